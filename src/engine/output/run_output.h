@@ -1,0 +1,63 @@
+// The output stage of a run: the raw file, the .wav files and the live display.
+#pragma once
+
+#include <complex>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/output/circuit_view.h"
+#include "engine/output/plot_request.h"
+
+namespace orvane {
+
+class EngineGuiFlags;
+class RunLog;
+struct Settings;
+
+struct OutputSetup {
+  std::string title;
+  std::string rawPath;
+  std::string netlistFolder;
+  // The run's control cards, or just .save, .probe, .print and .wave among them. File names keep their letter case.
+  std::vector<std::string> controlCards;
+  std::vector<std::pair<std::string, std::string>> backAnnotations;
+  bool extendedPrecision = false;
+};
+
+// One for each raw file: the plots of a stepped run go to the same object one after the other, and an operating point
+// beside another analysis has an object of its own. Every problem ends the run through FatalError.
+class RunOutput {
+ public:
+  // The references must outlive the object.
+  RunOutput(OutputSetup setup, const Settings& settings, RunLog& log, EngineGuiFlags& gui);
+  // A plot that is still open, as after a fatal error, is finished as well as can be, and keeps its points.
+  ~RunOutput();
+
+  // `circuit` must last until EndPlot; the destructor does not touch it.
+  void BeginPlot(const CircuitView& circuit, const PlotRequest& request);
+
+  // Hands over an accepted point. `reference` is its time, frequency or swept value; the first time of a transient
+  // becomes the file's offset. `atBreakpoint` spares a corner of the waveform from smoothing.
+  void OutputDataPoint(double reference, std::span<const double> solution, bool atBreakpoint = false);
+  void OutputDataPoint(double reference, std::span<const long double> solution, bool atBreakpoint = false);
+  void OutputDataPoint(double frequency, std::span<const std::complex<double>> solution);
+  void OutputDataPoint(double frequency, std::span<const std::complex<long double>> solution);
+
+  // Drops the points of the present plot, so that the next one is its first. Earlier steps stay.
+  void ClearWaveformPast();
+
+  // Afterwards the raw file is complete on the disk and can be read.
+  void EndPlot();
+
+  // The time for which the run has waited for the window to reload the file; it is no part of the elapsed time.
+  double SecondsWaitingForGui() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace orvane
