@@ -21,14 +21,10 @@ struct TerminalCurrentTerm {
   int sign = 1;
 };
 
-inline constexpr int kNoPort = -1;
-
 struct ProbedInstance {
   std::string_view name;             // Inside the engine: r5, or r:x1:5.
   std::vector<CurrentProbe> probes;  // Those that this instance offers, its main current first.
   std::span<const TerminalCurrentTerm> terminalCurrents;
-  // For each terminal, the port of the instance's own subcircuit call that it is wired to, or kNoPort.
-  std::span<const int> terminalPorts;
   int rowNeverFlowing = -1;   // Not saved by default, such as the substrate current of a transistor that has none.
   bool isTransistor = false;  // Keeps only its main current under saveOneCurrentPerDevice.
   bool unsaved = false;       // A helper element: it counts in port currents, but has no variable of its own.
@@ -38,8 +34,14 @@ struct ProbedInstance {
 struct CallPort {
   std::string_view call;  // x1:x2
   std::string_view name;
-  int equation = 0;
-  int outerPort = kNoPort;  // The port of the enclosing call that this one is wired to.
+  int outerPort = -1;  // The port of the enclosing call that this one is wired to, if any.
+};
+
+// A terminal that is wired straight to a port of its instance's own call.
+struct PortConnection {
+  int port = 0;
+  int instance = 0;
+  int terminal = 0;
 };
 
 struct ProbeRef {
@@ -51,12 +53,13 @@ class CircuitView {
  public:
   virtual ~CircuitView() = default;
 
-  // The instances that report currents are numbered from 0. The names and spans last as long as the circuit.
+  // The instances are numbered from 0. The names and spans last as long as the circuit.
   virtual int InstanceCount() const = 0;
   // Sets every field of `out`, which is reused from call to call.
   virtual void DescribeInstance(int instance, ProbedInstance& out) const = 0;
   // The ports of one call lie together.
   virtual std::vector<CallPort> Ports() const = 0;
+  virtual std::vector<PortConnection> PortConnections() const = 0;
 
   // The currents at the point that is being output.
   virtual void ReadCurrents(std::span<const ProbeRef> probes, std::span<double> currents) const = 0;
