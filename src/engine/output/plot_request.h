@@ -9,8 +9,8 @@
 namespace orvane {
 
 enum class PlotKind { kOperatingPoint, kDcSweep, kAc, kTransient, kNoise, kTransferFunction };
-enum class SweepDirection { kUnstated, kForward, kReverse };
-enum class SweepScale { kUnstated, kLinear, kLog };
+enum class PlotDirection { kUnstated, kForward, kReverse };
+enum class PlotScale { kUnstated, kLinear, kLog };
 
 // The name under which an operating-point trace carries its iteration count.
 inline constexpr std::string_view kIterationCounterName = "\x81\x81\x81\x81\x81\x81\x81\x81\x81";
@@ -51,8 +51,8 @@ struct PlotRequest {
   std::vector<SolutionVariable> variables;
   OutputOptions options;
   std::optional<PlotStep> step;
-  SweepDirection direction = SweepDirection::kUnstated;
-  SweepScale scale = SweepScale::kUnstated;
+  PlotDirection direction = PlotDirection::kUnstated;
+  PlotScale scale = PlotScale::kUnstated;
 
   // A DC sweep.
   std::string sweepName;  // "v1"
