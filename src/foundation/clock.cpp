@@ -1,0 +1,28 @@
+#include "foundation/clock.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "foundation/text.h"
+
+namespace orvane {
+namespace {
+
+template <typename Clock>
+double SecondsOn() {
+  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+double ElapsedSeconds() { return SecondsOn<std::chrono::steady_clock>(); }
+
+double ClockSeconds() { return SecondsOn<std::chrono::system_clock>(); }
+
+std::string GetDateString() {
+  const std::time_t now = std::time(nullptr);
+  char text[32];
+  return std::string(TrimRight(ctime_r(&now, text)));
+}
+
+}  // namespace orvane

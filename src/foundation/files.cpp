@@ -1,0 +1,204 @@
+#include "foundation/files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/format.h"
+#include "foundation/paths.h"
+#include "foundation/text.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kBlockSize = 1 << 16;
+
+std::optional<struct stat> StatusOf(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return std::nullopt;
+  return status;
+}
+
+// Returns whether the whole file was read.
+template <typename Consumer>
+bool ForEachBlock(const std::string& path, Consumer consume) {
+  const FileHandle file(std::fopen(path.c_str(), "rbe"));
+  if (!file) return false;
+  std::string block(kBlockSize, '\0');
+  while (const size_t size = std::fread(block.data(), 1, block.size(), file.get())) {
+    consume(std::string_view(block.data(), size));
+  }
+  return !std::ferror(file.get());
+}
+
+unsigned NextTempNumber() {
+  static std::atomic<unsigned> counter;
+  return counter++;
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) { return FileSize(path).has_value(); }
+
+bool IsNonEmptyFile(const std::string& path) { return FileSize(path) > 0; }
+
+bool DirectoryExists(const std::string& path) {
+  const auto status = StatusOf(path);
+  return status && S_ISDIR(status->st_mode);
+}
+
+std::optional<int64_t> FileSize(const std::string& path) {
+  const auto status = StatusOf(path);
+  if (!status || !S_ISREG(status->st_mode)) return std::nullopt;
+  return status->st_size;
+}
+
+std::optional<int64_t> FileModifiedTime(const std::string& path) {
+  const auto status = StatusOf(path);
+  if (!status) return std::nullopt;
+  return status->st_mtim.tv_sec * 1'000'000'000 + status->st_mtim.tv_nsec;
+}
+
+bool MakeFolders(const std::string& path) {
+  std::error_code ignored;
+  fs::create_directories(path, ignored);
+  return DirectoryExists(path);
+}
+
+bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+std::vector<FolderEntry> ListFolder(const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    std::error_code ignored;
+    entries.push_back({entry->path().filename(), entry->is_directory(ignored)});
+  }
+  std::ranges::sort(entries, [](const FolderEntry& a, const FolderEntry& b) {
+    const int order = CompareNoCase(a.name, b.name);
+    return order != 0 ? order < 0 : a.name < b.name;
+  });
+  return entries;
+}
+
+FileHandle OpenFileExpanded(std::string_view path, const char* mode) {
+  // A file that is to be made must not take the place of one that differs only in case.
+  const auto existing = mode[0] == 'r' ? ResolvePath(path) : std::nullopt;
+  return FileHandle(std::fopen(existing.value_or(ReplaceAll(ExpandEnvVars(path), "\\", "/")).c_str(), mode));
+}
+
+std::optional<std::string> ReadFileBytes(const std::string& path) {
+  std::string bytes;
+  bytes.reserve(FileSize(path).value_or(0));
+  if (!ForEachBlock(path, [&](std::string_view block) { bytes += block; })) return std::nullopt;
+  return bytes;
+}
+
+std::optional<DecodedText> ReadTextFile(const std::string& path) {
+  auto bytes = ReadFileBytes(path);
+  if (!bytes) return std::nullopt;
+  return DecodeText(std::move(*bytes));
+}
+
+SafeFileWriter::SafeFileWriter(const std::string& path) : path_(path) {
+  const auto old = StatusOf(path);
+  if (old && !S_ISREG(old->st_mode)) {
+    file_.reset(std::fopen(path.c_str(), "wbe"));
+    Check(file_ != nullptr);
+    return;
+  }
+  if (old) {
+    // A rename would replace a write-protected file, or a link in place of its target.
+    Check(access(path.c_str(), W_OK) == 0);
+    std::error_code error;
+    if (const fs::path target = fs::canonical(path, error); !error) path_ = target;
+  }
+  while (Good() && !file_) {
+    const std::string candidate = Format("%s.orvane-%d-%d.tmp", StripFileName(path_), getpid(), NextTempNumber());
+    file_.reset(std::fopen(candidate.c_str(), "wbxe"));
+    if (file_) temporaryPath_ = candidate;
+    Check(file_ || errno == EEXIST);
+  }
+  if (old && file_) fchmod(fileno(file_.get()), old->st_mode & ALLPERMS);
+}
+
+SafeFileWriter::~SafeFileWriter() {
+  if (!temporaryPath_.empty()) RemoveFile(temporaryPath_);
+}
+
+void SafeFileWriter::Write(const void* bytes, size_t size) {
+  if (Good() && size > 0) Check(std::fwrite(bytes, 1, size, file_.get()) == size);
+}
+
+void SafeFileWriter::Seek(int64_t offset) {
+  if (Good()) Check(fseeko(file_.get(), offset, SEEK_SET) == 0);
+}
+
+Status SafeFileWriter::Commit() {
+  if (file_) Check(std::fclose(file_.release()) == 0);
+  if (Good() && !temporaryPath_.empty()) Check(std::rename(temporaryPath_.c_str(), path_.c_str()) == 0);
+  if (!Good()) {
+    return Status::Failure(Format("Could not write \"%s\": %s", path_, std::generic_category().message(error_)));
+  }
+  temporaryPath_.clear();
+  return Status::Ok();
+}
+
+void SafeFileWriter::Check(bool succeeded) {
+  if (!succeeded && Good()) error_ = errno != 0 ? errno : EIO;
+}
+
+Status SaveFile(const std::string& path, std::string_view bytes) {
+  SafeFileWriter writer(path);
+  writer.Write(bytes);
+  return writer.Commit();
+}
+
+Status SaveTextFile(const std::string& path, std::string_view text, TextEncoding encoding) {
+  return SaveFile(path, EncodeText(text, encoding));
+}
+
+Status CopyWholeFile(const std::string& source, const std::string& destination) {
+  if (FileExists(destination)) {
+    std::error_code ignored;
+    fs::permissions(destination, fs::perms::owner_write, fs::perm_options::add, ignored);
+  }
+  SafeFileWriter writer(destination);
+  if (!ForEachBlock(source, [&](std::string_view block) { writer.Write(block); })) {
+    return Status::Failure(Format("Could not read \"%s\"", source));
+  }
+  return writer.Commit();
+}
+
+std::string MakeTempFileName(std::string_view folder, std::string_view prefix) {
+  const std::string place = folder.empty() ? SystemTempFolder() : std::string(folder);
+  const std::vector<FolderEntry> entries = ListFolder(place);
+  for (;;) {
+    const std::string name = Format("%s%d", prefix, NextTempNumber());
+    const auto takes = [&](const FolderEntry& entry) {
+      return entry.name == name || entry.name.starts_with(name + '.');
+    };
+    if (std::ranges::none_of(entries, takes)) return JoinPath(place, name);
+  }
+}
+
+TempFolder::TempFolder() : path_(JoinPath(SystemTempFolder(), "orvane-XXXXXX")) {
+  if (!mkdtemp(path_.data())) throw std::system_error(errno, std::generic_category(), "Could not create " + path_);
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::string TempFolder::PathOf(std::string_view name) const { return JoinPath(path_, name); }
+
+}  // namespace orvane

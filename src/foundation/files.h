@@ -1,0 +1,91 @@
+// Reading, listing and safely saving files, and temporary names and folders.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/encoding.h"
+#include "foundation/status.h"
+
+namespace orvane {
+
+bool FileExists(const std::string& path);  // A regular file.
+bool IsNonEmptyFile(const std::string& path);
+bool DirectoryExists(const std::string& path);
+std::optional<int64_t> FileSize(const std::string& path);
+// Nanoseconds since 1970.
+std::optional<int64_t> FileModifiedTime(const std::string& path);
+// These return whether the folder exists, or the file is gone, afterwards.
+bool MakeFolders(const std::string& path);
+bool RemoveFile(const std::string& path);
+
+struct FolderEntry {
+  std::string name;
+  bool isFolder = false;
+};
+// Sorted by name without regard to case; empty when the folder can't be read.
+std::vector<FolderEntry> ListFolder(const std::string& folder);
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+// fopen on the file that ResolvePath finds, or else on the path with its variables expanded.
+FileHandle OpenFileExpanded(std::string_view path, const char* mode);
+
+std::optional<std::string> ReadFileBytes(const std::string& path);
+// Line ends stay as they are: NextLine and SplitLines take all three kinds.
+std::optional<DecodedText> ReadTextFile(const std::string& path);
+
+// Writes to a temporary file beside the target, which replaces the target only in a successful Commit().
+// A failure of any step is remembered and reported there.
+class SafeFileWriter {
+ public:
+  explicit SafeFileWriter(const std::string& path);
+  ~SafeFileWriter();
+  SafeFileWriter(const SafeFileWriter&) = delete;
+  SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+  bool Good() const { return error_ == 0; }
+  void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+  void Write(const void* bytes, size_t size);
+  void Seek(int64_t offset);
+  Status Commit();
+
+ private:
+  void Check(bool succeeded);
+
+  std::string path_;
+  std::string temporaryPath_;  // Empty for a device or pipe, which is written directly.
+  FileHandle file_;
+  int error_ = 0;
+};
+
+Status SaveFile(const std::string& path, std::string_view bytes);
+Status SaveTextFile(const std::string& path, std::string_view text, TextEncoding encoding = TextEncoding::kWindows1252);
+Status CopyWholeFile(const std::string& source, const std::string& destination);
+
+// folder/prefix and a number, used by no file with any extension. An empty folder means the system's.
+std::string MakeTempFileName(std::string_view folder, std::string_view prefix);
+
+// A private folder that is removed, with all in it, when the object goes. Throws when none can be made.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string PathOf(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,83 @@
+#include "foundation/ini_file.h"
+
+#include <algorithm>
+
+#include "foundation/files.h"
+#include "foundation/format.h"
+#include "foundation/paths.h"
+#include "foundation/text.h"
+
+namespace orvane {
+namespace {
+
+template <typename Items, typename Member>
+auto* FindNamed(Items& items, Member member, std::string_view name) {
+  const auto found = std::ranges::find_if(items, [&](const auto& item) { return EqualsNoCase(item.*member, name); });
+  return found == items.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+IniFile IniFile::Parse(std::string_view text) {
+  IniFile ini;
+  std::string_view section;
+  for (std::string_view line : SplitLines(text)) {
+    line = TrimBlanks(line);
+    if (line.starts_with('[')) {
+      section = TrimBlanks(line.substr(1, line.find(']') - 1));
+    } else if (const size_t equals = line.find('='); equals != kNotFound && !line.starts_with(';')) {
+      ini.Set(section, TrimRight(line.substr(0, equals)), TrimLeft(line.substr(equals + 1)));
+    }
+  }
+  return ini;
+}
+
+IniFile IniFile::Load(const std::string& path) {
+  const auto file = ReadTextFile(path);
+  return file ? Parse(file->text) : IniFile();
+}
+
+std::string IniFile::ToText() const {
+  std::string text;
+  for (const Section& section : sections_) {
+    AppendFormat(text, "[%s]\n", section.name);
+    for (const Entry& entry : section.entries) AppendFormat(text, "%s=%s\n", entry.key, entry.value);
+  }
+  return text;
+}
+
+Status IniFile::Save(const std::string& path) const {
+  MakeFolders(StripFileName(path));
+  return SaveTextFile(path, ToText());
+}
+
+std::optional<std::string> IniFile::Get(std::string_view section, std::string_view key) const {
+  const Section* found = FindNamed(sections_, &Section::name, section);
+  const Entry* entry = found ? FindNamed(found->entries, &Entry::key, key) : nullptr;
+  return entry ? std::optional(entry->value) : std::nullopt;
+}
+
+std::vector<IniFile::Entry> IniFile::Entries(std::string_view section) const {
+  const Section* found = FindNamed(sections_, &Section::name, section);
+  return found ? found->entries : std::vector<Entry>();
+}
+
+void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+  Section* found = FindNamed(sections_, &Section::name, section);
+  if (!found) found = &sections_.emplace_back(Section{std::string(section)});
+  Entry* entry = FindNamed(found->entries, &Entry::key, key);
+  if (!entry) entry = &found->entries.emplace_back(Entry{std::string(key)});
+  entry->value = Join(SplitLines(value), " ");
+}
+
+void IniFile::Remove(std::string_view section, std::string_view key) {
+  if (Section* found = FindNamed(sections_, &Section::name, section)) {
+    std::erase_if(found->entries, [&](const Entry& entry) { return EqualsNoCase(entry.key, key); });
+  }
+}
+
+void IniFile::RemoveSection(std::string_view section) {
+  std::erase_if(sections_, [&](const Section& each) { return EqualsNoCase(each.name, section); });
+}
+
+}  // namespace orvane

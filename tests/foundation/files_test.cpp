@@ -1,0 +1,85 @@
+#include "foundation/files.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "foundation/gzip.h"
+#include "foundation/paths.h"
+#include "support/full_disk.h"
+#include "support/scratch_folder.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Paths, TheExtensionLiesInTheFileName) {
+  EXPECT_EQ(ReplaceExtension("/a.b/run", ".raw"), "/a.b/run.raw");
+  EXPECT_EQ(ReplaceExtension("a.b\\run.op.cir", ".log"), "a.b\\run.op.log");
+  EXPECT_EQ(FileStemOf("/a.b/run.CIR"), "run");
+  EXPECT_TRUE(HasExtension("run.CIR", ".cir"));
+  EXPECT_EQ(JoinPath("/work/", "./lib/x", ".lib"), "/work/lib/x.lib");
+  EXPECT_EQ(AbsolutePath("..\\x", "/a/b"), "/a/x");
+}
+
+TEST(Paths, BackslashesVariablesAndTheWrongCaseAreResolved) {
+  const ScratchFolder folder;
+  const std::string path = folder.Write("Models/Opamp.lib", "");
+  setenv("ORVANE_TEST_FOLDER", folder.Path().c_str(), 1);
+  EXPECT_EQ(ResolvePath("MODELS\\opamp.LIB", folder.Path()), path);
+  EXPECT_EQ(ResolvePath("%ORVANE_TEST_FOLDER%\\models\\opamp.lib", "/elsewhere"), path);
+  EXPECT_EQ(ResolvePath("$ORVANE_TEST_FOLDER/models/opamp.lib"), path);
+  EXPECT_EQ(ResolvePath("models/none.lib", folder.Path()), std::nullopt);
+
+  const std::string exact = folder.Write("Models/opamp.lib", "");
+  EXPECT_EQ(ResolvePath("models/opamp.lib", folder.Path()), exact);
+
+  setenv("ORVANE_TEST_LOOP", "x%ORVANE_TEST_LOOP%", 1);
+  EXPECT_EQ(ExpandEnvVars("%ORVANE_TEST_LOOP%"), "%ORVANE_TEST_LOOP%");
+}
+
+TEST(SaveFile, AFailureIsReportedAndLeavesTheOldFileWhole) {
+  const ScratchFolder folder;
+  const std::string path = folder.Write("sheet.asc", "old");
+  const Status onFullDisk = [&] {
+    const FullDisk full(100);
+    return SaveFile(path, std::string(200, 'x'));
+  }();
+  EXPECT_FALSE(onFullDisk);
+  EXPECT_THAT(onFullDisk.Message(), testing::HasSubstr("sheet.asc"));
+  EXPECT_FALSE(SaveFile(folder.PathOf("missing/sheet.asc"), "new"));
+  EXPECT_FALSE(SaveFile(folder.Path(), "new"));
+  EXPECT_FALSE(CopyWholeFile(folder.PathOf("missing"), path));
+  EXPECT_EQ(folder.Read("sheet.asc"), "old");
+  EXPECT_EQ(ListFolder(folder.Path()).size(), 1u);
+}
+
+TEST(SaveFile, KeepsLinksAndPermissions) {
+  const ScratchFolder folder;
+  const std::string target = folder.Write("target", "old");
+  constexpr fs::perms kPrivate = fs::perms::owner_read | fs::perms::owner_write;
+  fs::permissions(target, kPrivate);
+  fs::create_symlink(target, folder.PathOf("link"));
+  ASSERT_TRUE(SaveFile(folder.PathOf("link"), "new"));
+  EXPECT_EQ(folder.Read("target"), "new");
+  EXPECT_EQ(fs::status(target).permissions(), kPrivate);
+}
+
+TEST(Gzip, RoundTripsAndRefusesDamagedFiles) {
+  const ScratchFolder folder;
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += std::to_string(i * 7919);
+  ASSERT_TRUE(CompressFile(folder.Write("plain", text), folder.PathOf("packed")));
+  const std::string cut = folder.Read("packed").substr(0, 1000);
+
+  ASSERT_TRUE(UncompressFileInPlace(folder.PathOf("packed")));
+  EXPECT_TRUE(folder.Read("packed") == text);
+  EXPECT_FALSE(UncompressFileInPlace(folder.PathOf("plain")));
+  EXPECT_FALSE(UncompressFileInPlace(folder.Write("cut", cut)));
+  EXPECT_TRUE(folder.Read("cut") == cut);
+}
+
+}  // namespace
+}  // namespace orvane
