@@ -1,0 +1,95 @@
+// The LU factors of the diagonal blocks for one sequence of pivots, and the loops that refactor and solve with them.
+#pragma once
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/matrix/matrix_types.h"
+#include "engine/matrix/ordering.h"
+
+namespace orvane {
+
+// What the factorisation needs to know of a real or a complex number.
+template <class T>
+struct ScalarTraits {
+  using Real = T;
+  static T Read(const BasicMatrixElement<T>* element) { return element->real; }
+  static T Magnitude(T value) { return std::abs(value); }
+  static T Square(T value) { return value * value; }
+};
+
+template <class T>
+struct ScalarTraits<std::complex<T>> {
+  using Real = T;
+  static std::complex<T> Read(const BasicMatrixElement<T>* element) { return {element->real, element->imag}; }
+  static T Magnitude(std::complex<T> value) { return std::abs(value.real()) + std::abs(value.imag()); }
+  static T Square(std::complex<T> value) { return value.real() * value.real() + value.imag() * value.imag(); }
+};
+
+template <class Value>
+struct SparseColumns : ColumnPattern {
+  std::vector<Value> values;
+
+  void Append(int row, Value value) {
+    rows.push_back(row);
+    values.push_back(value);
+  }
+};
+
+// x -= factor * (one column of a sparse matrix)
+template <class Scalar>
+[[gnu::always_inline]] inline void SubtractColumn(const SparseColumns<Scalar>& matrix, int column, Scalar factor,
+                                                  Scalar* __restrict x) {
+  const int* rows = matrix.rows.data();
+  const Scalar* values = matrix.values.data();
+  for (int entry = matrix.Begin(column), end = matrix.End(column); entry < end; ++entry) {
+    x[rows[entry]] -= values[entry] * factor;
+  }
+}
+
+// The most columns of L that the loops apply in one sweep over their common rows.
+constexpr int kMaxPanelWidth = 4;
+
+// Rows and columns are counted in the order of the pivots.
+template <class Scalar>
+struct LuFactors {
+  using Traits = ScalarTraits<Scalar>;
+  using Real = typename Traits::Real;
+  using Element = BasicMatrixElement<Real>;
+
+  const OrderedPattern* pattern = nullptr;
+  std::vector<int> rowEquation;
+
+  SparseColumns<const Element*> blockElements;  // The elements within the diagonal blocks.
+  SparseColumns<Scalar> lower;                  // Without its unit diagonal; rows ascend.
+  SparseColumns<Scalar> upper;                  // Without the pivots; rows ascend.
+  std::vector<Scalar> inversePivots;
+  SparseColumns<Scalar> coupling;  // The values above the diagonal blocks, which need no elimination.
+  std::vector<const Element*> couplingElements;
+
+  // How many columns of L, from this one on, form a dense triangle with the same rows below it (part of a supernode).
+  std::vector<uint8_t> panelWidth;
+
+  // The growth of a factorisation is the sum of the squares of L, or no finite number after a zero pivot. Beyond this
+  // limit some pivot has become too small.
+  Real growthLimit = 0;
+
+  std::vector<Scalar> column;  // Scratch of the refactorisation, zero between columns.
+  std::vector<Scalar> vector;  // The right-hand side before a solve and the solution after it.
+
+  int Size() const { return pattern->size; }
+  long FillIns() const;
+
+  // These read the elements again, and the first two return the growth of their columns.
+  Real Refactor();
+  Real RefactorColumns(std::span<const int> columns);
+  void CopyCoupling();
+
+  void Solve();
+  void SolveTransposed();
+};
+
+}  // namespace orvane

@@ -1,0 +1,30 @@
+// An operation list translated into straight-line x86-64 code.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "engine/matrix/operation_list.h"
+
+namespace orvane {
+
+class MachineCode {
+ public:
+  // Null when the system does not allow generated code.
+  static std::unique_ptr<MachineCode> Generate(const OperationList<double>& list);
+
+  ~MachineCode();
+  MachineCode(const MachineCode&) = delete;
+  MachineCode& operator=(const MachineCode&) = delete;
+
+  // Does what the list's Run does.
+  double Run() const { return reinterpret_cast<double (*)()>(pages_)(); }
+
+ private:
+  MachineCode(void* pages, size_t bytes) : pages_(pages), bytes_(bytes) {}
+
+  void* pages_;
+  size_t bytes_;
+};
+
+}  // namespace orvane

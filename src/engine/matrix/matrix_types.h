@@ -1,0 +1,34 @@
+// The small types that the users and the inner workings of the sparse matrix share.
+#pragma once
+
+namespace orvane {
+
+// One value of the matrix. Its address stays the same for as long as the matrix lives.
+template <class T>
+struct BasicMatrixElement {
+  T real = 0;
+  T imag = 0;
+};
+
+// Equation numbers, counted from 1.
+struct MatrixPosition {
+  int row = 0;
+  int column = 0;
+};
+
+// How a real matrix is refactored and solved. The numbers are those of the setting `MatrixCompilerMode`.
+enum class MatrixMode { kLoops = 0, kOperationList = 1, kMachineCode = 2 };
+
+struct MatrixOptions {
+  double pivtol = 1e-13;  // A pivot below this is taken only when its column offers no larger one.
+  double pivrel = 1e-3;   // The least ratio of a pivot to the largest candidate of its column.
+  MatrixMode mode = MatrixMode::kMachineCode;
+};
+
+struct MatrixStatistics {
+  long fillIns = 0;
+  long pivotSearches = 0;
+  MatrixMode modeInUse = MatrixMode::kLoops;  // A run starts with loops, and compiles when that pays.
+};
+
+}  // namespace orvane

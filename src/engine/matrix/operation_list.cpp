@@ -1,0 +1,157 @@
+#include "engine/matrix/operation_list.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace orvane {
+namespace {
+
+// Unrolled code is read once per run of it, from memory when it is large, so it only beats loops that are short.
+constexpr long kMaxProductsPerEntry = 3;
+constexpr size_t kMaxSolveEntriesPerUnknown = 12;
+// Up to this many steps stay in the processor's caches, and win at any density.
+constexpr size_t kCachedSteps = 8'000;
+constexpr size_t kMaxSteps = 2'000'000;
+
+// Turns the column-wise updates of the loops into one sum for each value.
+template <class T>
+class ListBuilder {
+ public:
+  explicit ListBuilder(int size) : pending_(size) {}
+
+  void SubtractColumn(const SparseColumns<T>& matrix, int column, const T* factor) {
+    for (int entry = matrix.Begin(column); entry < matrix.End(column); ++entry) {
+      pending_[matrix.rows[entry]].push_back({&matrix.values[entry], factor});
+    }
+  }
+
+  bool HasProducts(int row) const { return !pending_[row].empty(); }
+
+  // Adds the operation that takes up the products gathered for a row.
+  void Finish(int row, OperationKind kind, T* target, const T* source, const T* scale = nullptr) {
+    auto& products = pending_[row];
+    list.operations.push_back({target, source, scale, static_cast<int>(products.size()), kind});
+    list.products.insert(list.products.end(), products.begin(), products.end());
+    products.clear();
+  }
+
+  size_t Steps() const { return list.operations.size() + list.products.size(); }
+
+  OperationList<T> list;
+
+ private:
+  std::vector<std::vector<typename OperationList<T>::Product>> pending_;
+};
+
+template <class T>
+long CountProducts(const LuFactors<T>& lu, int k) {
+  long products = 0;
+  for (const int column : lu.upper.Rows(k)) products += lu.lower.Count(column);
+  return products;
+}
+
+template <class T>
+bool FitsInCache(const LuFactors<T>& lu) {
+  size_t steps = lu.Size() + lu.lower.rows.size() + lu.upper.rows.size();
+  for (int k = 0; k < lu.Size() && steps <= kCachedSteps; ++k) steps += CountProducts(lu, k);
+  return steps <= kCachedSteps;
+}
+
+template <class T>
+bool IsSparseColumn(const LuFactors<T>& lu, int k) {
+  return CountProducts(lu, k) <= kMaxProductsPerEntry * (lu.upper.Count(k) + 1 + lu.lower.Count(k));
+}
+
+// `sources` is scratch with an entry for each row, null between columns.
+template <class T>
+void ListColumn(LuFactors<T>& lu, int k, std::vector<const T*>& sources, ListBuilder<T>& builder) {
+  for (int entry = lu.blockElements.Begin(k); entry < lu.blockElements.End(k); ++entry) {
+    sources[lu.blockElements.rows[entry]] = &lu.blockElements.values[entry]->real;
+  }
+  const auto finish = [&](int row, OperationKind kind, T* target, const T* scale = nullptr) {
+    builder.Finish(row, kind, target, std::exchange(sources[row], nullptr), scale);
+  };
+  for (int entry = lu.upper.Begin(k); entry < lu.upper.End(k); ++entry) {
+    finish(lu.upper.rows[entry], OperationKind::kPlain, &lu.upper.values[entry]);
+    builder.SubtractColumn(lu.lower, lu.upper.rows[entry], &lu.upper.values[entry]);
+  }
+  finish(k, OperationKind::kInverse, &lu.inversePivots[k]);
+  for (int entry = lu.lower.Begin(k); entry < lu.lower.End(k); ++entry) {
+    finish(lu.lower.rows[entry], OperationKind::kMultiplier, &lu.lower.values[entry], &lu.inversePivots[k]);
+  }
+}
+
+}  // namespace
+
+template <class T>
+T OperationList<T>::Run() const {
+  T growth = 0;
+  const Product* product = products.data();
+  for (const Operation& operation : operations) {
+    T value = operation.source ? *operation.source : 0;
+    for (const Product* end = product + operation.productCount; product != end; ++product) {
+      value -= *product->left * *product->right;
+    }
+    if (operation.scale) {
+      value *= *operation.scale;
+      if (operation.kind == OperationKind::kMultiplier) growth += value * value;
+    } else if (operation.kind == OperationKind::kInverse) {
+      value = 1 / value;
+      growth += 0 * value;
+    }
+    *operation.target = value;
+  }
+  return growth;
+}
+
+template <class T>
+OperationList<T> ListRefactorization(LuFactors<T>& lu, std::vector<int>& loopColumns) {
+  ListBuilder<T> builder(lu.Size());
+  std::vector<const T*> sources(lu.Size());
+  std::vector<char> listed(lu.Size());
+  const bool listAll = FitsInCache(lu);
+  for (int k = 0; k < lu.Size(); ++k) {
+    const bool ready = std::ranges::all_of(lu.upper.Rows(k), [&](int column) { return listed[column]; });
+    listed[k] = listAll || (ready && builder.Steps() < kMaxSteps && IsSparseColumn(lu, k));
+    if (listed[k]) {
+      ListColumn(lu, k, sources, builder);
+    } else {
+      loopColumns.push_back(k);
+    }
+  }
+  return std::move(builder.list);
+}
+
+template <class T>
+OperationList<T> ListSolve(LuFactors<T>& lu) {
+  const size_t entries = lu.lower.rows.size() + lu.upper.rows.size() + lu.coupling.rows.size();
+  const size_t steps = entries + 2 * lu.vector.size();
+  if (steps > kMaxSteps || (steps > kCachedSteps && entries > kMaxSolveEntriesPerUnknown * lu.vector.size())) return {};
+
+  ListBuilder<T> builder(lu.Size());
+  T* x = lu.vector.data();
+  const std::vector<int>& blockStart = lu.pattern->blockStart;
+  for (size_t block = blockStart.size() - 1; block > 0; --block) {
+    const int first = blockStart[block - 1];
+    const int last = blockStart[block] - 1;
+    for (int k = first; k < last; ++k) {
+      if (builder.HasProducts(k)) builder.Finish(k, OperationKind::kPlain, &x[k], &x[k]);
+      builder.SubtractColumn(lu.lower, k, &x[k]);
+    }
+    for (int k = last; k >= first; --k) {
+      builder.Finish(k, OperationKind::kScaled, &x[k], &x[k], &lu.inversePivots[k]);
+      builder.SubtractColumn(lu.upper, k, &x[k]);
+      builder.SubtractColumn(lu.coupling, k, &x[k]);
+    }
+  }
+  return std::move(builder.list);
+}
+
+template struct OperationList<double>;
+template struct OperationList<long double>;
+template OperationList<double> ListRefactorization(LuFactors<double>&, std::vector<int>&);
+template OperationList<long double> ListRefactorization(LuFactors<long double>&, std::vector<int>&);
+template OperationList<double> ListSolve(LuFactors<double>&);
+template OperationList<long double> ListSolve(LuFactors<long double>&);
+
+}  // namespace orvane

@@ -1,0 +1,49 @@
+// The refactorisation and the solve, unrolled for one sequence of pivots into operations on fixed addresses.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/matrix/lu_factors.h"
+
+namespace orvane {
+
+enum class OperationKind : uint8_t {
+  kPlain,       // target = sum
+  kScaled,      // target = sum * scale
+  kMultiplier,  // The same for an entry of L, which counts towards the growth.
+  kInverse,     // target = 1 / sum
+};
+
+// Each operation starts from its source, subtracts its products, and stores the outcome as its kind says.
+template <class T>
+struct OperationList {
+  struct Product {
+    const T* left;
+    const T* right;
+  };
+  struct Operation {
+    T* target;
+    const T* source;  // Null for a fill-in, which starts from zero.
+    const T* scale;
+    int productCount;
+    OperationKind kind;
+  };
+
+  std::vector<Operation> operations;
+  std::vector<Product> products;  // Those of all the operations, in their order.
+
+  // Returns the growth, as LuFactors defines it.
+  T Run() const;
+};
+
+// Lists the columns that are sparse enough to gain by it. The others, the dense tail, are added to `loopColumns` and
+// must be refactored after the list has run.
+template <class T>
+OperationList<T> ListRefactorization(LuFactors<T>& lu, std::vector<int>& loopColumns);
+
+// Empty when the factors are so dense or so large that loops solve faster.
+template <class T>
+OperationList<T> ListSolve(LuFactors<T>& lu);
+
+}  // namespace orvane

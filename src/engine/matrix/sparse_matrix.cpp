@@ -1,0 +1,102 @@
+#include "engine/matrix/sparse_matrix.h"
+
+#include <algorithm>
+
+#include "engine/matrix/solvers.h"
+
+namespace orvane {
+
+template <class T>
+BasicSparseMatrix<T>::BasicSparseMatrix(const MatrixOptions& options)
+    : options_(options), real_(std::make_unique<RealSolver<T>>()), complex_(std::make_unique<ComplexSolver<T>>()) {}
+
+template <class T>
+BasicSparseMatrix<T>::~BasicSparseMatrix() = default;
+
+template <class T>
+void BasicSparseMatrix<T>::SetOptions(const MatrixOptions& options) {
+  options_ = options;
+  RequestReorder();
+}
+
+template <class T>
+BasicMatrixElement<T>* BasicSparseMatrix<T>::GetElement(int row, int column) {
+  Grow(std::max(row, column));
+  if (row == 0 || column == 0) return &trash_;
+  if (Element* element = elements_.Find({row, column})) return element;
+  ForgetOrdering();
+  return elements_.Add({row, column});
+}
+
+template <class T>
+BasicMatrixElement<T>* BasicSparseMatrix<T>::FindElement(int row, int column) const {
+  return elements_.Find({row, column});
+}
+
+template <class T>
+void BasicSparseMatrix<T>::Grow(int size) {
+  if (size <= size_) return;
+  size_ = size;
+  ForgetOrdering();
+}
+
+template <class T>
+bool BasicSparseMatrix<T>::Factor() {
+  if (real_->hasPivots && real_->Refactor(options_.mode)) return true;
+  real_->DropRoutines();
+  singular_ = real_->Search(Ordering(), elements_, options_).value_or(MatrixPosition{});
+  return real_->hasPivots;
+}
+
+template <class T>
+void BasicSparseMatrix<T>::Solve(T* vector) {
+  real_->Solve(vector, options_.mode);
+}
+
+template <class T>
+bool BasicSparseMatrix<T>::FactorComplex() {
+  if (complex_->hasPivots && complex_->Refactor()) return true;
+  singular_ = complex_->Search(Ordering(), elements_, options_).value_or(MatrixPosition{});
+  return complex_->hasPivots;
+}
+
+template <class T>
+void BasicSparseMatrix<T>::SolveComplex(T* real, T* imag) {
+  complex_->Solve(real, imag);
+}
+
+template <class T>
+void BasicSparseMatrix<T>::SolveComplexTransposed(T* real, T* imag) {
+  complex_->SolveTransposed(real, imag);
+}
+
+template <class T>
+void BasicSparseMatrix<T>::RequestReorder() {
+  real_->hasPivots = false;
+  complex_->hasPivots = false;
+}
+
+template <class T>
+MatrixStatistics BasicSparseMatrix<T>::Statistics() const {
+  return {.fillIns = std::max({real_->lu.FillIns(), complex_->lu.FillIns(), 0L}),
+          .pivotSearches = real_->pivotSearches + complex_->pivotSearches,
+          .modeInUse = real_->Mode()};
+}
+
+template <class T>
+void BasicSparseMatrix<T>::ForgetOrdering() {
+  if (!ordering_) return;
+  ordering_.reset();
+  RequestReorder();
+}
+
+template <class T>
+const OrderedPattern& BasicSparseMatrix<T>::Ordering() {
+  if (!ordering_) ordering_ = std::make_unique<OrderedPattern>(OrderPattern(size_, elements_.Positions()));
+  return *ordering_;
+}
+
+template class BasicSparseMatrix<double>;
+template class BasicSparseMatrix<long double>;
+
+}  // namespace orvane

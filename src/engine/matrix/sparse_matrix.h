@@ -1,0 +1,87 @@
+// The circuit matrix: elements that devices address by pointer, and their LU solution, real or complex.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/matrix/element_pool.h"
+#include "engine/matrix/matrix_types.h"
+
+namespace orvane {
+
+struct OrderedPattern;
+template <class T>
+class RealSolver;
+template <class T>
+class ComplexSolver;
+
+// T is double or long double. Equations are numbered 1 to Size(), and 0 is ground. A vector has Size() + 1 entries;
+// a solve ignores entry 0 and sets it to zero.
+template <class T>
+class BasicSparseMatrix {
+ public:
+  using Element = BasicMatrixElement<T>;
+
+  explicit BasicSparseMatrix(const MatrixOptions& options = {});
+  ~BasicSparseMatrix();
+  BasicSparseMatrix(const BasicSparseMatrix&) = delete;
+  BasicSparseMatrix& operator=(const BasicSparseMatrix&) = delete;
+
+  void SetOptions(const MatrixOptions& options);
+
+  // Finds or creates an element. Row or column 0 gives the trash element, which is never read. A new element may be
+  // made at any time, at the price of a new ordering.
+  Element* GetElement(int row, int column);
+  // Null when there is no such element.
+  Element* FindElement(int row, int column) const;
+  // Where the elements lie, in the order of their creation.
+  const std::vector<MatrixPosition>& Positions() const { return elements_.Positions(); }
+  Element* Trash() { return &trash_; }
+
+  // The largest equation number that GetElement or Grow has seen.
+  int Size() const { return size_; }
+  void Grow(int size);
+
+  // Sets both parts of every element to zero. Like every change of values, this leaves the factors as they are.
+  void Clear() { elements_.Clear(); }
+  // Remembers the present values, so that stamps which never change need not be added again after each Clear.
+  void SaveValues() { elements_.CopyTo(saved_); }
+  // Goes back to the saved values; elements made since then become zero.
+  void RestoreValues() { elements_.CopyFrom(saved_); }
+
+  // Factors the real parts, with the pivots of the last call for as long as they stay large enough. The elements keep
+  // their values. False when the matrix is singular or not finite: see SingularPosition.
+  [[nodiscard]] bool Factor();
+  // Replaces a right-hand side by the solution. Needs a successful Factor, and may be repeated.
+  void Solve(T* vector);
+
+  // The same for the complex values, whose pivots and factors are kept apart from the real ones.
+  [[nodiscard]] bool FactorComplex();
+  void SolveComplex(T* real, T* imag);
+  // Solves the transposed (not conjugated) system: the adjoint network of the noise analysis.
+  void SolveComplexTransposed(T* real, T* imag);
+
+  // Has the next factorisation choose its pivots afresh. It pays when the values change their nature, as from the
+  // operating point to a transient: pivots that were forced off the diagonal cause fill-in.
+  void RequestReorder();
+
+  // Where the last factorisation failed. The column is the unknown that the equations leave open.
+  MatrixPosition SingularPosition() const { return singular_; }
+  MatrixStatistics Statistics() const;
+
+ private:
+  void ForgetOrdering();
+  const OrderedPattern& Ordering();
+
+  MatrixOptions options_;
+  int size_ = 0;
+  Element trash_;
+  ElementPool<T> elements_;
+  std::vector<Element> saved_;
+  MatrixPosition singular_;
+  std::unique_ptr<OrderedPattern> ordering_;
+  std::unique_ptr<RealSolver<T>> real_;
+  std::unique_ptr<ComplexSolver<T>> complex_;
+};
+
+}  // namespace orvane

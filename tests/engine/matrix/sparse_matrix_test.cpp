@@ -1,0 +1,221 @@
+#include "engine/matrix/sparse_matrix.h"
+
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <fstream>
+#include <limits>
+#include <random>
+
+namespace orvane {
+namespace {
+
+using Matrix = BasicSparseMatrix<double>;
+constexpr MatrixMode kModes[] = {MatrixMode::kLoops, MatrixMode::kOperationList, MatrixMode::kMachineCode};
+
+struct Entry {
+  int row;
+  int column;
+  std::complex<double> value;
+};
+using Entries = std::vector<Entry>;
+
+// A resistive mesh with one-way stages and voltage sources: a dense tail, several blocks and zero diagonals.
+Entries MeshWithSources(int side, unsigned seed) {
+  std::mt19937 random(seed);
+  const auto draw = [&] { return std::uniform_real_distribution(0.5, 2.0)(random); };
+  Entries entries;
+  const auto admittance = [&](int a, int b) {
+    const std::complex y{draw(), draw()};
+    entries.insert(entries.end(), {{a, a, y}, {b, b, y}, {a, b, -y}, {b, a, -y}});
+  };
+  int size = side * side;
+  for (int node = 1; node <= side * side; ++node) {
+    if (node % side != 0) admittance(node, node + 1);
+    admittance(node, std::max(node - side, 0));
+    if (node % 5 == 0) {
+      admittance(++size, 0);
+      entries.push_back({size, node, draw()});
+    }
+    if (node % 7 == 2) {
+      const int other = node % 2 ? 0 : node - 1;
+      ++size;
+      entries.insert(entries.end(), {{node, size, 1}, {size, node, 1}, {other, size, -1}, {size, other, -1}});
+    }
+  }
+  return entries;
+}
+
+template <class T>
+void Load(BasicSparseMatrix<T>& matrix, const Entries& entries) {
+  matrix.Clear();
+  for (const Entry& entry : entries) {
+    auto* element = matrix.GetElement(entry.row, entry.column);
+    element->real += entry.value.real();
+    element->imag += entry.value.imag();
+  }
+}
+
+// Solves for the right-hand side whose solution is x[i] = i, and returns the largest error.
+template <class T>
+T SolutionError(BasicSparseMatrix<T>& matrix, const Entries& entries) {
+  std::vector<T> vector(matrix.Size() + 1);
+  for (const Entry& entry : entries) vector[entry.row] += T(entry.value.real()) * entry.column;
+  matrix.Solve(vector.data());
+  T error = 0;
+  for (int i = 0; i <= matrix.Size(); ++i) {
+    if (!(std::abs(vector[i] - i) <= error)) error = std::abs(vector[i] - i);
+  }
+  return error;
+}
+
+template <class T>
+void RunUntilCompiled(BasicSparseMatrix<T>& matrix) {
+  for (int i = 0; i < 100 + 2000 / matrix.Size(); ++i) {
+    ASSERT_TRUE(matrix.Factor());
+    std::vector<T> vector(matrix.Size() + 1);
+    matrix.Solve(vector.data());
+  }
+}
+
+template <class T>
+void CheckMode(MatrixMode mode, MatrixMode expected, T tolerance) {
+  for (const int side : {1, 3, 8, 30}) {
+    SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << ", side " << side);
+    BasicSparseMatrix<T> matrix({.mode = mode});
+    Load(matrix, MeshWithSources(side, 1));
+    ASSERT_TRUE(matrix.Factor());
+    EXPECT_LT(SolutionError(matrix, MeshWithSources(side, 1)), tolerance);
+    EXPECT_EQ(matrix.Statistics().modeInUse, MatrixMode::kLoops);
+
+    RunUntilCompiled(matrix);
+    Load(matrix, MeshWithSources(side, 2));
+    ASSERT_TRUE(matrix.Factor());
+    matrix.Clear();  // The factors stand on their own.
+    EXPECT_LT(SolutionError(matrix, MeshWithSources(side, 2)), tolerance);
+    EXPECT_EQ(matrix.Statistics().modeInUse, expected);
+    EXPECT_EQ(matrix.Statistics().pivotSearches, 1);
+  }
+}
+
+TEST(SparseMatrix, EveryModeSolvesNewValuesOnTheOldPivots) {
+  for (const MatrixMode mode : kModes) {
+    CheckMode<double>(mode, mode, 1e-8);
+    CheckMode<long double>(mode, std::min(mode, MatrixMode::kOperationList), 1e-11);
+  }
+}
+
+TEST(SparseMatrix, SolvesComplexAndTransposedSystems) {
+  Matrix matrix;
+  for (const unsigned seed : {1, 2}) {
+    const Entries entries = MeshWithSources(9, seed);
+    Load(matrix, entries);
+    ASSERT_TRUE(matrix.FactorComplex());
+    for (const bool transposed : {false, true}) {
+      std::vector<double> real(matrix.Size() + 1);
+      std::vector<double> imag = real;
+      for (auto [row, column, value] : entries) {
+        if (transposed) std::swap(row, column);
+        const std::complex term = value * std::complex(1.0 * column, -2.0 * column);
+        real[row] += term.real();
+        imag[row] += term.imag();
+      }
+      (matrix.*(transposed ? &Matrix::SolveComplexTransposed : &Matrix::SolveComplex))(real.data(), imag.data());
+      for (int i = 0; i <= matrix.Size(); ++i) ASSERT_LT(std::hypot(real[i] - i, imag[i] + 2 * i), 1e-9) << i;
+    }
+  }
+}
+
+TEST(SparseMatrix, PivotsOffTheDiagonalOfRandomMatrices) {
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 40; ++trial) {
+    const int size = 2 + trial;
+    Entries entries;
+    for (int i = 1; i <= size; ++i) {
+      entries.push_back({i, i, 0});
+      entries.push_back({i, (i + trial / 2) % size + 1, 5});
+      for (int extra = 0; extra < 2; ++extra) entries.push_back({i, static_cast<int>(random() % size) + 1, -1.5});
+    }
+    Matrix matrix;
+    Load(matrix, entries);
+    for (const char* pass : {"search", "refactor"}) {
+      ASSERT_TRUE(matrix.Factor());
+      EXPECT_LT(SolutionError(matrix, entries), 1e-8) << pass << " of size " << size;
+    }
+  }
+}
+
+TEST(SparseMatrix, EveryModeNoticesAPivotThatShrinksOrVanishes) {
+  const auto coupled = [](double diagonal) { return Entries{{1, 1, diagonal}, {2, 2, diagonal}, {1, 2, 1}, {2, 1, 1}}; };
+  for (const MatrixMode mode : kModes) {
+    for (const double diagonal : {1e-12, 0.0, 1.0}) {
+      Matrix matrix({.mode = mode});
+      Load(matrix, coupled(3));
+      RunUntilCompiled(matrix);
+      Load(matrix, coupled(diagonal));
+      ASSERT_EQ(matrix.Factor(), diagonal != 1);
+      if (diagonal == 1) continue;
+      EXPECT_LT(SolutionError(matrix, coupled(diagonal)), 1e-14);
+    }
+  }
+}
+
+TEST(SparseMatrix, NamesTheUnknownThatIsLeftOpen) {
+  const Entries cases[] = {
+      {{1, 1, 1}, {3, 3, 1}},                                                // No equation at all.
+      {{1, 1, 1}, {2, 2, 0}, {3, 3, 1}},                                     // Only a capacitor.
+      {{1, 1, 1}, {2, 1, 1}, {3, 3, 1}},                                     // Appears in no equation.
+      {{1, 1, 1}, {2, 2, std::numeric_limits<double>::quiet_NaN()}, {3, 3, 1}},
+      {{2, 0, 1}, {1, 1, 1}},
+  };
+  for (const Entries& entries : cases) {
+    Matrix matrix;
+    Load(matrix, entries);
+    EXPECT_FALSE(matrix.Factor());
+    EXPECT_EQ(matrix.SingularPosition().column, 2);
+  }
+}
+
+TEST(SparseMatrix, TellsATinyConductanceFromARoundingResidue) {
+  Matrix matrix;
+  Load(matrix, {{1, 1, 1e-20}});
+  EXPECT_TRUE(matrix.Factor());
+
+  Matrix floating;
+  Load(floating, {{1, 1, 0.1 + 0.2}, {1, 2, -0.3}, {2, 1, -0.3}, {2, 2, 0.3}});
+  EXPECT_FALSE(floating.Factor());
+}
+
+TEST(SparseMatrix, KeepsAddressesAndRestoresValuesAsItGrows) {
+  Matrix matrix;
+  EXPECT_TRUE(matrix.Factor());
+  auto* first = matrix.GetElement(1, 1);
+  first->real = 2;
+  matrix.SaveValues();
+  ASSERT_TRUE(matrix.Factor());
+  for (int i = 1; i <= 10000; ++i) matrix.GetElement(i, i)->real += 1;
+  EXPECT_EQ(matrix.GetElement(1, 1), first);
+  EXPECT_EQ(matrix.GetElement(0, 5), matrix.Trash());
+  EXPECT_EQ(matrix.FindElement(1, 2), nullptr);
+
+  ASSERT_TRUE(matrix.Factor());
+  std::vector<double> vector(10001, 6);
+  matrix.Solve(vector.data());
+  EXPECT_EQ(vector[1], 2);
+  EXPECT_EQ(vector[10000], 6);
+
+  matrix.RestoreValues();
+  EXPECT_EQ(first->real, 2);
+  EXPECT_EQ(matrix.FindElement(9000, 9000)->real, 0);
+}
+
+TEST(SparseMatrix, GeneratedCodeIsNotWritable) {
+  Matrix matrix;
+  Load(matrix, MeshWithSources(3, 1));
+  RunUntilCompiled(matrix);
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) EXPECT_EQ(line.find(" rwx"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace orvane
