@@ -62,9 +62,9 @@ Permutation BlockTriangularForm(OrderedPattern& natural) {
   constexpr double kNoWorkLimit = 0;
   double work = 0;
   int matched = 0;
-  const int blocks = btf_order(natural.size, natural.start.data(), natural.rows.data(), kNoWorkLimit, &work,
-                               order.rows.data(), order.columns.data(), order.blockStart.data(), &matched,
-                               scratch.data());
+  const int blocks =
+      btf_order(natural.size, natural.start.data(), natural.rows.data(), kNoWorkLimit, &work, order.rows.data(),
+                order.columns.data(), order.blockStart.data(), &matched, scratch.data());
   order.blockStart.resize(blocks + 1);
   // Columns left without a row are marked. The factorisation will find them singular.
   for (int& column : order.columns) column = BTF_UNFLIP(column);

@@ -15,7 +15,8 @@ namespace orvane {
 template <class T>
 class UnrolledRoutine {
  public:
-  // Counts a use, and is true when the time to compile has come. Counting, unlike timing, gives every run the same bits.
+  // Counts a use, and is true when the time to compile has come. Counting, unlike timing, gives every run the same
+  // bits.
   bool BecomesDue(int size) { return ++uses_ == kUsesToPay + kFixedCostInUnknowns / (size + 1); }
 
   void Compile(OperationList<T> list, MatrixMode wanted) {

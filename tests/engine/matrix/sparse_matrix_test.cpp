@@ -146,7 +146,9 @@ TEST(SparseMatrix, PivotsOffTheDiagonalOfRandomMatrices) {
 }
 
 TEST(SparseMatrix, EveryModeNoticesAPivotThatShrinksOrVanishes) {
-  const auto coupled = [](double diagonal) { return Entries{{1, 1, diagonal}, {2, 2, diagonal}, {1, 2, 1}, {2, 1, 1}}; };
+  const auto coupled = [](double diagonal) {
+    return Entries{{1, 1, diagonal}, {2, 2, diagonal}, {1, 2, 1}, {2, 1, 1}};
+  };
   for (const MatrixMode mode : kModes) {
     for (const double diagonal : {1e-12, 0.0, 1.0}) {
       Matrix matrix({.mode = mode});
@@ -162,9 +164,9 @@ TEST(SparseMatrix, EveryModeNoticesAPivotThatShrinksOrVanishes) {
 
 TEST(SparseMatrix, NamesTheUnknownThatIsLeftOpen) {
   const Entries cases[] = {
-      {{1, 1, 1}, {3, 3, 1}},                                                // No equation at all.
-      {{1, 1, 1}, {2, 2, 0}, {3, 3, 1}},                                     // Only a capacitor.
-      {{1, 1, 1}, {2, 1, 1}, {3, 3, 1}},                                     // Appears in no equation.
+      {{1, 1, 1}, {3, 3, 1}},             // No equation at all.
+      {{1, 1, 1}, {2, 2, 0}, {3, 3, 1}},  // Only a capacitor.
+      {{1, 1, 1}, {2, 1, 1}, {3, 3, 1}},  // Appears in no equation.
       {{1, 1, 1}, {2, 2, std::numeric_limits<double>::quiet_NaN()}, {3, 3, 1}},
       {{2, 0, 1}, {1, 1, 1}},
   };
