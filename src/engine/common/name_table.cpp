@@ -1,0 +1,63 @@
+#include "engine/common/name_table.h"
+
+#include <algorithm>
+
+namespace orvane {
+namespace {
+
+constexpr size_t kFirstSlotCount = 16;
+constexpr size_t kFirstBlockSize = 256;
+constexpr size_t kMaxBlockDoublings = 10;
+
+uint32_t HashOf(std::string_view name) { return static_cast<uint32_t>(std::hash<std::string_view>()(name)); }
+
+}  // namespace
+
+NameTable::Entry NameTable::Intern(std::string_view name) {
+  if (2 * names_.size() >= slots_.size()) Grow();
+  const uint32_t hash = HashOf(name);
+  Slot& slot = slots_[SlotOf(name, hash)];
+  if (slot.index != kAbsent) return {slot.index, false};
+  slot = {hash, size()};
+  names_.push_back(Store(name));
+  return {slot.index, true};
+}
+
+int NameTable::Find(std::string_view name) const {
+  return slots_.empty() ? kAbsent : slots_[SlotOf(name, HashOf(name))].index;
+}
+
+size_t NameTable::SlotOf(std::string_view name, uint32_t hash) const {
+  const size_t mask = slots_.size() - 1;
+  size_t at = hash & mask;
+  while (slots_[at].index != kAbsent && (slots_[at].hash != hash || names_[slots_[at].index] != name)) {
+    at = (at + 1) & mask;
+  }
+  return at;
+}
+
+std::string_view NameTable::Store(std::string_view name) {
+  const size_t bytes = name.size() + 1;
+  if (bytes > room_) {
+    room_ = std::max(bytes, kFirstBlockSize << std::min(blocks_.size(), kMaxBlockDoublings));
+    free_ = blocks_.emplace_back(std::make_unique<char[]>(room_)).get();
+  }
+  const std::string_view stored(free_, name.copy(free_, name.size()));
+  free_ += bytes;
+  room_ -= bytes;
+  return stored;
+}
+
+void NameTable::Grow() {
+  std::vector<Slot> grown(std::max(kFirstSlotCount, 2 * slots_.size()));
+  const size_t mask = grown.size() - 1;
+  for (const Slot& slot : slots_) {
+    if (slot.index == kAbsent) continue;
+    size_t at = slot.hash & mask;
+    while (grown[at].index != kAbsent) at = (at + 1) & mask;
+    grown[at] = slot;
+  }
+  slots_ = std::move(grown);
+}
+
+}  // namespace orvane
