@@ -1,0 +1,129 @@
+// Mardle prints the body of a schematic for a netlist: its elements on a grid, with a net label on every pin.
+// usage: Mardle name        (reads name.cir)
+
+#include <algorithm>
+#include <iostream>
+#include <set>
+
+#include "tools/console.h"
+
+namespace orvane::tools {
+namespace {
+
+constexpr int kCellSize = 128;
+constexpr int kLastColumnX = 880;
+constexpr int kTextLineHeight = 32;
+
+struct Point {
+  int x = 0;
+  int y = 0;
+};
+
+struct Symbol {
+  char letter;
+  std::string_view name;
+  std::vector<Point> pins;  // In node order.
+};
+
+const Symbol kSymbols[] = {
+    {'V', "voltage", {{0, 16}, {0, 96}}}, {'R', "res", {{16, 16}, {16, 96}}},
+    {'C', "cap", {{16, 0}, {16, 64}}},    {'L', "ind", {{16, 16}, {16, 96}}},
+    {'D', "diode", {{16, 0}, {16, 64}}},  {'S', "sw", {{0, 16}, {0, 96}, {-48, 80}, {-48, 32}}},
+    {'X', "Xbox2", {{48, 0}, {0, 48}}},   {'X', "Xbox3", {{48, 0}, {0, 48}, {48, 96}}},
+};
+
+// `fields` is the element's line after its name. A call's plain words are its nodes and the subcircuit's name.
+const Symbol* FindSymbol(char letter, std::string_view fields) {
+  const size_t wordCount = TakePlainWords(fields).size();
+  const auto symbol = std::ranges::find_if(kSymbols, [&](const Symbol& each) {
+    return each.letter == letter && (letter == 'X' ? wordCount == each.pins.size() + 1 : wordCount >= each.pins.size());
+  });
+  return symbol == std::end(kSymbols) ? nullptr : symbol;
+}
+
+class SchematicWriter {
+ public:
+  void AddDirectiveLine(std::string_view line) {
+    if (textIsOpen_) {
+      std::cout << "\\n";
+      position_.y += kTextLineHeight;
+    } else {
+      std::cout << "TEXT 0 " << position_.y << " Left 2 !";
+      textIsOpen_ = true;
+    }
+    for (const char c : line) std::cout << (c == '\\' ? "\\" : "") << c;
+  }
+
+  void CloseText() {
+    if (!textIsOpen_) return;
+    std::cout << '\n';
+    textIsOpen_ = false;
+    position_.y += kTextLineHeight;
+  }
+
+  // Returns false for a line that no symbol can show.
+  bool AddElement(std::string_view line) {
+    const char letter = line.front();
+    const std::string_view name = NextWord(line);
+    const Symbol* symbol = FindSymbol(letter, line);
+    if (!symbol) return false;
+
+    for (const Point pin : symbol->pins) {
+      std::cout << "FLAG " << position_.x + pin.x << ' ' << position_.y + pin.y << ' ' << NextWord(line) << '\n';
+    }
+    std::cout << "SYMBOL " << symbol->name << ' ' << position_.x << ' ' << position_.y << " R0\n";
+    if (letter == 'V') std::cout << "WINDOW 123 0 0 Left 2\nWINDOW 39 0 0 Left 2\n";
+    std::cout << "SYMATTR InstName " << InstanceName(name) << "\nSYMATTR Value " << Trim(line) << '\n';
+
+    position_.x += kCellSize;
+    if (position_.x > kLastColumnX) position_ = {0, position_.y + kCellSize};
+    return true;
+  }
+
+ private:
+  // A diode goes by what follows its letter, or by a free number when nothing does.
+  std::string InstanceName(std::string_view elementName) {
+    const bool isDiode = elementName.starts_with('D');
+    std::string name(elementName.substr(isDiode ? 1 : 0));
+    if (isDiode && names_.contains(name)) name = elementName;
+    while (isDiode && (name.empty() || names_.contains(name))) name = "D" + std::to_string(++unnamedDiodes_);
+    names_.insert(name);
+    return name;
+  }
+
+  Point position_;
+  bool textIsOpen_ = false;
+  int unnamedDiodes_ = 0;
+  std::set<std::string> names_;
+};
+
+void ConvertNetlist(const std::string& path) {
+  SchematicWriter schematic;
+  bool inSubcircuit = false;
+  int lineNumber = 0;
+  for (const std::string_view line : ReadLines(path)) {
+    ++lineNumber;
+    const bool isComment = line.starts_with('*');
+    const std::string_view card = line.substr(0, line.find(';'));
+    if (!isComment && ContainsAny(card, {".SUBCKT"})) inSubcircuit = true;
+
+    if (inSubcircuit || isComment || line.starts_with('.')) {
+      schematic.AddDirectiveLine(line);
+      if (!isComment && ContainsAny(card, {".ENDS"})) inSubcircuit = false;
+    } else {
+      schematic.CloseText();
+      if (!Trim(card).empty() && !schematic.AddElement(card)) {
+        std::cerr << "Mardle: " << path << ':' << lineNumber << ": skipped \"" << line << "\"\n";
+      }
+    }
+  }
+  schematic.CloseText();
+}
+
+}  // namespace
+}  // namespace orvane::tools
+
+int main(int argc, char** argv) {
+  const std::string baseName = argc > 1 ? argv[1] : "";
+  return orvane::tools::RunTool("Mardle", [&] { orvane::tools::ConvertNetlist(baseName + ".cir"); });
+}
