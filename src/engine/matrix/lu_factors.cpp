@@ -1,10 +1,14 @@
 #include "engine/matrix/lu_factors.h"
 
 #include <algorithm>
+#include <array>
+#include <type_traits>
 #include <utility>
 
 namespace orvane {
 namespace {
+
+using TwoDoubles [[gnu::vector_size(16)]] = double;
 
 template <class Scalar>
 Scalar DotColumn(const SparseColumns<Scalar>& matrix, int column, const Scalar* x) {
@@ -29,7 +33,18 @@ void ApplyPanel(const SparseColumns<Scalar>& lower, int first, Scalar* __restric
     for (int row = c + 1; row < kWidth; ++row) x[first + row] -= *columns[c]++ * factors[c];
   }
   const std::span<const int> rows = lower.Rows(first + kWidth - 1);
-  for (size_t i = 0; i < rows.size(); ++i) {
+  size_t i = 0;
+  if constexpr (std::is_same_v<Scalar, double>) {
+    for (; i + 2 <= rows.size(); i += 2) {
+      const auto pair = [&](int c) { return TwoDoubles{columns[c][i], columns[c][i + 1]}; };
+      TwoDoubles sums = pair(0) * factors[0];
+#pragma GCC unroll 8
+      for (int c = 1; c < kWidth; ++c) sums += pair(c) * factors[c];
+      x[rows[i]] -= sums[0];
+      x[rows[i + 1]] -= sums[1];
+    }
+  }
+  for (; i < rows.size(); ++i) {
     Scalar sum = columns[0][i] * factors[0];
 #pragma GCC unroll 8
     for (int c = 1; c < kWidth; ++c) sum += columns[c][i] * factors[c];
@@ -37,16 +52,23 @@ void ApplyPanel(const SparseColumns<Scalar>& lower, int first, Scalar* __restric
   }
 }
 
+template <class Scalar>
+using PanelRoutine = void (*)(const SparseColumns<Scalar>&, int, Scalar*);
+
+template <class Scalar>
+constexpr std::array<PanelRoutine<Scalar>, kMaxPanelWidth> kPanelsByWidth = {
+    ApplyPanel<1, Scalar>, ApplyPanel<2, Scalar>, ApplyPanel<3, Scalar>, ApplyPanel<4, Scalar>,
+    ApplyPanel<5, Scalar>, ApplyPanel<6, Scalar>, ApplyPanel<7, Scalar>, ApplyPanel<8, Scalar>};
+static_assert(kMaxPanelWidth == 8);
+
 // Forward substitution with as many columns of L from `first` as go together, short of `end`. Returns their number.
 template <class Scalar>
 [[gnu::always_inline]] inline int ApplyLower(const LuFactors<Scalar>& lu, int first, int end, Scalar* x) {
-  static_assert(kMaxPanelWidth == 4);
   const int width = std::min<int>(lu.panelWidth[first], end - first);
-  switch (width) {
-    case 1: SubtractColumn(lu.lower, first, x[first], x); break;
-    case 2: ApplyPanel<2>(lu.lower, first, x); break;
-    case 3: ApplyPanel<3>(lu.lower, first, x); break;
-    default: ApplyPanel<4>(lu.lower, first, x); break;
+  if (width == 1) {
+    SubtractColumn(lu.lower, first, x[first], x);
+  } else {
+    kPanelsByWidth<Scalar>[width - 1](lu.lower, first, x);
   }
   return width;
 }

@@ -51,7 +51,7 @@ template <class Scalar>
 }
 
 // The most columns of L that the loops apply in one sweep over their common rows.
-constexpr int kMaxPanelWidth = 4;
+constexpr int kMaxPanelWidth = 8;
 
 // Rows and columns are counted in the order of the pivots.
 template <class Scalar>

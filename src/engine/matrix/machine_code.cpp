@@ -8,6 +8,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -19,15 +21,68 @@ using Operation = OperationList<double>::Operation;
 using Product = OperationList<double>::Product;
 
 // Only registers that a System V function may overwrite are used, so the code needs no stack frame.
-constexpr x86::Xmm kProduct = x86::xmm0;  // Also the result of the function.
-constexpr x86::Xmm kGrowth = x86::xmm1;
-constexpr x86::Xmm kOne = x86::xmm15;
+constexpr x86::Xmm kGrowth = x86::xmm0;  // The result of the function.
+constexpr x86::Xmm kOne = x86::xmm1;
 constexpr uint32_t kFirstValueRegister = 2;
-constexpr size_t kValueRegisters = 13;
-constexpr std::array<x86::Gpq, 5> kBaseRegisters = {x86::rax, x86::rcx, x86::rdx, x86::rsi, x86::rdi};
+constexpr size_t kValueRegisters = 14;
+constexpr std::array<x86::Gpq, 9> kBaseRegisters = {x86::rax, x86::rcx, x86::rdx, x86::rsi, x86::rdi,
+                                                    x86::r8,  x86::r9,  x86::r10, x86::r11};
 
-// Emits SSE2 code, which every x86-64 processor runs. The latest results stay in registers: elimination is mostly a
-// chain of dependent values, and a trip through memory would double its latency.
+// Addresses values through base registers that follow the runs of accesses, so that most displacements take one byte.
+class Addressing {
+ public:
+  explicit Addressing(x86::Assembler& assembler) : assembler_(assembler) {}
+
+  x86::Mem Of(const double* value) {
+    const auto address = reinterpret_cast<intptr_t>(value);
+    if (const auto near = Reach<int8_t>(address)) {
+      lastUse_[*near] = ++clock_;
+      return Through(*near, address);
+    }
+    const auto far = Reach<int32_t>(address);
+    if (far && !StartsRun(address)) return Through(*far, address);
+
+    const size_t oldest = std::ranges::min_element(lastUse_) - lastUse_.begin();
+    if (far) {
+      assembler_.lea(kBaseRegisters[oldest], Through(*far, address));
+    } else {
+      assembler_.mov(kBaseRegisters[oldest], address);
+    }
+    bases_[oldest] = address;
+    lastUse_[oldest] = ++clock_;
+    return Through(oldest, address);
+  }
+
+ private:
+  template <class Displacement>
+  std::optional<size_t> Reach(intptr_t address) const {
+    for (size_t i = 0; i < bases_.size(); ++i) {
+      if (lastUse_[i] != 0 && std::in_range<Displacement>(address - bases_[i])) return i;
+    }
+    return std::nullopt;
+  }
+
+  x86::Mem Through(size_t base, intptr_t address) const {
+    return x86::ptr(kBaseRegisters[base], static_cast<int32_t>(address - bases_[base]));
+  }
+
+  // Moving a register pays only when more accesses follow nearby, which a second miss in one place suggests.
+  bool StartsRun(intptr_t address) {
+    if (std::ranges::any_of(misses_, [&](intptr_t miss) { return std::in_range<int8_t>(address - miss); })) return true;
+    misses_[missCount_++ % misses_.size()] = address;
+    return false;
+  }
+
+  x86::Assembler& assembler_;
+  std::array<intptr_t, kBaseRegisters.size()> bases_{};
+  std::array<size_t, kBaseRegisters.size()> lastUse_{};  // 0: never loaded.
+  size_t clock_ = 0;
+  std::array<intptr_t, 4> misses_{};
+  size_t missCount_ = 0;
+};
+
+// The code is read once from start to end, so its size limits its speed: hence fused multiply-adds and short
+// addresses. Recent values stay in registers, as a trip through memory would double the latency of a chain of them.
 class Emitter : private asmjit::ErrorHandler {
  public:
   Emitter() {
@@ -38,9 +93,9 @@ class Emitter : private asmjit::ErrorHandler {
 
   // Empty after an error. The code refers to no address of its own, so it runs wherever it is copied to.
   std::span<const uint8_t> Translate(const OperationList<double>& list) {
-    assembler_.xorps(kGrowth, kGrowth);
-    assembler_.mov(x86::r8, std::bit_cast<uint64_t>(1.0));
-    assembler_.movq(kOne, x86::r8);
+    assembler_.vxorps(kGrowth, kGrowth, kGrowth);
+    assembler_.mov(x86::rax, std::bit_cast<uint64_t>(1.0));
+    assembler_.vmovq(kOne, x86::rax);
     const Product* products = list.products.data();
     for (size_t i = 0; i < list.operations.size(); ++i) {
       const Operation& operation = list.operations[i];
@@ -49,7 +104,6 @@ class Emitter : private asmjit::ErrorHandler {
       Emit(operation, {products, products + operation.productCount}, multiplierFollows);
       products += operation.productCount;
     }
-    assembler_.movaps(kProduct, kGrowth);
     assembler_.ret();
     if (failed_) return {};
     return {code_.textSection()->data(), code_.textSection()->bufferSize()};
@@ -59,81 +113,79 @@ class Emitter : private asmjit::ErrorHandler {
   void handleError(asmjit::Error, const char*, asmjit::BaseEmitter*) override { failed_ = true; }
 
   void Emit(const Operation& operation, std::span<const Product> products, bool multiplierFollows) {
-    const size_t slot = nextSlot_++ % kValueRegisters;
-    const x86::Xmm value = x86::xmm(kFirstValueRegister + slot);
-    if (operation.source) {
-      Load(value, operation.source);
+    const bool inPlace = operation.source == operation.target;
+    const size_t slot = inPlace ? Fetch(operation.source) : LoadCopy(operation.source);
+    const x86::Xmm value = Register(slot);
+    held_[slot] = nullptr;
+    lastUse_[slot] = kBusy;
+    for (const Product& product : products) {
+      // The right factor is the one that other products share.
+      const x86::Xmm right = Register(Fetch(product.right));
+      assembler_.emit(x86::Inst::kIdVfnmadd231sd, value, right, Locate(product.left));
+    }
+    if (operation.scale) assembler_.emit(x86::Inst::kIdVmulsd, value, value, Locate(operation.scale));
+    if (operation.kind == OperationKind::kInverse) assembler_.vdivsd(value, kOne, value);
+    assembler_.vmovsd(addressing_.Of(operation.target), value);
+
+    if (operation.kind == OperationKind::kMultiplier) assembler_.vfmadd231sd(kGrowth, value, value);
+    // The multipliers of a column show a zero pivot by themselves.
+    if (operation.kind == OperationKind::kInverse && !multiplierFollows) SpoilGrowthUnlessFinite(value);
+    held_[slot] = operation.target;
+    lastUse_[slot] = ++clock_;
+  }
+
+  void SpoilGrowthUnlessFinite(x86::Xmm value) {
+    const x86::Xmm zero = Register(LoadCopy(nullptr));
+    assembler_.vfmadd231sd(kGrowth, value, zero);
+  }
+
+  static x86::Xmm Register(size_t slot) { return x86::xmm(kFirstValueRegister + static_cast<uint32_t>(slot)); }
+
+  size_t SlotOf(const double* value) const { return std::ranges::find(held_, value) - held_.begin(); }
+
+  // Reads a value from memory, or zero for null, into the register that has been idle for longest.
+  size_t LoadCopy(const double* value) {
+    const size_t slot = std::ranges::min_element(lastUse_) - lastUse_.begin();
+    if (value) {
+      assembler_.vmovsd(Register(slot), addressing_.Of(value));
     } else {
-      assembler_.xorps(value, value);
+      assembler_.vxorps(Register(slot), kOne, kOne);
     }
     held_[slot] = nullptr;
-    for (const Product& product : products) {
-      Load(kProduct, product.left);
-      Multiply(kProduct, product.right);
-      assembler_.subsd(value, kProduct);
-    }
-    if (operation.scale) Multiply(value, operation.scale);
-    if (operation.kind == OperationKind::kInverse) Invert(value);
-    assembler_.movsd(Address(operation.target), value);
-    std::ranges::replace(held_, operation.target, nullptr);
-    held_[slot] = operation.target;
-
-    // The multipliers of a column show a zero pivot by themselves.
-    if (operation.kind == OperationKind::kMultiplier) AddToGrowth(x86::Inst::kIdMulsd, value);
-    if (operation.kind == OperationKind::kInverse && !multiplierFollows) AddToGrowth(x86::Inst::kIdSubsd, value);
+    return slot;
   }
 
-  void Invert(x86::Xmm value) {
-    assembler_.movaps(kProduct, kOne);
-    assembler_.divsd(kProduct, value);
-    assembler_.movaps(value, kProduct);
+  size_t Fetch(const double* value) {
+    size_t slot = SlotOf(value);
+    if (slot == kValueRegisters) slot = LoadCopy(value);
+    held_[slot] = value;
+    lastUse_[slot] = ++clock_;
+    return slot;
   }
-
-  // Adds value * value, or value - value: zero for a finite value, else not a number.
-  void AddToGrowth(asmjit::InstId instruction, x86::Xmm value) {
-    assembler_.movaps(kProduct, value);
-    assembler_.emit(instruction, kProduct, kProduct);
-    assembler_.addsd(kGrowth, kProduct);
-  }
-
-  void Load(x86::Xmm target, const double* value) {
-    const asmjit::Operand source = Locate(value);
-    assembler_.emit(source.isReg() ? x86::Inst::kIdMovaps : x86::Inst::kIdMovsd, target, source);
-  }
-
-  void Multiply(x86::Xmm target, const double* value) { assembler_.emit(x86::Inst::kIdMulsd, target, Locate(value)); }
 
   asmjit::Operand Locate(const double* value) {
-    const auto slot = std::ranges::find(held_, value);
-    if (slot == held_.end()) return Address(value);
-    return x86::xmm(kFirstValueRegister + static_cast<uint32_t>(slot - held_.begin()));
+    const size_t slot = SlotOf(value);
+    if (slot == kValueRegisters) return addressing_.Of(value);
+    return Register(slot);
   }
 
-  // The values lie in a few regions of memory, each within a 32-bit displacement of one base register.
-  x86::Mem Address(const double* value) {
-    const auto address = reinterpret_cast<intptr_t>(value);
-    for (size_t i = 0; i < std::min(basesLoaded_, bases_.size()); ++i) {
-      const intptr_t displacement = address - bases_[i];
-      if (std::in_range<int32_t>(displacement)) return x86::ptr(kBaseRegisters[i], static_cast<int32_t>(displacement));
-    }
-    const size_t i = basesLoaded_++ % bases_.size();
-    bases_[i] = address;
-    assembler_.mov(kBaseRegisters[i], address);
-    return x86::ptr(kBaseRegisters[i]);
-  }
+  static constexpr size_t kBusy = std::numeric_limits<size_t>::max();
 
   asmjit::CodeHolder code_;
   x86::Assembler assembler_;
+  Addressing addressing_{assembler_};
   bool failed_ = false;
   std::array<const double*, kValueRegisters> held_{};  // Whose value each register holds.
-  size_t nextSlot_ = 0;
-  std::array<intptr_t, kBaseRegisters.size()> bases_{};
-  size_t basesLoaded_ = 0;
+  std::array<size_t, kValueRegisters> lastUse_{};
+  size_t clock_ = 0;
 };
 
 }  // namespace
 
+bool MachineCode::IsSupported() { return __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma"); }
+
 std::unique_ptr<MachineCode> MachineCode::Generate(const OperationList<double>& list) {
+  if (!IsSupported()) return nullptr;
   Emitter emitter;
   const std::span<const uint8_t> bytes = emitter.Translate(list);
   if (bytes.empty()) return nullptr;

@@ -10,7 +10,9 @@ namespace orvane {
 
 class MachineCode {
  public:
-  // Null when the system does not allow generated code.
+  // Whether the processor has the instructions that the code uses.
+  static bool IsSupported();
+  // Null when the processor or the system does not allow generated code.
   static std::unique_ptr<MachineCode> Generate(const OperationList<double>& list);
 
   ~MachineCode();

@@ -11,7 +11,8 @@ constexpr long kMaxProductsPerEntry = 3;
 constexpr size_t kMaxSolveEntriesPerUnknown = 12;
 // Up to this many steps stay in the processor's caches, and win at any density.
 constexpr size_t kCachedSteps = 8'000;
-constexpr size_t kMaxSteps = 2'000'000;
+// Beyond this many the code no longer fits even the last cache, and runs at half the speed of the loops.
+constexpr size_t kMaxSteps = 250'000;
 
 // Turns the column-wise updates of the loops into one sum for each value.
 template <class T>

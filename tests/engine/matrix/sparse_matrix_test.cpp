@@ -7,6 +7,8 @@
 #include <limits>
 #include <random>
 
+#include "engine/matrix/machine_code.h"
+
 namespace orvane {
 namespace {
 
@@ -100,8 +102,9 @@ void CheckMode(MatrixMode mode, MatrixMode expected, T tolerance) {
 
 TEST(SparseMatrix, EveryModeSolvesNewValuesOnTheOldPivots) {
   for (const MatrixMode mode : kModes) {
-    CheckMode<double>(mode, mode, 1e-8);
-    CheckMode<long double>(mode, std::min(mode, MatrixMode::kOperationList), 1e-11);
+    const MatrixMode interpreted = std::min(mode, MatrixMode::kOperationList);
+    CheckMode<double>(mode, MachineCode::IsSupported() ? mode : interpreted, 1e-8);
+    CheckMode<long double>(mode, interpreted, 1e-11);
   }
 }
 
