@@ -1,0 +1,45 @@
+// The heads of the model and instance records of every device kind.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "engine/common/fatal_error.h"
+#include "engine/core/real.h"
+
+namespace orvane::ORVANE_PRECISION {
+
+struct DeviceType;
+
+// The number of an unknown, a node voltage or a branch current, and of its row in the matrix.
+using Equation = int;
+inline constexpr Equation kGround = 0;
+inline constexpr Equation kNoTerminal = -1;  // An optional terminal that the card leaves out.
+
+struct DeviceModel {
+  const DeviceType* type = nullptr;
+  std::string name;
+};
+
+// Models and instances never move, so they may point at one another.
+struct DeviceInstance {
+  static constexpr int kTerminals = 8;  // An instance with more takes the rest in `std::vector<Equation> moreNodes`.
+
+  const DeviceModel* model = nullptr;
+  std::string_view name;  // "r5", or "r:x1:5" inside a subcircuit.
+  std::array<Equation, kTerminals> nodes{};
+  // The number of devices in parallel. With 0 the instance is out of the circuit: no operation visits it, and its
+  // currents read 0.
+  Real m = 1;
+
+  std::string DisplayName() const { return FormatInstanceName(name); }
+  bool InSubcircuit() const { return name.find(':') != name.npos; }
+};
+
+template <class Model>
+const Model& ModelOf(const DeviceInstance& instance) {
+  return static_cast<const Model&>(*instance.model);
+}
+
+}  // namespace orvane::ORVANE_PRECISION

@@ -1,0 +1,38 @@
+// The integration formula of the present time step, and the estimate of its error.
+#pragma once
+
+#include <array>
+
+#include "engine/core/real.h"
+#include "engine/run/run_options.h"
+
+namespace orvane::ORVANE_PRECISION {
+
+// The current of a charge q is ag0·(q₀ − q₁) + ag2·(q₂ − q₁) − carry·i₁, the index being the age of a point.
+// Outside a transient every coefficient is 0, and so is every such current.
+struct Integrator {
+  // Prepares a step that follows those accepted so far.
+  void BeginStep(IntegrationMethod method, int newOrder, Real newStep);
+  void AcceptStep() { pastSteps = {step, pastSteps[0]}; }
+
+  bool isGear = false;
+  int order = 1;
+  Real step = 0;
+  std::array<Real, 2> pastSteps{};  // The newest first.
+
+  Real ag0 = 0;  // Times a capacitance, it is the conductance that the capacitor shows in this step.
+  Real ag2 = 0;
+  Real carry = 0;
+
+  Real inverseStep = 0;
+  Real predictorRatio = 0;  // This step over the one before.
+  // The error of the current is the sum of these times q₀ − q₁, q₂ − q₁ and q₃ − q₁.
+  std::array<Real, 3> errorWeights{};
+
+ private:
+  void SetErrorWeights();
+
+  bool preparedForEvenGrid_ = false;
+};
+
+}  // namespace orvane::ORVANE_PRECISION

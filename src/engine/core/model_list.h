@@ -1,0 +1,122 @@
+// The models and instances of one device kind, and the loops over them.
+#pragma once
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/core/device_records.h"
+#include "engine/core/worker.h"
+
+namespace orvane::ORVANE_PRECISION {
+
+// As the core sees them, without the kind's record types.
+class DeviceList {
+ public:
+  virtual ~DeviceList() = default;
+
+  // The models are numbered from 0 as they are added.
+  virtual DeviceModel& AddModel() = 0;
+  virtual DeviceInstance& AddInstance(int model, std::span<const Equation> terminals) = 0;
+
+  int ModelCount() const { return modelCount_; }
+  size_t InstanceCount() const { return instanceCount_; }
+
+ protected:
+  int modelCount_ = 0;
+  size_t instanceCount_ = 0;
+};
+
+template <class Model, class Instance>
+class ModelList final : public DeviceList {
+ public:
+  // A run of instances of one model. It never outgrows its first allocation, so they stay in place.
+  struct Block {
+    Model* model;
+    std::vector<Instance> instances;
+  };
+
+  static std::unique_ptr<DeviceList> Make() { return std::make_unique<ModelList>(); }
+
+  DeviceModel& AddModel() override {
+    ++modelCount_;
+    openBlocks_.push_back(kNoBlock);
+    return models.emplace_back();
+  }
+
+  DeviceInstance& AddInstance(int model, std::span<const Equation> terminals) override {
+    ++instanceCount_;
+    Instance& instance = BlockWithRoom(model).instances.emplace_back();
+    instance.model = &models[model];
+    const size_t inHead = std::min(terminals.size(), instance.nodes.size());
+    instance.nodes.fill(kNoTerminal);
+    std::copy_n(terminals.begin(), inHead, instance.nodes.begin());
+    if constexpr (requires { instance.moreNodes; })
+      instance.moreNodes.assign(terminals.begin() + inHead, terminals.end());
+    return instance;
+  }
+
+  std::deque<Model> models;
+  std::vector<Block> blocks;
+
+ private:
+  static constexpr size_t kNoBlock = -1;
+  static constexpr size_t kFirstBlockSize = 4;
+  static constexpr size_t kLargestBlockSize = 2048;
+
+  Block& BlockWithRoom(int model) {
+    size_t& open = openBlocks_[model];
+    size_t capacity = kFirstBlockSize;
+    if (open != kNoBlock) {
+      const std::vector<Instance>& instances = blocks[open].instances;
+      if (instances.size() < instances.capacity()) return blocks[open];
+      capacity = std::min(2 * instances.size(), kLargestBlockSize);
+    }
+    open = blocks.size();
+    blocks.push_back({&models[model], {}});
+    blocks.back().instances.reserve(capacity);
+    return blocks.back();
+  }
+
+  std::vector<size_t> openBlocks_;  // By model: the block that takes its next instance.
+};
+
+// Calls visit(model, instance) for every instance that is in the circuit. It must add none of this kind.
+template <class Model, class Instance>
+void ForEachInstance(ModelList<Model, Instance>& list, auto&& visit) {
+  for (auto& block : list.blocks) {
+    for (Instance& instance : block.instances) {
+      if (instance.m != 0) visit(*block.model, instance);
+    }
+  }
+}
+
+// Likewise for the worker's share. Other threads may be at other instances, so the model is read-only.
+template <class Model, class Instance>
+void ForEachInstance(ModelList<Model, Instance>& list, WorkerThreadRecord& worker, auto&& visit) {
+  size_t toSkip = worker.first;
+  size_t toVisit = worker.end - worker.first;
+  for (auto block = list.blocks.begin(); toVisit > 0; ++block) {
+    const size_t skipped = std::min(toSkip, block->instances.size());
+    const size_t count = std::min(toVisit, block->instances.size() - skipped);
+    toSkip -= skipped;
+    toVisit -= count;
+    const Model& model = *block->model;
+    for (Instance& instance : std::span(block->instances.data() + skipped, count)) {
+      if (instance.m == 0) continue;
+      worker.instance = &instance;
+      visit(model, instance);
+    }
+  }
+}
+
+template <class Model, class Instance>
+bool AnyInstance(ModelList<Model, Instance>& list, auto&& test) {
+  bool found = false;
+  ForEachInstance(list, [&](const Model& model, const Instance& instance) { found = found || test(model, instance); });
+  return found;
+}
+
+}  // namespace orvane::ORVANE_PRECISION

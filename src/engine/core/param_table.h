@@ -1,0 +1,142 @@
+// The table that ties the parameter names of a card to the members of a record.
+//
+//     const ParamTable<DiodeInstance> kDiodeInstanceParams = {
+//         {"area", &DiodeInstance::area},            // The member's type says how the value is written.
+//         {"temp", &DiodeInstance::temp, kCelsius},  // An optional member tells whether it was given.
+//         {"mfg", ParamType::kText},                 // Accepted and ignored.
+//         {"ic", ParamType::kRealVector, SetIc},     // A setter of its own.
+//     };
+#pragma once
+
+#include <concepts>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+#include "engine/core/device_records.h"
+#include "engine/netlist/device_kind.h"
+
+namespace orvane {
+class RunLog;
+}
+
+namespace orvane::ORVANE_PRECISION {
+
+// Marks a temperature: written in °C, stored in kelvin.
+inline constexpr struct Celsius {
+} kCelsius;
+
+using ExpressionPtr = std::shared_ptr<const BehavioralExpr>;
+
+// The member types that a row can name: how each is written by default, and how it takes its value.
+namespace param_member {
+
+constexpr ParamType TypeOf(const bool*) { return ParamType::kFlag; }
+constexpr ParamType TypeOf(const int*) { return ParamType::kInteger; }
+constexpr ParamType TypeOf(const Real*) { return ParamType::kReal; }
+constexpr ParamType TypeOf(const std::string*) { return ParamType::kText; }
+constexpr ParamType TypeOf(const std::vector<Real>*) { return ParamType::kRealVector; }
+constexpr ParamType TypeOf(const std::vector<std::string>*) { return ParamType::kTextVector; }
+constexpr ParamType TypeOf(const ExpressionPtr*) { return ParamType::kExpression; }
+template <class T>
+constexpr ParamType TypeOf(const std::optional<T>*) {
+  return TypeOf(static_cast<const T*>(nullptr));
+}
+
+inline void Take(bool& member, ParamValue& value) { member = value.integer != 0; }
+inline void Take(int& member, ParamValue& value) { member = value.integer; }
+inline void Take(Real& member, ParamValue& value) { member = value.real; }
+inline void Take(std::string& member, ParamValue& value) { member = std::move(value.text); }
+inline void Take(std::vector<Real>& member, ParamValue& value) {
+  member.assign(value.reals.begin(), value.reals.end());
+}
+inline void Take(std::vector<std::string>& member, ParamValue& value) { member = std::move(value.texts); }
+inline void Take(ExpressionPtr& member, ParamValue& value) { member = std::move(value.expression); }
+template <class T>
+void Take(std::optional<T>& member, ParamValue& value) {
+  Take(member.emplace(), value);
+}
+
+}  // namespace param_member
+
+// The rows of a table, for any record that derives from `Head`.
+template <class Head>
+class ParamRows {
+ public:
+  std::span<const ParamDesc> Descs() const { return descs_; }
+
+  // False when the value is refused.
+  bool Set(Head& record, int row, ParamValue& value, RunLog& log) const { return setters_[row](record, value, log); }
+
+ protected:
+  using Setter = std::function<bool(Head&, ParamValue&, RunLog&)>;
+
+  void Append(ParamDesc desc, Setter setter) {
+    descs_.push_back(desc);
+    setters_.push_back(std::move(setter));
+  }
+  void Append(const ParamRows& rows) {
+    for (size_t i = 0; i < rows.descs_.size(); ++i) Append(rows.descs_[i], rows.setters_[i]);
+  }
+
+ private:
+  std::vector<ParamDesc> descs_;
+  std::vector<Setter> setters_;
+};
+
+template <class Record>
+using HeadOf = std::conditional_t<std::derived_from<Record, DeviceInstance>, DeviceInstance, DeviceModel>;
+
+template <class Record>
+class ParamTable : public ParamRows<HeadOf<Record>> {
+  using Head = HeadOf<Record>;
+
+ public:
+  struct Row {
+    // Name `type` where the member's type leaves a choice, as between kText and kInstanceName.
+    template <class T, class Owner>
+    Row(std::string_view name, T Owner::*member, ParamType type = param_member::TypeOf(static_cast<T*>(nullptr)))
+        : desc{name, type}, setter([member](Head& record, ParamValue& value, RunLog&) {
+            param_member::Take(static_cast<Record&>(record).*member, value);
+            return true;
+          }) {}
+
+    template <class T, class Owner>
+    Row(std::string_view name, T Owner::*member, Celsius)
+        : desc{name, ParamType::kReal}, setter([member](Head& record, ParamValue& value, RunLog&) {
+            static_cast<Record&>(record).*member = value.real + kZeroCelsius;
+            return true;
+          }) {}
+
+    Row(std::string_view name, ParamType type)
+        : desc{name, type}, setter([](Head&, ParamValue&, RunLog&) { return true; }) {}
+
+    // `set` returns false to refuse the value.
+    Row(std::string_view name, ParamType type, bool (*set)(Record&, ParamValue&, RunLog&))
+        : desc{name, type}, setter([set](Head& record, ParamValue& value, RunLog& log) {
+            return set(static_cast<Record&>(record), value, log);
+          }) {}
+
+    ParamDesc desc;
+    typename ParamRows<Head>::Setter setter;
+  };
+
+  ParamTable(std::initializer_list<Row> rows) {
+    for (const Row& row : rows) this->Append(row.desc, row.setter);
+  }
+
+  // Adds the rows that several kinds share through a common base of their records.
+  template <class Base>
+  requires std::derived_from<Record, Base> ParamTable operator+(const ParamTable<Base>& shared) const {
+    ParamTable sum = *this;
+    sum.Append(shared);
+    return sum;
+  }
+};
+
+// The three names of the multiplier.
+inline ParamTable<DeviceInstance> MultiplierParams() {
+  return {{"m", &DeviceInstance::m}, {"mfact", &DeviceInstance::m}, {"mfactor", &DeviceInstance::m}};
+}
+
+}  // namespace orvane::ORVANE_PRECISION

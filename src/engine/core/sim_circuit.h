@@ -1,0 +1,180 @@
+// The circuit being simulated: all that a device reads in its operations, and the services that it calls.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/breakpoints.h"
+#include "engine/core/device_set.h"
+#include "engine/core/integrator.h"
+#include "engine/core/state_history.h"
+#include "engine/core/topology.h"
+#include "engine/core/unknowns.h"
+#include "engine/matrix/sparse_matrix.h"
+#include "engine/netlist/netlist.h"
+#include "engine/run/run_options.h"
+#include "engine/run/sim_run.h"
+
+namespace orvane::ORVANE_PRECISION {
+
+using SparseMatrix = BasicSparseMatrix<Real>;
+using MatrixElement = BasicMatrixElement<Real>;
+
+// What a load is for: one analysis bit, one phase bit, and the options of the transient.
+enum Mode : unsigned {
+  kModeDcOp = 1 << 0,
+  kModeTransientOp = 1 << 1,  // The operating point that a transient starts from.
+  kModeDcSweep = 1 << 2,
+  kModeTransient = 1 << 3,
+  kModeDc = kModeDcOp | kModeTransientOp | kModeDcSweep,
+
+  kModeInitJunction = 1 << 4,     // The first iteration: junctions start from their guesses.
+  kModeInitFix = 1 << 5,          // Devices marked "off" are held off.
+  kModeInitFloat = 1 << 6,        // An ordinary iteration.
+  kModeInitSmallSignal = 1 << 7,  // After the operating point: keep the small-signal values. Stamps are ignored.
+  kModeInitTransient = 1 << 8,    // The first iteration of the first time point,
+  kModeInitPredictor = 1 << 9,    // and of a later one. In both the solution is still the accepted one.
+  kModePhases = kModeInitJunction | kModeInitFix | kModeInitFloat | kModeInitSmallSignal | kModeInitTransient |
+                kModeInitPredictor,
+
+  kModeUseIc = 1 << 10,
+  kModeStartup = 1 << 11,
+  kModeLoadSteps = 1 << 12,
+};
+
+// A complex value for each equation, laid out as the matrix solves it.
+struct ComplexVector {
+  void Zero(int size) {
+    real.assign(size, 0);
+    imag.assign(size, 0);
+  }
+  void Add(Equation row, Complex value) {
+    real[row] += value.real();
+    imag[row] += value.imag();
+  }
+  // A current that flows through a device.
+  void AddCurrent(Equation from, Equation to, Complex current) {
+    Add(from, -current);
+    Add(to, current);
+  }
+  Complex operator[](Equation row) const { return {real[row], imag[row]}; }
+  Complex Between(Equation a, Equation b) const { return (*this)[a] - (*this)[b]; }
+
+  std::vector<Real> real;
+  std::vector<Real> imag;
+};
+
+class SimCircuit {
+ public:
+  explicit SimCircuit(SimRun& run) : run(run), log(run.log), settings(run.settings), devices(unknowns, run.log) {}
+  SimCircuit(const SimCircuit&) = delete;
+  SimCircuit& operator=(const SimCircuit&) = delete;
+
+  // Set-up.
+
+  MatrixElement* GetMatrixElement(Equation row, Equation column);
+  // Whether no element has entered the node into the matrix. For checkTopology.
+  bool IsDangling(Equation node) const;
+  // The branch current of the named element, made if need be; kGround when it has none or does not exist.
+  Equation FindBranch(std::string_view element);
+  // Whether the reader left the element out because all its terminals are one node.
+  bool IsShortedElement(std::string_view element) const;
+  // Reads one more element or .model card, of a kind that is set up later. Returns the new instance, if any.
+  DeviceInstance* AddCard(std::string_view text);
+  // Also by an alias.
+  std::optional<Equation> FindNode(std::string_view name) const;
+  // Whether the run's analysis is .ac or .noise.
+  bool IsSmallSignalRun() const;
+  // Null when the run has no transient.
+  const TransientJob* Transient() const { return std::get_if<TransientJob>(&netlist.jobs.back().settings); }
+
+  // Loads and probes.
+
+  // Whether any of the bits is set.
+  bool InMode(unsigned bits) const { return (mode & bits) != 0; }
+  bool InAllModes(unsigned bits) const { return (mode & bits) == bits; }
+
+  Real Voltage(Equation a, Equation b) const { return solution[a] - solution[b]; }
+  // For a convergence test: by the solve that followed the last load.
+  Real NewVoltage(Equation a, Equation b) const { return rhs[a] - rhs[b]; }
+
+  // Stores a charge in its state and returns its current, which is 0 outside a transient. The capacitance C adds the
+  // conductance C·integrator.ag0. A transient starts at rest from the charge of its first load.
+  Real IntegrateCharge(Charge& state, Real charge) const {
+    Charge& previous = states.Previous(state);
+    if (InMode(kModeInitTransient)) previous = {charge, 0};
+    const Real older = states.Previous(state, 2).charge - previous.charge;
+    state.charge = charge;
+    state.current =
+        integrator.ag0 * (charge - previous.charge) + integrator.ag2 * older - integrator.carry * previous.current;
+    return state.current;
+  }
+
+  // Continues the last two accepted values of a state in a straight line to the present time.
+  Real PredictState(const Real& state) const {
+    const Real previous = states.Previous(state);
+    return previous + integrator.predictorRatio * (previous - states.Previous(state, 2));
+  }
+
+  // What the gains of controlled sources are multiplied by.
+  Real ControlledSourceFactor() const { return options.srcstepmethod == 0 ? sourceFactor : 1; }
+
+  // For set-up and accept. Times that have been reached are ignored.
+  void SetBreakpoint(Real when);
+
+  SimRun& run;
+  RunLog& log;
+  const Settings& settings;
+  Netlist netlist;
+  RunOptions options;
+
+  Unknowns unknowns;
+  DeviceSet devices;
+  Topology topology;
+  SparseMatrix matrix;
+  StateHistory states;
+
+  unsigned mode = kModeDcOp | kModeInitJunction;
+  int newtonIteration = 0;  // From 0 in each solve.
+  // By equation. `solution` is the iterate that loads start from, and the result that probes read.
+  std::vector<Real> solution;
+  std::vector<Real> rhs;
+
+  Real temperature = 0;  // K
+  Real nominalTemperature = 0;
+
+  // The aids of the operating point, and the defence of a transient.
+  Real gmin = 0;          // Across junctions: the option, or more during Gmin stepping.
+  Real steppingGmin = 0;  // From every node to ground; 0 unless an aid is at work.
+  Real sourceFactor = 1;  // The share of the independent sources that is applied.
+  int defConLevel = 0;    // Above 0 while the transient recovers from repeated failures.
+
+  // The transient. The present and the past steps are the integrator's.
+  Real time = 0;
+  Real previousTime = 0;
+  Real printStep = 0;  // These two are known at set-up; the print step has a default.
+  Real stopTime = 0;
+  Real maxStep = 0;
+  Real minStep = 0;
+  Real minBreak = 0;         // Times closer than this are one.
+  Real startupInterval = 0;  // The first maxStep.
+  bool atBreakpoint = true;  // The present point lies on one, as time 0 does.
+  long timePointCount = 0;   // Accepted after time 0.
+  Integrator integrator;
+  Breakpoints breakpoints;
+
+  // Small signal.
+  Real omega = 0;
+  ComplexVector acRhs;
+  ComplexVector acSolution;
+
+ private:
+  std::vector<bool> inMatrix_;
+};
+
+// Probe voltages, with the terminals counted from 1: TerminalVoltage<1, 2> is that of a two-terminal device.
+template <int A, int B>
+Real TerminalVoltage(const DeviceInstance& instance, const SimCircuit& circuit) {
+  return circuit.Voltage(instance.nodes[A - 1], instance.nodes[B - 1]);
+}
+
+}  // namespace orvane::ORVANE_PRECISION

@@ -1,0 +1,130 @@
+// The patterns in which devices enter the matrix. A set-up binds each to its equations; loads then add through it.
+#pragma once
+
+#include "engine/core/sim_circuit.h"
+#include "engine/core/worker.h"
+
+namespace orvane::ORVANE_PRECISION {
+
+// One element.
+class ElementStamp {
+ public:
+  void Bind(SimCircuit& circuit, Equation row, Equation column) { element_ = circuit.GetMatrixElement(row, column); }
+  bool IsBound() const { return element_ != nullptr; }
+
+  void Add(WorkerThreadRecord& worker, Real value) const { worker.Add(element_->real, value); }
+  void AddAc(Complex value) const {
+    element_->real += value.real();
+    element_->imag += value.imag();
+  }
+
+ private:
+  MatrixElement* element_ = nullptr;
+};
+
+// A current through the device from `from` to `to`, in proportion to the difference of two unknowns.
+class TransconductanceStamp {
+ public:
+  void Bind(SimCircuit& circuit, Equation from, Equation to, Equation plus, Equation minus) {
+    fromPlus_.Bind(circuit, from, plus);
+    fromMinus_.Bind(circuit, from, minus);
+    toPlus_.Bind(circuit, to, plus);
+    toMinus_.Bind(circuit, to, minus);
+  }
+  bool IsBound() const { return fromPlus_.IsBound(); }
+
+  void Add(WorkerThreadRecord& worker, Real gain) const {
+    fromPlus_.Add(worker, gain);
+    fromMinus_.Add(worker, -gain);
+    toPlus_.Add(worker, -gain);
+    toMinus_.Add(worker, gain);
+  }
+  void AddAc(Complex gain) const {
+    fromPlus_.AddAc(gain);
+    fromMinus_.AddAc(-gain);
+    toPlus_.AddAc(-gain);
+    toMinus_.AddAc(gain);
+  }
+
+ private:
+  ElementStamp fromPlus_;
+  ElementStamp fromMinus_;
+  ElementStamp toPlus_;
+  ElementStamp toMinus_;
+};
+
+// A conductance between two nodes.
+class ConductanceStamp : public TransconductanceStamp {
+ public:
+  void Bind(SimCircuit& circuit, Equation a, Equation b) {
+    a_ = a;
+    b_ = b;
+    TransconductanceStamp::Bind(circuit, a, b, a, b);
+  }
+
+  // The current from a to b is conductance·V(a, b) + current.
+  void AddNorton(WorkerThreadRecord& worker, Real conductance, Real current) const {
+    Add(worker, conductance);
+    worker.AddCurrent(a_, b_, current);
+  }
+
+  Real Voltage(const SimCircuit& circuit) const { return circuit.Voltage(a_, b_); }
+  Complex AcVoltage(const SimCircuit& circuit) const { return circuit.acSolution.Between(a_, b_); }
+
+ private:
+  Equation a_ = kGround;
+  Equation b_ = kGround;
+};
+
+// Ties a branch to its terminals: its current flows through the device from `positive` to `negative`, and its equation
+// begins with V(positive, negative). The device adds the rest of that equation.
+class BranchStamp {
+ public:
+  void Bind(SimCircuit& circuit, Equation positive, Equation negative, Equation branch) {
+    positiveBranch_.Bind(circuit, positive, branch);
+    negativeBranch_.Bind(circuit, negative, branch);
+    branchPositive_.Bind(circuit, branch, positive);
+    branchNegative_.Bind(circuit, branch, negative);
+  }
+
+  void Add(WorkerThreadRecord& worker) const {
+    positiveBranch_.Add(worker, 1);
+    negativeBranch_.Add(worker, -1);
+    branchPositive_.Add(worker, 1);
+    branchNegative_.Add(worker, -1);
+  }
+  void AddAc() const {
+    positiveBranch_.AddAc(1);
+    negativeBranch_.AddAc(-1);
+    branchPositive_.AddAc(1);
+    branchNegative_.AddAc(-1);
+  }
+
+ private:
+  ElementStamp positiveBranch_;
+  ElementStamp negativeBranch_;
+  ElementStamp branchPositive_;
+  ElementStamp branchNegative_;
+};
+
+// A linearised two-terminal branch, which carries conductance·v + current.
+struct Norton {
+  Real CurrentAt(Real voltage) const { return conductance * voltage + current; }
+  Norton& operator+=(const Norton& other) {
+    conductance += other.conductance;
+    current += other.current;
+    return *this;
+  }
+
+  Real conductance = 0;
+  Real current = 0;
+};
+
+// What a charge with the given capacitance at `voltage` amounts to in this step; nothing outside a transient. For a
+// flux, an inductance and a current, the members are a resistance and a voltage.
+inline Norton ChargeCompanion(const SimCircuit& circuit, Charge& state, Real charge, Real capacitance, Real voltage) {
+  const Real conductance = circuit.integrator.ag0 * capacitance;
+  return {conductance, circuit.IntegrateCharge(state, charge) - conductance * voltage};
+}
+
+}  // namespace orvane::ORVANE_PRECISION

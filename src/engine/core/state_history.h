@@ -1,0 +1,77 @@
+// What devices remember from one time point to the next: their charges, and whatever else they keep a past of.
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/real.h"
+
+namespace orvane::ORVANE_PRECISION {
+
+// A quantity that is integrated in time. For an inductor `charge` is the flux and `current` the voltage.
+struct Charge {
+  Real charge;
+  Real current;
+};
+
+// Where an instance's state record lies in the history.
+template <class State>
+struct StateSlot {
+  std::size_t offset = 0;
+};
+
+// The state records of all instances, at the time point being solved and at the last accepted ones. They start as
+// zeros, and every time point starts as a copy of the one before.
+class StateHistory {
+ public:
+  static constexpr int kDepth = 4;  // The error of a second-order formula shows in four points.
+
+  // Set-up only: references to states do not survive it.
+  template <class State>
+  void Allocate(StateSlot<State>& slot) {
+    static_assert(std::is_trivially_copyable_v<State> && alignof(State) <= alignof(Real));
+    slot.offset = size_;
+    size_ += (sizeof(State) + alignof(Real) - 1) / alignof(Real) * alignof(Real);
+  }
+
+  template <class State>
+  State& operator[](StateSlot<State> slot) {
+    return *reinterpret_cast<State*>(points_[0] + slot.offset);
+  }
+  template <class State>
+  const State& operator[](StateSlot<State> slot) const {
+    return *reinterpret_cast<const State*>(points_[0] + slot.offset);
+  }
+
+  // The same record or member, `age` accepted points ago. `present` is a reference into the history, not a copy.
+  template <class T>
+  T& Previous(T& present, int age = 1) const {
+    const std::size_t offset = reinterpret_cast<const std::byte*>(&present) - points_[0];
+    assert(offset < size_);
+    return *reinterpret_cast<T*>(points_[age] + offset);
+  }
+
+  // Makes room for all that was allocated, and zeroes it.
+  void Reset();
+  // Makes the present point the whole past, as at the start of a transient.
+  void FillPast();
+  // The present point becomes the newest accepted one.
+  void Advance();
+  // Starts the present point, or starts it again, from the newest accepted one.
+  void RestorePresent() { std::memcpy(points_[0], points_[1], size_); }
+
+  using Snapshot = std::vector<std::byte>;
+  Snapshot SavePresent() const { return {points_[0], points_[0] + size_}; }
+  void RestorePresent(const Snapshot& snapshot);
+
+ private:
+  std::size_t size_ = 0;  // Bytes of one time point.
+  std::vector<std::byte> storage_;
+  std::array<std::byte*, kDepth> points_{};  // By age.
+};
+
+}  // namespace orvane::ORVANE_PRECISION

@@ -1,0 +1,86 @@
+// One thread's part in a pass over the devices: its share of the instances, and all that it may write besides them.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "engine/core/device_records.h"
+
+namespace orvane::ORVANE_PRECISION {
+
+// Additions to the matrix and the right-hand side that wait until every thread has loaded its instances. They are
+// sorted into lanes by their target, so that threads can add whole lanes at once and without a lock.
+class StampBatch {
+ public:
+  static constexpr int kLanes = 32;
+
+  void Append(Real& target, Real value);
+  // Adds the entries of one lane in the order of their arrival, and forgets them.
+  void Flush(int lane);
+
+ private:
+  struct Entry {
+    Real* target;
+    Real value;
+  };
+
+  std::array<std::vector<Entry>, kLanes> lanes_;
+};
+
+// What the instances of a pass had to say.
+struct PassFindings {
+  const DeviceInstance* unconverged = nullptr;  // The first that has not converged.
+  bool stepRejected = false;
+  Real stepLimit = kInfinity;
+  const DeviceInstance* stepLimiter = nullptr;
+  Real nextStepLimit = kInfinity;
+
+  // `later` stems from instances after those seen so far.
+  void Merge(const PassFindings& later);
+};
+
+struct alignas(64) WorkerThreadRecord {
+  // For a load. `target` is a value of the matrix or of the right-hand side.
+  void Add(Real& target, Real value) {
+    if (batch == nullptr) [[likely]] {
+      target += value;
+    } else {
+      batch->Append(target, value);
+    }
+  }
+  void AddRhs(Equation row, Real value) { Add(rhs[row], value); }
+  // A current that flows through the device.
+  void AddCurrent(Equation from, Equation to, Real current) {
+    AddRhs(from, -current);
+    AddRhs(to, current);
+  }
+
+  // For a load or a convergence test: the instance in hand needs another iteration.
+  void ReportNonConvergence() {
+    if (findings.unconverged == nullptr) findings.unconverged = instance;
+  }
+  // Likewise, but in a transient only a shorter step will do, so none of its iterations is spent.
+  void RejectStep() {
+    ReportNonConvergence();
+    findings.stepRejected = true;
+  }
+
+  // For a truncation pass: bounds the next step, and has the present one repeated if it was much longer.
+  void LimitStep(Real step) {
+    if (step >= findings.stepLimit) return;
+    findings.stepLimit = step;
+    findings.stepLimiter = instance;
+  }
+  // Bounds only the next step, as the distance to an event ahead does.
+  void LimitNextStep(Real step) { findings.nextStepLimit = Min(findings.nextStepLimit, step); }
+
+  // The share: positions among the instances of the kind.
+  size_t first = 0;
+  size_t end = 0;
+  const DeviceInstance* instance = nullptr;  // The one in hand.
+  Real* rhs = nullptr;
+  StampBatch* batch = nullptr;  // Null while this thread is alone.
+  PassFindings findings;
+};
+
+}  // namespace orvane::ORVANE_PRECISION

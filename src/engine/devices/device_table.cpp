@@ -1,0 +1,39 @@
+// The device kinds that Orvane has. A new one needs a line in each of the two lists, in any place.
+#include <array>
+
+#include "engine/core/device_type.h"
+
+namespace orvane::ORVANE_PRECISION {
+
+// clang-format off
+DeviceType ResistorType();
+DeviceType CapacitorType();
+
+namespace {
+
+constexpr DeviceType (*kDeviceTypeMakers[])() = {
+    ResistorType,
+    CapacitorType,
+};
+// clang-format on
+
+using DeviceTypeTable = std::array<std::optional<DeviceType>, kDeviceKindCount>;
+
+DeviceTypeTable MakeDeviceTypeTable() {
+  DeviceTypeTable table;
+  for (const auto make : kDeviceTypeMakers) {
+    DeviceType type = make();
+    table[static_cast<int>(type.kind)] = std::move(type);
+  }
+  return table;
+}
+
+}  // namespace
+
+const DeviceType* FindDeviceType(DeviceKind kind) {
+  static const DeviceTypeTable table = MakeDeviceTypeTable();
+  const std::optional<DeviceType>& type = table[static_cast<int>(kind)];
+  return type ? &*type : nullptr;
+}
+
+}  // namespace orvane::ORVANE_PRECISION

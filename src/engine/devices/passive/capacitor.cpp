@@ -1,0 +1,336 @@
+// The capacitor with its parasitics. They need no nodes: the series branch is folded into one Norton equivalent.
+//
+//     1 ──┬── Rser ──┬── Lser ───┬── C ──┬── 2
+//         │          └─ RLshunt ─┘       │
+//         └───────── Rpar, Cpar ─────────┘
+#include "engine/core/device.h"
+#include "engine/devices/thermal_model.h"
+
+namespace orvane::ORVANE_PRECISION {
+namespace {
+
+constexpr Real kIcConductance = 1000;    // S: forces "ic" at DC when there is no Rser.
+constexpr Real kHugeCapacitance = 1000;  // F: beyond it the companion conductance is limited.
+
+struct CapacitorModel : ThermalModel {
+  bool HasVoltageCoefficients() const { return vc1 != 0 || vc2 != 0; }
+
+  Real cj = 0;      // F/m²
+  Real cjsw = 0;    // F/m
+  Real narrow = 0;  // Taken off the length and the width.
+  Real defaultWidth = 1e-5;
+  Real multiplier = 1;  // 0 also means 1.
+  Real scale = 1;
+  Real tc1 = 0;
+  Real tc2 = 0;
+  Real vc1 = 0;
+  Real vc2 = 0;
+};
+
+// Only an instance with Rser, Lser or Cpar has these.
+struct ParasiticState {
+  Charge parallel;
+  Charge flux;
+  // As of the last load: the series branch, and its drop over Rser and Lser, resistance·current + offset.
+  Norton branch;
+  Real dropResistance;
+  Real dropOffset;
+};
+
+struct CapacitorInstance : DeviceInstance {
+  Real totalCapacitance = 0;  // Of all m, at their temperature.
+  Real parallelConductance = 0;
+  Real leakage = 0;  // From the option gfarad; not in the small-signal model.
+  Norton companion;  // Of the last load.
+  ConductanceStamp stamp;
+  StateSlot<Charge> charge;
+  std::optional<StateSlot<ParasiticState>> parasitics;
+
+  // Of one of the m.
+  std::optional<Real> ic;
+  std::optional<Real> capacitance;
+  std::optional<Real> rser;
+  Real lser = 0;
+  Real rlshunt = 0;
+  std::optional<Real> rpar;
+  std::optional<Real> cpar;
+  Real movedToCpar = 0;  // The part of the capacitance that damps the resonance with Lser.
+  Real length = 0;
+  std::optional<Real> width;
+  std::optional<Real> temp;
+  std::vector<Real> tc;
+  bool noiseless = false;
+
+  // Of all m.
+  Real SeriesResistance() const { return rser.value_or(0) / m; }
+  Real SeriesInductance() const { return lser / m; }
+  Real ShuntConductance() const { return rlshunt != 0 ? m / rlshunt : 0; }
+  Real ParallelCapacitance() const { return m * cpar.value_or(0); }
+};
+
+using CapacitorModels = ModelList<CapacitorModel, CapacitorInstance>;
+
+const ParamTable<CapacitorInstance> kCapacitorInstanceParams = {
+    {"capacitance", &CapacitorInstance::capacitance},
+    {"ic", &CapacitorInstance::ic},
+    {"w", &CapacitorInstance::width},
+    {"l", &CapacitorInstance::length},
+    {"rser", &CapacitorInstance::rser},
+    {"lser", &CapacitorInstance::lser},
+    {"rpar", &CapacitorInstance::rpar},
+    {"cpar", &CapacitorInstance::cpar},
+    {"rlshunt", &CapacitorInstance::rlshunt},
+    {"temp", &CapacitorInstance::temp, kCelsius},
+    {"tc", &CapacitorInstance::tc},
+    {"noiseless", &CapacitorInstance::noiseless},
+    {"v", ParamType::kReal},
+    {"irms", ParamType::kReal},
+    {"mtbf", ParamType::kReal},
+    {"pppkg", ParamType::kReal},
+    {"mfg", ParamType::kText},
+    {"pn", ParamType::kText},
+    {"type", ParamType::kText},
+};
+
+const ParamTable<CapacitorModel> kCapacitorModelParams = {
+    {"cj", &CapacitorModel::cj},         {"cjsw", &CapacitorModel::cjsw},    {"defw", &CapacitorModel::defaultWidth},
+    {"narrow", &CapacitorModel::narrow}, {"c", &CapacitorModel::multiplier}, {"scale", &CapacitorModel::scale},
+    {"tc1", &CapacitorModel::tc1},       {"tc2", &CapacitorModel::tc2},      {"vc1", &CapacitorModel::vc1},
+    {"vc2", &CapacitorModel::vc2},       {"cap", ParamType::kFlag},
+};
+
+Real ScaledCardValue(const CapacitorModel& model, const CapacitorInstance& capacitor) {
+  return capacitor.capacitance.value_or(0) * (model.multiplier != 0 ? model.multiplier : 1) * model.scale;
+}
+
+void SupplyMinimumCpar(const CapacitorModel& model, CapacitorInstance& capacitor, SimCircuit& circuit) {
+  const Real least = circuit.settings.minShuntCapRatio * ScaledCardValue(model, capacitor);
+  if (capacitor.lser == 0 || capacitor.cpar || circuit.settings.minShuntCapRatio <= 0 || least <= 0) return;
+  capacitor.cpar = capacitor.movedToCpar = least;
+  circuit.log.Printf("%s: Increased Cpar to %g\n", capacitor.DisplayName(), least);
+}
+
+void CapacitorSetup(CapacitorModels& models, SimCircuit& circuit) {
+  ForEachInstance(models, [&](const CapacitorModel& model, CapacitorInstance& capacitor) {
+    capacitor.stamp.Bind(circuit, capacitor.nodes[0], capacitor.nodes[1]);
+    if (capacitor.rpar.value_or(0) != 0) circuit.topology.RecordNodePair(capacitor.nodes[0], capacitor.nodes[1]);
+    SupplyMinimumCpar(model, capacitor, circuit);
+    circuit.states.Allocate(capacitor.charge);
+    if (capacitor.SeriesResistance() != 0 || capacitor.lser != 0 || capacitor.ParallelCapacitance() != 0) {
+      circuit.states.Allocate(capacitor.parasitics.emplace());
+    }
+  });
+}
+
+Real CapacitanceAt(const CapacitorModel& model, const CapacitorInstance& capacitor, Real dT) {
+  const Real modelFactor = TemperatureFactor(model.tc1, model.tc2, dT);
+  if (capacitor.capacitance) {
+    const Real nominal = ScaledCardValue(model, capacitor) - capacitor.movedToCpar;
+    return nominal * TemperatureFactor(capacitor.tc, dT) * modelFactor;
+  }
+  const Real length = capacitor.length - model.narrow;
+  const Real width = capacitor.width.value_or(model.defaultWidth) - model.narrow;
+  const Real fromGeometry = model.cjsw * 2 * (length + width) + model.cj * length * width * modelFactor;
+  if (fromGeometry <= 0) FatalError("Missing capacitance value for \"%s\"", capacitor.DisplayName());
+  return fromGeometry;
+}
+
+void CapacitorTemperature(CapacitorModels& models, SimCircuit& circuit) {
+  ForEachInstance(models, [&](const CapacitorModel& model, CapacitorInstance& capacitor) {
+    const Real dT = model.InstanceTemperature(capacitor.temp, circuit) - model.NominalTemperature(circuit);
+    capacitor.totalCapacitance = capacitor.m * CapacitanceAt(model, capacitor, dT);
+    capacitor.parallelConductance = capacitor.rpar.value_or(0) != 0 ? capacitor.m / *capacitor.rpar : 0;
+    capacitor.leakage = capacitor.rpar ? 0 : Max(0, circuit.options.gfarad * capacitor.totalCapacitance);
+  });
+}
+
+bool CapacitorIsNonlinear(CapacitorModels& models) {
+  return AnyInstance(
+      models, [](const CapacitorModel& model, const CapacitorInstance&) { return model.HasVoltageCoefficients(); });
+}
+
+Norton DcCompanion(const CapacitorInstance& capacitor, SimCircuit& circuit) {
+  const Real voltage = capacitor.ic.value_or(capacitor.stamp.Voltage(circuit));
+  circuit.states[capacitor.charge].charge = capacitor.totalCapacitance * voltage;
+  if (!capacitor.ic) return {capacitor.parallelConductance, 0};
+  const Real conductance = capacitor.rser.value_or(0) > 0 ? 1 / *capacitor.rser : kIcConductance;
+  return {conductance, -conductance * voltage};
+}
+
+// Of the ideal capacitance alone, with `vc` across it.
+Norton MainCompanion(const CapacitorModel& model, const CapacitorInstance& capacitor, SimCircuit& circuit, Real vc) {
+  Charge& state = circuit.states[capacitor.charge];
+  const Real c = capacitor.totalCapacitance;
+  if (model.HasVoltageCoefficients()) {
+    const Real charge = c * vc * (1 + (model.vc1 / 2 + model.vc2 / 3 * vc) * vc);
+    return ChargeCompanion(circuit, state, charge, c * (1 + (model.vc1 + model.vc2 * vc) * vc), vc);
+  }
+  const Norton companion = ChargeCompanion(circuit, state, c * vc, c, vc);
+  if (c <= kHugeCapacitance) return companion;
+
+  // Such a conductance would swamp all others at its nodes, so the capacitor just holds its voltage.
+  const Real largest = circuit.options.gmin > 0 ? 1 / circuit.options.gmin : 1e12;
+  if (companion.conductance <= largest) return companion;
+  state.current = 0;
+  return {largest, -largest * vc};
+}
+
+// Finds the drop over Rser and Lser for this step. `current` flows through both.
+void LoadSeriesDrop(const CapacitorInstance& capacitor, ParasiticState& state, const SimCircuit& circuit,
+                    Real current) {
+  const Real resistance = capacitor.SeriesResistance();
+  if (capacitor.lser == 0) {
+    state.dropResistance = resistance;
+    return;
+  }
+  const Real inductance = capacitor.SeriesInductance();
+  const Real shunt = capacitor.ShuntConductance();
+  const Real coilVoltage = (state.dropResistance - resistance) * current + state.dropOffset;
+  const Real coilCurrent = current - shunt * coilVoltage;
+  const auto [coilResistance, coilOffset] =
+      ChargeCompanion(circuit, state.flux, inductance * coilCurrent, inductance, coilCurrent);
+  const Real shunted = 1 / (1 + shunt * coilResistance);
+  state.dropResistance = resistance + coilResistance * shunted;
+  state.dropOffset = coilOffset * shunted;
+}
+
+// At the first time point the states are still zero, so the branch starts without current and `voltage` lies on C.
+Norton CompanionWithParasitics(const CapacitorModel& model, const CapacitorInstance& capacitor, SimCircuit& circuit,
+                               Real voltage) {
+  ParasiticState& state = circuit.states[*capacitor.parasitics];
+  const Real current = state.branch.CurrentAt(voltage);
+  const Real vc = voltage - state.dropResistance * current - state.dropOffset;
+  const Norton main = MainCompanion(model, capacitor, circuit, vc);
+  LoadSeriesDrop(capacitor, state, circuit, current);
+  const Real divider = 1 / (1 + main.conductance * state.dropResistance);
+  state.branch = {main.conductance * divider, main.CurrentAt(-state.dropOffset) * divider};
+
+  const Real cpar = capacitor.ParallelCapacitance();
+  Norton companion = ChargeCompanion(circuit, state.parallel, cpar * voltage, cpar, voltage);
+  return companion += state.branch;
+}
+
+Norton TransientCompanion(const CapacitorModel& model, const CapacitorInstance& capacitor, SimCircuit& circuit) {
+  const bool startsFromIc = circuit.InMode(kModeInitTransient) && capacitor.ic;
+  const Real voltage = startsFromIc ? *capacitor.ic : capacitor.stamp.Voltage(circuit);
+  Norton companion = capacitor.parasitics ? CompanionWithParasitics(model, capacitor, circuit, voltage)
+                                          : MainCompanion(model, capacitor, circuit, voltage);
+  companion.conductance += capacitor.parallelConductance;
+  return companion;
+}
+
+void CapacitorLoad(CapacitorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+  ForEachInstance(models, worker, [&](const CapacitorModel& model, CapacitorInstance& capacitor) {
+    Norton companion = circuit.InMode(kModeTransient) ? TransientCompanion(model, capacitor, circuit)
+                                                      : DcCompanion(capacitor, circuit);
+    companion.conductance += capacitor.leakage;
+    capacitor.stamp.AddNorton(worker, companion.conductance, companion.current);
+    capacitor.companion = companion;
+  });
+}
+
+void CapacitorTruncError(CapacitorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+  ForEachInstance(models, worker, [&](const CapacitorModel&, const CapacitorInstance& capacitor) {
+    TruncationTimestep(circuit.states[capacitor.charge], circuit, worker);
+    if (!capacitor.parasitics) return;
+    const ParasiticState& state = circuit.states[*capacitor.parasitics];
+    if (capacitor.cpar) TruncationTimestep(state.parallel, circuit, worker);
+    if (capacitor.lser != 0) {
+      const Real resonancePeriod =
+          2 * kPi * std::sqrt(std::abs(capacitor.totalCapacitance * capacitor.SeriesInductance()));
+      TruncationTimestep(state.flux, circuit, worker, resonancePeriod / 100);
+    }
+  });
+}
+
+// Of Lser with its shunt.
+Complex CoilImpedance(const CapacitorInstance& capacitor, Real omega) {
+  const Complex reactance{0, omega * capacitor.SeriesInductance()};
+  return reactance / (Real{1} + reactance * capacitor.ShuntConductance());
+}
+
+Complex SeriesAdmittance(const CapacitorInstance& capacitor, Real omega) {
+  const Complex ideal{0, omega * capacitor.totalCapacitance};
+  if (!capacitor.parasitics) return ideal;
+  return ideal / (Real{1} + ideal * (capacitor.SeriesResistance() + CoilImpedance(capacitor, omega)));
+}
+
+Complex Admittance(const CapacitorInstance& capacitor, Real omega) {
+  return SeriesAdmittance(capacitor, omega) +
+         Complex{capacitor.parallelConductance, omega * capacitor.ParallelCapacitance()};
+}
+
+void CapacitorAcLoad(CapacitorModels& models, SimCircuit& circuit) {
+  ForEachInstance(models, [&](const CapacitorModel&, const CapacitorInstance& capacitor) {
+    capacitor.stamp.AddAc(Admittance(capacitor, circuit.omega));
+  });
+}
+
+bool HasNoise(const CapacitorInstance& capacitor, bool stepped) {
+  if (capacitor.noiseless) return false;
+  if (stepped) return capacitor.rpar || capacitor.rser || capacitor.rlshunt != 0;
+  return capacitor.parallelConductance != 0 || capacitor.SeriesResistance() != 0 ||
+         (capacitor.rlshunt != 0 && capacitor.lser != 0);
+}
+
+// All its resistances are at one temperature, so together they make the noise of the real part of its admittance.
+void CapacitorNoise(CapacitorModels& models, const SimCircuit& circuit, NoiseRecord& noise) {
+  ForEachInstance(models, [&](const CapacitorModel& model, const CapacitorInstance& capacitor) {
+    if (!HasNoise(capacitor, circuit.run.IsStepped())) return;
+    const Real conductance = Admittance(capacitor, noise.omega).real();
+    const Real kelvin = model.InstanceTemperature(capacitor.temp, circuit);
+    noise.AddSource(capacitor, noise.ThermalNoiseDensity(capacitor.nodes[0], capacitor.nodes[1], conductance, kelvin));
+  });
+}
+
+Real CapacitorCurrent(const CapacitorInstance& capacitor, const SimCircuit& circuit) {
+  return capacitor.companion.CurrentAt(capacitor.stamp.Voltage(circuit));
+}
+
+Complex CapacitorAcCurrent(const CapacitorInstance& capacitor, const SimCircuit& circuit) {
+  return Admittance(capacitor, circuit.omega) * capacitor.stamp.AcVoltage(circuit);
+}
+
+Real RserCurrent(const CapacitorInstance& capacitor, const SimCircuit& circuit) {
+  return circuit.states[capacitor.charge].current;
+}
+
+Real RserVoltage(const CapacitorInstance& capacitor, const SimCircuit& circuit) {
+  return RserCurrent(capacitor, circuit) * capacitor.SeriesResistance();
+}
+
+Real RparCurrent(const CapacitorInstance& capacitor, const SimCircuit& circuit) {
+  return capacitor.parallelConductance * capacitor.stamp.Voltage(circuit);
+}
+
+Real CapacitorEnergy(const CapacitorInstance& capacitor, const SimCircuit& circuit) {
+  if (capacitor.totalCapacitance == 0) return 0;
+  const auto [charge, current] = circuit.states[capacitor.charge];
+  return (Square(charge) / capacitor.totalCapacitance + capacitor.SeriesInductance() * Square(current) +
+          capacitor.ParallelCapacitance() * Square(capacitor.stamp.Voltage(circuit))) /
+         2;
+}
+
+}  // namespace
+
+DeviceType CapacitorType() {
+  return {
+      .kind = DeviceKind::kCapacitor,
+      .makeList = CapacitorModels::Make,
+      .instanceParams = kCapacitorInstanceParams + MultiplierParams(),
+      .modelParams = kCapacitorModelParams + ThermalModelParams(),
+      .setup = CapacitorSetup,
+      .temperature = CapacitorTemperature,
+      .isNonlinear = CapacitorIsNonlinear,
+      .load = CapacitorLoad,
+      .truncError = CapacitorTruncError,
+      .acLoad = CapacitorAcLoad,
+      .noise = CapacitorNoise,
+      .probes = {{"I", CapacitorCurrent, CapacitorAcCurrent, "V", TerminalVoltage<1, 2>}},
+      .terminalCurrents = kTwoTerminalCurrents,
+      .dissipation = {{RserCurrent, RserVoltage}, {RparCurrent, TerminalVoltage<1, 2>}},
+      .instancePower = CapacitorEnergy,
+  };
+}
+
+}  // namespace orvane::ORVANE_PRECISION

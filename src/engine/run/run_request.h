@@ -1,0 +1,28 @@
+// What a run is given, and what it leaves beside its files.
+#pragma once
+
+#include <string>
+
+#include "engine/netlist/netlist_reader.h"
+#include "settings/settings.h"
+
+namespace orvane {
+
+struct RunRequest {
+  std::string netlistPath;
+  std::string rawPath;
+  std::string logPath;     // Empty: no log.
+  bool parseOnly = false;  // The log receives the expanded netlist and nothing else, and nothing is simulated.
+  Settings settings;
+  // The library folders, downloads and deciphering. The run fills in the rest from `settings`.
+  ReaderSettings reader;
+};
+
+struct RunResult {
+  bool ok = false;  // Also after the user has stopped the run.
+  std::string errorText;
+  bool logHasNotice = false;
+  bool debugOp = false;  // The option of that name was set: a failed operating point has left its iterations to view.
+};
+
+}  // namespace orvane
