@@ -21,4 +21,7 @@ std::vector<std::string> SplitExpressionWords(std::string_view text);
 // For a text that starts with "(", "{", "[" or "<", the index of the matching closer; else `npos`.
 std::size_t FindMatchingBracket(std::string_view text);
 
+// Writes each pair of apostrophes as "{" and "}". One without a partner stays.
+std::string QuotesToBraces(std::string_view text);
+
 }  // namespace orvane

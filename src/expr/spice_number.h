@@ -7,12 +7,7 @@
 namespace orvane {
 
 // Reads a number with sign, fraction, exponent, scale suffix and unit letters from the start of `cursor`, and moves the
-// cursor past it. Empty, with the cursor unmoved, when no number stands there. `Real` is `double` or `long double`.
-template <class Real = double>
-std::optional<Real> ParseSpiceNumber(std::string_view& cursor, bool accept3k4 = true);
-
-// True when the text begins with digits and yet is a name: they are followed by a character of a name that is neither
-// an exponent nor a scale letter.
-bool IsNumericLiteral(std::string_view text);
+// cursor past it. Empty, with the cursor unmoved, when no number stands there.
+std::optional<double> ParseSpiceNumber(std::string_view& cursor, bool accept3k4 = true);
 
 }  // namespace orvane

@@ -90,8 +90,7 @@ class Differentiator {
       case kUramp: return Apply(kUnitStep, u);
       case kSquare: return Times(Number(2), u);
       case kPhase:
-        throw WaveExprError(
-            "Ph() differentiation is not supported.\nUse waveform viewer group delay display feature.");
+        throw WaveExprError("Ph() differentiation is not supported.\nUse waveform viewer group delay display feature.");
       case kCbrt:
       case kDb:
       case kInvDb: throw WaveInternalError();

@@ -10,7 +10,7 @@ namespace orvane {
 // The abscissae at which an expression is evaluated: each with the stored point at or before it.
 struct SampleBlock {
   std::size_t count = 0;
-  std::size_t firstPoint = 0;           // Without `points`: the samples are the stored points from this one on.
+  std::size_t firstPoint = 0;  // Without `points`: the samples are the stored points from this one on.
   const std::size_t* points = nullptr;
   const double* x = nullptr;
 };

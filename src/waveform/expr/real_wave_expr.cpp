@@ -55,7 +55,8 @@ bool RunCall(const WaveInstruction& instruction, Registers registers) {
   double* out = registers[instruction.result];
   if (instruction.operands.size() == 1) {
     const double* x = registers[instruction.operands[0]];
-    for (std::size_t k = 0; k < registers.count; ++k) out[k] = ClampWaveValue(ApplyFunction(instruction.function, x[k]));
+    for (std::size_t k = 0; k < registers.count; ++k)
+      out[k] = ClampWaveValue(ApplyFunction(instruction.function, x[k]));
     return true;
   }
   bool succeeded = true;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "foundation/format.h"
 #include "foundation/text.h"
 
 namespace orvane {
@@ -68,7 +69,7 @@ Unit UnitFromLetters(std::string_view letters) {
   return unit;
 }
 
-Unit UnitOfQuantity(Quantity quantity) {
+Unit UnitOf(Quantity quantity) {
   switch (quantity) {
     case Quantity::kTime: return Unit::Of(Unit::kSecond);
     case Quantity::kVoltage: return Unit::Of(Unit::kVolt);

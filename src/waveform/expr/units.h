@@ -26,7 +26,7 @@ inline Unit UnitInverse(const Unit& unit) { return UnitPower(unit, -1); }
 
 // The unit of the letters behind a number, such as "V" or "ohm".
 Unit UnitFromLetters(std::string_view letters);
-Unit UnitOfQuantity(Quantity quantity);
+Unit UnitOf(Quantity quantity);
 
 // "W", "ohm", "V²/Hz", "s-1", or "".
 std::string UnitDisplayText(const Unit& unit);

@@ -37,12 +37,12 @@ bool IsDeviceCurrentName(std::string_view text) {
 
 bool IsDeviceVoltageName(std::string_view text) {
   constexpr std::string_view kNames[] = {"vce(", "vbe(", "vsd(", "vgd(", "vbd(", "v1(", "v2(", "vint1(", "vint2("};
-  return std::ranges::any_of(kNames, [&](std::string_view name) { return StartsWithNoCase(text, name); });
+  return std::ranges::any_of(kNames, [&](std::string_view name) { return IsPrefixNoCase(name, text); });
 }
 
 // What is left of the letters behind a mantissa once the scale is taken off: "V" of "megV".
 std::string_view UnitLetters(std::string_view suffix) {
-  return StartsWithNoCase(suffix, "meg") || StartsWithNoCase(suffix, "mil") ? suffix.substr(3) : suffix;
+  return IsPrefixNoCase("meg", suffix) || IsPrefixNoCase("mil", suffix) ? suffix.substr(3) : suffix;
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ void WaveLexer::NextWaveToken() {
 }
 
 bool WaveLexer::BracketFollows() const {
-  const std::string_view rest = Trim(Rest());
+  const std::string_view rest = TrimBlanks(Rest());
   return rest.starts_with('(') || rest.starts_with('{');
 }
 
@@ -88,10 +88,10 @@ bool WaveLexer::ReadOperator(bool afterOperand) {
 
 void WaveLexer::ReadOperand() {
   const std::string_view rest = Rest();
-  if (StartsWithNoCase(rest, "v(")) {
+  if (IsPrefixNoCase("v(", rest)) {
     ReadProbe(OperandKind::kNodeVoltage);
     token_.text = token_.text.substr(2, token_.text.size() - 3);
-  } else if (StartsWithNoCase(rest, "i(")) {
+  } else if (IsPrefixNoCase("i(", rest)) {
     ReadProbe(OperandKind::kCurrent);
   } else if (IsNetworkParameterName(rest)) {
     ReadProbe(OperandKind::kNetworkParameter);
@@ -111,7 +111,7 @@ void WaveLexer::ReadOperand() {
 }
 
 bool WaveLexer::AtAbscissaName() const {
-  if (abscissaName_.empty() || !StartsWithNoCase(Rest(), abscissaName_)) return false;
+  if (abscissaName_.empty() || !IsPrefixNoCase(abscissaName_, Rest())) return false;
   const std::string_view after = Rest().substr(abscissaName_.size());
   return after.empty() || (!IsExprNameChar(after[0]) && (complex_ || after[0] != '('));
 }

@@ -16,9 +16,9 @@ using NodeId = std::uint32_t;
 
 enum class NodeKind : std::uint8_t {
   kConstant,
-  kVariable,    // Variable 0 is the abscissa.
-  kSlope,       // Of a variable, against the abscissa.
-  kOperator,    // A binary one.
+  kVariable,  // Variable 0 is the abscissa.
+  kSlope,     // Of a variable, against the abscissa.
+  kOperator,  // A binary one.
   kCall,
   kTableSlope,  // Operands: the slopes below and above the table, then the table's arguments.
 };

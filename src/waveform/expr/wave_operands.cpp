@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "foundation/format.h"
 #include "foundation/text.h"
 #include "waveform/rawdata/raw_data.h"
 
@@ -17,7 +18,7 @@ void RequireStep(CRawData& data, std::size_t step) {
   if (count == 0) throw WaveExprError("Invalid @step request:\n   This data set does not contain steps.\n");
   if (count < step) {
     throw WaveExprError(
-        Format("Invalid @step request:\n   This data set only contains %zu steps, not %zu.\n", count, step));
+        Format("Invalid @step request:\n   This data set only contains %d steps, not %d.\n", count, step));
   }
 }
 
@@ -59,15 +60,15 @@ NodeId WaveOperands::RequireVariable(const WaveToken& token, std::string_view co
 }
 
 NodeId WaveOperands::NodeVoltage(std::string_view node, std::size_t step, std::string_view complaint) {
-  if (IsGroundNode(node)) return tree_.Constant(0, Unit::Of(Unit::kVolt));
+  if (node == "0" || EqualsNoCase(node, "gnd")) return tree_.Constant(0, Unit::Of(Unit::kVolt));
   if (const auto found = FindVariable("V(" + std::string(node) + ")", step)) return *found;
   throw WaveExprError(std::string(complaint).append(node));
 }
 
 NodeId WaveOperands::VoltageBetween(std::string_view nodes, std::size_t step) {
   const std::size_t comma = nodes.find(',');
-  const NodeId voltage = NodeVoltage(Trim(nodes.substr(0, comma)), step, kUnknownVoltage);
-  const std::string_view referenceName = comma == nodes.npos ? "" : Trim(nodes.substr(comma + 1));
+  const NodeId voltage = NodeVoltage(TrimBlanks(nodes.substr(0, comma)), step, kUnknownVoltage);
+  const std::string_view referenceName = comma == nodes.npos ? "" : TrimBlanks(nodes.substr(comma + 1));
   if (referenceName.empty()) return voltage;
   return Combine(tree_.IsNoise() ? PT_PLUS : PT_MINUS, voltage, NodeVoltage(referenceName, step, kUnknownVoltage));
 }

@@ -21,12 +21,12 @@ constexpr int kMaxUserCalls = 100'000;
 constexpr BuiltinFunction kDerivativeFunction = {"d", kDerivative, 1};
 
 constexpr BuiltinFunction kComplexFunctionTable[] = {
-    {"abs", kAbs, 1},     {"acos", kAcos, 1},     {"arccos", kAcos, 1},   {"acosh", kAcosh, 1}, {"asin", kAsin, 1},
-    {"arcsin", kAsin, 1}, {"asinh", kAsinh, 1},   {"atan", kAtan, 1},     {"arctan", kAtan, 1}, {"atanh", kAtanh, 1},
-    {"cos", kCos, 1},     {"cosh", kCosh, 1},     {"exp", kExp, 1},       {"ln", kLn, 1},       {"log", kLn, 1},
-    {"log10", kLog10, 1}, {"sin", kSin, 1},       {"sinh", kSinh, 1},     {"sqrt", kSqrt, 1},   {"tan", kTan, 1},
-    {"tanh", kTanh, 1},   {"cbrt", kCbrt, 1},     {"db", kDb, 1},         {"invdb", kInvDb, 1}, {"mag", kAbs, 1},
-    {"ph", kPhase, 1},    {"re", kRe, 1},         {"im", kIm, 1},         {"conj", kConj, 1},   {"pow", kPow, 2},
+    {"abs", kAbs, 1},       {"acos", kAcos, 1},     {"arccos", kAcos, 1}, {"acosh", kAcosh, 1}, {"asin", kAsin, 1},
+    {"arcsin", kAsin, 1},   {"asinh", kAsinh, 1},   {"atan", kAtan, 1},   {"arctan", kAtan, 1}, {"atanh", kAtanh, 1},
+    {"cos", kCos, 1},       {"cosh", kCosh, 1},     {"exp", kExp, 1},     {"ln", kLn, 1},       {"log", kLn, 1},
+    {"log10", kLog10, 1},   {"sin", kSin, 1},       {"sinh", kSinh, 1},   {"sqrt", kSqrt, 1},   {"tan", kTan, 1},
+    {"tanh", kTanh, 1},     {"cbrt", kCbrt, 1},     {"db", kDb, 1},       {"invdb", kInvDb, 1}, {"mag", kAbs, 1},
+    {"ph", kPhase, 1},      {"re", kRe, 1},         {"im", kIm, 1},       {"conj", kConj, 1},   {"pow", kPow, 2},
     {"square", kSquare, 1}, {"tg", kGroupDelay, 1},
 };
 
@@ -184,7 +184,8 @@ class WaveParser {
     lexer_.NextWaveToken();
     const std::vector<NodeId> arguments = ParseBracketed();
     CheckArgumentCount(function, arguments.size());
-    if (function.code != kDerivative && function.code != kGroupDelay) return CallInAngleMeasure(function.code, arguments);
+    if (function.code != kDerivative && function.code != kGroupDelay)
+      return CallInAngleMeasure(function.code, arguments);
     if (compilation_.derivatives++ != derivativesBefore) throw DoubleDifferentiationError();
     if (function.code == kDerivative) return Differentiate(tree_, arguments[0]);
     // The group delay is -dφ/dω, and the phase is the imaginary part of the logarithm.
@@ -268,7 +269,7 @@ class WaveParser {
 }  // namespace
 
 NodeId ParseWaveExpr(std::string_view text, WaveTree& tree, CRawData& data, const WaveExprOptions& options) {
-  if (Trim(text).empty()) throw WaveExprError("Empty waveform expression");
+  if (TrimBlanks(text).empty()) throw WaveExprError("Empty waveform expression");
   Compilation compilation = {tree, data, options};
   return WaveParser(text, compilation, /*frozen=*/false).ParseWhole();
 }

@@ -110,7 +110,7 @@ NodeId WaveTree::TableSlope(NodeId table, NodeId slopeBelow, NodeId slopeAbove) 
 
 Unit WaveTree::UnitOfVariable(std::size_t variable) const {
   const Quantity quantity = data_.Variables()[variable].quantity;
-  const Unit unit = UnitOfQuantity(quantity);
+  const Unit unit = UnitOf(quantity);
   const bool isDensity = noise_ && variable != 0 && (quantity == Quantity::kVoltage || quantity == Quantity::kCurrent);
   return isDensity ? unit * Unit::Of(Unit::kHertz, -0.5) : unit;
 }

@@ -32,6 +32,12 @@ struct RawColumn {
   }
 };
 
+// Holds the values of one variable; at most one of the two is in use.
+struct ColumnStore {
+  std::vector<float> floats;
+  std::vector<double> doubles;
+};
+
 // The points from `first` to `last`, both included.
 struct PointRange {
   std::size_t first = 0;
@@ -48,6 +54,8 @@ struct RawOpenOptions {
 
 // Receives the text for the status line, now and then during a long read and "" at its end. False aborts the read.
 using LoadProgress = std::function<bool(const std::string& statusText)>;
+
+class RawReader;
 
 class CRawData {
  public:
@@ -122,19 +130,15 @@ class CRawData {
   // The last point of the range that does not lie beyond x; the first point when all do.
   std::size_t FindPoint(PointRange range, double x) const;
 
-  // The values of one variable; at most one of the two is in use.
-  struct ColumnStore {
-    std::vector<float> floats;
-    std::vector<double> doubles;
-  };
-
  private:
   CRawData() = default;
 
+  bool ReadAtOnce(RawReader& reader);
+  bool ReadTextValues(RawReader& reader);
   bool IsLoaded(std::size_t variable) const { return !Column(variable).empty(); }
-  std::vector<std::size_t> MissingVariables() const;
   bool ReadMissingColumns(const LoadProgress& progress);
-  void StoreRecords(std::span<const std::byte> records, bool allVariables);
+  bool FollowFile(const RawHeader& stored);
+  void StoreRecords(std::span<const std::byte> records, std::size_t firstPoint, bool allVariables);
   void IndexSteps(std::size_t fromPoint);
 
   std::string path_;

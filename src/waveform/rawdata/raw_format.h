@@ -16,6 +16,9 @@ inline constexpr std::string_view kIcCapMarker = "Orvane-icap";
 // The field behind "No. Points: ". Its width is fixed, so that it can be overwritten in place.
 std::string FormatPointCount(std::int64_t count, double offset, bool icCapMode = false);
 
+// A number as printf writes it, "nan" and "inf" included; 0 when the text starts with none.
+double ParseStoredNumber(std::string_view text);
+
 // The words of the "Flags:" line.
 struct RawFlags {
   bool real = false;

@@ -9,6 +9,9 @@
 
 namespace orvane {
 
+// What begins the description of a step in the log.
+inline constexpr std::string_view kStepLinePrefix = ".step ";
+
 struct StepList {
   std::vector<std::string> names;
   std::vector<std::vector<double>> steps;  // For each step, one value for each name.
