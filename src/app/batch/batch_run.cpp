@@ -1,0 +1,42 @@
+#include "app/batch/batch_run.h"
+
+#include "app/batch/run_launch.h"
+#include "engine/output/engine_listener.h"
+#include "engine/run_simulation.h"
+#include "foundation/files.h"
+#include "foundation/format.h"
+#include "foundation/paths.h"
+
+namespace orvane {
+namespace {
+
+// The message also goes to the log, where a script that started the run will look for it.
+Status ReportMissingDeck(const std::string& deckPath, const Settings& settings) {
+  const std::string message = Format("Could not open input deck for reading: %s", deckPath);
+  if (deckPath.empty()) return Status::Failure(message);
+  const std::string logPath = MakeRunRequest(deckPath, settings).logPath;
+  if (SaveTextFile(logPath, message + '\n')) return Status::Failure(message);
+  return Status::Failure(Format("%s\n\nAnd then I couldn't create a .log file for this message either: %s", message, logPath));
+}
+
+}  // namespace
+
+Status RunBatch(const std::string& deckPath, const std::string& parseOnlyPath, const Settings& settings) {
+  const std::optional<std::string> found = ResolvePath(deckPath);
+  if (!found || !FileExists(*found) || !OpenFileExpanded(*found, "rb")) return ReportMissingDeck(deckPath, settings);
+
+  RunRequest request = MakeRunRequest(*found, settings);
+  if (!parseOnlyPath.empty()) {
+    request.parseOnly = true;
+    request.logPath = AbsolutePath(parseOnlyPath);
+  }
+  if (IsSameFile(request.netlistPath, request.logPath) || IsSameFile(request.netlistPath, request.rawPath)) {
+    return Status::Failure(Format("The results of a run would overwrite its input deck: %s", deckPath));
+  }
+  EngineGuiFlags noWindow;
+  const RunResult result = RunSimulation(request, noWindow);
+  if (!result.ok && !result.debugOp) return Status::Failure("Fatal Error: " + result.errorText);
+  return Status::Ok();
+}
+
+}  // namespace orvane

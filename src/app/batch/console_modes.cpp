@@ -1,0 +1,49 @@
+#include "app/batch/console_modes.h"
+
+#include <cstdlib>
+
+#include "app/batch/batch_run.h"
+#include "foundation/files.h"
+#include "foundation/format.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/status.h"
+#include "waveform/rawdata/fast_access.h"
+
+namespace orvane {
+namespace {
+
+Status Unavailable(std::string_view what) { return Status::Failure(Format("This version of Orvane cannot %s.", what)); }
+
+Status ConvertWaveformFile(const std::string& path, const Settings& settings) {
+  if (!FileExists(path)) return Status::Failure(Format("Trouble reading file \"%s\"", path));
+  const std::string fullPath = AbsolutePath(path);
+  const std::string error = ConvertToFastAccess(fullPath, {.memoryShare = settings.fastAccessRam});
+  return error.empty() ? Status::Ok() : Status::Failure(Format("Trouble converting file \"%s\"\n\n%s", fullPath, error));
+}
+
+Status DoJob(const CommandLine& commandLine, const Settings& settings) {
+  switch (commandLine.mode) {
+    case StartMode::kBatch: return RunBatch(commandLine.file, commandLine.parseOnlyPath, settings);
+    case StartMode::kSubcircuit: return Unavailable("write a subcircuit file");
+    case StartMode::kEncipher: return Unavailable("encipher a library");
+    case StartMode::kFastAccess: return ConvertWaveformFile(commandLine.file, settings);
+    case StartMode::kPcbNetlist: return Unavailable("write a PCB netlist");
+    case StartMode::kNetlist: return Unavailable("write a netlist");
+    case StartMode::kReleaseDatabase: return Unavailable("generate a release database");
+    case StartMode::kUninstall: return Unavailable("uninstall itself");
+    case StartMode::kWindows: break;
+  }
+  return Unavailable("open its windows");
+}
+
+}  // namespace
+
+int RunConsoleMode(const CommandLine& commandLine, const Settings& settings) {
+  const Status status = DoJob(commandLine, settings);
+  if (status) return EXIT_SUCCESS;
+  MsgBoxF("%s", status.Message());
+  return EXIT_FAILURE;
+}
+
+}  // namespace orvane

@@ -1,0 +1,57 @@
+// The entry of zorb3: reads the command line and the settings, does the job, and stores the settings.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/batch/command_line.h"
+#include "app/batch/console_modes.h"
+#include "foundation/messages.h"
+#include "settings/settings_store.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kOutOfMemoryExitCode = -1;
+
+[[noreturn]] void ReportExhaustedMemory() {
+  std::fputs(
+      "Could not allocate more bytes in one contiguous block.\n\nYou will need to restart Orvane to continue.\n\n"
+      "If you think this error was due to a bug, please report\nit with all files necessary to duplicate the problem\n"
+      "to the e-mail address given on the Help=>About dialog box.\n",
+      stderr);
+  std::_Exit(kOutOfMemoryExitCode);
+}
+
+int RunProgram(const CommandLine& commandLine) {
+  SettingsStore store(SettingsPathFor(commandLine));
+  Settings& settings = LiveSettings();
+  settings = ReadSettings(store.Ini());
+  ApplySwitches(commandLine, settings);
+  ApplyNumberStyle(settings);
+
+  for (const std::string& notice : commandLine.notices) MsgBoxF("%s", notice);
+  const int exitCode = RunConsoleMode(commandLine, settings);
+
+  if (!settings.icCapMode) {
+    WriteSettings(settings, store.Ini());
+    if (const Status saved = store.Save(); !saved) MsgBoxF("%s", saved.Message());
+  }
+  return exitCode;
+}
+
+}  // namespace
+}  // namespace orvane
+
+int main(int argc, char** argv) {
+  // A file that outgrows its limit is then reported like a full disk, and does not kill the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const std::vector<std::string> arguments(argv + (argc > 0), argv + argc);
+  try {
+    return orvane::RunProgram(orvane::ParseCommandLine(arguments));
+  } catch (const std::bad_alloc&) {
+    orvane::ReportExhaustedMemory();
+  }
+}

@@ -1,0 +1,79 @@
+// The plot that is open: takes each point from the analysis through smoothing and compression to the raw file.
+#pragma once
+
+#include <complex>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "engine/output/live_display.h"
+#include "engine/output/raw_file_writer.h"
+#include "engine/output/ringing_smoother.h"
+#include "engine/output/variable_table.h"
+
+namespace orvane {
+
+struct Settings;
+
+// The variable that a plot lists before those of its table: time, frequency, the swept or the stepped quantity.
+// Its type word points into the request.
+std::optional<OutputVariable> LeadingVariable(const PlotRequest& request);
+
+// Whether the points of a plot form real waveforms over a reference variable, and so can be thinned and shown live.
+bool IsRealWaveform(const PlotRequest& request);
+
+class PlotRecord {
+ public:
+  PlotRecord(const PlotRequest& request, VariableTable table, RawFileWriter& file, LiveDisplay& live,
+             const Settings& settings, RunLog& log);
+
+  template <class Real>
+  void AddPoint(double reference, std::span<const Real> solution, bool atBreakpoint) {
+    row_[0] = LeadingValue(reference);
+    table_.Sample(solution, row_.data() + hasLeadingVariable_);
+    if (smoother_) {
+      smoother_->Add(row_, atBreakpoint);
+    } else {
+      sink_->Add(row_);
+    }
+    CountPoint();
+  }
+
+  template <class Real>
+  void AddPoint(double frequency, std::span<const std::complex<Real>> solution) {
+    auto* const values = reinterpret_cast<std::complex<double>*>(row_.data());
+    values[0] = LeadingValue(frequency);
+    table_.Sample(solution, values + 1);
+    sink_->Add(row_);
+    CountPoint();
+  }
+
+  void ClearWaveformPast();
+  // Hands the points that are still held back to the file.
+  void Flush();
+
+ private:
+  double LeadingValue(double reference);
+  void CountPoint();
+
+  VariableTable table_;
+  RawFileWriter& file_;
+  LiveDisplay& live_;
+  const bool isTransient_;
+  const bool isFirstStep_;
+  const bool hasLeadingVariable_;
+  const std::optional<double> stepValue_;  // Stands in place of the reference.
+  const size_t windowSize_;
+
+  std::vector<double> row_;
+  std::unique_ptr<RowSink> compressor_;
+  RowSink* sink_;
+  std::optional<RingingSmoother> smoother_;
+
+  size_t pointsUntilUpdate_;
+  std::optional<double> offset_;  // The time of a transient's first stored point.
+  double elapsed_ = 0;
+};
+
+}  // namespace orvane

@@ -1,0 +1,76 @@
+// Writes a raw file: its header, its point records, and the count and offset in the header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/output/output_file.h"
+#include "engine/output/plot_request.h"
+#include "engine/output/variable_table.h"
+
+namespace orvane {
+
+struct OutputSetup;
+
+// One stage on a point's road to the file. A row holds the values of one record; a complex value takes two places.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void Add(std::span<const double> row) = 0;
+  // Passes on all that is held back. The next row has no predecessor.
+  virtual void Finish() {}
+};
+
+struct RecordFormat {
+  bool ascii = false;
+  bool complex = false;
+  bool doubles = false;  // Else a real record holds floats after its first value.
+  size_t columns = 0;
+
+  size_t RowLength() const { return complex ? 2 * columns : columns; }
+  size_t BinarySize() const {
+    return complex || doubles ? RowLength() * sizeof(double) : sizeof(double) + (columns - 1) * sizeof(float);
+  }
+};
+
+// The records that the header counts never change, until DropRecordsOfStep.
+class RawFileWriter final : public RowSink {
+ public:
+  // Creates the file and writes the header of a plot with these columns.
+  RawFileWriter(const OutputSetup& setup, const PlotRequest& request, std::span<const OutputVariable> columns,
+                const RecordFormat& format, bool icCapMode);
+
+  const RecordFormat& Layout() const { return format_; }
+  std::int64_t PointCount() const { return pointCount_; }
+
+  void Add(std::span<const double> row) override;
+  // From now on binary records are also appended to `copy`, unless it is null.
+  void CopyRecordsTo(std::vector<std::byte>* copy) { copy_ = copy; }
+  void SetOffset(double offset) { offset_ = offset; }
+  // Brings the file on the disk, and its header, up to date.
+  void Publish();
+
+  void BeginStep();
+  void DropRecordsOfStep();
+  void Close() { file_->Close(); }
+
+ private:
+  void AddBinary(std::span<const double> row);
+  void AddAscii(std::span<const double> row);
+
+  std::unique_ptr<OutputFile> file_;
+  RecordFormat format_;
+  bool icCapMode_;
+  std::int64_t pointCountPos_ = 0;
+  std::int64_t pointCount_ = 0;
+  std::int64_t stepStartPos_ = 0;
+  std::int64_t stepStartCount_ = 0;
+  double offset_ = 0;
+  std::vector<std::byte>* copy_ = nullptr;
+};
+
+}  // namespace orvane

@@ -1,0 +1,154 @@
+#include "engine/output/variable_table.h"
+
+#include <map>
+
+#include "engine/common/run_log.h"
+#include "engine/output/save_list.h"
+#include "engine/output/variable_names.h"
+#include "foundation/text.h"
+
+namespace orvane {
+namespace {
+
+// A further probe row counts in port currents only.
+constexpr int kSavedProbeRows = 4;
+
+std::string_view SolutionVariableType(const PlotRequest& request, const SolutionVariable& variable, bool icCapMode) {
+  const std::string_view name = variable.name;
+  if (request.kind == PlotKind::kTransferFunction) {
+    return &variable == &request.variables.front() ? "transfer" : "impedance";
+  }
+  if (request.kind == PlotKind::kAc && !NetworkParameterType(name).empty()) return NetworkParameterType(name);
+  if (IsCurrentName(name)) return "current";
+  if (request.kind == PlotKind::kNoise) {
+    if (name == "gain") return request.noiseInputIsCurrent ? "impedance" : "gain";
+    if (name == "inoise" && request.noiseInputIsCurrent && !icCapMode) return "current";
+  }
+  return "voltage";
+}
+
+std::string ListedName(std::string name, std::string_view type, bool icCapMode) {
+  if (type != "voltage" || name.find('(') != std::string::npos) return name;
+  if (icCapMode && (EqualsNoCase(name, "onoise") || EqualsNoCase(name, "inoise"))) return name + "_spectrum";
+  return "V(" + name + ")";
+}
+
+// One name of a call's port list. A subcircuit may list a name more than once.
+struct SavedPort {
+  std::string call;
+  std::string_view name;
+  int namesakes = 0;
+  std::vector<PortConnection> connections;
+};
+
+}  // namespace
+
+VariableTable::VariableTable(const CircuitView& circuit, const PlotRequest& request, const SaveList& saveList,
+                             bool icCapMode, RunLog& log)
+    : circuit_(&circuit) {
+  AddSolutionVariables(request, saveList, icCapMode);
+  if (HasDeviceCurrents(request.kind) && saveList.MaySaveCurrents()) {
+    AddDeviceCurrents(saveList, icCapMode);
+    AddPortCurrents(saveList, log);
+  }
+}
+
+void VariableTable::AddSolutionVariables(const PlotRequest& request, const SaveList& saveList, bool icCapMode) {
+  const bool icCapNoise = icCapMode && request.kind == PlotKind::kNoise;
+  for (const SolutionVariable& variable : request.variables) {
+    if (variable.hidden || variable.name.ends_with(kBranchSuffix)) continue;
+    std::string name = StripHierarchyMarks(variable.name);
+    if (!saveList.SavesNode(name)) continue;
+    if (icCapNoise && (name == "gain" || name.find(':') != std::string::npos)) continue;
+    const std::string_view type = SolutionVariableType(request, variable, icCapMode);
+    const bool isCurrent = IsCurrentName(name);
+    variables_.push_back({ListedName(std::move(name), type, icCapMode), type, isCurrent});
+    solutionIndices_.push_back(variable.index);
+  }
+}
+
+void VariableTable::AddDeviceCurrents(const SaveList& saveList, bool icCapMode) {
+  ProbedInstance instance;
+  for (int index = 0, count = circuit_->InstanceCount(); index < count; ++index) {
+    circuit_->DescribeInstance(index, instance);
+    if (instance.unsaved) continue;
+    const std::string name = DisplayInstanceName(instance.name);
+    for (const CurrentProbe& probe : instance.probes) {
+      if (probe.row >= kSavedProbeRows || !saveList.SavesDeviceCurrent(instance, name, probe)) continue;
+      if (icCapMode) {
+        variables_.push_back({name + std::string(kBranchSuffix), "current", true});
+      } else {
+        variables_.push_back({DeviceCurrentName(probe.prefix, name), "device_current", true});
+      }
+      deviceProbes_.push_back({index, probe.row});
+    }
+  }
+}
+
+void VariableTable::AddPortCurrents(const SaveList& saveList, RunLog& log) {
+  const std::vector<CallPort> ports = circuit_->Ports();
+  std::map<std::pair<std::string_view, std::string_view>, SavedPort> byName;
+  std::vector<SavedPort*> savedAs(ports.size(), nullptr);
+  std::vector<const SavedPort*> inOrder;
+  for (size_t i = 0; i < ports.size(); ++i) {
+    std::string call = StripHierarchyMarks(ports[i].call);
+    if (!saveList.SavesPortCurrent(call, ports[i].name)) continue;
+    savedAs[i] = &byName.try_emplace({ports[i].call, ports[i].name}, std::move(call), ports[i].name).first->second;
+    if (savedAs[i]->namesakes++ == 0) inOrder.push_back(savedAs[i]);
+  }
+  if (inOrder.empty()) return;
+
+  for (const PortConnection& connection : circuit_->PortConnections()) {
+    for (int port = connection.port; port >= 0; port = ports[port].outerPort) {
+      if (savedAs[port]) savedAs[port]->connections.push_back(connection);
+    }
+  }
+  for (const SavedPort* port : inOrder) {
+    const size_t firstTerm = portProbes_.size();
+    AddPortTerms(port->connections, 1.0 / port->namesakes);
+    if (portProbes_.size() == firstTerm) {
+      log.Printf("Ignoring empty pin current: Ix(%s:%s)\n", port->call, port->name);
+      continue;
+    }
+    variables_.push_back({PortCurrentName(port->call, port->name), "subckt_current", true});
+    portSums_.push_back({firstTerm, portProbes_.size()});
+  }
+}
+
+void VariableTable::AddPortTerms(std::span<const PortConnection> connections, double scale) {
+  ProbedInstance instance;
+  for (const PortConnection& connection : connections) {
+    circuit_->DescribeInstance(connection.instance, instance);
+    for (const TerminalCurrentTerm& term : instance.terminalCurrents) {
+      if (term.terminal != connection.terminal) continue;
+      portProbes_.push_back({connection.instance, term.row});
+      portWeights_.push_back(term.sign * scale);
+    }
+  }
+}
+
+template <class Value>
+void VariableTable::SumPortCurrents(const std::vector<Value>& terms, Value* values) const {
+  for (const PortCurrentSum& port : portSums_) {
+    Value sum = 0;
+    for (size_t term = port.firstTerm; term < port.endTerm; ++term) sum += portWeights_[term] * terms[term];
+    *values++ = sum;
+  }
+}
+
+void VariableTable::SampleCurrents(double* values) {
+  circuit_->ReadCurrents(deviceProbes_, {values, deviceProbes_.size()});
+  if (portSums_.empty()) return;
+  portTerms_.resize(portProbes_.size());
+  circuit_->ReadCurrents(portProbes_, portTerms_);
+  SumPortCurrents(portTerms_, values + deviceProbes_.size());
+}
+
+void VariableTable::SampleCurrents(std::complex<double>* values) {
+  circuit_->ReadAcCurrents(deviceProbes_, {values, deviceProbes_.size()});
+  acPortTerms_.resize(portProbes_.size());
+  circuit_->ReadAcCurrents(portProbes_, acPortTerms_);
+  SumPortCurrents(acPortTerms_, values + deviceProbes_.size());
+}
+
+}  // namespace orvane

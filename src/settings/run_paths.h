@@ -1,0 +1,15 @@
+// Where the files of a run go.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "settings/settings.h"
+
+namespace orvane {
+
+// `basePath` is the netlist's path without its extension, and `suffix` an extension with its dot. The result lies in
+// the folder for run files when the settings ask for one and it can be made, else beside the netlist.
+std::string MakeRunOutputPath(std::string_view basePath, std::string_view suffix, const Settings& settings);
+
+}  // namespace orvane
