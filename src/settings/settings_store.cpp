@@ -104,7 +104,9 @@ void FromText(std::string_view text, int& setting) { setting = IntegerOf(text); 
 void FromText(std::string_view text, ColorValue& setting) { setting = IntegerOf(text); }
 void FromText(std::string_view text, double& setting) { setting = ParseDecimal(text); }
 void FromText(std::string_view text, std::string& setting) { setting = text; }
-void FromText(std::string_view text, Solver& setting) { setting = IntegerOf(text) ? Solver::kAlternate : Solver::kNormal; }
+void FromText(std::string_view text, Solver& setting) {
+  setting = IntegerOf(text) ? Solver::kAlternate : Solver::kNormal;
+}
 void FromText(std::string_view text, AskChoice& setting) {
   setting = std::clamp(static_cast<AskChoice>(IntegerOf(text)), AskChoice::kNo, AskChoice::kYes);
 }
@@ -153,7 +155,8 @@ std::string DefaultSettingsPath() { return JoinPath(SettingsFolder(), "OrvaneIV.
 
 Settings ReadSettings(const IniFile& ini) {
   Settings settings{.schematicFont = kUnsetSchematicFont, .workingDirectory = InstallFolder()};
-  ForEachStoredSetting(settings, [&](auto section, auto key, auto& setting) { ReadSetting(ini, section, key, setting); });
+  ForEachStoredSetting(settings,
+                       [&](auto section, auto key, auto& setting) { ReadSetting(ini, section, key, setting); });
   if (settings.schematicFont == kUnsetSchematicFont) settings.schematicFont = SchematicFontOfOlderFile(ini);
   HoldToLimits(settings);
   return settings;

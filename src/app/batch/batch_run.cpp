@@ -16,7 +16,8 @@ Status ReportMissingDeck(const std::string& deckPath, const Settings& settings) 
   if (deckPath.empty()) return Status::Failure(message);
   const std::string logPath = MakeRunRequest(deckPath, settings).logPath;
   if (SaveTextFile(logPath, message + '\n')) return Status::Failure(message);
-  return Status::Failure(Format("%s\n\nAnd then I couldn't create a .log file for this message either: %s", message, logPath));
+  return Status::Failure(
+      Format("%s\n\nAnd then I couldn't create a .log file for this message either: %s", message, logPath));
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ Status ConvertWaveformFile(const std::string& path, const Settings& settings) {
   if (!FileExists(path)) return Status::Failure(Format("Trouble reading file \"%s\"", path));
   const std::string fullPath = AbsolutePath(path);
   const std::string error = ConvertToFastAccess(fullPath, {.memoryShare = settings.fastAccessRam});
-  return error.empty() ? Status::Ok() : Status::Failure(Format("Trouble converting file \"%s\"\n\n%s", fullPath, error));
+  return error.empty() ? Status::Ok()
+                       : Status::Failure(Format("Trouble converting file \"%s\"\n\n%s", fullPath, error));
 }
 
 Status DoJob(const CommandLine& commandLine, const Settings& settings) {

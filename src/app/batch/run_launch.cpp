@@ -11,7 +11,8 @@ RunRequest MakeRunRequest(const std::string& netlistPath, const Settings& settin
   request.rawPath = MakeRunOutputPath(basePath, ".raw", settings);
   request.logPath = MakeRunOutputPath(basePath, ".log", settings);
   for (const char* subfolder : {"cmp", "sub"}) {
-    for (std::string& folder : LibrarySearchFolders(subfolder)) request.reader.libraryFolders.push_back(std::move(folder));
+    for (std::string& folder : LibrarySearchFolders(subfolder))
+      request.reader.libraryFolders.push_back(std::move(folder));
   }
   return request;
 }

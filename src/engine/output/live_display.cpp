@@ -33,7 +33,8 @@ void LiveDisplay::BeforeClearing(double elapsed) {
 
 void LiveDisplay::Append() {
   if (newRecords_.empty()) return;
-  const LiveReply reply = gui_.Listener().AppendLivePoints(newRecords_, newRecords_.size() / file_.Layout().BinarySize());
+  const LiveReply reply =
+      gui_.Listener().AppendLivePoints(newRecords_, newRecords_.size() / file_.Layout().BinarySize());
   const bool outOfStep = reply.mode == LiveMode::kIncremental && reply.pointCount != file_.PointCount();
   SetMode(outOfStep ? LiveMode::kReload : reply.mode);
 }

@@ -41,7 +41,8 @@ size_t WindowSizeOf(const OutputOptions& options, const RecordFormat& format, Ru
 
 bool IsCompressed(const PlotRequest& request, const Settings& settings) {
   if (!settings.firstOrderCompression || request.options.plotwinsize == 0) return false;
-  return request.kind == PlotKind::kTransient || (request.kind == PlotKind::kDcSweep && !settings.compressTransientOnly);
+  return request.kind == PlotKind::kTransient ||
+         (request.kind == PlotKind::kDcSweep && !settings.compressTransientOnly);
 }
 
 CompressionRules RulesFor(const PlotRequest& request, const VariableTable& table, const Settings& settings) {

@@ -52,11 +52,13 @@ std::string HeaderText(const OutputSetup& setup, const PlotRequest& request, std
   if (!request.noiseOutput.empty()) text += Format("Output: %s\n", request.noiseOutput);
   if (!request.noiseOutputReference.empty()) text += Format("Output Reference: %s\n", request.noiseOutputReference);
   text += Format("Flags:%s\nNo. Variables: %zu", FlagWords(request, format, icCapMode), columns.size());
-  text += Format("%s%s\nCommand: %s\n", kPointCountLabel, FormatPointCount(0, 0, icCapMode), CommandText(setup, icCapMode));
+  text +=
+      Format("%s%s\nCommand: %s\n", kPointCountLabel, FormatPointCount(0, 0, icCapMode), CommandText(setup, icCapMode));
   if (request.options.baudrate != 0) {
     text += Format("Baudrate: %g\nEye Diagram delay: %g\n", request.options.baudrate, request.options.delay);
   }
-  for (const auto& [name, annotation] : setup.backAnnotations) text += Format("Backannotation: %s %s\n", name, annotation);
+  for (const auto& [name, annotation] : setup.backAnnotations)
+    text += Format("Backannotation: %s %s\n", name, annotation);
   text += "Variables:\n";
   for (size_t i = 0; i < columns.size(); ++i) text += Format("\t%zu\t%s\t%s\n", i, columns[i].name, columns[i].type);
   return text += format.ascii ? "Values:\n" : "Binary:\n";

@@ -36,7 +36,8 @@ struct RunOutput::State {
                               .columns = columns.size()};
     if (file) {
       if (format.columns != file->Layout().columns) FatalError("Invalid .stepped circuit!");
-      if (format.doubles != file->Layout().doubles) log.Notice("numdgt can not be changed within the same .raw file.\n");
+      if (format.doubles != file->Layout().doubles)
+        log.Notice("numdgt can not be changed within the same .raw file.\n");
       return;
     }
     file.emplace(setup, request, columns, format, settings.icCapMode);

@@ -70,7 +70,8 @@ std::vector<std::string> SplitTraceWords(std::string_view text) {
 NamePatterns::NamePatterns(std::span<const std::string> words) {
   for (const std::string& word : words) {
     if (const std::string_view device = CurrentNameArgument(word); !device.empty()) {
-      (HasWildcard(device) ? currentPatterns_ : currents_).push_back({word.substr(0, word.find('(')), std::string(device)});
+      (HasWildcard(device) ? currentPatterns_ : currents_)
+          .push_back({word.substr(0, word.find('(')), std::string(device)});
     } else {
       (HasWildcard(word) ? nodePatterns_ : nodes_).emplace_back(BareNodeName(word));
     }
@@ -149,7 +150,8 @@ bool SaveList::SavesDeviceCurrent(const ProbedInstance& instance, std::string_vi
                                   const CurrentProbe& probe) const {
   const bool isSpare = probe.row == instance.rowNeverFlowing ||
                        (settings_.saveOneCurrentPerDevice && instance.isTransistor && probe.row != 0);
-  const bool selected = usesDefaults_ ? !isSpare && AreCurrentsSavedByDefault(displayName, settings_) : saved_.MatchesDeviceCurrent(probe.prefix, displayName);
+  const bool selected = usesDefaults_ ? !isSpare && AreCurrentsSavedByDefault(displayName, settings_)
+                                      : saved_.MatchesDeviceCurrent(probe.prefix, displayName);
   return selected && !vetoed_.MatchesDeviceCurrent(probe.prefix, displayName);
 }
 

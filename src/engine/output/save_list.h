@@ -55,7 +55,8 @@ class SaveList {
 
   bool MaySaveCurrents() const { return usesDefaults_ || saved_.NamesCurrents(); }
   bool SavesNode(std::string_view node) const;
-  bool SavesDeviceCurrent(const ProbedInstance& instance, std::string_view displayName, const CurrentProbe& probe) const;
+  bool SavesDeviceCurrent(const ProbedInstance& instance, std::string_view displayName,
+                          const CurrentProbe& probe) const;
   bool SavesPortCurrent(std::string_view call, std::string_view port) const;
 
  private:

@@ -15,7 +15,8 @@ namespace {
 constexpr char kFirstPrompt[] =
     "Selecting only those nodes of interest reduces the disk and memory requirements of the simulation.";
 constexpr char kNothingFoundPrompt[] =
-    "There were no valid node or device currents found in the \".SAVE\" command.  Please pick the data you wish to save "
+    "There were no valid node or device currents found in the \".SAVE\" command.  Please pick the data you wish to "
+    "save "
     "from this simulation from the list below.";
 constexpr char kArtifactsNote[] =
     "\nNOTE:  Since output waveform compression is enabled and not all nodes(currents) are\n"
@@ -26,7 +27,8 @@ void AddVoltageNames(const PlotRequest& request, const Settings& settings, std::
     if (variable.hidden || variable.name.ends_with(kBranchSuffix)) continue;
     const std::string name = StripHierarchyMarks(variable.name);
     if (!IsNodeSavedByDefault(name, settings)) continue;
-    const bool keepsItsForm = !NetworkParameterType(name).empty() || (request.kind == PlotKind::kNoise && name == "gain");
+    const bool keepsItsForm =
+        !NetworkParameterType(name).empty() || (request.kind == PlotKind::kNoise && name == "gain");
     names.push_back(keepsItsForm ? name : "V(" + name + ")");
   }
 }

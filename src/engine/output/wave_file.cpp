@@ -160,7 +160,8 @@ void WaveFile::WriteSamples(double time) {
   for (double due; (due = static_cast<double>(sampleCount_) / sampleRate_) <= time; ++sampleCount_) {
     const double share = time > lastTime_ ? (due - lastTime_) / (time - lastTime_) : 1;
     for (const Channel& channel : channels_) WriteSample(std::lerp(channel.lastValue, channel.value, share));
-    if (file_->Size() > std::numeric_limits<std::uint32_t>::max()) FatalError("A .wav file cannot hold more than 4 GB.");
+    if (file_->Size() > std::numeric_limits<std::uint32_t>::max())
+      FatalError("A .wav file cannot hold more than 4 GB.");
   }
   for (Channel& channel : channels_) channel.lastValue = channel.value;
   lastTime_ = time;

@@ -116,7 +116,9 @@ class WindowCompressor final : public RowSink {
 
  private:
   double ValueAt(size_t row, size_t column) const { return values_[row * width_ + column]; }
-  double Tolerance(size_t column, double value) const { return rules_.tolerances[column] + rules_.reltol * std::abs(value); }
+  double Tolerance(size_t column, double value) const {
+    return rules_.tolerances[column] + rules_.reltol * std::abs(value);
+  }
 
   // As where a nested sweep starts again. No segment may cross such a place.
   bool TurnsBack(double time) {

@@ -42,7 +42,8 @@ TEST(CommandLine, SwitchesReachTheSettings) {
   ApplySwitches(line, settings);
   EXPECT_EQ(settings, (Settings{.icCapMode = true, .soiNodes = true, .spinCount = 0, .maxPoints = 1000}));
   EXPECT_TRUE(line.maximized);
-  EXPECT_THAT(line.notices, testing::ElementsAre("MaxPoints: 1000", "Spin Count: 0", "Ignoring unknown switch \"-cad\""));
+  EXPECT_THAT(line.notices,
+              testing::ElementsAre("MaxPoints: 1000", "Spin Count: 0", "Ignoring unknown switch \"-cad\""));
 }
 
 }  // namespace

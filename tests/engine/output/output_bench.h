@@ -25,7 +25,9 @@ struct MadeUpCircuit : CircuitView {
   void DescribeInstance(int instance, ProbedInstance& out) const override { out = instances[instance]; }
   std::vector<CallPort> Ports() const override { return ports; }
   std::vector<PortConnection> PortConnections() const override { return connections; }
-  void ReadCurrents(std::span<const ProbeRef> probes, std::span<double> currents) const override { Read(probes, currents); }
+  void ReadCurrents(std::span<const ProbeRef> probes, std::span<double> currents) const override {
+    Read(probes, currents);
+  }
   void ReadAcCurrents(std::span<const ProbeRef> probes, std::span<std::complex<double>> currents) const override {
     Read(probes, currents);
   }
@@ -81,7 +83,8 @@ class OutputBench : public testing::Test {
   RunOutput& Start(std::vector<std::string> cards = {}) {
     output.reset();
     logText.clear();
-    output.emplace(OutputSetup{"Bench", folder.PathOf("bench.raw"), folder.Path(), std::move(cards)}, settings, log, *gui);
+    output.emplace(OutputSetup{"Bench", folder.PathOf("bench.raw"), folder.Path(), std::move(cards)}, settings, log,
+                   *gui);
     return *output;
   }
 

@@ -49,7 +49,8 @@ TEST_F(RawFile, WritesComplexAndAsciiValues) {
             "\t5.000000000000000e+01,0.000000000000000e+00\n");
 
   settings.icCapMode = true;
-  EXPECT_THAT(run().header, HasSubstr("Plotname: acan\nFlags: complex\nNo. Variables: 3\nNo. Points: 1       \nCommand:"));
+  EXPECT_THAT(run().header,
+              HasSubstr("Plotname: acan\nFlags: complex\nNo. Variables: 3\nNo. Points: 1       \nCommand:"));
 }
 
 TEST_F(RawFile, NamesTheResultsOfNoiseAndTransferFunction) {
@@ -62,7 +63,8 @@ TEST_F(RawFile, NamesTheResultsOfNoiseAndTransferFunction) {
   EXPECT_THAT(header, HasSubstr("\t1\tgain\timpedance\n\t2\tV(onoise)\tvoltage\n\t3\tinoise\tcurrent\n"));
 
   request = {.kind = PlotKind::kTransferFunction, .variables = {{"Transfer_function", 0}, {"v1#Input_impedance", 0}}};
-  EXPECT_THAT(Run({{0, 1}}).header, HasSubstr("\t0\tTransfer_function\ttransfer\n\t1\tv1#Input_impedance\timpedance\n"));
+  EXPECT_THAT(Run({{0, 1}}).header,
+              HasSubstr("\t0\tTransfer_function\ttransfer\n\t1\tv1#Input_impedance\timpedance\n"));
 }
 
 TEST_F(RawFile, SteppedOperatingPointsAreListedOverTheSteppedValue) {

@@ -12,12 +12,19 @@ constexpr TerminalCurrentTerm kThrough[] = {{0, 0, 1}, {1, 0, -1}};
 class Selection : public OutputBench {
  protected:
   Selection() {
-    request = {.variables = {{"out", 0}, {"n10", 0}, {"n2", 0}, {"v1#branch", 0}, {"q1#base", 0}, {"x1:mid", 0},
-                             {"x1:x2:deep", 0}, {"secret", 0, true}}};
-    circuit.instances = {{"r1", {{"I", 0}}, kThrough},
-                         {.name = "q1", .probes = {{"Ic", 0}, {"Ib", 1}, {"Is", 2}}, .rowNeverFlowing = 2, .isTransistor = true},
-                         {"r:x1:5", {{"I", 0}}, kThrough},
-                         {"r:x1:x2:7", {{"I", 0}}, kThrough}};
+    request = {.variables = {{"out", 0},
+                             {"n10", 0},
+                             {"n2", 0},
+                             {"v1#branch", 0},
+                             {"q1#base", 0},
+                             {"x1:mid", 0},
+                             {"x1:x2:deep", 0},
+                             {"secret", 0, true}}};
+    circuit.instances = {
+        {"r1", {{"I", 0}}, kThrough},
+        {.name = "q1", .probes = {{"Ic", 0}, {"Ib", 1}, {"Is", 2}}, .rowNeverFlowing = 2, .isTransistor = true},
+        {"r:x1:5", {{"I", 0}}, kThrough},
+        {"r:x1:x2:7", {{"I", 0}}, kThrough}};
     circuit.ports = {{"x1", "in"}, {"x1", "out"}, {"x1", "nc"}, {"x1:x2", "p", 0}};
     circuit.connections = {{0, 2, 0}, {1, 2, 1}, {3, 3, 0}};
   }
