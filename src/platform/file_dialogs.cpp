@@ -1,0 +1,107 @@
+#include "platform/file_dialogs.h"
+
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrl>
+
+#include "foundation/files.h"
+#include "foundation/paths.h"
+#include "platform/qt_bridge.h"
+#include "settings/settings.h"
+
+namespace orvane {
+namespace {
+
+// Qt's own dialog for existing files, but one that also takes the typed name of a missing file.
+class OpenDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    const bool missing = files.size() == 1 && !QFileInfo::exists(files.front());
+    if (missing) {
+      QDialog::accept();
+    } else {
+      QFileDialog::accept();
+    }
+  }
+};
+
+// Qt reads the patterns from the last parentheses, and is told not to show those.
+QString NameFilter(const FileFilter& filter) {
+  const QString patterns = ToQt(filter.patterns).replace(';', ' ');
+  return QString("%1 (%2)").arg(ToQt(filter.name), patterns);
+}
+
+void Configure(QFileDialog& dialog, const FileRequest& request, const char* usualTitle) {
+  dialog.setWindowTitle(request.title.empty() ? usualTitle : ToQt(request.title));
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  QStringList filters;
+  for (const FileFilter& filter : request.filters) filters << NameFilter(filter);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  dialog.setDefaultSuffix(ToQt(request.defaultExtension));
+
+  const std::string start = AbsolutePath(request.path.empty() ? "." : request.path, LiveSettings().workingDirectory);
+  const bool isFolder = DirectoryExists(start);
+  dialog.setDirectory(ToQt(isFolder ? start : StripFileName(start)));
+  if (!isFolder && !request.path.empty()) dialog.selectFile(ToQt(FileNameOf(start)));
+}
+
+std::vector<std::string> Run(QFileDialog& dialog) {
+  std::vector<std::string> paths;
+  if (dialog.exec() != QDialog::Accepted) return paths;
+  for (const QString& file : dialog.selectedFiles()) paths.push_back(FromQt(file));
+  return paths;
+}
+
+std::optional<std::string> RunForOne(QFileDialog& dialog) {
+  const std::vector<std::string> paths = Run(dialog);
+  return paths.empty() ? std::nullopt : std::optional(paths.front());
+}
+
+}  // namespace
+
+std::optional<std::string> AskOpenPath(const FileRequest& request) {
+  QFileDialog dialog(DialogParent());
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  Configure(dialog, request, "Open");
+  return RunForOne(dialog);
+}
+
+std::vector<std::string> AskOpenPaths(const FileRequest& request) {
+  OpenDialog dialog(DialogParent());
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  Configure(dialog, request, "Open");
+  // Qt disables the button for a missing file.
+  auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+  QObject::connect(name, &QLineEdit::textChanged, &dialog, [&] {
+    if (!name->text().isEmpty()) dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->setEnabled(true);
+  });
+  return Run(dialog);
+}
+
+std::optional<std::string> AskSavePath(const FileRequest& request) {
+  QFileDialog dialog(DialogParent());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  Configure(dialog, request, "Save As");
+  return RunForOne(dialog);
+}
+
+std::optional<std::string> AskFolder(const std::string& start) {
+  QFileDialog dialog(DialogParent());
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  Configure(dialog, {.path = start}, "Select the directory");
+  return RunForOne(dialog);
+}
+
+bool OpenWithDesktop(const std::string& pathOrUrl) {
+  return QDesktopServices::openUrl(IsAbsolutePath(pathOrUrl) ? QUrl::fromLocalFile(ToQt(pathOrUrl)) : QUrl(ToQt(pathOrUrl)));
+}
+
+}  // namespace orvane

@@ -1,0 +1,104 @@
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/form.h"
+#include "platform/qt_bridge.h"
+
+namespace orvane {
+namespace {
+
+// By title, for the rest of the program's run.
+std::map<QString, QRect> rememberedPlaces;
+
+void SetButtonText(QPushButton& button, const std::string& text) {
+  button.setText(ToQt(text));
+  if (text.empty()) button.hide();
+}
+
+}  // namespace
+
+FormDialog::FormDialog(const std::string& title) : FormDialog(title, new QWidget) {}
+
+FormDialog::FormDialog(const std::string& title, QWidget* body)
+    : Form(nullptr, body, false),
+      dialog_(std::make_unique<QDialog>(DialogParent())),
+      buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel)) {
+  dialog_->setWindowTitle(ToQt(title));
+  body->layout()->setContentsMargins({});
+  auto* layout = new QVBoxLayout(dialog_.get());
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->addWidget(body, 1);
+  for (QAbstractButton* button : buttons_->buttons()) button->setIcon({});
+  QObject::connect(buttons_, &QDialogButtonBox::accepted, [this] { Accept(); });
+  QObject::connect(buttons_, &QDialogButtonBox::rejected, [this] { Cancel(); });
+  QObject::connect(dialog_.get(), &QDialog::finished, [this](int result) { Finish(result == QDialog::Accepted); });
+}
+
+// Widgets send signals as they are taken apart, when our variables may be gone.
+FormDialog::~FormDialog() {
+  buttons_->setParent(dialog_.get());
+  dialog_->blockSignals(true);
+  for (QWidget* widget : dialog_->findChildren<QWidget*>()) widget->blockSignals(true);
+}
+
+void FormDialog::SetButtons(const std::string& ok, const std::string& cancel) {
+  SetButtonText(*buttons_->button(QDialogButtonBox::Ok), ok);
+  SetButtonText(*buttons_->button(QDialogButtonBox::Cancel), cancel);
+  if (ok.empty() && cancel.empty()) buttons_->hide();
+}
+
+void FormDialog::AddButton(const std::string& text, std::function<void()> action) {
+  QPushButton* button = buttons_->addButton(ToQt(text), QDialogButtonBox::ResetRole);
+  button->setAutoDefault(false);
+  QObject::connect(button, &QPushButton::clicked, [this, action = std::move(action)] { RunButton(action); });
+}
+
+void FormDialog::OnOk(std::function<bool()> accept) { accept_ = std::move(accept); }
+
+void FormDialog::EnableOkIf(std::function<bool()> rule) {
+  Adopt(buttons_->button(QDialogButtonBox::Ok)).EnabledIf(std::move(rule));
+}
+
+void FormDialog::SetResizable() {
+  resizable_ = true;
+  dialog_->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+  dialog_->setSizeGripEnabled(true);
+}
+
+void FormDialog::Prepare() {
+  Refresh();
+  if (!buttons_->parentWidget()) dialog_->layout()->addWidget(buttons_);  // Now, to come last for the Tab key.
+  buttons_->button(QDialogButtonBox::Ok)->setDefault(true);
+  const auto place = rememberedPlaces.find(dialog_->windowTitle());
+  if (resizable_ && place != rememberedPlaces.end()) dialog_->setGeometry(place->second);
+}
+
+bool FormDialog::Run() {
+  Prepare();
+  return dialog_->exec() == QDialog::Accepted;
+}
+
+void FormDialog::Show(std::function<void(bool)> closed) {
+  closed_ = std::move(closed);
+  if (!dialog_->isVisible()) Prepare();
+  dialog_->show();
+  dialog_->activateWindow();
+}
+
+void FormDialog::Accept() {
+  if (!buttons_->button(QDialogButtonBox::Ok)->isEnabled() || !CheckFields()) return;
+  if (accept_ && !accept_()) return Refresh();
+  dialog_->accept();
+}
+
+void FormDialog::Cancel() { dialog_->reject(); }
+
+void FormDialog::Finish(bool ok) {
+  if (resizable_) rememberedPlaces[dialog_->windowTitle()] = dialog_->geometry();
+  if (!ok) Revert();
+  if (closed_) std::exchange(closed_, {})(ok);
+}
+
+}  // namespace orvane

@@ -1,0 +1,61 @@
+#include "platform/message_boxes.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "platform/event_loop.h"
+#include "platform/qt_bridge.h"
+
+namespace orvane {
+namespace {
+
+constexpr std::pair<Answer, QMessageBox::StandardButton> kButtons[] = {
+    {Answer::kOk, QMessageBox::Ok}, {Answer::kCancel, QMessageBox::Cancel}, {Answer::kYes, QMessageBox::Yes},
+    {Answer::kNo, QMessageBox::No}, {Answer::kRetry, QMessageBox::Retry},
+};
+
+QMessageBox::Icon IconOf(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::kInformation: return QMessageBox::Information;
+    case MessageKind::kError: return QMessageBox::Critical;
+    case MessageKind::kQuestion: return QMessageBox::Question;
+    default: return QMessageBox::Warning;
+  }
+}
+
+QMessageBox::StandardButtons ButtonsOf(MessageButtons buttons) {
+  switch (buttons) {
+    case MessageButtons::kOkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::kYesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::kYesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MessageButtons::kRetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    default: return QMessageBox::Ok;
+  }
+}
+
+Answer RunBox(const Message& message) {
+  QMessageBox box(IconOf(message.kind), message.title.empty() ? kProgramTitle : ToQt(message.title), ToQt(message.text),
+                  ButtonsOf(message.buttons), DialogParent());
+  box.setTextFormat(Qt::PlainText);
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  if (message.buttons == MessageButtons::kOkCancel && message.safeAnswer == Answer::kCancel) {
+    box.setDefaultButton(QMessageBox::Cancel);
+  }
+  QGuiApplication::setOverrideCursor(Qt::ArrowCursor);  // The caller may be showing the wait pointer.
+  const int pressed = box.exec();
+  QGuiApplication::restoreOverrideCursor();
+  for (const auto& [answer, button] : kButtons) {
+    if (button == pressed) return answer;
+  }
+  return message.safeAnswer;
+}
+
+}  // namespace
+
+Answer MessageBoxes::Show(const Message& message) {
+  Answer answer = message.safeAnswer;
+  CallOnWindowThread([&] { answer = RunBox(message); });
+  return answer;
+}
+
+}  // namespace orvane

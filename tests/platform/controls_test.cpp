@@ -1,0 +1,133 @@
+#include "platform/clipboard.h"
+#include "platform/file_types.h"
+#include "platform/form.h"
+#include "platform/list_edit.h"
+#include "platform/omega.h"
+#include "platform/omega_edit.h"
+#include "window_kit/window_test.h"
+
+namespace orvane {
+namespace {
+
+using testing::ElementsAre;
+
+class ControlsTest : public WindowTest {
+ protected:
+  ControlsTest() { Start({}); }
+
+  template <class T>
+  T& ShowAlone(T* control) {
+    dialog_.Add(control).Focus();
+    dialog_.Show();
+    ProcessEvents();
+    return *control;
+  }
+
+ private:
+  FormDialog dialog_{"Control"};
+};
+
+TEST(KeyNames, SurviveTheRoundTrip) {
+  for (const char* name : {"Ctrl+= +", "Alt+Num. Pad +", "= +", "Alt+Ctrl+Shift+F5", "0 )", "Shift", "\\ |", "(none)"}) {
+    EXPECT_EQ(FormatKeyCode(ParseKeyName(name)), name);
+  }
+  EXPECT_EQ(ParseKeyName("shift+CTRL+f5"), ParseKeyName("Ctrl+Shift+F5"));
+  EXPECT_FALSE(ParseKeyName("Ctrl+Nonsense"));
+  EXPECT_EQ(KeyCodeDisplayText(ParseKeyName("0 )")), "'0'");
+}
+
+TEST(FileTypes, FollowTheName) {
+  using enum FileType;
+  const std::pair<const char*, FileType> cases[] = {{"net.asc", kSchematic}, {"Amp1.SP", kNetlist}, {"x.fft", kWaveform},
+      {"standard.BEAD", kDatabase}, {"/lib/PLOT.DEFS", kPlotDefs}, {"other.defs", kUnknown}, {"a.asc/b", kUnknown}};
+  for (const auto& [path, type] : cases) EXPECT_EQ(FileTypeIndex(path), type) << path;
+}
+
+TEST_F(ControlsTest, AFormRefusesBadNumbersAndCancelRestores) {
+  int width = 4;
+  double scale = 1;
+  bool scaled = false;
+  const auto run = [&] {
+    FormDialog dialog("Form");
+    dialog.Integer("&Width:", &width, 1, 64);
+    dialog.Check("Scaled", &scaled);
+    dialog.Real("Scale:", &scale).EnabledIf([&] { return scaled; });
+    return dialog.Run();
+  };
+  ExpectDialog("Form", [](DialogDriver& dialog) {
+    EXPECT_FALSE(dialog.IsEnabled("Scale:"));
+    dialog.SetChecked("Scaled", true);
+    dialog.SetText("Width:", "65");
+    dialog.SetText("Scale:", "1k");
+    dialog.Ok();
+    TypeText("8");  // Over the refused text, which has the focus.
+    dialog.Ok();
+    TypeText("1e-3\n");
+  });
+  EXPECT_TRUE(run());
+  EXPECT_THAT(messages, ElementsAre("Please enter an integer between 1 and 64.", "Please enter a number."));
+  EXPECT_EQ(scale, 1e-3);
+
+  ExpectDialog("Form", [](DialogDriver& dialog) { dialog.SetText("Width:", "9"); });
+  EXPECT_FALSE(run());
+  EXPECT_EQ(width, 8);
+}
+
+TEST_F(ControlsTest, AnOmegaIsOneCharacterOfThreeLetters) {
+  OmegaEdit& edit = ShowAlone(new OmegaEdit);
+  TypeText("100Ohm");
+  EXPECT_EQ(edit.text(), "100Ω");
+  PressKey("Ctrl+A");
+  PressKey("Ctrl+C");
+  EXPECT_EQ(GetClipboardText(), "100Ohm");
+  PressKey("End");
+  PressKey("Back Space");
+  EXPECT_EQ(edit.Value(), "100");
+  PressKey("Ctrl+Z");
+  EXPECT_EQ(edit.Value(), "100Ohm");
+
+  PressKey("Left");
+  SetClipboardText("K\x16");
+  PressKey("Ctrl+V");
+  EXPECT_EQ(edit.Value(), "100KOhm");
+  PressKey("Insert");
+  TypeText("V");
+  EXPECT_EQ(edit.Value(), "100KV");
+}
+
+TEST_F(ControlsTest, TheStatusBarLeavesNamesAlone) {
+  EXPECT_EQ(WithOmegaInStatus("loadohm [100ohm] ohm = 10ohm"), "loadohm [100Ω] ohm = 10Ω");
+  LiveSettings().useOmegaForOhm = false;
+  EXPECT_EQ(WithOmega("1ohm"), "1ohm");
+}
+
+TEST_F(ControlsTest, TabWalksTheCellsAndKeepsAnEmptyRow) {
+  int edits = 0;
+  ListEditCtrl& list = ShowAlone(new ListEditCtrl({"Time", "Value"}, {.onEdited = [&](int, int) { ++edits; }}));
+  list.AppendRow({});
+  list.EditCell(0, 0);
+  TypeText("1m\t5\t2m\t7\t");
+  TypeText("dropped");
+  PressKey("ESC");
+  ASSERT_EQ(list.rowCount(), 3);
+  EXPECT_EQ(list.CellText(1, 1), "7");
+  EXPECT_EQ(list.CellText(2, 0), "");
+  EXPECT_EQ(edits, 4);
+  EXPECT_TRUE(list.isVisible());
+}
+
+TEST_F(ControlsTest, ArrowsStepOverOneReadOnlyRow) {
+  std::vector<int> visited;
+  ListEditCtrl& list = ShowAlone(new ListEditCtrl({"Name", "Value"}, {.keepEmptyRow = false, .valueColumnOnly = true,
+      .isEditable = [](int row) { return row == 0 || row == 2 || row == 5; }, .onMove = [&](int row) { visited.push_back(row); }}));
+  for (int row = 0; row < 6; ++row) list.AppendRow({"name", ""});
+  list.EditCell(0, 1);
+  for (const char* key : {"Up", "Down", "Down", "Ctrl+End", "Tab", "Shift+Tab"}) PressKey(key);
+  TypeText("x\n");
+  EXPECT_THAT(visited, ElementsAre(2, 5, 4));
+  EXPECT_EQ(list.CellText(4, 1), "x");
+  EXPECT_TRUE(list.isVisible());
+}
+
+}  // namespace
+}  // namespace orvane
