@@ -49,7 +49,9 @@ void Canvas::DrawArc(CanvasPoint corner, CanvasPoint opposite, CanvasPoint from,
   const CanvasPoint centre{(corner.x + opposite.x) / 2, (corner.y + opposite.y) / 2};
   const double radiusX = std::abs(opposite.x - centre.x);
   const double radiusY = std::abs(opposite.y - centre.y);
-  const auto angleOf = [&](CanvasPoint p) { return std::atan2((centre.y - p.y) * radiusX, (p.x - centre.x) * radiusY); };
+  const auto angleOf = [&](CanvasPoint p) {
+    return std::atan2((centre.y - p.y) * radiusX, (p.x - centre.x) * radiusY);
+  };
   const double start = angleOf(from);
   double sweep = angleOf(to) - start;
   if (sweep <= 0) sweep += kFullTurn;

@@ -199,7 +199,8 @@ void CanvasView::WriteMetafile() {
   if (!path) return;
   const std::string bytes = [this] {
     const WaitPointer wait;
-    return DrawMetafile({ClientRect().Width(), ClientRect().Height()}, [this](Canvas& canvas) { DrawCompletely(canvas); });
+    return DrawMetafile({ClientRect().Width(), ClientRect().Height()},
+                        [this](Canvas& canvas) { DrawCompletely(canvas); });
   }();
   if (!SaveFile(*path, bytes)) MsgBoxF("Couldn't create/overwrite .wmf file \"%s\"", *path);
 }

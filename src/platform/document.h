@@ -38,7 +38,7 @@ struct OpenOptions {
   OpenReason reason = OpenReason::kProgram;
   bool runWhenShown = false;  // A schematic is to be simulated at once.
   bool addToRecentFiles = true;
-  std::vector<std::string> traces;  // For a waveform window to show.
+  std::vector<std::string> traces;         // For a waveform window to show.
   std::function<void(Document&)> prepare;  // Sees the new document before it reads its file.
 };
 

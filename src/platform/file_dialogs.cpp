@@ -80,7 +80,8 @@ std::vector<std::string> AskOpenPaths(const FileRequest& request) {
   // Qt disables the button for a missing file.
   auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
   QObject::connect(name, &QLineEdit::textChanged, &dialog, [&] {
-    if (!name->text().isEmpty()) dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->setEnabled(true);
+    if (!name->text().isEmpty())
+      dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->setEnabled(true);
   });
   return Run(dialog);
 }
@@ -101,7 +102,8 @@ std::optional<std::string> AskFolder(const std::string& start) {
 }
 
 bool OpenWithDesktop(const std::string& pathOrUrl) {
-  return QDesktopServices::openUrl(IsAbsolutePath(pathOrUrl) ? QUrl::fromLocalFile(ToQt(pathOrUrl)) : QUrl(ToQt(pathOrUrl)));
+  return QDesktopServices::openUrl(IsAbsolutePath(pathOrUrl) ? QUrl::fromLocalFile(ToQt(pathOrUrl))
+                                                             : QUrl(ToQt(pathOrUrl)));
 }
 
 }  // namespace orvane

@@ -208,7 +208,8 @@ FormField& Form::MultilineText(const std::string& label, std::string* value) {
   edit->setTabChangesFocus(true);
   edit->setLineWrapMode(QPlainTextEdit::NoWrap);
   FormField& field = Add(edit, label);
-  const auto take = Bind<std::string>(field, value, [edit](const std::string& text) { edit->setPlainText(ToQt(text)); });
+  const auto take =
+      Bind<std::string>(field, value, [edit](const std::string& text) { edit->setPlainText(ToQt(text)); });
   QObject::connect(edit, &QPlainTextEdit::textChanged, [take, edit] { take(FromQt(edit->toPlainText())); });
   return field;
 }
@@ -231,7 +232,8 @@ FormField& Form::Integer(const std::string& label, int* value, int least, int mo
 FormField& Form::Real(const std::string& label, double* value) {
   auto* edit = new QLineEdit;
   FormField& field = Add(edit, label).Width(kNumberFieldWidth);
-  const auto take = Bind<double>(field, value, [edit](const double& number) { edit->setText(ToQt(Format("%.15g", number))); });
+  const auto take =
+      Bind<double>(field, value, [edit](const double& number) { edit->setText(ToQt(Format("%.15g", number))); });
   QObject::connect(edit, &QLineEdit::textChanged, [take](const QString& text) {
     if (const auto number = ReadReal(text)) take(*number);
   });
@@ -269,7 +271,8 @@ FormField& Form::EditableChoice(const std::string& label, const std::vector<std:
   combo->setInsertPolicy(QComboBox::NoInsert);
   combo->setCompleter(nullptr);
   FormField& field = Add(combo, label);
-  const auto take = Bind<std::string>(field, value, [combo](const std::string& text) { combo->setEditText(ToQt(text)); });
+  const auto take =
+      Bind<std::string>(field, value, [combo](const std::string& text) { combo->setEditText(ToQt(text)); });
   QObject::connect(combo, &QComboBox::editTextChanged, [take](const QString& text) { take(FromQt(text)); });
   return field;
 }

@@ -51,8 +51,8 @@ class FormField {
   QWidget* widget_ = nullptr;
   QWidget* label_ = nullptr;
   std::function<void(bool always)> show_;  // Variable to control.
-  std::function<void()> revert_;          // Variable to its first value.
-  std::function<std::string()> problem_;  // Why the control's text is refused; empty when it is not.
+  std::function<void()> revert_;           // Variable to its first value.
+  std::function<std::string()> problem_;   // Why the control's text is refused; empty when it is not.
   std::function<void()> changed_;
   std::function<bool()> enabled_;
   std::function<bool()> visible_;

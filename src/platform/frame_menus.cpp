@@ -55,7 +55,8 @@ MenuItems FrameMenuBar(const MenuItems& viewMenus, const FrameLists& lists) {
 }
 
 MenuItems FrameToolbar(const MenuItems& viewButtons) {
-  return Joined({{kNewSchematic, kOpen, kSave, kPrint}, {kControlPanel, kRun, kHalt}, {kTileWindows, kCascade}, viewButtons});
+  return Joined(
+      {{kNewSchematic, kOpen, kSave, kPrint}, {kControlPanel, kRun, kHalt}, {kTileWindows, kCascade}, viewButtons});
 }
 
 MenuItems FrameContextMenu(const FrameLists& lists) {

@@ -178,8 +178,8 @@ FrameLists FrameWindow::Lists() const {
     const auto activate = [this, open = DocumentRef<>(document)] {
       if (open) area_->Activate(*open.Get());
     };
-    lists.windows.push_back(
-        MenuAction(NumberedText(lists.windows.size(), document->Title()), activate, document == area_->ActiveDocument()));
+    lists.windows.push_back(MenuAction(NumberedText(lists.windows.size(), document->Title()), activate,
+                                       document == area_->ActiveDocument()));
   }
   return lists;
 }

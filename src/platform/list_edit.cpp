@@ -72,7 +72,8 @@ void ListEditCtrl::EditCell(int row, int column) {
 
 bool ListEditCtrl::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
   const bool byOwner = trigger == AllEditTriggers;
-  if (!byOwner && (!IsEditable(index.row()) || (options_.valueColumnOnly && index.column() != kValueColumn))) return false;
+  if (!byOwner && (!IsEditable(index.row()) || (options_.valueColumnOnly && index.column() != kValueColumn)))
+    return false;
   const bool started = QTableWidget::edit(index, trigger, event);
   if (QWidget* editor = started ? indexWidget(index) : nullptr) {
     editRow_ = index.row();
@@ -97,7 +98,8 @@ void ListEditCtrl::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool ListEditCtrl::eventFilter(QObject* watched, QEvent* event) {
-  const bool editorKey = event->type() == QEvent::KeyPress && watched == indexWidget(model()->index(editRow_, editColumn_));
+  const bool editorKey =
+      event->type() == QEvent::KeyPress && watched == indexWidget(model()->index(editRow_, editColumn_));
   return (editorKey && HandleEditorKey(*static_cast<QKeyEvent*>(event))) || QTableWidget::eventFilter(watched, event);
 }
 

@@ -9,8 +9,8 @@
 namespace orvane {
 
 struct ListEditOptions {
-  bool keepEmptyRow = true;      // An empty row is added whenever the last one has been filled.
-  bool valueColumnOnly = false;  // Only the second column is edited, and Tab moves between rows.
+  bool keepEmptyRow = true;                 // An empty row is added whenever the last one has been filled.
+  bool valueColumnOnly = false;             // Only the second column is edited, and Tab moves between rows.
   std::function<bool(int row)> isEditable;  // Other rows are skipped by Up and Down and ignore the mouse.
   std::function<void(int row)> onMove;      // The keyboard is about to move the editor to this row.
   std::function<void(int row, int column)> onEdited;

@@ -15,7 +15,8 @@ using Chooser = std::function<void(std::function<void()>)>;
 
 std::vector<KeyCode> FixedKeys(const Command& command) {
   std::vector<KeyCode> keys;
-  for (const QString& name : ToQt(command.keys).split('|', Qt::SkipEmptyParts)) keys.push_back(ParseKeyName(FromQt(name)));
+  for (const QString& name : ToQt(command.keys).split('|', Qt::SkipEmptyParts))
+    keys.push_back(ParseKeyName(FromQt(name)));
   return keys;
 }
 
@@ -39,9 +40,8 @@ void AddCommand(QMenu& menu, const MenuItem& item, const RouteSource& source, co
   QAction* action = menu.addAction(LoadIcon(command.icon), text);
   action->setStatusTip(command.status);
   ShowState(*action, handler);
-  QObject::connect(action, &QAction::triggered, [source, choose, &command] {
-    choose([source, &command] { source().Execute(command); });
-  });
+  QObject::connect(action, &QAction::triggered,
+                   [source, choose, &command] { choose([source, &command] { source().Execute(command); }); });
 }
 
 void AddAction(QMenu& menu, const MenuItem& item, const Chooser& choose) {
@@ -118,10 +118,11 @@ void AttachMenuItems(QMenu& menu, std::function<MenuItems()> items, RouteSource 
 
 void RunPopupMenu(const MenuItems& items, const CommandRoute& route, const QPoint& screenPoint, QWidget* parent) {
   std::function<void()> chosen;
-    QMenu menu(parent);
-    FillMenu(menu, items, [&] { return route; }, [&](std::function<void()> action) { chosen = std::move(action); });
-    menu.exec(screenPoint);
-    if (chosen) chosen();
+  QMenu menu(parent);
+  FillMenu(
+      menu, items, [&] { return route; }, [&](std::function<void()> action) { chosen = std::move(action); });
+  menu.exec(screenPoint);
+  if (chosen) chosen();
 }
 
 void CommandToolbar::SetItems(const MenuItems& items) {
@@ -138,7 +139,8 @@ void CommandToolbar::SetItems(const MenuItems& items) {
     const Command* command = item.command;
     QAction* action = bar_.addAction(LoadIcon(command->icon), ToQt(CommandText(item, nullptr)));
     action->setStatusTip(command->status);
-    QObject::connect(action, &QAction::triggered, &bar_, [this, command] { route_().Execute(*command); }, Qt::QueuedConnection);
+    QObject::connect(
+        action, &QAction::triggered, &bar_, [this, command] { route_().Execute(*command); }, Qt::QueuedConnection);
     buttons_.emplace_back(action, command);
   }
   UpdateStates();

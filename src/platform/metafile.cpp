@@ -96,7 +96,8 @@ class MetafileCanvas : public Canvas {
     Record(kRestoreState, {-1});
     Record(kSaveState, {});
     for (Tool* tool : {&penTool_, &brushTool_, &fontTool_}) tool->description.clear();
-    Record(kIntersectClip, {Coordinate(rect.bottom), Coordinate(rect.right), Coordinate(rect.top), Coordinate(rect.left)});
+    Record(kIntersectClip,
+           {Coordinate(rect.bottom), Coordinate(rect.right), Coordinate(rect.top), Coordinate(rect.left)});
   }
 
   void DrawEllipse(CanvasPoint corner, CanvasPoint opposite) override {

@@ -62,7 +62,8 @@ void Print(View& view) {
 
 void PrintPreview(View& view) {
   QPrintPreviewDialog dialog(&PrinterFor(view), DialogParent());
-  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&](QPrinter* printer) { PrintPages(view, *printer); });
+  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
+                   [&](QPrinter* printer) { PrintPages(view, *printer); });
   dialog.resize(view.window()->size());
   dialog.exec();
 }

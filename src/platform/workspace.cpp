@@ -73,7 +73,8 @@ void Workspace::InvalidateTemplateViews(DocumentKind kind) {
 
 void Workspace::InvalidateTextViews() {
   using enum DocumentKind;
-  for (const DocumentKind kind : {kNetlist, kDiodes, kMosfets, kBipolars, kJfets, kPlotDefs}) InvalidateTemplateViews(kind);
+  for (const DocumentKind kind : {kNetlist, kDiodes, kMosfets, kBipolars, kJfets, kPlotDefs})
+    InvalidateTemplateViews(kind);
 }
 
 void Workspace::RedrawAllDrawingViews(bool resetMode) {

@@ -127,7 +127,8 @@ TEST_F(CanvasTest, PrintsAndPreviews) {
   ASSERT_TRUE(PrintPages(view, printer));
   EXPECT_THAT(folder.Read("out.pdf"), testing::StartsWith("%PDF"));
 
-  ExpectDialog("Print Preview: a.cir", [](DialogDriver& dialog) { EXPECT_GT(Grab(dialog.Window()).Count(NoteView::kPaper), 0); });
+  ExpectDialog("Print Preview: a.cir",
+               [](DialogDriver& dialog) { EXPECT_GT(Grab(dialog.Window()).Count(NoteView::kPaper), 0); });
   Execute(cmd::kPrintPreview);
 }
 

@@ -28,7 +28,8 @@ class ControlsTest : public WindowTest {
 };
 
 TEST(KeyNames, SurviveTheRoundTrip) {
-  for (const char* name : {"Ctrl+= +", "Alt+Num. Pad +", "= +", "Alt+Ctrl+Shift+F5", "0 )", "Shift", "\\ |", "(none)"}) {
+  for (const char* name :
+       {"Ctrl+= +", "Alt+Num. Pad +", "= +", "Alt+Ctrl+Shift+F5", "0 )", "Shift", "\\ |", "(none)"}) {
     EXPECT_EQ(FormatKeyCode(ParseKeyName(name)), name);
   }
   EXPECT_EQ(ParseKeyName("shift+CTRL+f5"), ParseKeyName("Ctrl+Shift+F5"));
@@ -38,8 +39,9 @@ TEST(KeyNames, SurviveTheRoundTrip) {
 
 TEST(FileTypes, FollowTheName) {
   using enum FileType;
-  const std::pair<const char*, FileType> cases[] = {{"net.asc", kSchematic}, {"Amp1.SP", kNetlist}, {"x.fft", kWaveform},
-      {"standard.BEAD", kDatabase}, {"/lib/PLOT.DEFS", kPlotDefs}, {"other.defs", kUnknown}, {"a.asc/b", kUnknown}};
+  const std::pair<const char*, FileType> cases[] = {
+      {"net.asc", kSchematic},       {"Amp1.SP", kNetlist},    {"x.fft", kWaveform}, {"standard.BEAD", kDatabase},
+      {"/lib/PLOT.DEFS", kPlotDefs}, {"other.defs", kUnknown}, {"a.asc/b", kUnknown}};
   for (const auto& [path, type] : cases) EXPECT_EQ(FileTypeIndex(path), type) << path;
 }
 
@@ -118,8 +120,11 @@ TEST_F(ControlsTest, TabWalksTheCellsAndKeepsAnEmptyRow) {
 
 TEST_F(ControlsTest, ArrowsStepOverOneReadOnlyRow) {
   std::vector<int> visited;
-  ListEditCtrl& list = ShowAlone(new ListEditCtrl({"Name", "Value"}, {.keepEmptyRow = false, .valueColumnOnly = true,
-      .isEditable = [](int row) { return row == 0 || row == 2 || row == 5; }, .onMove = [&](int row) { visited.push_back(row); }}));
+  ListEditCtrl& list = ShowAlone(
+      new ListEditCtrl({"Name", "Value"}, {.keepEmptyRow = false,
+                                           .valueColumnOnly = true,
+                                           .isEditable = [](int row) { return row == 0 || row == 2 || row == 5; },
+                                           .onMove = [&](int row) { visited.push_back(row); }}));
   for (int row = 0; row < 6; ++row) list.AppendRow({"name", ""});
   list.EditCell(0, 1);
   for (const char* key : {"Up", "Down", "Down", "Ctrl+End", "Tab", "Shift+Tab"}) PressKey(key);

@@ -68,7 +68,9 @@ void DialogDriver::Choose(const std::string& label, const std::string& item) con
   throw std::runtime_error("\"" + label + "\" does not offer \"" + item + "\"");
 }
 
-bool DialogDriver::IsChecked(const std::string& text) const { return As<QAbstractButton>(Control(text), text).isChecked(); }
+bool DialogDriver::IsChecked(const std::string& text) const {
+  return As<QAbstractButton>(Control(text), text).isChecked();
+}
 
 void DialogDriver::SetChecked(const std::string& text, bool checked) const {
   if (IsChecked(text) != checked) Press(text);

@@ -48,10 +48,14 @@ void SendKey(bool down, std::string_view name) {
   ProcessEvents();
 }
 
-Qt::KeyboardModifiers QtModifiers(Modifiers modifiers) { return ToQt(KeyCode{kKeySpace, modifiers}).keyboardModifiers(); }
+Qt::KeyboardModifiers QtModifiers(Modifiers modifiers) {
+  return ToQt(KeyCode{kKeySpace, modifiers}).keyboardModifiers();
+}
 
 Qt::MouseButton QtButton(MouseButton button) {
-  return button == MouseButton::kLeft ? Qt::LeftButton : button == MouseButton::kRight ? Qt::RightButton : Qt::MiddleButton;
+  return button == MouseButton::kLeft    ? Qt::LeftButton
+         : button == MouseButton::kRight ? Qt::RightButton
+                                         : Qt::MiddleButton;
 }
 
 void Send(QWidget& widget, QEvent& event) {

@@ -161,7 +161,7 @@ void WindowTest::ExpectFileDialog(const std::string& typedPath) {
   expectations_.push_back({"The file dialog for " + typedPath, [typedPath](QWidget& window) {
                              ASSERT_TRUE(qobject_cast<QFileDialog*>(&window)) << FromQt(window.windowTitle());
                              window.findChild<QListView*>("listView")->clearSelection();
-window.findChild<QLineEdit*>("fileNameEdit")->setText(ToQt(typedPath));
+                             window.findChild<QLineEdit*>("fileNameEdit")->setText(ToQt(typedPath));
                              static_cast<QDialog&>(window).accept();
                            }});
 }
