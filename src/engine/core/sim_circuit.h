@@ -63,6 +63,13 @@ struct ComplexVector {
   std::vector<Real> imag;
 };
 
+// How far ".tran ... step" has come through the step lists of the current sources.
+struct LoadStepSequence {
+  int count = 0;  // The length of the longest list.
+  int index = 0;
+  Real startTime = 0;  // Of the present step.
+};
+
 class SimCircuit {
  public:
   explicit SimCircuit(SimRun& run) : run(run), log(run.log), settings(run.settings), devices(unknowns, run.log) {}
@@ -161,6 +168,7 @@ class SimCircuit {
   long timePointCount = 0;   // Accepted after time 0.
   Integrator integrator;
   Breakpoints breakpoints;
+  LoadStepSequence loadSteps;
 
   // Small signal.
   Real omega = 0;

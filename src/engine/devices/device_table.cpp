@@ -8,12 +8,20 @@ namespace orvane::ORVANE_PRECISION {
 // clang-format off
 DeviceType ResistorType();
 DeviceType CapacitorType();
+DeviceType InductorType();
+DeviceType MutualInductanceType();
+DeviceType VoltageSourceType();
+DeviceType CurrentSourceType();
 
 namespace {
 
 constexpr DeviceType (*kDeviceTypeMakers[])() = {
     ResistorType,
     CapacitorType,
+    InductorType,
+    MutualInductanceType,
+    VoltageSourceType,
+    CurrentSourceType,
 };
 // clang-format on
 

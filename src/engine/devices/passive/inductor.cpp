@@ -33,7 +33,8 @@ const ParamTable<InductorInstance> kInductorParams = {
 
 // Once it has been set up in the Norton form it is too late for a branch.
 Equation InductorFindBranch(InductorInstance& inductor, SimCircuit& circuit) {
-  if (inductor.IsNorton() && !inductor.terminals.IsBound()) inductor.branch = circuit.unknowns.MakeBranchEquation(inductor);
+  if (inductor.IsNorton() && !inductor.terminals.IsBound())
+    inductor.branch = circuit.unknowns.MakeBranchEquation(inductor);
   return inductor.branch;
 }
 
@@ -202,7 +203,8 @@ void InductorAcLoad(InductorModels& models, SimCircuit& circuit) {
 // Only an Rser that the card gives is noisy.
 Real SeriesNoiseDensity(const InductorInstance& inductor, const NoiseRecord& noise, Real kelvin) {
   if (inductor.rser.value_or(0) == 0) return 0;
-  if (!inductor.IsNorton()) return noise.ThermalNoiseDensity(inductor.branch, kGround, inductor.seriesResistance, kelvin);
+  if (!inductor.IsNorton())
+    return noise.ThermalNoiseDensity(inductor.branch, kGround, inductor.seriesResistance, kelvin);
   const Real conductance = inductor.seriesResistance / std::norm(SeriesImpedance(inductor, noise.omega));
   return noise.ThermalNoiseDensity(inductor.nodes[0], inductor.nodes[1], conductance, kelvin);
 }
@@ -212,7 +214,8 @@ void InductorNoise(InductorModels& models, const SimCircuit& circuit, NoiseRecor
     const bool lossy = inductor.rser.value_or(0) != 0 || inductor.parallelConductance != 0;
     if (inductor.noiseless || !(lossy || circuit.run.IsStepped())) return;
     const Real kelvin = Kelvin(inductor, circuit);
-    const Real parallel = noise.ThermalNoiseDensity(inductor.nodes[0], inductor.nodes[1], inductor.parallelConductance, kelvin);
+    const Real parallel =
+        noise.ThermalNoiseDensity(inductor.nodes[0], inductor.nodes[1], inductor.parallelConductance, kelvin);
     noise.AddSource(inductor, SeriesNoiseDensity(inductor, noise, kelvin) + parallel);
   });
 }
@@ -239,7 +242,8 @@ Real RparCurrent(const InductorInstance& inductor, const SimCircuit& circuit) {
 Real InductorEnergy(const InductorInstance& inductor, const SimCircuit& circuit) {
   const Real current = SeriesCurrent(inductor, circuit);
   Real flux = inductor.totalInductance * current;
-  for (const Coupling& coupling : inductor.couplings) flux += coupling.inductance * SeriesCurrent(*coupling.other, circuit);
+  for (const Coupling& coupling : inductor.couplings)
+    flux += coupling.inductance * SeriesCurrent(*coupling.other, circuit);
   return (flux * current + inductor.ParallelCapacitance() * Square(TerminalVoltage<1, 2>(inductor, circuit))) / 2;
 }
 

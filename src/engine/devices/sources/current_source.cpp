@@ -36,7 +36,7 @@ struct TablePoint {
 struct CurrentSourceInstance : IndependentSource {
   bool DependsOnVoltage() const { return resistance == 0 && (isLoad || !table.empty()); }
 
-  Norton companion;  // Of the last load.
+  Norton companion;        // Of the last load.
   ConductanceStamp stamp;  // Unbound for a plain source.
   SegmentTracker segments;
 
@@ -64,12 +64,9 @@ bool SetTable(CurrentSourceInstance& source, ParamValue& value, RunLog&) {
 }
 
 const ParamTable<CurrentSourceInstance> kCurrentSourceParams = {
-    {"c", &CurrentSourceInstance::dc},
-    {"r", &CurrentSourceInstance::resistance},
-    {"step", ParamType::kRealVector, SetSteps},
-    {"tbl", ParamType::kRealVector, SetTable},
-    {"table", ParamType::kRealVector, SetTable},
-    {"load", &CurrentSourceInstance::isLoad},
+    {"c", &CurrentSourceInstance::dc},           {"r", &CurrentSourceInstance::resistance},
+    {"step", ParamType::kRealVector, SetSteps},  {"tbl", ParamType::kRealVector, SetTable},
+    {"table", ParamType::kRealVector, SetTable}, {"load", &CurrentSourceInstance::isLoad},
 };
 
 void CompactStepList(CurrentSourceInstance& source) {

@@ -71,7 +71,8 @@ void VoltageSourceSetup(VoltageSourceModels& models, SimCircuit& circuit) {
       circuit.log.Printf("%s: Missing value, assumed 0V @ DC\n", source.DisplayName());
     }
     if (source.Resistance() == 0 || !source.IsNorton()) SetUpBranch(source, circuit);
-    if (source.IsNorton() || source.Capacitance() != 0) source.terminals.Bind(circuit, source.nodes[0], source.nodes[1]);
+    if (source.IsNorton() || source.Capacitance() != 0)
+      source.terminals.Bind(circuit, source.nodes[0], source.nodes[1]);
     if (source.Capacitance() != 0) circuit.states.Allocate(source.charge);
     circuit.topology.RecordNodePair(source.nodes[0], source.nodes[1]);
   });
@@ -97,7 +98,8 @@ void LoadCapacitor(VoltageSourceInstance& source, SimCircuit& circuit, WorkerThr
   const bool startsCharged = circuit.InAllModes(kModeInitTransient | kModeUseIc);
   const Real voltage = startsCharged ? source.value : source.terminals.Voltage(circuit);
   const Real capacitance = source.Capacitance();
-  source.capacitor = ChargeCompanion(circuit, circuit.states[source.charge], capacitance * voltage, capacitance, voltage);
+  source.capacitor =
+      ChargeCompanion(circuit, circuit.states[source.charge], capacitance * voltage, capacitance, voltage);
   source.terminals.AddNorton(worker, source.capacitor.conductance, source.capacitor.current);
 }
 
@@ -163,7 +165,8 @@ void VoltageSourceNoise(VoltageSourceModels& models, const SimCircuit& circuit, 
   ForEachInstance(models, [&](const DeviceModel&, const VoltageSourceInstance& source) {
     if (!source.rser || (*source.rser == 0 && !circuit.run.IsStepped())) return;
     const Real conductance = *source.rser != 0 ? 1 / source.Resistance() : 0;
-    noise.AddSource(source, noise.ThermalNoiseDensity(source.nodes[0], source.nodes[1], conductance, circuit.temperature));
+    noise.AddSource(source,
+                    noise.ThermalNoiseDensity(source.nodes[0], source.nodes[1], conductance, circuit.temperature));
   });
 }
 
@@ -177,7 +180,8 @@ SmallSignalPort VoltageSourcePort(const VoltageSourceInstance& source) {
 
 Real VoltageSourceCurrent(const VoltageSourceInstance& source, const SimCircuit& circuit) {
   const Real voltage = TerminalVoltage<1, 2>(source, circuit);
-  const Real series = source.IsNorton() ? (voltage - source.value) / source.Resistance() : circuit.solution[source.branch];
+  const Real series =
+      source.IsNorton() ? (voltage - source.value) / source.Resistance() : circuit.solution[source.branch];
   return series + source.capacitor.CurrentAt(voltage);
 }
 

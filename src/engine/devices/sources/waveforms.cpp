@@ -20,7 +20,8 @@ Real SineStep(Real angle) { return 0.1 * (std::abs(std::cos(angle)) + 0.15); }
 
 enum PulsePosition : size_t { kDelay = 2, kRise, kFall, kOnTime, kPeriod, kCycles };
 
-Real PulseTime(std::span<const Real> numbers, PulsePosition position, const char* what, const WaveformContext& context) {
+Real PulseTime(std::span<const Real> numbers, PulsePosition position, const char* what,
+               const WaveformContext& context) {
   const Real time = NumberAt(numbers, position);
   if (time >= 0) return time;
   context.log.Notice("WARNING: Negative %s given for %s, setting to zero\n", what, context.sourceName);
