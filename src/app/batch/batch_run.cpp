@@ -1,11 +1,13 @@
 #include "app/batch/batch_run.h"
 
 #include "app/batch/run_launch.h"
+#include "app/batch/schematic_jobs.h"
 #include "engine/output/engine_listener.h"
 #include "engine/run_simulation.h"
 #include "foundation/files.h"
 #include "foundation/format.h"
 #include "foundation/paths.h"
+#include "schematic/files/symbol_library.h"
 
 namespace orvane {
 namespace {
@@ -25,6 +27,10 @@ Status ReportMissingDeck(const std::string& deckPath, const Settings& settings) 
 Status RunBatch(const std::string& deckPath, const std::string& parseOnlyPath, const Settings& settings) {
   const std::optional<std::string> found = ResolvePath(deckPath);
   if (!found || !FileExists(*found) || !OpenFileExpanded(*found, "rb")) return ReportMissingDeck(deckPath, settings);
+  if (IsSchematicPath(*found)) {
+    const Status written = WriteNetlistOfSchematic(*found);
+    return written ? RunBatch(NetlistPathOfSchematic(*found), parseOnlyPath, settings) : written;
+  }
 
   RunRequest request = MakeRunRequest(*found, settings);
   if (!parseOnlyPath.empty()) {

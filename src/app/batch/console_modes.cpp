@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/batch/batch_run.h"
+#include "app/batch/schematic_jobs.h"
 #include "foundation/files.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
@@ -12,6 +13,8 @@
 
 namespace orvane {
 namespace {
+
+constexpr int kNetlistFailureExitCode = -1;
 
 Status Unavailable(std::string_view what) { return Status::Failure(Format("This version of Orvane cannot %s.", what)); }
 
@@ -26,11 +29,11 @@ Status ConvertWaveformFile(const std::string& path, const Settings& settings) {
 Status DoJob(const CommandLine& commandLine, const Settings& settings) {
   switch (commandLine.mode) {
     case StartMode::kBatch: return RunBatch(commandLine.file, commandLine.parseOnlyPath, settings);
-    case StartMode::kSubcircuit: return Unavailable("write a subcircuit file");
+    case StartMode::kSubcircuit: return WriteSubcircuitFile(commandLine.file);
     case StartMode::kEncipher: return Unavailable("encipher a library");
     case StartMode::kFastAccess: return ConvertWaveformFile(commandLine.file, settings);
     case StartMode::kPcbNetlist: return Unavailable("write a PCB netlist");
-    case StartMode::kNetlist: return Unavailable("write a netlist");
+    case StartMode::kNetlist: return WriteNetlistOfSchematic(commandLine.file);
     case StartMode::kReleaseDatabase: return Unavailable("generate a release database");
     case StartMode::kUninstall: return Unavailable("uninstall itself");
     case StartMode::kWindows: break;
@@ -44,7 +47,7 @@ int RunConsoleMode(const CommandLine& commandLine, const Settings& settings) {
   const Status status = DoJob(commandLine, settings);
   if (status) return EXIT_SUCCESS;
   MsgBoxF("%s", status.Message());
-  return EXIT_FAILURE;
+  return commandLine.mode == StartMode::kNetlist ? kNetlistFailureExitCode : EXIT_FAILURE;
 }
 
 }  // namespace orvane

@@ -1,0 +1,241 @@
+#include "schematic/files/element_line.h"
+
+#include <algorithm>
+
+#include "expr/bus_names.h"
+#include "foundation/format.h"
+#include "foundation/text.h"
+#include "schematic/files/instance.h"
+#include "schematic/files/sheet_netlister.h"
+#include "schematic/files/value_text.h"
+
+namespace orvane {
+namespace {
+
+constexpr const char* kNoConnectFiller = "NC_%02d";
+constexpr std::int64_t kMaxNodesOfInstance = 10'000'000;
+
+// The elements that take a fixed number of pins, and what their message calls them.
+struct FixedElement {
+  char letter;
+  std::size_t pinCount;
+  std::string_view noun;
+};
+constexpr FixedElement kFixedElements[] = {{'C', 2, "capacitor"}, {'D', 2, "diode"},      {'I', 2, "current source"},
+                                           {'L', 2, "Inductor"},  {'R', 2, "resistor"},   {'V', 2, "Voltage source"},
+                                           {'J', 3, "JFET"},      {'Q', 3, "transistor"}, {'M', 3, "MOSFET"}};
+
+// The name of a net as a node. A port keeps its name even when that is one of ground's.
+std::string MapNetName(const SchematicSheet& sheet, std::string_view net) {
+  const auto isPort = [&](const SheetPort& port) { return EqualsNoCase(port.name, net); };
+  return std::string(IsGroundNetName(net) && std::ranges::none_of(sheet.ports, isPort) ? "0" : net);
+}
+
+// The conductors that one pin is connected to.
+struct PinConnection {
+  std::string_view net;
+  bool isBus = false;
+  std::vector<std::string> conductors;
+  std::int64_t pinWidth = 0;  // 0 for a pin that is no bus.
+};
+
+class ElementWriter {
+ public:
+  ElementWriter(std::string& out, const SchematicSheet& sheet, const SchSymbolInst& instance, FillerNodes& fillers)
+      : out_(out), sheet_(sheet), instance_(instance), fillers_(fillers), letter_(GetInstancePrefix(instance)) {}
+
+  void Write() {
+    const std::string name = NetlistInstanceName(instance_);
+    RequireSaneBusWidth(name);
+    isArray_ = HasBusSyntax(name);
+    const std::vector<std::string> names = isArray_ ? ExpandBusSubscripts(name) : std::vector{name};
+    ConnectPins();
+    if (MostNodesOfLine() * std::ssize(names) > kMaxNodesOfInstance) {
+      throw NetlistError(Format("Netlist error:  %s has more than %d nodes", name, kMaxNodesOfInstance));
+    }
+    const std::string fields = RenameVoltageRefs(sheet_, Fields());
+    for (member_ = 0; member_ < names.size(); ++member_) {
+      elementName_ = names[member_];
+      if (IsSubcircuit() && !IsPrefixNoCase("X", elementName_)) out_ += 'X';
+      out_ += elementName_;
+      WriteNodes();
+      out_.append(fields).append("\n");
+    }
+  }
+
+ private:
+  bool IsSubcircuit() const { return letter_ == kNoSpiceLetter || letter_ == 'X'; }
+  const std::vector<SymbolPin>& Pins() const { return instance_.symbol->pins; }
+
+  void ConnectPins() {
+    for (std::size_t pin = 0; pin < Pins().size(); ++pin) {
+      const std::string_view net = instance_.PinNet(pin);
+      const std::string& pinName = Pins()[pin].pinName;
+      RequireSaneBusWidth(net);
+      PinConnection connection{net, HasBusSyntax(net)};
+      connection.conductors = connection.isBus ? ExpandNetNames(sheet_, net) : std::vector{std::string(net)};
+      if (IsSubcircuit() && HasBusSyntax(pinName)) {
+        RequireSaneBusWidth(pinName);
+        connection.pinWidth = CountNetNames(pinName);
+      }
+      connections_.push_back(std::move(connection));
+    }
+  }
+
+  std::int64_t MostNodesOfLine() const {
+    std::int64_t count = 0;
+    for (std::size_t pin = 0; pin < Pins().size(); ++pin) {
+      count += (GapBefore(pin) + 1) * std::max<std::int64_t>(connections_[pin].pinWidth, 1);
+    }
+    return count;
+  }
+
+  // The places on the line before this pin that the symbol has no pin for.
+  int GapBefore(std::size_t pin) const {
+    const int taken = pin == 0 ? 0 : std::max(Pins()[pin - 1].spiceOrder, static_cast<int>(pin));
+    return std::max(Pins()[pin].spiceOrder - taken - 1, 0);
+  }
+
+  std::string Fields() const {
+    if (letter_ == kNoSpiceLetter) {
+      const std::string parameters = NetlistParameterFields(instance_);
+      return ' ' + SubcircuitNameOfBlock(*instance_.symbol) + (parameters.empty() ? "" : " params:" + parameters);
+    }
+    if (letter_ == 'X' && IsValue2SubcktInstance(instance_)) {
+      return ' ' + GetInstanceAttrNetlistText(instance_, AttrIds().value2);
+    }
+    return NetlistFields(instance_);
+  }
+
+  void WriteNode(std::string_view node) { out_.append(" ").append(node); }
+
+  // The node of the pin on the line in hand. Each member of an array takes its own conductor of a bus.
+  std::string NodeOf(std::size_t pin) {
+    const PinConnection& connection = connections_[pin];
+    const std::size_t conductor = connection.isBus ? member_ : 0;
+    const bool exists = conductor < connection.conductors.size() && !connection.conductors[conductor].empty();
+    return exists ? MapNetName(sheet_, connection.conductors[conductor]) : fillers_.Next(kNoConnectFiller);
+  }
+
+  void WriteNodes() {
+    const auto fixed = std::ranges::find(kFixedElements, letter_, &FixedElement::letter);
+    if (fixed != std::end(kFixedElements)) {
+      WriteFixedNodes(*fixed);
+    } else if (IsSubcircuit()) {
+      WriteSubcircuitNodes();
+    } else if (letter_ == 'A') {
+      WriteSpecialFunctionNodes();
+    } else {
+      WriteOrderedNodes();
+    }
+  }
+
+  void WriteFixedNodes(const FixedElement& element) {
+    for (std::size_t pin = 0; pin < element.pinCount; ++pin) {
+      if (instance_.PinNet(pin).empty()) throw NetlistError(Format("%s: Missing %s Nodes", elementName_, element.noun));
+      WriteNode(NodeOf(pin));
+    }
+    if (letter_ == 'Q') WriteSubstrateNode();
+    if (letter_ == 'M') WriteBulkNodes();
+  }
+
+  // The brackets tell the node from a model's name.
+  void WriteSubstrateNode() {
+    const std::string node = Pins().size() == 4 ? NodeOf(3) : "0";
+    WriteNode(IsDigitsOnly(node) ? node : '[' + node + ']');
+  }
+
+  void WriteBulkNodes() {
+    constexpr std::size_t kSourcePin = 2;
+    for (std::size_t pin = kSourcePin + 1; pin < Pins().size(); ++pin) WriteNode(NodeOf(pin));
+    if (Pins().size() > kSourcePin + 1) return;
+    const std::string bulk = GetInstanceAttrNetlistText(instance_, AttrIds().defSub);
+    const bool isNamed = !bulk.empty() && !IsExteriorInstance(instance_);
+    WriteNode(isNamed ? MapNetName(sheet_, SurvivingNetName(sheet_, bulk)) : NodeOf(kSourcePin));
+  }
+
+  void WriteOrderedNodes() {
+    for (std::size_t pin = 0; pin < Pins().size(); ++pin) {
+      for (int gap = GapBefore(pin); gap > 0; --gap) WriteNode(fillers_.Next("p%03d"));
+      WriteNode(connections_[pin].net.empty() ? fillers_.Next("u%03d") : NodeOf(pin));
+    }
+  }
+
+  // The last pin is the common one, and a terminal that is tied to it counts as unused.
+  void WriteSpecialFunctionNodes() {
+    const std::string common = IsNoConnectNetName(connections_.back().net) ? "0" : NodeOf(Pins().size() - 1);
+    for (std::size_t pin = 0; pin < Pins().size(); ++pin) {
+      for (int gap = GapBefore(pin); gap > 0; --gap) WriteNode(common);
+      WriteNode(IsNoConnectNetName(connections_[pin].net) ? common : NodeOf(pin));
+    }
+  }
+
+  void WriteSubcircuitNodes() {
+    for (std::size_t pin = 0; pin < Pins().size(); ++pin) {
+      const PinConnection& connection = connections_[pin];
+      for (auto gap = GapBefore(pin) * std::max<std::int64_t>(connection.pinWidth, 1); gap > 0; --gap) {
+        WriteNode(fillers_.Next("MP_%02d"));
+      }
+      if (HasBusSyntax(Pins()[pin].pinName)) {
+        WriteBusPinNodes(pin);
+      } else if (connection.isBus && !isArray_) {
+        throw NetlistError(Format("A bus, %s, is connected to single conductor pin %s(%s)", connection.net,
+                                  elementName_, Pins()[pin].pinName));
+      } else {
+        WriteNode(letter_ == 'X' && IsGroundNetName(connection.net) ? "0" : NodeOf(pin));
+      }
+    }
+  }
+
+  // One conductor goes to every member of the pin. The members of an array take a wider bus in turn.
+  void WriteBusPinNodes(std::size_t pin) {
+    const PinConnection& connection = connections_[pin];
+    const std::size_t width = connection.pinWidth;
+    const std::size_t count = connection.conductors.size();
+    for (std::size_t i = 0; i < width; ++i) {
+      if (!connection.isBus) {
+        WriteNode(NodeOf(pin));
+      } else {
+        WriteNode(i < count ? connection.conductors[(i + member_ * width) % count] : fillers_.Next(kNoConnectFiller));
+      }
+    }
+  }
+
+  std::string& out_;
+  const SchematicSheet& sheet_;
+  const SchSymbolInst& instance_;
+  FillerNodes& fillers_;
+  const char letter_;
+  std::vector<PinConnection> connections_;
+  bool isArray_ = false;
+  std::size_t member_ = 0;  // Of the array: the line in hand.
+  std::string elementName_;
+};
+
+NameSet AllNetNames(const SchematicSheet& sheet) {
+  NameSet names = PortNames(sheet);
+  for (const SchFlag& flag : sheet.flags) {
+    names.Insert(flag.name);
+    for (const std::string& member : ExpandNetNames(flag.name)) names.Insert(member);
+  }
+  for (const SchSymbolInst& instance : sheet.instances) {
+    for (const std::string& net : instance.pinNets) names.Insert(net);
+  }
+  return names;
+}
+
+}  // namespace
+
+std::string FillerNodes::Next(const char* format) {
+  if (!netNames_) netNames_ = AllNetNames(sheet_);
+  return netNames_->NextUnused(format, counter_);
+}
+
+std::string SubcircuitNameOfBlock(const SymbolData& symbol) { return ReplaceAll(ToLower(symbol.name), " ", "_"); }
+
+void AppendElementLines(std::string& out, const SchematicSheet& sheet, const SchSymbolInst& instance,
+                        FillerNodes& fillers) {
+  ElementWriter(out, sheet, instance, fillers).Write();
+}
+
+}  // namespace orvane

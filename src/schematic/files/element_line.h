@@ -1,0 +1,33 @@
+// The netlist line of one instance: its name, its nodes by the rule of its letter, and its attribute fields.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "schematic/files/net_names.h"
+#include "schematic/files/sheet.h"
+
+namespace orvane {
+
+// Makes up nodes for the places on a line that nothing is connected to. None has the name of a net of the sheet.
+class FillerNodes {
+ public:
+  explicit FillerNodes(const SchematicSheet& sheet) : sheet_(sheet) {}
+
+  // `format` makes the name of a number, such as "NC_%02d".
+  std::string Next(const char* format);
+
+ private:
+  const SchematicSheet& sheet_;
+  std::optional<NameSet> netNames_;  // Gathered when the first filler is needed.
+  int counter_ = 0;
+};
+
+// The name of the subcircuit that a block is netlisted as.
+std::string SubcircuitNameOfBlock(const SymbolData& symbol);
+
+// One line, or one for each member of an array of instances. Throws NetlistError.
+void AppendElementLines(std::string& out, const SchematicSheet& sheet, const SchSymbolInst& instance,
+                        FillerNodes& fillers);
+
+}  // namespace orvane

@@ -1,0 +1,79 @@
+// What schematic (.asc) and symbol (.asy) files have in common: lines of a keyword and fields, and the graphics.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "schematic/files/symbol_data.h"
+
+namespace orvane {
+
+// The lines that are neither empty nor comments, which begin with ";" or "*".
+std::vector<std::string_view> ContentLines(std::string_view text);
+
+// Takes the fields off a line. After a field that is missing or malformed, Good() is false and the rest means nothing.
+class LineFields {
+ public:
+  explicit LineFields(std::string_view line) : rest_(line) {}
+
+  // Takes the keyword when the line goes on with it, in any case, and then with a blank.
+  bool TakeKeyword(std::string_view keyword);
+  int TakeInt();
+  SheetPoint TakePoint();
+  std::string_view TakeWord();
+  std::string_view TakeOptionalWord();
+  std::string_view TakeRest();  // Trimmed.
+
+  // A word in which "\ " is a blank and "\\" a backslash.
+  std::string TakeEscapedWord();
+
+  bool Good() const { return good_; }
+
+ private:
+  std::string_view rest_;
+  bool good_ = true;
+};
+
+// The kinds of element of which a file had malformed lines, in the words of the messages: "Line", "Pin".
+class SyntaxProblems {
+ public:
+  // Appends the element when its line was sound, and else notes its kind.
+  template <typename Element>
+  bool Keep(const LineFields& fields, std::string_view kind, std::vector<Element>& elements, Element element) {
+    if (fields.Good()) {
+      elements.push_back(std::move(element));
+    } else {
+      Note(kind);
+    }
+    return fields.Good();
+  }
+  const std::vector<std::string_view>& Kinds() const { return kinds_; }
+
+ private:
+  void Note(std::string_view kind);
+
+  std::vector<std::string_view> kinds_;
+};
+
+// Each of these returns false, and takes nothing, when the line is not of its kind.
+bool ReadVersionLine(std::string_view line, int& version);
+bool ReadGraphicsLine(LineFields& fields, SchGraphics& graphics, SyntaxProblems& problems);
+
+// Reads what follows the keyword WINDOW.
+void ReadWindowFields(LineFields& fields, AttrList& attrs);
+
+ShapeStyle ParseLineStyle(std::string_view word);
+
+// These write lines that end in LF.
+void AppendGraphicsLines(std::string& out, const SchGraphics& graphics);
+void AppendWindowLine(std::string& out, const SchAttr& attr);
+
+// A text of several lines as one: a line break is written "\n", and a backslash twice.
+std::string EscapeText(std::string_view text);
+std::string UnescapeText(std::string_view text);
+
+// A symbol's name as one word.
+std::string SymbolNameForWriting(std::string_view name);
+
+}  // namespace orvane

@@ -1,0 +1,236 @@
+#include "schematic/files/netlister.h"
+
+#include <algorithm>
+
+#include "expr/bus_names.h"
+#include "foundation/clock.h"
+#include "foundation/files.h"
+#include "foundation/messages.h"
+#include "foundation/natural_order.h"
+#include "foundation/numbers.h"
+#include "foundation/paths.h"
+#include "foundation/text.h"
+#include "schematic/attributes/design_environment.h"
+#include "schematic/files/connectivity.h"
+#include "schematic/files/element_line.h"
+#include "schematic/files/net_names.h"
+#include "schematic/files/netlist_directives.h"
+#include "schematic/files/schematic_file.h"
+#include "schematic/files/sheet_elements.h"
+#include "schematic/files/sheet_netlister.h"
+#include "schematic/files/symbol_library.h"
+#include "schematic/files/value_text.h"
+#include "settings/settings.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kPinNumberLimit = 1024;
+
+// What the default values of a family's symbols refer to.
+struct DeviceFamily {
+  char letter;
+  std::string_view defaultModels;
+  std::string_view standardLibrary;
+};
+constexpr DeviceFamily kDeviceFamilies[] = {{'D', ".model D D\n", "standard.dio"},
+                                            {'Q', ".model NPN NPN\n.model PNP PNP\n", "standard.bjt"},
+                                            {'J', ".model NJF NJF\n.model PJF PJF\n", "standard.jft"},
+                                            {'M', ".model NMOS NMOS\n.model PMOS PMOS\n", "standard.mos"}};
+
+// Finds the pins of a block's symbol that its sheet has no net for.
+class PortCheck {
+ public:
+  explicit PortCheck(const SchematicSheet& sheet) : sheet_(sheet) {
+    for (const SchWire& wire : sheet.wires) nets_.Insert(wire.net);
+    for (const SchSymbolInst& instance : sheet.instances) {
+      for (const std::string& net : instance.pinNets) {
+        nets_.Insert(net);
+        if (!HasBusSyntax(net)) continue;
+        for (const std::string& member : ExpandNetNames(sheet, net)) nets_.Insert(member);
+      }
+    }
+  }
+
+  void CheckBlockPort(const std::string& port) {
+    if (port.empty() || nets_.Contains(port)) return;
+    const std::string_view net = SurvivingNetName(sheet_, port);
+    const bool isShorted = !EqualsNoCase(net, port);
+    problems_ += isShorted ? Format("\n   Port %s is shorted to %s", port, net) : "\n   Unused port: " + port;
+    hasError_ = hasError_ || isShorted;
+  }
+
+  void Report(std::string_view blockName) const {
+    if (hasError_) throw NetlistError(Format("Netlist Error(s) in block \"%s\":\n%s", blockName, problems_));
+    if (!problems_.empty()) MsgBoxF("Netlist Warning(s) in block \"%s\":\n%s", blockName, problems_);
+  }
+
+ private:
+  const SchematicSheet& sheet_;
+  NameSet nets_;
+  std::string problems_;
+  bool hasError_ = false;
+};
+
+void AppendBlockDefinition(std::string& out, SchematicSheet& sheet, const SymbolData& symbol, NetlistNeeds& needs) {
+  const std::string name = SubcircuitNameOfBlock(symbol);
+  out += ".subckt " + name;
+  for (const SymbolPin& pin : symbol.pins) {
+    RequireSaneBusWidth(pin.pinName);
+    out += ' ' + (HasBusSyntax(pin.pinName) ? Join(ExpandNetNames(sheet, pin.pinName), " ") : pin.pinName);
+  }
+  out += '\n';
+  NetlistSheet(sheet, ExteriorParts::kWritten, needs, out);
+  AppendBlockDirectives(out, sheet);
+  out += ".ends " + name + "\n\n";
+}
+
+void BindToPorts(SchematicSheet& sheet, const SymbolData& symbol) {
+  sheet.ports = PortsOfSymbol(symbol);
+  RebuildSheetConnectivity(sheet);
+}
+
+int HighestPinNumber(const SchematicSheet& sheet) {
+  int highest = 0;
+  for (const SchWire& wire : sheet.wires) {
+    const int number = IsDigitsOnly(wire.net) ? ParseInt(wire.net).value_or(0) : 0;
+    if (number < kPinNumberLimit) highest = std::max(highest, number);
+  }
+  return highest;
+}
+
+class HierarchyNetlister {
+ public:
+  HierarchyNetlister(SchematicSheet& sheet, const NetlistContext& context) : sheet_(sheet), context_(context) {}
+
+  std::string WriteCircuit() {
+    RebuildSheetConnectivity(sheet_);
+    out_ = sheet_.path.empty() ? "*\n" : "* " + sheet_.path + '\n';
+    WriteElementsAndBlocks(ExteriorParts::kWritten);
+    WriteDefaultModels();
+    AppendTopSheetTexts(out_, sheet_, TopSheetForm::kCircuit);
+    WriteLibraries();
+    if (const std::string globals = GlobalNetNameList(); !globals.empty()) out_ += ".global " + globals + '\n';
+    return std::move(out_) + ".backanno\n.end\n";
+  }
+
+  std::string WriteSubcircuitFile(std::string_view defaultName) {
+    RebuildSheetConnectivity(sheet_, TwinWires::kKeepOne, JumperMerging::kComOnly);
+    std::string name = OpenSubcircuitName(sheet_);
+    if (name.empty()) name = defaultName.empty() ? "blank" : ReplaceAll(defaultName, " ", "_");
+    const int pinCount = HighestPinNumber(sheet_);
+    if (pinCount < 2) throw NetlistError("Subcircuit extraction error:  Not enough pin numbers found amoung nets.");
+
+    out_ = Format("* Written by Orvane on %s. All rights reserved.\n*\n.subckt %s", GetDateString(), name);
+    for (int pin = 1; pin <= pinCount; ++pin) AppendFormat(out_, " %d", pin);
+    out_ += '\n';
+    WriteElementsAndBlocks(ExteriorParts::kLeftOut);
+    AppendTopSheetTexts(out_, sheet_, TopSheetForm::kSubcircuitFile);
+    WriteLibraries();
+    return std::move(out_) + ".ends " + name + '\n';
+  }
+
+ private:
+  void RequireSymbols(const SchematicSheet& sheet) const {
+    if (context_.requireAllSymbols && AnyInstanceWithoutSymbol(sheet)) throw NetlistError("");
+  }
+
+  void WriteElementsAndBlocks(ExteriorParts exteriorParts) {
+    RequireSymbols(sheet_);
+    NetlistSheet(sheet_, exteriorParts, needs_, out_);
+    if (!needs_.blocks.empty()) out_ += "\n* block symbol definitions\n";
+
+    NameSet seen;
+    std::string missing;
+    // Each block may add further blocks to the list.
+    for (std::size_t i = 0; i < needs_.blocks.size(); ++i) {
+      const SymbolData& symbol = *needs_.blocks[i];
+      if (!seen.Insert(symbol.name)) continue;
+      if (const std::optional<std::string> path = ResolveSchematicFile(symbol.name, context_.folder)) {
+        WriteBlock(*path, symbol);
+      } else {
+        missing += "\n     " + symbol.name;
+      }
+    }
+    if (!missing.empty()) throw NetlistError("Missing schematic(s) of the hierarchy:" + missing);
+  }
+
+  void WriteBlock(const std::string& path, const SymbolData& symbol) {
+    std::optional<SchematicSheet> block = LoadBlockSheet(path, symbol, context_);
+    if (!block) throw NetlistError("");
+    RequireSymbols(*block);
+    if (context_.showStatus) context_.showStatus("Netlisting " + path);
+    AppendBlockDefinition(out_, *block, symbol, needs_);
+
+    PortCheck check(*block);
+    for (const SymbolPin& pin : symbol.pins) {
+      if (!HasBusSyntax(pin.pinName)) check.CheckBlockPort(pin.pinName);
+    }
+    check.Report(symbol.name);
+  }
+
+  void WriteDefaultModels() {
+    for (const DeviceFamily& family : kDeviceFamilies) {
+      if (needs_.elementLetters.find(family.letter) == kNotFound) continue;
+      if (LiveSettings().defaultDeviceModels) out_ += family.defaultModels;
+      if (!LiveSettings().defaultDeviceLibraries) continue;
+      if (const auto path = FindFile(family.standardLibrary, LibrarySearchFolders("cmp")))
+        out_ += ".lib " + *path + '\n';
+    }
+  }
+
+  void WriteLibraries() {
+    std::vector<std::string>& files = needs_.libraryFiles;
+    std::ranges::sort(files, [](std::string_view a, std::string_view b) { return CompareNatural(a, b) < 0; });
+    files.erase(std::ranges::unique(files, EqualsNoCase).begin(), files.end());
+    for (const std::string& file : files) out_ += ".lib " + file + '\n';
+  }
+
+  SchematicSheet& sheet_;
+  const NetlistContext& context_;
+  NetlistNeeds needs_;
+  std::string out_;
+};
+
+template <typename Writer>
+std::optional<std::string> ReportingErrors(Writer write) {
+  try {
+    return write();
+  } catch (const NetlistError& error) {
+    if (*error.what()) MsgBoxF("%s", error.what());
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> NetlistHierarchy(SchematicSheet& sheet, const NetlistContext& context) {
+  return ReportingErrors([&] { return HierarchyNetlister(sheet, context).WriteCircuit(); });
+}
+
+std::optional<std::string> NetlistSubcircuitFile(SchematicSheet& sheet, std::string_view defaultName,
+                                                 const NetlistContext& context) {
+  return ReportingErrors([&] { return HierarchyNetlister(sheet, context).WriteSubcircuitFile(defaultName); });
+}
+
+std::optional<std::string> NetlistBlock(const SchematicSheet& sheet, const SymbolData& symbol) {
+  return ReportingErrors([&] {
+    SchematicSheet block = sheet;
+    BindToPorts(block, symbol);
+    std::string out = "* " + sheet.path + "\n\n";
+    NetlistNeeds needs;
+    AppendBlockDefinition(out, block, symbol, needs);
+    return out;
+  });
+}
+
+std::optional<SchematicSheet> LoadBlockSheet(const std::string& path, const SymbolData& symbol,
+                                             const NetlistContext& context) {
+  if (context.showStatus) context.showStatus("Reading " + path);
+  const SchematicSheet* open = context.findOpenSheet ? context.findOpenSheet(path) : nullptr;
+  std::optional<SchematicSheet> sheet = open ? *open : ReadSchematic(path, context.folder);
+  if (sheet) BindToPorts(*sheet, symbol);
+  return sheet;
+}
+
+}  // namespace orvane

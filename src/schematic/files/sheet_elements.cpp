@@ -1,0 +1,65 @@
+#include "schematic/files/sheet_elements.h"
+
+#include <algorithm>
+
+#include "schematic/files/bounds.h"
+#include "schematic/files/instance.h"
+
+namespace orvane {
+namespace {
+
+char DesignatorLetter(const SchSymbolInst& instance) {
+  if (IsJumper(instance)) return 'J';
+  switch (const char prefix = GetInstancePrefix(instance)) {
+    case kNoSpiceLetter: return 'X';
+    case 'J':
+    case 'M': return 'Q';
+    case 'X': return 'U';
+    default: return prefix;
+  }
+}
+
+}  // namespace
+
+SchematicSheet CreateEmptySheet() {
+  SchematicSheet sheet;
+  ComputeSheetBounds(sheet);
+  return sheet;
+}
+
+bool IsSheetEmpty(const SchematicSheet& sheet) {
+  bool empty = sheet.ports.empty();
+  ForEachElementList(sheet, [&](const auto& elements) { empty = empty && elements.empty(); });
+  return empty;
+}
+
+bool AnyInstanceWithoutSymbol(const SchematicSheet& sheet) {
+  return std::ranges::any_of(sheet.instances, [](const SchSymbolInst& instance) { return !instance.symbol; });
+}
+
+void DeleteElementsByFlags(SchematicSheet& sheet, unsigned stateBits) {
+  ForEachElementList(sheet, [&](auto& elements) {
+    std::erase_if(elements, [&](const auto& element) { return (element.state & stateBits) != 0; });
+  });
+}
+
+void RemoveEmptyTexts(SchematicSheet& sheet) {
+  std::erase_if(sheet.texts, [](const SchText& text) { return text.text.empty(); });
+}
+
+void AssignReferenceDesignators(SchematicSheet& sheet) {
+  std::map<char, int> counters;
+  for (SchSymbolInst& instance : sheet.instances) {
+    if (!instance.symbol) continue;
+    const char letter = DesignatorLetter(instance);
+    SetInstanceName(instance, letter + std::to_string(++counters[letter]));
+  }
+}
+
+std::vector<SheetPort> PortsOfSymbol(const SymbolData& symbol) {
+  std::vector<SheetPort> ports;
+  for (const SymbolPin& pin : symbol.pins) ports.push_back({pin.pinName, {}});
+  return ports;
+}
+
+}  // namespace orvane

@@ -1,0 +1,22 @@
+// Operations on the elements of a sheet as a whole.
+#pragma once
+
+#include "schematic/files/sheet.h"
+
+namespace orvane {
+
+SchematicSheet CreateEmptySheet();
+bool IsSheetEmpty(const SchematicSheet& sheet);
+bool AnyInstanceWithoutSymbol(const SchematicSheet& sheet);
+
+// Deletes every element whose state has any of the ElementStateBits.
+void DeleteElementsByFlags(SchematicSheet& sheet, unsigned stateBits);
+void RemoveEmptyTexts(SchematicSheet& sheet);
+
+// Numbers the instances anew, each kind from 1: R1, R2, C1, Q1, U1.
+void AssignReferenceDesignators(SchematicSheet& sheet);
+
+// One port for each pin of the symbol, connected to nothing.
+std::vector<SheetPort> PortsOfSymbol(const SymbolData& symbol);
+
+}  // namespace orvane

@@ -1,0 +1,33 @@
+// Writes the element lines of one sheet, and gathers what the rest of the netlist must then provide.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "schematic/files/sheet.h"
+
+namespace orvane {
+
+// Ends a netlisting. The message is for the user, and empty when they have been told already.
+struct NetlistError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// What the lines written so far refer to.
+struct NetlistNeeds {
+  std::vector<const SymbolData*> blocks;  // In order of first use.
+  std::vector<std::string> libraryFiles;
+  std::string elementLetters;  // Each letter once.
+};
+
+enum class ExteriorParts { kWritten, kLeftOut };
+
+// The sheet's connectivity must be up to date. The user is offered the deletion of instances that lie on their twins.
+// Throws NetlistError.
+void NetlistSheet(SchematicSheet& sheet, ExteriorParts exteriorParts, NetlistNeeds& needs, std::string& out);
+
+// Throws NetlistError for a bus or an array with more members than can be written.
+void RequireSaneBusWidth(std::string_view name);
+
+}  // namespace orvane

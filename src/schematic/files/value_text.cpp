@@ -1,0 +1,63 @@
+#include "schematic/files/value_text.h"
+
+#include <algorithm>
+
+#include "foundation/text.h"
+#include "foundation/tokens.h"
+
+namespace orvane {
+namespace {
+
+// The maker's numbering: the main prefix, perhaps a family letter, and four digits; or the second prefix and three.
+constexpr std::string_view kMakerFamilyLetters = "CMcm";
+constexpr std::string_view kMakerSecondPrefix = "QX";
+
+std::optional<std::string> LeadingDigits(std::string_view text, std::size_t count) {
+  const std::string_view digits = text.substr(0, count);
+  return digits.size() == count && IsDigitsOnly(digits) ? std::optional(std::string(digits)) : std::nullopt;
+}
+
+std::optional<std::string> DigitsAfterMakerPrefix(std::string_view name) {
+  if (IsPrefixNoCase(kMakerSecondPrefix, name)) return LeadingDigits(name.substr(kMakerSecondPrefix.size()), 3);
+  if (!IsPrefixNoCase(kMakerPartPrefix, name)) return std::nullopt;
+  name.remove_prefix(kMakerPartPrefix.size());
+  if (name.find_first_of(kMakerFamilyLetters) == 0) name.remove_prefix(1);
+  return LeadingDigits(name, 4);
+}
+
+}  // namespace
+
+std::vector<std::string_view> TextLines(std::string_view text) {
+  std::vector<std::string_view> lines = SplitLines(text);
+  std::erase(lines, std::string_view());
+  return lines;
+}
+
+bool IsPlaceholderValue(std::string_view value) {
+  if (value.empty() || value.front() == '*' || value.front() == ';' || value == "_") return true;
+  return value.front() == '(' && TrimLeft(value.substr(1)) == ")";
+}
+
+bool IsNonCommentLine(std::string_view value) {
+  return !value.empty() && value.front() != '*' && value.front() != ';' && !value.starts_with("(*");
+}
+
+std::vector<std::string_view> CoupledInductorNames(std::string_view line) {
+  std::vector<std::string_view> names;
+  if (!IsPrefixNoCase("K", NextToken(line))) return names;
+  for (std::string_view word = NextToken(line); IsPrefixNoCase("L", word); word = NextToken(line)) {
+    names.push_back(word);
+  }
+  return names;
+}
+
+bool IsDigitsOnly(std::string_view text) { return !text.empty() && std::ranges::all_of(text, IsDigit); }
+
+std::optional<std::string> NormalizePartNumber(std::string_view name) {
+  const bool isBareNumber = LeadingDigits(name, 4) && (name.size() == 4 || name[4] == '-');
+  return isBareNumber ? std::optional(std::string(name)) : DigitsAfterMakerPrefix(name);
+}
+
+bool IsMakerPartNumber(std::string_view name) { return DigitsAfterMakerPrefix(name).has_value(); }
+
+}  // namespace orvane
