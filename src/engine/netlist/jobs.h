@@ -17,6 +17,8 @@ struct SweepRange {
   // Points per octave or decade. Linear: the increment, signed to lead to `stop`; for frequencies the number of points.
   double step = 0;
   std::vector<double> list;
+
+  double First() const { return scale == SweepScale::kList ? list.front() : start; }
 };
 
 // Ends the run when a .step or .dc sweep would never reach its stop value.

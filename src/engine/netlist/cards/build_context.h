@@ -1,0 +1,57 @@
+// What the card parsers share while one circuit is built.
+#pragma once
+
+#include <map>
+#include <random>
+
+#include "engine/common/name_table.h"
+#include "engine/netlist/deck/deck.h"
+#include "engine/netlist/listing.h"
+
+namespace orvane {
+
+struct BuiltModel {
+  DeviceKind kind;
+  ModelId id;
+};
+
+// A stepped source or model parameter, until the card that it changes has come by.
+struct PendingSetting {
+  SweepSetting setting;
+  bool applied = false;
+};
+
+struct BuildContext {
+  const Deck& deck;
+  const ReaderSettings& settings;
+  RunLog& log;
+  std::mt19937_64& random;
+  CircuitBuilder* builder = nullptr;  // none while only commands are read
+  ExpandedListing* listing = nullptr;
+  Netlist netlist;
+
+  std::vector<PendingSetting> pendingSettings;
+  double temperature = 27;  // °C
+  bool hasGround = false;
+
+  // Texts in subcircuits are parsed once for all calls; the key is where a text lies in its file.
+  std::unordered_map<const char*, ExprSyntax> parsedExpressions;
+  std::unordered_map<const char*, std::vector<Assignment>> parsedArguments;
+  // Counts each use of a parameter, a function or a random number, to tell which cards are the same in every call.
+  long long variableReads = 0;
+  int evaluationDepth = 0;
+
+  std::unordered_map<const DefinitionCard*, BuiltModel> sharedModels;
+  std::map<std::string, BuiltModel, std::less<>> generatedModels;
+  std::map<std::pair<DeviceKind, std::string>, ModelId> defaultModels;
+  NameTable callNames;
+  std::unordered_set<const DeckCard*> ignoredCards;
+  long long expandedCards = 0;
+
+  // Ends the run when this program does not have the kind.
+  const DeviceKindDesc& Describe(DeviceKind kind) const;
+  // The last value that an .options card gives.
+  std::optional<double> Option(std::string_view name) const;
+};
+
+}  // namespace orvane

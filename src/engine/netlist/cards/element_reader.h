@@ -1,0 +1,60 @@
+// The steps that the parsers of all element letters are made of.
+#pragma once
+
+#include <array>
+
+#include "engine/netlist/cards/model_cards.h"
+
+namespace orvane {
+
+class ElementReader : public CardReader {
+ public:
+  static constexpr int kMostTerminals = 32;
+
+  // Reads the element's name.
+  ElementReader(const DeckCard& card, Scope& scope);
+
+  std::string_view Name() const { return name_; }
+  std::string DisplayName() const { return FormatInstanceName(name_); }
+
+  void ReadNodes(int count);
+  // Reads `least` to `most` nodes and then a model, which must be of one of the kinds.
+  BuiltModel ReadNodesAndModel(int least, int most, std::span<const DeviceKind> kinds);
+  BuiltModel ReadModel(std::span<const DeviceKind> kinds);
+  int TerminalCount() const { return terminalCount_; }
+  void AddTerminal(NodeRef node) { terminals_[terminalCount_++] = node; }
+  NodeRef Terminal(int index) const { return terminals_[index]; }
+
+  // True, with a notice, when all terminals are one node. Such an element is left out.
+  bool DropIfShorted();
+  void Create(BuiltModel model) { Create(model, name_); }
+  void Create(BuiltModel model, std::string_view name);
+  // Under the model that all elements of the kind without one share.
+  void Create(DeviceKind kind);
+  std::optional<InstanceId> Instance() const { return instance_; }
+
+  void Set(std::string_view parameter, ParamValue value);
+  // Reads the rest of the card. One value without a name goes to the parameter `unnamed`.
+  void ReadParameters(std::string_view unnamed = {});
+
+ private:
+  void SetRow(int row, ParamValue value);
+  void ReadNamedParameter(std::string_view word, std::string_view unnamed);
+  [[noreturn]] void FailWithoutModel(std::span<const std::string_view> words, int least, int most) const;
+
+  std::string_view name_;
+  std::array<NodeRef, kMostTerminals> terminals_;
+  int terminalCount_ = 0;
+  DeviceKind kind_ = {};
+  std::span<const ParamDesc> table_;
+  std::optional<InstanceId> instance_;
+};
+
+// Parses an element card other than a subcircuit call, and returns its instance unless it is left out.
+std::optional<InstanceId> ParseElementCard(const DeckCard& card, Scope& scope);
+
+// Behind the two nodes of an E, F, G or H: reads POLY, VALUE, TABLE, LAPLACE or FREQ into a behavioral source. False
+// when the card has none of these forms.
+bool ParseMacromodelForm(ElementReader& element);
+
+}  // namespace orvane

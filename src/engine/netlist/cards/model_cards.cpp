@@ -1,0 +1,297 @@
+#include "engine/netlist/cards/model_cards.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "foundation/numbers.h"
+#include "foundation/text.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kAnyLevel = -1;
+
+struct ModelType {
+  std::string_view words;  // each between blanks
+  std::initializer_list<int> levels;
+  DeviceKind kind;
+};
+
+constexpr std::string_view kBipolar = " npn pnp lnpn lpnp ";
+constexpr std::string_view kMos = " nmos pmos ";
+constexpr std::string_view kVdmos = " vdmos nvdmos pvdmos ";
+
+// The first row that fits holds.
+const ModelType kModelTypes[] = {
+    {" d ", {2}, DeviceKind::kFowlerNordheimDiode},
+    {" d ", {kAnyLevel}, DeviceKind::kDiode},
+    {kBipolar, {0, 1}, DeviceKind::kBjt},
+    {kBipolar, {2, 6, 504}, DeviceKind::kMextram},
+    {kBipolar, {4, 9}, DeviceKind::kVbic},
+    {kMos, {0, 1}, DeviceKind::kMos1},
+    {kMos, {2}, DeviceKind::kMos2},
+    {kMos, {3}, DeviceKind::kMos3},
+    {kMos, {4}, DeviceKind::kBsim1},
+    {kMos, {5}, DeviceKind::kBsim2},
+    {kMos, {6}, DeviceKind::kMos6},
+    {kMos, {7, 8, 49}, DeviceKind::kBsim3},
+    {kMos, {9}, DeviceKind::kB3soi},
+    {kMos, {12}, DeviceKind::kEkv},
+    {kMos, {14, 54}, DeviceKind::kBsim4},
+    {kMos, {73}, DeviceKind::kHisimHv},
+    {kVdmos, {1}, DeviceKind::kVdmos},
+    {" njf pjf ", {kAnyLevel}, DeviceKind::kJfet},
+    {" nmf pmf ", {kAnyLevel}, DeviceKind::kMesfet},
+    {" nigbt pigbt ", {kAnyLevel}, DeviceKind::kIgbt},
+    {" res r ", {kAnyLevel}, DeviceKind::kResistor},
+    {" cap c ", {kAnyLevel}, DeviceKind::kCapacitor},
+    {" sw vswitch ", {2}, DeviceKind::kSwitch2},
+    {" sw vswitch ", {kAnyLevel}, DeviceKind::kSwitch},
+    {" csw iswitch ", {kAnyLevel}, DeviceKind::kCurrentSwitch},
+    {" urc ", {kAnyLevel}, DeviceKind::kUrc},
+    {" ltra ", {kAnyLevel}, DeviceKind::kLtra},
+    {" txl ", {kAnyLevel}, DeviceKind::kTxl},
+    {" cpl ", {kAnyLevel}, DeviceKind::kCpl},
+};
+
+// Words that any model may carry without a remark: its level and size range, and the ratings of the part.
+constexpr std::string_view kSilentWords =
+    " level lmin lmax wmin wmax mfg pn type vceo icrating iave irms ipk vpk diss vds ron qg dev lot ";
+
+bool IsAmong(std::string_view word, std::string_view words) {
+  return words.find(" " + std::string(word) + " ") != kNotFound;
+}
+
+bool IsModelType(std::string_view word) {
+  return std::ranges::any_of(kModelTypes, [&](const ModelType& row) { return IsAmong(word, row.words); });
+}
+
+DeviceKind KindOfModel(std::string_view type, int level) {
+  for (const ModelType& row : kModelTypes) {
+    const bool levelFits = *row.levels.begin() == kAnyLevel || std::ranges::count(row.levels, level) > 0;
+    if (levelFits && IsAmong(type, row.words)) return row.kind;
+  }
+  if (!IsModelType(type)) FatalError("Unknown model type \"%s\"", type);
+  FatalError("Unknown %s level: %d", IsAmong(type, kMos) ? "MOS" : IsAmong(type, kVdmos) ? "VDMOS" : "BJT", level);
+}
+
+struct FoundModel {
+  const DefinitionCard* definition = nullptr;
+  Scope* scope = nullptr;
+};
+
+FoundModel FindModel(Scope& from, std::string_view name, const DefinitionCard* except = nullptr) {
+  for (Scope* scope = &from; scope; scope = scope->Enclosing()) {
+    const auto model = scope->Definition().models.find(name);
+    if (model != scope->Definition().models.end() && &model->second != except) return {&model->second, scope};
+  }
+  return {};
+}
+
+// A model's card, read up to its parameters.
+struct ModelHead {
+  CardReader reader;
+  std::string_view name;
+  std::string_view base;  // after "ako:"
+  std::string_view type;
+};
+
+ModelHead ReadHead(const DeckCard& card, Scope& scope) {
+  constexpr std::string_view kInherits = "ako:";
+  ModelHead head = {CardReader(card, scope)};
+  CardReader& reader = head.reader;
+  reader.Next();
+  head.name = reader.Require("model name");
+  if (reader.IsListed()) reader.Show(head.name, scope.Qualified(head.name));
+  if (!reader.Peek().starts_with(kInherits)) {
+    head.type = reader.Require("model type");
+    return head;
+  }
+  head.base = reader.Next().substr(kInherits.size());
+  if (head.base.empty()) head.base = reader.Require("model name after \"ako:\"");
+  if (!reader.AtAssignment() && IsModelType(reader.Peek())) head.type = reader.Next();
+  return head;
+}
+
+// The model's card after those that it inherits from.
+std::vector<ModelHead> ReadLineage(FoundModel model) {
+  std::vector<ModelHead> lineage;
+  std::unordered_set<const DefinitionCard*> seen;
+  while (model.definition) {
+    const DefinitionCard& definition = *model.definition;
+    WithCard(definition.card, [&] {
+      const ModelHead& head = lineage.emplace_back(ReadHead(definition.card, *model.scope));
+      if (!seen.insert(&definition).second) FatalError("The model \"%s\" inherits from itself", head.name);
+      model = head.base.empty() ? FoundModel() : FindModel(*model.scope, head.base, &definition);
+      if (!head.base.empty() && !model.definition) FatalError("Unknown model \"%s\"", head.base);
+    });
+  }
+  std::ranges::reverse(lineage);
+  return lineage;
+}
+
+// The last value that a card gives to a name.
+std::optional<double> FindValue(CardReader reader, std::string_view name) {
+  std::optional<double> value;
+  while (!reader.AtEnd()) {
+    if (reader.Next() == name && reader.AtValue()) value = reader.ReadValue(name);
+  }
+  return value;
+}
+
+double InheritedValue(const std::vector<ModelHead>& lineage, std::string_view name, double value) {
+  for (const ModelHead& head : lineage) {
+    value = WithCard(head.reader.Card(), [&] { return FindValue(head.reader, name); }).value_or(value);
+  }
+  return value;
+}
+
+class ModelFiller {
+ public:
+  ModelFiller(BuildContext& context, BuiltModel model, std::string name)
+      : context_(context), id_(model.id), table_(context.Describe(model.kind).modelParams), name_(std::move(name)) {}
+
+  void SetTypeFlag(std::string_view type) {
+    const int row = FindParamRow(table_, type);
+    if (row != kNoRow && table_[row].type == ParamType::kFlag) Set(row, {.integer = 1});
+  }
+
+  void ReadParameters(CardReader& reader) {
+    remarks_.clear();
+    while (!reader.AtEnd()) {
+      const bool isNumber = reader.AtNumber();
+      const std::string_view word = reader.Next();
+      if (const int row = FindParamRow(table_, word); row != kNoRow) {
+        Set(row, reader.ReadParamValue(table_, row));
+        continue;
+      }
+      if (reader.NextChar() == '=' && !reader.AtAssignment()) reader.Next();
+      const bool isTolerance = word.starts_with("lot/") || word.starts_with("dev/") || word.starts_with('%');
+      if (isNumber || isTolerance || IsAmong(word, kSilentWords)) continue;
+      AppendFormat(remarks_, "* Unrecognized parameter \"%s\" -- ignored ", word);
+    }
+    if (!remarks_.empty() && reader.Card().file->Origin() == CardOrigin::kPlain) {
+      context_.log.Notice("%s\n    in %s\n", TrimRight(remarks_), DescribeCard(reader.Card()));
+    }
+    reader.List(remarks_);
+  }
+
+  void ApplySweeps(std::string_view localName) {
+    for (auto& [setting, applied] : context_.pendingSettings) {
+      const SweepTarget& target = setting.target;
+      if (target.kind != SweepTarget::Kind::kModelParameter || (target.name != localName && target.name != name_)) continue;
+      const int row = FindParamRow(table_, target.modelParameter);
+      applied = row != kNoRow &&
+                context_.builder->SetModelParam(id_, row, {.real = setting.value, .integer = RoundToInt(setting.value)});
+    }
+  }
+
+ private:
+  void Set(int row, ParamValue value) {
+    if (context_.builder->SetModelParam(id_, row, std::move(value))) return;
+    AppendFormat(remarks_, "model \"%s\", no such input parameter \"%s\" ", name_, table_[row].name);
+  }
+
+  BuildContext& context_;
+  ModelId id_;
+  std::span<const ParamDesc> table_;
+  std::string name_;
+  std::string remarks_;
+};
+
+Scope* FindBins(Scope& from, std::string_view name) {
+  Scope* scope = &from;
+  while (scope && !scope->Definition().bins.contains(name)) scope = scope->Enclosing();
+  return scope;
+}
+
+// The bounds are remembered with the scope that they were evaluated in.
+const SizeRange& BinRange(FoundModel bin) {
+  const auto [entry, isNew] = bin.scope->binRanges.try_emplace(bin.definition);
+  if (isNew) {
+    constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+    const std::vector<ModelHead> lineage = ReadLineage(bin);
+    entry->second = {InheritedValue(lineage, "lmin", 0), InheritedValue(lineage, "lmax", kUnbounded),
+                     InheritedValue(lineage, "wmin", 0), InheritedValue(lineage, "wmax", kUnbounded)};
+  }
+  return entry->second;
+}
+
+FoundModel ChooseBin(std::string_view name, const CardReader& element) {
+  constexpr double kDefaultSize = 100e-6;
+  // So that 0.18u lies on the edge 180n, whatever the last digit of either.
+  constexpr double kRounding = 1 + 1e-12;
+  const BuildContext& context = element.Context();
+  const double length = FindValue(element, "l").value_or(context.Option("defl").value_or(kDefaultSize));
+  const double width = FindValue(element, "w").value_or(context.Option("defw").value_or(kDefaultSize));
+  const auto within = [](double size, double least, double bound) {
+    return least <= size * kRounding && size * kRounding < bound;
+  };
+  Scope& scope = *FindBins(element.GetScope(), name);
+  for (const std::string_view binName : scope.Definition().bins.at(name)) {
+    const FoundModel bin = FindModel(scope, binName);
+    const SizeRange& range = BinRange(bin);
+    if (within(length, range.lmin, range.lmax) && within(width, range.wmin, range.wmax)) return bin;
+  }
+  FatalError("No bin of the model \"%s\" fits l=%g w=%g", name, length, width);
+}
+
+}  // namespace
+
+bool HasModel(Scope& scope, std::string_view name) {
+  return FindModel(scope, name).definition || FindBins(scope, name) || scope.Context().generatedModels.contains(name);
+}
+
+BuiltModel BuildModel(const DefinitionCard& definition, Scope& scope) {
+  BuildContext& context = scope.Context();
+  std::vector<ModelHead> lineage = ReadLineage({&definition, &scope});
+  const std::string_view localName = lineage.back().name;
+  const std::string name = scope.Qualified(localName);
+  std::string_view type;
+  for (const ModelHead& head : lineage) type = head.type.empty() ? type : head.type;
+  const int level = RoundToInt(InheritedValue(lineage, "level", 1));
+
+  const DeviceKind kind = WithCard(definition.card, [&] { return KindOfModel(type, level); });
+  WithCard(definition.card, [&] { context.Describe(kind); });
+  if (kind == DeviceKind::kVbic && level == 4) {
+    context.log.Notice("Model %s: Using VBIC99(level 9) for VBIC95(level 4)\n", name);
+  }
+  const BuiltModel model = {kind, context.builder->AddModel(kind, name)};
+  ModelFiller filler(context, model, name);
+  filler.SetTypeFlag(type);
+  for (ModelHead& head : lineage) WithCard(head.reader.Card(), [&] { filler.ReadParameters(head.reader); });
+  filler.ApplySweeps(localName);
+  return model;
+}
+
+BuiltModel UseModel(std::string_view name, const CardReader& element) {
+  BuildContext& context = element.Context();
+  if (const auto model = context.generatedModels.find(name); model != context.generatedModels.end()) return model->second;
+  FoundModel found = FindModel(element.GetScope(), name);
+  if (!found.definition) found = ChooseBin(name, element);
+  for (const auto* built : {&context.sharedModels, &found.scope->models}) {
+    if (const auto model = built->find(found.definition); model != built->end()) return model->second;
+  }
+  const long long readsBefore = context.variableReads;
+  const BuiltModel model = BuildModel(*found.definition, *found.scope);
+  // The listing shows a local model once for each call, under that call's name.
+  const bool sameInEveryCall = context.variableReads == readsBefore && !context.listing;
+  (sameInEveryCall ? context.sharedModels : found.scope->models).emplace(found.definition, model);
+  return model;
+}
+
+std::string ModelName(Scope& from, std::string_view name) {
+  const FoundModel found = FindModel(from, name);
+  return (found.definition ? found.scope : FindBins(from, name))->Qualified(name);
+}
+
+BuiltModel DefaultModel(BuildContext& context, DeviceKind kind, std::string_view name) {
+  const auto [entry, isNew] = context.defaultModels.try_emplace({kind, std::string(name)});
+  if (isNew) {
+    context.Describe(kind);
+    entry->second = context.builder->AddModel(kind, name);
+  }
+  return {kind, entry->second};
+}
+
+}  // namespace orvane

@@ -1,0 +1,78 @@
+// The text of a netlist or library, cut into cards: comments gone and continuation lines joined.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/common/fatal_error.h"
+
+namespace orvane {
+
+class SourceFile;
+
+enum class CardOrigin {
+  kPlain,
+  kEnciphered,  // its text must reach no log, message or listing
+  kGenerated,   // by a device, during set-up
+};
+
+struct DeckCard {
+  std::string_view text;  // lower case; a command starts with a single "."
+  const SourceFile* file = nullptr;
+  int line = 0;
+
+  // ".tran"; empty for an element card.
+  std::string_view Command() const;
+};
+
+class SourceFile {
+ public:
+  SourceFile(std::string path, std::string_view contents, CardOrigin origin, bool hasTitle);
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+  CardOrigin Origin() const { return origin_; }
+  const std::string& Title() const { return title_; }
+  const std::vector<DeckCard>& Cards() const { return cards_; }
+
+  // Any part of a card's text in its own letter case.
+  std::string_view Original(std::string_view part) const {
+    return std::string_view(original_).substr(part.data() - lower_.data(), part.size());
+  }
+
+ private:
+  void AddLine(std::string_view line, int number);
+
+  std::string path_;
+  CardOrigin origin_;
+  std::string title_;
+  std::string original_;
+  std::string lower_;
+  std::vector<DeckCard> cards_;
+};
+
+// An error that already says where it arose.
+class CardError : public SimulationError {
+ public:
+  using SimulationError::SimulationError;
+};
+
+// "file, line 3: the card".
+std::string DescribeCard(const DeckCard& card);
+[[noreturn]] void FailAt(const DeckCard& card, std::string_view message);
+
+// Does the work for a card, and adds the card's place to an error that has none.
+template <class Work>
+decltype(auto) WithCard(const DeckCard& card, Work&& work) {
+  try {
+    return work();
+  } catch (const CardError&) {
+    throw;
+  } catch (const SimulationError& error) {
+    FailAt(card, error.what());
+  }
+}
+
+}  // namespace orvane

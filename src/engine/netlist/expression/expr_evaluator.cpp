@@ -1,0 +1,181 @@
+#include "engine/netlist/expression/expr_evaluator.h"
+
+#include "engine/common/fatal_error.h"
+#include "engine/netlist/expression/expr_builder.h"
+#include "engine/netlist/expression/expr_math.h"
+#include "expr/complex_functions.h"
+
+namespace orvane {
+namespace {
+
+bool IsWanted(ExprOperand::Kind kind, ExprDerivatives derivatives) {
+  using enum ExprOperand::Kind;
+  if (derivatives == ExprDerivatives::kBySolution) return kind == kVoltage || kind == kCurrent || kind == kX;
+  return derivatives == ExprDerivatives::kAll;
+}
+
+bool ReadsMemory(ExprOp op) { return op == ExprOp::kMemoryGain || op == ExprOp::kMemorySecondGain; }
+
+using Complex = std::complex<double>;
+
+Complex LaplaceFunction(FunctionCode code, Complex a, Complex b, Complex c) {
+  switch (code) {
+    case FunctionCode::kPow: return ComplexPow(a, b);
+    case FunctionCode::kPwr: return ComplexPow<double>(std::abs(a), b);
+    case FunctionCode::kPwrs: return a.real() < 0 ? -ComplexPow(-a, b) : ComplexPow(a, b);
+    case FunctionCode::kHypot: return std::sqrt(a * a + b * b);
+    case FunctionCode::kMin: return a.real() < b.real() ? a : b;
+    case FunctionCode::kMax: return a.real() > b.real() ? a : b;
+    default: break;
+  }
+  if (code < FunctionCode::kMin) return ComplexFunctionValue(code, a);
+  return ApplyFiniteFunction(code, a.real(), b.real(), c.real());
+}
+
+Complex LaplaceNode(const BehavioralExpr& expr, const ExprNode& node, Complex a, Complex b, Complex c) {
+  switch (node.op) {
+    case ExprOp::kConstant: return node.constant;
+    case ExprOp::kAdd: return a + b;
+    case ExprOp::kSubtract: return a - b;
+    case ExprOp::kMultiply: return ComplexMultiply(a, b);
+    case ExprOp::kDivide: return ComplexDivide(a, b);
+    case ExprOp::kNegate: return -a;
+    case ExprOp::kIf: return IsTrue(a.real()) ? b : c;
+    case ExprOp::kFunction: return LaplaceFunction(static_cast<FunctionCode>(node.detail), a, b, c);
+    case ExprOp::kTable: return LookUpExprTable(expr.tables[node.detail], a.real()).value;
+    case ExprOp::kLogical: FatalError("Boolean operations are not supported in Laplace expressions");
+    default: FatalError("Functions of time are not supported in Laplace expressions");
+  }
+}
+
+}  // namespace
+
+template <class Real>
+ExprEvaluator<Real>::ExprEvaluator(const BehavioralExpr& expr, ExprDerivatives derivatives) : tables_(expr.tables) {
+  ExprBuilder builder(expr);
+  const int zero = builder.NodeOf(0);
+  std::vector<int> results;
+  for (int operand = 0; operand < std::ssize(expr.operands); ++operand) {
+    const bool wanted = IsWanted(expr.operands[operand].kind, derivatives);
+    results.push_back(wanted ? builder.NodeOf(Differentiate(builder, expr.root, operand)) : zero);
+  }
+  results.insert(results.end(), {expr.root, zero});
+  const std::vector<ExprNode>& nodes = builder.Graph().nodes;
+  const std::vector<bool> needed = builder.Graph().NodesNeededFor(results);
+
+  std::vector<int> registerOf(nodes.size());
+  registers_.resize(expr.operands.size());
+  for (size_t index = 0; index < nodes.size(); ++index) {
+    if (nodes[index].op == ExprOp::kOperand) registerOf[index] = nodes[index].detail;
+    if (nodes[index].op != ExprOp::kConstant || !needed[index]) continue;
+    registerOf[index] = static_cast<int>(registers_.size());
+    registers_.push_back(nodes[index].constant);
+  }
+
+  const int firstResult = static_cast<int>(registers_.size());
+  for (size_t index = 0; index < nodes.size(); ++index) {
+    const ExprNode& node = nodes[index];
+    if (!needed[index] || node.op == ExprOp::kConstant || node.op == ExprOp::kOperand) continue;
+    const auto argument = [&](int k) { return registerOf[node.args[k] == ExprNode::kNone ? zero : node.args[k]]; };
+    Instruction instruction = {node.op, node.detail, argument(0), argument(1), argument(2)};
+    if (orvane::HasMemory(node.op)) {
+      instruction.detail = static_cast<int>(memories_.size());
+      memories_.emplace_back(node.op, builder.Term(node.args[1]).IsConstant());
+    }
+    if (ReadsMemory(node.op)) instruction.detail = instructions_[instruction.a - firstResult].detail;
+    registerOf[index] = static_cast<int>(registers_.size());
+    registers_.push_back(0);
+    instructions_.push_back(instruction);
+    if (index < expr.nodes.size()) valueInstructionCount_ = instructions_.size();
+  }
+
+  valueRegister_ = registerOf[expr.root];
+  for (size_t operand = 0; operand < expr.operands.size(); ++operand) {
+    derivativeRegisters_.push_back(registerOf[results[operand]]);
+  }
+}
+
+template <class Real>
+void ExprEvaluator<Real>::Run(size_t first, size_t last, const ExprClock<Real>& clock) {
+  const Real* const registers = registers_.data();
+  Real* const results = registers_.data() + (registers_.size() - instructions_.size());
+  for (size_t index = first; index < last; ++index) {
+    const auto& [op, detail, a, b, c] = instructions_[index];
+    Real& result = results[index];
+    switch (op) {
+      case ExprOp::kTable: result = LookUpExprTable(tables_[detail], registers[a]).value; break;
+      case ExprOp::kTableSlope: result = LookUpExprTable(tables_[detail], registers[a]).slope; break;
+      case ExprOp::kDdt:
+      case ExprOp::kIdt:
+      case ExprOp::kDelay: result = memories_[detail].Evaluate(clock, registers[a], registers[b], registers[c]); break;
+      case ExprOp::kMemoryGain: result = memories_[detail].Gain(); break;
+      case ExprOp::kMemorySecondGain: result = memories_[detail].SecondGain(); break;
+      default: result = ApplyPlainOp(op, detail, registers[a], registers[b], registers[c]);
+    }
+  }
+}
+
+template <class Real>
+Real ExprEvaluator<Real>::Evaluate(const ExprClock<Real>& clock) {
+  Run(0, valueInstructionCount_, clock);
+  return KeepFinite(registers_[valueRegister_]);
+}
+
+template <class Real>
+void ExprEvaluator<Real>::EvaluateDerivatives() {
+  Run(valueInstructionCount_, instructions_.size(), {});
+}
+
+template <class Real>
+Real ExprEvaluator<Real>::Derivative(int operand) const {
+  return KeepFinite(registers_[derivativeRegisters_[operand]]);
+}
+
+template <class Real>
+void ExprEvaluator<Real>::Accept(const ExprClock<Real>& clock) {
+  for (MemoryFunction<Real>& memory : memories_) memory.Accept(clock);
+}
+
+// A derivative is linear in the gains of the functions with memory, so only these few operations can turn complex.
+template <class Real>
+void ExprEvaluator<Real>::SmallSignalGains(Real omega, std::span<std::complex<Real>> gains) const {
+  if (!HasMemory()) {
+    for (size_t operand = 0; operand < gains.size(); ++operand) gains[operand] = Derivative(operand);
+    return;
+  }
+  std::vector<std::complex<Real>> values(registers_.begin(), registers_.end());
+  const size_t firstResult = registers_.size() - instructions_.size();
+  for (size_t index = valueInstructionCount_; index < instructions_.size(); ++index) {
+    const auto& [op, detail, a, b, c] = instructions_[index];
+    std::complex<Real>& result = values[firstResult + index];
+    switch (op) {
+      case ExprOp::kAdd: result = values[a] + values[b]; break;
+      case ExprOp::kSubtract: result = values[a] - values[b]; break;
+      case ExprOp::kMultiply: result = ComplexMultiply(values[a], values[b]); break;
+      case ExprOp::kSlopeDivide: result = registers_[b] == 0 ? 0 : values[a] / registers_[b]; break;
+      case ExprOp::kNegate: result = -values[a]; break;
+      case ExprOp::kIf: result = values[IsTrue(registers_[a]) ? b : c]; break;
+      case ExprOp::kMemoryGain: result = memories_[detail].Response(omega); break;
+      default: break;
+    }
+  }
+  for (size_t operand = 0; operand < gains.size(); ++operand) {
+    const std::complex<Real> gain = values[derivativeRegisters_[operand]];
+    gains[operand] = {KeepFinite(gain.real()), KeepFinite(gain.imag())};
+  }
+}
+
+template class ExprEvaluator<double>;
+template class ExprEvaluator<long double>;
+
+Complex EvaluateLaplaceTree(const BehavioralExpr& expr, Complex s) {
+  std::vector<Complex> values;
+  values.reserve(expr.nodes.size());
+  for (const ExprNode& node : expr.nodes) {
+    const auto argument = [&](int k) { return node.args[k] == ExprNode::kNone ? 0 : values[node.args[k]]; };
+    values.push_back(node.op == ExprOp::kOperand ? s : LaplaceNode(expr, node, argument(0), argument(1), argument(2)));
+  }
+  return values[expr.root];
+}
+
+}  // namespace orvane

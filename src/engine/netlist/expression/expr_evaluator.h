@@ -1,0 +1,65 @@
+// Evaluates a behavioral expression and its derivatives, in `double` or `long double`, from a flat list of
+// instructions. An evaluator belongs to one device instance, and an evaluation allocates nothing.
+#pragma once
+
+#include <complex>
+#include <vector>
+
+#include "engine/netlist/expression/behavioral_expr.h"
+#include "engine/netlist/expression/expr_memory.h"
+
+namespace orvane {
+
+enum class ExprDerivatives {
+  kNone,
+  kBySolution,  // by voltages, currents and "x"
+  kAll,
+};
+
+template <class Real>
+class ExprEvaluator {
+ public:
+  ExprEvaluator() = default;
+  ExprEvaluator(const BehavioralExpr& expr, ExprDerivatives derivatives);
+
+  // To be set before an evaluation, in the order of the expression's operands.
+  Real& Operand(int index) { return registers_[index]; }
+  Real Operand(int index) const { return registers_[index]; }
+
+  // The value, always finite.
+  Real Evaluate(const ExprClock<Real>& clock = {});
+  // At the point of the last Evaluate.
+  void EvaluateDerivatives();
+  // Finite; 0 for one that was not asked for.
+  Real Derivative(int operand) const;
+
+  bool HasMemory() const { return !memories_.empty(); }
+  // Moves the functions with memory on to the point of the last Evaluate, which the analysis has accepted.
+  void Accept(const ExprClock<Real>& clock);
+
+  // One gain for each operand at the point of the last EvaluateDerivatives; complex where functions have memory.
+  void SmallSignalGains(Real omega, std::span<std::complex<Real>> gains) const;
+
+ private:
+  struct Instruction {
+    ExprOp op;
+    int detail;
+    int a, b, c;  // registers
+  };
+
+  void Run(size_t first, size_t last, const ExprClock<Real>& clock);
+
+  // The operands, the constants, and then the result of each instruction.
+  std::vector<Real> registers_;
+  std::vector<Instruction> instructions_;  // those of the value, then those of the derivatives
+  size_t valueInstructionCount_ = 0;
+  int valueRegister_ = 0;
+  std::vector<int> derivativeRegisters_;
+  std::vector<ExprTable> tables_;
+  std::vector<MemoryFunction<Real>> memories_;
+};
+
+// The value of a Laplace expression at a complex frequency. It may be infinite or no number.
+std::complex<double> EvaluateLaplaceTree(const BehavioralExpr& expr, std::complex<double> s);
+
+}  // namespace orvane
