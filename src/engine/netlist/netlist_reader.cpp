@@ -33,9 +33,11 @@ void CheckRunnable(const BuildContext& context) {
 void AddTopLevelDefinitions(Netlist& netlist, Scope& top) {
   netlist.parameters = top.ResolveParameters();
   for (const DefinitionCard& definition : top.Definition().definitionCards) {
-    if (definition.card.file->Origin() == CardOrigin::kPlain) netlist.definitionCards.emplace_back(definition.card.text);
+    if (definition.card.file->Origin() == CardOrigin::kPlain)
+      netlist.definitionCards.emplace_back(definition.card.text);
   }
-  for (const auto& [alias, node] : top.Declared().nodeAliases) netlist.nodeAliases.emplace_back(alias, top.NodeName(node));
+  for (const auto& [alias, node] : top.Declared().nodeAliases)
+    netlist.nodeAliases.emplace_back(alias, top.NodeName(node));
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ TEST(Commands, OptionsInitialValuesAndOutputStatements) {
   for (const OptionSetting& option : netlist.options) {
     AppendFormat(text, "%s=%s/%g ", option.name, option.text, option.value.value_or(0));
   }
-  for (const InitialValue& initial : netlist.initialConditions) AppendFormat(text, "%s=%g ", initial.probe.name, initial.value);
+  for (const InitialValue& initial : netlist.initialConditions)
+    AppendFormat(text, "%s=%g ", initial.probe.name, initial.value);
   for (const ControlCard& card : netlist.controlCards) text += card.original + " ";
   EXPECT_EQ(text,
             "method=Gear/0 nomarch=/0 reltol={1/f}/0.001 a=1 x1:n=1000 l:x1:1=2 "

@@ -143,14 +143,16 @@ TEST(BadInput, IsNamedWithItsFileLineAndWord) {
     EXPECT_NE(error.find(message), kNotFound) << cards << "\n" << error;
     EXPECT_NE(error.find("deck.cir, line 2"), kNotFound) << cards << "\n" << error;
   }
-  EXPECT_EQ(ReadNetlist("R1 a 0 1\n\nr1 a 0 2").error, "Duplicate element name \"R1\"\n    in deck.cir, line 4: r1 a 0 2");
+  EXPECT_EQ(ReadNetlist("R1 a 0 1\n\nr1 a 0 2").error,
+            "Duplicate element name \"R1\"\n    in deck.cir, line 4: r1 a 0 2");
   EXPECT_EQ(ReadNetlist("R1 a 0 1", {}, {}).error, "No analysis command found.");
   EXPECT_NE(ReadNetlist("R1 a b 1\n.op", {}, {}).error.find("no ground"), kNotFound);
 }
 
 TEST(BadInput, RunawayDefinitionsEndWithAMessage) {
   std::string doubling = ".func f0(x) {x}\nV1 a 0 {f60(1)}\n";
-  for (int level = 1; level <= 60; ++level) AppendFormat(doubling, ".func f%d(x) {f%d(x)+f%d(x)}\n", level, level - 1, level - 1);
+  for (int level = 1; level <= 60; ++level)
+    AppendFormat(doubling, ".func f%d(x) {f%d(x)+f%d(x)}\n", level, level - 1, level - 1);
   EXPECT_TRUE(ReadNetlist(doubling).error.starts_with("The expression is too large"));
 
   std::string chain;

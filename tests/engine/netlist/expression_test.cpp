@@ -13,11 +13,26 @@ BehavioralExpr Compiled(std::string_view text) {
 }
 
 TEST(Expressions, FollowThePrecedenceAndStayFinite) {
-  const std::pair<std::string_view, double> cases[] = {
-      {"2**3**2", 512}, {"-2**2", 4}, {"2**-1", 0.5}, {"1-2-3", -4}, {"8/2/2", 2}, {"1&0|1", 1}, {"1^1", 0},
-      {"1+1==2 && 3!=4", 1}, {"!1+1", 1}, {"0 ? 1 : 0 ? 2 : 3", 3}, {"1 ? 0 ? 4 : 5 : 6", 5}, {"2*{1+'3'}", 8},
-      {"1e3<2", 0}, {"cos(pi)", -1}, {"sqrt(-4)", 0}, {"if(1, 2, 1/0)", 2}, {"table(3, 1,10, 5,50)", 30},
-      {"uplim(-5, 1, .1)", -5}, {"dnlim(-500, 1, .1)", 1}, {"ln(0) > -1000 & exp(1e9) < 1e300", 1}};
+  const std::pair<std::string_view, double> cases[] = {{"2**3**2", 512},
+                                                       {"-2**2", 4},
+                                                       {"2**-1", 0.5},
+                                                       {"1-2-3", -4},
+                                                       {"8/2/2", 2},
+                                                       {"1&0|1", 1},
+                                                       {"1^1", 0},
+                                                       {"1+1==2 && 3!=4", 1},
+                                                       {"!1+1", 1},
+                                                       {"0 ? 1 : 0 ? 2 : 3", 3},
+                                                       {"1 ? 0 ? 4 : 5 : 6", 5},
+                                                       {"2*{1+'3'}", 8},
+                                                       {"1e3<2", 0},
+                                                       {"cos(pi)", -1},
+                                                       {"sqrt(-4)", 0},
+                                                       {"if(1, 2, 1/0)", 2},
+                                                       {"table(3, 1,10, 5,50)", 30},
+                                                       {"uplim(-5, 1, .1)", -5},
+                                                       {"dnlim(-500, 1, .1)", 1},
+                                                       {"ln(0) > -1000 & exp(1e9) < 1e300", 1}};
   for (const auto& [text, value] : cases) {
     EXPECT_DOUBLE_EQ(ExprEvaluator<double>(Compiled(text), ExprDerivatives::kNone).Evaluate(), value) << text;
   }
@@ -31,13 +46,15 @@ void ExpectDerivativesEqualDifferences(const std::string& text) {
     const int count = static_cast<int>(expr.operands.size());
     for (int operand = 0; operand < count; ++operand) {
       const auto valueAt = [&](long double shift) {
-        for (int index = 0; index < count; ++index) evaluator.Operand(index) = point[index] + (index == operand) * shift;
+        for (int index = 0; index < count; ++index)
+          evaluator.Operand(index) = point[index] + (index == operand) * shift;
         return evaluator.Evaluate();
       };
       const double difference = (valueAt(kDelta) - valueAt(-kDelta)) / (2 * kDelta);
       valueAt(0);
       evaluator.EvaluateDerivatives();
-      EXPECT_NEAR(evaluator.Derivative(operand), difference, 1e-6 * (1 + std::abs(difference))) << text << " at " << point[0];
+      EXPECT_NEAR(evaluator.Derivative(operand), difference, 1e-6 * (1 + std::abs(difference)))
+          << text << " at " << point[0];
     }
   }
 }
@@ -48,16 +65,15 @@ TEST(Expressions, EveryDerivativeEqualsItsFiniteDifference) {
     if (!IsLetter(function.name[0]) || function.argumentCount == kAnyArgumentCount) continue;
     ExpectDerivativesEqualDifferences(Format("%s%s", function.name, kArguments[function.argumentCount]));
   }
-  for (const char* text : {"V(a)*V(b)/(V(c)-V(a))-time*0", "-V(a)**2+V(b)**3+V(c)**-4", "V(a)>1 ? V(b) : exp(V(c)*V(a))",
-                           "table(V(a),0,0,1,5,2,-1)", "table(V(a),0,V(b),1,5,2,V(c))", "dnlim(V(a),V(b),.5)",
-                           "uplim(V(a),V(b),abs(V(c)))", "delay(V(a),1)+idt(V(b),V(c))"}) {
+  for (const char* text :
+       {"V(a)*V(b)/(V(c)-V(a))-time*0", "-V(a)**2+V(b)**3+V(c)**-4", "V(a)>1 ? V(b) : exp(V(c)*V(a))",
+        "table(V(a),0,0,1,5,2,-1)", "table(V(a),0,V(b),1,5,2,V(c))", "dnlim(V(a),V(b),.5)",
+        "uplim(V(a),V(b),abs(V(c)))", "delay(V(a),1)+idt(V(b),V(c))"}) {
     ExpectDerivativesEqualDifferences(text);
   }
 }
 
-TEST(Expressions, ShareEqualSubexpressions) {
-  EXPECT_EQ(Compiled("sin(V(a)+1)*sin(V(a)+1)").nodes.size(), 5u);
-}
+TEST(Expressions, ShareEqualSubexpressions) { EXPECT_EQ(Compiled("sin(V(a)+1)*sin(V(a)+1)").nodes.size(), 5u); }
 
 // Runs the expression of V(a) = sin(t) to the stop time, in uneven steps and with a rejected trial before each.
 double AfterSine(std::string_view text, double stop) {

@@ -34,7 +34,8 @@ B5 p q V=k*top*V(q)*I(Vs)
 }
 
 TEST(Subcircuits, KeepPortsApartThatShareANode) {
-  const ReadNetlist read("X1 a a outer\n.subckt outer p q\nX2 q inner\nR1 p 0 1\n.ends\n.subckt inner i\nR2 0 i 1\n.ends");
+  const ReadNetlist read(
+      "X1 a a outer\n.subckt outer p q\nX2 q inner\nR1 p 0 1\n.ends\n.subckt inner i\nR2 0 i 1\n.ends");
   const Netlist& netlist = read.netlist;
   ASSERT_EQ(netlist.calls.size(), 2u);
   EXPECT_EQ(netlist.calls[1].name, "x1:x2");
@@ -59,12 +60,14 @@ TEST(Subcircuits, MustNotCallThemselves) {
 TEST(Libraries, GiveTheirDefinitionsAndParseOnlyThoseInUse) {
   const ReadNetlist read(".param own=1\n.lib Corners.lib fast\n.lib .\\MY PARTS.LIB\n.inc 'more.inc'\nX1 a 100",
                          {{"corners.lib", ".lib slow\n.param rv=3\n.endl\n.lib fast\n.param rv=2\n.endl fast"},
-                          {"sub/my parts.lib", ".lib deeper/models.lib\nR9 x y 1\n.param own=5 broken={nosuch}\n"
-                                               ".subckt 100 p\nR1 p 0 {rv*own}\nD1 p 0 d\n.ends\n"
-                                               ".subckt unused\n.lib nosuch.lib\nQ1 nonsense\n.ends"},
+                          {"sub/my parts.lib",
+                           ".lib deeper/models.lib\nR9 x y 1\n.param own=5 broken={nosuch}\n"
+                           ".subckt 100 p\nR1 p 0 {rv*own}\nD1 p 0 d\n.ends\n"
+                           ".subckt unused\n.lib nosuch.lib\nQ1 nonsense\n.ends"},
                           {"sub/deeper/models.lib", ".lib ../my parts.lib\n.model d d\n.model bad d is=("},
                           {"more.inc", "R2 a 0 4"}});
-  EXPECT_EQ(read.Elements(), "r2 a 0 <Resistor R> resistance=4\nr:x1:1 a 0 <Resistor R> resistance=2\nd:x1:1 a 0 <Diode d>");
+  EXPECT_EQ(read.Elements(),
+            "r2 a 0 <Resistor R> resistance=4\nr:x1:1 a 0 <Resistor R> resistance=2\nd:x1:1 a 0 <Diode d>");
 }
 
 TEST(Libraries, ThatAreEncipheredShowNoText) {
@@ -83,7 +86,8 @@ TEST(Libraries, ThatAreEncipheredShowNoText) {
 
 TEST(Listing, ShowsTheFlatCircuitInPlainNumbers) {
   const ReadNetlist read(
-      ".param g=2\nV1  a 0 PULSE( 0 {g} 0 )\nX1 a s\n.subckt s p\nB1 p n I = g*V(n)\nD1 n 0 d\n.model d d n={g}\n.ends\n"
+      ".param g=2\nV1  a 0 PULSE( 0 {g} 0 )\nX1 a s\n.subckt s p\nB1 p n I = g*V(n)\nD1 n 0 d\n.model d d "
+      "n={g}\n.ends\n"
       ".tran {g}\n.end");
   EXPECT_EQ(read.listing,
             ".tran 2\nv1 a 0 pulse(0 2 0)\nb:x1:1 a x1:n i={(2*v(x1:n))}\n.model x1:d d n=2\nd:x1:1 x1:n 0 x1:d\n");

@@ -53,15 +53,42 @@ class RecordingBuilder : public CircuitBuilder {
 
  private:
   using enum ParamType;
-  static constexpr ParamDesc kParams[] = {
-      {"resistance", kReal}, {"capacitance", kReal}, {"inductance", kReal}, {"gain", kReal}, {"area", kReal},
-      {"dc", kReal}, {"k", kReal}, {"m", kReal}, {"l", kReal}, {"w", kReal}, {"is", kReal}, {"n", kReal},
-      {"rser", kReal}, {"td", kReal}, {"length", kReal}, {"dimension", kInteger}, {"off", kFlag}, {"pnp", kFlag},
-      {"mag", kFlag}, {"ac", kRealVector}, {"tc", kRealVector}, {"pulse", kRealVector}, {"table", kRealVector},
-      {"freq", kRealVector}, {"pwl", kPwl}, {"wavefile", kText}, {"control", kInstanceName},
-      {"inductor1", kInstanceName}, {"inductor2", kInstanceName}, {"v", kExpression}, {"i", kExpression},
-      {"r", kExpression}, {"q", kExpression}, {"laplace", kLaplace}, {"pos_nodes", kTextVector},
-      {"neg_nodes", kTextVector}};
+  static constexpr ParamDesc kParams[] = {{"resistance", kReal},
+                                          {"capacitance", kReal},
+                                          {"inductance", kReal},
+                                          {"gain", kReal},
+                                          {"area", kReal},
+                                          {"dc", kReal},
+                                          {"k", kReal},
+                                          {"m", kReal},
+                                          {"l", kReal},
+                                          {"w", kReal},
+                                          {"is", kReal},
+                                          {"n", kReal},
+                                          {"rser", kReal},
+                                          {"td", kReal},
+                                          {"length", kReal},
+                                          {"dimension", kInteger},
+                                          {"off", kFlag},
+                                          {"pnp", kFlag},
+                                          {"mag", kFlag},
+                                          {"ac", kRealVector},
+                                          {"tc", kRealVector},
+                                          {"pulse", kRealVector},
+                                          {"table", kRealVector},
+                                          {"freq", kRealVector},
+                                          {"pwl", kPwl},
+                                          {"wavefile", kText},
+                                          {"control", kInstanceName},
+                                          {"inductor1", kInstanceName},
+                                          {"inductor2", kInstanceName},
+                                          {"v", kExpression},
+                                          {"i", kExpression},
+                                          {"r", kExpression},
+                                          {"q", kExpression},
+                                          {"laplace", kLaplace},
+                                          {"pos_nodes", kTextVector},
+                                          {"neg_nodes", kTextVector}};
 
   static std::string ParamText(int row, const ParamValue& value) {
     std::vector<std::string> words = value.texts;

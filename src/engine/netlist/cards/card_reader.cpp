@@ -143,7 +143,8 @@ ParamValue CardReader::ReadParamValue(std::span<const ParamDesc> table, int row)
     case ParamType::kRealVector: return {.reals = ReadValues(table)};
     case ParamType::kPwl: return {.reals = ReadPwlPoints(*this, table)};
     case ParamType::kExpression:
-      return {.expression = ReadWholeExpression(name == "q" || name == "flux" ? ExprUse::kWithX : ExprUse::kBehavioral)};
+      return {.expression =
+                  ReadWholeExpression(name == "q" || name == "flux" ? ExprUse::kWithX : ExprUse::kBehavioral)};
     case ParamType::kTextVector: break;
   }
   FatalError("The parameter \"%s\" can't be given on a card", name);

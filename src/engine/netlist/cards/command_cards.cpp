@@ -124,7 +124,8 @@ void ReadCommand(CardReader& reader, std::string_view command) {
     ReadInitialValues(reader, context.netlist.nodesets);
   } else if (reader.GetScope().Caller() || !ReadTopLevelCommand(reader, command)) {
     if (context.ignoredCards.insert(&reader.Card()).second) {
-      context.log.Notice("Ignoring %s\n    in %s\n", reader.GetScope().Caller() ? "a command in a subcircuit" : "an unknown command",
+      context.log.Notice("Ignoring %s\n    in %s\n",
+                         reader.GetScope().Caller() ? "a command in a subcircuit" : "an unknown command",
                          DescribeCard(reader.Card()));
     }
     return;
@@ -153,7 +154,8 @@ std::vector<Sweep> ReadSteps(Scope& top) {
     FieldCursor values = reader;
     values.Next();
     if (values.AtEnd()) return;
-    steps.push_back({{SweepTarget::Kind::kTemperature, "temp"}, {.scale = SweepScale::kList, .list = ReadTemperatures(reader)}});
+    steps.push_back(
+        {{SweepTarget::Kind::kTemperature, "temp"}, {.scale = SweepScale::kList, .list = ReadTemperatures(reader)}});
   });
   return steps;
 }

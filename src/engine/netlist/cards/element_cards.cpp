@@ -52,7 +52,8 @@ void ParseResistorCard(ElementReader& element) {
   if (resistance.IsConstant()) return ReadPassive(element, kResistor, "resistance", model, resistance.constant);
   auto expression = builder.Finish(resistance);
   if (expression->operands.size() == 1 && expression->operands[0].kind == ExprOperand::Kind::kTemp) {
-    return ReadPassive(element, kResistor, "resistance", model, again.ReadExpression(ExprUse::kConstant, builder).constant);
+    return ReadPassive(element, kResistor, "resistance", model,
+                       again.ReadExpression(ExprUse::kConstant, builder).constant);
   }
   element.Create(kBehavioralSource);
   element.Set("r", {.expression = std::move(expression)});
@@ -178,7 +179,8 @@ void ParseBipolarCard(ElementReader& element) {
 
 void ParseMosfetCard(ElementReader& element) {
   constexpr int kSource = 2;
-  constexpr std::array kKinds = {kMos1, kMos2, kMos3, kMos6, kEkv, kVdmos, kBsim1, kBsim2, kBsim3, kBsim4, kB3soi, kHisimHv};
+  constexpr std::array kKinds = {kMos1,  kMos2,  kMos3,  kMos6,  kEkv,   kVdmos,
+                                 kBsim1, kBsim2, kBsim3, kBsim4, kB3soi, kHisimHv};
   const BuiltModel model = element.ReadNodesAndModel(3, 7, kKinds);
   const int count = element.TerminalCount();
   if (count == 3 && model.kind != kVdmos) FatalError("%s: Missing node(s).", element.DisplayName());

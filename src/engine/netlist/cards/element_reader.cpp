@@ -10,7 +10,8 @@ namespace {
 
 // "x4" on a capacitor means "m=4".
 std::optional<int> MultiplierShorthand(std::string_view word) {
-  return word.starts_with('x') && std::ranges::all_of(word.substr(1), IsDigit) ? ParseInt(word.substr(1)) : std::nullopt;
+  return word.starts_with('x') && std::ranges::all_of(word.substr(1), IsDigit) ? ParseInt(word.substr(1))
+                                                                               : std::nullopt;
 }
 
 bool CouldNameModel(std::string_view word) {
@@ -98,7 +99,8 @@ void ElementReader::Create(BuiltModel model, std::string_view name) {
 
 void ElementReader::Create(DeviceKind kind) {
   const char letter = kind == DeviceKind::kBehavioralSource ? 'B' : ToUpper(name_[0]);
-  Create(DefaultModel(Context(), kind, kind == DeviceKind::kNonlinearCapacitor ? "!NLC" : std::string_view(&letter, 1)));
+  Create(
+      DefaultModel(Context(), kind, kind == DeviceKind::kNonlinearCapacitor ? "!NLC" : std::string_view(&letter, 1)));
 }
 
 void ElementReader::Set(std::string_view parameter, ParamValue value) {

@@ -32,7 +32,8 @@ void PassArguments(const DeckCard& card, FieldCursor cursor, Scope& caller, Scop
   std::vector<Assignment> unshared;
   std::vector<Assignment>& arguments = caller.Caller() ? context.parsedArguments[card.text.data()] : unshared;
   if (arguments.empty()) arguments = ParseAssignments(cursor, {card}, context.settings.accept3k4Notation);
-  for (const Assignment& argument : arguments) call.SetParameter(argument.name, EvaluateConstant(argument.syntax, caller));
+  for (const Assignment& argument : arguments)
+    call.SetParameter(argument.name, EvaluateConstant(argument.syntax, caller));
 }
 
 void ExpandCall(const DeckCard& card, Scope& caller) {

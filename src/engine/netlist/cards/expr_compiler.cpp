@@ -64,7 +64,9 @@ constexpr EngineFunction kEngineFunctions[] = {
     {"idtmod", 1, 4, WrappedIntegral},
     {"dnlim", 3, 3, [](ExprBuilder& b, BuildContext&, Terms a) { return DownLimit(b, a[0], a[1], a[2]); }},
     {"uplim", 3, 3,
-     [](ExprBuilder& b, BuildContext&, Terms a) { return b.Negate(DownLimit(b, b.Negate(a[0]), b.Negate(a[1]), a[2])); }},
+     [](ExprBuilder& b, BuildContext&, Terms a) {
+       return b.Negate(DownLimit(b, b.Negate(a[0]), b.Negate(a[1]), a[2]));
+     }},
     {"flat", 1, 1, [](ExprBuilder& b, BuildContext& context, Terms a) { return b.Multiply(a[0], Flat(context)); }},
     {"gauss", 1, 1, [](ExprBuilder& b, BuildContext& context, Terms a) { return b.Multiply(a[0], Gauss(context)); }},
     {"mc", 2, 2,
@@ -92,7 +94,8 @@ class Compiler {
     for (const ExprItem& item : syntax.items) {
       if (!activeFunctions_.empty() && ++steps_ > kMostSteps) FatalError("The expression is too large");
       const Terms arguments = Terms(stack).last(item.argumentCount);
-      const ExprTerm term = item.kind == ExprItem::Kind::kName ? Name(item.text, function, actuals) : Apply(item, arguments);
+      const ExprTerm term =
+          item.kind == ExprItem::Kind::kName ? Name(item.text, function, actuals) : Apply(item, arguments);
       stack.resize(stack.size() - arguments.size());
       stack.push_back(term);
     }
@@ -132,7 +135,9 @@ class Compiler {
     }
   }
 
-  ExprTerm Quantity(ExprOperand::Kind kind, std::string_view name) { return builder_.Operand({kind, std::string(name)}); }
+  ExprTerm Quantity(ExprOperand::Kind kind, std::string_view name) {
+    return builder_.Operand({kind, std::string(name)});
+  }
 
   ExprTerm Name(std::string_view name, const Assignment* function, Terms actuals) {
     using enum ExprOperand::Kind;
@@ -181,7 +186,8 @@ class Compiler {
     }
     ++context_.variableReads;
     activeFunctions_.push_back(&function);
-    const ExprTerm value = WithCard(function.source.card, [&] { return Compile(function.syntax, &function, arguments); });
+    const ExprTerm value =
+        WithCard(function.source.card, [&] { return Compile(function.syntax, &function, arguments); });
     activeFunctions_.pop_back();
     return value;
   }

@@ -96,7 +96,8 @@ class MacromodelReader {
       for (const size_t factor : factors) product = builder_.Multiply(product, controls[factor]);
       sum = builder_.Add(sum, builder_.Multiply(coefficient, product));
 
-      const auto raised = std::find_if(factors.rbegin(), factors.rend(), [&](size_t f) { return f + 1 < controls.size(); });
+      const auto raised =
+          std::find_if(factors.rbegin(), factors.rend(), [&](size_t f) { return f + 1 < controls.size(); });
       if (raised == factors.rend()) {
         factors.assign(factors.size() + 1, 0);
       } else {

@@ -179,10 +179,11 @@ class ModelFiller {
   void ApplySweeps(std::string_view localName) {
     for (auto& [setting, applied] : context_.pendingSettings) {
       const SweepTarget& target = setting.target;
-      if (target.kind != SweepTarget::Kind::kModelParameter || (target.name != localName && target.name != name_)) continue;
+      if (target.kind != SweepTarget::Kind::kModelParameter || (target.name != localName && target.name != name_))
+        continue;
       const int row = FindParamRow(table_, target.modelParameter);
-      applied = row != kNoRow &&
-                context_.builder->SetModelParam(id_, row, {.real = setting.value, .integer = RoundToInt(setting.value)});
+      applied = row != kNoRow && context_.builder->SetModelParam(
+                                     id_, row, {.real = setting.value, .integer = RoundToInt(setting.value)});
     }
   }
 
@@ -266,7 +267,8 @@ BuiltModel BuildModel(const DefinitionCard& definition, Scope& scope) {
 
 BuiltModel UseModel(std::string_view name, const CardReader& element) {
   BuildContext& context = element.Context();
-  if (const auto model = context.generatedModels.find(name); model != context.generatedModels.end()) return model->second;
+  if (const auto model = context.generatedModels.find(name); model != context.generatedModels.end())
+    return model->second;
   FoundModel found = FindModel(element.GetScope(), name);
   if (!found.definition) found = ChooseBin(name, element);
   for (const auto* built : {&context.sharedModels, &found.scope->models}) {

@@ -43,7 +43,8 @@ class PwlReader {
 
   bool ReadNumber(bool inParentheses) {
     const std::string_view field = reader_.Peek();
-    if (field.empty() || (!inParentheses && (!reader_.AtValue() || FindParamRow(reserved_, field) != kNoRow))) return false;
+    if (field.empty() || (!inParentheses && (!reader_.AtValue() || FindParamRow(reserved_, field) != kNoRow)))
+      return false;
     Add(reader_.ReadValue("value"), field[0] == '+');
     return true;
   }
@@ -110,7 +111,8 @@ class PwlReader {
     if (length % 2 != 0 || block.first % 2 != 0 || !(period > 0)) {
       FatalError("A repeated PWL block must hold whole points and take some time");
     }
-    const double count = block.count.value_or(std::max(std::ceil((StopTime() / timeScale_ - block.start) / period), 1.0));
+    const double count =
+        block.count.value_or(std::max(std::ceil((StopTime() / timeScale_ - block.start) / period), 1.0));
     if (!(count * length + block.first < kMostPwlValues)) FatalError("The PWL repeats too often");
     if (count < 1) points_.resize(block.first);
     for (int round = 1; round < count; ++round) {

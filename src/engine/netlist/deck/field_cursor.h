@@ -29,7 +29,8 @@ class FieldCursor {
   char CharAfterField() const;
   bool AtAssignment() const { return CharAfterField() == '='; }
 
-  // Passes the separators before the next field, and returns the parentheses among them that open less those that close.
+  // Passes the separators before the next field, and returns the parentheses among them that open less those that
+  // close.
   int SkipSeparators();
   // Passes blanks and one such character, when it stands there.
   bool Skip(char c);

@@ -26,8 +26,8 @@ std::string_view WithoutComment(std::string_view line) {
   bool quoted = false;
   for (size_t at = 0; at < line.size(); ++at) {
     if (line[at] == '"') quoted = !quoted && line.find('"', at + 1) != kNotFound;
-    const bool loneDollar = line[at] == '$' && at > 0 && IsSpace(line[at - 1]) &&
-                            (at + 1 == line.size() || IsSpace(line[at + 1]));
+    const bool loneDollar =
+        line[at] == '$' && at > 0 && IsSpace(line[at - 1]) && (at + 1 == line.size() || IsSpace(line[at + 1]));
     if (!quoted && (line[at] == ';' || loneDollar)) return Trimmed(line.substr(0, at));
   }
   return line;

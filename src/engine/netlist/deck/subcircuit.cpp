@@ -34,7 +34,8 @@ void DeclareHeader(Declarations& declared, const DefinitionCard& header, bool ac
   FieldCursor cursor = AfterCommand(header.card);
   cursor.Next();
   declared.ports = ReadWordsBeforeParameters(cursor);
-  for (size_t index = 0; index < declared.ports.size(); ++index) declared.portIndex.emplace(declared.ports[index], index);
+  for (size_t index = 0; index < declared.ports.size(); ++index)
+    declared.portIndex.emplace(declared.ports[index], index);
   DeclareAll(declared, cursor, header, accept3k4);
 }
 

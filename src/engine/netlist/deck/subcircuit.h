@@ -54,14 +54,14 @@ class Subcircuit {
   const Subcircuit* parent = nullptr;  // the one in whose text it stands
 
   std::vector<DeckCard> elements;
-  std::vector<DeckCard> commands;                // those that no member below holds
-  std::vector<std::vector<DeckCard>> machines;   // each from its .machine card to before its .endmachine
-  std::vector<DefinitionCard> definitionCards;   // .param and .func
+  std::vector<DeckCard> commands;               // those that no member below holds
+  std::vector<std::vector<DeckCard>> machines;  // each from its .machine card to before its .endmachine
+  std::vector<DefinitionCard> definitionCards;  // .param and .func
   std::vector<DeckCard> aliasCards;
   ByName<DefinitionCard> models;
-  ByName<std::vector<std::string_view>> bins;    // "n" has the models "n.1", "n.2" ...
+  ByName<std::vector<std::string_view>> bins;  // "n" has the models "n.1", "n.2" ...
   ByName<Subcircuit*> subcircuits;
-  std::exception_ptr deferredError;              // in a library, where it matters only once the subcircuit is called
+  std::exception_ptr deferredError;  // in a library, where it matters only once the subcircuit is called
 
   // Parsed at the first call.
   const Declarations& Declared(bool accept3k4) const;

@@ -35,7 +35,8 @@ size_t ExprBuilder::NodeHash::operator()(const ExprNode& node) const {
 
 ExprBuilder::ExprBuilder(const BehavioralExpr& expr) : expr_(expr) {
   for (size_t index = 0; index < expr.nodes.size(); ++index) nodeIndex_.emplace(expr.nodes[index], index);
-  for (size_t index = 0; index < expr.operands.size(); ++index) operandIndex_.emplace(expr.operands[index].Text(), index);
+  for (size_t index = 0; index < expr.operands.size(); ++index)
+    operandIndex_.emplace(expr.operands[index].Text(), index);
 }
 
 ExprTerm ExprBuilder::Term(int node) const {

@@ -11,9 +11,9 @@ namespace orvane {
 // Where in a run an expression is evaluated. The default is any operating point.
 template <class Real>
 struct ExprClock {
-  Real time = 0;     // of the transient
-  int order = 1;     // of the integration
-  Real reltol = 0;   // within which a very long history may be thinned
+  Real time = 0;    // of the transient
+  int order = 1;    // of the integration
+  Real reltol = 0;  // within which a very long history may be thinned
   Real vntol = 0;
 };
 

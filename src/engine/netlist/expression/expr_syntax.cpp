@@ -18,9 +18,9 @@ struct Symbol {
 
 // Longer spellings come first.
 constexpr Symbol kInfixSymbols[] = {
-    {"**", PT_POWER}, {"&&", PT_AND},   {"||", PT_OR},      {"<=", PT_LTE}, {">=", PT_GTE}, {"==", PT_EQUAL},
-    {"!=", PT_NOT_EQU}, {"+", PT_PLUS}, {"-", PT_MINUS},    {"*", PT_TIMES}, {"/", PT_DIVIDE}, {"&", PT_AND},
-    {"|", PT_OR},     {"^", PT_XOR},    {"<", PT_LT},       {">", PT_GT},   {"?", PT_QUESTION}, {":", PT_COLON},
+    {"**", PT_POWER},   {"&&", PT_AND}, {"||", PT_OR},   {"<=", PT_LTE},  {">=", PT_GTE},     {"==", PT_EQUAL},
+    {"!=", PT_NOT_EQU}, {"+", PT_PLUS}, {"-", PT_MINUS}, {"*", PT_TIMES}, {"/", PT_DIVIDE},   {"&", PT_AND},
+    {"|", PT_OR},       {"^", PT_XOR},  {"<", PT_LT},    {">", PT_GT},    {"?", PT_QUESTION}, {":", PT_COLON},
 };
 constexpr Symbol kPrefixSymbols[] = {{"-", PT_UNARY_MINUS}, {"+", PT_UNARY_PLUS}, {"!", PT_NOT}, {"~", PT_NOT}};
 
