@@ -116,11 +116,20 @@ class Differentiator {
         return D(a);
       case kLimit: return tree_.Call(kLimitSlope, {a, b, arguments[2], D(a), D(b), D(arguments[2])});
       case kIf: return tree_.Call(kIf, {a, D(b), D(arguments[2])});
-      case kTable:
-        if (arguments.size() == 3) return D(arguments[2]);
-        return Times(tree_.TableSlope(self, D(arguments[2]), D(arguments.back())), D(a));
+      case kTable: return OfTable(arguments);
       default: throw DoubleDifferentiationError();
     }
+  }
+
+  // The value moves along its segment, and with the ordinates where these vary. The abscissae count as fixed.
+  NodeId OfTable(std::vector<NodeId> arguments) {
+    const NodeId alongSegment = Times(tree_.TableSlope(arguments), D(arguments[0]));
+    bool ordinatesVary = false;
+    for (std::size_t k = 2; k < arguments.size(); k += 2) {
+      arguments[k] = D(arguments[k]);
+      ordinatesVary |= !tree_.IsConstant(arguments[k], 0);
+    }
+    return ordinatesVary ? Plus(alongSegment, tree_.Call(kTable, arguments)) : alongSegment;
   }
 
   WaveTree& tree_;

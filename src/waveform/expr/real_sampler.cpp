@@ -30,15 +30,18 @@ class Sampler {
     point_ = point;
   }
 
-  double Value() const {
+  double Value() {
     const std::size_t n = point_;
     if (n == range_.last || T(n) == x_ || (fixedStep_ && Before(x_, T(n)))) return v_[n];
     if (T(n + 1) == x_) return v_[n + 1];
-    if (data_.HasMarkedPoints()) return InterpolateCompressed(t_, v_, n, x_);
-    return Chord(t_[n], v_[n], t_[n + 1], v_[n + 1]).ValueAt(x_);
+    if (segmentPoint_ != n) {
+      segmentPoint_ = n;
+      segment_ = data_.HasMarkedPoints() ? CompressedSegment(t_, v_, n) : Chord(t_[n], v_[n], t_[n + 1], v_[n + 1]);
+    }
+    return segment_.ValueAt(x_);
   }
 
-  double Slope() const {
+  double Slope() {
     const std::size_t n = point_;
     if (range_.first == range_.last) return 0;
     if (n == range_.last) return Difference(n - 1, n);
@@ -75,9 +78,11 @@ class Sampler {
   PointRange range_;
   std::size_t point_;
   double x_ = 0;
+  Parabola segment_;  // Kept, because measurements take many samples between two points.
+  std::size_t segmentPoint_ = SIZE_MAX;
 };
 
-template <double (Sampler::*read)() const>
+template <double (Sampler::*read)()>
 void SampleEach(const CRawData& data, std::size_t variable, std::size_t step, const SampleBlock& block, double* out) {
   if (data.Abscissa().empty() || data.Column(variable).empty()) {
     std::fill_n(out, block.count, 0.0);

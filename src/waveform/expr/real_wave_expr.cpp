@@ -40,14 +40,12 @@ void RunOperator(const WaveInstruction& instruction, Registers registers) {
 
 // Empty when a table has no segment for its abscissa.
 std::optional<double> CallValue(const WaveInstruction& instruction, std::span<const double> arguments) {
-  if (instruction.kind == NodeKind::kTableSlope) {
-    const auto lookup = LookUpTable(arguments[2], arguments.subspan(3));
-    if (!lookup) return std::nullopt;
-    return lookup->side == 0 ? lookup->slope : arguments[lookup->side < 0 ? 0 : 1];
-  }
-  if (instruction.function != FunctionCode::kTable) return ApplyFunction(instruction.function, arguments);
+  const bool wantsSlope = instruction.kind == NodeKind::kTableSlope;
+  if (!wantsSlope && instruction.function != FunctionCode::kTable)
+    return ApplyFunction(instruction.function, arguments);
   const auto lookup = LookUpTable(arguments[0], arguments.subspan(1));
-  return lookup ? std::optional(lookup->value) : std::nullopt;
+  if (!lookup) return std::nullopt;
+  return wantsSlope ? lookup->slope : lookup->value;
 }
 
 // False when a table failed.

@@ -20,7 +20,7 @@ enum class NodeKind : std::uint8_t {
   kSlope,     // Of a variable, against the abscissa.
   kOperator,  // A binary one.
   kCall,
-  kTableSlope,  // Operands: the slopes below and above the table, then the table's arguments.
+  kTableSlope,  // Of the segment that a table() with these operands is on.
 };
 
 struct WaveNode {

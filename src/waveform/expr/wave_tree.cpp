@@ -102,10 +102,8 @@ std::optional<std::complex<double>> WaveTree::FoldCall(FunctionCode function,
   return ClampWaveValue(ApplyFunction(function, all));
 }
 
-NodeId WaveTree::TableSlope(NodeId table, NodeId slopeBelow, NodeId slopeAbove) {
-  std::vector<NodeId> operands = (*this)[table].operands;
-  operands.insert(operands.begin(), {slopeBelow, slopeAbove});
-  return Add({.kind = NodeKind::kTableSlope, .operands = std::move(operands)}, {});
+NodeId WaveTree::TableSlope(std::vector<NodeId> arguments) {
+  return Add({.kind = NodeKind::kTableSlope, .operands = std::move(arguments)}, {});
 }
 
 Unit WaveTree::UnitOfVariable(std::size_t variable) const {

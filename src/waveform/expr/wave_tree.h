@@ -40,7 +40,7 @@ class WaveTree {
   NodeId Slope(std::size_t variable, std::size_t step);
   NodeId Binary(TokenKind op, NodeId a, NodeId b);
   NodeId Call(FunctionCode function, std::vector<NodeId> arguments);
-  NodeId TableSlope(NodeId table, NodeId slopeBelow, NodeId slopeAbove);
+  NodeId TableSlope(std::vector<NodeId> arguments);
 
  private:
   struct Entry {

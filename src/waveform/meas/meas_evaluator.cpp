@@ -1,0 +1,106 @@
+#include "waveform/meas/meas_evaluator.h"
+
+#include <set>
+
+#include "foundation/format.h"
+#include "foundation/text.h"
+#include "waveform/meas/meas_condition.h"
+#include "waveform/meas/meas_interval.h"
+#include "waveform/meas/meas_report.h"
+
+namespace orvane {
+namespace {
+
+// Points that repeat the first abscissa of a later step still belong to its start.
+PointRange MeasuredRange(const CRawData& data, std::size_t step) {
+  PointRange range = data.StepRange(step);
+  while (step > 0 && range.first + 1 < range.last && data.AbscissaAt(range.first) == data.AbscissaAt(range.first + 1)) {
+    ++range.first;
+  }
+  return range;
+}
+
+struct StepMeasurer {
+  CRawData& data;
+  PointRange range;
+  const WaveExprOptions& options;
+
+  std::optional<MeasResult> Measure(const MeasStatement& statement) const {
+    return statement.IsPointMeasurement() ? MeasureAtPoint(statement) : MeasureOverInterval(statement);
+  }
+
+  std::optional<MeasResult> MeasureAtPoint(const MeasStatement& statement) const {
+    const auto place = FindMeasConditionPoint(statement.point, data, range, options);
+    if (!place) return std::nullopt;
+    if (statement.functions.empty()) return MeasResult{place->x, place->x, place->x};
+    const auto expression = MeasExpr::Compile(MeasuredExpression(statement.functions[0]), data, options);
+    return expression ? std::optional(MeasResult{expression->Value(*place), place->x, place->x}) : std::nullopt;
+  }
+
+  std::optional<MeasResult> MeasureOverInterval(const MeasStatement& statement) const {
+    const auto find = [&](const MeasCondition& condition, SamplePlace otherwise) {
+      return condition.kind == MeasCondition::kNone ? otherwise
+                                                    : FindMeasConditionPoint(condition, data, range, options);
+    };
+    const auto from = find(statement.trigger, FirstPlace(data, range));
+    const auto to = find(statement.target, LastPlace(data, range));
+    if (!from || !to) return std::nullopt;
+    if (statement.functions.empty()) return MeasResult{to->x - from->x, from->x, to->x};
+    const MeasFunction& function = statement.functions[0];
+    const auto expression = MeasExpr::Compile(function.expression, data, options);
+    if (!expression) return std::nullopt;
+    return MeasResult{EvaluateMeasFunction(function.kind, *expression, data, *from, *to), from->x, to->x};
+  }
+};
+
+// A statement that names a later result succeeds in a later pass.
+std::vector<std::optional<MeasResult>> MeasureStep(std::span<const MeasStatement> statements, CRawData& data,
+                                                   std::size_t step, const MeasSetup& setup) {
+  std::vector<NamedResult> named;
+  for (const MeasStatement& statement : statements) named.push_back({statement.name});
+  WaveExprOptions options = setup.language;
+  options.results = named;
+  if (!setup.tables.empty()) options.definitions = setup.tables[step < setup.tables.size() ? step : 0];
+
+  const StepMeasurer measurer = {data, MeasuredRange(data, step), options};
+  std::vector<std::optional<MeasResult>> results(statements.size());
+  for (bool progressed = true; progressed;) {
+    progressed = false;
+    for (std::size_t k = 0; k < statements.size(); ++k) {
+      if (results[k] || !statements[k].AppliesTo(data.Header().Analysis())) continue;
+      results[k] = measurer.Measure(statements[k]);
+      if (!results[k]) continue;
+      named[k].value = results[k]->value;
+      progressed = true;
+    }
+  }
+  return results;
+}
+
+}  // namespace
+
+Status EvaluateMeasStatements(std::span<const MeasStatement> statements, CRawData& data, const MeasSetup& setup,
+                              std::string& report) {
+  std::set<std::string_view, LessNoCase> names;
+  for (const MeasStatement& statement : statements) {
+    if (names.insert(statement.name).second) continue;
+    return Status::Failure(
+        Format("Multiply defined .measure result:  %s   \n\n  Each .measure statement needs a unique result name.",
+               statement.name));
+  }
+
+  const bool hasPoints = data.LoadRawTraces() && data.PointCount() > 0;
+  const std::size_t stepCount = hasPoints ? std::max<std::size_t>(data.CountSteps(), 1) : 0;
+  std::vector<std::vector<std::optional<MeasResult>>> resultsOfStatement(statements.size());
+  for (std::size_t step = 0; step < stepCount; ++step) {
+    const auto results = MeasureStep(statements, data, step, setup);
+    for (std::size_t k = 0; k < statements.size(); ++k) resultsOfStatement[k].push_back(results[k]);
+  }
+  for (std::size_t k = 0; k < statements.size(); ++k) {
+    if (!statements[k].AppliesTo(data.Header().Analysis())) continue;
+    report += FormatMeasReport(statements[k], resultsOfStatement[k], data.IsComplex(), setup.measdgt);
+  }
+  return Status::Ok();
+}
+
+}  // namespace orvane

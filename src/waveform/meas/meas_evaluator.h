@@ -1,0 +1,39 @@
+// Evaluates .meas statements on every step of a data set, and writes their report.
+#pragma once
+
+#include <complex>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "foundation/status.h"
+#include "waveform/expr/wave_expr_options.h"
+#include "waveform/meas/meas_statement.h"
+
+namespace orvane {
+
+class CRawData;
+
+// Of one statement in one step.
+struct MeasResult {
+  std::complex<double> value;
+  double from = 0;  // The interval; both are the point of a point measurement.
+  double to = 0;
+};
+
+// The parameters of each step. A step beyond them takes the first table.
+using StepParamTables = std::vector<std::shared_ptr<const ParamDefinitions>>;
+
+struct MeasSetup {
+  WaveExprOptions language;  // Its definitions serve when there are no tables.
+  StepParamTables tables;
+  int measdgt = 0;
+};
+
+// Appends the report. A statement may use the results of others, in any order; one that gives no value fails alone.
+Status EvaluateMeasStatements(std::span<const MeasStatement> statements, CRawData& data, const MeasSetup& setup,
+                              std::string& report);
+
+}  // namespace orvane

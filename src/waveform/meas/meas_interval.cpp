@@ -1,0 +1,96 @@
+#include "waveform/meas/meas_interval.h"
+
+#include <algorithm>
+
+namespace orvane {
+namespace {
+
+using Complex = std::complex<double>;
+
+// The midpoint rule takes fewer samples in each interval the more intervals there are.
+int SamplesPerInterval(std::size_t intervalsSpanned) {
+  if (intervalsSpanned == 0) return 1000;
+  return intervalsSpanned < 1000 ? 100 : 10;
+}
+
+double Level(double value) { return value; }
+double Level(Complex value) { return std::abs(value); }
+
+template <class Value>
+class IntervalSums {
+ public:
+  IntervalSums(const MeasExpr& expression, Value first) : expression_(expression), lowest_(first), highest_(first) {}
+
+  // The ends have no weight: they count only for the extremes.
+  void AddStretch(std::size_t point, double from, double to, int samples) {
+    const double width = (to - from) / samples;
+    for (int k = 0; k < samples; ++k) batch_.Add(point, from + (k + 0.5) * width);
+    weights_.resize(batch_.size(), width);
+    batch_.Add(point, from);
+    batch_.Add(point, to);
+    weights_.resize(batch_.size(), 0);
+    if (batch_.size() >= SampleBatch::kFull) Flush();
+  }
+
+  Complex Result(MeasFunction::Kind kind, bool isNoise, bool reversed) {
+    Flush();
+    const double mean = span_ == 0 ? Level(highest_) : sum_ / span_;
+    const double rms = span_ == 0 ? std::abs(mean) : std::sqrt(std::abs(sumOfSquares_ / span_));
+    switch (kind) {
+      case MeasFunction::kAvg: return isNoise ? rms : mean;
+      case MeasFunction::kMax: return highest_;
+      case MeasFunction::kMin: return lowest_;
+      case MeasFunction::kPp: return highest_ - lowest_;
+      case MeasFunction::kRms: return rms;
+      default: return isNoise ? std::sqrt(std::abs(sumOfSquares_)) : reversed ? -sum_ : sum_;
+    }
+  }
+
+ private:
+  void Flush() {
+    expression_.Sample(batch_, values_);
+    for (std::size_t k = 0; k < values_.size(); ++k) {
+      const double level = Level(values_[k]);
+      if (level > Level(highest_) || std::isnan(Level(highest_))) highest_ = values_[k];
+      if (level < Level(lowest_) || std::isnan(Level(lowest_))) lowest_ = values_[k];
+      if (weights_[k] == 0) continue;
+      sum_ += level * weights_[k];
+      sumOfSquares_ += level * level * weights_[k];
+      span_ += weights_[k];
+    }
+    batch_.Clear();
+    weights_.clear();
+  }
+
+  const MeasExpr& expression_;
+  SampleBatch batch_;
+  std::vector<double> weights_;
+  std::vector<Value> values_;
+  Value lowest_;
+  Value highest_;
+  double sum_ = 0;
+  double sumOfSquares_ = 0;
+  double span_ = 0;
+};
+
+}  // namespace
+
+Complex EvaluateMeasFunction(MeasFunction::Kind kind, const MeasExpr& expression, const CRawData& data,
+                             SamplePlace from, SamplePlace to) {
+  const bool reversed = to.point < from.point;
+  if (reversed) std::swap(from, to);
+  const auto measure = [&](auto first) {
+    IntervalSums sums(expression, first);
+    const int samples = SamplesPerInterval(to.point - from.point);
+    for (std::size_t point = from.point; point <= to.point; ++point) {
+      const double start = point == from.point ? from.x : data.AbscissaAt(point);
+      const double end = point == to.point ? to.x : data.AbscissaAt(point + 1);
+      sums.AddStretch(point, start, end, samples);
+    }
+    return sums.Result(kind, data.IsNoise(), reversed);
+  };
+  const Complex first = expression.Value(from);
+  return data.IsComplex() ? measure(first) : measure(first.real());
+}
+
+}  // namespace orvane
