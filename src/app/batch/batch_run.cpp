@@ -8,6 +8,7 @@
 #include "foundation/format.h"
 #include "foundation/paths.h"
 #include "schematic/files/symbol_library.h"
+#include "waveform/meas/stepped_meas.h"
 
 namespace orvane {
 namespace {
@@ -43,7 +44,7 @@ Status RunBatch(const std::string& deckPath, const std::string& parseOnlyPath, c
   EngineGuiFlags noWindow;
   const RunResult result = RunSimulation(request, noWindow);
   if (!result.ok && !result.debugOp) return Status::Failure("Fatal Error: " + result.errorText);
-  return Status::Ok();
+  return request.parseOnly ? Status::Ok() : WriteSteppedMeasRawOfLog(request.logPath);
 }
 
 }  // namespace orvane

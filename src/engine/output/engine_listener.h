@@ -12,6 +12,8 @@
 
 namespace orvane {
 
+class CRawData;
+
 // How the waveform window follows a run.
 enum class LiveMode {
   kOff,
@@ -69,7 +71,9 @@ class EngineListener {
   // EngineGuiFlags::StatusText has changed in a way that should show at once.
   virtual void RefreshStatus() {}
   virtual void ShowStepProgress(const std::string& /*description*/) {}
-  virtual void ShowMeasurements(const std::string& /*results*/) {}
+  // Before the .meas statements of a netlist with a .backanno card: a schematic gives the pin currents of the data set
+  // the names of its pins. Returns what is to be written to the log.
+  virtual std::string BackAnnotate(CRawData& /*data*/) { return {}; }
   // The last call of a run that lets go of its window early.
   virtual void Detach() {}
   virtual void RunFinished() {}

@@ -84,7 +84,7 @@ struct FourierWindow {
       }
       batch.Clear();
       widths.clear();
-      return !Canceled();
+      if (hooks.poll) hooks.poll();
     };
     for (size_t point = data.FindPoint(points, start); point < points.last; ++point) {
       const double from = std::max(data.AbscissaAt(point), start);
@@ -94,13 +94,11 @@ struct FourierWindow {
       for (double k = 0; k < count; ++k) {
         batch.Add(point, from + (k + 0.5) * length / count);
         widths.push_back(length / count);
-        if (batch.size() >= SampleBatch::kFull && !flush()) return;
+        if (batch.size() >= SampleBatch::kFull) flush();
       }
     }
     flush();
   }
-
-  bool Canceled() const { return hooks.canceled && hooks.canceled(); }
 
   const CRawData& data;
   const FourierHooks& hooks;
@@ -196,7 +194,6 @@ std::string AnalyseTrace(const std::string& trace, CRawData& data, const Fourier
   data.ReleaseUnneededColumns();
   if (!expression) return Format(".fourier quantity \"%s\" not pressent in data.\n", trace);
   const Spectrum spectrum = Analyse(*expression, window, card);
-  if (window.Canceled()) return "";
   std::optional<double> sourcePhase = hooks.sourcePhase ? hooks.sourcePhase(trace) : std::nullopt;
   if (sourcePhase) *sourcePhase += kTwoPi * card.frequency * data.Header().offset;
   return FormatHarmonics(spectrum, card, trace) + FormatDistortion(spectrum, sourcePhase);
@@ -222,6 +219,8 @@ std::string AnalyseCard(std::string_view line, const FourierCard& card, CRawData
 }
 
 }  // namespace
+
+std::vector<std::string> FourierTraces(std::string_view line) { return ParseFourierCard(line).traces; }
 
 Status PerformFourier(std::string_view line, CRawData* data, std::optional<std::size_t> step, const FourierHooks& hooks,
                       FourierReport& report) {

@@ -20,6 +20,14 @@ PointRange MeasuredRange(const CRawData& data, std::size_t step) {
   return range;
 }
 
+// A nested DC sweep gives several steps of data for each step of the run. A stepped operating point gives one for the
+// whole run, and a PARAM is taken at its last point.
+std::size_t TableOfStep(std::size_t step, std::size_t stepCount, std::size_t tableCount) {
+  if (stepCount <= 1) return tableCount - 1;
+  if (stepCount % tableCount == 0) return step / (stepCount / tableCount);
+  return step < tableCount ? step : 0;
+}
+
 struct StepMeasurer {
   CRawData& data;
   PointRange range;
@@ -60,7 +68,8 @@ std::vector<std::optional<MeasResult>> MeasureStep(std::span<const MeasStatement
   for (const MeasStatement& statement : statements) named.push_back({statement.name});
   WaveExprOptions options = setup.language;
   options.results = named;
-  if (!setup.tables.empty()) options.definitions = setup.tables[step < setup.tables.size() ? step : 0];
+  if (!setup.tables.empty())
+    options.definitions = setup.tables[TableOfStep(step, data.CountSteps(), setup.tables.size())];
 
   const StepMeasurer measurer = {data, MeasuredRange(data, step), options};
   std::vector<std::optional<MeasResult>> results(statements.size());
@@ -68,6 +77,7 @@ std::vector<std::optional<MeasResult>> MeasureStep(std::span<const MeasStatement
     progressed = false;
     for (std::size_t k = 0; k < statements.size(); ++k) {
       if (results[k] || !statements[k].AppliesTo(data.Header().Analysis())) continue;
+      if (setup.poll) setup.poll();
       results[k] = measurer.Measure(statements[k]);
       if (!results[k]) continue;
       named[k].value = results[k]->value;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <complex>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -23,13 +24,14 @@ struct MeasResult {
   double to = 0;
 };
 
-// The parameters of each step. A step beyond them takes the first table.
+// The parameters of each step of the run.
 using StepParamTables = std::vector<std::shared_ptr<const ParamDefinitions>>;
 
 struct MeasSetup {
   WaveExprOptions language;  // Its definitions serve when there are no tables.
   StepParamTables tables;
   int measdgt = 0;
+  std::function<void()> poll;  // Called before each measurement; it may throw to end the evaluation.
 };
 
 // Appends the report. A statement may use the results of others, in any order; one that gives no value fails alone.
