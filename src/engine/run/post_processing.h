@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/netlist/netlist.h"
+#include "engine/run/run_options.h"
 #include "engine/run/sim_run.h"
 #include "waveform/meas/meas_evaluator.h"
 
