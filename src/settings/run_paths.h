@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/paths.h"
 #include "settings/settings.h"
 
 namespace orvane {
@@ -11,5 +12,8 @@ namespace orvane {
 // `basePath` is the netlist's path without its extension, and `suffix` an extension with its dot. The result lies in
 // the folder for run files when the settings ask for one and it can be made, else beside the netlist.
 std::string MakeRunOutputPath(std::string_view basePath, std::string_view suffix, const Settings& settings);
+
+// The file of the operating point that another analysis starts from.
+inline std::string MakeOpRawFileName(std::string_view rawPath) { return ReplaceExtension(rawPath, ".op.raw"); }
 
 }  // namespace orvane

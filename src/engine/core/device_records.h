@@ -32,6 +32,7 @@ struct DeviceInstance {
   // The number of devices in parallel. With 0 the instance is out of the circuit: no operation visits it, and its
   // currents read 0.
   Real m = 1;
+  bool unsaved = false;  // A part of another element, with no variable of its own in the raw file.
 
   std::string DisplayName() const { return FormatInstanceName(name); }
   bool InSubcircuit() const { return name.find(':') != name.npos; }

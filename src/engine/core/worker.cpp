@@ -1,5 +1,6 @@
 #include "engine/core/worker.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace orvane::ORVANE_PRECISION {
@@ -13,6 +14,8 @@ void StampBatch::Flush(int lane) {
   for (const Entry& entry : lanes_[lane]) *entry.target += entry.value;
   lanes_[lane].clear();
 }
+
+bool StampBatch::IsEmpty() const { return std::ranges::all_of(lanes_, &std::vector<Entry>::empty); }
 
 void PassFindings::Merge(const PassFindings& later) {
   if (unconverged == nullptr) unconverged = later.unconverged;

@@ -17,6 +17,7 @@ class StampBatch {
   void Append(Real& target, Real value);
   // Adds the entries of one lane in the order of their arrival, and forgets them.
   void Flush(int lane);
+  bool IsEmpty() const;
 
  private:
   struct Entry {
@@ -79,7 +80,7 @@ struct alignas(64) WorkerThreadRecord {
   size_t end = 0;
   const DeviceInstance* instance = nullptr;  // The one in hand.
   Real* rhs = nullptr;
-  StampBatch* batch = nullptr;  // Null while this thread is alone.
+  StampBatch* batch = nullptr;  // Null when the thread may add at once.
   PassFindings findings;
 };
 

@@ -111,6 +111,12 @@ class EngineGuiFlags {
 
   std::atomic<ClearRequest> clearRequest = ClearRequest::kNone;
 
+  // Of a run with .step, else both 0. While steps remain, the user may ask it to end after the present one.
+  std::atomic<int> stepIndex = 0;
+  std::atomic<int> stepCount = 0;
+  std::atomic<bool> stepRunQuitAllowed = false;
+  std::atomic<bool> stepRunQuitRequested = false;
+
  private:
   EngineListener* listener_;
   EngineListener nobody_;

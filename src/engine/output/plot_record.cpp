@@ -96,6 +96,15 @@ PlotRecord::PlotRecord(const PlotRequest& request, VariableTable table, RawFileW
   if (isTransient_ && request.smoothRinging) smoother_.emplace(row_.size(), *sink_);
 }
 
+std::string PlotRecord::ListLastPoint() const {
+  std::string text;
+  const double* value = row_.data() + hasLeadingVariable_;
+  for (const OutputVariable& variable : table_.Variables()) {
+    AppendFormat(text, "%s:\t %g\t %s\n", variable.name, *value++, variable.type);
+  }
+  return text;
+}
+
 void PlotRecord::ClearWaveformPast() {
   Flush();
   live_.BeforeClearing(elapsed_);

@@ -49,6 +49,9 @@ class PlotRecord {
     CountPoint();
   }
 
+  // Of a real plot: a line with the name, value and type of each variable.
+  std::string ListLastPoint() const;
+
   void ClearWaveformPast();
   // Hands the points that are still held back to the file.
   void Flush();

@@ -134,6 +134,8 @@ void RunOutput::OutputDataPoint(double frequency, std::span<const std::complex<l
   state_->plot->AddPoint(frequency, solution);
 }
 
+std::string RunOutput::ListLastPoint() const { return state_->plot->ListLastPoint(); }
+
 void RunOutput::ClearWaveformPast() { state_->plot->ClearWaveformPast(); }
 
 void RunOutput::EndPlot() {

@@ -46,6 +46,9 @@ class RunOutput {
   void OutputDataPoint(double frequency, std::span<const std::complex<double>> solution);
   void OutputDataPoint(double frequency, std::span<const std::complex<long double>> solution);
 
+  // Of an open, real plot: a line with the name, value and type of each saved variable.
+  std::string ListLastPoint() const;
+
   // Drops the points of the present plot, so that the next one is its first. Earlier steps stay.
   void ClearWaveformPast();
 

@@ -9,6 +9,7 @@
 #include "engine/common/run_log.h"
 #include "engine/output/engine_listener.h"
 #include "engine/output/plot_request.h"
+#include "engine/run/run_options.h"
 #include "settings/settings.h"
 
 namespace orvane {
@@ -26,6 +27,8 @@ struct RunFigures {
   std::int64_t rejected = 0;
   std::int64_t iterations = 0;
   int threads = 1;
+  IntegrationMethod method = IntegrationMethod::kModifiedTrap;
+  MatrixCompilerMode matrixMode = MatrixCompilerMode::kOff;
 };
 
 class SimRun {
@@ -41,8 +44,9 @@ class SimRun {
   // True a few times a second while a window is attached, so that a fast loop seldom formats its status.
   bool StatusIsDue() { return gui.HasWindow() && StatusIntervalHasPassed(); }
 
-  // Without the time spent paused.
+  // Without the time spent paused, or waiting for the window.
   double ElapsedSeconds() const;
+  void DiscountSeconds(double seconds) { waitedSeconds_ += seconds; }
 
   bool IsStepped() const { return step.has_value(); }
 
@@ -53,6 +57,7 @@ class SimRun {
   std::string netlistFolder;
   std::optional<PlotStep> step;
   RunFigures figures;
+  bool leftIterationsToView = false;  // By the option debugop, after the operating point failed.
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -61,6 +66,7 @@ class SimRun {
   bool StatusIntervalHasPassed() const;
 
   Clock::time_point start_ = Clock::now();
+  double waitedSeconds_ = 0;
   Clock::time_point lastStatus_ = start_;
 };
 

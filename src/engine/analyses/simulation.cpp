@@ -1,0 +1,155 @@
+#include "engine/analyses/simulation.h"
+
+#include <memory>
+
+#include "engine/analyses/bias_file.h"
+#include "engine/analyses/built_circuit.h"
+#include "engine/analyses/dc_sweep.h"
+#include "engine/analyses/op_analysis.h"
+#include "engine/analyses/operating_point.h"
+#include "engine/analyses/small_signal.h"
+#include "engine/analyses/transient.h"
+#include "engine/run/sweep_grid.h"
+#include "foundation/files.h"
+#include "settings/run_paths.h"
+#include "waveform/rawdata/fast_access.h"
+
+namespace orvane::ORVANE_PRECISION {
+namespace {
+
+OutputSetup MakeOutputSetup(const SimRun& run, const std::string& rawPath, std::span<const ControlCard> cards) {
+  OutputSetup setup{.title = run.reader->Title(),
+                    .rawPath = rawPath,
+                    .netlistFolder = run.netlistFolder,
+                    .extendedPrecision = std::is_same_v<Real, long double>};
+  for (const ControlCard& card : cards) setup.controlCards.push_back(card.original);
+  return setup;
+}
+
+class Simulation {
+ public:
+  Simulation(SimRun& run, const std::string& rawPath) : run_(run), rawPath_(rawPath), steps_(run.reader->Steps()) {}
+
+  void Run() {
+    RemoveFile(MakeOpRawFileName(rawPath_));  // It belongs to an earlier run.
+    for (int step = 0; step < steps_.PointCount() && !run_.gui.stepRunQuitRequested; ++step) RunStep(step);
+    if (output_) run_.DiscountSeconds(output_->SecondsWaitingForGui());
+    output_.reset();
+    if (built_) PostProcess(built_->circuit);
+  }
+
+ private:
+  void RunStep(int step) {
+    const std::vector<SweepSetting> settings = steps_.SettingsAt(step);
+    if (!settings.empty()) EnterStep(step, settings);
+    built_.reset();  // So that two circuits never take up memory at once.
+    run_.ShowStatus("Building the circuit...");
+    std::string listing;
+    const bool list = step == 0 && run_.settings.generateExpandedListing;
+    built_ = std::make_unique<BuiltCircuit>(run_, settings, list ? &listing : nullptr);
+    run_.log.Write(listing);
+
+    const Netlist& netlist = built_->circuit.netlist;
+    if (!output_) output_.emplace(MakeOutputSetup(run_, rawPath_, netlist.controlCards), run_.settings, run_.log, run_.gui);
+    std::visit([this](const auto& job) { Analyse(job); }, netlist.jobs.back().settings);
+  }
+
+  void EnterStep(int step, const std::vector<SweepSetting>& settings) {
+    const auto& [target, value] = settings.front();
+    run_.step = {step, steps_.PointCount(), target.Label(), StepQuantityKind(target), value, FormatStepDescription(settings)};
+    run_.gui.stepIndex = step;
+    run_.gui.stepCount = steps_.PointCount();
+    run_.gui.stepRunQuitAllowed = step + 1 < steps_.PointCount();
+  }
+
+  void Analyse(const OpJob&) {
+    SimCircuit& circuit = built_->circuit;
+    if (circuit.options.debugop && !run_.IsStepped()) {
+      TraceOperatingPoint(built_->Solver(), *output_);
+    } else {
+      LineariseAtOperatingPoint(built_->Solver());
+      PlotOperatingPoint(circuit, OperatingPointRequest(circuit), *output_, ListingOfOpCard());
+    }
+    SaveBias();
+  }
+
+  void Analyse(const DcJob& job) {
+    if (HasOpCardBeside()) FindAndPlotBias();
+    RunDcSweep(*built_, job, *output_);
+  }
+
+  void Analyse(const TransientJob& job) {
+    if (HasOpCardBeside()) FindAndPlotBias();
+    FindTransientStart(built_->Solver(), job);
+    if (!HasOpCardBeside() && !job.uic) PlotBias();
+    RunTransient(built_->Solver(), job, *output_);
+  }
+
+  template <class SmallSignalJob>
+  void Analyse(const SmallSignalJob& job) {
+    FindAndPlotBias();
+    SaveBias();
+    RunSmallSignal(built_->Solver(), job, *output_);
+  }
+
+  bool HasOpCardBeside() const { return built_->circuit.netlist.jobs.size() > 1; }
+
+  // The steps of a sweep would bury the log.
+  OpListing ListingOfOpCard() const { return run_.IsStepped() ? OpListing::kNone : OpListing::kToLog; }
+
+  void FindAndPlotBias() {
+    LineariseAtOperatingPoint(built_->Solver());
+    PlotBias();
+  }
+
+  // The operating point beside another analysis goes to a file of its own, from which the schematic shows its
+  // voltages. That holds the first step, and neither the .save cards nor the window have a say in it.
+  void PlotBias() {
+    if (run_.step && run_.step->index > 0) return;
+    SimCircuit& circuit = built_->circuit;
+    PlotRequest request = OperatingPointRequest(circuit);
+    request.step.reset();
+    if (request.variables.empty()) return;
+    RunLog silentLog;
+    EngineGuiFlags noWindow;
+    RunOutput output(MakeOutputSetup(run_, MakeOpRawFileName(rawPath_), {}), run_.settings, silentLog, noWindow);
+    PlotOperatingPoint(circuit, request, output, HasOpCardBeside() ? OpListing::kToLog : OpListing::kNone);
+    --run_.figures.points;
+  }
+
+  void SaveBias() const {
+    if (const auto& job = built_->circuit.netlist.saveBias) WriteBiasFile(built_->circuit, *job);
+  }
+
+  // The raw file is complete. `circuit` is that of the last step.
+  void PostProcess(const SimCircuit& circuit) {
+    if (circuit.options.fastaccess) ConvertRawFile();
+  }
+
+  void ConvertRawFile() {
+    const auto progress = [this](const std::string& text) {
+      run_.ShowStatus(text);
+      return !run_.gui.Canceled();
+    };
+    const std::string trouble = ConvertToFastAccess(rawPath_, {run_.settings.fastAccessRam, progress});
+    if (!trouble.empty()) run_.log.Notice("Trouble converting %s to Fast Access format.\n\n   %s\n", rawPath_, trouble);
+  }
+
+  SimRun& run_;
+  const std::string rawPath_;
+  const SweepGrid steps_;
+  std::unique_ptr<BuiltCircuit> built_;
+  std::optional<RunOutput> output_;
+};
+
+}  // namespace
+
+void Simulate(SimRun& run, const std::string& rawPath) { Simulation(run, rawPath).Run(); }
+
+std::string ListExpandedNetlist(SimRun& run) {
+  std::string listing;
+  const BuiltCircuit built(run, SweepGrid(run.reader->Steps()).SettingsAt(0), &listing);
+  return listing;
+}
+
+}  // namespace orvane::ORVANE_PRECISION

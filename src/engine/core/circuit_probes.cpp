@@ -1,0 +1,62 @@
+#include "engine/core/circuit_probes.h"
+
+namespace orvane::ORVANE_PRECISION {
+
+CircuitProbes::CircuitProbes(const SimCircuit& circuit)
+    : circuit_(circuit), readFrom_(&circuit), unsaved_(circuit.devices.Instances().size()) {
+  for (InstanceId id : circuit.netlist.protectedInstances) unsaved_[id] = true;
+}
+
+void CircuitProbes::DescribeInstance(int id, ProbedInstance& out) const {
+  const DeviceInstance& instance = *circuit_.devices.Instances()[id];
+  const DeviceType& type = *instance.model->type;
+  out.name = instance.name;
+  out.terminalCurrents = type.terminalCurrents;
+  out.isTransistor = type.isTransistor;
+  out.unsaved = unsaved_[id] || instance.unsaved;
+  out.rowNeverFlowing = -1;
+  out.probes.clear();
+  for (int row = 0; row < std::ssize(type.probes); ++row) {
+    const ProbeUse use = type.probeUse ? type.probeUse(instance, row) : ProbeUse::kSaved;
+    if (use == ProbeUse::kSavedOnRequest) out.rowNeverFlowing = row;
+    if (use != ProbeUse::kAbsent) out.probes.push_back({type.probes[row].currentName, row});
+  }
+}
+
+std::vector<CallPort> CircuitProbes::Ports() const {
+  const Netlist& netlist = circuit_.netlist;
+  std::vector<CallPort> ports(netlist.ports.size());
+  for (const SubcircuitCall& call : netlist.calls) {
+    for (int port = call.firstPort; port < call.firstPort + call.portCount; ++port) {
+      ports[port] = {call.name, netlist.ports[port].name, netlist.ports[port].outerPort};
+    }
+  }
+  return ports;
+}
+
+std::vector<PortConnection> CircuitProbes::PortConnections() const {
+  std::vector<PortConnection> connections;
+  for (const auto& [port, instance, terminal] : circuit_.netlist.portTerminals) {
+    connections.push_back({port, instance, terminal});
+  }
+  return connections;
+}
+
+template <class Value, class Reader>
+void CircuitProbes::Read(std::span<const ProbeRef> probes, Reader PowerProbe::*reader, std::span<Value> values) const {
+  for (size_t i = 0; i < probes.size(); ++i) {
+    const DeviceInstance& instance = *readFrom_->devices.Instances()[probes[i].instance];
+    const Reader& read = instance.model->type->probes[probes[i].row].*reader;
+    values[i] = read && instance.m != 0 ? static_cast<Value>(read(instance, *readFrom_)) : Value{};
+  }
+}
+
+void CircuitProbes::ReadCurrents(std::span<const ProbeRef> probes, std::span<double> currents) const {
+  Read(probes, &PowerProbe::current, currents);
+}
+
+void CircuitProbes::ReadAcCurrents(std::span<const ProbeRef> probes, std::span<std::complex<double>> currents) const {
+  Read(probes, &PowerProbe::acCurrent, currents);
+}
+
+}  // namespace orvane::ORVANE_PRECISION

@@ -1,0 +1,32 @@
+// Shows a circuit to the output stage.
+#pragma once
+
+#include "engine/core/sim_circuit.h"
+#include "engine/output/circuit_view.h"
+
+namespace orvane::ORVANE_PRECISION {
+
+class CircuitProbes final : public CircuitView {
+ public:
+  explicit CircuitProbes(const SimCircuit& circuit);
+
+  // Takes the currents from another build of the same netlist, as a sweep of a parameter makes for each point.
+  void ReadFrom(const SimCircuit& twin) { readFrom_ = &twin; }
+
+  int InstanceCount() const override { return static_cast<int>(circuit_.devices.Instances().size()); }
+  void DescribeInstance(int id, ProbedInstance& out) const override;
+  std::vector<CallPort> Ports() const override;
+  std::vector<PortConnection> PortConnections() const override;
+  void ReadCurrents(std::span<const ProbeRef> probes, std::span<double> currents) const override;
+  void ReadAcCurrents(std::span<const ProbeRef> probes, std::span<std::complex<double>> currents) const override;
+
+ private:
+  template <class Value, class Reader>
+  void Read(std::span<const ProbeRef> probes, Reader PowerProbe::*reader, std::span<Value> values) const;
+
+  const SimCircuit& circuit_;
+  const SimCircuit* readFrom_;
+  std::vector<bool> unsaved_;
+};
+
+}  // namespace orvane::ORVANE_PRECISION

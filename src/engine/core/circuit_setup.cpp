@@ -1,0 +1,129 @@
+#include "engine/core/circuit_setup.h"
+
+#include <algorithm>
+
+#include "foundation/text.h"
+
+namespace orvane::ORVANE_PRECISION {
+namespace {
+
+constexpr size_t kMostNodesNamed = 100;
+
+void ApplyOptions(SimCircuit& circuit) {
+  const RunOptions& options = circuit.options;
+  circuit.temperature = options.temp + kZeroCelsius;
+  circuit.nominalTemperature = options.tnom + kZeroCelsius;
+  circuit.gmin = options.gmin;
+  circuit.matrix.SetOptions(
+      {options.pivtol, options.pivrel, static_cast<MatrixMode>(circuit.settings.matrixCompilerMode)});
+  if (const TransientJob* job = circuit.Transient()) {
+    circuit.stopTime = job->stop;
+    circuit.printStep = job->printStep > 0 ? job->printStep : (job->stop - job->start) / 1000;
+  }
+}
+
+void SetInitialCurrents(SimCircuit& circuit) {
+  for (const auto& [probe, value] : circuit.netlist.initialConditions) {
+    if (!probe.isCurrent) continue;
+    DeviceInstance* inductor = circuit.devices.FindInstance(probe.name);
+    if (inductor && inductor->model->type->setInitialCurrent) {
+      inductor->model->type->setInitialCurrent(*inductor, value);
+    } else {
+      circuit.log.Printf(".ic: Inductor \"%s\" not found -- ignoring\n", probe.name);
+    }
+  }
+}
+
+// A source whose current is the output of the analysis must keep that current as an unknown.
+void RequestOutputBranch(SimCircuit& circuit) {
+  const auto request = [&](const auto& job) {
+    if constexpr (requires { job.output; }) {
+      if (job.output.isCurrent) circuit.FindBranch(job.output.name);
+    }
+  };
+  std::visit(request, circuit.netlist.jobs.back().settings);
+}
+
+// A kind may create elements of the kinds after it. The last one expands into those of all others, so it goes first.
+void SetUpDevices(SimCircuit& circuit) {
+  for (int turn = 0; turn < kDeviceKindCount; ++turn) {
+    const auto kind = static_cast<DeviceKind>((turn + kDeviceKindCount - 1) % kDeviceKindCount);
+    DeviceList* list = circuit.devices.ListOf(kind);
+    if (list && FindDeviceType(kind)->setup) FindDeviceType(kind)->setup(*list, circuit);
+    circuit.run.Poll();
+  }
+}
+
+std::vector<HeldVoltage> BindHeldVoltages(SimCircuit& circuit, const std::vector<InitialValue>& values,
+                                          std::string_view card) {
+  std::vector<HeldVoltage> held;
+  std::vector<int> placeOfNode(values.empty() ? 0 : circuit.unknowns.size(), -1);
+  for (const auto& [probe, value] : values) {
+    if (probe.isCurrent) continue;
+    const std::optional<Equation> node = circuit.FindNode(probe.name);
+    const std::optional<Equation> reference = circuit.FindNode(probe.reference);
+    if (!node || !reference || circuit.unknowns.IsBranch(*node)) {
+      circuit.log.Notice("%s: Node \"%s\" not found -- ignoring\n", card, reference ? probe.name : probe.reference);
+      continue;
+    }
+    if (placeOfNode[*node] < 0) {  // Of several values for one node the last holds.
+      placeOfNode[*node] = static_cast<int>(held.size());
+      held.emplace_back();
+    }
+    HeldVoltage& entry = held[placeOfNode[*node]] = {*node, *reference, value};
+    entry.stamp.Bind(circuit, *node, *reference);
+  }
+  return held;
+}
+
+void BindNodes(SimCircuit& circuit, CircuitSetup& setup) {
+  const bool tellUser = circuit.options.topologycheck && (!circuit.run.step || circuit.run.step->index == 0);
+  for (Equation node = 1; node < circuit.unknowns.size(); ++node) {
+    if (circuit.unknowns.IsBranch(node)) continue;
+    MatrixElement* diagonal = circuit.matrix.GetElement(node, node);
+    setup.nodes.push_back({node, diagonal});
+    if (circuit.topology.HasDcPathToGround(node)) continue;
+    setup.floatingNodes.push_back(diagonal);
+    if (tellUser && setup.floatingNodes.size() <= kMostNodesNamed) {
+      circuit.log.Notice("WARNING: Node %s is floating: it has no DC path to ground.\n", circuit.unknowns.Name(node));
+    }
+  }
+  if (tellUser && setup.floatingNodes.size() > kMostNodesNamed) {
+    circuit.log.Notice("WARNING: %d more nodes are floating.\n", setup.floatingNodes.size() - kMostNodesNamed);
+  }
+}
+
+std::string NameVoltageLoop(const SimCircuit& circuit) {
+  std::vector<std::string> names;
+  for (std::string_view element : circuit.topology.FindVoltageLoop()) names.push_back(FormatInstanceName(element));
+  return Join(names, ", ");
+}
+
+}  // namespace
+
+CircuitSetup SetUpCircuit(SimCircuit& circuit) {
+  ApplyOptions(circuit);
+  SetInitialCurrents(circuit);
+  CallEachKind(circuit, &DeviceType::prepare, circuit);
+  RequestOutputBranch(circuit);
+  SetUpDevices(circuit);
+  CallEachKind(circuit, &DeviceType::checkTopology, circuit);
+
+  CircuitSetup setup;
+  BindNodes(circuit, setup);
+  setup.initialConditions = BindHeldVoltages(circuit, circuit.netlist.initialConditions, ".ic");
+  setup.nodesets = BindHeldVoltages(circuit, circuit.netlist.nodesets, ".nodeset");
+  setup.voltageLoop = NameVoltageLoop(circuit);
+  setup.isLinear = std::ranges::none_of(circuit.devices.Kinds(), [](const DeviceSet::Kind& kind) {
+    return kind.type->isNonlinear && kind.type->isNonlinear(*kind.list);
+  });
+
+  const int size = circuit.unknowns.size();
+  circuit.matrix.Grow(size - 1);
+  circuit.solution.assign(size, 0);
+  circuit.rhs.assign(size, 0);
+  circuit.states.Reset();
+  return setup;
+}
+
+}  // namespace orvane::ORVANE_PRECISION

@@ -1,0 +1,54 @@
+// Turns the elements that the reader delivered into a system of equations, and checks its topology.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/sim_circuit.h"
+#include "engine/core/stamps.h"
+
+namespace orvane::ORVANE_PRECISION {
+
+// A voltage of an .ic or .nodeset card.
+struct HeldVoltage {
+  void ApplyTo(std::vector<Real>& solution, Real factor = 1) const {
+    if (node != kGround) {
+      solution[node] = solution[reference] + factor * voltage;
+    } else if (reference != kGround) {
+      solution[reference] = -factor * voltage;
+    }
+  }
+
+  Equation node;
+  Equation reference;
+  Real voltage;
+  ConductanceStamp stamp;
+};
+
+// What the core itself stamps, and what it found out.
+struct CircuitSetup {
+  struct NodeDiagonal {
+    Equation node;
+    MatrixElement* element;
+  };
+
+  std::vector<NodeDiagonal> nodes;
+  std::vector<MatrixElement*> floatingNodes;  // Their diagonals.
+  std::vector<HeldVoltage> initialConditions;
+  std::vector<HeldVoltage> nodesets;
+  std::string voltageLoop;  // Names its elements; empty when there is none.
+  bool isLinear = true;
+};
+
+// The circuit has its netlist and its options.
+CircuitSetup SetUpCircuit(SimCircuit& circuit);
+
+// Calls an operation of every kind that has it.
+template <class Operation, class... Args>
+void CallEachKind(SimCircuit& circuit, Operation DeviceType::*operation, Args&... args) {
+  for (const auto& [type, list] : circuit.devices.Kinds()) {
+    if (type->*operation) (type->*operation)(*list, args...);
+  }
+}
+
+}  // namespace orvane::ORVANE_PRECISION

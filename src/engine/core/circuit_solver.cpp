@@ -1,0 +1,194 @@
+#include "engine/core/circuit_solver.h"
+
+#include <algorithm>
+
+namespace orvane::ORVANE_PRECISION {
+namespace {
+
+// The conductances that hold a voltage. Between two nodes a larger one would round away what else ties them to ground.
+constexpr Real kHoldToGround = 1e10;
+constexpr Real kHoldBetweenNodes = 1e6;
+
+}  // namespace
+
+CircuitSolver::CircuitSolver(SimCircuit& circuit) : circuit(circuit), setup(SetUpCircuit(circuit)), passes(circuit) {
+  UpdateTemperatures();
+}
+
+CircuitSolver::~CircuitSolver() {
+  const MatrixStatistics statistics = circuit.matrix.Statistics();
+  RunFigures& figures = circuit.run.figures;
+  figures.unknowns = circuit.unknowns.size() - 1;
+  figures.method = circuit.options.method;
+  figures.fillins = statistics.fillIns;
+  figures.matrixMode = static_cast<MatrixCompilerMode>(statistics.modeInUse);
+}
+
+void CircuitSolver::UpdateTemperatures() {
+  CallEachKind(circuit, &DeviceType::temperature, circuit);
+  circuit.matrix.Clear();
+  passes.LoadFixedStamps();
+  circuit.matrix.SaveValues();
+  factoredFor_ = {};
+}
+
+NewtonResult CircuitSolver::Iterate(int mostIterations) {
+  if (setup.isLinear) return SolveLinear();
+  NewtonResult result;
+  while (!result.converged && result.iterations < mostIterations) {
+    circuit.run.Poll();
+    circuit.newtonIteration = result.iterations;
+    result = {.iterations = result.iterations + 1};
+    if (!IterateOnce(result)) break;
+  }
+  return result;
+}
+
+// False when iterating on is of no use.
+bool CircuitSolver::IterateOnce(NewtonResult& result) {
+  const bool inTransient = circuit.InMode(kModeTransient);
+  PassFindings findings = Load();
+  result.troubleInstance = findings.unconverged;
+  if (findings.stepRejected && inTransient) return false;
+  if (!Factor(result)) return false;
+  circuit.matrix.Solve(circuit.rhs.data());
+  result.troubleUnknown = FirstNonFiniteUnknown();
+  if (result.troubleUnknown != kGround) return false;
+
+  // The first iteration has nothing but a guess to compare with.
+  bool settled = false;
+  if (result.iterations > 1 && findings.unconverged == nullptr) {
+    result.troubleUnknown = FirstUnsettledUnknown();
+    if (result.troubleUnknown == kGround) {
+      findings = passes.TestConvergence();
+      result.troubleInstance = findings.unconverged;
+      settled = findings.unconverged == nullptr;
+    }
+  }
+  TakeNewSolution();
+
+  result.converged = settled && circuit.InMode(kModeInitFloat);
+  const bool holdsOff = circuit.InMode(kModeInitJunction) || (circuit.InMode(kModeInitFix) && !settled);
+  SetPhase(holdsOff ? kModeInitFix : kModeInitFloat);
+  return !(findings.stepRejected && inTransient);
+}
+
+NewtonResult CircuitSolver::SolveLinear() {
+  NewtonResult result{.iterations = 1};
+  circuit.run.Poll();
+  circuit.newtonIteration = 0;
+  const MatrixKey key{circuit.mode & ~kModePhases, circuit.integrator.ag0};
+  if (key == factoredFor_ && !circuit.InMode(kModeTransientOp)) {
+    std::ranges::fill(circuit.rhs, 0);
+    passes.LoadDevices();  // For the right-hand side only.
+  } else {
+    factoredFor_ = {};
+    Load();
+    if (!Factor(result)) return result;
+    factoredFor_ = key;
+  }
+  circuit.matrix.Solve(circuit.rhs.data());
+  result.troubleUnknown = FirstNonFiniteUnknown();
+  if (result.troubleUnknown != kGround) return result;
+  TakeNewSolution();
+
+  SetPhase(kModeInitFloat);
+  circuit.newtonIteration = 1;
+  const PassFindings findings = passes.LoadDevices();  // For the states only.
+  result.troubleInstance = findings.unconverged;
+  result.converged = !findings.stepRejected;
+  return result;
+}
+
+PassFindings CircuitSolver::Load() {
+  circuit.matrix.RestoreValues();
+  std::ranges::fill(circuit.rhs, 0);
+  const PassFindings findings = passes.LoadDevices();
+  for (MatrixElement* diagonal : setup.floatingNodes) diagonal->real += FloatingNodeTie(diagonal->real);
+  if (circuit.InMode(kModeDc)) LoadAids();
+  return findings;
+}
+
+void CircuitSolver::LoadAids() {
+  if (const Real conductance = circuit.steppingGmin; conductance != 0) {
+    for (const auto& [node, diagonal] : setup.nodes) {
+      diagonal->real += conductance;
+      if (!steppingTargets.empty()) circuit.rhs[node] += conductance * steppingTargets[node];
+    }
+  }
+  // A transient starts from its .ic voltages. To the other analyses they are a hint, as the nodesets are.
+  const bool takesHints = !setup.isLinear && circuit.InMode(kModeInitJunction | kModeInitFix);
+  if (takesHints) LoadHeldVoltages(setup.nodesets);
+  if (takesHints || circuit.InMode(kModeTransientOp)) LoadHeldVoltages(setup.initialConditions);
+}
+
+void CircuitSolver::LoadHeldVoltages(const std::vector<HeldVoltage>& held) {
+  WorkerThreadRecord worker{.rhs = circuit.rhs.data()};
+  for (const HeldVoltage& entry : held) {
+    const Real conductance = entry.reference == kGround ? kHoldToGround : kHoldBetweenNodes;
+    entry.stamp.AddNorton(worker, conductance, -conductance * entry.voltage * circuit.sourceFactor);
+  }
+}
+
+// gmin, unless that would be lost in rounding beside what else meets at the node.
+Real CircuitSolver::FloatingNodeTie(Real diagonal) const {
+  return Max(circuit.options.gmin, 16 * std::numeric_limits<Real>::epsilon() * std::abs(diagonal));
+}
+
+bool CircuitSolver::Factor(NewtonResult& result) {
+  if (circuit.matrix.Factor()) return true;
+  result.singular = true;
+  result.troubleInstance = nullptr;
+  result.troubleUnknown = circuit.matrix.SingularPosition().column;
+  return false;
+}
+
+Equation CircuitSolver::FirstUnsettledUnknown() const {
+  const RunOptions& options = circuit.options;
+  const Equation size = circuit.unknowns.size();
+  for (Equation unknown = 1; unknown < size; ++unknown) {
+    const Real now = circuit.rhs[unknown];
+    const Real before = circuit.solution[unknown];
+    const Real floor = circuit.unknowns.IsBranch(unknown) ? options.abstol : options.vntol;
+    if (std::abs(now - before) > options.reltol * MaxMagnitude(now, before) + floor) return unknown;
+  }
+  return kGround;
+}
+
+Equation CircuitSolver::FirstNonFiniteUnknown() const {
+  const auto found = std::ranges::find_if_not(circuit.rhs, [](Real value) { return std::isfinite(value); });
+  return found == circuit.rhs.end() ? kGround : static_cast<Equation>(found - circuit.rhs.begin());
+}
+
+void CircuitSolver::TakeNewSolution() {
+  circuit.solution.swap(circuit.rhs);
+  ++circuit.run.figures.iterations;
+  if (watchIteration) watchIteration();
+}
+
+void CircuitSolver::FactorSmallSignal(Real frequency) {
+  circuit.run.Poll();
+  circuit.omega = 2 * kPi * frequency;
+  circuit.matrix.Clear();
+  circuit.acRhs.Zero(circuit.unknowns.size());
+  CallEachKind(circuit, &DeviceType::acLoad, circuit);
+  for (MatrixElement* diagonal : setup.floatingNodes) {
+    diagonal->real += FloatingNodeTie(MaxMagnitude(diagonal->real, diagonal->imag));
+  }
+  if (!circuit.matrix.FactorComplex()) FailSingular(circuit.matrix.SingularPosition().column);
+}
+
+std::string CircuitSolver::DescribeTrouble(const NewtonResult& result) const {
+  if (result.troubleInstance) return Format("trouble with instance \"%s\"", result.troubleInstance->DisplayName());
+  return Format(result.singular ? "the matrix is singular at %s" : "trouble with %s",
+                circuit.unknowns.Describe(result.troubleUnknown));
+}
+
+void CircuitSolver::FailSingular(Equation unknown) const {
+  if (!setup.voltageLoop.empty()) {
+    FatalError("Voltage sources and ideal inductors form a loop: %s.\nAdd some series resistance.", setup.voltageLoop);
+  }
+  FatalError("Matrix is singular: check %s.", circuit.unknowns.Describe(unknown));
+}
+
+}  // namespace orvane::ORVANE_PRECISION

@@ -1,0 +1,79 @@
+// Solves the equations of a circuit as its mode has them: by Newton's method, or linearised at one frequency.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/circuit_setup.h"
+#include "engine/core/device_passes.h"
+
+namespace orvane::ORVANE_PRECISION {
+
+struct NewtonResult {
+  explicit operator bool() const { return converged; }
+
+  bool converged = false;
+  int iterations = 0;
+  // What stood in the way at the last iteration: an instance, or else an unknown.
+  const DeviceInstance* troubleInstance = nullptr;
+  Equation troubleUnknown = kGround;
+  bool singular = false;
+};
+
+class CircuitSolver {
+ public:
+  // Sets the circuit up, at the temperature of its options.
+  explicit CircuitSolver(SimCircuit& circuit);
+  ~CircuitSolver();
+
+  // After circuit.temperature has changed.
+  void UpdateTemperatures();
+
+  void SetPhase(Mode phase) { circuit.mode = (circuit.mode & ~kModePhases) | phase; }
+
+  // Iterates from the circuit's solution and phase, and leaves the last iterate in the solution. A linear circuit takes
+  // one iteration.
+  NewtonResult Iterate(int mostIterations);
+
+  // Lets the devices take their states from the solution, and solves nothing.
+  void LoadStates() { passes.LoadDevices(); }
+
+  // Factors the small-signal matrix, and leaves the stimulus of the sources in circuit.acRhs.
+  void FactorSmallSignal(Real frequency);
+
+  // For a message: "trouble with node "out"".
+  std::string DescribeTrouble(const NewtonResult& result) const;
+  [[noreturn]] void FailSingular(Equation unknown) const;
+
+  SimCircuit& circuit;
+  const CircuitSetup setup;
+  DevicePasses passes;
+
+  // The voltages towards which circuit.steppingGmin pulls the nodes. Empty: towards ground.
+  std::vector<Real> steppingTargets;
+  // Called with each new iterate.
+  std::function<void()> watchIteration;
+
+ private:
+  NewtonResult SolveLinear();
+  bool IterateOnce(NewtonResult& result);
+  PassFindings Load();
+  void LoadAids();
+  void LoadHeldVoltages(const std::vector<HeldVoltage>& held);
+  Real FloatingNodeTie(Real diagonal) const;
+  bool Factor(NewtonResult& result);
+  Equation FirstUnsettledUnknown() const;
+  Equation FirstNonFiniteUnknown() const;
+  void TakeNewSolution();
+
+  // What the matrix of a linear circuit depends on.
+  struct MatrixKey {
+    unsigned mode = 0;
+    Real ag0 = 0;
+    bool operator==(const MatrixKey&) const = default;
+  };
+  MatrixKey factoredFor_;
+};
+
+}  // namespace orvane::ORVANE_PRECISION
