@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/core/dual.h"
+#include "engine/core/integrator.h"
+#include "engine/core/limiters.h"
+
+namespace orvane::normal {
+namespace {
+
+TEST(Dual, SlopesEqualFiniteDifferences) {
+  using D = Dual<2>;
+  const std::function<D(D, D)> functions[] = {
+      [](D x, D y) { return (x + y) * (x - y) / (y * y + 1); },
+      [](D x, D y) { return 2 / x - (3 - y) / 4 + 5 * -x; },
+      [](D x, D y) { return Exp(x * y) + Log(x) * Sqrt(y); },
+      [](D x, D y) { return Pow(x, 1.7) * Tanh(y) + Atan(Square(x) / y); },
+      [](D x, D y) { return Max(x, y) * Min(x, 0.5) + Abs(x - y); },
+      [](D x, D y) { return (x *= y) /= (y += 2); },
+  };
+  const Real x = 0.7, y = 1.3, h = 1e-6;
+  for (const auto& f : functions) {
+    const D result = f(D::Variable(0, x), D::Variable(1, y));
+    EXPECT_NEAR(result.slope[0], (f(x + h, y).value - f(x - h, y).value) / (2 * h), 1e-8);
+    EXPECT_NEAR(result.slope[1], (f(x, y + h).value - f(x, y - h).value) / (2 * h), 1e-8);
+  }
+}
+
+TEST(Limiters, StopAStepWhereTheyShould) {
+  using Limiter = Real (*)(Real, Real, bool&);
+  const Limiter junction = [](Real to, Real from, bool& limited) {
+    return LimitJunctionVoltage(to, from, 0.025, 0.7, limited);
+  };
+  const Limiter gate = [](Real to, Real from, bool& limited) { return LimitFetVoltage(to, from, 1, limited); };
+  const struct {
+    Limiter limiter;
+    Real from, to, expected;
+  } cases[] = {
+      {junction, 0.6, 0.7, 0.7},
+      {junction, 0.6, 5.725, 0.725 + 0.025 * std::log(201.0)},
+      {junction, -3, 0.57, 0.545 + 0.025 * std::log(2.0)},
+      {junction, 0.8, -1.825, 0.675 - 0.025 * std::log(101.0)},
+      {junction, 0, -900, -500},
+      {gate, 0, 9, 1.5},
+      {gate, 0, -9, -4},
+      {gate, 2, 9, 5},
+      {gate, 2, -9, 0.5},
+      {gate, 5, 90, 15},
+      {gate, 5, 0, 3},
+      {gate, 5, 6, 6},
+      {LimitVds, 5, 20, 17},
+      {LimitVds, 5, 1, 2},
+      {LimitVds, 1, 6, 4},
+      {LimitVds, 1, -6, -0.5},
+  };
+  for (const auto& [limiter, from, to, expected] : cases) {
+    bool limited = false;
+    EXPECT_NEAR(limiter(to, from, limited), expected, 1e-12) << from << " to " << to;
+    EXPECT_EQ(limited, expected != to) << from << " to " << to;
+  }
+}
+
+TEST(Integrator, IsExactForParabolasAndSeesTheThirdDerivativeOnAnUnevenGrid) {
+  const Real times[] = {1.0, 0.7, 0.5, -0.1};  // The newest first.
+  for (const auto method : {IntegrationMethod::kTrapezoidal, IntegrationMethod::kGear}) {
+    Integrator integrator;
+    integrator.pastSteps = {times[1] - times[2], times[2] - times[3]};
+    integrator.BeginStep(method, 2, times[0] - times[1]);
+    const auto rise = [&](int age, int power) { return std::pow(times[age], power) - std::pow(times[1], power); };
+    const auto error = [&](int power) {
+      const auto& weights = integrator.errorWeights;
+      return weights[0] * rise(0, power) + weights[1] * rise(2, power) + weights[2] * rise(3, power);
+    };
+    const Real slope = integrator.ag0 * rise(0, 2) + integrator.ag2 * rise(2, 2) - integrator.carry * 2 * times[1];
+    EXPECT_NEAR(slope, 2 * times[0], 1e-12);
+    EXPECT_NEAR(error(2), 0, 1e-12);
+    EXPECT_NEAR(error(3), 6 * 0.09 * (integrator.isGear ? 2.0 / 9 : 1.0 / 12), 1e-12);
+  }
+}
+
+}  // namespace
+}  // namespace orvane::normal

@@ -1,0 +1,150 @@
+#include <gmock/gmock.h>
+
+#include <thread>
+
+#include "engine/kit/simulate.h"
+#include "engine/run/op_table.h"
+#include "engine/run/thread_team.h"
+#include "support/full_disk.h"
+#include "waveform/rawdata/raw_data.h"
+
+namespace orvane {
+namespace {
+
+using testing::ContainsRegex;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+const std::string kLowPass = "V1 in 0 SINE(0 1 1k)\n R1 in out 1k\n C1 out 0 100n\n";
+
+TEST(Run, LogHasTheTitleFirstAndTheFiguresLast) {
+  const SimResult result = Simulate(kLowPass + ".options nosuch=1 method=Gear\n .tran 1m");
+  EXPECT_THAT(result.log, StartsWith("Circuit: A test\n"));
+  EXPECT_THAT(result.log, HasSubstr("unknown option \"nosuch\""));
+  EXPECT_THAT(result.log, ContainsRegex("threads = 1\nmethod = gear\nsolver = Normal\nmatrix = [a-z ]+\n$"));
+  EXPECT_EQ(result.Figure("unknowns"), 3);
+  EXPECT_EQ(result.Figure("points"), result.Raw().PointCount());
+}
+
+TEST(Run, BadRequestsEndWithAMessageThatNamesTheCulprit) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Va a 0 1\n L1 a b 1m Rser=0\n Vb b 0 2\n Vc c a 1\n .op", "L1, Va, Vb"},
+      {"Va a 0 1\n Vb a 0 2\n .tran 1m uic", "Va, Vb"},
+      {"I1 0 a 1\n R1 a 0 1\n R2 a 0 -1\n .op", "singular: check node \"a\""},
+      {"V1 a 0 1\n .dc V2 0 1 1", "\"V2\""},
+      {"V1 a 0 1\n .dc temp -300 0 10", "absolute zero"},
+      {"V1 a 0 1\n .tf V(b) V1", "Unknown node \"b\""},
+      {"V1 a 0 1\n C1 a 0 1\n .noise V(a) C1 list 1", "C1 is not an independent source"},
+      {"V1 a 0 1\n .options reltol=0\n .op", "reltol"},
+      {"V1 a 0 1\n .options method=euler\n .op", "euler"},
+      {"V1 a 0 1\n .tran 0 1 0 1e-20", "can't reach"},
+  };
+  for (const auto& [cards, message] : cases) {
+    const SimResult result = Simulate(cards);
+    EXPECT_FALSE(result.ok) << cards;
+    EXPECT_THAT(result.errorText, HasSubstr(message));
+    EXPECT_THAT(result.log, HasSubstr("Fatal Error: " + result.errorText));
+  }
+}
+
+TEST(Run, GivesTheSameBitsAgainAlsoAfterAFailure) {
+  const Waveform first = Simulate(kLowPass + ".tran 2m").Trace("V(out)");
+  EXPECT_FALSE(Simulate(kLowPass + "V2 in 0 1\n .tran 2m").ok);
+  const Waveform second = Simulate(kLowPass + ".tran 2m").Trace("V(out)");
+  EXPECT_EQ(first.x, second.x);
+  EXPECT_EQ(first.y, second.y);
+}
+
+TEST(Run, GivesTheSameBitsOnAnyNumberOfThreads) {
+  std::string cards = ".model bent cap vc1=0.3\n V1 n0 0 SINE(0 1 1meg)\n .save V(n7)\n .tran 0 1u 0 50n\n";
+  for (int i = 1; i <= 1600; ++i) cards += Format("R%d n%d n%d %d\n C%d n%d n7 bent 1p\n", i, i / 2, i + 7, i, i, i + 7);
+  cards += "Ra n0 n1 1\n Rb n1 n2 1\n Rc n2 n3 1\n Rd n3 n4 1\n Re n4 n5 1\n Rf n5 n6 1\n Rg n6 n7 1\n";
+  const SimResult alone = Simulate(cards, {.settings = {.maxThreads = 1}});
+  const SimResult shared = Simulate(cards, {.settings = {.maxThreads = 3}});
+  EXPECT_EQ(shared.Figure("threads"), 3);
+  EXPECT_EQ(alone.Trace("V(n7)").y, shared.Trace("V(n7)").y);
+}
+
+TEST(Run, AlternateSolverKeepsDigitsThatTheNormalOneLoses) {
+  const std::string cards = "I1 0 a 1n\n R1 a b 1u\n R2 b 0 1g\n .op";
+  EXPECT_GT(std::abs(Simulate(cards).Op("V(b)") - 1), 1e-2);
+  EXPECT_NEAR(Simulate(cards, {.settings = {.solver = Solver::kAlternate}}).Op("V(b)"), 1, 1e-4);
+}
+
+TEST(Run, FailsOnAFullDisk) {
+  const FullDisk disk(4000);
+  EXPECT_THAT(Simulate(kLowPass + ".tran 10m").errorText, HasSubstr("Full?"));
+}
+
+// Acts on the run from within it, when its second step begins.
+struct SecondStepListener : EngineListener {
+  void ShowStepProgress(const std::string& description) override {
+    if (description == "r=2") atSecondStep();
+  }
+  void RefreshStatus() override { onRefresh(); }
+  void RunFinished() override { finished = true; }
+
+  std::function<void()> atSecondStep;
+  std::function<void()> onRefresh = [] {};
+  bool finished = false;
+};
+
+class SteppedRun : public testing::Test {
+ protected:
+  SimResult Run() { return Simulate(kLowPass + "R2 in 0 {r}\n .step param r 1 4 1\n .tran 1m", {.gui = &gui}); }
+
+  SecondStepListener listener;
+  EngineGuiFlags gui{&listener};
+};
+
+TEST_F(SteppedRun, CancelKeepsWhatWasComputed) {
+  listener.atSecondStep = [&] { gui.Cancel(); };
+  const SimResult result = Run();
+  EXPECT_TRUE(listener.finished);
+  EXPECT_THAT(result.log, HasSubstr("Canceled per user request"));
+  EXPECT_EQ(result.Trace("V(out)").x.back(), 1e-3);
+  EXPECT_LT(result.Raw().PointCount(), 1100);
+}
+
+TEST_F(SteppedRun, QuitEndsAfterThePresentStep) {
+  listener.atSecondStep = [&] { gui.stepRunQuitRequested = gui.stepRunQuitAllowed.load(); };
+  const SimResult result = Run();
+  EXPECT_EQ(result.Raw().CountSteps(), 2);
+  EXPECT_EQ(result.Trace("V(out)", 1).x.back(), 1e-3);
+}
+
+TEST_F(SteppedRun, PauseWaitsUntilResumed) {
+  std::string status;
+  std::jthread resumer;
+  listener.atSecondStep = [&] { gui.SetPaused(true); };
+  listener.onRefresh = [&] {
+    status = gui.StatusText();
+    resumer = std::jthread([&] { gui.SetPaused(false); });
+  };
+  EXPECT_EQ(Run().Raw().CountSteps(), 4);
+  EXPECT_EQ(status, "<< Simulation Paused >>");
+}
+
+TEST(ThreadTeam, HandsOnAHelpersExceptionAndStaysUsable) {
+  ThreadTeam team(10);
+  const auto failOnTwo = [](int number) {
+    if (number == 2) throw std::runtime_error("two");
+  };
+  EXPECT_THROW(team.Run(4, failOnTwo), std::runtime_error);
+  std::atomic<int> sum = 0;
+  team.Run(3, [&](int number) { sum += number + 1; });
+  EXPECT_EQ(sum, 6);
+}
+
+TEST(OpTable, WrapsAfterFiveColumns) {
+  std::string text;
+  RunLog log([&](std::string_view part) { text += part; });
+  OpTable table(log);
+  for (int i = 1; i <= 6; ++i) table.AddColumn("Diodes", Format("d%d", i), "fast", {{"Id:", i < 6 ? i * 1e-3 : 1e99}});
+  table.Finish();
+  EXPECT_THAT(text, ContainsRegex("--- Diodes ---\nName: +D1 +D2 +D3 +D4 +D5\nModel:( +fast){5}\nId: +1.00e-03 .*5.00e-03\n\n"
+                                  "Name: +D6\nModel: +fast\nId: +NaN\n"));
+}
+
+}  // namespace
+}  // namespace orvane
