@@ -18,6 +18,7 @@ ReaderSettings MakeReaderSettings(const RunRequest& request, SimRun& run) {
   reader.accept3k4Notation = request.settings.accept3k4Notation;
   if (request.settings.soiNodes) reader.maxMosfetNodes = kSoiMosfetNodes;
   if (request.settings.useClockToReseedMc) reader.randomSeed = std::chrono::system_clock::now().time_since_epoch().count();
+  reader.parseOnly = request.parseOnly;
   reader.checkCancelled = [&run] { run.Poll(); };
   return reader;
 }
@@ -28,7 +29,7 @@ void ReadAndSimulate(const RunRequest& request, SimRun& run, LogFile& logFile) {
   NetlistReader reader(request.netlistPath, MakeReaderSettings(request, run), run.log);
   run.reader = &reader;
   run.netlistFolder = StripFileName(AbsolutePath(request.netlistPath));
-  if (request.parseOnly) return logFile.WriteHeading(normal::ListExpandedNetlist(run));
+  if (request.parseOnly) return logFile.WriteHeading(reader.Title() + "\n" + normal::ListExpandedNetlist(run));
 
   logFile.WriteHeading(Format("Circuit: %s\n\n", reader.Title()));
   if (request.settings.solver == Solver::kAlternate) {

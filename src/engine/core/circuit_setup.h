@@ -43,11 +43,14 @@ struct CircuitSetup {
 // The circuit has its netlist and its options.
 CircuitSetup SetUpCircuit(SimCircuit& circuit);
 
-// Calls an operation of every kind that has it.
+// Calls an operation of every kind that has it. The operation may add elements, also of kinds that are new.
 template <class Operation, class... Args>
 void CallEachKind(SimCircuit& circuit, Operation DeviceType::*operation, Args&... args) {
-  for (const auto& [type, list] : circuit.devices.Kinds()) {
-    if (type->*operation) (type->*operation)(*list, args...);
+  for (int index = 0; index < kDeviceKindCount; ++index) {
+    const auto kind = static_cast<DeviceKind>(index);
+    DeviceList* list = circuit.devices.ListOf(kind);
+    if (list == nullptr) continue;
+    if (const Operation& call = FindDeviceType(kind)->*operation) call(*list, args...);
   }
 }
 

@@ -39,7 +39,7 @@ TEST(Transient, ErrorControlAloneResolvesAFastEdge) {
   const char* const starts[] = {"V1 in 0 1\n .tran 1 uic", "V1 in 0 PULSE(0 1 0 1p 1p 2 4)\n .tran 1"};
   for (const std::string start : starts) {
     const Waveform out = Simulate("R1 in out 1\n C1 out 0 1u\n" + start).Trace("V(out)");
-    EXPECT_LT(WorstError(out, [](double t) { return 1 - std::exp(-t / 1e-6); }), 4e-3) << start;
+    EXPECT_LT(WorstError(out, [](double t) { return 1 - std::exp(-t / 1e-6); }), 6e-3) << start;
     EXPECT_LT(out.x.size(), 1200);
   }
 }

@@ -28,7 +28,7 @@ TEST(Run, LogHasTheTitleFirstAndTheFiguresLast) {
 
 TEST(Run, BadRequestsEndWithAMessageThatNamesTheCulprit) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Va a 0 1\n L1 a b 1m Rser=0\n Vb b 0 2\n Vc c a 1\n .op", "L1, Va, Vb"},
+      {"Va a 0 1\n L1 a b 1m Rser=0\n Vb b 0 2\n Vc c a 1\n .op", "loop: Va, L1, Vb."},
       {"Va a 0 1\n Vb a 0 2\n .tran 1m uic", "Va, Vb"},
       {"I1 0 a 1\n R1 a 0 1\n R2 a 0 -1\n .op", "singular: check node \"a\""},
       {"V1 a 0 1\n .dc V2 0 1 1", "\"V2\""},

@@ -157,14 +157,21 @@ Norton DcCompanion(const CapacitorInstance& capacitor, SimCircuit& circuit) {
   return {conductance, -conductance * voltage};
 }
 
+Norton NonlinearCompanion(const CapacitorModel& model, Real nominal, Charge& state, const SimCircuit& circuit, Real vc) {
+  const auto capacitanceAt = [&](Real v) { return nominal * (1 + (model.vc1 + model.vc2 * v) * v); };
+  // Started from the old voltage, every step would leave a little charge unaccounted for.
+  if (circuit.InMode(kModeInitPredictor) && capacitanceAt(vc) > 0) {
+    vc += (circuit.PredictState(state.charge) - state.charge) / capacitanceAt(vc);
+  }
+  const Real charge = nominal * vc * (1 + (model.vc1 / 2 + model.vc2 / 3 * vc) * vc);
+  return ChargeCompanion(circuit, state, charge, capacitanceAt(vc), vc);
+}
+
 // Of the ideal capacitance alone, with `vc` across it.
 Norton MainCompanion(const CapacitorModel& model, const CapacitorInstance& capacitor, SimCircuit& circuit, Real vc) {
   Charge& state = circuit.states[capacitor.charge];
   const Real c = capacitor.totalCapacitance;
-  if (model.HasVoltageCoefficients()) {
-    const Real charge = c * vc * (1 + (model.vc1 / 2 + model.vc2 / 3 * vc) * vc);
-    return ChargeCompanion(circuit, state, charge, c * (1 + (model.vc1 + model.vc2 * vc) * vc), vc);
-  }
+  if (model.HasVoltageCoefficients()) return NonlinearCompanion(model, c, state, circuit, vc);
   const Norton companion = ChargeCompanion(circuit, state, c * vc, c, vc);
   if (c <= kHugeCapacitance) return companion;
 
