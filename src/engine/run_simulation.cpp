@@ -17,7 +17,8 @@ ReaderSettings MakeReaderSettings(const RunRequest& request, SimRun& run) {
   ReaderSettings reader = request.reader;
   reader.accept3k4Notation = request.settings.accept3k4Notation;
   if (request.settings.soiNodes) reader.maxMosfetNodes = kSoiMosfetNodes;
-  if (request.settings.useClockToReseedMc) reader.randomSeed = std::chrono::system_clock::now().time_since_epoch().count();
+  if (request.settings.useClockToReseedMc)
+    reader.randomSeed = std::chrono::system_clock::now().time_since_epoch().count();
   reader.parseOnly = request.parseOnly;
   reader.checkCancelled = [&run] { run.Poll(); };
   return reader;
@@ -46,10 +47,12 @@ const char* MatrixModeName(MatrixCompilerMode mode) {
 
 void LogFigures(SimRun& run) {
   const RunFigures& figures = run.figures;
-  run.log.Printf("\nelapsed = %.3f\nunknowns = %d\nfillins = %d\n", run.ElapsedSeconds(), figures.unknowns, figures.fillins);
+  run.log.Printf("\nelapsed = %.3f\nunknowns = %d\nfillins = %d\n", run.ElapsedSeconds(), figures.unknowns,
+                 figures.fillins);
   run.log.Printf("points = %d\nrejected = %d\niterations = %d\n", figures.points, figures.rejected, figures.iterations);
   run.log.Printf("threads = %d\nmethod = %s\nsolver = %s\nmatrix = %s\n", figures.threads, MethodName(figures.method),
-                 run.settings.solver == Solver::kAlternate ? "Alternate" : "Normal", MatrixModeName(figures.matrixMode));
+                 run.settings.solver == Solver::kAlternate ? "Alternate" : "Normal",
+                 MatrixModeName(figures.matrixMode));
 }
 
 // Returns the message of the error that ended the run, if any.
@@ -81,7 +84,8 @@ RunResult RunSimulation(const RunRequest& request, EngineGuiFlags& gui) {
   } else {
     LogFigures(run);
   }
-  if (!logFile.Close() && !error) error = Format("Trouble writing \"%s\"\n   Full?  Permission problem?", request.logPath);
+  if (!logFile.Close() && !error)
+    error = Format("Trouble writing \"%s\"\n   Full?  Permission problem?", request.logPath);
 
   gui.stepRunQuitAllowed = false;
   gui.Listener().RunFinished();

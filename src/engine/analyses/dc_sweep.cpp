@@ -58,7 +58,8 @@ class DcSweep {
     for (const Sweep& sweep : job_.sweeps) {
       if (sweep.target.kind == TargetKind::kSource) SweptSource(first_.circuit, sweep.target.name);
       if (sweep.target.kind != TargetKind::kTemperature) continue;
-      if (std::ranges::min(SweepValues(sweep.range)) <= -kZeroCelsius) FatalError(".dc: Temperature below absolute zero");
+      if (std::ranges::min(SweepValues(sweep.range)) <= -kZeroCelsius)
+        FatalError(".dc: Temperature below absolute zero");
       if (!first_.circuit.netlist.parametersReadTemp) continue;
       run_.log.Notice("WARNING: Parameters that use \"temp\" do not follow a .dc sweep of it. Use \".step temp\".\n");
       if (run_.gui.Listener().TempUsedInParameters() == RunAnswer::kStop) throw RunCanceled{};
@@ -90,7 +91,9 @@ class DcSweep {
 
   // True when the circuit had to be built anew.
   bool Apply(const std::vector<SweepSetting>& settings) {
-    const auto changed = [&](size_t level) { return applied_.empty() || applied_[level].value != settings[level].value; };
+    const auto changed = [&](size_t level) {
+      return applied_.empty() || applied_[level].value != settings[level].value;
+    };
     bool rebuild = false;
     for (size_t level = 0; level < settings.size(); ++level) {
       rebuild |= changed(level) && NeedsRebuild(settings[level].target);

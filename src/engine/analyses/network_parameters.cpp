@@ -83,7 +83,8 @@ void NetworkParameters::AppendValues(std::vector<Complex>& values) const {
   const Response a2 = Wave(v2, i2, outputResistance_, 1);
 
   // No wave runs into a port that is terminated by its resistance.
-  values.insert(values.end(), {Parameter(v1, i1, a2), Parameter(i1, v1, a2), Parameter(v2, i2, a1), Parameter(i2, v2, a1)});
+  values.insert(values.end(),
+                {Parameter(v1, i1, a2), Parameter(i1, v1, a2), Parameter(v2, i2, a1), Parameter(i2, v2, a1)});
   AppendMatrix(values, Wave(v1, i1, inputResistance_, -1), Wave(v2, i2, outputResistance_, -1), a1, a2);
   AppendMatrix(values, i1, i2, v1, v2);
   AppendMatrix(values, v1, v2, i1, i2);

@@ -9,8 +9,8 @@ constexpr int kMostAidSteps = 2000;
 // A solve that took no more was easy, and the next stride may be longer.
 constexpr int kFewIterations = 8;
 
-constexpr Real kFirstSteppingGmin = 1e-2;   // S
-constexpr Real kLastSteppingGmin = 1e-12;   // S
+constexpr Real kFirstSteppingGmin = 1e-2;  // S
+constexpr Real kLastSteppingGmin = 1e-12;  // S
 constexpr Real kLeastSourceStride = 1e-7;
 constexpr Real kPseudoCapacitance = 1e-6;  // F, at every node.
 
@@ -177,7 +177,8 @@ class OperatingPointSearch {
 void RefuseVoltageLoop(const CircuitSolver& solver) {
   const RunOptions& options = solver.circuit.options;
   const bool sourcesHaveResistance = options.thevlim != 0 || options.floatthevlim != 0;
-  if (!solver.setup.voltageLoop.empty() && options.topologycheck && !sourcesHaveResistance) solver.FailSingular(kGround);
+  if (!solver.setup.voltageLoop.empty() && options.topologycheck && !sourcesHaveResistance)
+    solver.FailSingular(kGround);
 }
 
 }  // namespace

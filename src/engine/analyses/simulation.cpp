@@ -50,13 +50,15 @@ class Simulation {
     run_.log.Write(listing);
 
     const Netlist& netlist = built_->circuit.netlist;
-    if (!output_) output_.emplace(MakeOutputSetup(run_, rawPath_, netlist.controlCards), run_.settings, run_.log, run_.gui);
+    if (!output_)
+      output_.emplace(MakeOutputSetup(run_, rawPath_, netlist.controlCards), run_.settings, run_.log, run_.gui);
     std::visit([this](const auto& job) { Analyse(job); }, netlist.jobs.back().settings);
   }
 
   void EnterStep(int step, const std::vector<SweepSetting>& settings) {
     const auto& [target, value] = settings.front();
-    run_.step = {step, steps_.PointCount(), target.Label(), StepQuantityKind(target), value, FormatStepDescription(settings)};
+    run_.step = {
+        step, steps_.PointCount(), target.Label(), StepQuantityKind(target), value, FormatStepDescription(settings)};
     run_.gui.stepIndex = step;
     run_.gui.stepCount = steps_.PointCount();
     run_.gui.stepRunQuitAllowed = step + 1 < steps_.PointCount();

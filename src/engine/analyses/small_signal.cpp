@@ -83,7 +83,8 @@ void RunSmallSignal(CircuitSolver& solver, const AcJob& job, RunOutput& output) 
     plot.AddPoint(frequency, values);
   }
   plot.End();
-  if (!stimulated) circuit.log.Notice("No AC stimulus found: give a voltage or current source a value such as \"AC 1\".\n");
+  if (!stimulated)
+    circuit.log.Notice("No AC stimulus found: give a voltage or current source a value such as \"AC 1\".\n");
 }
 
 void RunSmallSignal(CircuitSolver& solver, const NoiseJob& job, RunOutput& output) {

@@ -46,7 +46,8 @@ void ChooseStepLimits(SimCircuit& circuit, const TransientJob& job) {
     FatalError("A maximum time step of %g can't reach the stop time of %g.", limits.maxStep, job.stop);
   }
   circuit.maxStep = circuit.startupInterval = limits.maxStep;
-  circuit.minBreak = options.minbreak > 0 ? options.minbreak : kMinBreakShare * Min(limits.maxStep, limits.shortestEdge);
+  circuit.minBreak =
+      options.minbreak > 0 ? options.minbreak : kMinBreakShare * Min(limits.maxStep, limits.shortestEdge);
   circuit.minStep = Min(Min(limits.minStep, kMinStepShare * limits.maxStep), circuit.minBreak / 100);
 }
 

@@ -13,7 +13,9 @@ void SimRun::ShowStatus(std::string text) {
   gui.SetStatusText(std::move(text));
 }
 
-double SimRun::ElapsedSeconds() const { return std::chrono::duration<double>(Clock::now() - start_).count() - waitedSeconds_; }
+double SimRun::ElapsedSeconds() const {
+  return std::chrono::duration<double>(Clock::now() - start_).count() - waitedSeconds_;
+}
 
 void SimRun::ServePauseAndCancel() {
   if (gui.Paused()) {

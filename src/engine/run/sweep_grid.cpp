@@ -11,7 +11,8 @@ SweepGrid::SweepGrid(std::span<const Sweep> sweeps, bool stopShort) : sweeps_(sw
     std::vector<double>& values = values_.emplace_back(SweepValues(sweep.range));
     if (stopShort && sweep.range.scale == SweepScale::kLinear && values.size() > 1) values.pop_back();
     if (values.empty()) FatalError("The sweep of %s has no values.", sweep.target.Label());
-    if (std::ssize(values) > std::numeric_limits<int>::max() / pointCount_) FatalError("The sweeps have too many points.");
+    if (std::ssize(values) > std::numeric_limits<int>::max() / pointCount_)
+      FatalError("The sweeps have too many points.");
     pointCount_ *= static_cast<int>(values.size());
   }
 }
@@ -28,7 +29,8 @@ std::vector<SweepSetting> SweepGrid::SettingsAt(int point) const {
 
 std::string FormatStepDescription(std::span<const SweepSetting> settings) {
   std::string text;
-  for (const auto& [target, value] : settings) AppendFormat(text, "%s%s=%.9g", text.empty() ? "" : " ", target.Label(), value);
+  for (const auto& [target, value] : settings)
+    AppendFormat(text, "%s%s=%.9g", text.empty() ? "" : " ", target.Label(), value);
   return text;
 }
 

@@ -29,7 +29,8 @@ TEST(Noise, OfAnRcAddsUpToKtOverC) {
 }
 
 TEST(Noise, ListsEachSourceAndRefersToACurrentInput) {
-  const SimResult result = Simulate("I1 b a 0\n R1 a b 1k\n R2 a b 1k noiseless\n R3 b 0 5k\n .noise V(a,b) I1 list 1k");
+  const SimResult result =
+      Simulate("I1 b a 0\n R1 a b 1k\n R2 a b 1k noiseless\n R3 b 0 5k\n .noise V(a,b) I1 list 1k");
   EXPECT_NEAR(result.Op("gain"), 500, 1e-9);
   EXPECT_NEAR(result.Op("V(r1)"), std::sqrt(4 * kBoltzmannTimesT * 1e3) / 2, 1e-18);
   EXPECT_NEAR(result.Op("V(r3)"), 0, 1e-18);
@@ -66,9 +67,10 @@ TEST(NetworkParameters, DoNotDependOnHowThePortsAreGiven) {
   const double zout = 20 + 100 * 60 / 160.0;
   const double s21 = 2 * 100 * std::sqrt(50 * 75) / (160 * 195 - 100 * 100);
   const std::pair<const char*, double> parameters[] = {
-      {"Z11", 110},          {"Z12", 100},           {"Z22", 120},          {"Y11", 120 / 3200.0},
-      {"Y21", -100 / 3200.0}, {"H11", 3200 / 120.0}, {"H12", 100 / 120.0}, {"H21", -100 / 120.0},
-      {"H22", 1 / 120.0},    {"Zin", zin},           {"Yout", 1 / zout},    {"S11", (zin - 50) / (zin + 50)},
+      {"Z11", 110},          {"Z12", 100},           {"Z22", 120},
+      {"Y11", 120 / 3200.0}, {"Y21", -100 / 3200.0}, {"H11", 3200 / 120.0},
+      {"H12", 100 / 120.0},  {"H21", -100 / 120.0},  {"H22", 1 / 120.0},
+      {"Zin", zin},          {"Yout", 1 / zout},     {"S11", (zin - 50) / (zin + 50)},
       {"S21", s21},          {"S12", s21},           {"S22", (zout - 75) / (zout + 75)},
   };
   for (const auto& [source, cards] : ports) {

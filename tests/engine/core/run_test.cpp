@@ -57,7 +57,8 @@ TEST(Run, GivesTheSameBitsAgainAlsoAfterAFailure) {
 
 TEST(Run, GivesTheSameBitsOnAnyNumberOfThreads) {
   std::string cards = ".model bent cap vc1=0.3\n V1 n0 0 SINE(0 1 1meg)\n .save V(n7)\n .tran 0 1u 0 50n\n";
-  for (int i = 1; i <= 1600; ++i) cards += Format("R%d n%d n%d %d\n C%d n%d n7 bent 1p\n", i, i / 2, i + 7, i, i, i + 7);
+  for (int i = 1; i <= 1600; ++i)
+    cards += Format("R%d n%d n%d %d\n C%d n%d n7 bent 1p\n", i, i / 2, i + 7, i, i, i + 7);
   cards += "Ra n0 n1 1\n Rb n1 n2 1\n Rc n2 n3 1\n Rd n3 n4 1\n Re n4 n5 1\n Rf n5 n6 1\n Rg n6 n7 1\n";
   const SimResult alone = Simulate(cards, {.settings = {.maxThreads = 1}});
   const SimResult shared = Simulate(cards, {.settings = {.maxThreads = 3}});
@@ -142,8 +143,9 @@ TEST(OpTable, WrapsAfterFiveColumns) {
   OpTable table(log);
   for (int i = 1; i <= 6; ++i) table.AddColumn("Diodes", Format("d%d", i), "fast", {{"Id:", i < 6 ? i * 1e-3 : 1e99}});
   table.Finish();
-  EXPECT_THAT(text, ContainsRegex("--- Diodes ---\nName: +D1 +D2 +D3 +D4 +D5\nModel:( +fast){5}\nId: +1.00e-03 .*5.00e-03\n\n"
-                                  "Name: +D6\nModel: +fast\nId: +NaN\n"));
+  EXPECT_THAT(text,
+              ContainsRegex("--- Diodes ---\nName: +D1 +D2 +D3 +D4 +D5\nModel:( +fast){5}\nId: +1.00e-03 .*5.00e-03\n\n"
+                            "Name: +D6\nModel: +fast\nId: +NaN\n"));
 }
 
 }  // namespace

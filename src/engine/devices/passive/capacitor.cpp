@@ -157,7 +157,8 @@ Norton DcCompanion(const CapacitorInstance& capacitor, SimCircuit& circuit) {
   return {conductance, -conductance * voltage};
 }
 
-Norton NonlinearCompanion(const CapacitorModel& model, Real nominal, Charge& state, const SimCircuit& circuit, Real vc) {
+Norton NonlinearCompanion(const CapacitorModel& model, Real nominal, Charge& state, const SimCircuit& circuit,
+                          Real vc) {
   const auto capacitanceAt = [&](Real v) { return nominal * (1 + (model.vc1 + model.vc2 * v) * v); };
   // Started from the old voltage, every step would leave a little charge unaccounted for.
   if (circuit.InMode(kModeInitPredictor) && capacitanceAt(vc) > 0) {
