@@ -83,6 +83,12 @@ void CanvasView::DrawOnBacking(const DrawFunction& draw) {
   update();
 }
 
+void CanvasView::ContinueDrawing() {
+  if (stale_) return;
+  DrawSlice();
+  update();
+}
+
 const Picture& CanvasView::FinishDrawing() {
   UpdateBacking();
   while (nextSlice_.IsRunning()) DrawSlice();

@@ -25,6 +25,8 @@ class CanvasView : public View {
   void InvalidateOverlay() { update(); }
   // Adds to the backing image, as new points of a running simulation do. Skipped while a full redraw is due.
   void DrawOnBacking(const DrawFunction& draw);
+  // Calls OnDrawSlice again, for what the view has to add since it last gave false.
+  void ContinueDrawing();
   // Completes the drawing now, and gives it without the overlay.
   const Picture& FinishDrawing();
 

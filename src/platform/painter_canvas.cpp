@@ -106,13 +106,15 @@ void PainterCanvas::UseFill(Color color) {
 
 void PainterCanvas::StrokePolyline(std::span<const CanvasPoint> points) {
   const QPolygonF polygon = Polygon(points);
-  if (points.size() <= kMostJoinedPoints) {
+  // Without smoothing, single segments give the same pixels however a curve is cut into polylines.
+  const bool bySegment = GetPen().style == PenStyle::kSolid && !IsPrinting();
+  if (points.size() <= kMostJoinedPoints && (!bySegment || painter_.testRenderHint(QPainter::Antialiasing))) {
     UsePen(GetPen().width > 1 ? Qt::RoundCap : Qt::SquareCap);
     painter_.drawPolyline(polygon);
     return;
   }
   UsePen(Qt::SquareCap);
-  if (GetPen().style != PenStyle::kSolid || IsPrinting()) {
+  if (!bySegment) {
     for (size_t first = 0; first + 1 < points.size(); first += kMostJoinedPoints) {
       painter_.drawPolyline(polygon.data() + first, std::min(kMostJoinedPoints + 1, points.size() - first));
     }

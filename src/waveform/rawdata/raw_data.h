@@ -43,6 +43,7 @@ struct PointRange {
   std::size_t first = 0;
   std::size_t last = 0;
 
+  std::size_t Count() const { return last - first + 1; }
   bool operator==(const PointRange&) const = default;
 };
 
