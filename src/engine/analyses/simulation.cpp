@@ -9,6 +9,8 @@
 #include "engine/analyses/operating_point.h"
 #include "engine/analyses/small_signal.h"
 #include "engine/analyses/transient.h"
+#include "engine/devices/sources/voltage_source.h"
+#include "engine/run/post_processing.h"
 #include "engine/run/sweep_grid.h"
 #include "foundation/files.h"
 #include "settings/run_paths.h"
@@ -53,6 +55,9 @@ class Simulation {
     if (!output_)
       output_.emplace(MakeOutputSetup(run_, rawPath_, netlist.controlCards), run_.settings, run_.log, run_.gui);
     std::visit([this](const auto& job) { Analyse(job); }, netlist.jobs.back().settings);
+    const SimCircuit& circuit = built_->circuit;
+    postProcessing_.RecordStep(circuit.netlist, circuit.options.temp,
+                               [&](const std::string& name) { return LookupSourceWaveformParam(circuit, name); });
   }
 
   void EnterStep(int step, const std::vector<SweepSetting>& settings) {
@@ -125,6 +130,7 @@ class Simulation {
 
   // The raw file is complete. `circuit` is that of the last step.
   void PostProcess(const SimCircuit& circuit) {
+    postProcessing_.Run(rawPath_, circuit.netlist, circuit.options);
     if (circuit.options.fastaccess) ConvertRawFile();
   }
 
@@ -142,6 +148,7 @@ class Simulation {
   const SweepGrid steps_;
   std::unique_ptr<BuiltCircuit> built_;
   std::optional<RunOutput> output_;
+  PostProcessing postProcessing_{run_};
 };
 
 }  // namespace

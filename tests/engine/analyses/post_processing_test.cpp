@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/kit/simulate.h"
+#include "foundation/numbers.h"
+#include "foundation/text.h"
+#include "waveform/meas/stepped_meas.h"
+#include "waveform/rawdata/raw_data.h"
+
+namespace orvane {
+namespace {
+
+std::vector<double> NumbersAfter(std::string_view label, std::string_view log) {
+  std::vector<double> numbers;
+  for (size_t at = log.find(label); at != kNotFound; at = log.find(label, at + 1)) {
+    numbers.push_back(ParseDecimal(log.substr(at + label.size())));
+  }
+  return numbers;
+}
+
+TEST(PostProcessing, EachStepIsMeasuredWithItsOwnParameters) {
+  const SimResult result = Simulate(R"(
+      V1 in 0 1
+      R1 in out {r}
+      C1 out 0 1u ic=0
+      .param tau=r*1u
+      .func twice(X) {2*X}
+      .step param r list 1k 2k 3k
+      .tran 10m uic
+      .meas ratio PARAM twice(half/{tau})+temp
+      .meas half WHEN V(out)=.5)");
+  std::string error;
+  const auto table = ParseSteppedMeasLog(result.log, error);
+  ASSERT_TRUE(table) << error << result.log;
+  EXPECT_EQ(table->steps, (std::vector<double>{1e3, 2e3, 3e3}));
+  for (size_t step = 0; step < 3; ++step) {
+    EXPECT_NEAR(table->columns[0].values[step].real(), 27 + 2 * std::log(2), 5e-3);
+    EXPECT_NEAR(table->columns[1].values[step].real() / (step + 1), 1e-3 * std::log(2), 3e-6);
+  }
+}
+
+TEST(PostProcessing, FourierFollowsTheStepsAndKnowsTheSource) {
+  // The reactance equals the resistance at 1 kHz, and is twice that at 2 kHz.
+  const SimResult result = Simulate(R"(
+      V1 in 0 SINE(0 1 {f} 0 0 30)
+      R1 in x 1k
+      L1 x 0 {1/2/pi}
+      .step param f list 1k 2k
+      .tran 0 5m 2.3m 2u
+      .options fastaccess
+      .four {f} I(V1))");
+  const std::vector<double> powerFactors = NumbersAfter("PF=", result.log);
+  ASSERT_EQ(powerFactors.size(), 2u) << result.log;
+  EXPECT_NEAR(powerFactors[0], 1 / std::sqrt(2), 1e-3);
+  EXPECT_NEAR(powerFactors[1], 1 / std::sqrt(5), 1e-3);
+  EXPECT_TRUE(result.Raw().Flags().fastAccess);
+}
+
+TEST(PostProcessing, OnlyANegativeHarmonicCountIsFatal) {
+  const std::string circuit = "V1 a 0 1\nR1 a 0 1\n.tran 1m\n";
+  const SimResult twice = Simulate(circuit + ".meas t1 PARAM 1\n.meas T1 PARAM 2\n.four 1k V(zz)");
+  EXPECT_TRUE(twice.ok && twice.logHasNotice);
+  EXPECT_TRUE(ContainsNoCase(twice.log, "Multiply defined .measure result"));
+  EXPECT_TRUE(Simulate(circuit + ".four 1k -3 V(a)").errorText.starts_with("Bad number given"));
+}
+
+}  // namespace
+}  // namespace orvane
