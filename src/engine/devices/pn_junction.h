@@ -1,0 +1,145 @@
+// The laws of a pn junction that the semiconductor devices share: its current, its depletion charge, and how both
+// follow the temperature.
+#pragma once
+
+#include "engine/core/device.h"
+#include "engine/core/dual.h"
+#include "engine/core/limiters.h"
+
+namespace orvane::ORVANE_PRECISION {
+
+// The ideal diode law. Above its largest conductance it continues on its tangent, so a bad Newton guess cannot overflow.
+class ExponentialJunction {
+ public:
+  ExponentialJunction() = default;
+  // `vt` includes the emission coefficient.
+  ExponentialJunction(Real saturationCurrent, Real vt, Real largestConductance, Real zcrit);
+  ExponentialJunction(Real saturationCurrent, Real vt, const RunOptions& options)
+      : ExponentialJunction(saturationCurrent, vt, options.gmax, options.zcrit) {}
+
+  bool Conducts() const { return saturationCurrent != 0; }
+
+  template <int N>
+  Dual<N> Current(const Dual<N>& voltage) const {
+    return Injection(voltage) - saturationCurrent;
+  }
+
+  // The current without its constant part.
+  template <int N>
+  Dual<N> Injection(const Dual<N>& voltage) const {
+    if (!Conducts()) return 0;
+    const Real exponent = voltage.value * inverseVt_;
+    const Real beyond = Max(exponent - largestExponent_, 0);
+    const Real onCurve = saturationCurrent * (exponent < kLeastExponent ? kLeastPower : std::exp(exponent - beyond));
+    return voltage.Chain(onCurve + onCurve * beyond, onCurve * inverseVt_);
+  }
+
+  Real Limit(Real proposed, Real old, bool& limited) const {
+    return LimitJunctionVoltage(proposed, old, vt, vcrit, limited);
+  }
+
+  Real saturationCurrent = 0;
+  Real vt = 0;
+  Real vcrit = 0;
+
+ private:
+  // Far in reverse the exponential is lost beside 1 and need not be computed.
+  static constexpr Real kLeastExponent = -80;
+  static constexpr Real kLeastPower = 1.8048513878454153e-35;
+
+  Real inverseVt_ = 0;
+  Real largestExponent_ = 0;
+};
+
+// The current of a junction that breaks down: `kneeCurrent` flows backwards at -`breakdownVoltage`.
+struct JunctionBreakdown {
+  JunctionBreakdown() = default;
+  JunctionBreakdown(Real breakdownVoltage, Real kneeCurrent, Real vt, const RunOptions& options);
+
+  Dual<1> Current(const Dual<1>& voltage) const { return -mirror.Injection(-breakdownVoltage - voltage); }
+  bool IsNear(Real voltage) const { return mirror.Conducts() && voltage < Min(0, 10 * mirror.vt - breakdownVoltage); }
+  // For a proposed voltage that is near.
+  Real Limit(Real proposed, Real old, bool& limited) const {
+    const Real beyond = -breakdownVoltage - proposed;
+    const Real allowed = mirror.Limit(beyond, -breakdownVoltage - old, limited);
+    return allowed == beyond ? proposed : -breakdownVoltage - allowed;
+  }
+
+  Real breakdownVoltage = 0;
+  ExponentialJunction mirror;
+};
+
+// The charge of C = c0·(1 − v/potential)^−grading. Above fc·potential the capacitance continues on its tangent.
+class DepletionLayer {
+ public:
+  DepletionLayer() = default;
+  DepletionLayer(Real zeroBiasCapacitance, Real potential, Real grading, Real fc);
+
+  bool HoldsCharge() const { return zeroBiasCapacitance_ != 0; }
+
+  template <int N>
+  Dual<N> StoredCharge(const Dual<N>& voltage) const {
+    if (!HoldsCharge()) return 0;
+    const Dual<1> charge = ChargeAt(voltage.value);
+    return voltage.Chain(charge.value, charge.slope[0]);
+  }
+
+ private:
+  Dual<1> ChargeAt(Real voltage) const;
+  Dual<1> ChargeBelowKnee(Real voltage) const;
+
+  Real zeroBiasCapacitance_ = 0;
+  Real potential_ = 1;
+  Real grading_ = 0;
+  Real knee_ = 0;
+  Dual<1> chargeAtKnee_;
+  Real capacitanceSlope_ = 0;
+};
+
+// The factor on a recombination current for the width of the depletion layer.
+template <int N>
+Dual<N> GenerationFactor(const Dual<N>& voltage, Real potential, Real grading) {
+  constexpr Real kSmoothing = 0.005;
+  return Pow(Square(1 - voltage / potential) + kSmoothing, grading / 2);
+}
+
+// A device's temperature against that at which its model was measured, in kelvin.
+struct JunctionTemperature {
+  static constexpr Real kReference = 300.15;
+
+  // The part of a silicon junction's potential that is not in proportion to the temperature; 0 at the reference.
+  static Real PotentialShift(Real kelvin);
+
+  Real Rise() const { return kelvin - nominal; }
+  Real Ratio() const { return kelvin / nominal; }
+  Real Vt() const { return ThermalVoltage(kelvin); }
+
+  // The factor on a saturation current, for the band gap `eg` in volts and the emission coefficient `n`.
+  Real SaturationFactor(Real eg, Real xti, Real n = 1) const {
+    return std::exp(((Ratio() - 1) * eg / Vt() + xti * std::log(Ratio())) / n);
+  }
+
+  // A potential is carried from the nominal temperature to the reference, and from there to the device's.
+  Real ReferencePotential(Real potential, Real shift) const { return (potential - shift) * kReference / nominal; }
+  Real WarmPotential(Real referencePotential, Real shift) const {
+    return referencePotential * kelvin / kReference + shift;
+  }
+  // The zero-bias capacitance at a temperature and its potential there, over that at the reference.
+  static Real CapacitanceFactor(Real kelvin, Real potential, Real referencePotential, Real grading);
+
+  Real kelvin;
+  Real nominal;
+};
+
+// A junction's zero-bias capacitance and potential at the device's temperature.
+struct WarmJunction {
+  // `nominalShift` is the PotentialShift that the card's potential is taken to hold.
+  WarmJunction(Real cardCapacitance, Real cardPotential, Real grading, const JunctionTemperature& temperature,
+               Real nominalShift);
+
+  Real capacitance;
+  Real potential;
+  bool potentialWasRaised;  // It had fallen to almost nothing.
+};
+
+}  // namespace orvane::ORVANE_PRECISION
