@@ -8,6 +8,11 @@ namespace orvane::ORVANE_PRECISION {
 // clang-format off
 DeviceType ResistorType();
 DeviceType CapacitorType();
+DeviceType DiodeType();
+DeviceType FowlerNordheimDiodeType();
+DeviceType BjtType();
+DeviceType JfetType();
+DeviceType MesfetType();
 DeviceType InductorType();
 DeviceType MutualInductanceType();
 DeviceType VoltageSourceType();
@@ -18,6 +23,11 @@ namespace {
 constexpr DeviceType (*kDeviceTypeMakers[])() = {
     ResistorType,
     CapacitorType,
+    DiodeType,
+    FowlerNordheimDiodeType,
+    BjtType,
+    JfetType,
+    MesfetType,
     InductorType,
     MutualInductanceType,
     VoltageSourceType,

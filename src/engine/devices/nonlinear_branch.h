@@ -129,7 +129,8 @@ class NonlinearBranch {
 
   Complex Admittance(int control, Real omega) const {
     const Complex admittance{conduction_.slope[control], omega * capacitance_[control]};
-    return control == 0 && smallSignalDelay != 0 ? admittance * std::polar<Real>(1, -omega * smallSignalDelay) : admittance;
+    return control == 0 && smallSignalDelay != 0 ? admittance * std::polar<Real>(1, -omega * smallSignalDelay)
+                                                 : admittance;
   }
 
   NodePair path_;
@@ -196,7 +197,8 @@ class BiasSource {
 
   // `state` holds the voltage of the last load. `initial` is for "uic", and `guess` starts an operating point.
   Real Voltage(NodePair nodes, const Real& state, Real initial, Real guess) const {
-    if (kind_ == Kind::kIterate) [[likely]] return nodes.Voltage(circuit_);
+    if (kind_ == Kind::kIterate) [[likely]]
+      return nodes.Voltage(circuit_);
     switch (kind_) {
       case Kind::kPrediction: return circuit_.PredictState(state);
       case Kind::kInitialCondition: return initial;

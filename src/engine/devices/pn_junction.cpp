@@ -45,7 +45,8 @@ Dual<1> DepletionLayer::ChargeBelowKnee(Real voltage) const {
   const Real narrowing = grading_ == 0.5 ? 1 / std::sqrt(barrier) : std::exp(-grading_ * std::log(barrier));
   const Real integral =
       std::abs(1 - grading_) <= kUnitGradingTolerance ? -std::log(barrier) : (1 - barrier * narrowing) / (1 - grading_);
-  return Dual<1>::Variable(0, voltage).Chain(zeroBiasCapacitance_ * potential_ * integral, zeroBiasCapacitance_ * narrowing);
+  return Dual<1>::Variable(0, voltage)
+      .Chain(zeroBiasCapacitance_ * potential_ * integral, zeroBiasCapacitance_ * narrowing);
 }
 
 Real JunctionTemperature::PotentialShift(Real kelvin) {
@@ -68,7 +69,8 @@ WarmJunction::WarmJunction(Real cardCapacitance, Real cardPotential, Real gradin
   if (potentialWasRaised) potential = kLeastPotentialShare * cardPotential;
   capacitance = cardCapacitance == 0
                     ? 0
-                    : cardCapacitance * temperature.CapacitanceFactor(temperature.kelvin, potential, reference, grading) /
+                    : cardCapacitance *
+                          temperature.CapacitanceFactor(temperature.kelvin, potential, reference, grading) /
                           temperature.CapacitanceFactor(temperature.nominal, cardPotential, reference, grading);
 }
 

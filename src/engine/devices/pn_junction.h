@@ -8,7 +8,8 @@
 
 namespace orvane::ORVANE_PRECISION {
 
-// The ideal diode law. Above its largest conductance it continues on its tangent, so a bad Newton guess cannot overflow.
+// The ideal diode law. Above its largest conductance it continues on its tangent, so a bad Newton guess cannot
+// overflow.
 class ExponentialJunction {
  public:
   ExponentialJunction() = default;

@@ -78,7 +78,8 @@ void BjtFixedLoad(BjtModels& models, SimCircuit&, WorkerThreadRecord& worker) {
 template <BjtTerminal kTerminal>
 bool HasSettled(const BjtInstance& bjt, const SimCircuit& circuit) {
   const Real loaded = SumIntoTerminal<kTerminal>(bjt, [](const auto& branch) { return branch.Conduction().value; });
-  const Real solved = SumIntoTerminal<kTerminal>(bjt, [&](const auto& branch) { return branch.NewConduction(circuit); });
+  const Real solved =
+      SumIntoTerminal<kTerminal>(bjt, [&](const auto& branch) { return branch.NewConduction(circuit); });
   return JunctionCurrentHasSettled(loaded, solved, circuit.options);
 }
 
@@ -131,12 +132,15 @@ IntrinsicNoise NoiseOf(const IntrinsicBjt& intrinsic, const BjtModel& model, con
     const Real current = flows * junction.saturationCurrent * ThermalVoltage(bjt.kelvin) / junction.vt;
     return bjt.m * (branch.ShotNoise(noise, current) + branch.ThermalNoise(noise, circuit.gmin, bjt.kelvin));
   };
-  return {intrinsic.transport.ShotNoise(noise, intrinsic.collectorCurrent) + idleNoise(intrinsic.collector, intrinsic.reverse, 2),
-          intrinsic.emitter.ShotNoise(noise, intrinsic.baseCurrent) + idleNoise(intrinsic.emitter, intrinsic.forward, 1),
-          intrinsic.emitter.FlickerNoise(noise, model.kf, model.af, intrinsic.baseCurrent, bjt.m)};
+  return {
+      intrinsic.transport.ShotNoise(noise, intrinsic.collectorCurrent) +
+          idleNoise(intrinsic.collector, intrinsic.reverse, 2),
+      intrinsic.emitter.ShotNoise(noise, intrinsic.baseCurrent) + idleNoise(intrinsic.emitter, intrinsic.forward, 1),
+      intrinsic.emitter.FlickerNoise(noise, model.kf, model.af, intrinsic.baseCurrent, bjt.m)};
 }
 
-Real SubstrateNoise(const BjtModel& model, const BjtInstance& bjt, const SimCircuit& circuit, const NoiseRecord& noise) {
+Real SubstrateNoise(const BjtModel& model, const BjtInstance& bjt, const SimCircuit& circuit,
+                    const NoiseRecord& noise) {
   Real density = 0;
   if (model.iss != 0) {
     const Dual<1> current = bjt.substrate.diffusion.Current<1>(circuit.states[bjt.substrate.state].voltage);
@@ -177,23 +181,24 @@ void BjtPrintOperatingPoint(BjtModels& models, const SimCircuit& circuit, OpTabl
     const Real cbe = bjt.intrinsic.emitter.Capacitance();
     const Real cbc = bjt.intrinsic.collector.Capacitance();
     const Real cbx = bjt.outerBase.branch.Capacitance();
-    table.AddColumn("Bipolar Transistors", bjt.name, model.name,
-                    {{"Ib:", ib},
-                     {"Ic:", ic},
-                     {"Vbe:", TerminalVoltage<2, 3>(bjt, circuit)},
-                     {"Vbc:", TerminalVoltage<2, 1>(bjt, circuit)},
-                     {"Vce:", TerminalVoltage<1, 3>(bjt, circuit)},
-                     {"BetaDC:", QuotientOrZero(ic, ib)},
-                     {"Gm:", gm},
-                     {"Rpi:", QuotientOrZero(1, gpi)},
-                     {"Rx:", QuotientOrZero(1, bjt.baseResistance.Conductance())},
-                     {"Ro:", QuotientOrZero(1, go)},
-                     {"Cbe:", cbe},
-                     {"Cbc:", cbc},
-                     {"Cjs:", bjt.substrate.branch.Capacitance() + bjt.outerSubstrate.branch.Capacitance()},
-                     {"BetaAC:", QuotientOrZero(gm, gpi)},
-                     {"Cbx:", cbx},
-                     {"Ft:", QuotientOrZero(std::sqrt(std::abs(Square(gm) - Square(gpi))), 2 * kPi * (cbx + cbc + cbe))}});
+    table.AddColumn(
+        "Bipolar Transistors", bjt.name, model.name,
+        {{"Ib:", ib},
+         {"Ic:", ic},
+         {"Vbe:", TerminalVoltage<2, 3>(bjt, circuit)},
+         {"Vbc:", TerminalVoltage<2, 1>(bjt, circuit)},
+         {"Vce:", TerminalVoltage<1, 3>(bjt, circuit)},
+         {"BetaDC:", QuotientOrZero(ic, ib)},
+         {"Gm:", gm},
+         {"Rpi:", QuotientOrZero(1, gpi)},
+         {"Rx:", QuotientOrZero(1, bjt.baseResistance.Conductance())},
+         {"Ro:", QuotientOrZero(1, go)},
+         {"Cbe:", cbe},
+         {"Cbc:", cbc},
+         {"Cjs:", bjt.substrate.branch.Capacitance() + bjt.outerSubstrate.branch.Capacitance()},
+         {"BetaAC:", QuotientOrZero(gm, gpi)},
+         {"Cbx:", cbx},
+         {"Ft:", QuotientOrZero(std::sqrt(std::abs(Square(gm) - Square(gpi))), 2 * kPi * (cbx + cbc + cbe))}});
   });
 }
 
@@ -217,12 +222,14 @@ DeviceType BjtType() {
       .truncError = BjtTruncError,
       .acLoad = BjtAcLoad,
       .noise = BjtNoise,
-      .probes = {Probe<kBjtCollector>("Ic", "Vce", TerminalVoltage<1, 3>), Probe<kBjtBase>("Ib", "Vbe", TerminalVoltage<2, 3>),
+      .probes = {Probe<kBjtCollector>("Ic", "Vce", TerminalVoltage<1, 3>),
+                 Probe<kBjtBase>("Ib", "Vbe", TerminalVoltage<2, 3>),
                  Probe<kBjtSubstrate>("Is", "Vse", TerminalVoltage<4, 3>), Probe<kBjtEmitter>("Ie")},
       .probeUse = BjtProbeUse,
       .terminalCurrents = kBjtTerminalCurrents,
       .isTransistor = true,
-      .dissipation = {{&TerminalCurrent<kBjtCollector>, TerminalVoltage<1, 3>}, {&TerminalCurrent<kBjtBase>, TerminalVoltage<2, 3>}},
+      .dissipation = {{&TerminalCurrent<kBjtCollector>, TerminalVoltage<1, 3>},
+                      {&TerminalCurrent<kBjtBase>, TerminalVoltage<2, 3>}},
   };
 }
 

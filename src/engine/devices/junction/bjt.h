@@ -234,9 +234,9 @@ struct BjtInstance : DeviceInstance {
 
   TerminalResistance collectorResistance;
   TerminalResistance emitterResistance;
-  NonlinearBranch<2> avalanche;   // From Q to B', by vbe and vbc.
-  BjtSideJunction outerBase;      // From B to the collector.
-  BjtSideJunction substrate;      // From S to the collector, or in a lateral device from B' to S.
+  NonlinearBranch<2> avalanche;    // From Q to B', by vbe and vbc.
+  BjtSideJunction outerBase;       // From B to the collector.
+  BjtSideJunction substrate;       // From S to the collector, or in a lateral device from B' to S.
   BjtSideJunction outerSubstrate;  // From S to C.
   std::unique_ptr<BjtEpitaxialLayer> epitaxial;
   std::unique_ptr<ParasiticBjt> parasitic;

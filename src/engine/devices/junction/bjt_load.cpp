@@ -48,7 +48,12 @@ struct GummelPoon {
 class BjtLoader {
  public:
   BjtLoader(const BjtModel& model, BjtInstance& bjt, SimCircuit& circuit, WorkerThreadRecord& worker)
-      : model_(model), bjt_(bjt), circuit_(circuit), worker_(worker), state_(circuit.states[bjt.state]), bias_(circuit, bjt.off) {}
+      : model_(model),
+        bjt_(bjt),
+        circuit_(circuit),
+        worker_(worker),
+        state_(circuit.states[bjt.state]),
+        bias_(circuit, bjt.off) {}
 
   void Load() {
     const Real oldVbc = state_.voltages.vbc;
@@ -116,13 +121,18 @@ class BjtLoader {
     if (model_.tf == 0 || one.vbe.value <= 0) return OfFirst(model_.tf * one.forward);
     Quantity growth = model_.xtf;
     if (model_.xtf != 0 && model_.vtf != 0) growth *= OfSecond(Exp(one.vbc / (1.44 * model_.vtf)));
-    if (model_.xtf != 0 && model_.itf != 0) growth *= OfFirst(Square(one.forward / (one.forward + model_.itf * bjt_.area)));
+    if (model_.xtf != 0 && model_.itf != 0)
+      growth *= OfFirst(Square(one.forward / (one.forward + model_.itf * bjt_.area)));
     return OfFirst(model_.tf * one.forward) * (1 + growth) * one.inverseBaseCharge;
   }
 
   // These two return what the junctions of all m conduct.
-  Quantity EmitterConduction(const GummelPoon& one) const { return OfFirst(bjt_.m * one.baseEmitter + circuit_.gmin * one.vbe); }
-  Dual<1> CollectorConduction(const GummelPoon& one) const { return bjt_.m * one.baseCollector + circuit_.gmin * one.vbc; }
+  Quantity EmitterConduction(const GummelPoon& one) const {
+    return OfFirst(bjt_.m * one.baseEmitter + circuit_.gmin * one.vbe);
+  }
+  Dual<1> CollectorConduction(const GummelPoon& one) const {
+    return bjt_.m * one.baseCollector + circuit_.gmin * one.vbc;
+  }
 
   void LoadTransport(IntrinsicBjt& bjt, const GummelPoon& one) {
     bjt.transport.Load(worker_, {one.vbe.value, one.vbc.value}, bjt_.m * one.transport);
@@ -135,7 +145,8 @@ class BjtLoader {
     LoadTransport(bjt, one);
     const Quantity qbe = ForwardDiffusionCharge(one) + OfFirst(bjt_.emitterLayer.StoredCharge(one.vbe));
     const Dual<1> qbc = model_.tr * one.reverse + bjt_.collectorLayer.StoredCharge(one.vbc);
-    bjt.emitter.Load(worker_, circuit_, {one.vbe.value, one.vbc.value}, EmitterConduction(one), bjt_.m * qbe, state_.emitter);
+    bjt.emitter.Load(worker_, circuit_, {one.vbe.value, one.vbc.value}, EmitterConduction(one), bjt_.m * qbe,
+                     state_.emitter);
     bjt.collector.Load(worker_, circuit_, {one.vbc.value}, CollectorConduction(one), bjt_.m * qbc, state_.collector);
   }
 
@@ -149,8 +160,8 @@ class BjtLoader {
 
   // It enters the matrix, and so the small-signal model, as a plain resistance of its present value.
   void LoadBaseResistance(const GummelPoon& one) {
-    const Real share = model_.irb != 0 ? CrowdingFactor(one.baseEmitter.value + one.baseCollector.value)
-                                       : one.inverseBaseCharge.value;
+    const Real share =
+        model_.irb != 0 ? CrowdingFactor(one.baseEmitter.value + one.baseCollector.value) : one.inverseBaseCharge.value;
     const Real factor = (bjt_.rbm + (bjt_.rb - bjt_.rbm) * share) / bjt_.rb;
     bjt_.baseResistance.Set(TerminalResistance::Warmed(bjt_.rb, factor), bjt_.area * bjt_.m);
     bjt_.baseResistance.Load(worker_);
@@ -170,7 +181,8 @@ class BjtLoader {
     const Real proposed = bias_.Voltage(junction.branch.Path(), state.voltage, initial, 0);
     state.voltage = bias_.IsNewtonStep() ? junction.diffusion.Limit(proposed, state.voltage, limited_) : proposed;
     const auto voltage = Dual<1>::Variable(0, state.voltage);
-    junction.branch.Load(worker_, circuit_, {state.voltage}, bjt_.m * junction.diffusion.Current(voltage) + gmin * voltage,
+    junction.branch.Load(worker_, circuit_, {state.voltage},
+                         bjt_.m * junction.diffusion.Current(voltage) + gmin * voltage,
                          bjt_.m * junction.depletion.StoredCharge(voltage), state.charge);
   }
 
@@ -220,7 +232,8 @@ class BjtLoader {
 }  // namespace
 
 void BjtLoad(BjtModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
-  ForEachInstance(models, worker, [&](const BjtModel& model, BjtInstance& bjt) { BjtLoader(model, bjt, circuit, worker).Load(); });
+  ForEachInstance(models, worker,
+                  [&](const BjtModel& model, BjtInstance& bjt) { BjtLoader(model, bjt, circuit, worker).Load(); });
 }
 
 }  // namespace orvane::ORVANE_PRECISION

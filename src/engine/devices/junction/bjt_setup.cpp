@@ -23,7 +23,8 @@ void CheckModel(BjtModel& model, SimCircuit& circuit) {
   if (model.br <= 0) FatalError("BJT %s: BR must be positive definate.\n", model.name);
   if (model.parasitic && model.lateral) {
     circuit.log.Notice(
-        "The parasitic PNP device of NPN transistors (The \"p_...\" parameters) are only supported for vertical devices "
+        "The parasitic PNP device of NPN transistors (The \"p_...\" parameters) are only supported for vertical "
+        "devices "
         "-- ignoring.\n");
     model.parasitic.reset();
   }
@@ -76,7 +77,8 @@ BjtNodes MakeNodes(const BjtModel& model, BjtInstance& bjt, SimCircuit& circuit)
 // Returns the nodes of vbe and vbc.
 std::array<NodePair, 2> BindIntrinsic(IntrinsicBjt& bjt, int polarity, Equation collector, Equation base,
                                       Equation emitter, SimCircuit& circuit) {
-  const std::array junctions = {NodePair::Oriented(polarity, base, emitter), NodePair::Oriented(polarity, base, collector)};
+  const std::array junctions = {NodePair::Oriented(polarity, base, emitter),
+                                NodePair::Oriented(polarity, base, collector)};
   bjt.transport.Bind(circuit, NodePair::Oriented(polarity, collector, emitter), junctions);
   bjt.emitter.Bind(circuit, junctions[0], junctions);
   bjt.collector.Bind(circuit, junctions[1]);
@@ -105,7 +107,8 @@ void BindSideJunctions(const BjtModel& model, BjtInstance& bjt, const BjtNodes& 
 
 void BindEpitaxialLayer(const BjtModel& model, BjtInstance& bjt, const BjtNodes& nodes, SimCircuit& circuit) {
   BjtEpitaxialLayer& layer = *(bjt.epitaxial = std::make_unique<BjtEpitaxialLayer>());
-  const std::array ends = {bjt.intrinsic.collector.Path(), NodePair::Oriented(model.polarity, nodes.innerBase, nodes.behindRc)};
+  const std::array ends = {bjt.intrinsic.collector.Path(),
+                           NodePair::Oriented(model.polarity, nodes.innerBase, nodes.behindRc)};
   layer.drift.Bind(circuit, NodePair::Oriented(model.polarity, nodes.behindRc, nodes.innerCollector), ends);
   layer.innerCharge.Bind(circuit, ends[0]);
   layer.outerCharge.Bind(circuit, ends[1]);
@@ -124,7 +127,8 @@ void BindParasitic(const BjtModel& model, BjtInstance& bjt, const BjtNodes& node
 
 Real LeakageCurrent(Real given, Real is) { return given >= kLeastMultipleOfIs ? given * is : given; }
 
-void WarmIntrinsic(const BjtModel& model, BjtInstance& bjt, const JunctionTemperature& temperature, const RunOptions& options) {
+void WarmIntrinsic(const BjtModel& model, BjtInstance& bjt, const JunctionTemperature& temperature,
+                   const RunOptions& options) {
   const Real dT = temperature.Rise();
   const Real betaFactor = std::pow(temperature.Ratio(), model.xtb);
   const Real isFactor = bjt.area * temperature.SaturationFactor(model.eg, model.xti);
@@ -164,7 +168,8 @@ void WarmResistances(const BjtModel& model, BjtInstance& bjt, Real dT) {
 // Unlike the diode, this model takes the card's potentials to hold the shift of the device's own temperature.
 void WarmDepletionLayers(const BjtModel& model, BjtInstance& bjt, const JunctionTemperature& temperature) {
   const auto layer = [&](Real capacitance, Real potential, Real grading) {
-    const WarmJunction warm(bjt.area * capacitance, potential, grading, temperature, temperature.PotentialShift(temperature.kelvin));
+    const WarmJunction warm(bjt.area * capacitance, potential, grading, temperature,
+                            temperature.PotentialShift(temperature.kelvin));
     return DepletionLayer(Max(warm.capacitance, 0), warm.potential, grading, model.fc);
   };
   bjt.emitterLayer = layer(model.cje, model.vje, model.mje);
@@ -176,7 +181,8 @@ void WarmDepletionLayers(const BjtModel& model, BjtInstance& bjt, const Junction
   bjt.outerSubstrate.depletion = {cjs * (1 - model.innerCjsShare), model.vjs, model.mjs, 0};
 }
 
-void WarmEpitaxialLayer(const BjtModel& model, BjtEpitaxialLayer& layer, const JunctionTemperature& temperature, Real zcrit) {
+void WarmEpitaxialLayer(const BjtModel& model, BjtEpitaxialLayer& layer, const JunctionTemperature& temperature,
+                        Real zcrit) {
   // The layer's carrier density goes with the root of this law, so this ceiling is far beyond any real current.
   constexpr Real kSteepestInjection = 1e20;  // 1/V
   Real gamma = model.gamma;
@@ -192,7 +198,8 @@ void WarmEpitaxialLayer(const BjtModel& model, BjtEpitaxialLayer& layer, const J
   layer.injection = {gamma, temperature.Vt(), kSteepestInjection, zcrit};
 }
 
-void WarmParasitic(const BjtModel& model, BjtInstance& bjt, const JunctionTemperature& temperature, const RunOptions& options) {
+void WarmParasitic(const BjtModel& model, BjtInstance& bjt, const JunctionTemperature& temperature,
+                   const RunOptions& options) {
   const ParasiticBjtModel& card = *model.parasitic;
   ParasiticBjt& parasitic = *bjt.parasitic;
   const Real dT = temperature.Rise();
@@ -204,13 +211,15 @@ void WarmParasitic(const BjtModel& model, BjtInstance& bjt, const JunctionTemper
   const Real ceiling = (parasitic.emitterResistance.IsPresent() ? kCeilingBehindResistance : 1) / resistance;
 
   const auto saturation = [&](Real current, Real n) {
-    return bjt.area * current * temperature.SaturationFactor(card.eg.value_or(model.eg), card.xti.value_or(model.xti), n);
+    return bjt.area * current *
+           temperature.SaturationFactor(card.eg.value_or(model.eg), card.xti.value_or(model.xti), n);
   };
   const Real betaFactor = std::pow(temperature.Ratio(), card.xtb);
   IntrinsicBjt& intrinsic = parasitic.intrinsic;
   intrinsic.forward = {saturation(card.is, 1), card.nf * temperature.Vt(), Min(ceiling, options.gmax), options.zcrit};
   intrinsic.reverse = {saturation(card.is, 1), temperature.Vt(), options};
-  intrinsic.collectorLeakage = {saturation(LeakageCurrent(card.isc, card.is), card.nc) / betaFactor, card.nc * temperature.Vt(), options};
+  intrinsic.collectorLeakage = {saturation(LeakageCurrent(card.isc, card.is), card.nc) / betaFactor,
+                                card.nc * temperature.Vt(), options};
   intrinsic.inverseBf = 1 / (card.bf * betaFactor);
   intrinsic.inverseVaf = QuotientOrZero(1, card.vaf);
   intrinsic.inverseIkf = QuotientOrZero(1, bjt.area * card.ikf * TemperatureFactor(card.tikf1, card.tikf2, dT));
@@ -223,8 +232,8 @@ void BjtSetup(BjtModels& models, SimCircuit& circuit) {
   ForEachInstance(models, [&](const BjtModel& model, BjtInstance& bjt) {
     const BjtNodes nodes = MakeNodes(model, bjt, circuit);
     circuit.states.Allocate(bjt.state);
-    const std::array junctions =
-        BindIntrinsic(bjt.intrinsic, model.polarity, nodes.innerCollector, nodes.innerBase, nodes.innerEmitter, circuit);
+    const std::array junctions = BindIntrinsic(bjt.intrinsic, model.polarity, nodes.innerCollector, nodes.innerBase,
+                                               nodes.innerEmitter, circuit);
     if (model.bvcbo != 0) bjt.avalanche.Bind(circuit, {junctions[1].minus, junctions[1].plus}, junctions);
     BindSideJunctions(model, bjt, nodes, circuit);
     if (model.rco != 0) BindEpitaxialLayer(model, bjt, nodes, circuit);

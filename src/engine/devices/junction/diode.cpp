@@ -57,8 +57,9 @@ Dual<1> LaggingCharge(const Dual<1>& settled, Real lag, const Real& state, const
 
 void LoadJunction(const DiodeModel& model, DiodeInstance& diode, SimCircuit& circuit, WorkerThreadRecord& worker) {
   DiodeJunctionState& state = circuit.states[diode.state];
-  const Dual<1> vd = BiasJunction(diode, diode.junction.Path(), diode.diffusion.vcrit, state, circuit, worker,
-                                  [&](Real proposed, Real old, bool& limited) { return LimitDiodeVoltage(diode, proposed, old, limited); });
+  const Dual<1> vd = BiasJunction(
+      diode, diode.junction.Path(), diode.diffusion.vcrit, state, circuit, worker,
+      [&](Real proposed, Real old, bool& limited) { return LimitDiodeVoltage(diode, proposed, old, limited); });
   const Dual<1> current = JunctionCurrent(diode, vd);
   const Dual<1> conduction = current + (circuit.gmin + diode.shuntConductance * diode.n) * vd;
   if (!diode.storesCharge) return diode.junction.Load(worker, {state.voltage}, conduction);
@@ -75,15 +76,18 @@ void LoadJunction(const DiodeModel& model, DiodeInstance& diode, SimCircuit& cir
 void LoadSidewall(const DiodeModel& model, DiodeInstance& diode, SimCircuit& circuit, WorkerThreadRecord& worker) {
   DiodeSidewall& sidewall = *diode.sidewall;
   DiodeJunctionState& state = circuit.states[sidewall.state];
-  const Dual<1> vsw = BiasJunction(diode, sidewall.branch.Path(), sidewall.diffusion.vcrit, state, circuit, worker,
-                                   [&](Real proposed, Real old, bool& limited) { return sidewall.diffusion.Limit(proposed, old, limited); });
+  const Dual<1> vsw = BiasJunction(
+      diode, sidewall.branch.Path(), sidewall.diffusion.vcrit, state, circuit, worker,
+      [&](Real proposed, Real old, bool& limited) { return sidewall.diffusion.Limit(proposed, old, limited); });
   const Dual<1> current = sidewall.diffusion.Current(vsw);
   const Real gmin = sidewall.diffusion.Conducts() ? circuit.gmin : 0;
-  const Dual<1> charge = sidewall.depletion.HoldsCharge() ? sidewall.depletion.StoredCharge(vsw) + model.tt * current : 0;
+  const Dual<1> charge =
+      sidewall.depletion.HoldsCharge() ? sidewall.depletion.StoredCharge(vsw) + model.tt * current : 0;
   sidewall.branch.Load(worker, circuit, {state.voltage}, current + gmin * diode.n * vsw, charge, state.charge);
 }
 
-void LoadIdealDiode(const IdealDiode& law, DiodeInstance& diode, const SimCircuit& circuit, WorkerThreadRecord& worker) {
+void LoadIdealDiode(const IdealDiode& law, DiodeInstance& diode, const SimCircuit& circuit,
+                    WorkerThreadRecord& worker) {
   const Real voltage = diode.junction.Path().Voltage(circuit);
   const Dual<1> vd = Dual<1>::Variable(0, voltage) * diode.inverseN;
   diode.junction.Load(worker, {voltage}, diode.m * law.Current(vd) + circuit.gmin * vd);
@@ -118,7 +122,8 @@ bool VoltageHasSettled(const DiodeInstance& diode, const SimCircuit& circuit) {
   const Real bv = diode.breakdown.breakdownVoltage;
   if (limited || bv == 0) return !limited;
   const RunOptions& options = circuit.options;
-  return std::abs(solved - loaded) <= 10 * options.reltol * MaxMagnitude(loaded + bv, solved + bv) + 1000 * options.vntol;
+  return std::abs(solved - loaded) <=
+         10 * options.reltol * MaxMagnitude(loaded + bv, solved + bv) + 1000 * options.vntol;
 }
 
 void DiodeConvergenceTest(DiodeModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
@@ -234,7 +239,8 @@ void DiodePrintOperatingPoint(DiodeModels& models, const SimCircuit& circuit, Op
 Dual<1> NonidealForwardLaw::CurvedCurrent(const Dual<1>& voltage) const {
   Dual<1> current = diffusion.Current(voltage);
   if (kneeCurrent > 0 && current.value > 0) current /= Sqrt(1 + current / kneeCurrent);
-  if (recombination.Conducts()) current += recombination.Current(voltage) * GenerationFactor(voltage, potential, grading);
+  if (recombination.Conducts())
+    current += recombination.Current(voltage) * GenerationFactor(voltage, potential, grading);
   return current;
 }
 

@@ -7,7 +7,8 @@ namespace orvane::ORVANE_PRECISION {
 
 const DiodeRatings& DiodeRatingsOf(const DeviceInstance& diode) { return ModelOf<DiodeModel>(diode); }
 
-std::vector<std::string> DiodeStressCheck(const DiodeRatings& ratings, Real leastVoltage, Real rectifiedAverageCurrent) {
+std::vector<std::string> DiodeStressCheck(const DiodeRatings& ratings, Real leastVoltage,
+                                          Real rectifiedAverageCurrent) {
   constexpr Real kNotableShare = 0.8;
   std::vector<std::string> remarks;
   const Real vpk = ratings.peakReverseVoltage;

@@ -26,7 +26,8 @@ IdealDiode MakeIdealDiode(const DiodeModel& model, Real gmin) {
   const Real off = ConductanceOr(model.roff, gmin);
   IdealDiode diode{IdealDiodeSide({model.vfwd.value_or(0), on, off, model.ilimit, model.epsilon})};
   if (model.vrev) {
-    diode.reverse = IdealDiodeSide({*model.vrev, ConductanceOr(model.rrev, on), off, model.revilimit, model.revepsilon});
+    diode.reverse =
+        IdealDiodeSide({*model.vrev, ConductanceOr(model.rrev, on), off, model.revilimit, model.revepsilon});
   }
   return diode;
 }
@@ -118,9 +119,8 @@ void WarmSidewall(const DiodeModel& model, DiodeInstance& diode, const JunctionT
 
 ParamTable<DiodeInstance> DiodeInstanceParams() {
   const ParamTable<DiodeInstance> own = {
-      {"off", &DiodeInstance::off},     {"temp", &DiodeInstance::temp, kCelsius},
-      {"ic", &DiodeInstance::ic},       {"area", &DiodeInstance::area},
-      {"rpar", &DiodeInstance::rpar},   {"n", &DiodeInstance::n},
+      {"off", &DiodeInstance::off},     {"temp", &DiodeInstance::temp, kCelsius}, {"ic", &DiodeInstance::ic},
+      {"area", &DiodeInstance::area},   {"rpar", &DiodeInstance::rpar},           {"n", &DiodeInstance::n},
       {"perim", &DiodeInstance::perim},
   };
   return own + MultiplierParams();
@@ -211,7 +211,8 @@ void DiodeTemperature(DiodeModels& models, SimCircuit& circuit) {
     const JunctionTemperature temperature{diode.kelvin, model.NominalTemperature(circuit)};
     const WarmJunction warm(model.cjo * diode.size, model.vj, model.mj, temperature,
                             JunctionTemperature::PotentialShift(temperature.nominal));
-    if (warm.potentialWasRaised) circuit.log.Printf("%s: Temperature adjusted diode Vj too small.\n", diode.DisplayName());
+    if (warm.potentialWasRaised)
+      circuit.log.Printf("%s: Temperature adjusted diode Vj too small.\n", diode.DisplayName());
     diode.depletion = {warm.capacitance, warm.potential, model.mj, model.fc};
     diode.storesCharge = diode.depletion.HoldsCharge() || model.tt != 0;
 

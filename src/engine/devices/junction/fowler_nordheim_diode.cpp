@@ -101,7 +101,9 @@ void FowlerNordheimDiodeNoise(TunnelModels& models, const SimCircuit&, NoiseReco
 }
 
 Real OxideCurrent(const TunnelInstance& diode, const SimCircuit& circuit) { return diode.oxide.Current(circuit); }
-Complex OxideAcCurrent(const TunnelInstance& diode, const SimCircuit& circuit) { return diode.oxide.AcCurrent(circuit); }
+Complex OxideAcCurrent(const TunnelInstance& diode, const SimCircuit& circuit) {
+  return diode.oxide.AcCurrent(circuit);
+}
 
 void FowlerNordheimDiodePrintOperatingPoint(TunnelModels& models, const SimCircuit& circuit, OpTable& table) {
   ForEachInstance(models, [&](const TunnelModel& model, const TunnelInstance& diode) {

@@ -35,7 +35,8 @@ class IdealDiodeSide {
 
 struct IdealDiode {
   Dual<1> Current(const Dual<1>& voltage) const {
-    return !forward.IsOn(voltage.value) && reverse.IsOn(-voltage.value) ? -reverse.Current(-voltage) : forward.Current(voltage);
+    return !forward.IsOn(voltage.value) && reverse.IsOn(-voltage.value) ? -reverse.Current(-voltage)
+                                                                        : forward.Current(voltage);
   }
 
   IdealDiodeSide forward;

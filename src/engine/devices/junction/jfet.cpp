@@ -79,7 +79,8 @@ void JfetPrepare(JfetModels& models, SimCircuit& circuit) {
 void WarmGateLayers(const JfetModel& model, JfetInstance& jfet, const JunctionTemperature& temperature) {
   const Real reference = temperature.ReferencePotential(model.pb, temperature.PotentialShift(temperature.nominal));
   jfet.potential = temperature.WarmPotential(reference, model.n * temperature.PotentialShift(temperature.kelvin));
-  const Real scale = jfet.area * temperature.CapacitanceFactor(temperature.kelvin, jfet.potential, reference, kAbruptGrading) /
+  const Real scale = jfet.area *
+                     temperature.CapacitanceFactor(temperature.kelvin, jfet.potential, reference, kAbruptGrading) /
                      temperature.CapacitanceFactor(temperature.nominal, model.pb, reference, model.mj);
   jfet.gateSourceLayer = {model.cgs * scale, jfet.potential, model.mj, model.fc};
   jfet.gateDrainLayer = {model.cgd * scale, jfet.potential, model.mj, model.fc};
@@ -126,7 +127,9 @@ FetQuantity ImpactIonization(const JfetModel& model, const JfetInstance& jfet, c
 void JfetLoad(JfetModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
   ForEachInstance(models, worker, [&](const JfetModel& model, JfetInstance& jfet) {
     const auto [vgs, vgd] = jfet.Bias(circuit, worker);
-    const auto forward = [&](const auto& drive, const auto& vds) { return ForwardChannelCurrent(model, jfet, drive, vds); };
+    const auto forward = [&](const auto& drive, const auto& vds) {
+      return ForwardChannelCurrent(model, jfet, drive, vds);
+    };
     FetEvaluation one{.channel = SymmetricChannelCurrent(vgs, vgd, jfet.vto, forward),
                       .gateSource = GateCurrent(model, jfet, vgs),
                       .gateDrain = GateCurrent(model, jfet, vgd),
@@ -159,7 +162,9 @@ void JfetNoise(JfetModels& models, const SimCircuit& circuit, NoiseRecord& noise
 }
 
 void JfetPrintOperatingPoint(JfetModels& models, const SimCircuit& circuit, OpTable& table) {
-  ForEachInstance(models, [&](const JfetModel&, const JfetInstance& jfet) { jfet.AddOpColumn("JFET Transistors", circuit, table); });
+  ForEachInstance(models, [&](const JfetModel&, const JfetInstance& jfet) {
+    jfet.AddOpColumn("JFET Transistors", circuit, table);
+  });
 }
 
 }  // namespace

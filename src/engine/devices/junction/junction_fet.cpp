@@ -28,7 +28,8 @@ auto TerminalCurrent(const JunctionFetInstance& fet, const SimCircuit& circuit) 
 
 template <Terminal kTerminal>
 PowerProbe Probe(std::string_view currentName, std::string_view voltageName = {}, ProbeSlot voltage = {}) {
-  return {currentName, &TerminalCurrent<kTerminal, ReadCurrent>, &TerminalCurrent<kTerminal, ReadAcCurrent>, voltageName, voltage};
+  return {currentName, &TerminalCurrent<kTerminal, ReadCurrent>, &TerminalCurrent<kTerminal, ReadAcCurrent>,
+          voltageName, voltage};
 }
 
 }  // namespace
@@ -93,8 +94,9 @@ void JunctionFetInstance::Load(const FetEvaluation& one, SimCircuit& circuit, Wo
   channel.Load(worker, at, ids);
 
   // The device has converged when the tangents of the last load foresaw the currents of this one.
-  if (BiasSource(circuit, off).IsNewtonStep() && !(WasForeseen(foreseenGate, igs.value + igd.value, circuit.options) &&
-                                                   WasForeseen(foreseenDrain, ids.value - igd.value, circuit.options))) {
+  if (BiasSource(circuit, off).IsNewtonStep() &&
+      !(WasForeseen(foreseenGate, igs.value + igd.value, circuit.options) &&
+        WasForeseen(foreseenDrain, ids.value - igd.value, circuit.options))) {
     worker.ReportNonConvergence();
   }
 }

@@ -101,7 +101,8 @@ template <class Models>
 DeviceType JunctionFetType(DeviceKind kind) {
   DeviceType type{.kind = kind, .makeList = Models::Make, .isNonlinear = AlwaysNonlinear};
   type.setup = +[](Models& models, SimCircuit& circuit) {
-    ForEachInstance(models, [&](const JunctionFetModel& model, JunctionFetInstance& fet) { fet.Setup(model, circuit); });
+    ForEachInstance(models,
+                    [&](const JunctionFetModel& model, JunctionFetInstance& fet) { fet.Setup(model, circuit); });
   };
   type.fixedLoad = +[](Models& models, SimCircuit&, WorkerThreadRecord& worker) {
     ForEachInstance(models, worker, [&](const JunctionFetModel&, const JunctionFetInstance& fet) {
@@ -111,7 +112,8 @@ DeviceType JunctionFetType(DeviceKind kind) {
   };
   type.clearOffFlags = ClearOffFlags<Models>;
   type.setInitialConditions = +[](Models& models, SimCircuit& circuit) {
-    ForEachInstance(models, [&](const JunctionFetModel&, JunctionFetInstance& fet) { fet.SetInitialConditions(circuit); });
+    ForEachInstance(models,
+                    [&](const JunctionFetModel&, JunctionFetInstance& fet) { fet.SetInitialConditions(circuit); });
   };
   type.truncError = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
     ForEachInstance(models, worker, [&](const JunctionFetModel&, const JunctionFetInstance& fet) {

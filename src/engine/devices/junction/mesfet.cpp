@@ -66,7 +66,9 @@ FetQuantity StatzGateCharge(const MesfetModel& model, const FetQuantity& vgs, co
 // The change of the one gate charge since the last point is shared by the two voltages that caused it.
 void ShareGateCharge(const MesfetModel& model, const MesfetInstance& mesfet, const FetQuantity& vgs,
                      const FetQuantity& vgd, const SimCircuit& circuit, FetEvaluation& one) {
-  const auto charge = [&](const FetQuantity& gs, const FetQuantity& gd) { return mesfet.area * StatzGateCharge(model, gs, gd); };
+  const auto charge = [&](const FetQuantity& gs, const FetQuantity& gd) {
+    return mesfet.area * StatzGateCharge(model, gs, gd);
+  };
   const FetQuantity present = charge(vgs, vgd);
   const JunctionFetState& state = circuit.states[mesfet.state];
   JunctionFetState past{vgs.value, vgd.value, {mesfet.m * present.value}, {mesfet.m * present.value}};
@@ -81,7 +83,9 @@ void ShareGateCharge(const MesfetModel& model, const MesfetInstance& mesfet, con
 void MesfetLoad(MesfetModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
   ForEachInstance(models, worker, [&](const MesfetModel& model, MesfetInstance& mesfet) {
     const auto [vgs, vgd] = mesfet.Bias(circuit, worker);
-    const auto forward = [&](const auto& drive, const auto& vds) { return ForwardChannelCurrent(model, mesfet, drive, vds); };
+    const auto forward = [&](const auto& drive, const auto& vds) {
+      return ForwardChannelCurrent(model, mesfet, drive, vds);
+    };
     FetEvaluation one{.channel = SymmetricChannelCurrent(vgs, vgd, mesfet.vto, forward),
                       .gateSource = mesfet.gate.Current(vgs),
                       .gateDrain = mesfet.gate.Current(vgd)};
@@ -97,7 +101,8 @@ void MesfetNoise(MesfetModels& models, const SimCircuit& circuit, NoiseRecord& n
 }
 
 void MesfetPrintOperatingPoint(MesfetModels& models, const SimCircuit& circuit, OpTable& table) {
-  ForEachInstance(models, [&](const MesfetModel&, const MesfetInstance& mesfet) { mesfet.AddOpColumn("MESFETS", circuit, table); });
+  ForEachInstance(
+      models, [&](const MesfetModel&, const MesfetInstance& mesfet) { mesfet.AddOpColumn("MESFETS", circuit, table); });
 }
 
 }  // namespace
