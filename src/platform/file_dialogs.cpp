@@ -69,7 +69,10 @@ std::optional<std::string> AskOpenPath(const FileRequest& request) {
   QFileDialog dialog(DialogParent());
   dialog.setFileMode(QFileDialog::ExistingFile);
   Configure(dialog, request, "Open");
-  return RunForOne(dialog);
+  if (request.filterIndex) dialog.selectNameFilter(dialog.nameFilters().value(*request.filterIndex));
+  const std::optional<std::string> path = RunForOne(dialog);
+  if (path && request.filterIndex) *request.filterIndex = dialog.nameFilters().indexOf(dialog.selectedNameFilter());
+  return path;
 }
 
 std::vector<std::string> AskOpenPaths(const FileRequest& request) {

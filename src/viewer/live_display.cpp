@@ -25,12 +25,18 @@ constexpr double kRoomOtherwise = 0.1;
 void LiveDisplay::Start() {
   following_ = true;
   checkedPoints_ = 0;
+  view_.IsUserZoomed() ? view_.Redraw() : Rescale();
+}
+
+void LiveDisplay::Restart(bool refit) {
+  refitDue_ = refit;
+  view_.Stack().Data().announcedEnd = 0;
+  view_.SetUserZoomed(false);
   ResetRedrawTiming();
-  Rescale();
 }
 
 void LiveDisplay::Stop() {
-  following_ = rescaleDue_ = false;
+  following_ = rescaleDue_ = refitDue_ = false;
   timer_.Stop();
   view_.Stack().Data().announcedEnd = 0;
   for (CPlotPane& pane : view_.Stack().Panes()) pane.ClearRescaleRequests();
@@ -100,9 +106,10 @@ void LiveDisplay::Rescale() {
   const bool widenAll = stack.syncHorizontalAxes && std::ranges::any_of(stack.Panes(), &CPlotPane::widenXRequested);
   for (CPlotPane& pane : stack.Panes()) {
     pane.widenXRequested |= widenAll;
-    pane.Autorange(pane.IsParametric() || pane.eye.IsShown() ? XRange::kFit : XRange::kGrow);
+    pane.Autorange(refitDue_ || pane.IsParametric() || pane.eye.IsShown() ? XRange::kFit : XRange::kGrow);
   }
   rescaleDue_ = false;
+  refitDue_ = refitDue_ && stack.Data().PointCount() == 0;
   ++fullRedrawCount_;
   view_.Redraw();
   lastRescaleEnd_ = ElapsedSeconds();

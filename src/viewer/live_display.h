@@ -20,6 +20,8 @@ class LiveDisplay {
   // The data set has been read anew, or emptied.
   void Start();
   void Stop();
+  // The run is about to begin its plot anew. With `refit`, the horizontal axes will not keep the room that they have.
+  void Restart(bool refit);
   void OnNewPoints();
   // Shows the points that have come, without waiting for the timer.
   void Update();
@@ -38,6 +40,7 @@ class LiveDisplay {
   Timer timer_;
   bool following_ = false;
   bool rescaleDue_ = false;
+  bool refitDue_ = false;
   std::size_t checkedPoints_ = 0;
   int fullRedrawCount_ = 0;
   double lastRescaleEnd_ = 0;

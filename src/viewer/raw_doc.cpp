@@ -63,9 +63,15 @@ bool CRawDoc::ReadFile(const std::string& path, bool growing) {
     return false;
   }
   data_ = std::move(data);
-  steps_ = IsStepped() ? ReadStepLines(LogFilePath()).value_or(StepList()) : StepList();
+  steps_ = {};
+  ReadSteps();
   NamePinCurrents();
   return true;
+}
+
+void CRawDoc::ReadSteps() {
+  std::optional<StepList> logged = IsStepped() ? ReadStepLines(LogFilePath()) : std::nullopt;
+  if (logged && logged->steps.size() >= steps_.steps.size()) steps_ = std::move(*logged);
 }
 
 void CRawDoc::NamePinCurrents() {
@@ -111,8 +117,10 @@ bool CRawDoc::OnNewPoints(std::span<const std::byte> records, std::int64_t /*cou
   return true;
 }
 
-void CRawDoc::OnPlotRestart(bool /*autorange*/, bool discardValues) {
-  if (!discardValues) return RawView().Live().ResetRedrawTiming();
+void CRawDoc::OnPlotRestart(bool autorange, bool discardValues) {
+  RawView().Live().Restart(autorange);
+  // A read in progress needs its data set whole; the run's first points will end it.
+  if (!discardValues || IsLoading()) return;
   data_->DiscardValues();
   RawView().OnDataReplaced(true);
 }
@@ -122,12 +130,15 @@ void CRawDoc::SetLiveTimeRange(double time) { RawView().Stack().Data().announced
 void CRawDoc::RefreshViews() {
   if (IsLoading()) return;
   data_->RescanFlags();
+  ReadSteps();
   RawView().Live().Stop();
   RawView().ZoomToFit();
 }
 
 void CRawDoc::OnVisibleTraces() {
-  if (!IsLoading()) RawView().ChooseVisibleTraces(RawView().Stack().ActivePane());
+  if (IsLoading()) return;
+  if (QWidget* frame = RawView().parentWidget(); frame->isMinimized()) frame->showNormal();
+  RawView().ChooseVisibleTraces(RawView().Stack().ActivePane());
 }
 
 bool CRawDoc::ProbeTrace(const ProbeTarget& target, bool remove) {

@@ -69,6 +69,7 @@ class CRawDoc : public Document, public WaveformRole {
   CRawView& RawView() const;
   // The data set stays as it was when the file cannot be read.
   bool ReadFile(const std::string& path, bool growing);
+  void ReadSteps();
   void NamePinCurrents();
 
   std::shared_ptr<CRawData> data_;

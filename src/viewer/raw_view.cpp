@@ -67,7 +67,7 @@ void CRawView::Redraw() {
 void CRawView::OnDataReplaced(bool following) {
   renderer_.Abandon();
   stack_.ReplaceData(document_.SharedData());
-  userZoomed_ = false;
+  if (!live_.IsFollowing()) userZoomed_ = false;
   if (following) return live_.Start();
   live_.Stop();
   ZoomToFit();

@@ -42,7 +42,7 @@ class CRawView : public CanvasView {
 
   // Once the user has chosen what to look at, a running simulation no longer moves the axes.
   bool IsUserZoomed() const { return userZoomed_; }
-  void SetUserZoomed() { userZoomed_ = true; }
+  void SetUserZoomed(bool zoomed = true) { userZoomed_ = zoomed; }
   void ZoomToFit();
 
   // Makes an undoable change to the traces of a pane. Axes that stay keep their limits, unless they are to be

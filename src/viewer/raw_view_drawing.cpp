@@ -16,6 +16,7 @@ void CRawView::OnDraw(Canvas& canvas) {
   const double start = ElapsedSeconds();
   PixelRect area = canvas.Bounds();
   if (canvas.IsScreen()) canvas.FillRect(area, WaveColor(kBackgroundColour));
+  if (GetPointer() == Pointer::kCrosshair || GetPointer() == Pointer::kCrosshairLight) SetPointer(DefaultPointer());
   if (document_.IsLoading()) return;
   if (canvas.IsPrinting()) return BeginPage(canvas);
   area.bottom -= kScreenMargin;

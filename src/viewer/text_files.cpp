@@ -21,11 +21,13 @@ void ShowErrorLog(const CRawDoc& document) {
 }
 
 void RunMeasScriptFile(CRawDoc& document) {
+  static int filterIndex = 0;
   const auto script = AskOpenPath({.title = "Execute .MEASURE statements from file:",
                                    .filters = {{"ASCII Text files (*.txt)", "*.txt"},
                                                {"Netlists (*.cir;*.net;*.sp)", "*.cir;*.net;*.sp;*.spi"},
                                                {".measure script files (*.meas)", "*.meas"},
-                                               kAllFiles}});
+                                               kAllFiles},
+                                   .filterIndex = &filterIndex});
   if (!script) return;
   const std::string output = ReplaceExtension(*script, ".mout");
   const Status executed = [&] {
