@@ -1,8 +1,9 @@
 #include "engine/matrix/element_pool.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
-#include <cstring>
+#include <span>
 
 namespace orvane {
 
@@ -24,51 +25,61 @@ void ElementPool<T>::Link(size_t index) {
 }
 
 template <class T>
-BasicMatrixElement<T>* ElementPool<T>::Find(MatrixPosition position) const {
-  for (int index = firstInBucket_[Bucket(position)]; index != kNone; index = nextInBucket_[index]) {
-    if (positions_[index].row == position.row && positions_[index].column == position.column) return At(index);
-  }
-  return nullptr;
+void ElementPool<T>::BuildIndex() {
+  constexpr size_t kFewestBuckets = 64;
+  firstInBucket_.assign(std::bit_ceil(std::max(kFewestBuckets, 4 * positions_.size())), kNone);
+  nextInBucket_.resize(positions_.size());
+  for (size_t index = 0; index < positions_.size(); ++index) Link(index);
 }
 
 template <class T>
-BasicMatrixElement<T>* ElementPool<T>::Add(MatrixPosition position) {
-  const size_t index = positions_.size();
-  if (index % kChunkSize == 0) chunks_.push_back(std::make_unique<Element[]>(kChunkSize));
-  if (index == firstInBucket_.size()) {
-    firstInBucket_.assign(4 * index, kNone);
-    for (size_t earlier = 0; earlier < index; ++earlier) Link(earlier);
+void ElementPool<T>::ReleaseIndex() {
+  firstInBucket_ = std::vector<int>();
+  nextInBucket_ = std::vector<int>();
+}
+
+template <class T>
+BasicMatrixElement<T>* ElementPool<T>::FindOrAdd(MatrixPosition position) {
+  const size_t count = positions_.size();
+  if (count >= firstInBucket_.size()) BuildIndex();
+  for (int index = firstInBucket_[Bucket(position)]; index != kNone; index = nextInBucket_[index]) {
+    if (positions_[index].row == position.row && positions_[index].column == position.column) return At(index);
   }
+  if (count % kChunkSize == 0) chunks_.push_back(std::make_unique<Element[]>(kChunkSize));
   positions_.push_back(position);
   nextInBucket_.push_back(kNone);
-  Link(index);
-  return At(index);
+  Link(count);
+  return At(count);
 }
 
 template <class T>
 template <class Visit>
-void ElementPool<T>::ForEachChunk(Visit visit) const {
+void ElementPool<T>::ForEachChunk(Visit visit) {
   const size_t count = positions_.size();
   for (size_t first = 0; first < count; first += kChunkSize) {
-    visit(static_cast<void*>(At(first)), first, std::min(kChunkSize, count - first) * sizeof(Element));
+    visit(std::span(At(first), std::min(kChunkSize, count - first)), first);
   }
 }
 
 template <class T>
 void ElementPool<T>::Clear() {
-  ForEachChunk([](void* chunk, size_t, size_t bytes) { std::memset(chunk, 0, bytes); });
+  ForEachChunk([](std::span<Element> chunk, size_t) { std::ranges::fill(chunk, Element{}); });
 }
 
 template <class T>
-void ElementPool<T>::CopyTo(std::vector<Element>& values) const {
-  values.resize(positions_.size());
-  ForEachChunk([&](void* chunk, size_t first, size_t bytes) { std::memcpy(&values[first], chunk, bytes); });
+void ElementPool<T>::SaveRealParts() {
+  saved_.resize(positions_.size());
+  ForEachChunk([&](std::span<Element> chunk, size_t first) { std::ranges::transform(chunk, &saved_[first], &Element::real); });
 }
 
 template <class T>
-void ElementPool<T>::CopyFrom(std::vector<Element>& values) {
-  if (values.size() < positions_.size()) values.resize(positions_.size());
-  ForEachChunk([&](void* chunk, size_t first, size_t bytes) { std::memcpy(chunk, &values[first], bytes); });
+void ElementPool<T>::RestoreRealParts() {
+  if (saved_.size() < positions_.size()) saved_.resize(positions_.size());
+  ForEachChunk([&](std::span<Element> chunk, size_t first) {
+    const T* saved = &saved_[first];
+#pragma GCC unroll 4
+    for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = {saved[i], 0};
+  });
 }
 
 template class ElementPool<double>;

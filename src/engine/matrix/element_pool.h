@@ -17,14 +17,14 @@ class ElementPool {
   Element* At(size_t index) const { return &chunks_[index / kChunkSize][index % kChunkSize]; }
   const std::vector<MatrixPosition>& Positions() const { return positions_; }
 
-  Element* Find(MatrixPosition position) const;
-  // The position must be new.
-  Element* Add(MatrixPosition position);
+  Element* FindOrAdd(MatrixPosition position);
+  // Frees the memory of the look-up, which FindOrAdd builds again if it is needed after all.
+  void ReleaseIndex();
 
   void Clear();
-  void CopyTo(std::vector<Element>& values) const;
-  // Elements beyond the end of `values` become zero.
-  void CopyFrom(std::vector<Element>& values);
+  void SaveRealParts();
+  // The imaginary parts become zero, and so do the elements that were added since.
+  void RestoreRealParts();
 
  private:
   static constexpr size_t kChunkSize = 4096;
@@ -32,13 +32,15 @@ class ElementPool {
 
   size_t Bucket(MatrixPosition position) const;
   void Link(size_t index);
+  void BuildIndex();
   template <class Visit>
-  void ForEachChunk(Visit visit) const;
+  void ForEachChunk(Visit visit);
 
   std::vector<std::unique_ptr<Element[]>> chunks_;
   std::vector<MatrixPosition> positions_;
-  std::vector<int> firstInBucket_ = std::vector<int>(64, kNone);  // A power of two long.
+  std::vector<int> firstInBucket_;  // A power of two long.
   std::vector<int> nextInBucket_;
+  std::vector<T> saved_;
 };
 
 }  // namespace orvane

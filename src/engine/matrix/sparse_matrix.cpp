@@ -23,14 +23,10 @@ template <class T>
 BasicMatrixElement<T>* BasicSparseMatrix<T>::GetElement(int row, int column) {
   Grow(std::max(row, column));
   if (row == 0 || column == 0) return &trash_;
-  if (Element* element = elements_.Find({row, column})) return element;
-  ForgetOrdering();
-  return elements_.Add({row, column});
-}
-
-template <class T>
-BasicMatrixElement<T>* BasicSparseMatrix<T>::FindElement(int row, int column) const {
-  return elements_.Find({row, column});
+  const size_t count = Positions().size();
+  Element* element = elements_.FindOrAdd({row, column});
+  if (Positions().size() > count) ForgetOrdering();
+  return element;
 }
 
 template <class T>
@@ -92,7 +88,10 @@ void BasicSparseMatrix<T>::ForgetOrdering() {
 
 template <class T>
 const OrderedPattern& BasicSparseMatrix<T>::Ordering() {
-  if (!ordering_) ordering_ = std::make_unique<OrderedPattern>(OrderPattern(size_, elements_.Positions()));
+  if (!ordering_) {
+    elements_.ReleaseIndex();
+    ordering_ = std::make_unique<OrderedPattern>(OrderPattern(size_, Positions()));
+  }
   return *ordering_;
 }
 

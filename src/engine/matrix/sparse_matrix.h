@@ -32,8 +32,6 @@ class BasicSparseMatrix {
   // Finds or creates an element. Row or column 0 gives the trash element, which is never read. A new element may be
   // made at any time, at the price of a new ordering.
   Element* GetElement(int row, int column);
-  // Null when there is no such element.
-  Element* FindElement(int row, int column) const;
   // Where the elements lie, in the order of their creation.
   const std::vector<MatrixPosition>& Positions() const { return elements_.Positions(); }
   Element* Trash() { return &trash_; }
@@ -44,10 +42,10 @@ class BasicSparseMatrix {
 
   // Sets both parts of every element to zero. Like every change of values, this leaves the factors as they are.
   void Clear() { elements_.Clear(); }
-  // Remembers the present values, so that stamps which never change need not be added again after each Clear.
-  void SaveValues() { elements_.CopyTo(saved_); }
-  // Goes back to the saved values; elements made since then become zero.
-  void RestoreValues() { elements_.CopyFrom(saved_); }
+  // Remembers the real parts, so that stamps which never change need not be added again at each iteration.
+  void SaveValues() { elements_.SaveRealParts(); }
+  // Goes back to the saved values; the imaginary parts, and elements made since then, become zero.
+  void RestoreValues() { elements_.RestoreRealParts(); }
 
   // Factors the real parts, with the pivots of the last call for as long as they stay large enough. The elements keep
   // their values. False when the matrix is singular or not finite: see SingularPosition.
@@ -77,7 +75,6 @@ class BasicSparseMatrix {
   int size_ = 0;
   Element trash_;
   ElementPool<T> elements_;
-  std::vector<Element> saved_;
   MatrixPosition singular_;
   std::unique_ptr<OrderedPattern> ordering_;
   std::unique_ptr<RealSolver<T>> real_;

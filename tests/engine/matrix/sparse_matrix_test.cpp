@@ -201,7 +201,6 @@ TEST(SparseMatrix, KeepsAddressesAndRestoresValuesAsItGrows) {
   for (int i = 1; i <= 10000; ++i) matrix.GetElement(i, i)->real += 1;
   EXPECT_EQ(matrix.GetElement(1, 1), first);
   EXPECT_EQ(matrix.GetElement(0, 5), matrix.Trash());
-  EXPECT_EQ(matrix.FindElement(1, 2), nullptr);
 
   ASSERT_TRUE(matrix.Factor());
   std::vector<double> vector(10001, 6);
@@ -211,7 +210,7 @@ TEST(SparseMatrix, KeepsAddressesAndRestoresValuesAsItGrows) {
 
   matrix.RestoreValues();
   EXPECT_EQ(first->real, 2);
-  EXPECT_EQ(matrix.FindElement(9000, 9000)->real, 0);
+  EXPECT_EQ(matrix.GetElement(9000, 9000)->real, 0);
 }
 
 TEST(SparseMatrix, GeneratedCodeIsNotWritable) {
