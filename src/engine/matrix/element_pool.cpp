@@ -69,7 +69,8 @@ void ElementPool<T>::Clear() {
 template <class T>
 void ElementPool<T>::SaveRealParts() {
   saved_.resize(positions_.size());
-  ForEachChunk([&](std::span<Element> chunk, size_t first) { std::ranges::transform(chunk, &saved_[first], &Element::real); });
+  ForEachChunk(
+      [&](std::span<Element> chunk, size_t first) { std::ranges::transform(chunk, &saved_[first], &Element::real); });
 }
 
 template <class T>
@@ -77,8 +78,7 @@ void ElementPool<T>::RestoreRealParts() {
   if (saved_.size() < positions_.size()) saved_.resize(positions_.size());
   ForEachChunk([&](std::span<Element> chunk, size_t first) {
     const T* saved = &saved_[first];
-#pragma GCC unroll 4
-    for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = {saved[i], 0};
+    for (Element& element : chunk) element = {*saved++, 0};
   });
 }
 

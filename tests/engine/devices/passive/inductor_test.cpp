@@ -15,7 +15,9 @@ using testing::HasSubstr;
 // An inductor with an Rser takes the Norton form unless the option asks for a branch.
 class InductorForm : public testing::TestWithParam<bool> {
  protected:
-  static SimResult Run(const std::string& cards) { return Simulate(cards + (GetParam() ? "\n.options thev_induc=1" : "")); }
+  static SimResult Run(const std::string& cards) {
+    return Simulate(cards + (GetParam() ? "\n.options thev_induc=1" : ""));
+  }
 };
 INSTANTIATE_TEST_SUITE_P(NortonAndBranch, InductorForm, testing::Bool());
 
@@ -73,7 +75,8 @@ TEST(MutualInductance, TransformsByTheRootOfTheInductancesAtTheirTemperature) {
 }
 
 TEST(MutualInductance, BothWindingsKeepTheirInitialCurrents) {
-  const SimResult result = Simulate("L1 a 0 1m ic=1\n R1 a 0 1m\n L2 b 0 1m ic=2\n R2 b 0 1m\n K1 L1 L2 0.5\n .tran 10u uic");
+  const SimResult result =
+      Simulate("L1 a 0 1m ic=1\n R1 a 0 1m\n L2 b 0 1m ic=2\n R2 b 0 1m\n K1 L1 L2 0.5\n .tran 10u uic");
   EXPECT_NEAR(result.At("I(L1)", 5e-6), 1, 1e-4);
   EXPECT_NEAR(result.At("I(L2)", 5e-6), 2, 1e-4);
 }
@@ -84,7 +87,8 @@ TEST(MutualInductance, RefusesWhatNoTransformerCanBe) {
       {"K1 L1 L2 1\n K2 L2 L3 -1\n K3 L1 L3 -1", ""},
       {"K1 L1 L2 .7\n K2 L2 L3 .7", ""},
       {"K1 L1 L2 .72\n K2 L2 L3 .72", "non-physical winding"},
-      {"K1 L3 L2 .99\n K2 L2 L1 .99\n K3 L1 L3 -.99", "The inductors L1, L2 and L3 comprise a transformer with a non-physical"},
+      {"K1 L3 L2 .99\n K2 L2 L1 .99\n K3 L1 L3 -.99",
+       "The inductors L1, L2 and L3 comprise a transformer with a non-physical"},
       {"K1 L1 L2 .5\n K2 L2 L1 .5", "Inductors \"L2\" and \"L1\" is multiply defined."},
       {"K1 L1 L9 .5", "K1: coupling to non-existent inductor L9."},
       {"L4 a a 1m\n K1 L1 L4 .5", "K1: coupling to shorted-out(ignored) inductor L4."},

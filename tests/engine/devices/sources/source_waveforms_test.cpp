@@ -116,16 +116,19 @@ struct SoundFile {
 TEST_F(SourceWaveforms, ReadsSamplesOfEveryWidthFromTheChosenChannel) {
   EXPECT_THAT(ReadSound(SoundFile{}.Image()), ElementsAre(0, 0.5, 0.25, -0.5));
   EXPECT_THAT(ReadSound(SoundFile{.frameSize = 1, .bits = 8, .data = "\xFF\x01"}.Image()), ElementsAre(0, 1, 0.25, -1));
-  EXPECT_THAT(ReadSound(SoundFile{.frameSize = 3, .bits = 24, .data = Bytes(0xE00000, 3)}.Image()), ElementsAre(0, -0.25));
+  EXPECT_THAT(ReadSound(SoundFile{.frameSize = 3, .bits = 24, .data = Bytes(0xE00000, 3)}.Image()),
+              ElementsAre(0, -0.25));
   EXPECT_THAT(ReadSound(SoundFile{.channels = 2, .frameSize = 4}.Image(), 5), ElementsAre(0, -0.5));
   EXPECT_EQ(logText_, "Wave file sound: channel 5 requested, max is 1\n");
 }
 
 TEST_F(SourceWaveforms, RefusesUnsoundFiles) {
-  const SoundFile unsound[] = {{.formatSize = 14}, {.channels = 0}, {.channels = 2}, {.rate = 0},
-                               {.frameSize = 0},   {.frameSize = 8, .bits = 64}, {.dataSize = 0xFFFF'FFFF}};
+  const SoundFile unsound[] = {
+      {.formatSize = 14},           {.channels = 0},          {.channels = 2}, {.rate = 0}, {.frameSize = 0},
+      {.frameSize = 8, .bits = 64}, {.dataSize = 0xFFFF'FFFF}};
   for (const SoundFile& file : unsound) {
-    EXPECT_THAT([&] { ReadSound(file.Image()); }, ThrowsMessage<SimulationError>(HasSubstr("Bad wavefile format found in")));
+    EXPECT_THAT([&] { ReadSound(file.Image()); },
+                ThrowsMessage<SimulationError>(HasSubstr("Bad wavefile format found in")));
   }
   const std::string whole = SoundFile{}.Image();
   for (size_t size = 0; size < whole.size(); ++size) EXPECT_THROW(ReadSound(whole.substr(0, size)), SimulationError);

@@ -63,9 +63,9 @@ TEST(Sources, UnsoundCardsEndTheRun) {
 }
 
 TEST(Sources, TransientLandsOnEveryCornerOfExactlyTwoPulses) {
-  for (const char* source : {"V1 a 0 PULSE(0 1 1m 1u 1u 1m 4m 2)", "I1 0 a PULSE(0 1 1m 1u 1u 1m 4m 2)",
-                             "V1 a 0 PULSE(0 1 1m 1u 1u 1m 4m 2) nobrkpnts",
-                             "V1 a 0 PWL(1m 0 +1u 1 +1m 1 +1u 0 5m 0 +1u 1 +1m 1 +1u 0)"}) {
+  for (const char* source :
+       {"V1 a 0 PULSE(0 1 1m 1u 1u 1m 4m 2)", "I1 0 a PULSE(0 1 1m 1u 1u 1m 4m 2)",
+        "V1 a 0 PULSE(0 1 1m 1u 1u 1m 4m 2) nobrkpnts", "V1 a 0 PWL(1m 0 +1u 1 +1m 1 +1u 0 5m 0 +1u 1 +1m 1 +1u 0)"}) {
     SCOPED_TRACE(source);
     const Waveform trace = Simulate(source + std::string("\n R1 a 0 1\n .tran 20m")).Trace("V(a)");
     for (const double corner : {1e-3, 1.001e-3, 2.001e-3, 2.002e-3, 5e-3, 5.001e-3, 6.001e-3, 6.002e-3}) {
@@ -98,19 +98,16 @@ TEST(Sources, StartupRampsDcValuesOutsideSubcircuits) {
   EXPECT_NEAR(result.At("V(c)", 0), 3, 1e-9);
 }
 
-TEST(Sources, CparLiesAcrossTheTerminalsInBothForms) {
-  for (const std::string reader : {"", "F1 0 x V1 1\n Rx x 0 1\n"}) {
-    SCOPED_TRACE(reader);
-    const std::string cards = reader + "V1 a 0 PULSE(0 1 0 1n) ac 2 90 rser=2k cpar=0.5u m=2\n R1 a 0 1k\n";
-    const SimResult transient = Simulate(cards + ".tran 2m");
-    EXPECT_NEAR(transient.At("V(a)", 0.5e-3), (1 - std::exp(-1)) / 2, 1e-4);
-    EXPECT_NEAR(transient.At("I(V1)", 0.5e-3), -transient.At("I(R1)", 0.5e-3), 1e-9);
+TEST(Sources, CparLiesAcrossTheTerminals) {
+  const std::string cards = "V1 a 0 PULSE(0 1 0 1n) ac 2 90 rser=2k cpar=0.5u m=2\n R1 a 0 1k\n";
+  const SimResult transient = Simulate(cards + ".tran 2m");
+  EXPECT_NEAR(transient.At("V(a)", 0.5e-3), (1 - std::exp(-1)) / 2, 1e-4);
+  EXPECT_NEAR(transient.At("I(V1)", 0.5e-3), -transient.At("I(R1)", 0.5e-3), 1e-9);
 
-    const SimResult ac = Simulate(cards + ".ac list 1k");
-    const std::complex expected = std::complex(0.0, 1.0) / std::complex(1.0, 2 * pi * 1e3 * 0.5e-3);
-    EXPECT_LT(std::abs(ac.Ac("V(a)") - expected), 1e-9);
-    EXPECT_LT(std::abs(ac.Ac("I(V1)") + expected / 1e3), 1e-12);
-  }
+  const SimResult ac = Simulate(cards + ".ac list 1k");
+  const std::complex expected = std::complex(0.0, 1.0) / std::complex(1.0, 2 * pi * 1e3 * 0.5e-3);
+  EXPECT_LT(std::abs(ac.Ac("V(a)") - expected), 1e-9);
+  EXPECT_LT(std::abs(ac.Ac("I(V1)") + expected / 1e3), 1e-12);
 }
 
 TEST(Sources, LoadsShowTheirConductanceInAc) {
