@@ -1,0 +1,75 @@
+// Runs the real program as a script would.
+#include <gmock/gmock.h>
+
+#include "foundation/text.h"
+#include "support/full_disk.h"
+#include "support/run_program.h"
+#include "support/scratch_folder.h"
+
+namespace orvane {
+namespace {
+
+using testing::HasSubstr;
+
+class BatchRun : public testing::Test {
+ protected:
+  BatchRun() { folder.Write("bob.cir", "RC\nV1 in 0 SINE(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n.tran 10m\n"); }
+
+  ProgramResult Zorb3(std::string_view words) const {
+    std::vector<std::string> command = {"zorb3", "-ini", "settings.ini"};
+    for (const std::string_view word : SplitWords(words)) command.emplace_back(word);
+    return RunProgram(folder.Path(), command);
+  }
+
+  ScratchFolder folder;
+};
+
+TEST_F(BatchRun, WritesTheRawFileAndTheLogAsTheWordsAndSettingsAsk) {
+  const ProgramResult result = Zorb3("bob.cir -b -ascii");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_THAT(folder.Read("bob.raw"), HasSubstr("\nValues:\n"));
+  EXPECT_THAT(folder.Read("bob.log"), HasSubstr("Circuit: RC"));
+  EXPECT_THAT(folder.Read("settings.ini"), HasSubstr("Solver=0"));
+
+  folder.Write("settings.ini", "[Options]\nSolver=1\nUseRawTempDir=true\nRawTempDir=runs\n");
+  EXPECT_EQ(Zorb3("-b bob.cir").exitCode, 0);
+  EXPECT_THAT(folder.Read("runs/bob.raw"), HasSubstr("-- Alternate Solver\n"));
+
+  EXPECT_EQ(Zorb3("-FastAccess runs/bob.raw").exitCode, 0);
+  EXPECT_THAT(folder.Read("runs/bob.raw"), HasSubstr(" fastaccess"));
+}
+
+TEST_F(BatchRun, ParseOnlyWritesTheExpandedNetlist) {
+  EXPECT_EQ(Zorb3("-b bob.cir -ParseOnly flat.txt").exitCode, 0);
+  EXPECT_THAT(folder.Read("flat.txt"), HasSubstr("r1 in out 1k"));
+  EXPECT_FALSE(FileExists(folder.PathOf("bob.raw")));
+}
+
+TEST_F(BatchRun, FailuresGiveAMessageAndExitCodeOne) {
+  folder.Write("bad.cir", "Bad\nX1 a 0 nosuch\n.op\n");
+  folder.Write("deck.log", "Deck\nR1 a 0 1\n.op\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"-b missing.cir", "Could not open input deck for reading: missing.cir"},
+      {"-b", "Could not open input deck for reading"},
+      {"-b bad.cir", "nosuch"},
+      {"-b deck.log", "would overwrite"},
+      {"-b bob.cir -ParseOnly no/such/folder", "no/such/folder"},
+      {"-FastAccess missing.raw", "Trouble reading file \"missing.raw\""},
+      {"-FastAccess bob.cir", "Trouble converting file"},
+  };
+  for (const auto& [words, message] : cases) {
+    const ProgramResult result = Zorb3(words);
+    EXPECT_EQ(result.exitCode, 1) << words;
+    EXPECT_THAT(result.errors, HasSubstr(message));
+  }
+  EXPECT_THAT(folder.Read("missing.log"), HasSubstr("Could not open input deck"));
+
+  const FullDisk full(10000);
+  const ProgramResult result = Zorb3("-b bob.cir -ascii");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.errors, HasSubstr("Trouble writing"));
+}
+
+}  // namespace
+}  // namespace orvane

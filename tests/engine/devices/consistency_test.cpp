@@ -1,0 +1,192 @@
+// Laws that hold for every device kind, whatever its equations. A kind joins by adding rows to kDevices, with as many
+// of its effects switched on as can be.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/kit/simulate.h"
+#include "foundation/format.h"
+
+namespace orvane {
+namespace {
+
+struct Terminal {
+  double bias;  // Of a source that drives the terminal through 10 Ω for each device.
+  const char*
+      current;  // The probe of the current into it, such as "Ic"; "-I" for the far end of a two-terminal device.
+};
+
+struct Device {
+  const char* label;
+  char letter;
+  std::vector<Terminal> terminals;
+  std::string instance;  // What follows the model's name on the element card.
+  std::string model;     // What follows the name on the .model card.
+  double frequency;      // One at which its charges carry much of the current.
+};
+
+void PrintTo(const Device& device, std::ostream* out) { *out << device.label; }
+
+const std::string kDiode =
+    "d(is=1n n=1.4 rs=2 trs1=5m trs2=10u isr=5n ikf=3m tikf=1m bv=5 ibv=1m nbv=2 ibvl=10u nbvl=9 leakage=20u tbv1=1m "
+    "cjo=20p vj=.8 m=.4 tt=1n kf=1e-14 af=1.2 perim=2 isw=.1n ns=1.2 cjsw=3p";
+// Without rbm and irb: a base resistance that varies enters the small-signal model with its present value only.
+const std::string kBjt =
+    "is=1e-14 bf=80 br=3 nf=1.02 vaf=40 var=12 ikf=10m ikr=4m nk=.6 ise=1e-13 isc=2e-13 bvcbo=9 nbvcbo=3 bvbe=2.6 "
+    "cje=5p cjc=3p xcjc=.6 tf=.4n xtf=2 vtf=4 itf=20m tr=5n iss=1e-15 cjs=2p mjs=.3 kf=1e-14 xtb=1.2 ";
+const std::string kBjtInnerNodes = "rb=20 rc=3 re=.5 trc1=4m rco=60 qco=2p gamma=1e-9 vo=4 quasimod=1 xcjs=.7 ";
+const std::string kJfet = "vto=-1.5 beta=2m lambda=.03 b=.8 isr=1n n=1.1 alpha=.02 vk=2 cgs=4p cgd=2p m=.4 kf=1e-15 ";
+const std::string kMesfet = "lambda=.04 cgs=1p cgd=.3p kf=1e-15 ";
+
+const Device kDevices[] = {
+    {"DiodeForward", 'd', {{1.5, "I"}, {0.2, "-I"}}, "area=2 n=2 rpar=5k temp=70", kDiode + " rsw=9)", 5e7},
+    {"DiodeInBreakdown", 'd', {{-5.3, "I"}, {0, "-I"}}, "temp=70", kDiode + ")", 5e7},
+    {"IdealDiodeInItsKnee", 'd', {{0.9, "I"}, {0, "-I"}}, "", "d(ron=2 roff=1k vfwd=.6 epsilon=.4 ilimit=.2)", 1e6},
+    {"IdealDiodeReversed", 'd', {{-7, "I"}, {0, "-I"}}, "n=2", "d(vrev=3 rrev=5 revepsilon=.1 revilimit=.1)", 1e6},
+    {"TunnelDiode", 'd', {{-20, "I"}, {0, "-I"}}, "w=1m l=1m n=2", "d(level=2 er=9e7 jr=2e-10)", 1e5},
+    {"NpnActive",
+     'q',
+     {{6, "Ic"}, {0.75, "Ib"}, {0, "Ie"}, {-1, "Is"}},
+     "area=2 temp=60",
+     "npn(" + kBjt + kBjtInnerNodes + "ptf=40)",
+     1e8},
+    {"NpnSaturated",
+     'q',
+     {{0.15, "Ic"}, {0.85, "Ib"}, {0, "Ie"}, {-1, "Is"}},
+     "",
+     "npn(" + kBjt + kBjtInnerNodes + "p_is=1e-15 p_vaf=30 p_ikf=1m p_isc=1e-14 p_renode=1 xcjc2=.4)",
+     1e8},
+    {"PnpInverted", 'q', {{0, "Ic"}, {-0.7, "Ib"}, {-3.7, "Ie"}, {-0.6, "Is"}}, "", "pnp(" + kBjt + "p_is=1e-15)", 1e8},
+    {"LateralPnp", 'q', {{-3, "Ic"}, {-0.7, "Ib"}, {0, "Ie"}, {0, "Is"}}, "", "lpnp(" + kBjt + "rb=10 rco=40)", 1e8},
+    {"JfetSaturated", 'j', {{6, "Id"}, {-0.3, "Ig"}, {0, "Is"}}, "area=2 temp=60", "njf(" + kJfet + "rd=5 rs=3)", 1e8},
+    {"JfetOhmic", 'j', {{0.3, "Id"}, {0.5, "Ig"}, {0, "Is"}}, "", "njf(" + kJfet + "nlev=3)", 1e8},
+    {"PJfetReversed", 'j', {{0, "Id"}, {0.3, "Ig"}, {-6, "Is"}}, "", "pjf(" + kJfet + ")", 1e8},
+    {"MesfetSaturated", 'z', {{4, "Id"}, {-0.5, "Ig"}, {0, "Is"}}, "area=2", "nmf(" + kMesfet + "rd=5 rs=3)", 1e9},
+    {"PMesfetReversed", 'z', {{0, "Id"}, {-0.62, "Ig"}, {-0.5, "Is"}}, "", "pmf(" + kMesfet + "pb=.4)", 1e9},
+};
+
+class DeviceConsistency : public testing::TestWithParam<Device> {
+ protected:
+  struct Bench {
+    size_t driven = 0;  // The terminal whose source has the AC stimulus, the shift and the sine.
+    double shift = 0;
+    double sineAmplitude = 0;
+    int copies = 1;
+    int m = 1;
+  };
+
+  SimResult Run(const std::string& analysis, const Bench& bench, const SimSetup& setup = {}) const {
+    std::string cards = ".options reltol=1e-7 vntol=1e-10\n.save V(t0) V(onoise) I(r?) I(?100)\n" + analysis + "\n";
+    std::string nodes;
+    for (size_t i = 0; i < terminals.size(); ++i) {
+      const double bias = terminals[i].bias + (i == bench.driven ? bench.shift : 0);
+      cards += Format("r%d s%d t%d %g noiseless\nv%d s%d 0 ", i, i, i, 10.0 / (bench.copies * bench.m), i, i);
+      cards += i == bench.driven ? Format("sine(%.12g %g %g) ac 1\n", bias, bench.sineAmplitude, device.frequency)
+                                 : Format("%.12g\n", bias);
+      nodes += Format(" t%d", i);
+    }
+    for (int copy = 0; copy < bench.copies; ++copy) {
+      cards += Format("%c%d%s dut %s m=%d\n", device.letter, 100 + copy, nodes, device.instance, bench.m);
+    }
+    return Simulate(cards + ".model dut " + device.model, setup);
+  }
+
+  static std::string Supplied(size_t terminal) { return Format("I(r%d)", terminal); }
+
+  // What the device's own probe says of the current into a terminal.
+  auto Probed(size_t terminal, auto read) const {
+    const std::string_view probe = terminals[terminal].current;
+    const bool negated = probe.starts_with('-');
+    return (negated ? -1.0 : 1.0) * read(Format("%s(%c100)", probe.substr(negated), device.letter));
+  }
+
+  std::string AcAtItsFrequency() const { return Format(".ac list %g", device.frequency); }
+  std::string Periods(int count) const {
+    return Format(".tran 0 %g 0 %g", count / device.frequency, 2e-3 / device.frequency);
+  }
+
+  static void ExpectClose(std::complex<double> value, std::complex<double> truth, double relative,
+                          double absolute = 1e-12) {
+    EXPECT_LE(std::abs(value - truth), relative * std::abs(truth) + absolute) << value << " is not " << truth;
+  }
+
+  const Device& device = GetParam();
+  const std::vector<Terminal>& terminals = device.terminals;
+};
+
+TEST_P(DeviceConsistency, LowFrequencyAcIsTheSlopeOfDc) {
+  constexpr double kShift = 1e-4;
+  for (size_t driven = 0; driven < terminals.size(); ++driven) {
+    const SimResult ac = Run(".ac list 1u", {driven});
+    const SimResult above = Run(".op", {driven, kShift});
+    const SimResult below = Run(".op", {driven, -kShift});
+    for (size_t i = 0; i < terminals.size(); ++i) {
+      SCOPED_TRACE(Format("terminal %d by terminal %d", i, driven));
+      ExpectClose(ac.Ac(Supplied(i)), (above.Op(Supplied(i)) - below.Op(Supplied(i))) / (2 * kShift), 1e-4, 1e-10);
+    }
+  }
+}
+
+TEST_P(DeviceConsistency, ASmallSineFollowsTheAcResponse) {
+  constexpr double kAmplitude = 1e-4;
+  constexpr int kPeriods = 6;
+  for (size_t driven = 0; driven < terminals.size(); ++driven) {
+    const SimResult ac = Run(AcAtItsFrequency(), {driven});
+    const SimResult transient = Run(Periods(kPeriods), {driven, 0, kAmplitude});
+    for (size_t i = 0; i < terminals.size(); ++i) {
+      SCOPED_TRACE(Format("terminal %d by terminal %d", i, driven));
+      const Waveform current = transient.Trace(Supplied(i));
+      const auto at = [&](double phase) { return current.At((kPeriods - 1 + phase) / device.frequency); };
+      const std::complex<double> swing{at(0.25) - at(0.75), (at(0) + at(1)) / 2 - at(0.5)};
+      ExpectClose(swing / (2 * kAmplitude), ac.Ac(Supplied(i)), 0.01, 1e-3 * std::abs(ac.Ac(Supplied(driven))));
+    }
+  }
+}
+
+// The supplied currents sum to 0, and so then do the probes.
+TEST_P(DeviceConsistency, ProbesShowTheSuppliedCurrents) {
+  const SimResult op = Run(".op", {});
+  const SimResult ac = Run(AcAtItsFrequency(), {});
+  const SimResult transient = Run(Periods(1) + "\n.options method=trap", {.sineAmplitude = 0.1});
+  const auto atEnd = [&](const std::string& name) { return transient.Trace(name).y.back(); };
+  for (size_t i = 0; i < terminals.size(); ++i) {
+    SCOPED_TRACE(terminals[i].current);
+    ExpectClose(Probed(i, [&](const std::string& name) { return op.Op(name); }), op.Op(Supplied(i)), 1e-6);
+    ExpectClose(Probed(i, [&](const std::string& name) { return ac.Ac(name); }), ac.Ac(Supplied(i)), 1e-6);
+    ExpectClose(Probed(i, atEnd), atEnd(Supplied(i)), 1e-6);
+  }
+}
+
+TEST_P(DeviceConsistency, TheMultiplierEqualsDevicesInParallel) {
+  const auto compare = [&](const std::string& analysis, double tolerance, auto read) {
+    SCOPED_TRACE(analysis);
+    ExpectClose(read(Run(analysis, {.sineAmplitude = 0.1, .m = 2})),
+                read(Run(analysis, {.sineAmplitude = 0.1, .copies = 2})), tolerance, 0);
+  };
+  compare(".op", 1e-5, [](const SimResult& result) { return result.Op("I(r0)"); });
+  compare(AcAtItsFrequency(), 1e-5, [](const SimResult& result) { return result.Ac("I(r0)"); });
+  compare(Periods(1), 1e-3, [](const SimResult& result) { return result.Trace("I(r0)").y.back(); });
+  for (const double frequency : {1.0, device.frequency}) {
+    compare(Format(".noise V(t0) v0 list %g", frequency), 1e-5,
+            [](const SimResult& result) { return result.Op("V(onoise)"); });
+  }
+}
+
+TEST_P(DeviceConsistency, ThreadsAndPrecisionsAgree) {
+  constexpr int kCopiesForFourThreads = 2000;
+  const auto finalCurrent = [&](int copies, const Settings& settings) {
+    const std::string analysis =
+        Format(".tran 0 %g 0 %g\n.options reltol=1e-4", 0.02 / device.frequency, 0.01 / device.frequency);
+    return Run(analysis, {.sineAmplitude = 0.1, .copies = copies}, {settings}).Trace("I(r0)").y.back() / copies;
+  };
+  const double alone = finalCurrent(1, {});
+  ExpectClose(finalCurrent(kCopiesForFourThreads, {.maxThreads = 4}), alone, 1e-3);
+  ExpectClose(finalCurrent(1, {.solver = Solver::kAlternate}), alone, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(, DeviceConsistency, testing::ValuesIn(kDevices),
+                         [](const auto& row) { return row.param.label; });
+
+}  // namespace
+}  // namespace orvane
