@@ -58,6 +58,9 @@ struct ParabolaBasis {
   double inverseX = 0;
   double endWeight = 0;
   double inverseNorm = 0;
+  // If some parabola misses no row up to here by more than e, no fit that ends up to here misses one by more than this
+  // times e: the chord's ends add e, and the fitted bow at most its height times the rows' weighted mean.
+  double errorGrowth = 0;
 };
 
 // y = a x² + b x, from the first row of a segment through its last, and as close as can be to the rows between.
@@ -176,7 +179,8 @@ class WindowCompressor final : public RowSink {
       const size_t horizon = std::min(anchor + reach, times_.size() - 1);
       size_t end = PrepareBasis(anchor, horizon);
       for (size_t tried = 0, column = limitingColumn_; tried < width_ && end > lineEnd; ++tried) {
-        const size_t columnEnd = ParabolaEndOfColumn(column, anchor, lineEnd, end);
+        const size_t columnEnd =
+            IsNearlyParabolic(column, anchor, end) ? end : ParabolaEndOfColumn(column, anchor, lineEnd, end);
         if (columnEnd < end) limitingColumn_ = column;
         end = columnEnd;
         column = column + 1 < width_ ? column + 1 : 0;
@@ -190,19 +194,47 @@ class WindowCompressor final : public RowSink {
   // Fills basis_ for the rows after the anchor, and returns the last of them that a segment may reach.
   size_t PrepareBasis(size_t anchor, size_t horizon) {
     basis_.resize(times_.size());
+    double sumX = 0;
     double sumX2 = 0;
     double sumX3 = 0;
     double sumX4 = 0;
+    double errorGrowth = 0;
     for (size_t row = anchor + 1; row <= horizon; ++row) {
       const double x = times_[row] - times_[anchor];
       if (x > rules_.longestSpan) return row - 1;
       const double inverseX = 1 / x;
-      basis_[row] = {x, inverseX, sumX3 * inverseX - sumX2, 1 / (sumX4 + x * (x * sumX2 - 2 * sumX3))};
+      const double inverseNorm = 1 / (sumX4 + x * (x * sumX2 - 2 * sumX3));
+      if (row >= anchor + kShortestParabola) {
+        errorGrowth = std::max(2 + std::abs(x * x * (x * sumX - sumX2) * inverseNorm) / 2, errorGrowth);
+      }
+      basis_[row] = {x, inverseX, sumX3 * inverseX - sumX2, inverseNorm, errorGrowth};
+      sumX += x;
       sumX2 += x * x;
       sumX3 += x * x * x;
       sumX4 += x * x * x * x;
     }
     return horizon;
+  }
+
+  ParabolaFit::Coefficients FitColumn(size_t column, size_t anchor, size_t end) const {
+    const double origin = ValueAt(anchor, column);
+    ParabolaFit fit;
+    for (size_t row = anchor + 1; row < end; ++row) fit.AddInnerPoint(basis_[row].x, ValueAt(row, column) - origin);
+    return fit.EndingAt(basis_[end], ValueAt(end, column) - origin);
+  }
+
+  // A quick proof, which holds for most columns, that every parabola up to `end` fits.
+  bool IsNearlyParabolic(size_t column, size_t anchor, size_t end) const {
+    const auto [a, b] = FitColumn(column, anchor, end);
+    const double origin = ValueAt(anchor, column);
+    double largestMiss = 0;
+    double leastMagnitude = kInfinity;
+    for (size_t row = anchor + 1; row < end; ++row) {
+      const double x = basis_[row].x;
+      largestMiss = std::max(largestMiss, std::abs(origin + (a * x + b) * x - ValueAt(row, column)));
+      leastMagnitude = std::min(leastMagnitude, std::abs(ValueAt(row, column)));
+    }
+    return std::isfinite(a) && largestMiss * basis_[end].errorGrowth <= Tolerance(column, leastMagnitude);
   }
 
   // Divided by x, the parabola is the line a x + b, and it must pass between the lower and the upper limits of the
@@ -227,18 +259,11 @@ class WindowCompressor final : public RowSink {
   }
 
   void PassOnMiddle(size_t anchor, size_t end) {
-    fits_.assign(width_, {});
-    for (size_t row = anchor + 1; row < end; ++row) {
-      for (size_t column = 0; column < width_; ++column) {
-        fits_[column].AddInnerPoint(basis_[row].x, ValueAt(row, column) - ValueAt(anchor, column));
-      }
-    }
     const double half = 0.5 * basis_[end].x;
     row_[0] = -0.5 * (times_[anchor] + times_[end]);
     for (size_t column = 0; column < width_; ++column) {
-      const double origin = ValueAt(anchor, column);
-      const auto [a, b] = fits_[column].EndingAt(basis_[end], ValueAt(end, column) - origin);
-      row_[column + 1] = origin + (a * half + b) * half;
+      const auto [a, b] = FitColumn(column, anchor, end);
+      row_[column + 1] = ValueAt(anchor, column) + (a * half + b) * half;
     }
     next_.Add(row_);
   }
@@ -263,7 +288,6 @@ class WindowCompressor final : public RowSink {
   std::vector<double> lowestSlope_;
   std::vector<double> highestSlope_;
   std::vector<ParabolaBasis> basis_;
-  std::vector<ParabolaFit> fits_;
   UpperHull lowerLimits_;
   UpperHull negatedUpperLimits_;
 };

@@ -150,7 +150,7 @@ void WarmIntrinsic(const BjtModel& model, BjtInstance& bjt, const JunctionTemper
   intrinsic.inverseIkf = QuotientOrZero(1, bjt.area * model.ikf * TemperatureFactor(model.tikf1, model.tikf2, dT));
   intrinsic.inverseIkr = QuotientOrZero(1, bjt.area * model.ikr);
   intrinsic.nk = model.nk;
-  intrinsic.transport.smallSignalDelay = model.ExcessPhaseDelay();
+  intrinsic.transport.smallSignalDelay = bjt.avalanche.smallSignalDelay = model.ExcessPhaseDelay();
   bjt.substrate.diffusion = leakage(model.iss, model.ns);
   bjt.bvcbo = model.bvcbo * TemperatureFactor(model.tbvcbo1, model.tbvcbo2, dT);
 }
