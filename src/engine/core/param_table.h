@@ -28,6 +28,20 @@ inline constexpr struct Celsius {
 
 using ExpressionPtr = std::shared_ptr<const BehavioralExpr>;
 
+// A group of parameters that takes no room until a card gives one of them. For the kinds that come by the million:
+// their loads go as fast as memory delivers the instances.
+template <class Group>
+class SeldomGiven {
+ public:
+  const Group* operator->() const { return group_ ? group_.get() : &kDefaults; }
+  Group& Edit() { return group_ ? *group_ : *(group_ = std::make_unique<Group>()); }
+
+ private:
+  static inline const Group kDefaults{};
+
+  std::unique_ptr<Group> group_;
+};
+
 // The member types that a row can name: how each is written by default, and how it takes its value.
 namespace param_member {
 
@@ -90,23 +104,19 @@ using HeadOf = std::conditional_t<std::derived_from<Record, DeviceInstance>, Dev
 template <class Record>
 class ParamTable : public ParamRows<HeadOf<Record>> {
   using Head = HeadOf<Record>;
+  using typename ParamRows<Head>::Setter;
 
  public:
   struct Row {
-    // Name `type` where the member's type leaves a choice, as between kText and kInstanceName.
-    template <class T, class Owner>
-    Row(std::string_view name, T Owner::*member, ParamType type = param_member::TypeOf(static_cast<T*>(nullptr)))
-        : desc{name, type}, setter([member](Head& record, ParamValue& value, RunLog&) {
-            param_member::Take(static_cast<Record&>(record).*member, value);
-            return true;
-          }) {}
+    // `how` is kCelsius, or the type where the member's leaves a choice, as between kText and kInstanceName.
+    template <class T, class Owner, class How = ParamType>
+    Row(std::string_view name, T Owner::*member, How how = param_member::TypeOf(static_cast<T*>(nullptr)))
+        : desc{name, TypeFor(how)}, setter(SetterOf([=](Record& record) -> T& { return record.*member; }, how)) {}
 
-    template <class T, class Owner>
-    Row(std::string_view name, T Owner::*member, Celsius)
-        : desc{name, ParamType::kReal}, setter([member](Head& record, ParamValue& value, RunLog&) {
-            static_cast<Record&>(record).*member = value.real + kZeroCelsius;
-            return true;
-          }) {}
+    template <class T, class Group, class Owner, class How = ParamType>
+    Row(std::string_view name, SeldomGiven<Group> Owner::*group, T Group::*member,
+        How how = param_member::TypeOf(static_cast<T*>(nullptr)))
+        : desc{name, TypeFor(how)}, setter(SetterOf([=](Record& record) -> T& { return (record.*group).Edit().*member; }, how)) {}
 
     Row(std::string_view name, ParamType type)
         : desc{name, type}, setter([](Head&, ParamValue&, RunLog&) { return true; }) {}
@@ -118,7 +128,24 @@ class ParamTable : public ParamRows<HeadOf<Record>> {
           }) {}
 
     ParamDesc desc;
-    typename ParamRows<Head>::Setter setter;
+    Setter setter;
+
+   private:
+    static ParamType TypeFor(ParamType type) { return type; }
+    static ParamType TypeFor(Celsius) { return ParamType::kReal; }
+
+    template <class How>
+    static Setter SetterOf(auto memberOf, How) {
+      return [memberOf](Head& record, ParamValue& value, RunLog&) {
+        auto& member = memberOf(static_cast<Record&>(record));
+        if constexpr (std::same_as<How, Celsius>) {
+          member = value.real + kZeroCelsius;
+        } else {
+          param_member::Take(member, value);
+        }
+        return true;
+      };
+    }
   };
 
   ParamTable(std::initializer_list<Row> rows) {

@@ -37,18 +37,9 @@ struct ParasiticState {
   Real dropOffset;
 };
 
-struct CapacitorInstance : DeviceInstance {
-  Real totalCapacitance = 0;  // Of all m, at their temperature.
-  Real parallelConductance = 0;
-  Real leakage = 0;  // From the option gfarad; not in the small-signal model.
-  Norton companion;  // Of the last load.
-  ConductanceStamp stamp;
-  StateSlot<Charge> charge;
-  std::optional<StateSlot<ParasiticState>> parasitics;
-
-  // Of one of the m.
+// Of one of the m.
+struct CapacitorDetails {
   std::optional<Real> ic;
-  std::optional<Real> capacitance;
   std::optional<Real> rser;
   Real lser = 0;
   Real rlshunt = 0;
@@ -60,29 +51,42 @@ struct CapacitorInstance : DeviceInstance {
   std::optional<Real> temp;
   std::vector<Real> tc;
   bool noiseless = false;
+};
 
+struct CapacitorInstance : DeviceInstance {
   // Of all m.
-  Real SeriesResistance() const { return rser.value_or(0) / m; }
-  Real SeriesInductance() const { return lser / m; }
-  Real ShuntConductance() const { return rlshunt != 0 ? m / rlshunt : 0; }
-  Real ParallelCapacitance() const { return m * cpar.value_or(0); }
+  Real SeriesResistance() const { return details->rser.value_or(0) / m; }
+  Real SeriesInductance() const { return details->lser / m; }
+  Real ShuntConductance() const { return details->rlshunt != 0 ? m / details->rlshunt : 0; }
+  Real ParallelCapacitance() const { return m * details->cpar.value_or(0); }
+
+  std::optional<Real> capacitance;
+  SeldomGiven<CapacitorDetails> details;
+
+  Real totalCapacitance = 0;  // Of all m, at their temperature.
+  Real parallelConductance = 0;
+  Real leakage = 0;  // From the option gfarad; not in the small-signal model.
+  Norton companion;  // Of the last load.
+  ConductanceStamp stamp;
+  StateSlot<Charge> charge;
+  std::optional<StateSlot<ParasiticState>> parasitics;
 };
 
 using CapacitorModels = ModelList<CapacitorModel, CapacitorInstance>;
 
 const ParamTable<CapacitorInstance> kCapacitorInstanceParams = {
     {"capacitance", &CapacitorInstance::capacitance},
-    {"ic", &CapacitorInstance::ic},
-    {"w", &CapacitorInstance::width},
-    {"l", &CapacitorInstance::length},
-    {"rser", &CapacitorInstance::rser},
-    {"lser", &CapacitorInstance::lser},
-    {"rpar", &CapacitorInstance::rpar},
-    {"cpar", &CapacitorInstance::cpar},
-    {"rlshunt", &CapacitorInstance::rlshunt},
-    {"temp", &CapacitorInstance::temp, kCelsius},
-    {"tc", &CapacitorInstance::tc},
-    {"noiseless", &CapacitorInstance::noiseless},
+    {"ic", &CapacitorInstance::details, &CapacitorDetails::ic},
+    {"w", &CapacitorInstance::details, &CapacitorDetails::width},
+    {"l", &CapacitorInstance::details, &CapacitorDetails::length},
+    {"rser", &CapacitorInstance::details, &CapacitorDetails::rser},
+    {"lser", &CapacitorInstance::details, &CapacitorDetails::lser},
+    {"rpar", &CapacitorInstance::details, &CapacitorDetails::rpar},
+    {"cpar", &CapacitorInstance::details, &CapacitorDetails::cpar},
+    {"rlshunt", &CapacitorInstance::details, &CapacitorDetails::rlshunt},
+    {"temp", &CapacitorInstance::details, &CapacitorDetails::temp, kCelsius},
+    {"tc", &CapacitorInstance::details, &CapacitorDetails::tc},
+    {"noiseless", &CapacitorInstance::details, &CapacitorDetails::noiseless},
     {"v", ParamType::kReal},
     {"irms", ParamType::kReal},
     {"mtbf", ParamType::kReal},
@@ -105,18 +109,19 @@ Real ScaledCardValue(const CapacitorModel& model, const CapacitorInstance& capac
 
 void SupplyMinimumCpar(const CapacitorModel& model, CapacitorInstance& capacitor, SimCircuit& circuit) {
   const Real least = circuit.settings.minShuntCapRatio * ScaledCardValue(model, capacitor);
-  if (capacitor.lser == 0 || capacitor.cpar || circuit.settings.minShuntCapRatio <= 0 || least <= 0) return;
-  capacitor.cpar = capacitor.movedToCpar = least;
+  if (capacitor.details->lser == 0 || capacitor.details->cpar || circuit.settings.minShuntCapRatio <= 0 || least <= 0) return;
+  CapacitorDetails& details = capacitor.details.Edit();
+  details.cpar = details.movedToCpar = least;
   circuit.log.Printf("%s: Increased Cpar to %g\n", capacitor.DisplayName(), least);
 }
 
 void CapacitorSetup(CapacitorModels& models, SimCircuit& circuit) {
   ForEachInstance(models, [&](const CapacitorModel& model, CapacitorInstance& capacitor) {
     capacitor.stamp.Bind(circuit, capacitor.nodes[0], capacitor.nodes[1]);
-    if (capacitor.rpar.value_or(0) != 0) circuit.topology.RecordNodePair(capacitor.nodes[0], capacitor.nodes[1]);
+    if (capacitor.details->rpar.value_or(0) != 0) circuit.topology.RecordNodePair(capacitor.nodes[0], capacitor.nodes[1]);
     SupplyMinimumCpar(model, capacitor, circuit);
     circuit.states.Allocate(capacitor.charge);
-    if (capacitor.SeriesResistance() != 0 || capacitor.lser != 0 || capacitor.ParallelCapacitance() != 0) {
+    if (capacitor.SeriesResistance() != 0 || capacitor.details->lser != 0 || capacitor.ParallelCapacitance() != 0) {
       circuit.states.Allocate(capacitor.parasitics.emplace());
     }
   });
@@ -125,11 +130,11 @@ void CapacitorSetup(CapacitorModels& models, SimCircuit& circuit) {
 Real CapacitanceAt(const CapacitorModel& model, const CapacitorInstance& capacitor, Real dT) {
   const Real modelFactor = TemperatureFactor(model.tc1, model.tc2, dT);
   if (capacitor.capacitance) {
-    const Real nominal = ScaledCardValue(model, capacitor) - capacitor.movedToCpar;
-    return nominal * TemperatureFactor(capacitor.tc, dT) * modelFactor;
+    const Real nominal = ScaledCardValue(model, capacitor) - capacitor.details->movedToCpar;
+    return nominal * TemperatureFactor(capacitor.details->tc, dT) * modelFactor;
   }
-  const Real length = capacitor.length - model.narrow;
-  const Real width = capacitor.width.value_or(model.defaultWidth) - model.narrow;
+  const Real length = capacitor.details->length - model.narrow;
+  const Real width = capacitor.details->width.value_or(model.defaultWidth) - model.narrow;
   const Real fromGeometry = model.cjsw * 2 * (length + width) + model.cj * length * width * modelFactor;
   if (fromGeometry <= 0) FatalError("Missing capacitance value for \"%s\"", capacitor.DisplayName());
   return fromGeometry;
@@ -137,10 +142,10 @@ Real CapacitanceAt(const CapacitorModel& model, const CapacitorInstance& capacit
 
 void CapacitorTemperature(CapacitorModels& models, SimCircuit& circuit) {
   ForEachInstance(models, [&](const CapacitorModel& model, CapacitorInstance& capacitor) {
-    const Real dT = model.InstanceTemperature(capacitor.temp, circuit) - model.NominalTemperature(circuit);
+    const Real dT = model.InstanceTemperature(capacitor.details->temp, circuit) - model.NominalTemperature(circuit);
     capacitor.totalCapacitance = capacitor.m * CapacitanceAt(model, capacitor, dT);
-    capacitor.parallelConductance = capacitor.rpar.value_or(0) != 0 ? capacitor.m / *capacitor.rpar : 0;
-    capacitor.leakage = capacitor.rpar ? 0 : Max(0, circuit.options.gfarad * capacitor.totalCapacitance);
+    capacitor.parallelConductance = capacitor.details->rpar.value_or(0) != 0 ? capacitor.m / *capacitor.details->rpar : 0;
+    capacitor.leakage = capacitor.details->rpar ? 0 : Max(0, circuit.options.gfarad * capacitor.totalCapacitance);
   });
 }
 
@@ -150,10 +155,10 @@ bool CapacitorIsNonlinear(CapacitorModels& models) {
 }
 
 Norton DcCompanion(const CapacitorInstance& capacitor, SimCircuit& circuit) {
-  const Real voltage = capacitor.ic.value_or(capacitor.stamp.Voltage(circuit));
+  const Real voltage = capacitor.details->ic.value_or(capacitor.stamp.Voltage(circuit));
   circuit.states[capacitor.charge].charge = capacitor.totalCapacitance * voltage;
-  if (!capacitor.ic) return {capacitor.parallelConductance, 0};
-  const Real conductance = capacitor.rser.value_or(0) > 0 ? 1 / *capacitor.rser : kIcConductance;
+  if (!capacitor.details->ic) return {capacitor.parallelConductance, 0};
+  const Real conductance = capacitor.details->rser.value_or(0) > 0 ? 1 / *capacitor.details->rser : kIcConductance;
   return {conductance, -conductance * voltage};
 }
 
@@ -187,7 +192,7 @@ Norton MainCompanion(const CapacitorModel& model, const CapacitorInstance& capac
 void LoadSeriesDrop(const CapacitorInstance& capacitor, ParasiticState& state, const SimCircuit& circuit,
                     Real current) {
   const Real resistance = capacitor.SeriesResistance();
-  if (capacitor.lser == 0) {
+  if (capacitor.details->lser == 0) {
     state.dropResistance = resistance;
     return;
   }
@@ -219,8 +224,8 @@ Norton CompanionWithParasitics(const CapacitorModel& model, const CapacitorInsta
 }
 
 Norton TransientCompanion(const CapacitorModel& model, const CapacitorInstance& capacitor, SimCircuit& circuit) {
-  const bool startsFromIc = circuit.InMode(kModeInitTransient) && capacitor.ic;
-  const Real voltage = startsFromIc ? *capacitor.ic : capacitor.stamp.Voltage(circuit);
+  const bool startsFromIc = circuit.InMode(kModeInitTransient) && capacitor.details->ic;
+  const Real voltage = startsFromIc ? *capacitor.details->ic : capacitor.stamp.Voltage(circuit);
   Norton companion = capacitor.parasitics ? CompanionWithParasitics(model, capacitor, circuit, voltage)
                                           : MainCompanion(model, capacitor, circuit, voltage);
   companion.conductance += capacitor.parallelConductance;
@@ -242,8 +247,8 @@ void CapacitorTruncError(CapacitorModels& models, SimCircuit& circuit, WorkerThr
     TruncationTimestep(circuit.states[capacitor.charge], circuit, worker);
     if (!capacitor.parasitics) return;
     const ParasiticState& state = circuit.states[*capacitor.parasitics];
-    if (capacitor.cpar) TruncationTimestep(state.parallel, circuit, worker);
-    if (capacitor.lser != 0) {
+    if (capacitor.details->cpar) TruncationTimestep(state.parallel, circuit, worker);
+    if (capacitor.details->lser != 0) {
       const Real resonancePeriod =
           2 * kPi * std::sqrt(std::abs(capacitor.totalCapacitance * capacitor.SeriesInductance()));
       TruncationTimestep(state.flux, circuit, worker, resonancePeriod / 100);
@@ -275,10 +280,10 @@ void CapacitorAcLoad(CapacitorModels& models, SimCircuit& circuit) {
 }
 
 bool HasNoise(const CapacitorInstance& capacitor, bool stepped) {
-  if (capacitor.noiseless) return false;
-  if (stepped) return capacitor.rpar || capacitor.rser || capacitor.rlshunt != 0;
+  if (capacitor.details->noiseless) return false;
+  if (stepped) return capacitor.details->rpar || capacitor.details->rser || capacitor.details->rlshunt != 0;
   return capacitor.parallelConductance != 0 || capacitor.SeriesResistance() != 0 ||
-         (capacitor.rlshunt != 0 && capacitor.lser != 0);
+         (capacitor.details->rlshunt != 0 && capacitor.details->lser != 0);
 }
 
 // All its resistances are at one temperature, so together they make the noise of the real part of its admittance.
@@ -286,7 +291,7 @@ void CapacitorNoise(CapacitorModels& models, const SimCircuit& circuit, NoiseRec
   ForEachInstance(models, [&](const CapacitorModel& model, const CapacitorInstance& capacitor) {
     if (!HasNoise(capacitor, circuit.run.IsStepped())) return;
     const Real conductance = Admittance(capacitor, noise.omega).real();
-    const Real kelvin = model.InstanceTemperature(capacitor.temp, circuit);
+    const Real kelvin = model.InstanceTemperature(capacitor.details->temp, circuit);
     noise.AddSource(capacitor, noise.ThermalNoiseDensity(capacitor.nodes[0], capacitor.nodes[1], conductance, kelvin));
   });
 }

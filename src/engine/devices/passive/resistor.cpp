@@ -15,11 +15,7 @@ struct ResistorModel : ThermalModel {
   Real tce = 0;  // %/K
 };
 
-struct ResistorInstance : DeviceInstance {
-  Real conductance = 0;  // Of all m, at their temperature.
-  ConductanceStamp stamp;
-
-  std::optional<Real> resistance;
+struct ResistorDetails {
   Real acResistance = 0;  // 0: as at DC.
   Real length = 0;
   std::optional<Real> width;
@@ -31,19 +27,27 @@ struct ResistorInstance : DeviceInstance {
   bool noiseless = false;
 };
 
+struct ResistorInstance : DeviceInstance {
+  std::optional<Real> resistance;
+  SeldomGiven<ResistorDetails> details;
+
+  Real conductance = 0;  // Of all m, at their temperature.
+  ConductanceStamp stamp;
+};
+
 using ResistorModels = ModelList<ResistorModel, ResistorInstance>;
 
 const ParamTable<ResistorInstance> kResistorInstanceParams = {
     {"resistance", &ResistorInstance::resistance},
-    {"tc", &ResistorInstance::tc},
-    {"temp", &ResistorInstance::temp, kCelsius},
-    {"l", &ResistorInstance::length},
-    {"w", &ResistorInstance::width},
-    {"tc1", &ResistorInstance::tc1},
-    {"tc2", &ResistorInstance::tc2},
-    {"tce", &ResistorInstance::tce},
-    {"ac", &ResistorInstance::acResistance},
-    {"noiseless", &ResistorInstance::noiseless},
+    {"tc", &ResistorInstance::details, &ResistorDetails::tc},
+    {"temp", &ResistorInstance::details, &ResistorDetails::temp, kCelsius},
+    {"l", &ResistorInstance::details, &ResistorDetails::length},
+    {"w", &ResistorInstance::details, &ResistorDetails::width},
+    {"tc1", &ResistorInstance::details, &ResistorDetails::tc1},
+    {"tc2", &ResistorInstance::details, &ResistorDetails::tc2},
+    {"tce", &ResistorInstance::details, &ResistorDetails::tce},
+    {"ac", &ResistorInstance::details, &ResistorDetails::acResistance},
+    {"noiseless", &ResistorInstance::details, &ResistorDetails::noiseless},
     {"tol", ParamType::kReal},
     {"pwr", ParamType::kReal},
     {"mfg", ParamType::kText},
@@ -84,11 +88,11 @@ void ResistorSetup(ResistorModels& models, SimCircuit& circuit) {
 
 Real NominalResistance(const ResistorModel& model, const ResistorInstance& resistor) {
   if (resistor.resistance) return *resistor.resistance * (model.scale != 0 ? model.scale : 1);
-  if (model.sheetResistance == 0 || resistor.length == 0) {
+  if (model.sheetResistance == 0 || resistor.details->length == 0) {
     FatalError("Missing resistance value for \"%s\"", resistor.DisplayName());
   }
-  const Real width = resistor.width.value_or(model.defaultWidth);
-  return model.sheetResistance * (resistor.length - model.narrow) / (width - model.narrow);
+  const Real width = resistor.details->width.value_or(model.defaultWidth);
+  return model.sheetResistance * (resistor.details->length - model.narrow) / (width - model.narrow);
 }
 
 Real ExponentialFactor(Real percentPerKelvin, Real dT) {
@@ -96,16 +100,16 @@ Real ExponentialFactor(Real percentPerKelvin, Real dT) {
 }
 
 Real InstanceFactor(const ResistorInstance& resistor, Real dT, RunLog& log) {
-  const bool hasPolynomial = resistor.resistance && !resistor.tc.empty();
-  if (hasPolynomial && (resistor.tc1 || resistor.tc2)) {
+  const bool hasPolynomial = resistor.resistance && !resistor.details->tc.empty();
+  if (hasPolynomial && (resistor.details->tc1 || resistor.details->tc2)) {
     FatalError("%s: Either specify resistor instance tc as a vector or tc1 and tc2", resistor.DisplayName());
   }
-  const Real factor = hasPolynomial ? TemperatureFactor(resistor.tc, dT)
-                                    : TemperatureFactor(resistor.tc1.value_or(0), resistor.tc2.value_or(0), dT);
+  const Real factor = hasPolynomial ? TemperatureFactor(resistor.details->tc, dT)
+                                    : TemperatureFactor(resistor.details->tc1.value_or(0), resistor.details->tc2.value_or(0), dT);
   if (factor < 0) {
     log.Printf("WARNING: Resistance changed sign due to its tempco(s).  Resistor:%s\n", resistor.DisplayName());
   }
-  return factor * ExponentialFactor(resistor.tce, dT);
+  return factor * ExponentialFactor(resistor.details->tce, dT);
 }
 
 Real ModelFactor(const ResistorModel& model, const ResistorInstance& resistor, Real dT, RunLog& log) {
@@ -119,7 +123,7 @@ Real ModelFactor(const ResistorModel& model, const ResistorInstance& resistor, R
 
 void ResistorTemperature(ResistorModels& models, SimCircuit& circuit) {
   ForEachInstance(models, [&](const ResistorModel& model, ResistorInstance& resistor) {
-    const Real dT = model.InstanceTemperature(resistor.temp, circuit) - model.NominalTemperature(circuit);
+    const Real dT = model.InstanceTemperature(resistor.details->temp, circuit) - model.NominalTemperature(circuit);
     Real resistance = NominalResistance(model, resistor);
     resistance *= InstanceFactor(resistor, dT, circuit.log);
     resistance *= ModelFactor(model, resistor, dT, circuit.log);
@@ -135,7 +139,7 @@ void ResistorLoad(ResistorModels& models, SimCircuit&, WorkerThreadRecord& worke
 }
 
 Real AcConductance(const ResistorInstance& resistor) {
-  return resistor.acResistance != 0 ? resistor.m / resistor.acResistance : resistor.conductance;
+  return resistor.details->acResistance != 0 ? resistor.m / resistor.details->acResistance : resistor.conductance;
 }
 
 void ResistorAcLoad(ResistorModels& models, SimCircuit&) {
@@ -146,8 +150,8 @@ void ResistorAcLoad(ResistorModels& models, SimCircuit&) {
 
 void ResistorNoise(ResistorModels& models, const SimCircuit& circuit, NoiseRecord& noise) {
   ForEachInstance(models, [&](const ResistorModel& model, const ResistorInstance& resistor) {
-    if (resistor.noiseless) return;
-    const Real kelvin = model.InstanceTemperature(resistor.temp, circuit);
+    if (resistor.details->noiseless) return;
+    const Real kelvin = model.InstanceTemperature(resistor.details->temp, circuit);
     noise.AddSource(resistor,
                     noise.ThermalNoiseDensity(resistor.nodes[0], resistor.nodes[1], AcConductance(resistor), kelvin));
   });
