@@ -27,15 +27,11 @@ void PlotOperatingPoint(SimCircuit& circuit, const PlotRequest& request, RunOutp
 void TraceOperatingPoint(CircuitSolver& solver, RunOutput& output) {
   SimCircuit& circuit = solver.circuit;
   PlotRequest request = OperatingPointRequest(circuit);
-  request.variables.insert(request.variables.begin(), {kIterationCounterName, circuit.unknowns.size()});
+  request.listsIterations = true;
   Plot plot(output, circuit, request);
 
   int iteration = 0;
-  solver.watchIteration = [&] {
-    std::vector<Real> values = circuit.solution;
-    values.push_back(++iteration);
-    plot.AddPoint(iteration, values);
-  };
+  solver.watchIteration = [&] { plot.AddPoint(++iteration, circuit.solution); };
   try {
     LineariseAtOperatingPoint(solver);
   } catch (const SimulationError&) {

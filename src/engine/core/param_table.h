@@ -116,7 +116,8 @@ class ParamTable : public ParamRows<HeadOf<Record>> {
     template <class T, class Group, class Owner, class How = ParamType>
     Row(std::string_view name, SeldomGiven<Group> Owner::*group, T Group::*member,
         How how = param_member::TypeOf(static_cast<T*>(nullptr)))
-        : desc{name, TypeFor(how)}, setter(SetterOf([=](Record& record) -> T& { return (record.*group).Edit().*member; }, how)) {}
+        : desc{name, TypeFor(how)},
+          setter(SetterOf([=](Record& record) -> T& { return (record.*group).Edit().*member; }, how)) {}
 
     Row(std::string_view name, ParamType type)
         : desc{name, type}, setter([](Head&, ParamValue&, RunLog&) { return true; }) {}

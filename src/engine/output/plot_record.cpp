@@ -61,6 +61,7 @@ CompressionRules RulesFor(const PlotRequest& request, const VariableTable& table
 
 std::optional<OutputVariable> LeadingVariable(const PlotRequest& request) {
   if (ListsStepVariable(request)) return OutputVariable{request.step->label, request.step->type};
+  if (request.listsIterations) return OutputVariable{"Iteration", "Iteration"};
   if (!HasReference(request.kind)) return std::nullopt;
   if (request.kind == PlotKind::kDcSweep) return OutputVariable{request.sweepName, request.sweepType};
   const char* const name = request.kind == PlotKind::kTransient ? "time" : "frequency";

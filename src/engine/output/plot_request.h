@@ -12,9 +12,6 @@ enum class PlotKind { kOperatingPoint, kDcSweep, kAc, kTransient, kNoise, kTrans
 enum class PlotDirection { kUnstated, kForward, kReverse };
 enum class PlotScale { kUnstated, kLinear, kLog };
 
-// The name under which an operating-point trace carries its iteration count.
-inline constexpr std::string_view kIterationCounterName = "\x81\x81\x81\x81\x81\x81\x81\x81\x81";
-
 // A value of the vector that comes with each point: a node ("out", "x1:mid", "q1#base"), a branch current
 // ("v1#branch") or a result of the analysis ("onoise", "S11(v1)", "Transfer_function").
 struct SolutionVariable {
@@ -53,6 +50,9 @@ struct PlotRequest {
   std::optional<PlotStep> step;
   PlotDirection direction = PlotDirection::kUnstated;
   PlotScale scale = PlotScale::kUnstated;
+
+  // An operating point that has a point for each iteration, with its number as the reference.
+  bool listsIterations = false;
 
   // A DC sweep.
   std::string sweepName;  // "v1"

@@ -31,7 +31,8 @@ TEST(Convergence, EachAidArrivesAtTheTrueSolution) {
 }
 
 TEST(Convergence, PseudoTransientSnapsOverAFold) {
-  const SimResult result = Simulate(kTunnelDiode + "V2 b 0 30\n R2 b a 10\n .op\n .options noopiter gminsteps=0 srcsteps=0");
+  const SimResult result =
+      Simulate(kTunnelDiode + "V2 b 0 30\n R2 b a 10\n .op\n .options noopiter gminsteps=0 srcsteps=0");
   EXPECT_NEAR(result.Op("V(a)"), 15 / 5.2, 1e-9);
 }
 

@@ -109,7 +109,8 @@ Real ScaledCardValue(const CapacitorModel& model, const CapacitorInstance& capac
 
 void SupplyMinimumCpar(const CapacitorModel& model, CapacitorInstance& capacitor, SimCircuit& circuit) {
   const Real least = circuit.settings.minShuntCapRatio * ScaledCardValue(model, capacitor);
-  if (capacitor.details->lser == 0 || capacitor.details->cpar || circuit.settings.minShuntCapRatio <= 0 || least <= 0) return;
+  if (capacitor.details->lser == 0 || capacitor.details->cpar || circuit.settings.minShuntCapRatio <= 0 || least <= 0)
+    return;
   CapacitorDetails& details = capacitor.details.Edit();
   details.cpar = details.movedToCpar = least;
   circuit.log.Printf("%s: Increased Cpar to %g\n", capacitor.DisplayName(), least);
@@ -118,7 +119,8 @@ void SupplyMinimumCpar(const CapacitorModel& model, CapacitorInstance& capacitor
 void CapacitorSetup(CapacitorModels& models, SimCircuit& circuit) {
   ForEachInstance(models, [&](const CapacitorModel& model, CapacitorInstance& capacitor) {
     capacitor.stamp.Bind(circuit, capacitor.nodes[0], capacitor.nodes[1]);
-    if (capacitor.details->rpar.value_or(0) != 0) circuit.topology.RecordNodePair(capacitor.nodes[0], capacitor.nodes[1]);
+    if (capacitor.details->rpar.value_or(0) != 0)
+      circuit.topology.RecordNodePair(capacitor.nodes[0], capacitor.nodes[1]);
     SupplyMinimumCpar(model, capacitor, circuit);
     circuit.states.Allocate(capacitor.charge);
     if (capacitor.SeriesResistance() != 0 || capacitor.details->lser != 0 || capacitor.ParallelCapacitance() != 0) {
@@ -144,7 +146,8 @@ void CapacitorTemperature(CapacitorModels& models, SimCircuit& circuit) {
   ForEachInstance(models, [&](const CapacitorModel& model, CapacitorInstance& capacitor) {
     const Real dT = model.InstanceTemperature(capacitor.details->temp, circuit) - model.NominalTemperature(circuit);
     capacitor.totalCapacitance = capacitor.m * CapacitanceAt(model, capacitor, dT);
-    capacitor.parallelConductance = capacitor.details->rpar.value_or(0) != 0 ? capacitor.m / *capacitor.details->rpar : 0;
+    capacitor.parallelConductance =
+        capacitor.details->rpar.value_or(0) != 0 ? capacitor.m / *capacitor.details->rpar : 0;
     capacitor.leakage = capacitor.details->rpar ? 0 : Max(0, circuit.options.gfarad * capacitor.totalCapacitance);
   });
 }

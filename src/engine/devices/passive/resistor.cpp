@@ -104,8 +104,9 @@ Real InstanceFactor(const ResistorInstance& resistor, Real dT, RunLog& log) {
   if (hasPolynomial && (resistor.details->tc1 || resistor.details->tc2)) {
     FatalError("%s: Either specify resistor instance tc as a vector or tc1 and tc2", resistor.DisplayName());
   }
-  const Real factor = hasPolynomial ? TemperatureFactor(resistor.details->tc, dT)
-                                    : TemperatureFactor(resistor.details->tc1.value_or(0), resistor.details->tc2.value_or(0), dT);
+  const Real factor = hasPolynomial
+                          ? TemperatureFactor(resistor.details->tc, dT)
+                          : TemperatureFactor(resistor.details->tc1.value_or(0), resistor.details->tc2.value_or(0), dT);
   if (factor < 0) {
     log.Printf("WARNING: Resistance changed sign due to its tempco(s).  Resistor:%s\n", resistor.DisplayName());
   }
