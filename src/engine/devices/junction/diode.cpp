@@ -10,7 +10,7 @@ constexpr long kPointsBeforeSoftRecovery = 4;
 constexpr Real kMinStepPerTransitTime = 2.5e-6;
 
 // The voltages are those of one junction.
-Real LimitDiodeVoltage(const DiodeInstance& diode, Real proposed, Real old, bool& limited) {
+inline Real LimitDiodeVoltage(const DiodeInstance& diode, Real proposed, Real old, bool& limited) {
   if (diode.breakdown.IsNear(proposed)) return diode.breakdown.Limit(proposed, old, limited);
   return diode.diffusion.Limit(proposed, old, limited);
 }
@@ -32,7 +32,7 @@ Dual<1> BiasJunction(const DiodeInstance& diode, NodePair nodes, Real vcrit, Dio
   return Dual<1>::Variable(0, voltage) * diode.inverseN;
 }
 
-Dual<1> JunctionCurrent(const DiodeInstance& diode, const Dual<1>& vd) {
+inline Dual<1> JunctionCurrent(const DiodeInstance& diode, const Dual<1>& vd) {
   Dual<1> current = diode.nonideal ? diode.nonideal->Current(vd) : diode.diffusion.Current(vd);
   if (diode.breakdown.breakdownVoltage != 0) {
     current += diode.breakdown.Current(vd) + diode.lowLevelBreakdown.Current(vd) - diode.lowLevelCurrentAtZero;
@@ -86,11 +86,13 @@ void LoadSidewall(const DiodeModel& model, DiodeInstance& diode, SimCircuit& cir
   sidewall.branch.Load(worker, circuit, {state.voltage}, current + gmin * diode.n * vsw, charge, state.charge);
 }
 
-void LoadIdealDiode(const IdealDiode& law, DiodeInstance& diode, const SimCircuit& circuit,
-                    WorkerThreadRecord& worker) {
-  const Real voltage = diode.junction.Path().Voltage(circuit);
-  const Dual<1> vd = Dual<1>::Variable(0, voltage) * diode.inverseN;
-  diode.junction.Load(worker, {voltage}, diode.m * law.Current(vd) + circuit.gmin * vd);
+void LoadIdealDiode(const IdealDiode& law, DiodeInstance& diode, SimCircuit& circuit, WorkerThreadRecord& worker) {
+  Real& voltageOfOne = circuit.states[diode.idealVoltage];
+  const Real proposed = diode.junction.Path().Voltage(circuit) * diode.inverseN;
+  voltageOfOne = BiasSource(circuit, false).IsNewtonStep() ? law.LimitStep(proposed, voltageOfOne) : proposed;
+  if (voltageOfOne != proposed) worker.ReportNonConvergence();
+  const Dual<1> vd = Dual<1>::Variable(0, 0).Chain(voltageOfOne, diode.inverseN);
+  diode.junction.Load(worker, {voltageOfOne * diode.n}, diode.m * law.Current(vd) + circuit.gmin * vd);
 }
 
 void DiodeFixedLoad(DiodeModels& models, SimCircuit&, WorkerThreadRecord& worker) {
@@ -108,7 +110,7 @@ void DiodeLoad(DiodeModels& models, SimCircuit& circuit, WorkerThreadRecord& wor
   });
 }
 
-bool CurrentHasSettled(const NonlinearBranch<1>& branch, const SimCircuit& circuit) {
+inline bool CurrentHasSettled(const NonlinearBranch<1>& branch, const SimCircuit& circuit) {
   return JunctionCurrentHasSettled(branch.Conduction().value, branch.NewConduction(circuit), circuit.options);
 }
 

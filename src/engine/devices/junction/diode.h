@@ -115,6 +115,7 @@ struct DiodeSidewall {
 struct DiodeInstance : DeviceInstance {
   NonlinearBranch<1> junction;
   StateSlot<DiodeJunctionState> state;
+  StateSlot<Real> idealVoltage;  // All the state of an idealised diode: the voltage over one of the n.
 
   // At the instance's temperature. The currents are those of unit area.
   ExponentialJunction diffusion;

@@ -198,7 +198,7 @@ void DiodeSetup(DiodeModels& models, SimCircuit& circuit) {
     diode.inverseN = 1 / diode.n;
     const Equation innerAnode = diode.resistance.Setup(circuit, diode, anode, "int1", model.ideal ? 0 : model.rs);
     diode.junction.Bind(circuit, {innerAnode, cathode});
-    if (model.ideal) return;
+    if (model.ideal) return circuit.states.Allocate(diode.idealVoltage);
     circuit.states.Allocate(diode.state);
     SetupSidewall(model, diode, circuit);
   });

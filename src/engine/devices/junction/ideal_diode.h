@@ -22,6 +22,12 @@ class IdealDiodeSide {
   bool IsOn(Real voltage) const { return voltage >= shape_.threshold; }
   // Also below the threshold.
   Dual<1> Current(const Dual<1>& voltage) const;
+  // A limited current is flat on both sides of its steepest point, so Newton's method would leap to and fro across it.
+  // A step that crosses that point ends on it.
+  Real LimitStep(Real proposed, Real old) const {
+    const Real steepest = shape_.threshold + shape_.kneeWidth;
+    return shape_.currentLimit > 0 && (proposed - steepest) * (old - steepest) < 0 ? steepest : proposed;
+  }
 
  private:
   Dual<1> OnCurrent(const Dual<1>& overdrive) const;
@@ -38,6 +44,8 @@ struct IdealDiode {
     return !forward.IsOn(voltage.value) && reverse.IsOn(-voltage.value) ? -reverse.Current(-voltage)
                                                                         : forward.Current(voltage);
   }
+
+  Real LimitStep(Real proposed, Real old) const { return -reverse.LimitStep(-forward.LimitStep(proposed, old), -old); }
 
   IdealDiodeSide forward;
   IdealDiodeSide reverse;
