@@ -87,7 +87,8 @@ TEST(Diode, ARoundedKneeMeetsTheLimitedLineWithoutAKink) {
 
 TEST(Diode, ACurrentLimitDoesNotUpsetNewtonsMethod) {
   for (const int supply : {5, -5}) {
-    const SimResult result = RunDiode(Format("V1 in 0 %d\nR1 in a 100", supply), "", "vfwd=1 vrev=1 ilimit=.1 revilimit=.1");
+    const SimResult result =
+        RunDiode(Format("V1 in 0 %d\nR1 in a 100", supply), "", "vfwd=1 vrev=1 ilimit=.1 revilimit=.1");
     EXPECT_NEAR(result.Op("I(D1)"), supply * 0.008, 1e-6);
     EXPECT_LT(result.Figure("iterations"), 15);
   }
