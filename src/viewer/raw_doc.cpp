@@ -52,7 +52,7 @@ bool CRawDoc::ReadFile(const std::string& path, bool growing) {
   std::shared_ptr<CRawData> data =
       CRawData::Open(path, {.maxPoints = LiveSettings().maxPoints, .growing = growing}, &message);
   if (!data) {
-    if (message.empty() && !data_ && !growing) message = Format("Trouble reading waveform file: %s", path);
+    if (message.empty() && !data_ && !source_) message = Format("Trouble reading waveform file: %s", path);
     if (!message.empty()) ShowMessage({.text = message});
     return false;
   }

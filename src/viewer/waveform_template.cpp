@@ -52,24 +52,24 @@ MenuItem PlotSettingsMenu() {
                                     MenuItem(kAddTrace, "Add trace"),
                                     kDeleteTraces,
                                     kSelectSteps,
-                                    kSeparator,  //
+                                    kSeparator,
                                     cmd::kUndo,
                                     cmd::kRedo,
-                                    kSeparator,  //
+                                    kSeparator,
                                     kAddPlotPane,
                                     kDeletePane,
                                     kSyncHorizontalAxes,
-                                    kSeparator,  //
+                                    kSeparator,
                                     kAutorangeY,
                                     kManualLimits,
                                     kAutoranging,
-                                    kSeparator,  //
+                                    kSeparator,
                                     kGrid,
                                     kResetColors,
                                     kMarkDataPoints,
                                     EyeDiagramMenu(),
                                     annotations,
-                                    kSeparator,  //
+                                    kSeparator,
                                     kOpenPlotSettings,
                                     kReloadPlotSettings,
                                     kEditPlotDefs});
@@ -100,23 +100,23 @@ MenuItems PaneMenu() {
           kAutorangeY,
           kManualLimits,
           kAutoranging,
-          kSeparator,  //
+          kSeparator,
           cmd::kVisibleTraces,
           kAddTrace,
           kDeleteTraces,
           kSelectSteps,
-          kSeparator,  //
+          kSeparator,
           kAddPlotPane,
           MenuItem(kDeletePane, "Delete this Pane"),
           kSyncHorizontalAxes,
-          kSeparator,  //
+          kSeparator,
           MarchingMenu(),
-          kSeparator,  //
+          kSeparator,
           kGrid,
           kResetColors,
           kMarkDataPoints,
           EyeDiagramMenu(),
-          kSeparator,  //
+          kSeparator,
           Submenu("View", {kFft, cmd::kViewErrorLog})};
 }
 
