@@ -1,7 +1,7 @@
 #include "app/batch/batch_run.h"
 
-#include "app/batch/run_launch.h"
 #include "app/batch/schematic_jobs.h"
+#include "launch/run_launch.h"
 #include "engine/output/engine_listener.h"
 #include "engine/run_simulation.h"
 #include "foundation/files.h"

@@ -1,4 +1,4 @@
-#include "app/batch/run_launch.h"
+#include "launch/run_launch.h"
 
 #include "foundation/paths.h"
 #include "settings/run_paths.h"

@@ -1,0 +1,238 @@
+#include "launch/control/run_controller.h"
+
+#include <unistd.h>
+
+#include "foundation/files.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "launch/control/run_questions.h"
+#include "platform/standard_commands.h"
+#include "platform/status.h"
+#include "platform/view.h"
+#include "platform/workspace.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kWatchMilliseconds = 100;
+
+bool CanWrite(const std::string& path) {
+  return !DirectoryExists(path) && access((FileExists(path) ? path : StripFileName(path)).c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+RunController::RunController(View& view, RunHost& host, RunPolicy policy)
+    : view_(view), host_(host), policy_(std::move(policy)) {
+  SetRunFileNames(view.GetDocument().Path());
+  AddCommands();
+}
+
+RunController::~RunController() = default;
+
+void RunController::AddCommands() {
+  CommandMap& commands = view_.Commands();
+  const auto working = [this] { return IsRunning() && !IsPaused(); };
+  const auto marching = [this] { return IsRunning() && marching_; };
+  commands.On(cmd::kRun, [this] { Run(); }).EnabledIf([this] { return CanRun(); });
+  commands.On(cmd::kPause, [this] { thread_->Flags().SetPaused(true); }).EnabledIf(working);
+  commands.On(cmd::kHalt, [this] { thread_->Flags().Cancel(); }).EnabledIf(working);
+  commands.On(cmd::kMarchingStart, [this] { marching_ = true; }).EnabledIf([this] { return IsRunning() && !marching_; });
+  commands.On(cmd::kMarchingPause, [this] { PauseMarching(); }).EnabledIf(marching);
+  commands.On(cmd::kClearWaveforms, [this] { Request(ClearRequest::kClearWaveforms); }).EnabledIf([=, this] {
+    return marching() && Waveform() && !Waveform()->IsStepped();
+  });
+  commands.On(cmd::kVisibleTraces, [this] { ShowVisibleTraces(); }).EnabledIf([this] {
+    return waveform_ || IsNonEmptyFile(rawPath_);
+  });
+  commands.On(cmd::kViewErrorLog, [this] { host_.ShowErrorLog(); }).EnabledIf([this] {
+    return !IsRunning() && FileExists(logPath_);
+  });
+}
+
+void RunController::SetRunFileNames(const std::string& documentPath) {
+  if (IsRunning() || documentPath.empty()) return;
+  const RunRequest request = MakeRunRequest(documentPath, LiveSettings());
+  rawPath_ = request.rawPath;
+  logPath_ = request.logPath;
+  filesAreTemporary_ = madeRun_ = false;
+}
+
+bool RunController::CanRun() const { return IsRunning() ? IsPaused() : !preparing_ && !AnyIsRunning(); }
+
+void RunController::Run() {
+  if (!CanRun()) return;
+  if (IsPaused()) return thread_->Flags().SetPaused(false);
+
+  ReleaseStatusHint();
+  SetRunStatusText("Starting SPICE run...");
+  preparing_ = true;
+  const std::optional<std::string> netlistPath = host_.PrepareNetlist();
+  preparing_ = false;
+  if (netlistPath) {
+    RunRequest request = MakeRunRequest(*netlistPath, LiveSettings());
+    if (ChooseFiles(request)) return Start(std::move(request));
+  }
+  SetStatusText("");
+}
+
+// Where the results cannot be written, they go to the folder of temporary files.
+bool RunController::ChooseFiles(RunRequest& request) {
+  if (const Status distinct = CheckOutputPaths(request); !distinct) {
+    MsgBoxF("%s", distinct.Message());
+    return false;
+  }
+  filesAreTemporary_ = !CanWrite(request.rawPath) || !CanWrite(request.logPath);
+  if (filesAreTemporary_) {
+    const std::string base = MakeTempFileName(request.settings.tempFileDirectory, "tmp");
+    request.rawPath = base + ".raw";
+    request.logPath = base + ".log";
+  }
+  rawPath_ = request.rawPath;
+  logPath_ = request.logPath;
+  return true;
+}
+
+void RunController::Start(RunRequest request) {
+  AdoptOpenWaveform();
+  EndLiveDisplay(false, true);
+  if (waveform_ && view_.parentWidget()->isMaximized()) TheWorkspace().Tile();
+  madeRun_ = true;
+  waveformExpected_ = static_cast<bool>(waveform_);
+  waveformClosed_ = false;
+  marching_ = request.settings.marchingWaveforms;
+  request.settings.marchingWaveforms = true;  // The engine keeps offering its points, so that marching can start later.
+
+  ShowSolverInStatusBar();
+  thread_ = std::make_unique<SimulationThread>(policy_.simulate, std::move(request), static_cast<EngineListener&>(*this),
+                                               [this](const RunResult& result) { Finish(result); });
+  watch_.StartRepeating(kWatchMilliseconds, [this] { Watch(); });
+}
+
+void RunController::Watch() {
+  UserClosedWaveform();
+  RefreshStatus();
+}
+
+// Closing the waveform window is a way to stop the run.
+bool RunController::UserClosedWaveform() {
+  if (waveformExpected_ && !waveform_) {
+    waveformClosed_ = true;
+    waveformExpected_ = marching_ = following_ = false;
+    thread_->Flags().Cancel();
+  }
+  return waveformClosed_;
+}
+
+void RunController::Finish(const RunResult& result) {
+  UserClosedWaveform();
+  watch_.Stop();
+  thread_.reset();
+  SetRunStatusMarks({});
+  SetStatusText("");
+
+  const bool failed = !result.ok && !result.debugOp;
+  if (failed && policy_.ownsWaveformWindow) CloseWaveform();
+  if (!result.ok && !result.errorText.empty()) MsgBoxF("%s", result.errorText);
+  ShowFinalWaveforms(failed);
+  host_.OnRunFinished(failed);
+  QWidget& mainWindow = *view_.window();
+  mainWindow.setWindowState(mainWindow.windowState() & ~Qt::WindowMinimized);
+  if (result.logHasNotice) host_.ShowErrorLog();
+}
+
+void RunController::ShowFinalWaveforms(bool failed) {
+  if (!waveform_) {
+    if (!failed && !waveformClosed_) OpenRunWaveform();
+    return;
+  }
+  LinkWaveform(*waveform_.Get(), false);
+  if (following_) return Waveform()->RefreshViews();
+  if (!IsNonEmptyFile(rawPath_) || !Waveform()->ReopenRawFile(rawPath_)) return CloseWaveform();
+  host_.OnWaveformLoaded(*waveform_.Get());
+}
+
+void RunController::OnDocumentClosed() {
+  watch_.Stop();
+  const std::unique_ptr<SimulationThread> thread = std::move(thread_);
+  if (thread) {
+    thread->Abandon();  // At once: the questions below would let it go on talking to a closed document.
+    SetRunStatusMarks({});
+    SetStatusText("");
+  }
+  if (policy_.ownsWaveformWindow) CloseWaveform();
+  if (waveform_) Waveform()->LinkToRun({}, false);
+  if (waveform_ && thread) Waveform()->RefreshViews();
+
+  if (rawPath_.empty() || !(madeRun_ || policy_.cleansUpEarlierRuns)) return;
+  if (thread) return thread->RemoveAtEnd(FilesToDelete());
+  for (const std::string& path : FilesToDelete()) RemoveFile(path);
+}
+
+std::vector<std::string> RunController::FilesToDelete() const {
+  std::vector<std::string> paths;
+  if (filesAreTemporary_ || ShouldDeleteRunFile(LiveSettings().autoDeleteRawFiles, "data", rawPath_)) {
+    paths = {rawPath_, ReplaceExtension(rawPath_, ".op.raw")};
+  }
+  if (filesAreTemporary_ || ShouldDeleteRunFile(LiveSettings().autoDeleteLogFiles, "log", logPath_)) paths.push_back(logPath_);
+  return paths;
+}
+
+void RunController::Request(ClearRequest request) {
+  if (thread_) thread_->Flags().clearRequest = request;
+}
+
+ClearRequest RunController::PendingRequest() const { return thread_ ? thread_->Flags().clearRequest.load() : ClearRequest::kNone; }
+
+void RunController::LinkWaveform(Document& waveform, bool live) const {
+  dynamic_cast<WaveformRole&>(waveform).LinkToRun(&view_.GetDocument(), live);
+}
+
+// The user may have opened the raw file already. After Save As, our window follows to the new name.
+void RunController::AdoptOpenWaveform() {
+  Document* open = TheWorkspace().FindTemplateDocument(DocumentKind::kWaveform, rawPath_);
+  if (open) {
+    waveform_ = open;
+    LinkWaveform(*open, false);
+  } else if (waveform_) {
+    waveform_->SetPath(rawPath_);
+  }
+}
+
+WaveformRole* RunController::OpenRunWaveform(std::vector<std::string> traces) {
+  if (waveform_ || !IsNonEmptyFile(rawPath_)) return Waveform();
+  AdoptOpenWaveform();
+  if (!waveform_) {
+    const auto link = [this](Document& waveform) { LinkWaveform(waveform, IsRunning()); };
+    waveform_ = TheWorkspace().Open(DocumentKind::kWaveform, rawPath_,
+        {.reason = OpenReason::kRun, .addToRecentFiles = false, .traces = std::move(traces), .prepare = link});
+  }
+  if (!waveform_) return nullptr;
+  TheWorkspace().Tile();
+  TheWorkspace().Activate(view_.GetDocument());
+  host_.OnWaveformLoaded(*waveform_.Get());
+  return Waveform();
+}
+
+void RunController::CloseWaveform() {
+  waveformExpected_ = following_ = false;
+  if (waveform_) TheWorkspace().Close(*waveform_.Get());
+}
+
+void RunController::PauseMarching() {
+  marching_ = following_ = false;
+  if (waveform_) Waveform()->RefreshViews();
+}
+
+void RunController::ShowVisibleTraces() {
+  if (waveform_) {
+    TheWorkspace().Activate(*waveform_.Get());
+    Waveform()->OnVisibleTraces();
+  } else if (IsRunning()) {
+    marching_ = true;
+  } else {
+    OpenRunWaveform();
+  }
+}
+
+}  // namespace orvane

@@ -1,0 +1,173 @@
+#include "launch/control/simulation_thread.h"
+
+#include <QCoreApplication>
+#include <future>
+#include <thread>
+
+#include "foundation/files.h"
+#include "platform/event_loop.h"
+
+namespace orvane {
+namespace {
+
+int existingCount = 0;
+std::shared_future<void> lastRunEnd;
+
+}  // namespace
+
+// Shared by the two threads. As the engine's listener, it passes each call on to the window's.
+class SimulationThread::Run : public EngineListener, public std::enable_shared_from_this<Run> {
+ public:
+  Run(EngineListener& window, std::function<void(const RunResult&)> finished)
+      : window_(window), finished_(std::move(finished)) {}
+
+  void Simulate(const Simulator& simulate, const RunRequest& request) {
+    RunResult result;
+    try {
+      result = simulate(request, flags);
+    } catch (const std::exception& error) {
+      result.errorText = error.what();
+    }
+    const std::scoped_lock lock(mutex_);
+    ended_ = true;
+    RemoveLeftovers();
+    if (abandoned_) return;
+    PostToWindowThread([self = shared_from_this(), result] {
+      if (!self->abandoned_) self->finished_(result);
+    });
+  }
+
+  void Abandon() {
+    flags.Cancel();
+    const std::scoped_lock lock(mutex_);
+    abandoned_ = true;
+    changed_.notify_all();
+  }
+
+  void RemoveAtEnd(std::vector<std::string> paths) {
+    const std::scoped_lock lock(mutex_);
+    leftovers_ = std::move(paths);
+    if (ended_) RemoveLeftovers();
+  }
+
+  LiveReply LoadLiveDisplay() override { return Ask(LiveReply{}, &EngineListener::LoadLiveDisplay); }
+  LiveReply AppendLivePoints(std::span<const std::byte> records, std::int64_t count) override {
+    return Ask(LiveReply{}, &EngineListener::AppendLivePoints, records, count);
+  }
+  void EndLiveDisplay(bool clearedAgainSoon, bool dropDataSet) override {
+    Call([&] { window_.EndLiveDisplay(clearedAgainSoon, dropDataSet); });
+  }
+  void WidenTimeAxis(double time) override {
+    Call([&] { window_.WidenTimeAxis(time); });
+  }
+  void OpenFrequencyResponse(const std::string& path, const std::string& trace) override {
+    Call([&] { window_.OpenFrequencyResponse(path, trace); });
+  }
+  void ReadBackFailed() override {
+    Call([&] { window_.ReadBackFailed(); });
+  }
+  RunAnswer ChooseSavedVariables(std::vector<SaveCandidate>& candidates, const std::string& prompt) override {
+    return Ask(RunAnswer::kStop, &EngineListener::ChooseSavedVariables, candidates, prompt);
+  }
+  RunAnswer TimeDomainModelUsed(const std::string& model, const std::string& analysis) override {
+    return Ask(RunAnswer::kStop, &EngineListener::TimeDomainModelUsed, model, analysis);
+  }
+  RunAnswer ModelMissing(const std::string& model, const std::string& text) override {
+    return Ask(RunAnswer::kStop, &EngineListener::ModelMissing, model, text);
+  }
+  RunAnswer TempUsedInParameters() override { return Ask(RunAnswer::kStop, &EngineListener::TempUsedInParameters); }
+  void ShowNotice(const std::string& text, int milliseconds) override {
+    Call([&] { window_.ShowNotice(text, milliseconds); });
+  }
+  void RefreshStatus() override {
+    Call([&] { window_.RefreshStatus(); });
+  }
+  void ShowStepProgress(const std::string& description) override {
+    Call([&] { window_.ShowStepProgress(description); });
+  }
+  void Detach() override {
+    Call([&] { window_.Detach(); });
+  }
+
+  EngineGuiFlags flags{this};
+
+ private:
+  enum class CallState { kNone, kQueued, kRunning };
+
+  template <class Reply, class Method, class... Args>
+  Reply Ask(Reply unanswered, Method method, Args&... args) {
+    Call([&] { unanswered = (window_.*method)(args...); });
+    return unanswered;
+  }
+
+  // A call that has begun uses the engine's arguments, so it is waited for even when the run is abandoned.
+  void Call(const std::function<void()>& action) {
+    const std::scoped_lock oneAtATime(callMutex_);
+    std::unique_lock lock(mutex_);
+    if (abandoned_) return;
+    state_ = CallState::kQueued;
+    PostToWindowThread([self = shared_from_this(), &action] {
+      if (self->abandoned_) return;
+      self->SetState(CallState::kRunning);
+      action();
+      self->SetState(CallState::kNone);
+    });
+    changed_.wait(lock, [&] { return state_ == CallState::kNone || (abandoned_ && state_ == CallState::kQueued); });
+  }
+
+  void SetState(CallState state) {
+    const std::scoped_lock lock(mutex_);
+    state_ = state;
+    changed_.notify_all();
+  }
+
+  void RemoveLeftovers() {
+    for (const std::string& path : std::exchange(leftovers_, {})) RemoveFile(path);
+  }
+
+  EngineListener& window_;
+  std::function<void(const RunResult&)> finished_;
+  std::mutex callMutex_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  CallState state_ = CallState::kNone;
+  bool abandoned_ = false;  // Only the window thread writes it, so that one may read it without the lock.
+  bool ended_ = false;
+  std::vector<std::string> leftovers_;
+};
+
+SimulationThread::SimulationThread(Simulator simulate, RunRequest request, EngineListener& listener,
+                                   std::function<void(const RunResult&)> finished)
+    : run_(std::make_shared<Run>(listener, std::move(finished))) {
+  std::promise<void> end;
+  const std::shared_future<void> previousEnd = std::exchange(lastRunEnd, end.get_future().share());
+  std::thread([run = run_, simulate = std::move(simulate), request = std::move(request), previousEnd,
+               end = std::move(end)]() mutable {
+    if (previousEnd.valid()) previousEnd.wait();
+    run->Simulate(simulate, request);
+    end.set_value_at_thread_exit();
+  }).detach();
+  ++existingCount;
+}
+
+SimulationThread::~SimulationThread() {
+  run_->Abandon();
+  --existingCount;
+}
+
+void SimulationThread::Abandon() const { run_->Abandon(); }
+
+EngineGuiFlags& SimulationThread::Flags() const { return run_->flags; }
+
+void SimulationThread::RemoveAtEnd(std::vector<std::string> paths) const { run_->RemoveAtEnd(std::move(paths)); }
+
+bool SimulationThread::AnyExists() { return existingCount > 0; }
+
+void SimulationThread::FinishAll() {
+  constexpr std::chrono::milliseconds kPollInterval(5);
+  while (lastRunEnd.valid() && lastRunEnd.wait_for(kPollInterval) != std::future_status::ready) {
+    QCoreApplication::processEvents();
+  }
+}
+
+}  // namespace orvane

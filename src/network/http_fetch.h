@@ -1,0 +1,43 @@
+// The program's one network client: HTTP and HTTPS GET. It works on any thread, with or without windows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "settings/settings.h"
+
+namespace orvane {
+
+struct FetchHooks {
+  std::function<void(const std::string& text)> progress;  // "Received 12.5 KB"
+  std::function<bool()> canceled;                         // Asked several times a second.
+};
+
+struct HttpReply {
+  // False when the connection failed or broke, or the server answered with an error.
+  bool complete = false;
+  int errorStatus = 0;  // The server's error; 404 also for a page that only says so.
+  std::string body;
+};
+
+// Tells the user of failures of the connection, and offers to try again. The proxy comes from `settings`.
+HttpReply HttpGet(const std::string& url, const Settings& settings, const FetchHooks& hooks = {});
+// The file is replaced only by a complete reply.
+bool HttpGetFile(const std::string& url, const std::string& path, const Settings& settings, const FetchHooks& hooks = {});
+// Reports a failure.
+bool SaveDownload(const std::string& path, std::string_view body);
+
+// The address that a netlist means by "http:\\server\dir\x.lib".
+std::string LibraryUrl(std::string_view name);
+// The name to store a download under; empty when the address ends in none that is fit for it.
+std::string DownloadFileName(std::string_view url);
+
+bool IsHttpErrorPage(std::string_view body);
+bool IsHtmlText(std::string_view body);
+
+// "532 bytes", "1.30 KB", "23.5 MB".
+std::string FormatByteSize(int64_t bytes);
+
+}  // namespace orvane
