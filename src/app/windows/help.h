@@ -1,0 +1,27 @@
+// The Help menu's windows.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "foundation/ini_file.h"
+
+class QWidget;
+
+namespace orvane {
+
+// The program has none of these built in; whoever distributes it may put them into the settings file.
+struct MakerAddresses {
+  std::string supportMail;
+  std::string mailingList;
+  std::string webSite;
+  std::array<std::string, 2> updateSites;  // The primary one, and the alternate.
+};
+
+MakerAddresses ReadMakerAddresses(const IniFile& ini);
+
+// Opens the manual, or brings its window to the front.
+void ShowHelpTopics(QWidget& mainWindow);
+void ShowAboutBox(const MakerAddresses& addresses);
+
+}  // namespace orvane

@@ -1,0 +1,132 @@
+#include "app/windows/main_frame.h"
+
+#include <QCloseEvent>
+#include <QMimeData>
+#include <algorithm>
+
+#include "app/windows/control_panel/control_panel.h"
+#include "app/windows/file_open.h"
+#include "app/windows/help.h"
+#include "app/windows/shortcut_settings.h"
+#include "app/windows/window_placement.h"
+#include "foundation/files.h"
+#include "foundation/paths.h"
+#include "launch/control/simulation_thread.h"
+#include "platform/file_types.h"
+#include "platform/qt_bridge.h"
+#include "platform/standard_commands.h"
+
+namespace orvane {
+namespace {
+
+constexpr std::string_view kRecentFilesSection = "Recent File List";
+
+std::vector<std::string> ReadRecentFiles(const IniFile& ini) {
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < DocumentArea::kMostRecentFiles; ++i) {
+    const std::string path = ini.Get(kRecentFilesSection, Format("file%d", i)).value_or("");
+    if (!path.empty() && std::ranges::count(paths, path) == 0) paths.push_back(path);
+  }
+  return paths;
+}
+
+void SaveRecentFileList(const std::vector<std::string>& paths, IniFile& ini) {
+  for (size_t i = 0; i < DocumentArea::kMostRecentFiles; ++i) {
+    ini.Set(kRecentFilesSection, Format("file%d", i), i < paths.size() ? paths[i] : "");
+  }
+}
+
+std::vector<std::string> LocalFilesOf(const QMimeData& data) {
+  std::vector<std::string> paths;
+  for (const QUrl& url : data.urls()) {
+    if (url.isLocalFile()) paths.push_back(FromQt(url.toLocalFile()));
+  }
+  return paths;
+}
+
+}  // namespace
+
+MainFrame::MainFrame(WindowKinds kinds, IniFile& ini)
+    : FrameWindow(std::move(kinds.templates)), ini_(ini), editColors_(std::move(kinds.editColors)) {
+  setAcceptDrops(true);
+  Area().RecentFiles() = ReadRecentFiles(ini);
+  LoadKeyShortcuts(ShortcutTables(), ini);
+  AddApplicationCommands();
+}
+
+std::vector<ShortcutTable*> MainFrame::ShortcutTables() const {
+  std::vector<ShortcutTable*> tables;
+  for (const DocumentTemplate& pattern : Area().Templates()) {
+    if (pattern.shortcuts && std::ranges::count(tables, pattern.shortcuts) == 0) tables.push_back(pattern.shortcuts);
+  }
+  std::ranges::sort(tables, {}, &ShortcutTable::scope);
+  return tables;
+}
+
+void MainFrame::AddApplicationCommands() {
+  CommandMap& commands = Commands();
+  const auto offersNew = [&](const Command& command, DocumentKind kind) {
+    if (Area().FindTemplate(kind)) commands.On(command, [this, kind] { Area().New(kind, {.reason = OpenReason::kUser}); });
+  };
+  offersNew(cmd::kNewSymbol, DocumentKind::kSymbol);
+  offersNew(cmd::kNewCapacitors, DocumentKind::kCapacitors);
+  offersNew(cmd::kNewInductors, DocumentKind::kInductors);
+  offersNew(cmd::kNewResistors, DocumentKind::kResistors);
+  commands.On(cmd::kNewSchematic, [this] { NewSchematic(); }).EnabledIf([this] {
+    return Area().FindTemplate(DocumentKind::kSchematic) && !SimulationThread::AnyExists();
+  });
+  commands.On(cmd::kOpen, [this] { OnFileOpen(Area()); });
+  commands.On(cmd::kControlPanel, [this] { RunControlPanel({ShortcutTables(), editColors_, ReadMakerAddresses(ini_)}); });
+  if (editColors_) commands.On(cmd::kColorPreferences, [this] { EditColorsOfActiveWindow(); });
+  commands.On(cmd::kHelpTopics, [this] { ShowHelpTopics(*this); });
+  commands.On(cmd::kAbout, [this] { ShowAboutBox(ReadMakerAddresses(ini_)); });
+}
+
+void MainFrame::EditColorsOfActiveWindow() const {
+  const Document* active = Area().ActiveDocument();
+  switch (active ? InfoOf(active->Kind()).type : FileType::kWaveform) {
+    case FileType::kWaveform: return editColors_(DocumentKind::kWaveform);
+    case FileType::kSchematic:
+    case FileType::kSymbol: return editColors_(DocumentKind::kSchematic);
+    default: return editColors_(DocumentKind::kNetlist);
+  }
+}
+
+void MainFrame::NewSchematic() {
+  std::string path;
+  do {
+    path = AbsolutePath(Format("Draft%d.asc", ++draftNumber_));
+  } while (FileExists(path));
+  const auto name = [&](Document& document) { document.SetDraftPath(path); };
+  Area().New(DocumentKind::kSchematic, {.reason = OpenReason::kUser, .prepare = name});
+}
+
+void MainFrame::Start(const CommandLine& commandLine) {
+  ShowAtSavedPlace(*this, commandLine.big, commandLine.maximized);
+  for (const std::string& notice : commandLine.notices) ShowMessage({notice, MessageKind::kInformation});
+  if (commandLine.file.empty()) {
+    Route().Execute(cmd::kNewSchematic);
+    return;
+  }
+  const std::string path = ResolvePath(commandLine.file).value_or(commandLine.file);
+  Area().OpenDocumentFile(path, {.reason = OpenReason::kCommandLine, .runWhenShown = commandLine.run});
+}
+
+void MainFrame::closeEvent(QCloseEvent* event) {
+  FrameWindow::closeEvent(event);
+  if (!event->isAccepted()) return;
+  LiveSettings().windowSize = PlacementOf(*this);
+  SaveRecentFileList(Area().RecentFiles(), ini_);
+  SaveKeyShortcuts(ShortcutTables(), ini_);
+}
+
+void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (!LocalFilesOf(*event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+// Later, so that a message box does not hold up the program that the files come from.
+void MainFrame::dropEvent(QDropEvent* event) {
+  QMetaObject::invokeMethod(this, [this, paths = LocalFilesOf(*event->mimeData())] { OpenFiles(Area(), paths); }, Qt::QueuedConnection);
+}
+
+}  // namespace orvane
