@@ -8,6 +8,7 @@
 
 #include "app/batch/command_line.h"
 #include "app/batch/console_modes.h"
+#include "app/windows/application.h"
 #include "foundation/messages.h"
 #include "settings/settings_store.h"
 
@@ -32,8 +33,7 @@ int RunProgram(const CommandLine& commandLine) {
   ApplySwitches(commandLine, settings);
   ApplyNumberStyle(settings);
 
-  for (const std::string& notice : commandLine.notices) MsgBoxF("%s", notice);
-  const int exitCode = RunConsoleMode(commandLine, settings);
+  const int exitCode = commandLine.mode == StartMode::kWindows ? RunWindows(commandLine, store.Ini()) : RunConsoleMode(commandLine, settings);
 
   if (!settings.icCapMode) {
     WriteSettings(settings, store.Ini());

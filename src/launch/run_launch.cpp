@@ -1,6 +1,9 @@
 #include "launch/run_launch.h"
 
+#include "engine/run_simulation.h"
+#include "foundation/format.h"
 #include "foundation/paths.h"
+#include "launch/library_download.h"
 #include "settings/run_paths.h"
 
 namespace orvane {
@@ -15,6 +18,18 @@ RunRequest MakeRunRequest(const std::string& netlistPath, const Settings& settin
       request.reader.libraryFolders.push_back(std::move(folder));
   }
   return request;
+}
+
+Status CheckOutputPaths(const RunRequest& request) {
+  if (!IsSameFile(request.netlistPath, request.logPath) && !IsSameFile(request.netlistPath, request.rawPath)) return Status::Ok();
+  return Status::Failure(Format("The results of a run would overwrite its input deck: %s", request.netlistPath));
+}
+
+RunResult LaunchSimulation(RunRequest request, EngineGuiFlags& gui) {
+  request.reader.download = [&](const std::string& url, const std::string& folder, bool isLibrary, RunLog& log) {
+    return HttpFetchLibrary(url, folder, isLibrary, request, gui, log);
+  };
+  return RunSimulation(request, gui);
 }
 
 }  // namespace orvane

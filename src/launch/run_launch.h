@@ -4,11 +4,18 @@
 #include <string>
 
 #include "engine/run/run_request.h"
+#include "foundation/status.h"
 #include "settings/settings.h"
 
 namespace orvane {
 
+class EngineGuiFlags;
+
 // Names the run's raw file and log, and tells the reader where the libraries are.
 RunRequest MakeRunRequest(const std::string& netlistPath, const Settings& settings);
+// Refuses a netlist that is named like its own raw file or log.
+Status CheckOutputPaths(const RunRequest& request);
+// Runs the engine on the calling thread, with the network at its service.
+RunResult LaunchSimulation(RunRequest request, EngineGuiFlags& gui);
 
 }  // namespace orvane

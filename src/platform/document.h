@@ -42,7 +42,7 @@ struct OpenOptions {
   std::function<void(Document&)> prepare;  // Sees the new document before it reads its file.
 };
 
-// Each window's folder offers a function that returns its template; app/templates.cpp lists them.
+// Each window's folder offers a function that returns its template; app/windows/templates.cpp lists them.
 struct DocumentTemplate {
   DocumentKind kind;
   std::function<std::unique_ptr<Document>()> makeDocument;

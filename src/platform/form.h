@@ -44,6 +44,7 @@ class FormField {
   FormField& Password();
 
   QWidget* Widget() const { return widget_; }
+  QWidget* Caption() const { return label_; }
 
  private:
   friend class Form;

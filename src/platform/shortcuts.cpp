@@ -14,6 +14,10 @@ KeyCode ShortcutTable::KeyFor(const Command& command) const {
   return row != rows.end() ? row->key : KeyCode{};
 }
 
+void ShortcutTable::RestoreDefaults() {
+  for (KeyShortcut& row : rows) row.key = ParseKeyName(row.defaultKey);
+}
+
 std::string FormatRotateMirrorHint(KeyCode rotate, KeyCode mirror) {
   if (!rotate && !mirror) return {};
   std::string hint = "Type ";

@@ -26,6 +26,7 @@ struct ShortcutTable {
 
   const Command* CommandFor(KeyCode key) const;
   KeyCode KeyFor(const Command& command) const;
+  void RestoreDefaults();
 };
 
 // "Type Ctrl+R to rotate or Ctrl+E to mirror.", for the keys that there are.

@@ -53,6 +53,7 @@ inline constexpr Command kPan{"&Pan", "Move the view without zooming", "pan"};
 inline constexpr Command kRun{"&Run", "Run the simulation", "run"};
 inline constexpr Command kPause{"&Pause", "Pause or resume the simulation", "pause"};
 inline constexpr Command kHalt{"&Halt", "Halt the simulation", "halt"};
+inline constexpr Command kQuitSteps{"&Quit Stepping", "End a stepped simulation after the present step", "", "ESC"};
 inline constexpr Command kViewErrorLog{"SPICE Error &Log", "Show the log of the last simulation", "error_log"};
 inline constexpr Command kMarchingStart{"(Re-)&Start", "Show the waveforms while they are computed", "marching_start"};
 inline constexpr Command kMarchingPause{"&Pause", "Stop showing new points during the run", "marching_pause"};

@@ -164,7 +164,7 @@ struct Settings {
 
   // The network.
   bool dontCacheFiles = true;
-  bool dontVerifyChecksums = true;
+  bool dontVerifyChecksums = false;
   std::string updateSiteUrl;  // Empty: the primary site.
   InternetConnectionType internetConnectionType = InternetConnectionType::kDefault;
   std::string proxyServer;

@@ -22,7 +22,7 @@ T& As(QWidget& widget, const std::string& label) {
 
 QString NameOf(const QWidget& widget) {
   const auto* button = qobject_cast<const QAbstractButton*>(&widget);
-  return button && !button->text().isEmpty() ? WithoutMnemonic(button->text()) : widget.accessibleName();
+  return button && widget.accessibleName().isEmpty() ? WithoutMnemonic(button->text()) : widget.accessibleName();
 }
 
 }  // namespace

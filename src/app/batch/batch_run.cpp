@@ -3,7 +3,6 @@
 #include "app/batch/schematic_jobs.h"
 #include "launch/run_launch.h"
 #include "engine/output/engine_listener.h"
-#include "engine/run_simulation.h"
 #include "foundation/files.h"
 #include "foundation/format.h"
 #include "foundation/paths.h"
@@ -38,11 +37,9 @@ Status RunBatch(const std::string& deckPath, const std::string& parseOnlyPath, c
     request.parseOnly = true;
     request.logPath = AbsolutePath(parseOnlyPath);
   }
-  if (IsSameFile(request.netlistPath, request.logPath) || IsSameFile(request.netlistPath, request.rawPath)) {
-    return Status::Failure(Format("The results of a run would overwrite its input deck: %s", deckPath));
-  }
+  if (const Status distinct = CheckOutputPaths(request); !distinct) return distinct;
   EngineGuiFlags noWindow;
-  const RunResult result = RunSimulation(request, noWindow);
+  const RunResult result = LaunchSimulation(request, noWindow);
   if (!result.ok && !result.debugOp) return Status::Failure("Fatal Error: " + result.errorText);
   return request.parseOnly ? Status::Ok() : WriteSteppedMeasRawOfLog(request.logPath);
 }

@@ -44,6 +44,7 @@ Status DoJob(const CommandLine& commandLine, const Settings& settings) {
 }  // namespace
 
 int RunConsoleMode(const CommandLine& commandLine, const Settings& settings) {
+  for (const std::string& notice : commandLine.notices) MsgBoxF("%s", notice);
   const Status status = DoJob(commandLine, settings);
   if (status) return EXIT_SUCCESS;
   MsgBoxF("%s", status.Message());

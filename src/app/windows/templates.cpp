@@ -1,10 +1,13 @@
 // A new kind of window is added here, and its target to the CMakeLists.txt beside this file.
 #include "app/windows/templates.h"
 
+#include "viewer/waveform_template.h"
+
 namespace orvane {
 
 WindowKinds AllWindowKinds() {
   WindowKinds kinds;
+  kinds.templates.push_back(WaveformTemplate());
   return kinds;
 }
 

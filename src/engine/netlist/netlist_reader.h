@@ -24,7 +24,7 @@ struct ReaderSettings {
   uint64_t randomSeed = 0;  // of flat(), gauss() and mc()
 
   // Fetches a file into a folder and returns its path. `isLibrary` is false for .ferret.
-  std::function<std::optional<std::string>(const std::string& url, const std::string& folder, bool isLibrary)> download;
+  std::function<std::optional<std::string>(const std::string& url, const std::string& folder, bool isLibrary, RunLog& log)> download;
   // Returns the plain bytes of a file's contents when they are an enciphered library.
   std::function<std::optional<std::string>(std::string_view contents)> decipher;
   // Called now and then during long work. It may throw to end the run.

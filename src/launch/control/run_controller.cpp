@@ -10,6 +10,8 @@
 #include "platform/status.h"
 #include "platform/view.h"
 #include "platform/workspace.h"
+#include "settings/run_paths.h"
+#include "viewer/dialogs/save_traces_dialog.h"
 
 namespace orvane {
 namespace {
@@ -37,6 +39,9 @@ void RunController::AddCommands() {
   commands.On(cmd::kRun, [this] { Run(); }).EnabledIf([this] { return CanRun(); });
   commands.On(cmd::kPause, [this] { thread_->Flags().SetPaused(true); }).EnabledIf(working);
   commands.On(cmd::kHalt, [this] { thread_->Flags().Cancel(); }).EnabledIf(working);
+  commands.On(cmd::kQuitSteps, [this] { thread_->Flags().stepRunQuitRequested = true; }).EnabledIf([this] {
+    return IsRunning() && thread_->Flags().stepRunQuitAllowed && !thread_->Flags().stepRunQuitRequested;
+  });
   commands.On(cmd::kMarchingStart, [this] { marching_ = true; }).EnabledIf([this] { return IsRunning() && !marching_; });
   commands.On(cmd::kMarchingPause, [this] { PauseMarching(); }).EnabledIf(marching);
   commands.On(cmd::kClearWaveforms, [this] { Request(ClearRequest::kClearWaveforms); }).EnabledIf([=, this] {
@@ -104,13 +109,14 @@ void RunController::Start(RunRequest request) {
   request.settings.marchingWaveforms = true;  // The engine keeps offering its points, so that marching can start later.
 
   ShowSolverInStatusBar();
-  thread_ = std::make_unique<SimulationThread>(policy_.simulate, std::move(request), static_cast<EngineListener&>(*this),
+  thread_ = std::make_unique<SimulationThread>(policy_.simulate, std::move(request), static_cast<RunWindowListener&>(*this),
                                                [this](const RunResult& result) { Finish(result); });
   watch_.StartRepeating(kWatchMilliseconds, [this] { Watch(); });
 }
 
 void RunController::Watch() {
   UserClosedWaveform();
+  if (choosing_ && thread_->Flags().Canceled()) saveDialog_->Cancel();
   RefreshStatus();
 }
 
@@ -128,6 +134,7 @@ void RunController::Finish(const RunResult& result) {
   UserClosedWaveform();
   watch_.Stop();
   thread_.reset();
+  saveDialog_.reset();
   SetRunStatusMarks({});
   SetStatusText("");
 
@@ -157,6 +164,8 @@ void RunController::OnDocumentClosed() {
   const std::unique_ptr<SimulationThread> thread = std::move(thread_);
   if (thread) {
     thread->Abandon();  // At once: the questions below would let it go on talking to a closed document.
+    choosing_ = false;
+    saveDialog_.reset();
     SetRunStatusMarks({});
     SetStatusText("");
   }
@@ -172,7 +181,7 @@ void RunController::OnDocumentClosed() {
 std::vector<std::string> RunController::FilesToDelete() const {
   std::vector<std::string> paths;
   if (filesAreTemporary_ || ShouldDeleteRunFile(LiveSettings().autoDeleteRawFiles, "data", rawPath_)) {
-    paths = {rawPath_, ReplaceExtension(rawPath_, ".op.raw")};
+    paths = {rawPath_, MakeOpRawFileName(rawPath_)};
   }
   if (filesAreTemporary_ || ShouldDeleteRunFile(LiveSettings().autoDeleteLogFiles, "log", logPath_)) paths.push_back(logPath_);
   return paths;

@@ -13,6 +13,8 @@
 
 namespace orvane {
 
+class CSaveTracesDlg;
+
 // What differs between the two kinds of window.
 class RunHost {
  public:
@@ -35,10 +37,10 @@ struct RunPolicy {
   Simulator simulate = LaunchSimulation;
 };
 
-class RunController : private EngineListener {
+class RunController : private RunWindowListener {
  public:
   // Adds to the view's commands: cmd::kRun, kPause, kHalt, kMarchingStart, kMarchingPause, kClearWaveforms,
-  // kVisibleTraces and kViewErrorLog.
+  // kQuitSteps, kVisibleTraces and kViewErrorLog.
   RunController(View& view, RunHost& host, RunPolicy policy = {});
   ~RunController() override;
 
@@ -60,6 +62,9 @@ class RunController : private EngineListener {
   // For the marks of the efficiency report.
   void Request(ClearRequest request);
   ClearRequest PendingRequest() const;
+
+  // While the run waits for the user to choose what it saves, clicks in a schematic may choose too.
+  CSaveTracesDlg* SaveTracesDialog() const { return choosing_ ? saveDialog_.get() : nullptr; }
 
   // Null while no window shows the results.
   Document* WaveformDocument() const { return waveform_.Get(); }
@@ -89,13 +94,15 @@ class RunController : private EngineListener {
   void WidenTimeAxis(double time) override;
   void OpenFrequencyResponse(const std::string& path, const std::string& trace) override;
   void ReadBackFailed() override;
-  RunAnswer ChooseSavedVariables(std::vector<SaveCandidate>& candidates, const std::string& prompt) override;
+  void BeginChoosingSavedVariables(const std::vector<SaveCandidate>& candidates, const std::string& prompt,
+                                   std::function<void(std::optional<std::vector<bool>>)> done) override;
   RunAnswer TimeDomainModelUsed(const std::string& model, const std::string& analysis) override;
   RunAnswer ModelMissing(const std::string& model, const std::string& text) override;
   RunAnswer TempUsedInParameters() override;
   void ShowNotice(const std::string& text, int milliseconds) override;
   void RefreshStatus() override;
   void ShowStepProgress(const std::string& description) override;
+  std::string BackAnnotate(CRawData& data) override;
   void Detach() override;
 
   View& view_;
@@ -114,6 +121,8 @@ class RunController : private EngineListener {
   bool following_ = false;         // The waveform window holds all the points so far.
   double liveTimeRange_ = 0;
 
+  bool choosing_ = false;
+  std::unique_ptr<CSaveTracesDlg> saveDialog_;
   Timer watch_;
   std::unique_ptr<SimulationThread> thread_;
 };

@@ -6,7 +6,10 @@
 #include "launch/control/run_controller.h"
 #include "launch/control/run_questions.h"
 #include "platform/status.h"
+#include "platform/view.h"
 #include "platform/workspace.h"
+#include "viewer/dialogs/save_traces_dialog.h"
+#include "viewer/raw_doc.h"
 
 namespace orvane {
 
@@ -71,8 +74,20 @@ void RunController::OpenFrequencyResponse(const std::string& path, const std::st
 
 void RunController::ReadBackFailed() { ReportReadBackError(rawPath_); }
 
-RunAnswer RunController::ChooseSavedVariables(std::vector<SaveCandidate>& candidates, const std::string& prompt) {
-  return AskWhatToSave(candidates, prompt);
+void RunController::BeginChoosingSavedVariables(const std::vector<SaveCandidate>& candidates, const std::string& prompt,
+                                                std::function<void(std::optional<std::vector<bool>>)> done) {
+  std::vector<std::string> names;
+  std::vector<bool> selected;
+  for (const SaveCandidate& candidate : candidates) {
+    names.push_back(candidate.name);
+    selected.push_back(candidate.selected || candidate.preselected);
+  }
+  saveDialog_ = std::make_unique<CSaveTracesDlg>(names, selected, prompt);
+  choosing_ = true;
+  saveDialog_->Show([this, done = std::move(done)](bool ok) {
+    choosing_ = false;
+    done(ok ? std::optional(saveDialog_->Selected()) : std::nullopt);
+  });
 }
 
 RunAnswer RunController::TimeDomainModelUsed(const std::string& model, const std::string& analysis) {
@@ -88,11 +103,20 @@ RunAnswer RunController::TempUsedInParameters() { return ShowTempInNetlistWarnin
 void RunController::ShowNotice(const std::string& text, int milliseconds) { ShowMessagePopup(text, milliseconds); }
 
 void RunController::RefreshStatus() {
-  if (const std::string text = thread_->Flags().StatusText(); !text.empty()) SetRunStatusText(text);
+  const EngineGuiFlags& flags = thread_->Flags();
+  SetRunStatusMarks({flags.stepIndex, flags.stepCount, flags.stepRunQuitAllowed && !flags.stepRunQuitRequested});
+  if (const std::string text = flags.StatusText(); !text.empty()) SetRunStatusText(text);
 }
 
 void RunController::ShowStepProgress(const std::string& description) {
   if (following_ && waveform_) Waveform()->AddStep(description);
+}
+
+std::string RunController::BackAnnotate(CRawData& data) {
+  auto* schematic = dynamic_cast<WaveformSource*>(&view_.GetDocument());
+  if (!schematic) return "SPICE directive \".backanno\" has no meaning for netlists.\n";
+  schematic->NamePinCurrents(data);
+  return {};
 }
 
 void RunController::Detach() { CloseWaveform(); }

@@ -18,7 +18,7 @@ std::shared_future<void> lastRunEnd;
 // Shared by the two threads. As the engine's listener, it passes each call on to the window's.
 class SimulationThread::Run : public EngineListener, public std::enable_shared_from_this<Run> {
  public:
-  Run(EngineListener& window, std::function<void(const RunResult&)> finished)
+  Run(RunWindowListener& window, std::function<void(const RunResult&)> finished)
       : window_(window), finished_(std::move(finished)) {}
 
   void Simulate(const Simulator& simulate, const RunRequest& request) {
@@ -67,7 +67,21 @@ class SimulationThread::Run : public EngineListener, public std::enable_shared_f
     Call([&] { window_.ReadBackFailed(); });
   }
   RunAnswer ChooseSavedVariables(std::vector<SaveCandidate>& candidates, const std::string& prompt) override {
-    return Ask(RunAnswer::kStop, &EngineListener::ChooseSavedVariables, candidates, prompt);
+    std::optional<std::vector<bool>> chosen;
+    bool answered = false;
+    const auto done = [&, self = shared_from_this()](std::optional<std::vector<bool>> marks) {
+      if (abandoned_) return;
+      const std::scoped_lock lock(mutex_);
+      chosen = std::move(marks);
+      answered = true;
+      changed_.notify_all();
+    };
+    Call([&] { window_.BeginChoosingSavedVariables(candidates, prompt, done); });
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return answered || abandoned_; });
+    if (!chosen) return RunAnswer::kStop;
+    for (size_t i = 0; i < candidates.size(); ++i) candidates[i].selected = (*chosen)[i];
+    return RunAnswer::kGoOn;
   }
   RunAnswer TimeDomainModelUsed(const std::string& model, const std::string& analysis) override {
     return Ask(RunAnswer::kStop, &EngineListener::TimeDomainModelUsed, model, analysis);
@@ -85,6 +99,7 @@ class SimulationThread::Run : public EngineListener, public std::enable_shared_f
   void ShowStepProgress(const std::string& description) override {
     Call([&] { window_.ShowStepProgress(description); });
   }
+  std::string BackAnnotate(CRawData& data) override { return Ask(std::string(), &EngineListener::BackAnnotate, data); }
   void Detach() override {
     Call([&] { window_.Detach(); });
   }
@@ -125,7 +140,7 @@ class SimulationThread::Run : public EngineListener, public std::enable_shared_f
     for (const std::string& path : std::exchange(leftovers_, {})) RemoveFile(path);
   }
 
-  EngineListener& window_;
+  RunWindowListener& window_;
   std::function<void(const RunResult&)> finished_;
   std::mutex callMutex_;
   std::mutex mutex_;
@@ -136,7 +151,7 @@ class SimulationThread::Run : public EngineListener, public std::enable_shared_f
   std::vector<std::string> leftovers_;
 };
 
-SimulationThread::SimulationThread(Simulator simulate, RunRequest request, EngineListener& listener,
+SimulationThread::SimulationThread(Simulator simulate, RunRequest request, RunWindowListener& listener,
                                    std::function<void(const RunResult&)> finished)
     : run_(std::make_shared<Run>(listener, std::move(finished))) {
   std::promise<void> end;

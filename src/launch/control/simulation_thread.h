@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,20 @@ namespace orvane {
 
 using Simulator = std::function<RunResult(const RunRequest&, EngineGuiFlags&)>;
 
+// The window's side of a run.
+class RunWindowListener : public EngineListener {
+ public:
+  // Stands in for ChooseSavedVariables, and returns at once. The engine waits until `done` is called, with a mark for
+  // each candidate, or with none to stop the run.
+  virtual void BeginChoosingSavedVariables(const std::vector<SaveCandidate>& candidates, const std::string& prompt,
+                                           std::function<void(std::optional<std::vector<bool>>)> done) = 0;
+};
+
 // All of it is for the window thread, which it never blocks.
 class SimulationThread {
  public:
   // `listener` and `finished` are called on the window thread, and no longer once this object is gone.
-  SimulationThread(Simulator simulate, RunRequest request, EngineListener& listener,
+  SimulationThread(Simulator simulate, RunRequest request, RunWindowListener& listener,
                    std::function<void(const RunResult&)> finished);
   ~SimulationThread();
 

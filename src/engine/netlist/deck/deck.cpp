@@ -240,7 +240,7 @@ class DeckLoader {
   }
 
   std::optional<std::string> Download(const std::string& url, bool isLibrary) {
-    auto path = settings_.download ? settings_.download(url, deck_.folder, isLibrary) : std::nullopt;
+    auto path = settings_.download ? settings_.download(url, deck_.folder, isLibrary, log_) : std::nullopt;
     if (!path) log_.Notice("Trouble downloading: \"%s\"\n", url);
     return path;
   }

@@ -1,0 +1,122 @@
+#include <QFileDialog>
+#include <QLocalSocket>
+#include <QTextBrowser>
+
+#include "app/kit/app_test.h"
+#include "app/windows/request_server.h"
+#include "app/windows/window_placement.h"
+#include "platform/document_roles.h"
+#include "platform/qt_bridge.h"
+#include "window_kit/note_document.h"
+
+namespace orvane {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+// A sheet that is its own only block, X1.
+class SheetDocument : public NoteDocument, public HierarchyRole {
+  HierarchyRole* DescendIntoInstance(const std::string& instance) override { return instance == "X1" ? this : nullptr; }
+  void SetViewMessage(const std::string& message) override { text = message; }
+  void SetCrossProbeText(const std::string&) override {}
+};
+
+WindowKinds NoteKinds() {
+  DocumentTemplate sheet = NoteTemplate(DocumentKind::kSchematic);
+  sheet.makeDocument = [] { return std::make_unique<SheetDocument>(); };
+  return {{sheet, NoteTemplate(DocumentKind::kNetlist)}};
+}
+
+class MainFrameTest : public AppTest {
+ protected:
+  MainFrameTest() { StartApp(NoteKinds()); }
+
+  static std::string Request(const RequestServer& server, const std::string& line) {
+    QLocalSocket client;
+    client.connectToServer(ToQt(server.SocketPath()));
+    client.write((line + "\n").c_str());
+    return WaitFor([&] { return client.canReadLine(); }) ? client.readLine().toStdString() : "no reply";
+  }
+};
+
+TEST_F(MainFrameTest, DraftsTakeTheFirstFreeNumberAndAskForANameOnSaving) {
+  folder.Write("Draft1.asc", "");
+  folder.Write("Draft2.asc", "");
+  PressKey("Ctrl+N");
+  PressKey("Ctrl+N");
+  EXPECT_THAT(DialogDriver(Frame()).Tabs(), ElementsAre("Draft3.asc", "Draft4.asc"));
+  TypeText("x");
+  ExpectFileDialog("amp");
+  PressKey("Ctrl+S");
+  EXPECT_EQ(folder.Read("amp.asc"), "x");
+}
+
+TEST_F(MainFrameTest, OpenOffersToCreateAMissingNetlistAndRemembersItsType) {
+  ExpectFileDialog("missing.raw");
+  ExpectFileDialog("new.cir");
+  AnswerNextQuestion(Answer::kYes);
+  PressKey("Ctrl+O");
+  EXPECT_THAT(messages, ElementsAre(HasSubstr("Please verify"), HasSubstr("create a new netlist file?")));
+  EXPECT_EQ(ActiveView<NoteView>().Text(), "* " + folder.PathOf("new.cir") + "\n.end\n");
+
+  ExpectDialog("Open an existing file", [](DialogDriver& dialog) {
+    EXPECT_THAT(FromQt(static_cast<QFileDialog&>(dialog.Window()).nameFilters().front()), HasSubstr("Netlists"));
+  });
+  Execute(cmd::kOpen);
+}
+
+TEST_F(MainFrameTest, RecentFilesAndThePlaceOfTheWindowSurviveARestart) {
+  for (int i = 0; i < 13; ++i) Open(folder.Write(Format("f%d.cir", i), ""));
+  Frame().setGeometry(10, 20, 600, 400);
+  RestartApp(NoteKinds());
+  EXPECT_EQ(ini.Get("Options", "WindowSize"), "10 610 20 420");
+  ShowAtSavedPlace(Frame(), false, false);
+  EXPECT_EQ(Frame().geometry(), QRect(10, 20, 600, 400));
+
+  const std::vector<std::string> entries = MenuTexts({"File", "Recent Files"});
+  ASSERT_EQ(entries.size(), 12);
+  ChooseMenu({"File", "Recent Files", entries[1]});
+  EXPECT_EQ(TheWorkspace().ActiveDocument()->Title(), "f11.cir");
+
+  LiveSettings().windowSize = {100000, 100600, 20, 420};
+  ShowAtSavedPlace(Frame(), false, false);
+  EXPECT_LT(Frame().x(), 1000);
+}
+
+TEST_F(MainFrameTest, OtherProgramsReloadFilesAndPointAtObjects) {
+  const RequestServer server(Frame());
+  const std::string path = folder.Write("top.asc", "old");
+  Open(path);
+  TypeText("edited");
+  folder.Write("top.asc", "new");
+  EXPECT_EQ(Request(server, "run\t" + path), "0\n");
+  EXPECT_EQ(ActiveView<NoteView>().Text(), "new");
+  EXPECT_TRUE(ActiveView<NoteView>().openedWith.runWhenShown);
+
+  EXPECT_EQ(Request(server, "path\t" + path + "\tX1:R5"), "0\n");
+  EXPECT_EQ(ActiveView<NoteView>().Text(), "X1:R5");
+  for (const std::string& bad : {"path\t" + path + "\tX2:R5", "probe\t" + path, "reload\t" + path + "x", std::string("what")}) {
+    EXPECT_EQ(Request(server, bad), "-1\n") << bad;
+  }
+  EXPECT_THAT(messages, ElementsAre());
+  EXPECT_NE(RequestServer(Frame()).SocketPath(), server.SocketPath());
+}
+
+TEST_F(MainFrameTest, HelpShowsTheManualAndAboutOnlyTheAddressesThatAreSet) {
+  ini.Set("Options", "WebSiteUrl", "https://example.com");
+  ExpectDialog("About Orvane IV", [](DialogDriver& dialog) {
+    EXPECT_THAT(dialog.AllLabels(), HasSubstr("example.com"));
+    EXPECT_THAT(dialog.AllLabels(), Not(HasSubstr("Support")));
+  });
+  ChooseMenu({"Help", "About Orvane IV"});
+
+  PressKey("F1");
+  const DialogDriver help = OpenDialog("OrvaneHelp");
+  SaveShot(help.Window(), "help");
+  EXPECT_GT(help.Find<QTextBrowser>().toPlainText().size(), 300);
+}
+
+}  // namespace
+}  // namespace orvane

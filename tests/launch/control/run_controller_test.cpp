@@ -1,0 +1,152 @@
+#include "launch/control/run_controller.h"
+
+#include "viewer/dialogs/save_traces_dialog.h"
+#include "viewer/waveform_template.h"
+#include "window_kit/note_document.h"
+#include "window_kit/window_test.h"
+
+namespace orvane {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+constexpr const char* kCircuit = "* rc\nV1 in 0 SINE(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n";
+constexpr const char* kEndless = ".tran 0 1000 0 1u\n";
+
+// Runs the file that it shows.
+class DeckView : public NoteView, private RunHost {
+ public:
+  explicit DeckView(Document& document) : NoteView(document), runs(*this, *this, {.ownsWaveformWindow = true}) {}
+
+  RunController runs;
+  int logsShown = 0;
+
+ private:
+  std::optional<std::string> PrepareNetlist() override { return GetDocument().Path(); }
+  void ShowErrorLog() override { ++logsShown; }
+};
+
+class DeckDocument : public NoteDocument {
+  void OnClose() override { static_cast<DeckView*>(GetView())->runs.OnDocumentClosed(); }
+};
+
+class RunControllerTest : public WindowTest {
+ protected:
+  RunControllerTest() {
+    DocumentTemplate deck = NoteTemplate<DeckView>(DocumentKind::kNetlist);
+    deck.makeDocument = [] { return std::make_unique<DeckDocument>(); };
+    Start({deck, WaveformTemplate()});
+  }
+  ~RunControllerTest() override { SimulationThread::FinishAll(); }
+
+  RunController& StartRun(const std::string& cards, const std::string& name = "rc.cir") {
+    Open(folder.Write(name, kCircuit + cards + ".end\n"));
+    RunController& runs = ActiveView<DeckView>().runs;
+    runs.Run();
+    return runs;
+  }
+  static void AwaitEnd() {
+    ASSERT_TRUE(WaitFor([] { return !RunController::AnyIsRunning(); }));
+  }
+  static void AwaitPoints(const RunController& runs, int64_t above = 0) {
+    ASSERT_TRUE(WaitFor([&] { return runs.Waveform() && runs.Waveform()->PointCount() > above; }));
+  }
+};
+
+TEST_F(RunControllerTest, TheResultsOpenBesideTheSourceAndASecondRunReusesTheWindow) {
+  for (const bool marching : {true, false}) {
+    LiveSettings().marchingWaveforms = marching;
+    RunController& runs = StartRun(marching ? ".tran 5m\n" : ".dc V1 0 1 0.1\n");
+    AwaitEnd();
+    ASSERT_EQ(TheWorkspace().Documents().size(), 2);
+    EXPECT_EQ(runs.Waveform()->PointCount() == 11, !marching);
+  }
+  EXPECT_THAT(messages, IsEmpty());
+  EXPECT_TRUE(IsEnabled(cmd::kViewErrorLog));
+}
+
+TEST_F(RunControllerTest, WaveformsMarchUntilPausedOrHalted) {
+  RunController& runs = StartRun(kEndless);
+  AwaitPoints(runs);
+  AwaitPoints(runs, runs.Waveform()->PointCount());
+  Execute(cmd::kMarchingPause);
+  Execute(cmd::kMarchingStart);
+  AwaitPoints(runs, runs.Waveform()->PointCount());
+
+  Execute(cmd::kPause);
+  EXPECT_FALSE(IsEnabled(cmd::kHalt));
+  EXPECT_TRUE(WaitFor([] { return GetStatusText() == "<< Simulation Paused >>"; }));
+  Execute(cmd::kRun);
+  Execute(cmd::kHalt);
+  AwaitEnd();
+  EXPECT_TRUE(runs.Waveform());
+  EXPECT_THAT(messages, IsEmpty());
+}
+
+TEST_F(RunControllerTest, ClosingTheWaveformWindowStopsTheRun) {
+  RunController& runs = StartRun(kEndless);
+  AwaitPoints(runs);
+  TheWorkspace().Close(*runs.WaveformDocument());
+  AwaitEnd();
+  EXPECT_EQ(TheWorkspace().Documents().size(), 1);
+}
+
+TEST_F(RunControllerTest, ClosingTheSourceCancelsCleansUpAndFreesTheEngineAtOnce) {
+  LiveSettings().autoDeleteRawFiles = AskChoice::kYes;
+  AwaitPoints(StartRun(kEndless, "long.cir"));
+  Open(folder.Write("other.cir", ""));
+  EXPECT_FALSE(IsEnabled(cmd::kRun));
+  TheWorkspace().Close(*TheWorkspace().FindOpenDocument(folder.PathOf("long.cir")));
+
+  RunController& next = StartRun(".tran 1m\n");
+  AwaitEnd();
+  EXPECT_TRUE(next.Waveform());
+  EXPECT_FALSE(FileExists(folder.PathOf("long.raw")));
+  EXPECT_TRUE(FileExists(folder.PathOf("long.log")));
+}
+
+TEST_F(RunControllerTest, EscapeEndsASweepAfterThePresentStep) {
+  RunController& runs = StartRun(".step param x 1 10000 1\n.tran 0 20m 0 1u\n");
+  ASSERT_TRUE(WaitFor([] { return GetStatusText().ends_with("(Press ESC to quit)"); }));
+  EXPECT_THAT(GetStatusText(), HasSubstr("/10000] "));
+  PressKey("ESC");
+  AwaitEnd();
+  EXPECT_TRUE(runs.Waveform()->IsStepped());
+}
+
+TEST_F(RunControllerTest, AFailureIsShownAndANetlistIsNeverItsOwnOutput) {
+  StartRun("X1 in out nothing\n.tran 1m\n");
+  AwaitEnd();
+  StartRun(".tran 1m\n", "rc.log");
+  EXPECT_THAT(messages, ElementsAre(HasSubstr("nothing"), HasSubstr("would overwrite its input")));
+  EXPECT_THAT(folder.Read("rc.log"), HasSubstr("R1 in out"));
+  EXPECT_TRUE(IsEnabled(cmd::kRun));
+}
+
+TEST_F(RunControllerTest, TheRunWaitsForTheChoiceOfWhatToSave) {
+  RunController& runs = StartRun(".save dialogbox\n.tran 1m\n");
+  ASSERT_TRUE(WaitFor([&] { return runs.SaveTracesDialog(); }));
+  EXPECT_TRUE(runs.SaveTracesDialog()->SelectByName("V(out)", false));
+  OpenDialog("Select Saved Waveforms").Ok();
+  AwaitEnd();
+  EXPECT_THAT(folder.Read("rc.raw"), HasSubstr("No. Variables: 2"));
+
+  runs.Run();
+  ASSERT_TRUE(WaitFor([&] { return runs.SaveTracesDialog(); }));
+  Execute(cmd::kClose);
+  SimulationThread::FinishAll();
+}
+
+TEST_F(RunControllerTest, RunFilesGoToTheFolderOfTheSettings) {
+  LiveSettings().useRawTempDir = true;
+  LiveSettings().rawTempDir = folder.PathOf("new/runs");
+  StartRun(".tran 1m\n");
+  AwaitEnd();
+  EXPECT_TRUE(IsNonEmptyFile(folder.PathOf("new/runs/rc.raw")));
+  EXPECT_TRUE(IsNonEmptyFile(folder.PathOf("new/runs/rc.log")));
+}
+
+}  // namespace
+}  // namespace orvane

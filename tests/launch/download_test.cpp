@@ -1,0 +1,98 @@
+#include <gmock/gmock.h>
+
+#include "engine/output/engine_listener.h"
+#include "launch/run_launch.h"
+#include "network/http_fetch.h"
+#include "support/loopback_server.h"
+#include "support/recorded_messages.h"
+#include "support/scratch_folder.h"
+
+namespace orvane {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+constexpr const char* kLibrary = ".subckt load a\nR1 a 0 4\n.ends\n";
+constexpr const char* kOlderLibrary = ".subckt load a\nR1 a 0 8\n.ends\n";
+
+class DownloadTest : public testing::Test {
+ protected:
+  DownloadTest() { settings.internetConnectionType = InternetConnectionType::kDirect; }
+
+  RunResult Run(const std::string& card) {
+    EngineGuiFlags noWindow;
+    const std::string deck = "* title\nI1 0 a 1\nX1 a load\n" + card + "\n.op\n.end\n";
+    return LaunchSimulation(MakeRunRequest(folder.Write("deck.cir", deck), settings), noWindow);
+  }
+
+  LoopbackServer server{{
+      {"/good/x.lib", HttpResponse(200, kLibrary)},
+      {"http://elsewhere.invalid/x.lib", HttpResponse(200, kLibrary)},
+      {"/cut/x.lib", HttpResponse(200, ".subckt", 100)},
+      {"/page/x.lib", HttpResponse(200, "<html>\n<p>Sign in")},
+      {"/soft/x.lib", HttpResponse(200, "<!doctype html public>\n<head>\n<TITLE>404 NOT FOUND</TITLE>")},
+      {"/deck.cir", HttpResponse(200, "* another deck")},
+      {"/sheet.pdf", HttpResponse(200, "%PDF-1.4")},
+  }};
+  ScratchFolder folder;
+  RecordedMessages messages;
+  Settings settings;
+};
+
+TEST_F(DownloadTest, ALibraryIsFetchedStoredAndUsed) {
+  folder.Write("x.lib", kOlderLibrary);
+  const RunResult result = Run(".lib HTTP:\\\\" + server.Host() + "\\good\\x.lib");
+  ASSERT_TRUE(result.ok) << result.errorText;
+  EXPECT_EQ(folder.Read("x.lib"), kLibrary);
+  EXPECT_THAT(folder.Read("deck.log"), HasSubstr("http transferring " + server.Url("/good/x.lib")));
+}
+
+TEST_F(DownloadTest, ABadReplyNeverTouchesTheOlderFile) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/missing/x.lib", "Could not open library"},
+      {"/soft/x.lib", "Could not open library"},
+      {"/page/x.lib", "is in HTML, not plain ASCII text."},
+      {"/cut/x.lib", ""},  // The older file serves.
+  };
+  folder.Write("x.lib", kOlderLibrary);
+  for (const auto& [path, error] : cases) {
+    const RunResult result = Run(".lib " + server.Url(path));
+    EXPECT_EQ(result.ok, *error == 0) << path;
+    EXPECT_THAT(result.errorText, HasSubstr(error)) << path;
+    EXPECT_EQ(folder.Read("x.lib"), kOlderLibrary) << path;
+  }
+  EXPECT_THAT(messages.texts, ElementsAre(HasSubstr("Could not read web file")));
+}
+
+TEST_F(DownloadTest, FerretFetchesAnythingButTheNetlistItself) {
+  folder.Write("x.lib", kLibrary);
+  EXPECT_TRUE(Run(".lib x.lib\n.ferret " + server.Url("/sheet.pdf")).ok);
+  EXPECT_EQ(folder.Read("sheet.pdf"), "%PDF-1.4");
+  EXPECT_THAT(Run(".lib " + server.Url("/sheet.pdf")).errorText, HasSubstr("Aborting simulation"));
+
+  EXPECT_FALSE(Run(".lib x.lib\n.ferret " + server.Url("/deck.cir")).ok);
+  EXPECT_THAT(folder.Read("deck.cir"), HasSubstr("* title"));
+}
+
+TEST_F(DownloadTest, TheProxyOfTheSettingsIsUsed) {
+  settings.internetConnectionType = InternetConnectionType::kProxy;
+  settings.proxyServer = server.Host();
+  EXPECT_EQ(HttpGet("http://elsewhere.invalid/x.lib", settings).body, kLibrary);
+}
+
+TEST_F(DownloadTest, FailuresAreReportedAsFailures) {
+  const std::string closedPort = LoopbackServer({}).Url("/x.lib");
+  EXPECT_FALSE(HttpGetFile(closedPort, folder.PathOf("x.lib"), settings));
+  EXPECT_FALSE(HttpGetFile(server.Url("/good/x.lib"), folder.PathOf("no/folder/x.lib"), settings));
+  EXPECT_THAT(messages.texts, ElementsAre(HasSubstr("Could not access web file"), HasSubstr("Could not open tranferred file")));
+}
+
+TEST(ByteSizes, HaveThreeDigits) {
+  EXPECT_EQ(FormatByteSize(532), "532 bytes");
+  EXPECT_EQ(FormatByteSize(1331), "1.30 KB");
+  EXPECT_EQ(FormatByteSize(150 << 20), "150 MB");
+}
+
+}  // namespace
+}  // namespace orvane

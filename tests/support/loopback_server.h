@@ -1,0 +1,63 @@
+// A web server on this machine that gives prepared replies.
+#pragma once
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "foundation/format.h"
+#include "foundation/text.h"
+
+namespace orvane {
+
+inline std::string HttpResponse(int status, std::string_view body, size_t missingBytes = 0) {
+  return Format("HTTP/1.1 %d X\r\nConnection: close\r\nContent-Length: %d\r\n\r\n%s", status, body.size() + missingBytes, body);
+}
+
+class LoopbackServer {
+ public:
+  // By the target of the request, such as "/x.lib". Any other gets a 404.
+  explicit LoopbackServer(std::map<std::string, std::string> responses) : responses_(std::move(responses)) {
+    sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    socklen_t size = sizeof address;
+    auto* generic = reinterpret_cast<sockaddr*>(&address);
+    if (bind(socket_, generic, size) || listen(socket_, 8) || getsockname(socket_, generic, &size)) {
+      throw std::runtime_error("Cannot listen on loopback");
+    }
+    host_ = Format("127.0.0.1:%d", ntohs(address.sin_port));
+    thread_ = std::thread([this] { Serve(); });
+  }
+
+  ~LoopbackServer() {
+    shutdown(socket_, SHUT_RDWR);
+    thread_.join();
+    close(socket_);
+  }
+
+  const std::string& Host() const { return host_; }
+  std::string Url(std::string_view path) const { return Format("http://%s%s", host_, path); }
+
+ private:
+  void Serve() {
+    for (int client; (client = accept(socket_, nullptr, nullptr)) >= 0; close(client)) {
+      std::string request;
+      for (char c; !request.ends_with("\r\n\r\n") && read(client, &c, 1) == 1;) request += c;
+      const auto words = SplitWords(request);
+      const auto found = words.size() < 2 ? responses_.end() : responses_.find(std::string(words[1]));
+      const std::string response = found == responses_.end() ? HttpResponse(404, "Nothing here") : found->second;
+      send(client, response.data(), response.size(), MSG_NOSIGNAL);
+    }
+  }
+
+  std::map<std::string, std::string> responses_;
+  int socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  std::string host_;
+  std::thread thread_;
+};
+
+}  // namespace orvane
