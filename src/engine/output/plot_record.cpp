@@ -72,7 +72,7 @@ bool IsRealWaveform(const PlotRequest& request) {
   return HasReference(request.kind) && request.kind != PlotKind::kAc && !ListsStepVariable(request);
 }
 
-PlotRecord::PlotRecord(const PlotRequest& request, VariableTable table, RawFileWriter& file, LiveDisplay& live,
+PlotRecord::PlotRecord(const PlotRequest& request, VariableTable table, RawFileWriter& file, LiveFeed& live,
                        const Settings& settings, RunLog& log)
     : table_(std::move(table)),
       file_(file),

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/output/live_display.h"
+#include "engine/output/live_feed.h"
 #include "engine/output/raw_file_writer.h"
 #include "engine/output/ringing_smoother.h"
 #include "engine/output/variable_table.h"
@@ -25,7 +25,7 @@ bool IsRealWaveform(const PlotRequest& request);
 
 class PlotRecord {
  public:
-  PlotRecord(const PlotRequest& request, VariableTable table, RawFileWriter& file, LiveDisplay& live,
+  PlotRecord(const PlotRequest& request, VariableTable table, RawFileWriter& file, LiveFeed& live,
              const Settings& settings, RunLog& log);
 
   template <class Real>
@@ -62,7 +62,7 @@ class PlotRecord {
 
   VariableTable table_;
   RawFileWriter& file_;
-  LiveDisplay& live_;
+  LiveFeed& live_;
   const bool isTransient_;
   const bool isFirstStep_;
   const bool hasLeadingVariable_;

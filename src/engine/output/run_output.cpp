@@ -82,7 +82,7 @@ struct RunOutput::State {
   const std::vector<WaveStatement> waveStatements;
 
   std::optional<RawFileWriter> file;
-  std::optional<LiveDisplay> live;
+  std::optional<LiveFeed> live;
 
   std::unique_ptr<PlotRecord> plot;
   bool isLastPlot = true;

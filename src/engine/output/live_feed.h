@@ -10,10 +10,10 @@
 
 namespace orvane {
 
-class LiveDisplay {
+class LiveFeed {
  public:
   // Without `marching`, only the file is kept up to date.
-  LiveDisplay(RawFileWriter& file, EngineGuiFlags& gui, bool marching);
+  LiveFeed(RawFileWriter& file, EngineGuiFlags& gui, bool marching);
 
   // Publishes the file's new records and hands them to the window.
   void Update();

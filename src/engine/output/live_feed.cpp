@@ -1,4 +1,4 @@
-#include "engine/output/live_display.h"
+#include "engine/output/live_feed.h"
 
 namespace orvane {
 namespace {
@@ -9,21 +9,21 @@ constexpr double kShortStretchShare = 0.75;
 
 }  // namespace
 
-LiveDisplay::LiveDisplay(RawFileWriter& file, EngineGuiFlags& gui, bool marching)
+LiveFeed::LiveFeed(RawFileWriter& file, EngineGuiFlags& gui, bool marching)
     : file_(file), gui_(gui), mode_(marching ? LiveMode::kReload : LiveMode::kOff) {}
 
-void LiveDisplay::Update() {
+void LiveFeed::Update() {
   file_.Publish();
   if (mode_ == LiveMode::kIncremental) Append();
   if (mode_ == LiveMode::kReload && file_.PointCount() > 1) Reload();
   nextUpdate_ = Clock::now() + kUpdateInterval;
 }
 
-void LiveDisplay::UpdateWhenDue() {
+void LiveFeed::UpdateWhenDue() {
   if (Clock::now() >= nextUpdate_) Update();
 }
 
-void LiveDisplay::BeforeClearing(double elapsed) {
+void LiveFeed::BeforeClearing(double elapsed) {
   const bool againSoon = elapsed < kShortStretchShare * previousClearElapsed_;
   previousClearElapsed_ = elapsed;
   if (mode_ == LiveMode::kOff) return;
@@ -31,7 +31,7 @@ void LiveDisplay::BeforeClearing(double elapsed) {
   SetMode(LiveMode::kReload);
 }
 
-void LiveDisplay::Append() {
+void LiveFeed::Append() {
   if (newRecords_.empty()) return;
   const LiveReply reply =
       gui_.Listener().AppendLivePoints(newRecords_, newRecords_.size() / file_.Layout().BinarySize());
@@ -39,7 +39,7 @@ void LiveDisplay::Append() {
   SetMode(outOfStep ? LiveMode::kReload : reply.mode);
 }
 
-void LiveDisplay::Reload() {
+void LiveFeed::Reload() {
   const Clock::time_point start = Clock::now();
   LiveReply reply = gui_.Listener().LoadLiveDisplay();
   if (reply.mode != LiveMode::kOff && reply.pointCount != file_.PointCount()) reply = gui_.Listener().LoadLiveDisplay();
@@ -47,7 +47,7 @@ void LiveDisplay::Reload() {
   reloading_ += Clock::now() - start;
 }
 
-void LiveDisplay::SetMode(LiveMode mode) {
+void LiveFeed::SetMode(LiveMode mode) {
   mode_ = mode;
   newRecords_.clear();
   file_.CopyRecordsTo(mode == LiveMode::kIncremental ? &newRecords_ : nullptr);
