@@ -33,7 +33,8 @@ int RunProgram(const CommandLine& commandLine) {
   ApplySwitches(commandLine, settings);
   ApplyNumberStyle(settings);
 
-  const int exitCode = commandLine.mode == StartMode::kWindows ? RunWindows(commandLine, store.Ini()) : RunConsoleMode(commandLine, settings);
+  const int exitCode = commandLine.mode == StartMode::kWindows ? RunWindows(commandLine, store.Ini())
+                                                               : RunConsoleMode(commandLine, settings);
 
   if (!settings.icCapMode) {
     WriteSettings(settings, store.Ini());

@@ -18,7 +18,9 @@ HttpReply GetShowingProgress(const std::string& url, const Settings& settings, E
   const std::string before = gui.StatusText();
   gui.SetStatusText("Down loading: " + url.substr(0, kLongestStatus));
   gui.Listener().RefreshStatus();
-  const auto progress = [&](const std::string& text) { gui.SetStatusText((text + " of " + url).substr(0, kLongestStatus)); };
+  const auto progress = [&](const std::string& text) {
+    gui.SetStatusText((text + " of " + url).substr(0, kLongestStatus));
+  };
   HttpReply reply = HttpGet(url, settings, {.progress = progress, .canceled = [&] { return gui.Canceled(); }});
   gui.SetStatusText(before);
   gui.Listener().RefreshStatus();

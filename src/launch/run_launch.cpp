@@ -21,7 +21,8 @@ RunRequest MakeRunRequest(const std::string& netlistPath, const Settings& settin
 }
 
 Status CheckOutputPaths(const RunRequest& request) {
-  if (!IsSameFile(request.netlistPath, request.logPath) && !IsSameFile(request.netlistPath, request.rawPath)) return Status::Ok();
+  if (!IsSameFile(request.netlistPath, request.logPath) && !IsSameFile(request.netlistPath, request.rawPath))
+    return Status::Ok();
   return Status::Failure(Format("The results of a run would overwrite its input deck: %s", request.netlistPath));
 }
 

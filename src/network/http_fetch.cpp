@@ -137,7 +137,8 @@ bool HttpGetFile(const std::string& url, const std::string& path, const Settings
 
 std::string LibraryUrl(std::string_view name) {
   const std::string scheme = IsPrefixNoCase("https:", name) ? "https:" : "http:";
-  if (IsPrefixNoCase(scheme, name)) name.remove_prefix(std::min(name.find_first_not_of("/\\", scheme.size()), name.size()));
+  if (IsPrefixNoCase(scheme, name))
+    name.remove_prefix(std::min(name.find_first_not_of("/\\", scheme.size()), name.size()));
   return scheme + "//" + ReplaceAll(name, "\\", "/");
 }
 
@@ -158,7 +159,9 @@ bool IsHttpErrorPage(std::string_view body) {
   });
 }
 
-bool IsHtmlText(std::string_view body) { return IsPrefixNoCase("<!DOCTYPE HTML", body) || IsPrefixNoCase("<html>", body); }
+bool IsHtmlText(std::string_view body) {
+  return IsPrefixNoCase("<!DOCTYPE HTML", body) || IsPrefixNoCase("<html>", body);
+}
 
 std::string FormatByteSize(int64_t bytes) {
   constexpr double kStep = 1024;

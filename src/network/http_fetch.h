@@ -25,7 +25,8 @@ struct HttpReply {
 // Tells the user of failures of the connection, and offers to try again. The proxy comes from `settings`.
 HttpReply HttpGet(const std::string& url, const Settings& settings, const FetchHooks& hooks = {});
 // The file is replaced only by a complete reply.
-bool HttpGetFile(const std::string& url, const std::string& path, const Settings& settings, const FetchHooks& hooks = {});
+bool HttpGetFile(const std::string& url, const std::string& path, const Settings& settings,
+                 const FetchHooks& hooks = {});
 // Reports a failure.
 bool SaveDownload(const std::string& path, std::string_view body);
 

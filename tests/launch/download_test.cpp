@@ -85,7 +85,8 @@ TEST_F(DownloadTest, FailuresAreReportedAsFailures) {
   const std::string closedPort = LoopbackServer({}).Url("/x.lib");
   EXPECT_FALSE(HttpGetFile(closedPort, folder.PathOf("x.lib"), settings));
   EXPECT_FALSE(HttpGetFile(server.Url("/good/x.lib"), folder.PathOf("no/folder/x.lib"), settings));
-  EXPECT_THAT(messages.texts, ElementsAre(HasSubstr("Could not access web file"), HasSubstr("Could not open tranferred file")));
+  EXPECT_THAT(messages.texts,
+              ElementsAre(HasSubstr("Could not access web file"), HasSubstr("Could not open tranferred file")));
 }
 
 TEST(ByteSizes, HaveThreeDigits) {

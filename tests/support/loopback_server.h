@@ -16,7 +16,8 @@
 namespace orvane {
 
 inline std::string HttpResponse(int status, std::string_view body, size_t missingBytes = 0) {
-  return Format("HTTP/1.1 %d X\r\nConnection: close\r\nContent-Length: %d\r\n\r\n%s", status, body.size() + missingBytes, body);
+  return Format("HTTP/1.1 %d X\r\nConnection: close\r\nContent-Length: %d\r\n\r\n%s", status,
+                body.size() + missingBytes, body);
 }
 
 class LoopbackServer {

@@ -1,11 +1,11 @@
 #include "app/batch/batch_run.h"
 
 #include "app/batch/schematic_jobs.h"
-#include "launch/run_launch.h"
 #include "engine/output/engine_listener.h"
 #include "foundation/files.h"
 #include "foundation/format.h"
 #include "foundation/paths.h"
+#include "launch/run_launch.h"
 #include "schematic/files/symbol_library.h"
 #include "waveform/meas/stepped_meas.h"
 

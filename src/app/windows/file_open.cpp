@@ -23,7 +23,8 @@ std::vector<FileFilter> OpenFilters() {
       {"Symbols (*.asy)", "*.asy;*.sym"},
   };
   const int last = LiveSettings().lastFileTypeOpened;
-  if (last >= 0 && last < std::ssize(filters)) std::rotate(filters.begin(), filters.begin() + last, filters.begin() + last + 1);
+  if (last >= 0 && last < std::ssize(filters))
+    std::rotate(filters.begin(), filters.begin() + last, filters.begin() + last + 1);
   filters.push_back(kAllFiles);
   return filters;
 }
@@ -45,8 +46,9 @@ bool OfferToCreate(DocumentArea& area, const std::string& path) {
     MsgBoxF("%s\nFile not found.\nPlease verify the correct filename was given.", path);
     return false;
   }
-  const Answer answer = AskUser(Format("%s\nFile not found.\nDo you want to create a new %s?", path, netlist ? "netlist file" : "schematic"),
-                                MessageButtons::kYesNoCancel);
+  const Answer answer = AskUser(
+      Format("%s\nFile not found.\nDo you want to create a new %s?", path, netlist ? "netlist file" : "schematic"),
+      MessageButtons::kYesNoCancel);
   if (answer != Answer::kYes) return answer == Answer::kCancel;
   if (SaveTextFile(path, netlist ? Format("* %s\n.end\n", path) : "Version 4\nSHEET 1 880 680\n")) {
     OpenExisting(area, path);
@@ -59,7 +61,8 @@ bool OfferToCreate(DocumentArea& area, const std::string& path) {
 }  // namespace
 
 bool OpenFiles(DocumentArea& area, const std::vector<std::string>& paths) {
-  if (const auto first = std::ranges::find_if(paths, FileExists); first != paths.end()) SetWorkingDirectoryFromPath(*first);
+  if (const auto first = std::ranges::find_if(paths, FileExists); first != paths.end())
+    SetWorkingDirectoryFromPath(*first);
   area.SetOpeningSeveral(std::ranges::count_if(paths, FileExists) >= 2);
   bool settled = true;
   for (const std::string& path : paths) {
@@ -75,7 +78,8 @@ bool OpenFiles(DocumentArea& area, const std::vector<std::string>& paths) {
 }
 
 void OnFileOpen(DocumentArea& area) {
-  while (!OpenFiles(area, AskOpenPaths({.title = "Open an existing file", .filters = OpenFilters(), .defaultExtension = ".asc"}))) {
+  while (!OpenFiles(
+      area, AskOpenPaths({.title = "Open an existing file", .filters = OpenFilters(), .defaultExtension = ".asc"}))) {
   }
 }
 

@@ -70,7 +70,10 @@ void AddLink(Form& form, const std::string& text, const std::string& address, co
 
 MakerAddresses ReadMakerAddresses(const IniFile& ini) {
   const auto read = [&](const char* key) { return ini.Get(kOptionsSection, key).value_or(""); };
-  return {read("SupportAddress"), read("MailingListUrl"), read("WebSiteUrl"), {read("UpdateSiteUrl"), read("AlternateUpdateSiteUrl")}};
+  return {read("SupportAddress"),
+          read("MailingListUrl"),
+          read("WebSiteUrl"),
+          {read("UpdateSiteUrl"), read("AlternateUpdateSiteUrl")}};
 }
 
 void ShowHelpTopics(QWidget& mainWindow) {

@@ -66,7 +66,8 @@ std::vector<ShortcutTable*> MainFrame::ShortcutTables() const {
 void MainFrame::AddApplicationCommands() {
   CommandMap& commands = Commands();
   const auto offersNew = [&](const Command& command, DocumentKind kind) {
-    if (Area().FindTemplate(kind)) commands.On(command, [this, kind] { Area().New(kind, {.reason = OpenReason::kUser}); });
+    if (Area().FindTemplate(kind))
+      commands.On(command, [this, kind] { Area().New(kind, {.reason = OpenReason::kUser}); });
   };
   offersNew(cmd::kNewSymbol, DocumentKind::kSymbol);
   offersNew(cmd::kNewCapacitors, DocumentKind::kCapacitors);
@@ -76,7 +77,9 @@ void MainFrame::AddApplicationCommands() {
     return Area().FindTemplate(DocumentKind::kSchematic) && !SimulationThread::AnyExists();
   });
   commands.On(cmd::kOpen, [this] { OnFileOpen(Area()); });
-  commands.On(cmd::kControlPanel, [this] { RunControlPanel({ShortcutTables(), editColors_, ReadMakerAddresses(ini_)}); });
+  commands.On(cmd::kControlPanel, [this] {
+    RunControlPanel({ShortcutTables(), editColors_, ReadMakerAddresses(ini_)});
+  });
   if (editColors_) commands.On(cmd::kColorPreferences, [this] { EditColorsOfActiveWindow(); });
   commands.On(cmd::kHelpTopics, [this] { ShowHelpTopics(*this); });
   commands.On(cmd::kAbout, [this] { ShowAboutBox(ReadMakerAddresses(ini_)); });
@@ -126,7 +129,8 @@ void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
 
 // Later, so that a message box does not hold up the program that the files come from.
 void MainFrame::dropEvent(QDropEvent* event) {
-  QMetaObject::invokeMethod(this, [this, paths = LocalFilesOf(*event->mimeData())] { OpenFiles(Area(), paths); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, paths = LocalFilesOf(*event->mimeData())] { OpenFiles(Area(), paths); }, Qt::QueuedConnection);
 }
 
 }  // namespace orvane

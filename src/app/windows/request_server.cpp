@@ -33,7 +33,8 @@ bool Reload(const std::string& path, bool run) {
 
 template <class Role>
 Role* OpenAs(DocumentKind kind, const std::string& path) {
-  return FileExists(path) ? dynamic_cast<Role*>(TheWorkspace().Open(kind, path, {.reason = OpenReason::kUser})) : nullptr;
+  return FileExists(path) ? dynamic_cast<Role*>(TheWorkspace().Open(kind, path, {.reason = OpenReason::kUser}))
+                          : nullptr;
 }
 
 bool ProbeTrace(const std::string& path, const std::string& trace) {

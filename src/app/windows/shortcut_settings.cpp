@@ -6,12 +6,14 @@ namespace orvane {
 namespace {
 
 const char* SectionOf(const ShortcutTable& table) {
-  constexpr const char* kByScope[] = {"SchKeyBoardShortCut", "AsyKeyBoardShortCut", "RawKeyBoardShortCut", "NetKeyBoardShortCut"};
+  constexpr const char* kByScope[] = {"SchKeyBoardShortCut", "AsyKeyBoardShortCut", "RawKeyBoardShortCut",
+                                      "NetKeyBoardShortCut"};
   return kByScope[static_cast<int>(table.scope)];
 }
 
 std::string ShortcutIniKey(std::string name) {
-  std::ranges::replace_if(name, [](char c) { return c == '(' || c == ')' || c == ' ' || c == '='; }, '_');
+  std::ranges::replace_if(
+      name, [](char c) { return c == '(' || c == ')' || c == ' ' || c == '='; }, '_');
   std::erase(name, '.');
   return name;
 }
@@ -38,7 +40,8 @@ void LoadKeyShortcuts(const std::vector<ShortcutTable*>& tables, const IniFile& 
 void SaveKeyShortcuts(const std::vector<ShortcutTable*>& tables, IniFile& ini) {
   EnsureDefaultShortcuts(tables);
   for (const ShortcutTable* table : tables) {
-    for (const KeyShortcut& row : table->rows) ini.Set(SectionOf(*table), ShortcutIniKey(row.name), FormatKeyCode(row.key));
+    for (const KeyShortcut& row : table->rows)
+      ini.Set(SectionOf(*table), ShortcutIniKey(row.name), FormatKeyCode(row.key));
   }
 }
 

@@ -55,7 +55,7 @@ class DcSweep {
   BuiltCircuit& Present() { return rebuilt_ ? *rebuilt_ : first_; }
 
   void CheckTargets() {
-    for (const Sweep& sweep : job_.sweeps) {
+    for (const SweptQuantity& sweep : job_.sweeps) {
       if (sweep.target.kind == TargetKind::kSource) SweptSource(first_.circuit, sweep.target.name);
       if (sweep.target.kind != TargetKind::kTemperature) continue;
       if (std::ranges::min(SweepValues(sweep.range)) <= -kZeroCelsius)

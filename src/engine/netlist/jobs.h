@@ -38,7 +38,7 @@ struct SweepTarget {
   std::string Label() const;
 };
 
-struct Sweep {
+struct SweptQuantity {
   SweepTarget target;
   SweepRange range;
 };
@@ -53,7 +53,7 @@ struct OutputProbe {
 struct OpJob {};
 
 struct DcJob {
-  std::vector<Sweep> sweeps;  // one to three, the first fastest
+  std::vector<SweptQuantity> sweeps;  // one to three, the first fastest
 };
 
 struct AcJob {

@@ -47,7 +47,7 @@ struct NetlistReader::State {
   RunLog& log;
   Deck deck;
   std::mt19937_64 random;
-  std::vector<Sweep> steps;
+  std::vector<SweptQuantity> steps;
   // Every swept parameter has a value, also where only its sweep defines it.
   std::vector<SweepSetting> firstValues;
 
@@ -70,7 +70,7 @@ NetlistReader::NetlistReader(const std::string& path, ReaderSettings settings, R
   state.random.seed(state.settings.randomSeed);
   state.Begin({});
   state.steps = ReadSteps(*state.top);
-  for (const Sweep& step : state.steps) state.firstValues.push_back({step.target, step.range.First()});
+  for (const SweptQuantity& step : state.steps) state.firstValues.push_back({step.target, step.range.First()});
   for (const SweepSetting& setting : ReadSweptParameters(*state.top)) state.firstValues.push_back(setting);
 }
 
@@ -78,7 +78,7 @@ NetlistReader::~NetlistReader() = default;
 
 const std::string& NetlistReader::Title() const { return state_->deck.title; }
 
-const std::vector<Sweep>& NetlistReader::Steps() const { return state_->steps; }
+const std::vector<SweptQuantity>& NetlistReader::Steps() const { return state_->steps; }
 
 Netlist NetlistReader::Build(CircuitBuilder& builder, std::span<const SweepSetting> settings, std::string* listing) {
   State& state = *state_;

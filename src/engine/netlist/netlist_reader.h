@@ -24,7 +24,9 @@ struct ReaderSettings {
   uint64_t randomSeed = 0;  // of flat(), gauss() and mc()
 
   // Fetches a file into a folder and returns its path. `isLibrary` is false for .ferret.
-  std::function<std::optional<std::string>(const std::string& url, const std::string& folder, bool isLibrary, RunLog& log)> download;
+  std::function<std::optional<std::string>(const std::string& url, const std::string& folder, bool isLibrary,
+                                           RunLog& log)>
+      download;
   // Returns the plain bytes of a file's contents when they are an enciphered library.
   std::function<std::optional<std::string>(std::string_view contents)> decipher;
   // Called now and then during long work. It may throw to end the run.
@@ -45,7 +47,7 @@ class NetlistReader {
   // The first line of the file.
   const std::string& Title() const;
   // The .step cards and a .temp card with several values, the first fastest.
-  const std::vector<Sweep>& Steps() const;
+  const std::vector<SweptQuantity>& Steps() const;
 
   // Delivers the circuit to an empty builder, with every setting applied: parameters, sources, model parameters and
   // the temperature. Each build draws new random numbers. `listing` receives the expanded netlist.

@@ -6,8 +6,8 @@
 
 namespace orvane {
 
-SweepGrid::SweepGrid(std::span<const Sweep> sweeps, bool stopShort) : sweeps_(sweeps) {
-  for (const Sweep& sweep : sweeps) {
+SweepGrid::SweepGrid(std::span<const SweptQuantity> sweeps, bool stopShort) : sweeps_(sweeps) {
+  for (const SweptQuantity& sweep : sweeps) {
     std::vector<double>& values = values_.emplace_back(SweepValues(sweep.range));
     if (stopShort && sweep.range.scale == SweepScale::kLinear && values.size() > 1) values.pop_back();
     if (values.empty()) FatalError("The sweep of %s has no values.", sweep.target.Label());

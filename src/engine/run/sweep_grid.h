@@ -12,7 +12,7 @@ namespace orvane {
 class SweepGrid {
  public:
   // `stopShort`: a linear sweep leaves out its stop value, as IC-CAP expects of a DC sweep.
-  explicit SweepGrid(std::span<const Sweep> sweeps, bool stopShort = false);
+  explicit SweepGrid(std::span<const SweptQuantity> sweeps, bool stopShort = false);
 
   // 1 when there is no sweep.
   int PointCount() const { return pointCount_; }
@@ -21,7 +21,7 @@ class SweepGrid {
   std::vector<SweepSetting> SettingsAt(int point) const;
 
  private:
-  std::span<const Sweep> sweeps_;
+  std::span<const SweptQuantity> sweeps_;
   std::vector<std::vector<double>> values_;
   int pointCount_ = 1;
 };

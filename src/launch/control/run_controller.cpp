@@ -42,7 +42,9 @@ void RunController::AddCommands() {
   commands.On(cmd::kQuitSteps, [this] { thread_->Flags().stepRunQuitRequested = true; }).EnabledIf([this] {
     return IsRunning() && thread_->Flags().stepRunQuitAllowed && !thread_->Flags().stepRunQuitRequested;
   });
-  commands.On(cmd::kMarchingStart, [this] { marching_ = true; }).EnabledIf([this] { return IsRunning() && !marching_; });
+  commands.On(cmd::kMarchingStart, [this] { marching_ = true; }).EnabledIf([this] {
+    return IsRunning() && !marching_;
+  });
   commands.On(cmd::kMarchingPause, [this] { PauseMarching(); }).EnabledIf(marching);
   commands.On(cmd::kClearWaveforms, [this] { Request(ClearRequest::kClearWaveforms); }).EnabledIf([=, this] {
     return marching() && Waveform() && !Waveform()->IsStepped();
@@ -109,8 +111,9 @@ void RunController::Start(RunRequest request) {
   request.settings.marchingWaveforms = true;  // The engine keeps offering its points, so that marching can start later.
 
   ShowSolverInStatusBar();
-  thread_ = std::make_unique<SimulationThread>(policy_.simulate, std::move(request), static_cast<RunWindowListener&>(*this),
-                                               [this](const RunResult& result) { Finish(result); });
+  thread_ =
+      std::make_unique<SimulationThread>(policy_.simulate, std::move(request), static_cast<RunWindowListener&>(*this),
+                                         [this](const RunResult& result) { Finish(result); });
   watch_.StartRepeating(kWatchMilliseconds, [this] { Watch(); });
 }
 
@@ -183,7 +186,8 @@ std::vector<std::string> RunController::FilesToDelete() const {
   if (filesAreTemporary_ || ShouldDeleteRunFile(LiveSettings().autoDeleteRawFiles, "data", rawPath_)) {
     paths = {rawPath_, MakeOpRawFileName(rawPath_)};
   }
-  if (filesAreTemporary_ || ShouldDeleteRunFile(LiveSettings().autoDeleteLogFiles, "log", logPath_)) paths.push_back(logPath_);
+  if (filesAreTemporary_ || ShouldDeleteRunFile(LiveSettings().autoDeleteLogFiles, "log", logPath_))
+    paths.push_back(logPath_);
   return paths;
 }
 
@@ -191,7 +195,9 @@ void RunController::Request(ClearRequest request) {
   if (thread_) thread_->Flags().clearRequest = request;
 }
 
-ClearRequest RunController::PendingRequest() const { return thread_ ? thread_->Flags().clearRequest.load() : ClearRequest::kNone; }
+ClearRequest RunController::PendingRequest() const {
+  return thread_ ? thread_->Flags().clearRequest.load() : ClearRequest::kNone;
+}
 
 void RunController::LinkWaveform(Document& waveform, bool live) const {
   dynamic_cast<WaveformRole&>(waveform).LinkToRun(&view_.GetDocument(), live);
@@ -213,7 +219,8 @@ WaveformRole* RunController::OpenRunWaveform(std::vector<std::string> traces) {
   AdoptOpenWaveform();
   if (!waveform_) {
     const auto link = [this](Document& waveform) { LinkWaveform(waveform, IsRunning()); };
-    waveform_ = TheWorkspace().Open(DocumentKind::kWaveform, rawPath_,
+    waveform_ = TheWorkspace().Open(
+        DocumentKind::kWaveform, rawPath_,
         {.reason = OpenReason::kRun, .addToRecentFiles = false, .traces = std::move(traces), .prepare = link});
   }
   if (!waveform_) return nullptr;

@@ -68,7 +68,8 @@ void RunController::WidenTimeAxis(double time) {
 }
 
 void RunController::OpenFrequencyResponse(const std::string& path, const std::string& trace) {
-  if (Document* stale = TheWorkspace().FindTemplateDocument(DocumentKind::kWaveform, path)) TheWorkspace().Close(*stale);
+  if (Document* stale = TheWorkspace().FindTemplateDocument(DocumentKind::kWaveform, path))
+    TheWorkspace().Close(*stale);
   TheWorkspace().Open(DocumentKind::kWaveform, path, {.traces = {trace}});
 }
 

@@ -12,7 +12,8 @@ namespace orvane {
 namespace {
 
 RunAnswer AskToGoOn(std::string text, Answer usualAnswer) {
-  const Answer answer = ShowMessage({.text = std::move(text), .buttons = MessageButtons::kOkCancel, .safeAnswer = usualAnswer});
+  const Answer answer =
+      ShowMessage({.text = std::move(text), .buttons = MessageButtons::kOkCancel, .safeAnswer = usualAnswer});
   return answer == Answer::kOk ? RunAnswer::kGoOn : RunAnswer::kStop;
 }
 
@@ -20,16 +21,18 @@ bool IsNetworkPath(const std::string& path) {
   // The kernel's numbers for NFS, SMB, CIFS, SMB2, AFS, Ceph and 9P.
   constexpr unsigned kNetworkFileSystems[] = {0x6969, 0x517B, 0xFF534D42, 0xFE534D42, 0x5346414F, 0xC36400, 0x01021997};
   struct statfs info;
-  return statfs(path.c_str(), &info) == 0 && std::ranges::count(kNetworkFileSystems, static_cast<unsigned>(info.f_type)) > 0;
+  return statfs(path.c_str(), &info) == 0 &&
+         std::ranges::count(kNetworkFileSystems, static_cast<unsigned>(info.f_type)) > 0;
 }
 
 }  // namespace
 
 RunAnswer AskAboutTimeDomainModel(const std::string& model, const std::string& analysis) {
-  return AskToGoOn(Format("This simulation calls a time domain model, %s\n\nIt probably won't give meaningful results in "
-                          "a\n%s analysis because switching won't be modeled.",
-                          ToUpper(model), analysis.empty() ? "non .tran" : analysis),
-                   Answer::kOk);
+  return AskToGoOn(
+      Format("This simulation calls a time domain model, %s\n\nIt probably won't give meaningful results in "
+             "a\n%s analysis because switching won't be modeled.",
+             ToUpper(model), analysis.empty() ? "non .tran" : analysis),
+      Answer::kOk);
 }
 
 RunAnswer AskAboutMissingModel(const std::string& model, const std::string& text) {
@@ -40,7 +43,8 @@ RunAnswer AskAboutMissingModel(const std::string& model, const std::string& text
 
 RunAnswer ShowTempInNetlistWarning() {
   return AskToGoOn(
-      "This circuit uses \"temp\" in it's parameterized netlist.  .dc temp analyses do not re-evaluate these expressions "
+      "This circuit uses \"temp\" in it's parameterized netlist.  .dc temp analyses do not re-evaluate these "
+      "expressions "
       "at each temperature so the simulation may be in error.  \".dc temp\" is meant to be a fast solver while trading "
       "flexibility in this regard.  Use the \".step temp\" command syntax to reevaluate expressions at each data "
       "point.\n\nSelect OK to continue the simulation without reevaluating the expressionsat each data point or Cancel "
@@ -61,14 +65,16 @@ void ReportReadBackError(const std::string& rawPath) {
 
 void ReportLiveDisplayOutOfMemory() {
   MsgBoxF(
-      "The simulation has been stopped due to lack of available\nVirtual Address Space.  You will have to reconsider how "
+      "The simulation has been stopped due to lack of available\nVirtual Address Space.  You will have to reconsider "
+      "how "
       "much\ntime data you really need to simulate and/or try running\nthis simulation with marching waveforms "
       "disabled.\n");
 }
 
 bool ShouldDeleteRunFile(AskChoice choice, const char* what, const std::string& path) {
   if (choice != AskChoice::kAsk) return choice == AskChoice::kYes;
-  return FileExists(path) && AskUser(Format("Delete %s file\n  \"%s\"?", what, path), MessageButtons::kYesNo) == Answer::kYes;
+  return FileExists(path) &&
+         AskUser(Format("Delete %s file\n  \"%s\"?", what, path), MessageButtons::kYesNo) == Answer::kYes;
 }
 
 }  // namespace orvane

@@ -15,7 +15,8 @@ class ControlPanelTest : public AppTest {
   ControlPanelTest() { StartApp(Kinds()); }
 
   WindowKinds Kinds() {
-    return {{NoteTemplate(DocumentKind::kSchematic, &schematicKeys), NoteTemplate(DocumentKind::kNetlist, &netlistKeys)}};
+    return {
+        {NoteTemplate(DocumentKind::kSchematic, &schematicKeys), NoteTemplate(DocumentKind::kNetlist, &netlistKeys)}};
   }
 
   void InPanel(const std::string& tab, const std::function<void(DialogDriver&)>& work) {
@@ -38,7 +39,8 @@ class ControlPanelTest : public AppTest {
     PressKey(key);
   }
 
-  ShortcutTable schematicKeys{ShortcutScope::kSchematic, {{&kGround, "Place Ground", "G"}, {&cmd::kUndo, "Rotate", "Ctrl+R"}}};
+  ShortcutTable schematicKeys{ShortcutScope::kSchematic,
+                              {{&kGround, "Place Ground", "G"}, {&cmd::kUndo, "Rotate", "Ctrl+R"}}};
   ShortcutTable netlistKeys{ShortcutScope::kNetlist, {{&cmd::kRun, "Run Simulation", "Ctrl+R"}}};
 };
 

@@ -97,7 +97,8 @@ TEST_F(MainFrameTest, OtherProgramsReloadFilesAndPointAtObjects) {
 
   EXPECT_EQ(Request(server, "path\t" + path + "\tX1:R5"), "0\n");
   EXPECT_EQ(ActiveView<NoteView>().Text(), "X1:R5");
-  for (const std::string& bad : {"path\t" + path + "\tX2:R5", "probe\t" + path, "reload\t" + path + "x", std::string("what")}) {
+  for (const std::string& bad :
+       {"path\t" + path + "\tX2:R5", "probe\t" + path, "reload\t" + path + "x", std::string("what")}) {
     EXPECT_EQ(Request(server, bad), "-1\n") << bad;
   }
   EXPECT_THAT(messages, ElementsAre());

@@ -23,7 +23,7 @@ TEST(Sweeps, EndOnTheirStopValue) {
   for (const auto& [card, expected] : cases) {
     const ReadNetlist read(card);
     ASSERT_EQ(read.error, "");
-    const Sweep& sweep = read.reader->Steps().at(0);
+    const SweptQuantity& sweep = read.reader->Steps().at(0);
     EXPECT_EQ(sweep.target.Label() + Numbers(SweepValues(sweep.range)), expected);
   }
   EXPECT_EQ(Numbers(SweepFrequencies({SweepScale::kLinear, 10, 20, 3})), " 10 15 20");
@@ -34,7 +34,7 @@ TEST(Sweeps, ChangeParametersSourcesModelsAndTemperatureInEachBuild) {
       ".step param p list 1 2\n.step V1 list 1 2\n.step d m(n) list 1 2\n.temp 1 2\n"
       "V1 a 0 9\nD1 a 0 m {p+temp}\n.model m d n=9\nR1 a 0 {mc(1,.5)}");
   std::vector<SweepSetting> settings;
-  for (const Sweep& sweep : read.reader->Steps()) settings.push_back({sweep.target, 2});
+  for (const SweptQuantity& sweep : read.reader->Steps()) settings.push_back({sweep.target, 2});
   RecordingBuilder builder;
   const Netlist netlist = read.reader->Build(builder, settings);
   EXPECT_EQ(builder.elements[0], "v1 a 0 <Vsource V> dc=9 dc=2");

@@ -44,7 +44,9 @@ void AddFooter(SettingsPage& page, bool remembered) {
   footer.Button("Reset to Default Values", [&page] { page.Reset(); });
 }
 
-auto SchematicFontOf(Settings& settings) { return std::tie(settings.schematicFont, settings.schFontSize, settings.boldSchFont); }
+auto SchematicFontOf(Settings& settings) {
+  return std::tie(settings.schematicFont, settings.schFontSize, settings.boldSchFont);
+}
 
 // True after OK.
 bool RunSheet(const ControlPanelLinks& links) {

@@ -22,7 +22,8 @@ constexpr int kResetSchematicFont = 3;
 int PenWidth(bool thick) { return thick ? kThickPen : 1; }
 
 bool* EditPenWidth(SettingsPage& page, int Settings::*width) {
-  return page.Edit(width, [](int pixels) { return pixels > 1; }, PenWidth);
+  return page.Edit(
+      width, [](int pixels) { return pixels > 1; }, PenWidth);
 }
 
 // Puts the value into the live settings and shows it in the open schematics and symbols.
@@ -32,7 +33,8 @@ void Preview(T Settings::*setting, T value, bool resetMode) {
   TheWorkspace().RedrawAllDrawingViews(resetMode);
 }
 
-void AddPreviewedCheck(SettingsPage& page, Form& form, const char* text, bool Settings::*setting, bool resetMode = false) {
+void AddPreviewedCheck(SettingsPage& page, Form& form, const char* text, bool Settings::*setting,
+                       bool resetMode = false) {
   bool* value = page.Edit(setting);
   form.Check(text, value).OnChange([=] { Preview(setting, *value, resetMode); });
 }
@@ -54,8 +56,9 @@ void AddSchematicFontGroup(SettingsPage& page, Form& group) {
 
 void PreviewDraftingReset(Settings& values) {
   values.schematicFont = kResetSchematicFont;
-  for (const auto setting : {&Settings::markUnconnectedPins, &Settings::boldSchFont, &Settings::showTitleBox,
-                             &Settings::showSchematicGrid, &Settings::markTextAnchors, &Settings::reverseMouseWheelScroll}) {
+  for (const auto setting :
+       {&Settings::markUnconnectedPins, &Settings::boldSchFont, &Settings::showTitleBox, &Settings::showSchematicGrid,
+        &Settings::markTextAnchors, &Settings::reverseMouseWheelScroll}) {
     LiveSettings().*setting = values.*setting;
   }
   for (const auto setting : {&Settings::penWidth, &Settings::schFontSize, &Settings::schematicFont}) {
@@ -75,7 +78,8 @@ void AddHotKeysButton(SettingsPage& page, Form& row, ShortcutScope scope) {
 void AddWaveformFont(SettingsPage& page, Form& form) {
   int* face = page.Edit(&Settings::waveformViewerFont);
   const auto named = [face] { return *face != 0; };
-  form.Choice("Font[*]:", {"System", "Arial", "Arial Narrow", "Courier New", "Tahoma", "Times New Roman", "Verdana"}, face);
+  form.Choice("Font[*]:", {"System", "Arial", "Arial Narrow", "Courier New", "Tahoma", "Times New Roman", "Verdana"},
+              face);
   const auto step = [](int size, int direction) { return std::max(size + direction, 0); };
   form.Spin("Font point size[*]:", page.Edit(&Settings::waveformViewerFontSize), step).EnabledIf(named);
   form.Check("Bold Font[*]", page.Edit(&Settings::waveformViewerBoldFont)).EnabledIf(named);
@@ -97,7 +101,8 @@ void AddRunFolder(SettingsPage& page, Form& group) {
 void OpenPlotDefs() {
   EditPlotDefsFile();
   if (TheWorkspace().DocumentsOfKind(DocumentKind::kPlotDefs).empty()) return;
-  ShowMessage({"The Plot.defs document has been opened.\nYou can edit after you dismiss the Control Panel.", MessageKind::kInformation});
+  ShowMessage({"The Plot.defs document has been opened.\nYou can edit after you dismiss the Control Panel.",
+               MessageKind::kInformation});
 }
 
 void FollowWaveformSettings(const Settings& before) {
@@ -123,7 +128,9 @@ void BuildDraftingPage(SettingsPage& page) {
   left.Check("Ortho drag mode[*]", page.Edit(&Settings::orthogonalDrag));
   left.Check("Cut angled wires during drags", page.Edit(&Settings::cutAngledWires));
   bool* thick = EditPenWidth(page, &Settings::penWidth);
-  left.Check("Draft with thick lines[*]", thick).OnChange([thick] { Preview(&Settings::penWidth, PenWidth(*thick), false); });
+  left.Check("Draft with thick lines[*]", thick).OnChange([thick] {
+    Preview(&Settings::penWidth, PenWidth(*thick), false);
+  });
   left.Check("Show Title Blocks[*]", page.Edit(&Settings::showTitleBox));
   left.Check("Reverse Mouse Wheel Scroll[*]", page.Edit(&Settings::reverseMouseWheelScroll));
   left.Integer("Un-do history size:", page.Edit(&Settings::undoHistorySize), 0, kDeepestUndo);

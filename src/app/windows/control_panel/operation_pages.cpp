@@ -42,7 +42,8 @@ void AddUpdateSite(SettingsPage& page) {
     if (!site.empty() || shown.empty()) shown.push_back(site.empty() ? "(none)" : site);
   }
   const auto toIndex = [&sites](const std::string& url) { return !url.empty() && EqualsNoCase(url, sites[1]) ? 1 : 0; };
-  page.form.Choice("Brennick Site:", shown, page.Edit(&Settings::updateSiteUrl, toIndex, [&sites](int index) { return sites[index]; }));
+  page.form.Choice("Brennick Site:", shown,
+                   page.Edit(&Settings::updateSiteUrl, toIndex, [&sites](int index) { return sites[index]; }));
 }
 
 }  // namespace
@@ -50,7 +51,9 @@ void AddUpdateSite(SettingsPage& page) {
 void BuildOperationPage(SettingsPage& page) {
   Form& form = page.form;
   form.Choice("Default Window Tile Pattern[*]:", {"Horz", "Vert"},
-              page.Edit(&Settings::tileHorizontally, [](bool horizontal) { return horizontal ? 0 : 1; }, [](int index) { return index == 0; }));
+              page.Edit(
+                  &Settings::tileHorizontally, [](bool horizontal) { return horizontal ? 0 : 1; },
+                  [](int index) { return index == 0; }));
   form.Check("Marching Waveforms", page.Edit(&Settings::marchingWaveforms));
   form.Check("Generate Expanded Listing[*]", page.Edit(&Settings::generateExpandedListing));
   AddAskChoice(page, "Save all open files on start of simulation[*]:", &Settings::autoSaveOnSim);
@@ -60,7 +63,8 @@ void BuildOperationPage(SettingsPage& page) {
   AddAskChoice(page, "Automatically delete .fft files[*]:", &Settings::autoDeleteFftFiles);
   AddRamChoice(page);
   const auto shownFolder = [](const std::string& folder) { return folder.empty() ? SystemTempFolder() : folder; };
-  form.Text("Directory for Temporary Files[*]", page.Edit(&Settings::tempFileDirectory, shownFolder, TempFolderSetting));
+  form.Text("Directory for Temporary Files[*]",
+            page.Edit(&Settings::tempFileDirectory, shownFolder, TempFolderSetting));
   page.onReset = [](Settings& values) { values.fastAccessRam = kResetRamShare; };
 }
 

@@ -29,8 +29,9 @@ class SettingsPage {
   template <class T>
   auto* Edit(T Settings::*setting) {
     using Shown = std::conditional_t<std::is_enum_v<T>, int, T>;
-    return Edit(setting, [](const T& value) { return static_cast<Shown>(value); },
-                [](const Shown& value) { return static_cast<T>(value); });
+    return Edit(
+        setting, [](const T& value) { return static_cast<Shown>(value); },
+        [](const Shown& value) { return static_cast<T>(value); });
   }
 
   void Reset() {

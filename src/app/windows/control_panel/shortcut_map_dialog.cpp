@@ -21,12 +21,13 @@ struct TabLook {
 };
 
 // In the order of ShortcutScope.
-constexpr TabLook kTabs[] = {{"Schematic", "schematic"}, {"Symbol", "symbol"}, {"WaveForm", "waveform"}, {"Netlist", "netlist"}};
+constexpr TabLook kTabs[] = {
+    {"Schematic", "schematic"}, {"Symbol", "symbol"}, {"WaveForm", "waveform"}, {"Netlist", "netlist"}};
 
 // These keep their meaning in the dialog.
 bool IsUnassignableKey(int key) {
-  constexpr int kKeys[] = {kKeyNone, kKeyShift, kKeyCtrl, kKeyAlt, kKeyReturn, kKeyEscape, kKeyLeft,
-                           kKeyUp, kKeyRight, kKeyDown, kKeyPrintScreen, kKeyNumLock, kKeyScrollLock};
+  constexpr int kKeys[] = {kKeyNone, kKeyShift, kKeyCtrl, kKeyAlt,         kKeyReturn,  kKeyEscape,    kKeyLeft,
+                           kKeyUp,   kKeyRight, kKeyDown, kKeyPrintScreen, kKeyNumLock, kKeyScrollLock};
   return std::ranges::count(kKeys, key) > 0;
 }
 
@@ -124,8 +125,8 @@ class ShortcutMapDialog {
         if (!first->key || second == table.rows.end()) continue;
         tabs_->Select(&table - pending_.data());
         Select(&*second);
-        MsgBoxF("Duplicate Short Cut, \"%s\", found for functions\n\n\"%s\"\n\n     and\n\n\"%s\"", FormatKeyCode(first->key),
-                second->name, first->name);
+        MsgBoxF("Duplicate Short Cut, \"%s\", found for functions\n\n\"%s\"\n\n     and\n\n\"%s\"",
+                FormatKeyCode(first->key), second->name, first->name);
         return true;
       }
     }

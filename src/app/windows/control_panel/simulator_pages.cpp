@@ -19,7 +19,8 @@ void AddEngineGroup(SettingsPage& page, Form& group) {
   std::vector<std::string> counts;
   for (int count = 1; count <= ProcessorCount(); ++count) counts.push_back(std::to_string(count));
   group.Choice("Max threads:", counts,
-               page.Edit(&Settings::maxThreads, [](int count) { return count - 1; }, [](int index) { return index + 1; }));
+               page.Edit(
+                   &Settings::maxThreads, [](int count) { return count - 1; }, [](int index) { return index + 1; }));
   group.Choice("Matrix Compiler:", {"(off)", "pseudo code", "object code"}, page.Edit(&Settings::matrixCompilerMode));
 }
 
@@ -41,7 +42,8 @@ void AddTolerances(SettingsPage& page, Form& form) {
 void BuildSpicePage(SettingsPage& page) {
   Form& columns = page.form.Row();
   Form& left = columns.Column();
-  left.Radios("Default Integration Method", {"trapezoidal", "modified trap", "Gear"}, page.Edit(&Settings::defaultMethod));
+  left.Radios("Default Integration Method", {"trapezoidal", "modified trap", "Gear"},
+              page.Edit(&Settings::defaultMethod));
   Form& strategy = left.Group("Default DC solve strategy");
   strategy.Check("Noopiter", page.Edit(&Settings::defaultNoopiter));
   strategy.Check("Skip Gmin Stepping", page.Edit(&Settings::skipGminStepping));
@@ -75,8 +77,12 @@ void BuildCompressionPage(SettingsPage& page) {
     if (*ascii) MsgBoxF("Marching waveforms and compression are not\n supported for ASCII waveform files");
   });
   form.Check("Only compress transient analyses;", page.Edit(&Settings::compressTransientOnly));
-  form.Check("Enable 1st Order Compression:", firstOrder).EnabledIf(binary).OnChange([=] { *secondOrder &= *firstOrder; });
-  form.Check("Enable 2nd Order Compression:", secondOrder).EnabledIf(binary).OnChange([=] { *firstOrder |= *secondOrder; });
+  form.Check("Enable 1st Order Compression:", firstOrder).EnabledIf(binary).OnChange([=] {
+    *secondOrder &= *firstOrder;
+  });
+  form.Check("Enable 2nd Order Compression:", secondOrder).EnabledIf(binary).OnChange([=] {
+    *firstOrder |= *secondOrder;
+  });
 
   Form& limits = form.Column();
   limits.Box().EnabledIf([=] { return binary() && *firstOrder; });

@@ -110,9 +110,9 @@ TransientJob ReadTransientJob(CardReader& reader) {
 
 }  // namespace
 
-Sweep ReadSweep(CardReader& reader, bool allowsModels) {
+SweptQuantity ReadSweep(CardReader& reader, bool allowsModels) {
   const std::optional<SweepScale> scaleBefore = ReadScale(reader);
-  Sweep sweep = {ReadSweepTarget(reader, allowsModels)};
+  SweptQuantity sweep = {ReadSweepTarget(reader, allowsModels)};
   SweepRange& range = sweep.range;
   range.scale = ReadScale(reader).value_or(scaleBefore.value_or(SweepScale::kLinear));
   if (range.scale == SweepScale::kList) {

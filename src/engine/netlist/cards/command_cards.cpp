@@ -135,15 +135,15 @@ void ReadCommand(CardReader& reader, std::string_view command) {
 }
 
 // Lets later cards read a swept parameter that no .param card defines.
-void AssumeFirstValue(const Sweep& sweep, Scope& top) {
+void AssumeFirstValue(const SweptQuantity& sweep, Scope& top) {
   if (sweep.target.kind != SweepTarget::Kind::kParameter || top.HasParameter(sweep.target.name)) return;
   top.SetParameter(sweep.target.name, sweep.range.First());
 }
 
 }  // namespace
 
-std::vector<Sweep> ReadSteps(Scope& top) {
-  std::vector<Sweep> steps;
+std::vector<SweptQuantity> ReadSteps(Scope& top) {
+  std::vector<SweptQuantity> steps;
   ForEachCommand(top, [&](CardReader& reader, std::string_view command) {
     if (command == ".step") {
       steps.push_back(ReadSweep(reader, true));
@@ -165,7 +165,7 @@ std::vector<SweepSetting> ReadSweptParameters(Scope& top) {
   ForEachCommand(top, [&](CardReader& reader, std::string_view command) {
     if (command != ".dc") return;
     const AnalysisJob job = *ReadAnalysis(reader, command);
-    for (const Sweep& sweep : std::get<DcJob>(job.settings).sweeps) {
+    for (const SweptQuantity& sweep : std::get<DcJob>(job.settings).sweeps) {
       if (sweep.target.kind == SweepTarget::Kind::kParameter) settings.push_back({sweep.target, sweep.range.First()});
     }
   });

@@ -8,7 +8,7 @@
 namespace orvane {
 
 // The sweeps of the .step cards and of a .temp card with several values.
-std::vector<Sweep> ReadSteps(Scope& top);
+std::vector<SweptQuantity> ReadSteps(Scope& top);
 
 // The parameters that the .dc card sweeps, at their first values.
 std::vector<SweepSetting> ReadSweptParameters(Scope& top);
@@ -20,7 +20,7 @@ std::optional<double> ReadTemperature(Scope& top);
 void ReadCommands(Scope& scope);
 
 // These read a card from behind its command word.
-Sweep ReadSweep(CardReader& reader, bool allowsModels);
+SweptQuantity ReadSweep(CardReader& reader, bool allowsModels);
 std::optional<AnalysisJob> ReadAnalysis(CardReader& reader, std::string_view command);
 NetworkJob ReadNetworkJob(CardReader& reader);
 OutputProbe ReadOutputProbe(CardReader& reader);
