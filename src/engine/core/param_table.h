@@ -50,7 +50,6 @@ constexpr ParamType TypeOf(const int*) { return ParamType::kInteger; }
 constexpr ParamType TypeOf(const Real*) { return ParamType::kReal; }
 constexpr ParamType TypeOf(const std::string*) { return ParamType::kText; }
 constexpr ParamType TypeOf(const std::vector<Real>*) { return ParamType::kRealVector; }
-constexpr ParamType TypeOf(const std::vector<std::string>*) { return ParamType::kTextVector; }
 constexpr ParamType TypeOf(const ExpressionPtr*) { return ParamType::kExpression; }
 template <class T>
 constexpr ParamType TypeOf(const std::optional<T>*) {
@@ -64,7 +63,6 @@ inline void Take(std::string& member, ParamValue& value) { member = std::move(va
 inline void Take(std::vector<Real>& member, ParamValue& value) {
   member.assign(value.reals.begin(), value.reals.end());
 }
-inline void Take(std::vector<std::string>& member, ParamValue& value) { member = std::move(value.texts); }
 inline void Take(ExpressionPtr& member, ParamValue& value) { member = std::move(value.expression); }
 template <class T>
 void Take(std::optional<T>& member, ParamValue& value) {

@@ -13,6 +13,11 @@ DeviceType FowlerNordheimDiodeType();
 DeviceType BjtType();
 DeviceType JfetType();
 DeviceType MesfetType();
+DeviceType UrcType();
+DeviceType TranlineType();
+DeviceType LtraType();
+DeviceType TxlType();
+DeviceType CplType();
 DeviceType InductorType();
 DeviceType MutualInductanceType();
 DeviceType VoltageSourceType();
@@ -28,6 +33,11 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     BjtType,
     JfetType,
     MesfetType,
+    UrcType,
+    TranlineType,
+    LtraType,
+    TxlType,
+    CplType,
     InductorType,
     MutualInductanceType,
     VoltageSourceType,

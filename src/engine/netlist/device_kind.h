@@ -73,7 +73,6 @@ enum class ParamType {
   kLaplace,       // expression over "s"
   kRealVector,    // reals
   kPwl,           // reals: t0, v0, t1, v1 ... with files, repeats and scale factors applied
-  kTextVector,    // texts
 };
 
 // One row of a parameter table. A parameter is known by the position of its row; an alias is a row of its own.
@@ -87,7 +86,6 @@ struct ParamValue {
   int integer = 0;
   std::string text;
   std::vector<double> reals;
-  std::vector<std::string> texts;
   std::shared_ptr<const BehavioralExpr> expression;
 };
 

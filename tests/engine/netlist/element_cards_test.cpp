@@ -79,8 +79,7 @@ TEST(ElementCards, ElementsWithModels) {
        "m1 d g s b <Mos3 n.2> l=1e-06\nm2 d g s b <Mos1 n.1> l=9.99e-07"},
       {"W1 a b V1 w off\n.model w csw", "w1 a b <CSwitch w> control=v1 off=1"},
       {"A1 1 2 3 4 5 6 7 0 AND td=1", "a1 1 2 3 4 5 6 7 0 <Special function and> td=1"},
-      {"P1 a b 0 c d 0 p length=2\n.model p cpl",
-       "p1 a b 0 c d 0 <CplLines p> dimension=2 pos_nodes=a,b neg_nodes=c,d length=2"},
+      {"P1 a b 0 c d 0 p length=2\n.model p cpl", "p1 a b 0 c d 0 <CplLines p> length=2"},
   });
 }
 

@@ -68,7 +68,6 @@ class RecordingBuilder : public CircuitBuilder {
                                           {"rser", kReal},
                                           {"td", kReal},
                                           {"length", kReal},
-                                          {"dimension", kInteger},
                                           {"off", kFlag},
                                           {"pnp", kFlag},
                                           {"mag", kFlag},
@@ -86,12 +85,10 @@ class RecordingBuilder : public CircuitBuilder {
                                           {"i", kExpression},
                                           {"r", kExpression},
                                           {"q", kExpression},
-                                          {"laplace", kLaplace},
-                                          {"pos_nodes", kTextVector},
-                                          {"neg_nodes", kTextVector}};
+                                          {"laplace", kLaplace}};
 
   static std::string ParamText(int row, const ParamValue& value) {
-    std::vector<std::string> words = value.texts;
+    std::vector<std::string> words;
     for (const double real : value.reals) words.push_back(Format("%g", real));
     const ParamType type = kParams[row].type;
     if (type == kReal) words = {Format("%g", value.real)};

@@ -145,7 +145,6 @@ ParamValue CardReader::ReadParamValue(std::span<const ParamDesc> table, int row)
     case ParamType::kExpression:
       return {.expression =
                   ReadWholeExpression(name == "q" || name == "flux" ? ExprUse::kWithX : ExprUse::kBehavioral)};
-    case ParamType::kTextVector: break;
   }
   FatalError("The parameter \"%s\" can't be given on a card", name);
 }

@@ -200,19 +200,14 @@ void ParseMosfetCard(ElementReader& element) {
 // The terminals are the near ends, their reference, the far ends and theirs.
 void ParseCplCard(ElementReader& element) {
   constexpr int kTooManyLines = 16;
-  std::vector<std::string> nodes;
-  for (FieldCursor cursor = element; !cursor.AtEnd() && cursor.Peek() != "length";) {
-    nodes.push_back(element.GetScope().NodeName(cursor.Next()));
-  }
-  const int lines = (static_cast<int>(nodes.size()) - 2) / 2;
+  int words = 0;
+  for (FieldCursor cursor = element; !cursor.AtEnd() && cursor.Peek() != "length"; cursor.Next()) ++words;
+  const int lines = (words - 2) / 2;
   if (lines < 1) FatalError("Syntax error in coupled transmission line statement: \"%s\"", element.Card().text);
   if (lines >= kTooManyLines) FatalError("Number of cpl lines exceeded %d\n", kTooManyLines);
-  if (nodes.size() % 2 == 0) FatalError("Missing model name in CPL statement: \"%s\"", element.Card().text);
+  if (words % 2 == 0) FatalError("Missing model name in CPL statement: \"%s\"", element.Card().text);
   element.ReadNodes(2 * lines + 2);
   element.Create(element.ReadModel(std::array{kCpl}));
-  element.Set("dimension", {.integer = lines});
-  element.Set("pos_nodes", {.texts = {nodes.begin(), nodes.begin() + lines}});
-  element.Set("neg_nodes", {.texts = {nodes.begin() + lines + 1, nodes.begin() + 2 * lines + 1}});
   element.ReadParameters();
 }
 

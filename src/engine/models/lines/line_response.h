@@ -1,0 +1,46 @@
+// The responses of TXL and CPL lines as a constant plus a few stable poles, which can be convolved recursively.
+#pragma once
+
+#include <complex>
+#include <vector>
+
+#include "engine/models/lines/line_numerics.h"
+
+namespace orvane::ORVANE_PRECISION {
+
+// direct + Σ residue/(s − pole). Both poles of a complex pair are listed.
+struct LineResponse {
+  struct Term {
+    std::complex<Wide> pole;
+    std::complex<Wide> residue;
+  };
+
+  bool HasComplexPair() const;
+
+  Wide direct = 0;
+  std::vector<Term> terms;
+};
+
+LineResponse operator*(const LineResponse& a, const LineResponse& b);
+
+// One wave on a line: that of a single conductor, or one mode of several.
+struct LineWave {
+  Real delay = 0;
+  LineResponse admittance;
+  LineResponse propagation;  // With the delay taken out.
+};
+
+// Per unit of length.
+struct LineConstants {
+  Wide r;
+  Wide l;
+  Wide g;
+  Wide c;
+};
+
+LineWave LosslessWave(const LineConstants& line, Real length);
+// Gives each response three poles that match it at high frequencies and at DC, or fewer where those would be unstable
+// or ill-determined. R, L and C must be positive.
+LineWave FitLossyWave(const LineConstants& line, Real length);
+
+}  // namespace orvane::ORVANE_PRECISION

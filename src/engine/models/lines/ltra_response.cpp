@@ -1,0 +1,133 @@
+#include "engine/models/lines/ltra_response.h"
+
+#include <algorithm>
+
+namespace orvane::ORVANE_PRECISION {
+namespace {
+
+// The polynomial approximations of the modified Bessel functions in Abramowitz and Stegun, 9.8.1 to 9.8.4.
+constexpr Real kBesselSplit = 3.75;
+constexpr Real kSmallI0[] = {1, 3.5156229, 3.0899424, 1.2067492, 0.2659732, 0.0360768, 0.0045813};
+constexpr Real kSmallI1[] = {0.5, 0.87890594, 0.51498869, 0.15084934, 0.02658733, 0.00301532, 0.00032411};
+constexpr Real kLargeI0[] = {0.39894228,  0.01328592, 0.00225319,  -0.00157565, 0.00916281,
+                             -0.02057706, 0.02635537, -0.01647633, 0.00392377};
+constexpr Real kLargeI1[] = {0.39894228, -0.03988024, -0.00362018, 0.00163801, -0.01031555,
+                             0.02282967, -0.02895312, 0.01787654,  -0.00420059};
+
+Real Polynomial(std::span<const Real> coefficients, Real x) {
+  Real sum = 0;
+  for (size_t i = coefficients.size(); i-- > 0;) sum = sum * x + coefficients[i];
+  return sum;
+}
+
+struct ScaledBessel {
+  Real i0;       // I0(x)·e^y
+  Real i1OverX;  // I1(x)/x·e^y
+};
+
+// The exponentials are taken as one, so that neither overflows.
+ScaledBessel BesselTimesExp(Real x, Real y) {
+  x = std::abs(x);
+  if (x < kBesselSplit) {
+    const Real q = Square(x / kBesselSplit);
+    const Real scale = std::exp(y);
+    return {scale * Polynomial(kSmallI0, q), scale * Polynomial(kSmallI1, q)};
+  }
+  const Real u = kBesselSplit / x;
+  const Real scale = std::exp(x + y) / std::sqrt(x);
+  return {scale * Polynomial(kLargeI0, u), scale * Polynomial(kLargeI1, u) / x};
+}
+
+// The weights of a response that starts at once are the second differences of its double integral.
+void WeighByDoubleIntegral(Real now, std::span<const Real> times, ConvolutionWeights& weights, auto doubleIntegral) {
+  weights.past.resize(times.size());
+  Real newerValue = doubleIntegral(now - times.back());
+  Real newerSlope = weights.first = newerValue / (now - times.back());
+  for (size_t i = times.size() - 1; i > 0; --i) {
+    const Real value = doubleIntegral(now - times[i - 1]);
+    const Real slope = (value - newerValue) / (times[i] - times[i - 1]);
+    weights.past[i] = slope - newerSlope;
+    newerValue = value;
+    newerSlope = slope;
+  }
+}
+
+// The transfer responses of an RLC line at an age of at least its delay.
+struct RlcTransfer {
+  RlcTransfer(Real delay, Real alpha, Real age) : age(age) {
+    const ScaledBessel bessel = BesselTimesExp(alpha * std::sqrt(Max(Square(age) - Square(delay), 0)), -alpha * age);
+    h2 = Square(alpha) * delay * bessel.i1OverX;
+    h3Integral = bessel.i0;
+  }
+
+  Real age;
+  Real h2;
+  Real h3Integral;  // Up to a constant.
+};
+
+// Between two ages, the responses are taken as straight and their share is split between the two samples.
+void WeighRlcTransfer(Real delay, Real alpha, Real now, std::span<const Real> times, LtraWeights& weights) {
+  const auto hasArrived = [&](Real time) { return now - time > delay; };
+  const size_t arrived = std::ranges::partition_point(times, hasArrived) - times.begin();
+  ConvolutionWeights& h2 = weights.currentTransfer;
+  ConvolutionWeights& h3 = weights.voltageTransfer;
+  for (ConvolutionWeights* each : {&h2, &h3}) {
+    each->first = 0;
+    each->past.assign(arrived, 0);
+  }
+  if (arrived < 2) return;
+
+  RlcTransfer newer(delay, alpha, delay);
+  for (size_t i = arrived; i-- > 0;) {
+    const RlcTransfer older(delay, alpha, now - times[i]);
+    const Real width = older.age - newer.age;
+    const Real h3Share = (older.h3Integral - newer.h3Integral) / 2;
+    (i + 1 < arrived ? h2.past[i + 1] : h2.first) += width * (2 * newer.h2 + older.h2) / 6;
+    (i + 1 < arrived ? h3.past[i + 1] : h3.first) += h3Share;
+    h2.past[i] = width * (newer.h2 + 2 * older.h2) / 6;
+    h3.past[i] = h3Share;
+    newer = older;
+  }
+}
+
+Real TrapezoidArea(const RlcTransfer& a, const RlcTransfer& b) {
+  return (std::abs(a.h2) + std::abs(b.h2)) * std::abs(b.age - a.age) / 2;
+}
+
+}  // namespace
+
+void LtraRcCoeffs(Real cByR, Real rcLengthSquared, Real now, std::span<const Real> times, LtraWeights& weights) {
+  const auto arrivedShare = [&](Real age) { return std::erfc(std::sqrt(rcLengthSquared / (4 * age))); };
+  const auto spread = [&](Real age) { return std::sqrt(age / kPi) * std::exp(-rcLengthSquared / (4 * age)); };
+  const Real rootRc = std::sqrt(rcLengthSquared);
+
+  WeighByDoubleIntegral(now, times, weights.admittance, [&](Real age) { return std::sqrt(4 * cByR * age / kPi); });
+  WeighByDoubleIntegral(now, times, weights.currentTransfer, [&](Real age) {
+    return (age + rcLengthSquared / 2) * arrivedShare(age) - rootRc * spread(age);
+  });
+  WeighByDoubleIntegral(now, times, weights.voltageTransfer,
+                        [&](Real age) { return std::sqrt(cByR) * (2 * spread(age) - rootRc * arrivedShare(age)); });
+}
+
+void LtraRlcCoeffs(Real delay, Real alpha, Real now, std::span<const Real> times, LtraWeights& weights) {
+  WeighByDoubleIntegral(now, times, weights.admittance, [&](Real age) {
+    const ScaledBessel bessel = BesselTimesExp(alpha * age, -alpha * age);
+    return age * (bessel.i0 + alpha * age * bessel.i1OverX - 1);
+  });
+  WeighRlcTransfer(delay, alpha, now, times, weights);
+}
+
+Real LtraRlcSafeStep(Real delay, Real alpha, Real relativeTolerance, Real absoluteTolerance) {
+  constexpr int kMostHalvings = 50;
+  const RlcTransfer start(delay, alpha, delay);
+  Real step = 9 * delay;
+  for (int halvings = 0; halvings < kMostHalvings; ++halvings, step /= 2) {
+    const RlcTransfer middle(delay, alpha, delay + step / 2);
+    const RlcTransfer end(delay, alpha, delay + step);
+    const Real fineArea = TrapezoidArea(start, middle) + TrapezoidArea(middle, end);
+    if (relativeTolerance * fineArea + absoluteTolerance > std::abs(TrapezoidArea(start, end) - fineArea)) break;
+  }
+  return step;
+}
+
+}  // namespace orvane::ORVANE_PRECISION
