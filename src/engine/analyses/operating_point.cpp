@@ -2,32 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/analyses/pseudo_transient.h"
+
 namespace orvane::ORVANE_PRECISION {
 namespace {
 
-constexpr int kMostAidSteps = 2000;
-// A solve that took no more was easy, and the next stride may be longer.
-constexpr int kFewIterations = 8;
-
+constexpr int kMostStrides = 2000;
+constexpr int kMostPseudoTransientSteps = 20000;
 constexpr Real kFirstSteppingGmin = 1e-2;  // S
-constexpr Real kLastSteppingGmin = 1e-12;  // S
 constexpr Real kLeastSourceStride = 1e-7;
-constexpr Real kPseudoCapacitance = 1e-6;  // F, at every node.
-
-// A solution to fall back on.
-class Checkpoint {
- public:
-  explicit Checkpoint(const SimCircuit& circuit) : solution_(circuit.solution), states_(circuit.states.SavePresent()) {}
-
-  void Restore(SimCircuit& circuit) const {
-    circuit.solution = solution_;
-    circuit.states.RestorePresent(states_);
-  }
-
- private:
-  std::vector<Real> solution_;
-  StateHistory::Snapshot states_;
-};
 
 class OperatingPointSearch {
  public:
@@ -56,17 +39,21 @@ class OperatingPointSearch {
     return false;
   }
 
-  bool SolveFromScratch() {
+  void StartFromScratch() {
     circuit_.states.Reset();
     std::ranges::fill(circuit_.solution, 0);
     for (const auto* hints : {&solver_.setup.nodesets, &solver_.setup.initialConditions}) {
       for (const HeldVoltage& hint : *hints) hint.ApplyTo(circuit_.solution, circuit_.sourceFactor);
     }
-    return Solve(kModeInitJunction, options_.itl1);
+    solver_.SetPhase(kModeInitJunction);
   }
 
-  bool Solve(Mode phase, int mostIterations) {
-    solver_.SetPhase(phase);
+  bool SolveFromScratch() {
+    StartFromScratch();
+    return Solve(options_.itl1);
+  }
+
+  bool Solve(int mostIterations) {
     last_ = solver_.Iterate(mostIterations);
     return last_.converged;
   }
@@ -75,11 +62,11 @@ class OperatingPointSearch {
   bool TryAid(const char* name, bool (OperatingPointSearch::*aid)()) {
     circuit_.log.Printf("%s started.\n", name);
     aidName_ = name;
+    circuit_.run.ShowStatus(name);
     const bool arrived = (this->*aid)();
     SetSteppingGmin(0);
     circuit_.sourceFactor = 1;
-    solver_.steppingTargets.clear();
-    const bool found = arrived && Solve(kModeInitFloat, options_.itl1);
+    const bool found = arrived && Solve(options_.itl1);
     circuit_.log.Printf(found ? "%s succeeded in finding the operating point.\n" : "%s failed.\n", name);
     return found;
   }
@@ -97,10 +84,10 @@ class OperatingPointSearch {
   bool Continue(const std::function<void(Real)>& deform, Real stride, Real leastStride) {
     Checkpoint solved(circuit_);
     Real reached = 0;
-    for (int step = 0; step < kMostAidSteps && reached < 1 && stride >= leastStride; ++step) {
+    for (int step = 0; step < kMostStrides && reached < 1 && stride >= leastStride; ++step) {
       const Real target = Min(1, reached + stride);
       deform(target);
-      if (Solve(kModeInitFloat, options_.itl2)) {
+      if (Solve(options_.itl2)) {
         reached = target;
         solved = Checkpoint(circuit_);
         if (last_.iterations <= kFewIterations) stride *= 1.5;
@@ -119,7 +106,7 @@ class OperatingPointSearch {
       first *= 100;
       if (first > options_.gmax) return false;
     }
-    const Real decades = std::log10(first / kLastSteppingGmin);
+    const Real decades = std::log10(first / kNegligibleSteppingGmin);
     const auto deform = [&](Real share) { SetSteppingGmin(first * std::pow(Real{10}, -share * decades)); };
     return Continue(deform, Real{1} / options_.gminsteps, options_.mindeltagmin / decades);
   }
@@ -130,35 +117,11 @@ class OperatingPointSearch {
     return SolveFromScratch() && Continue(deform, Real{1} / options_.srcsteps, kLeastSourceStride);
   }
 
-  // A capacitor hangs on every node while the sources rise within ptrantau. The backward Euler formula damps all
-  // ringing, and its step then grows until the capacitors no longer show. Unlike a stepping, this gets across a fold
-  // of the solution, as a real circuit does when it snaps over.
   bool RunPseudoTransient() {
-    const Real riseTime = options_.ptrantau;
-    Real step = 1e-7 * riseTime;
     circuit_.sourceFactor = 0;
-    circuit_.steppingGmin = kPseudoCapacitance / step;
-    if (!SolveFromScratch()) return false;
-
-    Checkpoint solved(circuit_);
-    Real time = 0;
-    for (int attempt = 0; attempt < 10 * kMostAidSteps && step > 1e-15 * riseTime; ++attempt) {
-      if (time < riseTime) step = Min(step, riseTime / 50);
-      circuit_.sourceFactor = Min(1, (time + step) / riseTime);
-      circuit_.steppingGmin = kPseudoCapacitance / step;
-      solver_.steppingTargets = circuit_.solution;
-      if (!Solve(kModeInitFloat, options_.itl2)) {
-        solved.Restore(circuit_);
-        step /= 8;
-        continue;
-      }
-      if (circuit_.sourceFactor == 1 && circuit_.steppingGmin < kLastSteppingGmin) return true;
-      solved = Checkpoint(circuit_);
-      time += step;
-      step *= last_.iterations <= kFewIterations ? 2 : 1.1;
-      ShowProgress(time / (time + riseTime));
-    }
-    return false;
+    StartFromScratch();
+    last_ = SolveByPseudoTransient(solver_, options_.ptrantau, kMostPseudoTransientSteps);
+    return last_.converged;
   }
 
   [[noreturn]] void Fail() const {

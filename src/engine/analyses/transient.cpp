@@ -6,6 +6,7 @@
 #include "engine/analyses/bias_file.h"
 #include "engine/analyses/operating_point.h"
 #include "engine/analyses/plot.h"
+#include "engine/analyses/pseudo_transient.h"
 #include "foundation/numbers.h"
 
 namespace orvane::ORVANE_PRECISION {
@@ -24,6 +25,10 @@ constexpr Real kStepAfterBreakpoint = 0.1;
 constexpr Real kGrowth = 2;
 constexpr Real kCutAfterFailure = 8;
 constexpr Real kRejectBelow = 0.8;  // A step is repeated when less than this share of it was allowed.
+
+// When even this share of the maximum step fails, the solution has a jump that no shorter step will smooth out.
+constexpr Real kSnapOverShare = 1e-6;
+constexpr int kMostSnapOverSteps = 300;
 
 constexpr int kFailuresPerDefCon = 2;
 constexpr int kHighestDefCon = 4;
@@ -119,11 +124,24 @@ class TimeStepper {
 
   bool AtLeastStep() const { return Min(wantedStep_, circuit_.integrator.step) <= circuit_.minStep; }
 
-  bool SolvePoint() {
+  void StartPoint() {
     circuit_.states.RestorePresent();
     solver_.SetPhase(circuit_.timePointCount == 0 ? kModeInitTransient : kModeInitPredictor);
+  }
+
+  // For a circuit that switches by a feedback without any delay, like a Schmitt trigger of ideal transistors.
+  bool SnapOver(const NewtonResult& failure) {
+    if (solver_.setup.isLinear || failure.stepRejected) return false;
+    if (circuit_.integrator.step > kSnapOverShare * circuit_.maxStep) return false;
+    circuit_.solution = accepted_;
+    StartPoint();
+    return SolveByPseudoTransient(solver_, 0, kMostSnapOverSteps).converged;
+  }
+
+  bool SolvePoint() {
+    StartPoint();
     const NewtonResult result = solver_.Iterate(std::max(circuit_.options.itl4, 3) * (1 + circuit_.defConLevel));
-    if (result) return true;
+    if (result || SnapOver(result)) return true;
 
     if (result.singular && (solver_.setup.isLinear || circuit_.timePointCount == 0) && AtLeastStep()) {
       solver_.FailSingular(result.troubleUnknown);

@@ -76,20 +76,49 @@ std::vector<HeldVoltage> BindHeldVoltages(SimCircuit& circuit, const std::vector
   return held;
 }
 
-void BindNodes(SimCircuit& circuit, CircuitSetup& setup) {
-  const bool tellUser = circuit.options.topologycheck && (!circuit.run.step || circuit.run.step->index == 0);
-  for (Equation node = 1; node < circuit.unknowns.size(); ++node) {
-    if (circuit.unknowns.IsBranch(node)) continue;
-    MatrixElement* diagonal = circuit.matrix.GetElement(node, node);
-    setup.nodes.push_back({node, diagonal});
-    if (circuit.topology.HasDcPathToGround(node)) continue;
-    setup.floatingNodes.push_back(diagonal);
-    if (tellUser && setup.floatingNodes.size() <= kMostNodesNamed) {
-      circuit.log.Notice("WARNING: Node %s is floating: it has no DC path to ground.\n", circuit.unknowns.Name(node));
+// Marks, by their lowest node, the islands that some element joins to another part of the circuit.
+std::vector<bool> FindBridgedIslands(SimCircuit& circuit) {
+  std::vector<bool> bridged(circuit.unknowns.size());
+  for (const DeviceInstance* instance : circuit.devices.Instances()) {
+    if (instance->m == 0 || instance->nodes[0] == kNoTerminal) continue;
+    const Equation first = circuit.topology.IslandOf(instance->nodes[0]);
+    for (Equation node : instance->nodes) {
+      if (node == kNoTerminal) continue;
+      const Equation island = circuit.topology.IslandOf(node);
+      if (island != first) bridged[island] = bridged[first] = true;
     }
   }
-  if (tellUser && setup.floatingNodes.size() > kMostNodesNamed) {
-    circuit.log.Notice("WARNING: %d more nodes are floating.\n", setup.floatingNodes.size() - kMostNodesNamed);
+  return bridged;
+}
+
+void ReportFloatingNodes(const SimCircuit& circuit, const std::vector<Equation>& nodes) {
+  if (!circuit.options.topologycheck || (circuit.run.step && circuit.run.step->index > 0)) return;
+  for (Equation node : std::span(nodes).first(std::min(nodes.size(), kMostNodesNamed))) {
+    circuit.log.Notice("WARNING: Node %s is floating: it has no DC path to ground.\n", circuit.unknowns.Name(node));
+  }
+  if (nodes.size() > kMostNodesNamed) {
+    circuit.log.Notice("WARNING: %d more nodes are floating.\n", nodes.size() - kMostNodesNamed);
+  }
+}
+
+void BindNodes(SimCircuit& circuit, CircuitSetup& setup) {
+  std::vector<Equation> floating;
+  for (Equation node = 1; node < circuit.unknowns.size(); ++node) {
+    if (circuit.unknowns.IsBranch(node)) continue;
+    setup.nodes.push_back({node, circuit.matrix.GetElement(node, node)});
+    if (circuit.topology.IslandOf(node) != kGround) floating.push_back(node);
+  }
+  if (floating.empty()) return;
+
+  ReportFloatingNodes(circuit, floating);
+  const std::vector<bool> bridged = FindBridgedIslands(circuit);
+  for (Equation node : floating) {
+    const Equation island = circuit.topology.IslandOf(node);
+    if (bridged[island]) {
+      setup.floatingNodes.push_back(circuit.matrix.GetElement(node, node));
+    } else if (node == island) {
+      setup.islandAnchors.push_back(circuit.matrix.GetElement(node, node));
+    }
   }
 }
 

@@ -33,7 +33,10 @@ struct CircuitSetup {
   };
 
   std::vector<NodeDiagonal> nodes;
-  std::vector<MatrixElement*> floatingNodes;  // Their diagonals.
+  // Diagonals of the nodes without a DC path to ground. A part of the circuit that not even a capacitor joins to the
+  // rest, such as the far side of a transformer, is tied down at one node only.
+  std::vector<MatrixElement*> floatingNodes;
+  std::vector<MatrixElement*> islandAnchors;
   std::vector<HeldVoltage> initialConditions;
   std::vector<HeldVoltage> nodesets;
   std::string voltageLoop;  // Names its elements; empty when there is none.

@@ -9,6 +9,13 @@ namespace {
 constexpr Real kHoldToGround = 1e10;
 constexpr Real kHoldBetweenNodes = 1e6;
 
+// No current flows through it, so it can be firm.
+constexpr Real kIslandAnchor = 1;
+// At DC the tie alone decides a floating node's voltage, which must not jitter with the rounding. Elsewhere the
+// capacitors do, and the tie should not drain them.
+constexpr Real kRoundingMarginAtDc = 1e4;
+constexpr Real kRoundingMargin = 16;
+
 }  // namespace
 
 CircuitSolver::CircuitSolver(SimCircuit& circuit) : circuit(circuit), setup(SetUpCircuit(circuit)), passes(circuit) {
@@ -49,7 +56,8 @@ bool CircuitSolver::IterateOnce(NewtonResult& result) {
   const bool inTransient = circuit.InMode(kModeTransient);
   PassFindings findings = Load();
   result.troubleInstance = findings.unconverged;
-  if (findings.stepRejected && inTransient) return false;
+  result.stepRejected = findings.stepRejected && inTransient;
+  if (result.stepRejected) return false;
   if (!Factor(result)) return false;
   circuit.matrix.Solve(circuit.rhs.data());
   result.troubleUnknown = FirstNonFiniteUnknown();
@@ -62,6 +70,7 @@ bool CircuitSolver::IterateOnce(NewtonResult& result) {
     if (result.troubleUnknown == kGround) {
       findings = passes.TestConvergence();
       result.troubleInstance = findings.unconverged;
+      result.stepRejected = findings.stepRejected && inTransient;
       settled = findings.unconverged == nullptr;
     }
   }
@@ -70,7 +79,7 @@ bool CircuitSolver::IterateOnce(NewtonResult& result) {
   result.converged = settled && circuit.InMode(kModeInitFloat);
   const bool holdsOff = circuit.InMode(kModeInitJunction) || (circuit.InMode(kModeInitFix) && !settled);
   SetPhase(holdsOff ? kModeInitFix : kModeInitFloat);
-  return !(findings.stepRejected && inTransient);
+  return !result.stepRejected;
 }
 
 NewtonResult CircuitSolver::SolveLinear() {
@@ -96,7 +105,8 @@ NewtonResult CircuitSolver::SolveLinear() {
   circuit.newtonIteration = 1;
   const PassFindings findings = passes.LoadDevices();  // For the states only.
   result.troubleInstance = findings.unconverged;
-  result.converged = !findings.stepRejected;
+  result.stepRejected = findings.stepRejected && circuit.InMode(kModeTransient);
+  result.converged = !result.stepRejected;
   return result;
 }
 
@@ -104,18 +114,20 @@ PassFindings CircuitSolver::Load() {
   circuit.matrix.RestoreValues();
   std::ranges::fill(circuit.rhs, 0);
   const PassFindings findings = passes.LoadDevices();
-  for (MatrixElement* diagonal : setup.floatingNodes) diagonal->real += FloatingNodeTie(diagonal->real);
-  if (circuit.InMode(kModeDc)) LoadAids();
+  TieFloatingNodes(circuit.InMode(kModeDc) ? kRoundingMarginAtDc : kRoundingMargin);
+  if (circuit.steppingGmin != 0) LoadSteppingGmin();
+  if (circuit.InMode(kModeDc)) LoadHintsAndInitialConditions();
   return findings;
 }
 
-void CircuitSolver::LoadAids() {
-  if (const Real conductance = circuit.steppingGmin; conductance != 0) {
-    for (const auto& [node, diagonal] : setup.nodes) {
-      diagonal->real += conductance;
-      if (!steppingTargets.empty()) circuit.rhs[node] += conductance * steppingTargets[node];
-    }
+void CircuitSolver::LoadSteppingGmin() {
+  for (const auto& [node, diagonal] : setup.nodes) {
+    diagonal->real += circuit.steppingGmin;
+    if (!steppingTargets.empty()) circuit.rhs[node] += circuit.steppingGmin * steppingTargets[node];
   }
+}
+
+void CircuitSolver::LoadHintsAndInitialConditions() {
   // A transient starts from its .ic voltages. To the other analyses they are a hint, as the nodesets are.
   const bool takesHints = !setup.isLinear && circuit.InMode(kModeInitJunction | kModeInitFix);
   if (takesHints) LoadHeldVoltages(setup.nodesets);
@@ -130,9 +142,13 @@ void CircuitSolver::LoadHeldVoltages(const std::vector<HeldVoltage>& held) {
   }
 }
 
-// gmin, unless that would be lost in rounding beside what else meets at the node.
-Real CircuitSolver::FloatingNodeTie(Real diagonal) const {
-  return Max(circuit.options.gmin, 16 * std::numeric_limits<Real>::epsilon() * std::abs(diagonal));
+// By gmin, unless that would be lost in rounding beside what else meets at the node.
+void CircuitSolver::TieFloatingNodes(Real roundingMargin) {
+  for (MatrixElement* diagonal : setup.floatingNodes) {
+    const Real rounding = std::numeric_limits<Real>::epsilon() * MaxMagnitude(diagonal->real, diagonal->imag);
+    diagonal->real += Max(circuit.options.gmin, roundingMargin * rounding);
+  }
+  for (MatrixElement* diagonal : setup.islandAnchors) diagonal->real += kIslandAnchor;
 }
 
 bool CircuitSolver::Factor(NewtonResult& result) {
@@ -172,9 +188,7 @@ void CircuitSolver::FactorSmallSignal(Real frequency) {
   circuit.matrix.Clear();
   circuit.acRhs.Zero(circuit.unknowns.size());
   CallEachKind(circuit, &DeviceType::acLoad, circuit);
-  for (MatrixElement* diagonal : setup.floatingNodes) {
-    diagonal->real += FloatingNodeTie(MaxMagnitude(diagonal->real, diagonal->imag));
-  }
+  TieFloatingNodes(kRoundingMargin);
   if (!circuit.matrix.FactorComplex()) FailSingular(circuit.matrix.SingularPosition().column);
 }
 

@@ -19,6 +19,7 @@ struct NewtonResult {
   const DeviceInstance* troubleInstance = nullptr;
   Equation troubleUnknown = kGround;
   bool singular = false;
+  bool stepRejected = false;  // An instance asks for a shorter time step.
 };
 
 class CircuitSolver {
@@ -59,9 +60,10 @@ class CircuitSolver {
   NewtonResult SolveLinear();
   bool IterateOnce(NewtonResult& result);
   PassFindings Load();
-  void LoadAids();
+  void LoadSteppingGmin();
+  void LoadHintsAndInitialConditions();
   void LoadHeldVoltages(const std::vector<HeldVoltage>& held);
-  Real FloatingNodeTie(Real diagonal) const;
+  void TieFloatingNodes(Real roundingMargin);
   bool Factor(NewtonResult& result);
   Equation FirstUnsettledUnknown() const;
   Equation FirstNonFiniteUnknown() const;

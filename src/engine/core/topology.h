@@ -15,7 +15,8 @@ class Topology {
   // The element fixes the voltage between the two at DC, whatever its current.
   void RecordVoltageBranch(std::string_view element, Equation a, Equation b);
 
-  bool HasDcPathToGround(Equation node) { return conducting_.Root(node) == kGround; }
+  // The lowest of the nodes that this one has a DC path to: kGround unless it floats.
+  Equation IslandOf(Equation node) { return conducting_.Root(node); }
   // The elements of the first loop of voltage branches; empty when there is none.
   std::vector<std::string_view> FindVoltageLoop() const;
 

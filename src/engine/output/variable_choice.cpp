@@ -24,7 +24,7 @@ constexpr char kArtifactsNote[] =
 
 void AddVoltageNames(const PlotRequest& request, const Settings& settings, std::vector<std::string>& names) {
   for (const SolutionVariable& variable : request.variables) {
-    if (variable.hidden || variable.name.ends_with(kBranchSuffix) || variable.name == kIterationCounterName) continue;
+    if (variable.hidden || variable.name.ends_with(kBranchSuffix)) continue;
     const std::string name = StripHierarchyMarks(variable.name);
     if (!IsNodeSavedByDefault(name, settings)) continue;
     const bool keepsItsForm =

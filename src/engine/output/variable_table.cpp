@@ -57,11 +57,6 @@ void VariableTable::AddSolutionVariables(const PlotRequest& request, const SaveL
   const bool icCapNoise = icCapMode && request.kind == PlotKind::kNoise;
   for (const SolutionVariable& variable : request.variables) {
     if (variable.hidden || variable.name.ends_with(kBranchSuffix)) continue;
-    if (variable.name == kIterationCounterName) {
-      variables_.push_back({"Iteration", "Iteration"});
-      solutionIndices_.push_back(variable.index);
-      continue;
-    }
     std::string name = StripHierarchyMarks(variable.name);
     if (!saveList.SavesNode(name)) continue;
     if (icCapNoise && (name == "gain" || name.find(':') != std::string::npos)) continue;

@@ -67,11 +67,6 @@ TEST_F(RawFile, NamesTheResultsOfNoiseAndTransferFunction) {
               HasSubstr("\t0\tTransfer_function\ttransfer\n\t1\tv1#Input_impedance\timpedance\n"));
 }
 
-TEST_F(RawFile, ListsTheIterationCounterWhateverIsSaved) {
-  request = {.variables = {{kIterationCounterName, 0}, {"out", 1}}};
-  EXPECT_THAT(Run({{0, 1, 5}}, {".save out"}).header, HasSubstr("\t0\tIteration\tIteration\n\t1\tV(out)\tvoltage\n"));
-}
-
 TEST_F(RawFile, SteppedOperatingPointsAreListedOverTheSteppedValue) {
   request.kind = PlotKind::kOperatingPoint;
   Start();
