@@ -63,6 +63,41 @@ TEST(Convergence, SweepStaysOnItsBranchAndGetsAcrossTheFold) {
   EXPECT_NEAR(rising.At(60), falling.At(60), 1e-9);
 }
 
+TEST(Convergence, TransientSnapsOverWhereTheDcSweepDoes) {
+  const std::string schmittTrigger = R"(Vcc vcc 0 12
+                                        Vin in 0 PWL(0 0 10 10 20 0)
+                                        Rb in b1 1k
+                                        Q1 c1 b1 e ideal
+                                        Q2 out b2 e ideal
+                                        R1 vcc c1 4.7k
+                                        R2 vcc out 2.2k
+                                        R3 c1 b2 10k
+                                        R4 b2 0 10k
+                                        Re e 0 1k
+                                        .model ideal npn
+                                        )";
+  const Waveform out = Simulate(schmittTrigger + ".tran 20").Trace("V(out)");
+  const double upper = Simulate(schmittTrigger + ".dc Vin 0 10 5m").Trace("V(out)").Rises(9).at(0);
+  const double lower = Simulate(schmittTrigger + ".dc Vin 10 0 -5m").Trace("V(out)").Falls(9).at(0);
+  EXPECT_GT(upper - lower, 0.5);
+  EXPECT_NEAR(out.Rises(9).at(0), upper, 0.02);
+  EXPECT_NEAR(20 - out.Falls(9).at(0), lower, 0.02);
+  EXPECT_LT(out.x.size(), 2000);
+}
+
+TEST(Convergence, IsolatedWindingDoesNotDriftWithTheRounding) {
+  const SimResult result = Simulate(R"(V1 p 0 SINE(0 10 100k) Rser=1
+                                       L1 p 0 1m
+                                       L2 return s 1m
+                                       K1 L1 L2 1
+                                       D1 s out d
+                                       C1 out return 1m
+                                       .model d d
+                                       .tran 100u)");
+  EXPECT_NEAR(result.Trace("V(return)").Max(), 0, 1e-6);
+  EXPECT_NEAR(result.Trace("V(return)").Min(), 0, 1e-6);
+}
+
 TEST(Convergence, TransientWithoutASolutionEndsWithTheTimeAndKeepsItsPoints) {
   const SimResult result = Simulate(kWeakLoad + "I1 0 a PWL(0 0 1 4)\n .tran 1");
   EXPECT_THAT(result.errorText, ContainsRegex("Time step too small; time = 0.50[0-9]*, .*node \"a\""));
