@@ -1,6 +1,9 @@
 #include "launch/control/run_controller.h"
 
+#include <QImage>
+
 #include "viewer/dialogs/save_traces_dialog.h"
+#include "viewer/raw_doc.h"
 #include "viewer/waveform_template.h"
 #include "window_kit/note_document.h"
 #include "window_kit/window_test.h"
@@ -83,6 +86,20 @@ TEST_F(RunControllerTest, WaveformsMarchUntilPausedOrHalted) {
   AwaitEnd();
   EXPECT_TRUE(runs.Waveform());
   EXPECT_THAT(messages, IsEmpty());
+}
+
+TEST_F(RunControllerTest, AMarchingRunEndsWithThePictureOfItsFile) {
+  for (const char* steps : {"", ".step param x 1 3 1\n"}) {
+    RunController& runs = StartRun(std::string(".tran 0 20m 0 20n\n") + steps, *steps ? "stepped.cir" : "plain.cir");
+    AwaitPoints(runs);
+    ASSERT_TRUE(runs.Waveform()->ProbeTraceName("V(out)"));
+    AwaitEnd();
+    auto& waveform = dynamic_cast<CRawDoc&>(*runs.WaveformDocument());
+    const Picture marched = Grab(*waveform.GetView());
+    EXPECT_EQ(waveform.Steps().steps.size(), *steps ? 3 : 0);
+    ASSERT_TRUE(waveform.ReopenRawFile(runs.RawPath()));
+    EXPECT_TRUE(Grab(*waveform.GetView()).Image() == marched.Image());
+  }
 }
 
 TEST_F(RunControllerTest, ClosingTheWaveformWindowStopsTheRun) {
