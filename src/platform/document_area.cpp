@@ -1,7 +1,9 @@
 #include "platform/document_area.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -40,6 +42,13 @@ class ChildFrame : public QMdiSubWindow {
  private:
   std::unique_ptr<Document> document_;
 };
+
+// A run may close a window whose view is waiting for a dialog or a menu, and must find itself alive afterwards.
+void DestroyWhenIdle(QWidget& frame) {
+  constexpr int kRetryMilliseconds = 100;
+  if (!QApplication::activeModalWidget() && !QApplication::activePopupWidget()) return frame.deleteLater();
+  QTimer::singleShot(kRetryMilliseconds, &frame, [&frame] { DestroyWhenIdle(frame); });
+}
 
 // The `index`th of `count` equal parts of a length, as start and size.
 std::pair<int, int> Share(int length, int index, int count) {
@@ -145,7 +154,7 @@ void DocumentArea::Close(Document& document) {
   frame.hide();
   removeSubWindow(&frame);
   frame.setParent(this);  // Hidden, and sure to go with the area at the latest.
-  frame.deleteLater();
+  DestroyWhenIdle(frame);
   if (next) Activate(*next);
   if (next && maximized) Maximize(*next);
   changed_();

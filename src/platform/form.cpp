@@ -25,7 +25,9 @@
 namespace orvane {
 namespace {
 
+// In characters.
 constexpr int kNumberFieldWidth = 10;
+constexpr int kWidestShortField = 32;
 constexpr int kLargestSpinValue = 9999;
 
 class SteppedSpinBox : public QSpinBox {
@@ -60,6 +62,14 @@ QLabel* MakeLabel(const std::string& text) {
   auto* label = new QLabel(LabelText(text));
   label->setTextFormat(Qt::PlainText);
   return label;
+}
+
+// Numbers and fixed choices gain nothing from the room of a wide dialog.
+template <class Widget>
+Widget* Narrow(Widget* widget) {
+  const int widest = widget->fontMetrics().horizontalAdvance('0') * kWidestShortField;
+  widget->setMaximumWidth(std::max(widest, widget->sizeHint().width()));
+  return widget;
 }
 
 QComboBox* MakeCombo(const std::vector<std::string>& items) {
@@ -215,7 +225,7 @@ FormField& Form::MultilineText(const std::string& label, std::string* value) {
 }
 
 FormField& Form::Integer(const std::string& label, int* value, int least, int most) {
-  auto* edit = new QLineEdit;
+  auto* edit = Narrow(new QLineEdit);
   FormField& field = Add(edit, label).Width(kNumberFieldWidth);
   const auto take = Bind<int>(field, value, [edit](const int& number) { edit->setText(QString::number(number)); });
   QObject::connect(edit, &QLineEdit::textChanged, [=](const QString& text) {
@@ -230,7 +240,7 @@ FormField& Form::Integer(const std::string& label, int* value, int least, int mo
 }
 
 FormField& Form::Real(const std::string& label, double* value) {
-  auto* edit = new QLineEdit;
+  auto* edit = Narrow(new QLineEdit);
   FormField& field = Add(edit, label).Width(kNumberFieldWidth);
   const auto take =
       Bind<double>(field, value, [edit](const double& number) { edit->setText(ToQt(Format("%.15g", number))); });
@@ -242,7 +252,7 @@ FormField& Form::Real(const std::string& label, double* value) {
 }
 
 FormField& Form::Spin(const std::string& label, int* value, std::function<int(int, int)> step) {
-  auto* spin = new SteppedSpinBox(std::move(step));
+  auto* spin = Narrow(new SteppedSpinBox(std::move(step)));
   FormField& field = Add(spin, label);
   const auto take = Bind<int>(field, value, [spin](const int& number) { spin->setValue(number); });
   QObject::connect(spin, &QSpinBox::valueChanged, take);
@@ -258,7 +268,7 @@ FormField& Form::Check(const std::string& text, bool* value) {
 }
 
 FormField& Form::Choice(const std::string& label, const std::vector<std::string>& items, int* index) {
-  QComboBox* combo = MakeCombo(items);
+  QComboBox* combo = Narrow(MakeCombo(items));
   FormField& field = Add(combo, label);
   const auto take = Bind<int>(field, index, [combo](const int& chosen) { combo->setCurrentIndex(chosen); });
   QObject::connect(combo, &QComboBox::currentIndexChanged, take);

@@ -82,6 +82,10 @@ bool FormDialog::Run() {
 
 void FormDialog::Show(std::function<void(bool)> closed) {
   closed_ = std::move(closed);
+  // It may outlast a modal dialog that happened to be on top when it was made.
+  for (QWidget* owner = dialog_->parentWidget(); owner && owner->isModal(); owner = dialog_->parentWidget()) {
+    dialog_->setParent(owner->parentWidget(), dialog_->windowFlags());
+  }
   if (!dialog_->isVisible()) Prepare();
   dialog_->show();
   dialog_->activateWindow();

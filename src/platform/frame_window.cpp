@@ -32,6 +32,9 @@ std::string NumberedText(size_t index, const std::string& name) {
   return Format(index < 9 ? "&%d %s" : "%d %s", index + 1, ReplaceAll(name, "&", "&&"));
 }
 
+// For loops in which documents may close.
+std::vector<DocumentRef<>> RefsTo(const std::vector<Document*>& documents) { return {documents.begin(), documents.end()}; }
+
 bool ShiftOrCtrlHeld() { return CurrentModifiers().shift || CurrentModifiers().ctrl; }
 
 }  // namespace
@@ -128,8 +131,7 @@ void FrameWindow::AddWindowCommands() {
 }
 
 bool FrameWindow::CloseEverything() {
-  const std::vector<Document*> documents = area_->Documents();
-  for (const DocumentRef<>& document : std::vector<DocumentRef<>>(documents.begin(), documents.end())) {
+  for (const DocumentRef<>& document : RefsTo(area_->Documents())) {
     if (document) area_->CloseAsking(*document.Get());
   }
   return area_->Documents().empty();
@@ -216,8 +218,8 @@ bool FrameWindow::event(QEvent* event) {
 }
 
 void FrameWindow::closeEvent(QCloseEvent* event) {
-  for (Document* document : area_->Documents()) {
-    if (document->IsOpen() && !document->SaveModified()) return event->ignore();
+  for (const DocumentRef<>& document : RefsTo(area_->Documents())) {
+    if (document && !document->SaveModified()) return event->ignore();
   }
   while (Document* document = area_->ActiveDocument()) area_->Close(*document);
   find_.reset();

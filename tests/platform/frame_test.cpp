@@ -1,6 +1,8 @@
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTabBar>
 
+#include "platform/form.h"
 #include "window_kit/note_document.h"
 #include "window_kit/window_test.h"
 
@@ -116,6 +118,18 @@ TEST_F(FrameTest, ContextMenusCarryOutCommandsThatCloseTheirView) {
   ExpectPopupMenu({"More", "Close"});
   ActiveView().ShowContextMenu({cmd::kUndo, Submenu("More", {cmd::kClose})}, {5, 5});
   EXPECT_TRUE(TheWorkspace().Documents().empty());
+}
+
+TEST_F(FrameTest, AViewOutlivesItsDialogWhenSomethingElseClosesIt) {
+  Open(folder.Write("a.cir", "a"));
+  const QPointer<View> view = &ActiveView();
+  ExpectDialog("Busy", [&](DialogDriver&) {
+    TheWorkspace().Close(view->GetDocument());
+    ProcessEvents();
+    EXPECT_TRUE(view);
+  });
+  FormDialog("Busy").Run();
+  EXPECT_TRUE(WaitFor([&] { return !view; }));
 }
 
 TEST_F(FrameTest, AHintHoldsBackTheProgressOfARun) {

@@ -3,6 +3,7 @@
 #include <QtTest/qtestkeyboard.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMouseEvent>
@@ -88,6 +89,7 @@ void ProcessEvents() {
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
+  emit QAbstractEventDispatcher::instance()->aboutToBlock();  // The program falls idle.
 }
 
 bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
