@@ -72,6 +72,14 @@ Widget* Narrow(Widget* widget) {
   return widget;
 }
 
+// A narrow control would otherwise narrow its column, and drift away from its label.
+QLayout* FlushLeft(QWidget* widget) {
+  auto* cell = new QHBoxLayout;
+  cell->addWidget(widget, 1);
+  if (widget->maximumWidth() < QWIDGETSIZE_MAX) cell->addStretch();
+  return cell;
+}
+
 QComboBox* MakeCombo(const std::vector<std::string>& items) {
   auto* combo = new QComboBox;
   for (const std::string& item : items) combo->addItem(ToQt(item));
@@ -165,7 +173,7 @@ FormField& Form::Add(QWidget* widget, const std::string& label) {
     grid_->addWidget(widget, 0, next_++);
   } else {
     if (field.label_) grid_->addWidget(field.label_, next_, 0, grows ? Qt::AlignTop : Qt::Alignment());
-    grid_->addWidget(widget, next_++, field.label_ ? 1 : 0, 1, field.label_ ? 1 : 2);
+    grid_->addLayout(FlushLeft(widget), next_++, field.label_ ? 1 : 0, 1, field.label_ ? 1 : 2);
   }
   return field;
 }

@@ -1,5 +1,6 @@
 #include "platform/message_boxes.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -9,17 +10,19 @@
 namespace orvane {
 namespace {
 
+constexpr int kIconSize = 40;
+
 constexpr std::pair<Answer, QMessageBox::StandardButton> kButtons[] = {
     {Answer::kOk, QMessageBox::Ok}, {Answer::kCancel, QMessageBox::Cancel}, {Answer::kYes, QMessageBox::Yes},
     {Answer::kNo, QMessageBox::No}, {Answer::kRetry, QMessageBox::Retry},
 };
 
-QMessageBox::Icon IconOf(MessageKind kind) {
+const char* IconOf(MessageKind kind) {
   switch (kind) {
-    case MessageKind::kInformation: return QMessageBox::Information;
-    case MessageKind::kError: return QMessageBox::Critical;
-    case MessageKind::kQuestion: return QMessageBox::Question;
-    default: return QMessageBox::Warning;
+    case MessageKind::kInformation: return "information";
+    case MessageKind::kError: return "error";
+    case MessageKind::kQuestion: return "help";
+    default: return "warning";
   }
 }
 
@@ -34,8 +37,10 @@ QMessageBox::StandardButtons ButtonsOf(MessageButtons buttons) {
 }
 
 Answer RunBox(const Message& message) {
-  QMessageBox box(IconOf(message.kind), message.title.empty() ? kProgramTitle : ToQt(message.title), ToQt(message.text),
+  QMessageBox box(QMessageBox::NoIcon, message.title.empty() ? kProgramTitle : ToQt(message.title), ToQt(message.text),
                   ButtonsOf(message.buttons), DialogParent());
+  box.setIconPixmap(LoadIcon(IconOf(message.kind)).pixmap(kIconSize));
+  for (QAbstractButton* button : box.buttons()) button->setIcon({});
   box.setTextFormat(Qt::PlainText);
   box.setTextInteractionFlags(Qt::TextSelectableByMouse);
   if (message.buttons == MessageButtons::kOkCancel && message.safeAnswer == Answer::kCancel) {
