@@ -33,7 +33,9 @@ std::string NumberedText(size_t index, const std::string& name) {
 }
 
 // For loops in which documents may close.
-std::vector<DocumentRef<>> RefsTo(const std::vector<Document*>& documents) { return {documents.begin(), documents.end()}; }
+std::vector<DocumentRef<>> RefsTo(const std::vector<Document*>& documents) {
+  return {documents.begin(), documents.end()};
+}
 
 bool ShiftOrCtrlHeld() { return CurrentModifiers().shift || CurrentModifiers().ctrl; }
 

@@ -14,7 +14,8 @@
 namespace orvane {
 
 void CRawView::AddFileCommands() {
-  for (const Command* command : {&cmd::kRun, &cmd::kHalt, &cmd::kQuitSteps, &cmd::kMarchingStart, &cmd::kMarchingPause}) {
+  for (const Command* command :
+       {&cmd::kRun, &cmd::kHalt, &cmd::kQuitSteps, &cmd::kMarchingStart, &cmd::kMarchingPause}) {
     Commands().Forward(*command, [this]() -> const CommandMap* {
       return document_.Source() ? &document_.Source()->GetView()->Commands() : nullptr;
     });
