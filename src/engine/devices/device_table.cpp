@@ -8,6 +8,15 @@ namespace orvane::ORVANE_PRECISION {
 // clang-format off
 DeviceType ResistorType();
 DeviceType CapacitorType();
+DeviceType BehavioralSourceType();
+DeviceType NonlinearCapacitorType();
+DeviceType VcvsType();
+DeviceType VccsType();
+DeviceType CccsType();
+DeviceType CcvsType();
+DeviceType SwitchType();
+DeviceType Switch2Type();
+DeviceType CurrentSwitchType();
 DeviceType DiodeType();
 DeviceType FowlerNordheimDiodeType();
 DeviceType BjtType();
@@ -28,6 +37,15 @@ namespace {
 constexpr DeviceType (*kDeviceTypeMakers[])() = {
     ResistorType,
     CapacitorType,
+    BehavioralSourceType,
+    NonlinearCapacitorType,
+    VcvsType,
+    VccsType,
+    CccsType,
+    CcvsType,
+    SwitchType,
+    Switch2Type,
+    CurrentSwitchType,
     DiodeType,
     FowlerNordheimDiodeType,
     BjtType,

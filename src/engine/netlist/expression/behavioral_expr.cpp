@@ -59,17 +59,22 @@ std::string NodeText(const BehavioralExpr& expr, const ExprNode& node, const std
 
 }  // namespace
 
+ExprTable ExprTable::FromPairs(std::span<const double> pairs) {
+  std::vector<std::pair<double, double>> points;
+  for (size_t k = 0; k + 1 < pairs.size(); k += 2) points.emplace_back(pairs[k], pairs[k + 1]);
+  std::ranges::stable_sort(points, {}, &std::pair<double, double>::first);
+  ExprTable table;
+  for (const auto& [x, y] : points) {
+    table.x.push_back(x);
+    table.y.push_back(y);
+  }
+  return table;
+}
+
 std::string ExprOperand::Text() const {
   if (kind == Kind::kVoltage) return "v(" + name + ")";
   return kind == Kind::kCurrent ? probe + "(" + name + ")" : name;
 }
-
-int BehavioralExpr::FindOperand(ExprOperand::Kind kind) const {
-  const auto found = std::ranges::find(operands, kind, &ExprOperand::kind);
-  return found == operands.end() ? -1 : static_cast<int>(found - operands.begin());
-}
-
-bool BehavioralExpr::HasFunctionsWithMemory() const { return std::ranges::any_of(nodes, HasMemory, &ExprNode::op); }
 
 std::vector<bool> BehavioralExpr::NodesNeededFor(const std::vector<int>& results) const {
   std::vector<bool> needed(nodes.size());

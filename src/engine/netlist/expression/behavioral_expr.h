@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ struct ExprNode {
 
 // Straight lines through points of ascending x, flat beyond the ends.
 struct ExprTable {
+  // From x1, y1, x2, y2 ... in any order of x.
+  static ExprTable FromPairs(std::span<const double> pairs);
+
   std::vector<double> x;
   std::vector<double> y;
 };
@@ -72,9 +76,6 @@ class BehavioralExpr {
   std::vector<ExprTable> tables;
   int root = 0;
 
-  // The position of the first operand of that kind, or -1.
-  int FindOperand(ExprOperand::Kind kind) const;
-  bool HasFunctionsWithMemory() const;
   // Marks the nodes that the given ones are computed from, and those themselves.
   std::vector<bool> NodesNeededFor(const std::vector<int>& results) const;
   std::string Text() const;

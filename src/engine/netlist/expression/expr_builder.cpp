@@ -10,20 +10,6 @@ namespace {
 
 bool AllConstant(std::span<const ExprTerm> terms) { return std::ranges::all_of(terms, &ExprTerm::IsConstant); }
 
-ExprTable SortedTable(std::span<const ExprTerm> pairs) {
-  std::vector<std::pair<double, double>> points;
-  for (size_t k = 0; k + 1 < pairs.size(); k += 2) {
-    points.emplace_back(KeepFinite(pairs[k].constant), pairs[k + 1].constant);
-  }
-  std::ranges::stable_sort(points, {}, &std::pair<double, double>::first);
-  ExprTable table;
-  for (const auto& [x, y] : points) {
-    table.x.push_back(x);
-    table.y.push_back(y);
-  }
-  return table;
-}
-
 }  // namespace
 
 size_t ExprBuilder::NodeHash::operator()(const ExprNode& node) const {
@@ -142,7 +128,9 @@ ExprTerm ExprBuilder::Call(FunctionCode code, std::span<const ExprTerm> argument
 
 ExprTerm ExprBuilder::Table(ExprTerm x, std::span<const ExprTerm> pairs) {
   if (!AllConstant(pairs)) return TableOfExpressions(x, pairs);
-  ExprTable table = SortedTable(pairs);
+  std::vector<double> numbers;
+  for (const ExprTerm term : pairs) numbers.push_back(KeepFinite(term.constant));
+  ExprTable table = ExprTable::FromPairs(numbers);
   if (x.IsConstant()) return LookUpExprTable(table, x.constant).value;
   expr_.tables.push_back(std::move(table));
   return Emit(ExprOp::kTable, static_cast<int>(expr_.tables.size()) - 1, {x});
