@@ -46,7 +46,8 @@ std::complex<double> FrequencyTable::Evaluate(double omega) const {
   const double linear = (frequency - low.frequency) / (high->frequency - low.frequency);
   const double logarithmic =
       low.frequency > 0 ? std::log(frequency / low.frequency) / std::log(high->frequency / low.frequency) : linear;
-  return PolarFromDecibels(std::lerp(low.decibels, high->decibels, logarithmic), std::lerp(low.phase, high->phase, linear));
+  return PolarFromDecibels(std::lerp(low.decibels, high->decibels, logarithmic),
+                           std::lerp(low.phase, high->phase, linear));
 }
 
 }  // namespace orvane

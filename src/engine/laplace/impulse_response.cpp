@@ -187,9 +187,10 @@ class StepResponseLadder {
   }
 
   [[noreturn]] void Fail(double window) const {
-    FatalError("%s: The impulse response of the Laplacian can't be represented beyond %g s: it is unstable, comes "
-               "before its cause or rings for too long.",
-               request_.owner, window / kRatio);
+    FatalError(
+        "%s: The impulse response of the Laplacian can't be represented beyond %g s: it is unstable, comes "
+        "before its cause or rings for too long.",
+        request_.owner, window / kRatio);
   }
 
   const LaplaceFunction& transfer_;
@@ -231,9 +232,7 @@ std::pair<Points, double> TableStepResponse(const FrequencyTable& table, double 
 
 }  // namespace
 
-int RoundUpFftSize(int length) {
-  return static_cast<int>(std::bit_ceil(std::clamp<unsigned>(length, 4, kLongestFft)));
-}
+int RoundUpFftSize(int length) { return static_cast<int>(std::bit_ceil(std::clamp<unsigned>(length, 4, kLongestFft))); }
 
 ImpulseResponse LaplaceImpulseResponse(const LaplaceFunction& transfer, std::optional<double> dcGain,
                                        const ImpulseRequest& request, RunLog& log) {

@@ -115,7 +115,8 @@ void BehavioralSourceConvergenceTest(BehavioralSources& sources, SimCircuit& cir
     const Real assumed = source.output.At(TangentValue(source, circuit.rhs));
     const Real actual = source.output.At(source.expr.Evaluate(circuit, circuit.rhs));
     const Real floor = source.DrivesVoltage() ? options.vntol : options.abstol;
-    if (std::abs(actual - assumed) > options.reltol * MaxMagnitude(actual, assumed) + floor) worker.ReportNonConvergence();
+    if (std::abs(actual - assumed) > options.reltol * MaxMagnitude(actual, assumed) + floor)
+      worker.ReportNonConvergence();
   });
 }
 
@@ -164,11 +165,14 @@ void BehavioralSourceNoise(BehavioralSources& sources, const SimCircuit& circuit
   ForEachInstance(sources, [&](const DeviceModel&, const BehavioralSource& source) {
     const Real conductance = source.shunt.Conductance();
     if (source.DrivesVoltage() || (conductance == 0 && !circuit.run.IsStepped())) return;
-    noise.AddSource(source, noise.ThermalNoiseDensity(source.nodes[0], source.nodes[1], conductance, circuit.temperature));
+    noise.AddSource(source,
+                    noise.ThermalNoiseDensity(source.nodes[0], source.nodes[1], conductance, circuit.temperature));
   });
 }
 
-const PowerProbe& CapacitorProbe(const BehavioralSource& source) { return source.capacitor->model->type->probes.front(); }
+const PowerProbe& CapacitorProbe(const BehavioralSource& source) {
+  return source.capacitor->model->type->probes.front();
+}
 
 Real BehavioralSourceCurrent(const BehavioralSource& source, const SimCircuit& circuit) {
   if (source.DrivesVoltage()) return circuit.solution[source.voltage.Branch()];

@@ -38,7 +38,8 @@ void CheckForm(const BehavioralSource& source) {
   if (source.resistanceExpr && hasVoltageOrCurrent) {
     refuse("%s: Neither 'V' nor 'I' can be defined for a behavioral source if R is specified");
   }
-  if (source.voltageExpr && source.currentExpr) refuse("%s: Only one of 'V' or 'I' can be defined for a behavioral source");
+  if (source.voltageExpr && source.currentExpr)
+    refuse("%s: Only one of 'V' or 'I' can be defined for a behavioral source");
   if (!hasVoltageOrCurrent && !source.resistanceExpr && !source.powerExpr) {
     refuse("%s: One of 'V' or 'I' must be defined for a behavioral source");
   }

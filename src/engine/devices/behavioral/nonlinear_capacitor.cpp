@@ -53,15 +53,16 @@ const ParamTable<NlcInstance> kNlcParams = {
 void NlcSetup(NlcModels& models, SimCircuit& circuit) {
   ForEachInstance(models, [&](const DeviceModel&, NlcInstance& nlc) {
     if (!nlc.chargeExpr) FatalError("%s: Trouble parsing charge expression", nlc.DisplayName());
-    nlc.charge =
-        BoundExpr(*nlc.chargeExpr, nlc, circuit, {ExprDerivatives::kAll, ExprOperand::Kind::kX, "non-linear capacitor"});
+    nlc.charge = BoundExpr(*nlc.chargeExpr, nlc, circuit,
+                           {ExprDerivatives::kAll, ExprOperand::Kind::kX, "non-linear capacitor"});
     nlc.stamp.Bind(circuit, nlc.nodes[0], nlc.nodes[1]);
     circuit.states.Allocate(nlc.state);
   });
 }
 
 void NlcReadCurrents(NlcModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
-  ForEachInstance(models, worker, [&](const DeviceModel&, NlcInstance& nlc) { nlc.charge.ReadDeviceCurrents(circuit); });
+  ForEachInstance(models, worker,
+                  [&](const DeviceModel&, NlcInstance& nlc) { nlc.charge.ReadDeviceCurrents(circuit); });
 }
 
 // The expression may name the voltage as x, or by the device's own nodes.
@@ -124,7 +125,8 @@ void NlcAccept(NlcModels& models, SimCircuit& circuit) {
 Complex Admittance(const NlcInstance& nlc, Real omega) { return {0, omega * nlc.m * nlc.capacitance}; }
 
 void NlcAcLoad(NlcModels& models, SimCircuit& circuit) {
-  ForEachInstance(models, [&](const DeviceModel&, const NlcInstance& nlc) { nlc.stamp.AddAc(Admittance(nlc, circuit.omega)); });
+  ForEachInstance(models,
+                  [&](const DeviceModel&, const NlcInstance& nlc) { nlc.stamp.AddAc(Admittance(nlc, circuit.omega)); });
 }
 
 Real NlcCurrent(const NlcInstance& nlc, const SimCircuit& circuit) {

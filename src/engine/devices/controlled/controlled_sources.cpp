@@ -73,7 +73,8 @@ Equation ControlledSourceFindBranch(ControlledSource& source, SimCircuit& circui
 void ControlledSourceSetup(ControlledSources& sources, SimCircuit& circuit) {
   ForEachInstance(sources, [&](const DeviceModel&, ControlledSource& source) {
     CheckHasLaw(source);
-    source.controlPlus = source.SensesCurrent() ? FindControllingBranch(source, source.control, circuit) : source.nodes[2];
+    source.controlPlus =
+        source.SensesCurrent() ? FindControllingBranch(source, source.control, circuit) : source.nodes[2];
     source.controlMinus = source.SensesCurrent() ? kGround : source.nodes[3];
     if (source.DrivesVoltage()) {
       source.voltage.Bind(source, circuit);
@@ -181,7 +182,8 @@ DeviceType VcvsType() {
 }
 
 DeviceType VccsType() {
-  return ControlledSourceType(DeviceKind::kVccs, kVoltageControlledParams + kSquareLawParams + TransferFunctionParams());
+  return ControlledSourceType(DeviceKind::kVccs,
+                              kVoltageControlledParams + kSquareLawParams + TransferFunctionParams());
 }
 
 DeviceType CccsType() { return ControlledSourceType(DeviceKind::kCccs, kCurrentControlledParams); }

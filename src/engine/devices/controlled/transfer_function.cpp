@@ -22,7 +22,8 @@ ParamTable<FilteredSource> TransferFunctionParams() {
   };
 }
 
-TransferFunction::TransferFunction(const FilteredSource& source, std::optional<FrequencyTable> table, SimCircuit& circuit)
+TransferFunction::TransferFunction(const FilteredSource& source, std::optional<FrequencyTable> table,
+                                   SimCircuit& circuit)
     : laplace_(source.laplace), table_(std::move(table)), dcGain_(DcGain(source, circuit.log)) {
   if (circuit.Transient()) convolver_.emplace(ComputeImpulseResponse(source, circuit));
 }
@@ -35,7 +36,8 @@ std::optional<double> TransferFunction::DcGain(const FilteredSource& source, Run
   // 0/0 may have a limit, as a hold's (1-exp(-s*T))/s has. Its real part along the jω axis does not cancel.
   const auto near = [&](double omega) { return EvaluateLaplaceTree(*laplace_, {0, omega}); };
   constexpr double kNearZero = 1e-20;
-  if (std::abs(near(kNearZero) - near(2 * kNearZero)) <= 1e-9 * std::abs(near(kNearZero))) return near(kNearZero).real();
+  if (std::abs(near(kNearZero) - near(2 * kNearZero)) <= 1e-9 * std::abs(near(kNearZero)))
+    return near(kNearZero).real();
   log.Printf("%s: Trouble evaluating Laplacian at DC.\n", source.DisplayName());
   return std::nullopt;
 }

@@ -91,7 +91,8 @@ Channel SmoothChannel(const VoltageSwitchModel& model, const VoltageSwitch& sw, 
 Channel AbruptChannel(const VoltageSwitchModel& model, const VoltageSwitch& sw, SimCircuit& circuit,
                       WorkerThreadRecord& worker) {
   VoltageSwitchState& state = circuit.states[sw.state];
-  if (!circuit.InMode(kModeTransient) || state.on == circuit.states.Previous(state).on) state.control = sw.Control(circuit);
+  if (!circuit.InMode(kModeTransient) || state.on == circuit.states.Previous(state).on)
+    state.control = sw.Control(circuit);
   state.on = DecideState(model, sw, sw.Control(circuit), state.on, circuit, worker);
   return {model.Conductance(state.on)};
 }
@@ -101,7 +102,8 @@ void SwitchLoad(VoltageSwitchModels& models, SimCircuit& circuit, WorkerThreadRe
   ForEachInstance(models, worker, [&](const VoltageSwitchModel& model, VoltageSwitch& sw) {
     VoltageSwitchState& state = circuit.states[sw.state];
     const Real drive = sw.stamp.Voltage(circuit) + model.seriesVoltage;
-    Channel channel = model.IsSmooth() ? SmoothChannel(model, sw, circuit, worker) : AbruptChannel(model, sw, circuit, worker);
+    Channel channel =
+        model.IsSmooth() ? SmoothChannel(model, sw, circuit, worker) : AbruptChannel(model, sw, circuit, worker);
     if (model.currentLimit != 0 && std::abs(channel.conductance * drive) > std::abs(model.currentLimit)) {
       channel = {std::abs(model.currentLimit / drive)};
     }
@@ -114,8 +116,8 @@ void SwitchLoad(VoltageSwitchModels& models, SimCircuit& circuit, WorkerThreadRe
     }
     const Real channelShare = 1 / (1 + winding.conductance * sw.noisyConductance);
     const Real total = sw.noisyConductance * channelShare;
-    const Real transconductance = kControlDamping * channel.logSlope * channel.conductance * Square(channelShare) *
-                                  (drive - winding.current);
+    const Real transconductance =
+        kControlDamping * channel.logSlope * channel.conductance * Square(channelShare) * (drive - winding.current);
     const Real current = total * (model.seriesVoltage - winding.current) - transconductance * state.control;
     sw.companion = state.companion = {total, transconductance, current};
     sw.Stamp(worker);
