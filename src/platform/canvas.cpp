@@ -36,6 +36,10 @@ void Canvas::DrawLine(CanvasPoint from, CanvasPoint to) {
   StrokePolyline(ends);
 }
 
+void Canvas::DrawSegments(std::span<const CanvasPoint> ends) {
+  for (size_t i = 1; i < ends.size(); i += 2) DrawLine(ends[i - 1], ends[i]);
+}
+
 void Canvas::DrawRect(CanvasPoint corner, CanvasPoint opposite) {
   const CanvasPoint corners[] = {corner, {opposite.x, corner.y}, opposite, {corner.x, opposite.y}, corner};
   StrokePolyline(corners);

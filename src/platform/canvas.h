@@ -93,6 +93,8 @@ class Canvas {
   // Time grows in proportion to the points, for wide pens too.
   void DrawPolyline(std::span<const CanvasPoint> points) { StrokePolyline(points); }
   void DrawPolyline(std::span<const PixelPoint> points);
+  // Separate lines, from each even point to the next. Much faster than a DrawLine for each.
+  virtual void DrawSegments(std::span<const CanvasPoint> ends);
   virtual void DrawEllipse(CanvasPoint corner, CanvasPoint opposite) = 0;
   // Part of that ellipse, counterclockwise from the ray through `from` to the ray through `to`.
   void DrawArc(CanvasPoint corner, CanvasPoint opposite, CanvasPoint from, CanvasPoint to);

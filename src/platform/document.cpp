@@ -47,8 +47,9 @@ bool Document::Save() { return path_.empty() || draft_ ? SaveAs() : SaveTo(path_
 
 bool Document::SaveAs() {
   const std::string extension = DefaultExtension(Kind());
-  const auto path = AskSavePath(
+  auto path = AskSavePath(
       {.path = path_.empty() ? Title() + extension : path_, .filters = SaveFilters(), .defaultExtension = extension});
+  if (path) path = PathToSaveAs(*path);
   if (!path) return false;
   const Document* other = TheWorkspace().FindTemplateDocument(Kind(), *path);
   if (other && other != this) {

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,8 @@ class Document {
   virtual bool CanSave() const { return true; }
   // The types that Save As offers.
   virtual std::vector<FileFilter> SaveFilters() const;
+  // The file to write for the name that the user gave to Save As. Nothing: the user has been told why not.
+  virtual std::optional<std::string> PathToSaveAs(const std::string& chosen) const { return chosen; }
   virtual void OnPathChanged() {}
   // The document is leaving the workspace. It and its view are destroyed later, from the event loop.
   virtual void OnClose() {}

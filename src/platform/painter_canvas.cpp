@@ -126,6 +126,11 @@ void PainterCanvas::StrokePolyline(std::span<const CanvasPoint> points) {
   painter_.drawLines(segments.data(), segments.size());
 }
 
+void PainterCanvas::DrawSegments(std::span<const CanvasPoint> ends) {
+  UsePen(IsPrinting() ? Qt::RoundCap : Qt::SquareCap);
+  painter_.drawLines(Polygon(ends));
+}
+
 void PainterCanvas::DrawEllipse(CanvasPoint corner, CanvasPoint opposite) {
   UsePen(Qt::SquareCap);
   painter_.drawEllipse(Between(corner, opposite));

@@ -15,6 +15,7 @@ class PainterCanvas : public Canvas {
   double PixelRatio() const override;
   void SetSmooth(bool smooth) override;
   void SetClip(const PixelRect& rect) override;
+  void DrawSegments(std::span<const CanvasPoint> ends) override;
   void DrawEllipse(CanvasPoint corner, CanvasPoint opposite) override;
   void FillRect(const PixelRect& rect, Color color) override;
   void FillEllipse(CanvasPoint corner, CanvasPoint opposite, Color color) override;

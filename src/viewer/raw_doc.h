@@ -21,6 +21,8 @@ class WaveformSource {
 
   // Called whenever the file has been read anew: the place for RenamePinCurrents.
   virtual void NamePinCurrents(CRawData& data) = 0;
+  // Highlights the net of a voltage or the part of a current. Any other text, or none, highlights nothing.
+  virtual void HighlightTraceSource(const std::string& /*trace*/) {}
 };
 
 // The text that stands in for a plot of a file with only one point.

@@ -80,6 +80,7 @@ void StartQt() {
   static char* argv[] = {name, nullptr};
   heldButtons = {};
   if (qApp) return;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler(HideHeadlessNotes);
   new QApplication(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);

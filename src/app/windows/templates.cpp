@@ -1,12 +1,14 @@
 // A new kind of window is added here, and its target to the CMakeLists.txt beside this file.
 #include "app/windows/templates.h"
 
+#include "schematic/editor/schematic_template.h"
 #include "viewer/waveform_template.h"
 
 namespace orvane {
 
 WindowKinds AllWindowKinds() {
   WindowKinds kinds;
+  kinds.templates.push_back(SchematicTemplate());
   kinds.templates.push_back(WaveformTemplate());
   return kinds;
 }

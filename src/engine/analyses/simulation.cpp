@@ -13,18 +13,30 @@
 #include "engine/run/post_processing.h"
 #include "engine/run/sweep_grid.h"
 #include "foundation/files.h"
+#include "foundation/text.h"
+#include "engine/output/variable_names.h"
 #include "settings/run_paths.h"
 #include "waveform/rawdata/fast_access.h"
 
 namespace orvane::ORVANE_PRECISION {
 namespace {
 
-OutputSetup MakeOutputSetup(const SimRun& run, const std::string& rawPath, std::span<const ControlCard> cards) {
+// The ports of each call in their order, by which a schematic matches their currents to the pins of its symbols.
+void AddBackAnnotations(const Netlist& netlist, OutputSetup& setup) {
+  for (const SubcircuitCall& call : netlist.calls) {
+    std::vector<std::string_view> ports;
+    for (int i = 0; i < call.portCount; ++i) ports.push_back(netlist.ports[call.firstPort + i].name);
+    setup.backAnnotations.emplace_back(StripHierarchyMarks(call.name), Join(ports, " "));
+  }
+}
+
+OutputSetup MakeOutputSetup(const SimRun& run, const Netlist& netlist, const std::string& rawPath, std::span<const ControlCard> cards) {
   OutputSetup setup{.title = run.reader->Title(),
                     .rawPath = rawPath,
                     .netlistFolder = run.netlistFolder,
                     .extendedPrecision = std::is_same_v<Real, long double>};
   for (const ControlCard& card : cards) setup.controlCards.push_back(card.original);
+  if (netlist.backAnnotate) AddBackAnnotations(netlist, setup);
   return setup;
 }
 
@@ -53,7 +65,7 @@ class Simulation {
 
     const Netlist& netlist = built_->circuit.netlist;
     if (!output_)
-      output_.emplace(MakeOutputSetup(run_, rawPath_, netlist.controlCards), run_.settings, run_.log, run_.gui);
+      output_.emplace(MakeOutputSetup(run_, netlist, rawPath_, netlist.controlCards), run_.settings, run_.log, run_.gui);
     std::visit([this](const auto& job) { Analyse(job); }, netlist.jobs.back().settings);
     const SimCircuit& circuit = built_->circuit;
     postProcessing_.RecordStep(circuit.netlist, circuit.options.temp,
@@ -119,7 +131,7 @@ class Simulation {
     if (request.variables.empty()) return;
     RunLog silentLog;
     EngineGuiFlags noWindow;
-    RunOutput output(MakeOutputSetup(run_, MakeOpRawFileName(rawPath_), {}), run_.settings, silentLog, noWindow);
+    RunOutput output(MakeOutputSetup(run_, circuit.netlist, MakeOpRawFileName(rawPath_), {}), run_.settings, silentLog, noWindow);
     PlotOperatingPoint(circuit, request, output, HasOpCardBeside() ? OpListing::kToLog : OpListing::kNone);
     --run_.figures.points;
   }

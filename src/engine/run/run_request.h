@@ -5,6 +5,7 @@
 
 #include "engine/netlist/netlist_reader.h"
 #include "settings/settings.h"
+#include "waveform/power_report.h"
 
 namespace orvane {
 
@@ -23,6 +24,7 @@ struct RunResult {
   std::string errorText;
   bool logHasNotice = false;
   bool debugOp = false;  // The option of that name was set: a failed operating point has left its iterations to view.
+  PowerReport power;
 };
 
 }  // namespace orvane

@@ -38,7 +38,7 @@ void RunController::AddCommands() {
   const auto marching = [this] { return IsRunning() && marching_; };
   commands.On(cmd::kRun, [this] { Run(); }).EnabledIf([this] { return CanRun(); });
   commands.On(cmd::kPause, [this] { thread_->Flags().SetPaused(true); }).EnabledIf(working);
-  commands.On(cmd::kHalt, [this] { thread_->Flags().Cancel(); }).EnabledIf(working);
+  commands.On(cmd::kHalt, [this] { thread_->Flags().Cancel(); }).EnabledIf([this] { return IsRunning(); });
   commands.On(cmd::kQuitSteps, [this] { thread_->Flags().stepRunQuitRequested = true; }).EnabledIf([this] {
     return IsRunning() && thread_->Flags().stepRunQuitAllowed && !thread_->Flags().stepRunQuitRequested;
   });
@@ -145,7 +145,7 @@ void RunController::Finish(const RunResult& result) {
   if (failed && policy_.ownsWaveformWindow) CloseWaveform();
   if (!result.ok && !result.errorText.empty()) MsgBoxF("%s", result.errorText);
   ShowFinalWaveforms(failed);
-  host_.OnRunFinished(failed);
+  host_.OnRunFinished(result);
   QWidget& mainWindow = *view_.window();
   mainWindow.setWindowState(mainWindow.windowState() & ~Qt::WindowMinimized);
   if (result.logHasNotice) host_.ShowErrorLog();

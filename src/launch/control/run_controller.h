@@ -28,7 +28,7 @@ class RunHost {
   // The waveform window has read the header of this window's raw file.
   virtual void OnWaveformLoaded(Document& /*waveform*/) {}
   // After the waveform window has been brought up to date, before the log is shown.
-  virtual void OnRunFinished(bool /*failed*/) {}
+  virtual void OnRunFinished(const RunResult& /*result*/) {}
 };
 
 struct RunPolicy {

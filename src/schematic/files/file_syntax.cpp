@@ -17,12 +17,12 @@ constexpr int kLargestNumber = 50'000'000;
 
 constexpr std::string_view kLineStyleNames[] = {"Solid", "Dash", "Dot", "DashDot", "DashDotDot"};
 
-struct ShapeKind {
+struct GraphicKind {
   std::string_view keyword;
   std::string_view name;
   std::vector<SchShape> SchGraphics::*shapes;
 };
-constexpr ShapeKind kShapeKinds[] = {{"LINE", "Line", &SchGraphics::lines},
+constexpr GraphicKind kShapeKinds[] = {{"LINE", "Line", &SchGraphics::lines},
                                      {"RECTANGLE", "Rectangle", &SchGraphics::rectangles},
                                      {"CIRCLE", "Circle", &SchGraphics::circles}};
 
@@ -89,7 +89,7 @@ bool ReadVersionLine(std::string_view line, int& version) {
 }
 
 bool ReadGraphicsLine(LineFields& fields, SchGraphics& graphics, SyntaxProblems& problems) {
-  for (const ShapeKind& kind : kShapeKinds) {
+  for (const GraphicKind& kind : kShapeKinds) {
     if (!fields.TakeKeyword(kind.keyword)) continue;
     fields.TakeWord();  // The layer, always "Normal".
     const SchShape shape{fields.TakePoint(), fields.TakePoint(), ParseLineStyle(fields.TakeOptionalWord())};
@@ -120,7 +120,7 @@ ShapeStyle ParseLineStyle(std::string_view word) {
 }
 
 void AppendGraphicsLines(std::string& out, const SchGraphics& graphics) {
-  for (const ShapeKind& kind : kShapeKinds) {
+  for (const GraphicKind& kind : kShapeKinds) {
     for (const SchShape& shape : graphics.*kind.shapes) {
       AppendGraphicLine(out, kind.keyword, {shape.p1, shape.p2}, shape.lineStyle);
     }

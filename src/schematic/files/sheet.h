@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,11 @@
 #include "schematic/files/symbol_data.h"
 
 namespace orvane {
+
+// Parts, wires and labels lie on multiples of this.
+inline constexpr int kSheetGrid = 16;
+
+struct InstanceResults;
 
 // A placed component.
 struct SchSymbolInst {
@@ -25,6 +31,8 @@ struct SchSymbolInst {
   SheetBox bodyBounds;               // Derived: the symbol's graphics, texts and pins.
   SheetBox bounds;                   // Derived: the body and the visible attributes.
   std::vector<std::string> pinNets;  // Derived: in the order of the symbol's pins.
+
+  std::shared_ptr<const InstanceResults> results;  // Of the last run's power report; mostly null.
 
   // Empty for a pin that the last connectivity pass did not see.
   std::string_view PinNet(std::size_t pin) const {
@@ -71,8 +79,12 @@ struct SchFlag : SchLabel {
 struct SchDataFlag : SchLabel {
   std::string expression;   // Empty: the voltage of its net.
   std::string netText;      // Derived: the name of its net.
-  std::string displayText;  // The value, as the editor last showed it.
+  std::string displayText;  // The value, once the editor has one.
 };
+
+inline std::string_view ShownTextOf(const SchDataFlag& flag) {
+  return flag.displayText.empty() ? "???" : std::string_view(flag.displayText);
+}
 
 struct SchJunction {
   SheetPoint point;
@@ -104,6 +116,9 @@ struct SchematicSheet : SchGraphics {
 
   // Derived: for each name that lost to another name of its net (the key, in lower case), the name that survived.
   std::map<std::string, std::string, std::less<>> netAliases;
+
+  bool hasPowerResults = false;  // See AttachInstanceResultData.
+  double runTimeBase = 0;        // s, over which those results were taken.
 };
 
 // Calls `visit` with each of the sheet's vectors of elements. Every element has a `state`.

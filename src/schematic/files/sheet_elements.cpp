@@ -43,6 +43,12 @@ void DeleteElementsByFlags(SchematicSheet& sheet, unsigned stateBits) {
   });
 }
 
+void ClearElementStates(SchematicSheet& sheet) {
+  ForEachElementList(sheet, [](auto& elements) {
+    for (auto& element : elements) element.state = 0;
+  });
+}
+
 void RemoveEmptyTexts(SchematicSheet& sheet) {
   std::erase_if(sheet.texts, [](const SchText& text) { return text.text.empty(); });
 }

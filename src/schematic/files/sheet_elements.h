@@ -11,6 +11,7 @@ bool AnyInstanceWithoutSymbol(const SchematicSheet& sheet);
 
 // Deletes every element whose state has any of the ElementStateBits.
 void DeleteElementsByFlags(SchematicSheet& sheet, unsigned stateBits);
+void ClearElementStates(SchematicSheet& sheet);
 void RemoveEmptyTexts(SchematicSheet& sheet);
 
 // Numbers the instances anew, each kind from 1: R1, R2, C1, Q1, U1.

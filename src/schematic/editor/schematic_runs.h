@@ -1,0 +1,58 @@
+// The simulations of one schematic window: its netlist file, its run controller and the results that it shows.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "launch/control/run_controller.h"
+#include "viewer/raw_doc.h"
+
+namespace orvane {
+
+class CAscDoc;
+class CAscView;
+
+// A block's window has no runs of its own: it starts, steers and shows those of its top sheet.
+class SchematicRuns : private RunHost {
+ public:
+  // Adds the commands of a run to the view's.
+  explicit SchematicRuns(CAscView& view);
+
+  RunController& Controller() { return controller_; }
+  void Run();
+
+  // Each of these is the top sheet's, and null when there is none.
+  CRawDoc* LinkedWaveform() const;
+  CRawDoc* PlottableWaveform() const;  // Only while it has points and is not busy reading.
+  std::shared_ptr<CRawData> OperatingPoint() const;
+  CSaveTracesDlg* SaveTracesDialog() const;
+
+  void OnBlockContextChanged();
+  void OnPathChanged();
+  void OnDocumentClosed();
+
+ private:
+  CAscDoc& Doc() const;
+  SchematicRuns* TopRuns() const;
+  void AddCommands();
+  std::optional<std::string> WriteNetlistFile();
+  void ShowNetlist();
+  void DeleteNetlistFile();
+  void ShowOperatingPoint(std::shared_ptr<CRawData> data);
+  void LoadOperatingPointOfRun();
+
+  std::optional<std::string> PrepareNetlist() override;
+  void ShowErrorLog() override;
+  void OnResultsDropped() override;
+  void OnWaveformLoaded(Document& waveform) override;
+  void OnRunFinished(const RunResult& result) override;
+
+  CAscView& view_;
+  RunController controller_;
+  std::string writtenNetlist_;  // The only netlist file that is this window's to delete.
+  std::shared_ptr<CRawData> operatingPoint_;
+  bool seeksSteadyState_ = false;
+};
+
+}  // namespace orvane

@@ -1,0 +1,124 @@
+#include "foundation/text.h"
+#include "schematic/kit/schematic_test.h"
+#include "support/full_disk.h"
+
+namespace orvane {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+class SchematicDocument : public SchematicTest {
+ protected:
+  void AddComment() {
+    Doc().Edit([](SchematicSheet& sheet) { sheet.texts.push_back({.text = "note"}); });
+  }
+};
+
+TEST_F(SchematicDocument, AFailedSaveLeavesItModifiedAndOpen) {
+  OpenSheet(kDivider);
+  AddComment();
+  const FullDisk full(64);
+  Execute(cmd::kSave);
+  EXPECT_THAT(messages, ElementsAre(HasSubstr("Trouble writing schematic")));
+  AnswerNextQuestion(Answer::kYes);
+  Execute(cmd::kClose);
+  EXPECT_TRUE(Doc().IsModified());
+  EXPECT_EQ(folder.Read("sheet.asc"), kDivider);
+}
+
+TEST_F(SchematicDocument, SaveAsWritesOnlyAscFilesAndAsksAboutTheOneItWrites) {
+  OpenSheet(kDivider);
+  folder.Write("other.asc", "precious");
+  for (const char* name : {"other.txt", "other.sch"}) {
+    ExpectFileDialog(folder.PathOf(name));
+    AnswerNextQuestion(Answer::kNo);
+    Execute(cmd::kSaveAs);
+  }
+  EXPECT_THAT(messages, ElementsAre("Unrecognized file name extension", HasSubstr("other.asc already exists")));
+  EXPECT_EQ(folder.Read("other.asc"), "precious");
+
+  AddComment();
+  ExpectFileDialog(folder.PathOf("new.sch"));
+  Execute(cmd::kSaveAs);
+  Execute(cmd::kUndo);
+  EXPECT_EQ(Sheet().path, folder.PathOf("new.asc"));
+  EXPECT_THAT(folder.Read("new.asc"), HasSubstr(";note"));
+}
+
+TEST_F(SchematicDocument, DeletesOnlyANetlistThatItWrote) {
+  folder.Write("sheet.net", "by hand");
+  OpenSheet(kDivider);
+  Execute(cmd::kClose);
+  EXPECT_EQ(folder.Read("sheet.net"), "by hand");
+
+  OpenSheet(kDivider);
+  ExpectDialog("SPICE Netlist: " + folder.PathOf("sheet.net"), [](DialogDriver&) {});
+  Execute(sch_cmd::kViewNetlist);
+  EXPECT_THAT(folder.Read("sheet.net"), HasSubstr("R1 N001 OUT 1k"));
+  Execute(cmd::kClose);
+  EXPECT_FALSE(FileExists(folder.PathOf("sheet.net")));
+}
+
+TEST_F(SchematicDocument, AnEmptyFileIsAnEmptySheet) {
+  OpenSheet("");
+  EXPECT_EQ(FormatAscText(Sheet()), "Version 4\nSHEET 1 880 680\n");
+  EXPECT_THAT(messages, IsEmpty());
+}
+
+TEST_F(SchematicDocument, ZoomsAndPansUnderThePointer) {
+  OpenSheet(ResistorGridText(600));
+  const SheetMapping fitted = Window().Mapping();
+  EXPECT_FALSE(IsEnabled(cmd::kPan));
+  PressKey("Ctrl+Z");
+  DragBetween({1000, 100}, {2000, 600});
+  EXPECT_NEAR(Window().VisibleBox().Centre().x, 1500, 30);
+
+  const SheetPoint empty{1720, 290};
+  const PixelPoint before = PixelOf(empty);
+  Drag(Window(), before, before + PixelPoint{-90, 0});
+  EXPECT_EQ(PixelOf(empty), (before + PixelPoint{-90, 0}));
+  const double scale = Window().Mapping().scale;
+  TurnWheel(Window(), PixelOf(empty), -1);
+  EXPECT_GT(Window().Mapping().scale, 1.05 * scale);
+  EXPECT_NEAR(PixelOf(empty).x, before.x - 90, 1);
+
+  PressKey("Space");
+  EXPECT_EQ(Window().Mapping().scale, fitted.scale);
+}
+
+TEST_F(SchematicDocument, FindAndHighlightNetLastUntilEscape) {
+  OpenSheet(kDivider);
+  const auto highlighted = [&] { return Grab(Window()).Count({255, 255, 0}); };
+  Window().FindNext(" 3K ");
+  EXPECT_GT(highlighted(), 0);
+  PressKey("ESC");
+  EXPECT_EQ(highlighted(), 0);
+  ExpectPopupMenu({"Highlight Net"});
+  RightClickAt({64, 16});
+  EXPECT_EQ(Grab(Window()).At(PixelOf({32, 16})), (Color{255, 255, 0}));
+}
+
+TEST_F(SchematicDocument, APrintFillsThePageAboveItsTitle) {
+  OpenSheet(kDivider);
+  Picture page({1200, 1600});
+  page.Draw([&](Canvas& canvas) { Window().PrintPage(canvas, 0); }, Surface::kPrinter);
+  EXPECT_GT(page.Count({0, 0, 255}), 500);
+  EXPECT_GT(page.Count({0, 0, 200}), 500);
+  EXPECT_EQ(page.At({0, 0}), kWhite);
+}
+
+TEST_F(SchematicDocument, AMetafileHoldsTheWires) {
+  OpenSheet(kDivider);
+  ExpectFileDialog(folder.PathOf("sheet.wmf"));
+  Execute(cmd::kWriteMetafile);
+  std::string wire;
+  for (const PixelPoint end : {PixelOf({128, 16}), PixelOf({0, 16})}) {
+    for (const int word : {end.x, end.y}) wire += {static_cast<char>(word), static_cast<char>(word >> 8)};
+  }
+  EXPECT_NE(folder.Read("sheet.wmf").find(wire), kNotFound);
+}
+
+}  // namespace
+}  // namespace orvane

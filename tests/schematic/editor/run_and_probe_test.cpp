@@ -1,0 +1,202 @@
+#include <QListWidget>
+
+#include "foundation/text.h"
+#include "schematic/files/instance.h"
+#include "schematic/kit/schematic_test.h"
+#include "waveform/expr/real_wave_expr.h"
+
+namespace orvane {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+// Places on the divider.
+constexpr SheetPoint kInWire{64, 16};
+constexpr SheetPoint kOutWire{128, 108};
+constexpr SheetPoint kGround{128, 216};
+constexpr SheetPoint kR1{128, 56};
+
+const std::string kTransient = kDividerCircuit + "FLAG 0 16 in\n" + DirectiveText(".tran 1m");
+const std::string kEndless = ReplaceAll(kDividerCircuit, "Value 10", "Value SINE(0 1 1k)") + DirectiveText(".tran 0 1e6 0 1u");
+
+class RunAndProbe : public SchematicTest {
+ protected:
+  CRawDoc& Waveform() const { return *Window().Runs().LinkedWaveform(); }
+  const std::vector<PlotTrace>& Traces() const { return static_cast<CRawView*>(Waveform().GetView())->Stack().ActivePane().traces; }
+
+  // Each trace with its value at the end.
+  std::vector<std::string> Plotted() const {
+    std::vector<std::string> plotted;
+    CRawData& data = Waveform().Data();
+    for (const PlotTrace& trace : Traces()) {
+      RealWaveExpr expression;
+      expression.Compile(trace.text, data);
+      data.LoadRawTraces();
+      double value = 0;
+      expression.EvaluatePoints(data.PointCount() - 1, {&value, 1});
+      plotted.push_back(Format("%s = %.4g", trace.text, value));
+    }
+    return plotted;
+  }
+
+  void AwaitPoints() {
+    ASSERT_TRUE(WaitFor([&] { return Window().Runs().PlottableWaveform() != nullptr; }));
+  }
+};
+
+TEST_F(RunAndProbe, TheOperatingPointShowsInFlagsAndHints) {
+  OpenSheet(kDivider + "DATAFLAG 128 112 \"\"\n");
+  EXPECT_EQ(ShownTextOf(Sheet().dataFlags[0]), "???");
+  RunOperatingPoint();
+  EXPECT_EQ(ShownTextOf(Sheet().dataFlags[0]), "7.5V");
+  EXPECT_EQ(HintAt(kInWire), "This is node N001.  DC operating point: V(n001) = 10V");
+  EXPECT_EQ(HintAt(kR1), "Right click to edit R1.  DC operating point: I(R1) = 2.5mA   Dissipation=6.25mW");
+
+  DragBetween({134, 96}, kInWire);
+  EXPECT_EQ(Sheet().dataFlags.back().expression, "$-V(out)");
+  EXPECT_EQ(ShownTextOf(Sheet().dataFlags.back()), "2.5V");
+  ClickAt({32, 16});
+  ClickAt({32, 16});
+  EXPECT_EQ(ShownTextOf(Sheet().dataFlags.back()), "10V");
+  EXPECT_THAT(messages, IsEmpty());
+}
+
+TEST_F(RunAndProbe, ClicksPlotVoltagesCurrentsAndPowers) {
+  OpenSheet(kTransient);
+  EXPECT_EQ(HintAt(kOutWire), "This is node OUT.");
+  RunToEnd();
+  EXPECT_EQ(HintAt(kOutWire), "Click to plot V(OUT).  DC operating point: V(out) = 7.5V");
+  EXPECT_EQ(Window().GetPointer(), Pointer::kVoltageProbe);
+  ClickAt(kOutWire);
+  EXPECT_THAT(Plotted(), Contains("V(out) = 7.5"));
+  DragBetween(kInWire, kOutWire);
+  EXPECT_THAT(Plotted(), Contains("V(in,OUT) = 2.5"));
+  DragBetween(kGround, kOutWire);
+  EXPECT_THAT(Plotted(), Contains("-V(OUT) = -7.5"));
+  ClickAt(kR1);
+  EXPECT_THAT(Plotted(), Contains("I(R1) = 0.0025"));
+  EXPECT_EQ(Window().GetPointer(), Pointer::kCurrentDown);
+  ClickAt(kR1, kAlt);
+  EXPECT_THAT(Plotted(), Contains("V(in,OUT)*I(R1) = 0.00625"));
+  ClickAt(kR1, kCtrl);
+  EXPECT_EQ(Traces().size(), 4U);
+  ClickAt(kInWire, kAlt);
+  EXPECT_THAT(Plotted(), Contains("I(R1) = 0.0025"));
+  EXPECT_THAT(messages, IsEmpty());
+}
+
+TEST_F(RunAndProbe, AReferenceMakesEveryVoltageADifference) {
+  OpenSheet(kTransient);
+  RunToEnd();
+  Execute(sch_cmd::kSetProbeReference);
+  EXPECT_EQ(HintAt(kOutWire), "Click to make node OUT the reference node.");
+  ClickAt(kOutWire);
+  ClickAt(kInWire);
+  EXPECT_THAT(Plotted(), Contains("V(in,OUT) = 2.5"));
+  ClickAt(kGround);
+  EXPECT_THAT(Plotted(), Contains("-V(OUT) = -7.5"));
+  DragBetween(kOutWire, kGround);
+  ClickAt(kInWire);
+  EXPECT_THAT(Plotted(), Contains("V(in) = 10"));
+}
+
+TEST_F(RunAndProbe, ABlockProbesIntoTheRunOfItsTopSheet) {
+  LiveSettings().saveSubcircuitNodeVoltages = LiveSettings().saveSubcircuitDeviceCurrents = true;
+  folder.Write("half.asy", BlockSymbolText({"top"}));
+  folder.Write("half.asc", LabelledResistor(0, "R1", "top", "b") + LabelledResistor(160, "R2", "b", "0"));
+  OpenSheet(kTransient + PartText("half", 320, 0, "X2") + "FLAG 320 0 in\n");
+  RunToEnd();
+  ClickAt({322, 2});
+  EXPECT_THAT(Plotted(), Contains("Ix(X2:top) = 0.005"));
+
+  DoubleClick(Window(), PixelOf({380, 100}));
+  ASSERT_EQ(Doc().Title(), "half.asc -- Instance: X2");
+  ClickAt({0, 56}, kAlt);
+  EXPECT_THAT(Plotted(), Contains("V(in,X2:b)*I(X2:R1) = 0.025"));
+
+  Doc().Edit([](SchematicSheet& sheet) { sheet.instances[1].attrs.SetValue(AttrIds().value, "4k"); });
+  RunToEnd();
+  EXPECT_EQ(Doc().Title(), "sheet.asc");
+  EXPECT_THAT(Plotted(), Contains("V(in,X2:b)*I(X2:R1) = 0.004"));
+}
+
+TEST_F(RunAndProbe, ABusAsksWhichMemberToPlot) {
+  OpenSheet(ReplaceAll(ReplaceAll(kTransient, "16 in", "16 D[1]"), "OUT", "D[0]") + "WIRE 320 0 320 96\nFLAG 320 0 D[0:2]\n");
+  RunToEnd();
+  ExpectDialog("Select Voltage", [](DialogDriver& dialog) { dialog.Ok(); });
+  ClickAt({320, 64});
+  EXPECT_THAT(Plotted(), Contains("V(d[0]) = 7.5"));
+}
+
+TEST_F(RunAndProbe, PointsArriveWhileItRunsAndPauseKeepsTheRun) {
+  OpenSheet(kEndless);
+  Execute(cmd::kRun);
+  AwaitPoints();
+  ClickAt(kOutWire);
+  EXPECT_EQ(Traces().size(), 1U);
+
+  Execute(cmd::kPause);
+  ASSERT_TRUE(WaitFor([] { return GetStatusText() == "<< Simulation Paused >>"; }));
+  RemoveFile(folder.PathOf("sheet.net"));
+  const std::int64_t points = Waveform().PointCount();
+  Execute(cmd::kRun);
+  EXPECT_TRUE(WaitFor([&] { return Waveform().PointCount() > points; }));
+  EXPECT_FALSE(FileExists(folder.PathOf("sheet.net")));
+  Execute(cmd::kHalt);
+  AwaitEndOfRun();
+  EXPECT_TRUE(IsEnabled(cmd::kRun));
+}
+
+TEST_F(RunAndProbe, ClosingDuringARunLetsAnotherStart) {
+  OpenSheet(kEndless);
+  Execute(cmd::kRun);
+  AwaitPoints();
+  Execute(cmd::kClose);
+  EXPECT_THAT(TheWorkspace().Documents(), IsEmpty());
+  OpenSheet(kTransient, "next.asc");
+  RunToEnd();
+  ClickAt(kOutWire);
+  EXPECT_THAT(Plotted(), Contains("V(out) = 7.5"));
+}
+
+TEST_F(RunAndProbe, OfSeveralAnalysesTheOthersBecomeComments) {
+  OpenSheet(ReplaceAll(kDividerCircuit, "Value 10", "Value AC 1") + DirectiveText(".tran 1m\\n+ uic") + DirectiveText(".ac dec 10 1 1k", 288));
+  ExpectDialog("Select SPICE analysis to run", [](DialogDriver& dialog) { dialog.Cancel(); });
+  Execute(cmd::kRun);
+  EXPECT_FALSE(Doc().IsModified());
+  ExpectDialog("Select SPICE analysis to run", [](DialogDriver& dialog) {
+    dialog.Find<QListWidget>().setCurrentRow(1);
+    EXPECT_THAT(dialog.AllLabels(), HasSubstr("Linear A.C. analysis"));
+    dialog.Ok();
+  });
+  RunToEnd();
+  EXPECT_EQ(Sheet().texts[0].text, ";tran 1m\n; uic");
+  EXPECT_TRUE(Waveform().Data().IsComplex());
+  Execute(cmd::kUndo);
+  EXPECT_EQ(Sheet().texts[0].text, ".tran 1m\n+ uic");
+}
+
+TEST_F(RunAndProbe, ANetlistErrorEndsTheRunBeforeItStarts) {
+  OpenSheet(kTransient + PartText("res", 320, 0, "R1"));
+  Execute(cmd::kRun);
+  EXPECT_THAT(messages, ElementsAre(HasSubstr("Duplicated Instance Name"), "Trouble Generating netlist for SPICE run"));
+  EXPECT_TRUE(IsEnabled(cmd::kRun));
+}
+
+TEST_F(RunAndProbe, ClicksChooseWhatARunSaves) {
+  OpenSheet(kTransient + DirectiveText(".save dialogbox", 288));
+  Execute(cmd::kRun);
+  ASSERT_TRUE(WaitFor([&] { return Window().Runs().SaveTracesDialog() != nullptr; }));
+  EXPECT_EQ(HintAt(kGround), "This node is ground and is not saved.");
+  ClickAt(kR1);
+  OpenDialog("Select Saved Waveforms").Ok();
+  AwaitEndOfRun();
+  EXPECT_TRUE(Waveform().Data().FindVariable("I(R1)"));
+  EXPECT_FALSE(Waveform().Data().FindVariable("I(R2)"));
+}
+
+}  // namespace
+}  // namespace orvane
