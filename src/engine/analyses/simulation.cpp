@@ -10,11 +10,11 @@
 #include "engine/analyses/small_signal.h"
 #include "engine/analyses/transient.h"
 #include "engine/devices/sources/voltage_source.h"
+#include "engine/output/variable_names.h"
 #include "engine/run/post_processing.h"
 #include "engine/run/sweep_grid.h"
 #include "foundation/files.h"
 #include "foundation/text.h"
-#include "engine/output/variable_names.h"
 #include "settings/run_paths.h"
 #include "waveform/rawdata/fast_access.h"
 
@@ -30,7 +30,8 @@ void AddBackAnnotations(const Netlist& netlist, OutputSetup& setup) {
   }
 }
 
-OutputSetup MakeOutputSetup(const SimRun& run, const Netlist& netlist, const std::string& rawPath, std::span<const ControlCard> cards) {
+OutputSetup MakeOutputSetup(const SimRun& run, const Netlist& netlist, const std::string& rawPath,
+                            std::span<const ControlCard> cards) {
   OutputSetup setup{.title = run.reader->Title(),
                     .rawPath = rawPath,
                     .netlistFolder = run.netlistFolder,
@@ -65,7 +66,8 @@ class Simulation {
 
     const Netlist& netlist = built_->circuit.netlist;
     if (!output_)
-      output_.emplace(MakeOutputSetup(run_, netlist, rawPath_, netlist.controlCards), run_.settings, run_.log, run_.gui);
+      output_.emplace(MakeOutputSetup(run_, netlist, rawPath_, netlist.controlCards), run_.settings, run_.log,
+                      run_.gui);
     std::visit([this](const auto& job) { Analyse(job); }, netlist.jobs.back().settings);
     const SimCircuit& circuit = built_->circuit;
     postProcessing_.RecordStep(circuit.netlist, circuit.options.temp,
@@ -131,7 +133,8 @@ class Simulation {
     if (request.variables.empty()) return;
     RunLog silentLog;
     EngineGuiFlags noWindow;
-    RunOutput output(MakeOutputSetup(run_, circuit.netlist, MakeOpRawFileName(rawPath_), {}), run_.settings, silentLog, noWindow);
+    RunOutput output(MakeOutputSetup(run_, circuit.netlist, MakeOpRawFileName(rawPath_), {}), run_.settings, silentLog,
+                     noWindow);
     PlotOperatingPoint(circuit, request, output, HasOpCardBeside() ? OpListing::kToLog : OpListing::kNone);
     --run_.figures.points;
   }

@@ -48,8 +48,8 @@ void DrawLogoGlyph(SheetPainter& painter, SheetPoint centre) {
   const auto [width, height] = kLogoHalfSize;
   for (const Orientation turn : {Orientation::kR0, Orientation::kR180}) {
     const Placement half{turn, centre};
-    const SheetPoint vane[] = {half.Apply({-width, 2}), half.Apply({-width / 4, -height}), half.Apply({width / 2, -height}),
-                               half.Apply({-width / 8, -2})};
+    const SheetPoint vane[] = {half.Apply({-width, 2}), half.Apply({-width / 4, -height}),
+                               half.Apply({width / 2, -height}), half.Apply({-width / 8, -2})};
     painter.FillPolygon(vane, painter.IsMonochrome() ? kBlack : kLogoRed);
   }
 }
@@ -110,10 +110,12 @@ void DrawLabelName(SheetPainter& painter, std::string_view name, const LabelPlac
 }  // namespace
 
 void DrawGraphics(SheetPainter& painter, const SchGraphics& graphics, const Placement& placement) {
-  DrawShapes(painter, graphics.rectangles, [&](const SchShape& shape) { painter.DrawRect(PlacedBox(shape, placement)); });
+  DrawShapes(painter, graphics.rectangles,
+             [&](const SchShape& shape) { painter.DrawRect(PlacedBox(shape, placement)); });
   DrawShapes(painter, graphics.lines,
              [&](const SchShape& line) { painter.DrawLine(placement.Apply(line.p1), placement.Apply(line.p2)); });
-  DrawShapes(painter, graphics.circles, [&](const SchShape& shape) { painter.DrawEllipse(PlacedBox(shape, placement)); });
+  DrawShapes(painter, graphics.circles,
+             [&](const SchShape& shape) { painter.DrawEllipse(PlacedBox(shape, placement)); });
   DrawShapes(painter, graphics.arcs, [&](const SchArc& arc) { painter.DrawArc(PlaceArc(arc, placement)); });
 }
 
@@ -134,7 +136,8 @@ void DrawSymbolPin(SheetPainter& painter, const SymbolPin& pin, bool markUnconne
   painter.DrawSchText(OffsetByJustification(point, pin.offset, shown), pin.pinName, shown);
 }
 
-void DrawAttributeText(SheetPainter& painter, std::string_view text, const AttrWindow& window, const Placement& placement) {
+void DrawAttributeText(SheetPainter& painter, std::string_view text, const AttrWindow& window,
+                       const Placement& placement) {
   if (!IsNonCommentLine(text)) return;
   const SheetPoint anchor = placement.Apply(window.anchor);
   painter.UseInk(kComponentText, Stroke::kThin);
@@ -157,7 +160,8 @@ void DrawSymbolInstance(SheetPainter& painter, const SchSymbolInst& instance, Lo
     if (!attr.window.IsVisible() || isBeingMoved) continue;
     DrawAttributeText(painter, GetInstanceAttrShownText(instance, attr.id), attr.window, placement);
   }
-  if (look != Look::kInHand && instance.results && !instance.results->remarks.empty()) DrawRemarkMarker(painter, instance);
+  if (look != Look::kInHand && instance.results && !instance.results->remarks.empty())
+    DrawRemarkMarker(painter, instance);
 }
 
 void DrawHiddenAttributes(SheetPainter& painter, const SchSymbolInst& instance) {
@@ -165,7 +169,8 @@ void DrawHiddenAttributes(SheetPainter& painter, const SchSymbolInst& instance) 
   const WellKnownAttrIds& ids = AttrIds();
   for (const SchAttr& attr : instance.attrs.Records()) {
     const int id = attr.id;
-    if (attr.window.IsVisible() || id == ids.prefix || id == ids.description || id == ids.type || id == ids.defSub) continue;
+    if (attr.window.IsVisible() || id == ids.prefix || id == ids.description || id == ids.type || id == ids.defSub)
+      continue;
     if (id == ids.spiceModel && GetInstancePrefix(instance) == 'A') continue;
     DrawAttributeText(painter, GetInstanceAttrShownText(instance, id), attr.window, instance.transform);
   }

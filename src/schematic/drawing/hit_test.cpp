@@ -35,7 +35,8 @@ double SquaredDistance(SheetPoint point, ArcPoint from, ArcPoint to) {
   const double dx = to.x - from.x;
   const double dy = to.y - from.y;
   const double lengthSq = dx * dx + dy * dy;
-  const double along = lengthSq == 0 ? 0 : std::clamp(((point.x - from.x) * dx + (point.y - from.y) * dy) / lengthSq, 0.0, 1.0);
+  const double along =
+      lengthSq == 0 ? 0 : std::clamp(((point.x - from.x) * dx + (point.y - from.y) * dy) / lengthSq, 0.0, 1.0);
   // Rounded to keep equal distances equal, whatever the lengths of the segments.
   const double offX = std::round((from.x + along * dx - point.x) * 1024) / 1024;
   const double offY = std::round((from.y + along * dy - point.y) * 1024) / 1024;
@@ -46,20 +47,23 @@ double DistanceSqToArc(SheetPoint point, const SchArc& arc) {
   double nearest = kFarAway;
   if (!SheetBox::Spanning(arc.p1, arc.p2).Grown(kBoundsMargin).Contains(point)) return nearest;
   const std::vector<ArcPoint> points = SampleArc(arc, kCurveSegments);
-  for (std::size_t i = 1; i < points.size(); ++i) nearest = std::min(nearest, SquaredDistance(point, points[i - 1], points[i]));
+  for (std::size_t i = 1; i < points.size(); ++i)
+    nearest = std::min(nearest, SquaredDistance(point, points[i - 1], points[i]));
   return nearest;
 }
 
 double DistanceSqToRectangle(SheetPoint point, const SchShape& rectangle) {
   double nearest = kFarAway;
   for (const SheetPoint corner : {SheetPoint{rectangle.p1.x, rectangle.p2.y}, {rectangle.p2.x, rectangle.p1.y}}) {
-    nearest = std::min({nearest, DistanceSqToSegment(point, corner, rectangle.p1), DistanceSqToSegment(point, corner, rectangle.p2)});
+    nearest = std::min(
+        {nearest, DistanceSqToSegment(point, corner, rectangle.p1), DistanceSqToSegment(point, corner, rectangle.p2)});
   }
   return nearest;
 }
 
 template <typename Shape, typename Distance>
-std::optional<GraphicHit> FindNearest(GraphicKind kind, const std::vector<Shape>& shapes, double reach, Distance distanceSq) {
+std::optional<GraphicHit> FindNearest(GraphicKind kind, const std::vector<Shape>& shapes, double reach,
+                                      Distance distanceSq) {
   std::optional<GraphicHit> hit;
   double nearest = reach * reach;
   for (std::size_t i = 0; i < shapes.size(); ++i) {
@@ -92,7 +96,8 @@ bool HitsBusTap(const SchBusTap& tap, SheetPoint point) {
 }
 
 bool HitsText(const SchText& text, SheetPoint point) {
-  return MayReach(TextBounds(text), point) && std::ranges::any_of(LayOutTextLines(text), [&](const PlacedTextLine& line) {
+  return MayReach(TextBounds(text), point) &&
+         std::ranges::any_of(LayOutTextLines(text), [&](const PlacedTextLine& line) {
            return IsStrictlyInside(TextLineBox(line.text, line.anchor, text.justification, text.fontSize), point);
          });
 }
@@ -102,8 +107,9 @@ class HitTester {
   HitTester(const SchematicSheet& sheet, SheetPoint point, PinHits pins) : sheet_(sheet), point_(point), pins_(pins) {}
 
   SheetHit Test() const {
-    for (const auto test : {&HitTester::HitAttributeText, &HitTester::HitDataFlag, &HitTester::HitFlag, &HitTester::HitBusTap,
-                            &HitTester::HitInstancePin, &HitTester::HitWire, &HitTester::HitInstanceBody, &HitTester::HitSheetText}) {
+    for (const auto test :
+         {&HitTester::HitAttributeText, &HitTester::HitDataFlag, &HitTester::HitFlag, &HitTester::HitBusTap,
+          &HitTester::HitInstancePin, &HitTester::HitWire, &HitTester::HitInstanceBody, &HitTester::HitSheetText}) {
       if (SheetHit hit = (this->*test)()) return hit;
     }
     return {};
@@ -137,7 +143,8 @@ class HitTester {
   }
 
   SheetHit HitFlag() const {
-    return FirstHit(HitKind::kFlag, sheet_.flags, [&](const SchFlag& flag) { return HitsFlag(flag, point_); }, &SchFlag::name);
+    return FirstHit(
+        HitKind::kFlag, sheet_.flags, [&](const SchFlag& flag) { return HitsFlag(flag, point_); }, &SchFlag::name);
   }
 
   SheetHit HitBusTap() const {
@@ -146,7 +153,8 @@ class HitTester {
   }
 
   SheetHit HitSheetText() const {
-    return FirstHit(HitKind::kText, sheet_.texts, [&](const SchText& text) { return HitsText(text, point_); }, &SchText::text);
+    return FirstHit(
+        HitKind::kText, sheet_.texts, [&](const SchText& text) { return HitsText(text, point_); }, &SchText::text);
   }
 
   std::optional<std::size_t> PinUnderPoint(const SchSymbolInst& instance) const {
@@ -226,10 +234,12 @@ std::optional<GraphicHit> FindShapeNear(const SchGraphics& graphics, SheetPoint 
       return FindNearest(kind, graphics.lines, kShapeReach,
                          [&](const SchShape& line) { return DistanceSqToSegment(point, line.p1, line.p2); });
     case GraphicKind::kArc:
-      return FindNearest(kind, graphics.arcs, kShapeReach, [&](const SchArc& arc) { return DistanceSqToArc(point, arc); });
+      return FindNearest(kind, graphics.arcs, kShapeReach,
+                         [&](const SchArc& arc) { return DistanceSqToArc(point, arc); });
     case GraphicKind::kCircle:
-      return FindNearest(kind, graphics.circles, kShapeReach,
-                         [&](const SchShape& box) { return DistanceSqToArc(point, {box.p1, box.p2, box.p1, box.p1}); });
+      return FindNearest(kind, graphics.circles, kShapeReach, [&](const SchShape& box) {
+        return DistanceSqToArc(point, {box.p1, box.p2, box.p1, box.p1});
+      });
     case GraphicKind::kRectangle: break;
   }
   return FindNearest(kind, graphics.rectangles, kRectangleReach,
@@ -237,14 +247,16 @@ std::optional<GraphicHit> FindShapeNear(const SchGraphics& graphics, SheetPoint 
 }
 
 std::optional<GraphicHit> FindShapeNear(const SchGraphics& graphics, SheetPoint point) {
-  for (const GraphicKind kind : {GraphicKind::kLine, GraphicKind::kArc, GraphicKind::kCircle, GraphicKind::kRectangle}) {
+  for (const GraphicKind kind :
+       {GraphicKind::kLine, GraphicKind::kArc, GraphicKind::kCircle, GraphicKind::kRectangle}) {
     if (const std::optional<GraphicHit> hit = FindShapeNear(graphics, point, kind)) return hit;
   }
   return std::nullopt;
 }
 
 bool IsInstanceEditable(const SchSymbolInst& instance) {
-  return !EqualsNoCase(GetInstanceAttrNetlistText(instance, AttrIds().defSub), "noedit") && !IsValue2SubcktInstance(instance);
+  return !EqualsNoCase(GetInstanceAttrNetlistText(instance, AttrIds().defSub), "noedit") &&
+         !IsValue2SubcktInstance(instance);
 }
 
 std::optional<SheetBox> AttributeTextBox(const SchSymbolInst& instance, const SchAttr& attr) {

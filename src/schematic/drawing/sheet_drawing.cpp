@@ -58,7 +58,9 @@ class SheetDrawer {
   static SheetBox LabelReach(const SchLabel& label, std::string_view text) {
     return SheetBox::Around(label.point, LiveSettings().schFontSize * (static_cast<int>(text.size()) + 1));
   }
-  static SheetBox BoundsOf(const SchSymbolInst& instance) { return IsHiddenTitleBlock(instance) ? SheetBox() : instance.bounds; }
+  static SheetBox BoundsOf(const SchSymbolInst& instance) {
+    return IsHiddenTitleBlock(instance) ? SheetBox() : instance.bounds;
+  }
   static SheetBox BoundsOf(const SchFlag& flag) { return LabelReach(flag, flag.name); }
   static SheetBox BoundsOf(const SchDataFlag& flag) { return LabelReach(flag, ShownTextOf(flag)); }
   static SheetBox BoundsOf(const SchText& text) { return TextBounds(text); }
@@ -66,7 +68,9 @@ class SheetDrawer {
   static SheetBox BoundsOf(const SchBusTap& tap) { return SheetBox::Spanning(tap.p1, tap.p2); }
   static SheetBox BoundsOf(const SchJunction& junction) { return SheetBox::Around(junction.point, kSheetGrid / 2); }
 
-  bool IsHighlightedNet(std::string_view net) const { return options_.isNetHighlighted && options_.isNetHighlighted(net); }
+  bool IsHighlightedNet(std::string_view net) const {
+    return options_.isNetHighlighted && options_.isNetHighlighted(net);
+  }
   bool IsHighlightedLabel(std::string_view name) const {
     return !name.empty() && (EqualsNoCase(name, options_.highlightName) || IsHighlightedNet(name));
   }

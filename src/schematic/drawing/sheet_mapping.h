@@ -19,7 +19,8 @@ struct SheetMapping {
 
   // The nearest point whose coordinates are multiples of `step`.
   SheetPoint ToSheet(PixelPoint pixel, int step = 1) const {
-    return {step * RoundToInt((pixel.x - origin.x) / scale / step), step * RoundToInt((pixel.y - origin.y) / scale / step)};
+    return {step * RoundToInt((pixel.x - origin.x) / scale / step),
+            step * RoundToInt((pixel.y - origin.y) / scale / step)};
   }
   SheetBox ToSheet(const PixelRect& rect) const {
     return SheetBox::Spanning(ToSheet(PixelPoint{rect.left, rect.top}), ToSheet(PixelPoint{rect.right, rect.bottom}));

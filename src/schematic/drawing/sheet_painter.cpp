@@ -90,7 +90,8 @@ void SheetPainter::Flush() {
 // On whole physical pixels, where horizontal and vertical lines are sharp.
 CanvasPoint SheetPainter::Map(double x, double y) const {
   const auto snap = [this](double value) {
-    const auto pixel = static_cast<long>((std::clamp(value, -kFarOffCanvas, kFarOffCanvas) + kFarOffCanvas) * pixelRatio_ + 0.5);
+    const auto pixel =
+        static_cast<long>((std::clamp(value, -kFarOffCanvas, kFarOffCanvas) + kFarOffCanvas) * pixelRatio_ + 0.5);
     return pixel / pixelRatio_ - kFarOffCanvas;
   };
   const CanvasPoint exact = mapping_.ToCanvas(x, y);
@@ -169,7 +170,8 @@ const Font& SheetPainter::FontOfSize(int sizeIndex) {
 }
 
 // What is too small to read costs a thousand times less as a line.
-void SheetPainter::DrawTextAsStroke(SheetPoint anchor, std::string_view text, Justification justification, int sizeIndex) {
+void SheetPainter::DrawTextAsStroke(SheetPoint anchor, std::string_view text, Justification justification,
+                                    int sizeIndex) {
   const SheetBox box = EstimateTextBox(text, anchor, justification, sizeIndex);
   const SheetPoint centre = box.Centre();
   if (IsVertical(justification)) {
@@ -194,7 +196,8 @@ void SheetPainter::DrawSchText(SheetPoint anchor, std::string_view text, Justifi
   const auto at = [&](double along, double down) -> CanvasPoint {
     const double x = std::round(start + along);
     const double y = std::round(top + down);
-    return IsVertical(justification) ? CanvasPoint{origin.x + y, origin.y - x} : CanvasPoint{origin.x + x, origin.y + y};
+    return IsVertical(justification) ? CanvasPoint{origin.x + y, origin.y - x}
+                                     : CanvasPoint{origin.x + x, origin.y + y};
   };
 
   canvas_.SetFont(font);

@@ -50,7 +50,8 @@ class SheetPainter {
   void FillDot(SheetPoint centre, int halfSide, Color color);
 
   // One line of text, with its overbars.
-  void DrawSchText(SheetPoint anchor, std::string_view text, Justification justification, int sizeIndex = kNormalTextSize);
+  void DrawSchText(SheetPoint anchor, std::string_view text, Justification justification,
+                   int sizeIndex = kNormalTextSize);
 
   void Flush();
 

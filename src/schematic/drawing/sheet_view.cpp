@@ -36,7 +36,9 @@ PixelRect DrawPageTitle(Canvas& page, const std::string& path, bool shown) {
   PixelRect area = page.Bounds();
   page.SetFont({"Arial", page.PointsToPixels(12), true});
   page.SetTextColor(page.IsMonochrome() ? kBlack : SchematicColorOf(SchematicColor::kCommentText));
-  if (shown) page.DrawText({area.Centre().x, area.bottom}, Format(" ---  %s  --- ", path), {TextAlignX::kCentre, TextAlignY::kBottom});
+  if (shown)
+    page.DrawText({area.Centre().x, area.bottom}, Format(" ---  %s  --- ", path),
+                  {TextAlignX::kCentre, TextAlignY::kBottom});
   area.bottom -= MeasureFont(page.GetFont()).Height() + kGap;
   return area;
 }

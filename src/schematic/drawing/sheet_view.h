@@ -13,8 +13,10 @@ namespace orvane {
 
 namespace sheet_cmd {
 inline constexpr Command kShowGrid{"Show Grid", "Show or hide the grid points", "grid"};
-inline constexpr Command kMarkUnconnectedPins{"Mark Unconn. Pins", "Mark the pins that nothing is connected to", "mark_pins"};
-inline constexpr Command kMarkTextAnchors{"Mark Text Anchors", "Mark the points that texts are justified to", "anchors"};
+inline constexpr Command kMarkUnconnectedPins{"Mark Unconn. Pins", "Mark the pins that nothing is connected to",
+                                              "mark_pins"};
+inline constexpr Command kMarkTextAnchors{"Mark Text Anchors", "Mark the points that texts are justified to",
+                                          "anchors"};
 }  // namespace sheet_cmd
 
 // Handles the zoom commands, Pan and the three commands above.

@@ -31,7 +31,8 @@ void SheetViewport::Zoom(double factor, PixelPoint fixed) {
   const double leastScale = std::min(std::max(size_.width, size_.height) / kWidestWindow, mapping_.scale);
   factor = std::clamp(mapping_.scale * factor, leastScale, kMostScreenScale) / mapping_.scale;
   const CanvasPoint origin = mapping_.origin;
-  mapping_ = {mapping_.scale * factor, {fixed.x + (origin.x - fixed.x) * factor, fixed.y + (origin.y - fixed.y) * factor}};
+  mapping_ = {mapping_.scale * factor,
+              {fixed.x + (origin.x - fixed.x) * factor, fixed.y + (origin.y - fixed.y) * factor}};
   asked_ = VisibleBox();
   ResetReach();
 }

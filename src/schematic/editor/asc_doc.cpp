@@ -122,7 +122,8 @@ CAscDoc* CAscDoc::OpenBlock(const SchSymbolInst& instance, const std::string& na
   BlockContext context{block_ ? block_->topPath : Path(), SearchDirectory(), name, Scope().QualifyName(name),
                        instance.symbol->name};
   std::vector<SheetPort> ports = Scope().PortsOf(instance, name);
-  auto* block = dynamic_cast<CAscDoc*>(TheWorkspace().Open(DocumentKind::kSchematic, *path, {.addToRecentFiles = false}));
+  auto* block =
+      dynamic_cast<CAscDoc*>(TheWorkspace().Open(DocumentKind::kSchematic, *path, {.addToRecentFiles = false}));
   // A block that contains the top sheet must not make that a block of itself.
   if (block && !IsSameFile(*path, context.topPath)) block->SetBlockContext(std::move(context), std::move(ports));
   return block;
@@ -217,7 +218,8 @@ std::optional<std::string> CAscDoc::PathToSaveAs(const std::string& chosen) cons
   }
   const std::string path = ReplaceExtension(chosen, kSchematicExtension);
   const std::string question = Format("%s already exists.\nDo you want to replace it?\n", path);
-  return !FileExists(path) || AskUser(question, MessageButtons::kYesNo) == Answer::kYes ? std::optional(path) : std::nullopt;
+  return !FileExists(path) || AskUser(question, MessageButtons::kYesNo) == Answer::kYes ? std::optional(path)
+                                                                                        : std::nullopt;
 }
 
 void CAscDoc::OnPathChanged() {

@@ -54,7 +54,9 @@ void CAscView::AddProbeCommands() {
     StartExclusiveTool(std::make_shared<ProbeReferenceMode>(*this));
   };
   Commands().On(sch_cmd::kSetProbeReference, chooseReference).EnabledIf(takesReference);
-  Commands().On(sch_cmd::kMarkReference, [this] { probe_->SetReference(rightClick_.net, rightClick_.point); }).EnabledIf(takesReference);
+  Commands()
+      .On(sch_cmd::kMarkReference, [this] { probe_->SetReference(rightClick_.net, rightClick_.point); })
+      .EnabledIf(takesReference);
 }
 
 void CAscView::PlaceDataFlag() {
@@ -82,7 +84,8 @@ void CAscView::ResetMode() {
 
 void CAscView::OnSheetChanged() {
   const SheetScope scope = Doc().Scope();
-  for (SchDataFlag& flag : Doc().UnrecordedSheet().dataFlags) UpdateDataFlagValue(flag, scope, runs_.OperatingPoint().get());
+  for (SchDataFlag& flag : Doc().UnrecordedSheet().dataFlags)
+    UpdateDataFlagValue(flag, scope, runs_.OperatingPoint().get());
   UpdateExtents();
 }
 
@@ -135,10 +138,14 @@ void CAscView::DrawContents(SheetPainter& painter) {
   const SheetScope scope = Doc().Scope();
   SheetDrawOptions options{.hideDataFlags = hideDataFlags_, .highlightName = searchText_};
   if (!highlightedPart_.empty()) {
-    options.isPartHighlighted = [&](std::string_view name) { return EqualsNoCase(scope.QualifyName(name), highlightedPart_); };
+    options.isPartHighlighted = [&](std::string_view name) {
+      return EqualsNoCase(scope.QualifyName(name), highlightedPart_);
+    };
   }
   if (!HighlightNetName().empty()) {
-    options.isNetHighlighted = [&](std::string_view net) { return EqualsNoCase(scope.QualifyNetName(net), HighlightNetName()); };
+    options.isNetHighlighted = [&](std::string_view net) {
+      return EqualsNoCase(scope.QualifyNetName(net), HighlightNetName());
+    };
   }
   DrawSheet(painter, Doc().Sheet(), options);
 }

@@ -33,11 +33,14 @@ std::string AnalysisDescription(const std::string& directive) {
 
 }  // namespace
 
-std::optional<std::string> SelectInstance(const std::vector<std::string>& names) { return SelectOne("Select Instance", names); }
+std::optional<std::string> SelectInstance(const std::vector<std::string>& names) {
+  return SelectOne("Select Instance", names);
+}
 
 std::optional<std::string> SelectTrace(const std::vector<std::string>& traces) {
   if (traces.size() == 1) return traces.front();
-  return !traces.empty() && traces.front().starts_with("V(") ? SelectOne("Select Voltage", traces) : SelectInstance(traces);
+  return !traces.empty() && traces.front().starts_with("V(") ? SelectOne("Select Voltage", traces)
+                                                             : SelectInstance(traces);
 }
 
 std::optional<std::size_t> SelectAnalysis(const std::vector<std::string>& directives) {

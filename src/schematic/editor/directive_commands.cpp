@@ -35,7 +35,8 @@ std::optional<std::string> AskForAnalysis(const std::vector<DirectiveLine>& line
   std::string command = present;
   FormDialog dialog("Edit Simulation Command");
   dialog.Text("", &command);
-  const bool isNew = dialog.Run() && command != present && ClassifyAnalysisDirective(command) != AnalysisDirective::kNone;
+  const bool isNew =
+      dialog.Run() && command != present && ClassifyAnalysisDirective(command) != AnalysisDirective::kNone;
   return isNew ? std::optional(command) : std::nullopt;
 }
 
@@ -43,8 +44,9 @@ std::optional<std::string> AskForAnalysis(const std::vector<DirectiveLine>& line
 bool SwitchAnalysis(SchematicSheet& sheet, const std::string& command) {
   const std::vector<DirectiveLine> lines = CollectAnalysisLines(sheet);
   for (const DirectiveLine& line : lines) CommentOutDirectiveLine(sheet, line);
-  const auto sameKind = std::ranges::find_if(
-      lines, [&](const DirectiveLine& line) { return IsAnalysisLine(line.text) == ClassifyAnalysisDirective(command); });
+  const auto sameKind = std::ranges::find_if(lines, [&](const DirectiveLine& line) {
+    return IsAnalysisLine(line.text) == ClassifyAnalysisDirective(command);
+  });
   if (sameKind != lines.end()) ReplaceDirectiveLine(sheet, *sameKind, command);
   return sameKind != lines.end();
 }
@@ -55,12 +57,14 @@ void EditSimulationCommand(CAscView& view) {
   if (!command) return;
   bool replaced = false;
   if (!lines.empty()) view.Doc().Edit([&](SchematicSheet& sheet) { replaced = SwitchAnalysis(sheet, *command); });
-  if (!replaced) view.StartExclusiveTool(std::make_shared<PlaceTextMode>(view, SchText{.isDirective = true, .text = *command}));
+  if (!replaced)
+    view.StartExclusiveTool(std::make_shared<PlaceTextMode>(view, SchText{.isDirective = true, .text = *command}));
 }
 
 void PlaceText(CAscView& view, bool isDirective) {
   view.StartExclusiveTool(nullptr);
-  if (std::optional<SchText> text = AskForText(isDirective)) view.StartTool(std::make_shared<PlaceTextMode>(view, std::move(*text)));
+  if (std::optional<SchText> text = AskForText(isDirective))
+    view.StartTool(std::make_shared<PlaceTextMode>(view, std::move(*text)));
 }
 
 // Below the drawing, on the grid that texts keep to in a file.

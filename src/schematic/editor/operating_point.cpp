@@ -19,7 +19,8 @@ std::shared_ptr<CRawData> LoadOperatingPoint(const std::string& rawPath, const C
   return data->LoadRawTraces() ? data : nullptr;
 }
 
-std::optional<std::string> FormatOperatingValue(CRawData& data, const std::string& expression, const std::string& aliasNet) {
+std::optional<std::string> FormatOperatingValue(CRawData& data, const std::string& expression,
+                                                const std::string& aliasNet) {
   WaveExprOptions options = LiveWaveExprOptions();
   options.alias = aliasNet;
   RealWaveExpr compiled;
@@ -34,7 +35,8 @@ std::optional<std::string> FormatOperatingValue(CRawData& data, const std::strin
 
 void UpdateDataFlagValue(SchDataFlag& flag, const SheetScope& scope, CRawData* data) {
   const std::string expression = flag.expression.empty() ? "$" : flag.expression;
-  flag.displayText = data ? FormatOperatingValue(*data, expression, scope.QualifyNetName(flag.netText)).value_or("") : "";
+  flag.displayText =
+      data ? FormatOperatingValue(*data, expression, scope.QualifyNetName(flag.netText)).value_or("") : "";
 }
 
 }  // namespace orvane

@@ -15,7 +15,8 @@ namespace orvane {
 std::shared_ptr<CRawData> LoadOperatingPoint(const std::string& rawPath, const CRawData* plotted);
 
 // With its unit: "7.5V". "$" in the expression is the voltage of `aliasNet`. None when there is no finite value.
-std::optional<std::string> FormatOperatingValue(CRawData& data, const std::string& expression, const std::string& aliasNet = {});
+std::optional<std::string> FormatOperatingValue(CRawData& data, const std::string& expression,
+                                                const std::string& aliasNet = {});
 
 // Without data, or without a value in them, the flag shows "???".
 void UpdateDataFlagValue(SchDataFlag& flag, const SheetScope& scope, CRawData* data);

@@ -38,7 +38,8 @@ inline constexpr Command kMarkReference{"Mark Reference", "Plot voltages against
 inline constexpr Command kPlaceDataFlag{"Place .op Data Label", "Show the operating point of this net on the sheet"};
 
 // The hierarchy.
-inline constexpr Command kOpenSheetSymbol{"Open this Sheet's &Symbol", "Open or create the symbol of this sheet", "symbol"};
+inline constexpr Command kOpenSheetSymbol{"Open this Sheet's &Symbol", "Open or create the symbol of this sheet",
+                                          "symbol"};
 inline constexpr Command kCreateSymbol{"Create a &New Symbol", "Create a symbol beside this sheet", "new_symbol"};
 inline constexpr Command kCreateSheet{"Create a New S&heet", "Create a sheet beside this one", "new_schematic"};
 

@@ -58,8 +58,9 @@ void SchematicRuns::AddCommands() {
 
 void SchematicRuns::OnBlockContextChanged() {
   CommandMap& commands = view_.Commands();
-  for (const Command* command : {&cmd::kPause, &cmd::kHalt, &cmd::kQuitSteps, &cmd::kMarchingStart, &cmd::kMarchingPause,
-                                 &cmd::kClearWaveforms, &cmd::kVisibleTraces, &sch_cmd::kMarkStart, &sch_cmd::kMarkEnd}) {
+  for (const Command* command :
+       {&cmd::kPause, &cmd::kHalt, &cmd::kQuitSteps, &cmd::kMarchingStart, &cmd::kMarchingPause, &cmd::kClearWaveforms,
+        &cmd::kVisibleTraces, &sch_cmd::kMarkStart, &sch_cmd::kMarkEnd}) {
     commands.Forward(*command, [this] { return TopRuns() ? &TopRuns()->view_.Commands() : nullptr; });
   }
   commands.On(cmd::kRun, [this] { Run(); }).EnabledIf([this] {
@@ -89,7 +90,9 @@ CRawDoc* SchematicRuns::PlottableWaveform() const {
   return waveform && waveform->PointCount() > 0 && !waveform->IsLoading() ? waveform : nullptr;
 }
 
-std::shared_ptr<CRawData> SchematicRuns::OperatingPoint() const { return TopRuns() ? TopRuns()->operatingPoint_ : nullptr; }
+std::shared_ptr<CRawData> SchematicRuns::OperatingPoint() const {
+  return TopRuns() ? TopRuns()->operatingPoint_ : nullptr;
+}
 
 CSaveTracesDlg* SchematicRuns::SaveTracesDialog() const {
   return TopRuns() ? TopRuns()->controller_.SaveTracesDialog() : nullptr;

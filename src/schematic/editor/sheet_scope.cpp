@@ -12,7 +12,8 @@ namespace orvane {
 namespace {
 
 std::size_t IndexOfName(const std::vector<std::string>& names, std::string_view name) {
-  return std::ranges::find_if(names, [&](const std::string& other) { return EqualsNoCase(other, name); }) - names.begin();
+  return std::ranges::find_if(names, [&](const std::string& other) { return EqualsNoCase(other, name); }) -
+         names.begin();
 }
 
 // The net outside for a port, or for a member of a port that is a bus. Empty when the port is not that net's.

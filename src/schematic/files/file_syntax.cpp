@@ -23,8 +23,8 @@ struct GraphicKind {
   std::vector<SchShape> SchGraphics::*shapes;
 };
 constexpr GraphicKind kShapeKinds[] = {{"LINE", "Line", &SchGraphics::lines},
-                                     {"RECTANGLE", "Rectangle", &SchGraphics::rectangles},
-                                     {"CIRCLE", "Circle", &SchGraphics::circles}};
+                                       {"RECTANGLE", "Rectangle", &SchGraphics::rectangles},
+                                       {"CIRCLE", "Circle", &SchGraphics::circles}};
 
 void AppendGraphicLine(std::string& out, std::string_view keyword, std::initializer_list<SheetPoint> points,
                        ShapeStyle style) {

@@ -10,7 +10,8 @@ namespace orvane {
 namespace {
 
 bool AllPinsOnOneNet(const SchSymbolInst& instance) {
-  return std::ranges::all_of(instance.pinNets, [&](const std::string& net) { return EqualsNoCase(net, instance.pinNets[0]); });
+  return std::ranges::all_of(instance.pinNets,
+                             [&](const std::string& net) { return EqualsNoCase(net, instance.pinNets[0]); });
 }
 
 std::string ReportedName(const SchSymbolInst& instance) {

@@ -41,10 +41,12 @@ class SchematicJobs : public testing::Test {
 TEST_F(SchematicJobs, TheCommandLineWritesTheNetlistOrSaysWhyNot) {
   const std::string path = folder_.Write("DIV.asc", kDivider);
   EXPECT_EQ(Run("-netlist", "DIV.asc").exitCode, 0);
-  EXPECT_EQ(folder_.Read("DIV.net"), "* " + path + "\nV1 N001 0 10\nR1 N001 OUT 1k\nR2 OUT 0 3k\n.op\n.backanno\n.end\n");
+  EXPECT_EQ(folder_.Read("DIV.net"),
+            "* " + path + "\nV1 N001 0 10\nR1 N001 OUT 1k\nR2 OUT 0 3k\n.op\n.backanno\n.end\n");
 
   folder_.Write("hollow.asy", BlockSymbolText({"a"}));
-  for (const auto& [symbol, problem] : {std::pair{"hollow", "Missing schematic(s)"}, {"gone", "Couldn't find symbol(s)"}}) {
+  for (const auto& [symbol, problem] :
+       {std::pair{"hollow", "Missing schematic(s)"}, {"gone", "Couldn't find symbol(s)"}}) {
     folder_.Write("bad.asc", PartText(symbol, 0, 0, "X1"));
     const ProgramResult result = Run("-netlist", "bad.asc");
     EXPECT_NE(result.exitCode, 0);
@@ -58,8 +60,10 @@ TEST_F(SchematicJobs, TheDividerWorksInEveryOrientation) {
   for (int turn = 0; turn < kOrientationCount; ++turn) {
     const auto orientation = static_cast<Orientation>(turn);
     SchematicSheet sheet = SheetOf(kDivider);
-    for (SchSymbolInst& part : sheet.instances) part.transform = {orientation, TransformPoint(orientation, part.transform.offset)};
-    for (SchWire& wire : sheet.wires) wire = {TransformPoint(orientation, wire.p1), TransformPoint(orientation, wire.p2)};
+    for (SchSymbolInst& part : sheet.instances)
+      part.transform = {orientation, TransformPoint(orientation, part.transform.offset)};
+    for (SchWire& wire : sheet.wires)
+      wire = {TransformPoint(orientation, wire.p1), TransformPoint(orientation, wire.p2)};
     for (SchFlag& flag : sheet.flags) flag.point = TransformPoint(orientation, flag.point);
     EXPECT_NEAR(OutputOf(FormatAscText(sheet)), 7.5, 1e-6) << OrientationName(orientation);
   }
@@ -68,11 +72,13 @@ TEST_F(SchematicJobs, TheDividerWorksInEveryOrientation) {
 TEST_F(SchematicJobs, ABufferedBlockIsUsedTwice) {
   folder_.Write("stage.asy", BlockSymbolText({"a", "y"}));
   // The source reads its net by the name that loses to the jumper.
-  folder_.Write("stage.asc", LabelledResistor(0, "R1", "a", "loser", "{r}") + LabelledResistor(96, "R2", "mid", "0", "3k") +
-                                 LabelledResistor(192, "R3", "loser", "mid", "0") + PartText("bv", 320, 0, "B1", "V=V(loser)") +
-                                 "FLAG 320 16 y\nFLAG 320 96 0\n" + DirectiveText(".param r=1k\\n.tran 1\\n+ uic"));
-  EXPECT_NEAR(OutputOf(PartText("voltage", 0, -16, "V1", "16") + "FLAG 0 80 0\nWIRE 0 0 160 0\n" + PartText("stage", 160, 0, "X1") +
-                       PartText("stage", 160, 64, "X2") + "FLAG 160 128 out\n" + DirectiveText(".op")),
+  folder_.Write("stage.asc",
+                LabelledResistor(0, "R1", "a", "loser", "{r}") + LabelledResistor(96, "R2", "mid", "0", "3k") +
+                    LabelledResistor(192, "R3", "loser", "mid", "0") + PartText("bv", 320, 0, "B1", "V=V(loser)") +
+                    "FLAG 320 16 y\nFLAG 320 96 0\n" + DirectiveText(".param r=1k\\n.tran 1\\n+ uic"));
+  EXPECT_NEAR(OutputOf(PartText("voltage", 0, -16, "V1", "16") + "FLAG 0 80 0\nWIRE 0 0 160 0\n" +
+                       PartText("stage", 160, 0, "X1") + PartText("stage", 160, 64, "X2") + "FLAG 160 128 out\n" +
+                       DirectiveText(".op")),
               9, 1e-6);
 }
 

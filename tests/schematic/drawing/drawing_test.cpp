@@ -67,7 +67,8 @@ TEST_F(Drawing, AMonochromePrintHasNoColour) {
 
 TEST_F(Drawing, HighlightsTakeWholeWordsAndWholeNets) {
   const SchematicSheet sheet = SheetOf(kDivider + PartText("cap", 320, 0, "C1", "10u ic={start}"));
-  EXPECT_EQ(Draw(sheet, {.isNetHighlighted = [](auto net) { return net == "N001"; }}).At(mapping_.ToPixel({64, 16})), kYellow);
+  EXPECT_EQ(Draw(sheet, {.isNetHighlighted = [](auto net) { return net == "N001"; }}).At(mapping_.ToPixel({64, 16})),
+            kYellow);
   for (const char* word : {"10U", "START", "c1"}) EXPECT_TRUE(InstanceMentions(sheet.instances[3], word)) << word;
   for (const char* word : {"10", "star", ""}) EXPECT_FALSE(InstanceMentions(sheet.instances[3], word)) << word;
 }
@@ -78,12 +79,14 @@ TEST_F(Drawing, EveryShippedSymbolStaysWithinItsBoundsInEveryOrientation) {
   LiveSettings().markUnconnectedPins = false;
   for (const std::string& name : ListSymbolNames()) {
     for (int turn = 0; turn < kOrientationCount && !name.starts_with('['); ++turn) {
-      SchematicSheet sheet = SheetOf(Format("SYMBOL %s 0 0 %s\nSYMATTR InstName U12\n", name, OrientationName(Orientation(turn))));
+      SchematicSheet sheet =
+          SheetOf(Format("SYMBOL %s 0 0 %s\nSYMATTR InstName U12\n", name, OrientationName(Orientation(turn))));
       const SheetBox bounds = sheet.instances[0].bounds.Grown(4);
       sheet.bounds = bounds.Grown(40);
       Picture picture = Draw(sheet);
       const Color background = picture.At({0, 0});
-      const PixelRect inside = PixelRect::Spanning(mapping_.ToPixel({bounds.left, bounds.top}), mapping_.ToPixel({bounds.right, bounds.bottom}));
+      const PixelRect inside = PixelRect::Spanning(mapping_.ToPixel({bounds.left, bounds.top}),
+                                                   mapping_.ToPixel({bounds.right, bounds.bottom}));
       picture.Draw([&](Canvas& canvas) { canvas.FillRect(inside, background); });
       EXPECT_EQ(picture.Count(background), size_.width * size_.height) << name << ' ' << turn;
     }
@@ -111,9 +114,11 @@ TEST_F(Drawing, ShowsTheLibrary) {
 
 TEST_F(Drawing, EveryKindOfLabelIsFoundWhereItIsDrawn) {
   size_ = {1400, 1100};
-  std::string text = "TEXT 0 1200 Left 3 ;a _barred note\\nof two lines\nTEXT 600 1300 VLeft 2 !.op _x\nBUSTAP 800 1200 816 1200\n"
-                     "WIRE 800 1168 800 1264\nFLAG 800 1168 D[0:3]\nARC Normal 900 1200 1000 1260 1000 1230 900 1230 1\n";
-  const char* kinds[][2] = {{"0", ""}, {"COM", ""}, {"_RESET", ""}, {"$G_VDD", ""}, {"in", "In"}, {"out", "Out"}, {"both", "BiDir"}};
+  std::string text =
+      "TEXT 0 1200 Left 3 ;a _barred note\\nof two lines\nTEXT 600 1300 VLeft 2 !.op _x\nBUSTAP 800 1200 816 1200\n"
+      "WIRE 800 1168 800 1264\nFLAG 800 1168 D[0:3]\nARC Normal 900 1200 1000 1260 1000 1230 900 1230 1\n";
+  const char* kinds[][2] = {{"0", ""},    {"COM", ""},    {"_RESET", ""},   {"$G_VDD", ""},
+                            {"in", "In"}, {"out", "Out"}, {"both", "BiDir"}};
   for (int row = 0; row < std::ssize(kinds); ++row) {
     int x = 0;
     for (const unsigned directions : {0, 1, 2, 3, 4, 8, 12, 15}) {
@@ -144,9 +149,10 @@ TEST_F(Drawing, HitsGoByPriorityAndDistance) {
   const SheetPoint base = sheet.instances[3].transform.Apply(sheet.instances[3].symbol->pins[1].point);
   using enum HitKind;
   const std::tuple<SheetPoint, HitKind, std::string> cases[] = {
-      {{64, 24}, kWire, "N001"},   {{96, 7}, kNothing, ""},       {{128, 20}, kPinNet, "N001"}, {{128, 56}, kInstance, "R1"},
-      {{160, 72}, kAttribute, "1k"}, {{0, 110}, kFlag, "0"},      {base, kInstance, "Q1"},      {{16, 428}, kText, "one\ntwo"},
-      {{16, 450}, kNothing, ""},   {{16, 328}, kWire, "N002"}};
+      {{64, 24}, kWire, "N001"},    {{96, 7}, kNothing, ""},        {{128, 20}, kPinNet, "N001"},
+      {{128, 56}, kInstance, "R1"}, {{160, 72}, kAttribute, "1k"},  {{0, 110}, kFlag, "0"},
+      {base, kInstance, "Q1"},      {{16, 428}, kText, "one\ntwo"}, {{16, 450}, kNothing, ""},
+      {{16, 328}, kWire, "N002"}};
   for (const auto& [point, kind, name] : cases) {
     const SheetHit hit = HitTestItem(sheet, point);
     EXPECT_EQ(hit.kind, kind) << point.x << ',' << point.y;
@@ -157,7 +163,8 @@ TEST_F(Drawing, HitsGoByPriorityAndDistance) {
 }
 
 TEST_F(Drawing, ShapesAreFoundByTheirOutlines) {
-  const SchematicSheet sheet = SheetOf("LINE Normal 0 0 100 0\nRECTANGLE Normal 0 100 100 200\nARC Normal 200 0 300 100 300 50 250 0\n");
+  const SchematicSheet sheet =
+      SheetOf("LINE Normal 0 0 100 0\nRECTANGLE Normal 0 100 100 200\nARC Normal 200 0 300 100 300 50 250 0\n");
   const auto kindAt = [&](SheetPoint point) {
     const std::optional<GraphicHit> hit = FindShapeNear(sheet, point);
     return hit ? std::optional(hit->kind) : std::nullopt;

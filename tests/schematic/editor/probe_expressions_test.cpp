@@ -52,7 +52,8 @@ TEST(ProbeExpressions, AWireCarriesTheSumOfThePinsOnOneSide) {
 }
 
 TEST(ProbeExpressions, TheArrowPointsFromTheFirstPinToTheSecond) {
-  const std::pair<const char*, unsigned> cases[] = {{"R0", kLeavesDown}, {"R90", kLeavesLeft}, {"M90", kLeavesRight}, {"M180", kLeavesUp}};
+  const std::pair<const char*, unsigned> cases[] = {
+      {"R0", kLeavesDown}, {"R90", kLeavesLeft}, {"M90", kLeavesRight}, {"M180", kLeavesUp}};
   for (const auto& [orientation, direction] : cases) {
     EXPECT_EQ(CurrentArrowDirection(SheetOf(Format("SYMBOL res 0 0 %s", orientation)).instances[0], {}), direction);
   }
@@ -61,7 +62,8 @@ TEST(ProbeExpressions, TheArrowPointsFromTheFirstPinToTheSecond) {
 TEST(SheetScope, APortHasTheNameOfTheNetOutside) {
   const ScratchFolder folder;
   folder.Write("pair.asy", BlockSymbolText({"d[0:1]", "clk", "vss"}));
-  const SchematicSheet parent = SheetOf(PartText("pair", 0, 0, "U[0:1]") + "FLAG 0 0 D[3:0]\nFLAG 0 64 c\nFLAG 0 128 0\n", folder.Path());
+  const SchematicSheet parent =
+      SheetOf(PartText("pair", 0, 0, "U[0:1]") + "FLAG 0 0 D[3:0]\nFLAG 0 64 c\nFLAG 0 128 0\n", folder.Path());
   SchematicSheet inside;
   inside.ports = SheetScope{parent, "X1"}.PortsOf(parent.instances[0], "U[1]");
   const SheetScope scope{inside, "X1:U[1]"};

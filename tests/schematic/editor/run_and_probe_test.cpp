@@ -20,12 +20,15 @@ constexpr SheetPoint kGround{128, 216};
 constexpr SheetPoint kR1{128, 56};
 
 const std::string kTransient = kDividerCircuit + "FLAG 0 16 in\n" + DirectiveText(".tran 1m");
-const std::string kEndless = ReplaceAll(kDividerCircuit, "Value 10", "Value SINE(0 1 1k)") + DirectiveText(".tran 0 1e6 0 1u");
+const std::string kEndless =
+    ReplaceAll(kDividerCircuit, "Value 10", "Value SINE(0 1 1k)") + DirectiveText(".tran 0 1e6 0 1u");
 
 class RunAndProbe : public SchematicTest {
  protected:
   CRawDoc& Waveform() const { return *Window().Runs().LinkedWaveform(); }
-  const std::vector<PlotTrace>& Traces() const { return static_cast<CRawView*>(Waveform().GetView())->Stack().ActivePane().traces; }
+  const std::vector<PlotTrace>& Traces() const {
+    return static_cast<CRawView*>(Waveform().GetView())->Stack().ActivePane().traces;
+  }
 
   // Each trace with its value at the end.
   std::vector<std::string> Plotted() const {
@@ -124,7 +127,8 @@ TEST_F(RunAndProbe, ABlockProbesIntoTheRunOfItsTopSheet) {
 }
 
 TEST_F(RunAndProbe, ABusAsksWhichMemberToPlot) {
-  OpenSheet(ReplaceAll(ReplaceAll(kTransient, "16 in", "16 D[1]"), "OUT", "D[0]") + "WIRE 320 0 320 96\nFLAG 320 0 D[0:2]\n");
+  OpenSheet(ReplaceAll(ReplaceAll(kTransient, "16 in", "16 D[1]"), "OUT", "D[0]") +
+            "WIRE 320 0 320 96\nFLAG 320 0 D[0:2]\n");
   RunToEnd();
   ExpectDialog("Select Voltage", [](DialogDriver& dialog) { dialog.Ok(); });
   ClickAt({320, 64});
@@ -163,7 +167,8 @@ TEST_F(RunAndProbe, ClosingDuringARunLetsAnotherStart) {
 }
 
 TEST_F(RunAndProbe, OfSeveralAnalysesTheOthersBecomeComments) {
-  OpenSheet(ReplaceAll(kDividerCircuit, "Value 10", "Value AC 1") + DirectiveText(".tran 1m\\n+ uic") + DirectiveText(".ac dec 10 1 1k", 288));
+  OpenSheet(ReplaceAll(kDividerCircuit, "Value 10", "Value AC 1") + DirectiveText(".tran 1m\\n+ uic") +
+            DirectiveText(".ac dec 10 1 1k", 288));
   ExpectDialog("Select SPICE analysis to run", [](DialogDriver& dialog) { dialog.Cancel(); });
   Execute(cmd::kRun);
   EXPECT_FALSE(Doc().IsModified());

@@ -58,7 +58,8 @@ std::string SubcircuitPowerExpr(const SheetScope& scope, const SchSymbolInst& in
 // All that is connected to one end of a wire, when the wire itself is taken away.
 class WireSide {
  public:
-  WireSide(const SchematicSheet& sheet, const PointIndex& wireEnds, std::size_t removed, SheetPoint end) : points_{end} {
+  WireSide(const SchematicSheet& sheet, const PointIndex& wireEnds, std::size_t removed, SheetPoint end)
+      : points_{end} {
     std::vector<bool> followed(sheet.wires.size());
     followed[removed] = true;
     for (std::size_t next = 0; next < points_.size(); ++next) {
@@ -86,7 +87,8 @@ struct SideCurrent {
 SideCurrent SumPinCurrents(const SheetScope& scope, const WireSide& side, PinFlow positive) {
   SideCurrent current;
   // A label joins the net to places that the wires do not reach.
-  bool isComplete = std::ranges::none_of(scope.sheet.flags, [&](const SchFlag& flag) { return side.Holds(flag.point); });
+  bool isComplete =
+      std::ranges::none_of(scope.sheet.flags, [&](const SchFlag& flag) { return side.Holds(flag.point); });
   for (const SchSymbolInst& instance : scope.sheet.instances) {
     ForEachPin(instance, [&](const SymbolPin& pin, std::size_t index, SheetPoint point) {
       if (!pin.IsConnectable() || !side.Holds(point)) return;
@@ -111,7 +113,8 @@ std::vector<std::string> PinNamesInNetlistOrder(const SymbolData& symbol) {
   std::vector<std::string> names;
   int place = 1;
   for (const SymbolPin& pin : symbol.pins) {
-    const std::vector<std::string> members = HasBusSyntax(pin.pinName) ? ExpandNetNames(pin.pinName) : std::vector{pin.pinName};
+    const std::vector<std::string> members =
+        HasBusSyntax(pin.pinName) ? ExpandNetNames(pin.pinName) : std::vector{pin.pinName};
     for (; place < pin.spiceOrder && names.size() < kMaxBusWidth; ++place) names.resize(names.size() + members.size());
     names.insert(names.end(), members.begin(), members.end());
     ++place;
@@ -127,14 +130,16 @@ std::string VoltageProbeExpression(const std::string& a, const std::string& b) {
   return IsGroundNetName(b) ? Format("V(%s)", a) : Format("V(%s,%s)", a, b);
 }
 
-std::string PinCurrentExpression(const SchSymbolInst& instance, const std::string& name, std::optional<std::size_t> pin) {
+std::string PinCurrentExpression(const SchSymbolInst& instance, const std::string& name,
+                                 std::optional<std::size_t> pin) {
   const char letter = GetInstancePrefix(instance);
   if (!pin) return Format("I(%s)", name);
   if (IsSubcircuitLetter(letter)) return Format("Ix(%s:%s)", name, instance.symbol->pins[*pin].pinName);
   if (*pin < TerminalLetters(letter).size()) return Format("I%c(%s)", TerminalLetters(letter)[*pin], name);
   // An RC line is simulated as a chain of lumps, of which these are the first and the last resistor.
   constexpr const char* kRcLineCurrents[] = {"I(%s#rlo1)", "-I(%s#rhi1)", "(I(%s#rhi1)-I(%s#rlo1))"};
-  return letter == 'U' && *pin < std::size(kRcLineCurrents) ? ReplaceAll(kRcLineCurrents[*pin], "%s", name) : Format("I(%s)", name);
+  return letter == 'U' && *pin < std::size(kRcLineCurrents) ? ReplaceAll(kRcLineCurrents[*pin], "%s", name)
+                                                            : Format("I(%s)", name);
 }
 
 std::string InstancePowerExpr(const SheetScope& scope, const SchSymbolInst& instance,
@@ -149,14 +154,17 @@ std::string InstancePowerExpr(const SheetScope& scope, const SchSymbolInst& inst
         VoltageProbeExpression(scope.QualifyNetName(instance.PinNet(from)), scope.QualifyNetName(instance.PinNet(to)));
     return voltage.empty() ? voltage : voltage + '*' + current;
   };
-  const auto pinTerm = [&](std::size_t from, std::size_t to) { return term(from, to, PinCurrentExpression(instance, name, from)); };
+  const auto pinTerm = [&](std::size_t from, std::size_t to) {
+    return term(from, to, PinCurrentExpression(instance, name, from));
+  };
   std::string sum;
   if (HasOneCurrent(letter)) {
     sum = pinTerm(0, 1);
   } else if (IsOneOf(letter, "JMQZ")) {
     sum = pinTerm(0, 2);
     AddTerm(sum, pinTerm(1, 2));
-    if (const std::string substrate = pinTerm(3, 2); !substrate.empty() && isPlottable(substrate)) AddTerm(sum, substrate);
+    if (const std::string substrate = pinTerm(3, 2); !substrate.empty() && isPlottable(substrate))
+      AddTerm(sum, substrate);
   } else if (IsOneOf(letter, "OT")) {
     sum = pinTerm(0, 1);
     AddTerm(sum, pinTerm(2, 3));
@@ -173,7 +181,8 @@ std::string WireCurrentExpr(const SheetScope& scope, std::size_t wire) {
   const WireSide firstSide(sheet, wireEnds, wire, sheet.wires[wire].p1);
   if (firstSide.Holds(sheet.wires[wire].p2)) return {};  // In a loop of wires, the current of one is anybody's guess.
   const SideCurrent first = SumPinCurrents(scope, firstSide, PinFlow::kIntoPart);
-  const SideCurrent second = SumPinCurrents(scope, WireSide(sheet, wireEnds, wire, sheet.wires[wire].p2), PinFlow::kOutOfPart);
+  const SideCurrent second =
+      SumPinCurrents(scope, WireSide(sheet, wireEnds, wire, sheet.wires[wire].p2), PinFlow::kOutOfPart);
   if (first.hasJumper || second.hasJumper) return {};
   return second.sum.empty() || (!first.sum.empty() && first.sum.size() < second.sum.size()) ? first.sum : second.sum;
 }
@@ -191,7 +200,8 @@ void RenameSubcircuitPinCurrents(const SheetScope& scope, CRawData& data) {
   for (const SchSymbolInst& instance : scope.sheet.instances) {
     if (GetInstancePrefix(instance) != 'X' && !IsBlockInstance(instance)) continue;
     const std::vector<std::string> pinNames = PinNamesInNetlistOrder(*instance.symbol);
-    for (const std::string& name : InstanceMemberNames(instance)) RenamePinCurrents(data, scope.QualifyName(name), pinNames);
+    for (const std::string& name : InstanceMemberNames(instance))
+      RenamePinCurrents(data, scope.QualifyName(name), pinNames);
   }
 }
 

@@ -15,7 +15,8 @@ class CRawData;
 std::string VoltageProbeExpression(const std::string& a, const std::string& b);
 
 // The current of a pin, or of the part when the pin has none of its own. `name` is the part's qualified name.
-std::string PinCurrentExpression(const SchSymbolInst& instance, const std::string& name, std::optional<std::size_t> pin);
+std::string PinCurrentExpression(const SchSymbolInst& instance, const std::string& name,
+                                 std::optional<std::size_t> pin);
 
 // The power that a part takes up. The term of a substrate pin is left out unless `isPlottable` accepts it.
 std::string InstancePowerExpr(const SheetScope& scope, const SchSymbolInst& instance,

@@ -52,13 +52,15 @@ SheetHit ProbeMode::HitUnder(const PointerEvent& event) const {
 }
 
 bool ProbeMode::IsNearReferenceProbe(SheetPoint point) const {
-  return reference_ && view_.Runs().PlottableWaveform() && SheetBox::Around(reference_->point, kMarkReach).Contains(point);
+  return reference_ && view_.Runs().PlottableWaveform() &&
+         SheetBox::Around(reference_->point, kMarkReach).Contains(point);
 }
 
 ProbeOffer ProbeMode::OfferAt(const PointerEvent& event) const {
   const SheetHit hit = HitUnder(event);
   if (view_.Runs().SaveTracesDialog()) return OfferForSaving(view_.Doc().Scope(), hit);
-  if (start_) return hit.IsNet() ? MakeProber().OfferForDrag(start_->net, hit.name) : ProbeOffer{.pointer = Pointer::kProbeStart};
+  if (start_)
+    return hit.IsNet() ? MakeProber().OfferForDrag(start_->net, hit.name) : ProbeOffer{.pointer = Pointer::kProbeStart};
   if (!hit && FindShapeNear(view_.Doc().Sheet(), event.At())) {
     return {"Right click to edit line type of this graphic object (solid, dash, dot, etc.)"};
   }
@@ -122,7 +124,8 @@ void ProbeMode::OpenBlockUnder(const PointerEvent& event) const {
   if (hit.kind != HitKind::kInstance || hit.pin) return;
   const SchSymbolInst instance = view_.Doc().Sheet().instances[hit.index];
   if (!IsBlockInstance(instance)) return;
-  const std::optional<std::string> name = HasBusSyntax(hit.name) ? SelectInstance(InstanceMemberNames(instance)) : hit.name;
+  const std::optional<std::string> name =
+      HasBusSyntax(hit.name) ? SelectInstance(InstanceMemberNames(instance)) : hit.name;
   if (name) view_.Doc().OpenBlock(instance, *name);
 }
 

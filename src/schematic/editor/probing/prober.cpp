@@ -67,7 +67,8 @@ ProbeOffer Prober::OfferFor(const SheetHit& hit, bool alt) const {
 }
 
 ProbeOffer Prober::OfferForText(const SheetHit& hit) const {
-  if (hit.kind == HitKind::kText) return {Format("Right click to edit \"%s\"", ReplaceAll(hit.name, "\n", " ")), Pointer::kText};
+  if (hit.kind == HitKind::kText)
+    return {Format("Right click to edit \"%s\"", ReplaceAll(hit.name, "\n", " ")), Pointer::kText};
   if (hit.kind == HitKind::kAttribute) {
     if (hit.attributeId == AttrIds().instName) return {"Right click to edit the Name of " + hit.name, Pointer::kText};
     return {Format("Right click to edit \"%s\", the %s of %s", hit.name, AttrRegistry().AttrNameFromId(hit.attributeId),
@@ -76,9 +77,10 @@ ProbeOffer Prober::OfferForText(const SheetHit& hit) const {
   }
   if (hit.kind != HitKind::kDataFlag) return {};
   const std::string& expression = scope_.sheet.dataFlags[hit.index].expression;
-  const char* format = sources_.operatingPoint ? "Right click to edit \"%s\", the displayed expression."
-                                               : "This will display .op information when available, replacing \"???\".  "
-                                                 "Current expression value: \"%s\".";
+  const char* format = sources_.operatingPoint
+                           ? "Right click to edit \"%s\", the displayed expression."
+                           : "This will display .op information when available, replacing \"???\".  "
+                             "Current expression value: \"%s\".";
   return {Format(format, expression.empty() ? "$" : expression), Pointer::kText};
 }
 
@@ -97,7 +99,8 @@ ProbeOffer Prober::OfferForNet(const SheetHit& hit) const {
     return {IsGroundNetName(net) ? "This is ground." : Format("This is node %s.", net)};
   }
   if (hit.name == "0") return {"Right click to edit net label.", Pointer::kText};
-  return {Format("Right click to edit node \"%s\"%s.", hit.name, net == hit.name ? "" : " (" + net + ")"), Pointer::kText};
+  return {Format("Right click to edit node \"%s\"%s.", hit.name, net == hit.name ? "" : " (" + net + ")"),
+          Pointer::kText};
 }
 
 ProbeOffer Prober::OfferForVoltage(const std::string& net) const {
@@ -113,7 +116,8 @@ ProbeOffer Prober::OfferForVoltage(const std::string& net) const {
   const std::string against = reference.empty() ? "0" : reference;
   std::vector<std::string> traces = VoltageTraces(net, against);
   if (traces.empty()) return {};
-  return {Format("Click to plot %s.", VoltageProbeExpression(name, against)), Pointer::kVoltageProbe, std::move(traces)};
+  return {Format("Click to plot %s.", VoltageProbeExpression(name, against)), Pointer::kVoltageProbe,
+          std::move(traces)};
 }
 
 ProbeOffer Prober::OfferForDrag(const std::string& fromNet, const std::string& toNet) const {
@@ -132,7 +136,9 @@ bool Prober::HoldsVoltage(const std::string& net) const { return !VoltageTraces(
 std::vector<std::string> Prober::VoltageTraces(const std::string& net, const std::string& against) const {
   std::vector<std::string> traces;
   const CRawData* data = sources_.waveforms;
-  const auto isKnown = [&](const std::string& node) { return IsGroundNetName(node) || data->FindVariable("V(" + node + ")"); };
+  const auto isKnown = [&](const std::string& node) {
+    return IsGroundNetName(node) || data->FindVariable("V(" + node + ")");
+  };
   if (!data || !isKnown(against)) return traces;
   for (const std::string& member : scope_.QualifyNetMembers(net)) {
     const std::string voltage = VoltageProbeExpression(member, against);
@@ -162,11 +168,13 @@ ProbeOffer Prober::OfferForPartTrace(const SheetHit& hit, bool alt) const {
     const std::string noise = Format("V(%s)", name);
     if (!data->FindVariable(noise)) return {};
     return {Format("Left-click to plot %s, the total output referred spectral noise density from %s.", noise, name),
-            Pointer::kVoltageProbe, {SpelledAsIn(*data, noise)}};
+            Pointer::kVoltageProbe,
+            {SpelledAsIn(*data, noise)}};
   }
   const auto isPlottable = [&](const std::string& expression) { return IsPlottableExpr(data, expression); };
   const std::string power = alt && !data->IsComplex() ? InstancePowerExpr(scope_, instance, isPlottable) : "";
-  if (isPlottable(power)) return {Format("Left-click to plot %s dissipation: %s", name, power), Pointer::kPowerProbe, {power}};
+  if (isPlottable(power))
+    return {Format("Left-click to plot %s dissipation: %s", name, power), Pointer::kPowerProbe, {power}};
   return {Format("Left-click to plot %s.", PinCurrentExpression(instance, name, hit.pin)),
           CurrentPointer(CurrentArrowDirection(instance, hit.pin)), CurrentTraces(hit)};
 }
@@ -185,7 +193,8 @@ std::vector<std::string> Prober::CurrentTraces(const SheetHit& hit) const {
     for (const std::string& pin : ExpandNetNames(pinName)) traces.push_back(Format("Ix(%s:%s)", name, pin));
   }
   CRawData* data = sources_.waveforms;
-  std::erase_if(traces, [&](const std::string& trace) { return !data->FindVariable(trace) && !IsPlottableExpr(data, trace); });
+  std::erase_if(traces,
+                [&](const std::string& trace) { return !data->FindVariable(trace) && !IsPlottableExpr(data, trace); });
   for (std::string& trace : traces) trace = SpelledAsIn(*data, trace);
   return traces;
 }
@@ -212,7 +221,8 @@ ProbeOffer OfferForSaving(const SheetScope& scope, const SheetHit& hit) {
   if (hit.kind == HitKind::kInstance) {
     const char letter = GetInstancePrefix(scope.sheet.instances[hit.index]);
     const char* format = letter == 'X' || letter == kNoSpiceLetter ? "Ix(%s)" : "I(%s)";
-    return {Format("Left-click to save the current through %s.", hit.name), Pointer::kCurrentProbe,
+    return {Format("Left-click to save the current through %s.", hit.name),
+            Pointer::kCurrentProbe,
             {Format(format, scope.QualifyName(hit.name))}};
   }
   if (!hit.IsNet()) return {"Select voltages and currents to save from the simulation"};
