@@ -46,10 +46,12 @@ void ComputeFlagDirections(SchLabel& label, const SchematicSheet& sheet, const S
     const SchWire& wire = sheet.wires[end.element];
     label.directions |= DirectionOfStep((end.part == 0 ? wire.p2 : wire.p1) - label.point);
   }
-  if (wireEnds.empty() && !pins.empty()) {
-    const SchSymbolInst& instance = sheet.instances[pins.front().element];
-    label.directions = BodyDirection(instance, instance.symbol->pins[pins.front().part]);
-  }
+  if (pins.empty()) return;
+  const SchSymbolInst& instance = sheet.instances[pins.front().element];
+  const unsigned body = BodyDirection(instance, instance.symbol->pins[pins.front().part]);
+  // A label lies opposite its only wire, which must not put it on top of the part.
+  const bool wouldCoverBody = label.directions == RotateDirectionBits(body, Orientation::kR180);
+  if (wireEnds.empty() || wouldCoverBody) label.directions |= body;
 }
 
 NameSet CoupledInductors(const SchematicSheet& sheet) {

@@ -82,5 +82,30 @@ TEST_F(SchematicJobs, ABufferedBlockIsUsedTwice) {
               9, 1e-6);
 }
 
+// The models and subcircuits are those that a user must supply; the others come with the netlist.
+TEST_F(SchematicJobs, EveryShippedSymbolSimulatesWithItsDefaults) {
+  const std::string definitions = DirectiveText(
+      ".op\\nV1 v 0 1\\nR0 v 0 1\\n.model SW SW\\n.model CSW CSW\\n.model NMF NMF\\n.model PMF PMF\\n.model NIGBT NIGBT\\n"
+      ".model URC URC\\n.model LTRA LTRA(R=1 L=1u C=1p len=1)\\n.model TXL TXL(R=1 L=1u G=0 C=1p length=1)\\n"
+      ".model CPL CPL(R=1 0 1 L=1u 0.1u 1u G=0 0 0 C=1p -0.1p 1p length=1)");
+  for (const std::string& name : ListSymbolNames()) {
+    if (name.starts_with('[')) continue;
+    const RecordedMessages messages;
+    std::string text = PartText(name, 0, 0, "N1") + definitions;
+    const SchSymbolInst part = SheetOf(text).instances[0];
+    std::string nodes;
+    ForEachPin(part, [&](const SymbolPin&, std::size_t pin, SheetPoint point) {
+      EXPECT_TRUE(point.x % kSheetGrid == 0 && point.y % kSheetGrid == 0) << name;
+      text += Format("FLAG %d %d n%d\n", point.x, point.y, pin) + DirectiveText(Format("RL%d n%d v 1k", pin, pin));
+      nodes += Format(" n%d", pin);
+    });
+    const Status status = Simulate(text + DirectiveText(".subckt subcircuit" + nodes + "\\n.ends"));
+    const bool lacksDevice = ContainsNoCase(status.Message(), "devices are not supported");
+    EXPECT_TRUE(status || lacksDevice) << name << ": " << status.Message();
+    EXPECT_THAT(messages.texts, testing::IsEmpty()) << name;
+    EXPECT_NE(part.attrs.Value(AttrIds().description), "") << name;
+  }
+}
+
 }  // namespace
 }  // namespace orvane

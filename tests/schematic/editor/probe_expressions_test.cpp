@@ -25,6 +25,7 @@ TEST(ProbeExpressions, PowerFollowsTheLetter) {
       {"res", {"a", "b"}, "V(a,b)*I(N1)"},
       {"res", {"0", "b"}, "-V(b)*I(N1)"},
       {"res", {"a", "A"}, ""},
+      {"sw", {"a", "b"}, "V(b,a)*I(N1)"},
       {"npn", {"c", "0", "e"}, "V(c,e)*Ic(N1)-V(e)*Ib(N1)"},
       {"nmos4", {"d", "g", "0", "b"}, "V(d)*Id(N1)+V(g)*Ig(N1)+V(b)*Ib(N1)"},
       {"tline", {"a", "0", "b", "0"}, "V(a)*Ia(N1)+V(b)*Ib(N1)"},

@@ -20,6 +20,9 @@ bool IsSubcircuitLetter(char letter) { return letter == 'X' || letter == kNoSpic
 // The elements with one current, which flows through their first two pins.
 bool HasOneCurrent(char letter) { return IsOneOf(letter, "BCDEFGHILRSVW"); }
 
+// The pin at which that current enters. The simulator counts a voltage-controlled switch's the other way round.
+std::size_t EntryPin(char letter) { return letter == 'S' ? 1 : 0; }
+
 // The second letter of the name of each pin's current, as in "Id(M1)".
 std::string_view TerminalLetters(char letter) {
   if (IsOneOf(letter, "JZ")) return "dgs";
@@ -34,8 +37,7 @@ PinFlow PinCurrentSign(char letter, std::size_t pin) {
   if (IsSubcircuitLetter(letter) || IsOneOf(letter, "JMQZ") || (letter == 'U' && pin < 3)) return PinFlow::kIntoPart;
   if (!HasOneCurrent(letter)) return PinFlow::kUnknown;
   if (pin >= 2) return PinFlow::kNone;
-  const std::size_t entryPin = letter == 'S' ? 1 : 0;
-  return pin == entryPin ? PinFlow::kIntoPart : PinFlow::kOutOfPart;
+  return pin == EntryPin(letter) ? PinFlow::kIntoPart : PinFlow::kOutOfPart;
 }
 
 void AddTerm(std::string& sum, const std::string& term) {
@@ -159,7 +161,7 @@ std::string InstancePowerExpr(const SheetScope& scope, const SchSymbolInst& inst
   };
   std::string sum;
   if (HasOneCurrent(letter)) {
-    sum = pinTerm(0, 1);
+    sum = pinTerm(EntryPin(letter), 1 - EntryPin(letter));
   } else if (IsOneOf(letter, "JMQZ")) {
     sum = pinTerm(0, 2);
     AddTerm(sum, pinTerm(1, 2));
@@ -192,8 +194,7 @@ unsigned CurrentArrowDirection(const SchSymbolInst& instance, std::optional<std:
   const auto pinPoint = [&](std::size_t index) { return instance.transform.Apply(instance.symbol->pins[index].point); };
   if (!HasOneCurrent(letter)) return pin ? MainDirection(instance.bodyBounds.Centre() - pinPoint(*pin)) : 0;
   if (GetInstanceSymbolPinCount(instance) < 2) return 0;
-  const std::size_t entry = PinCurrentSign(letter, 0) == PinFlow::kIntoPart ? 0 : 1;
-  return DirectionOfStep(pinPoint(1 - entry) - pinPoint(entry));
+  return DirectionOfStep(pinPoint(1 - EntryPin(letter)) - pinPoint(EntryPin(letter)));
 }
 
 void RenameSubcircuitPinCurrents(const SheetScope& scope, CRawData& data) {
