@@ -28,7 +28,7 @@ void DrawFrame(benchmark::State& state) {
     });
   }
 }
-BENCHMARK(DrawFrame)->Arg(6)->Arg(10)->Arg(17)->Arg(18)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawFrame)->Arg(6)->Arg(12)->Arg(17)->Arg(22)->Arg(30)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void Hover(benchmark::State& state) {
   StartQt();

@@ -85,7 +85,15 @@ class SheetDrawer {
   bool IsHighlighted(const SchBusTap&) const { return false; }
   bool IsHighlighted(const SchJunction&) const { return false; }
 
-  void DrawElement(const SchSymbolInst& instance) { DrawSymbolInstance(painter_, instance); }
+  void DrawElement(const SchSymbolInst& instance) {
+    constexpr double kLeastDetailedSize = 10;  // Pixels.
+    const SheetBox& body = instance.bodyBounds;
+    if (body.IsEmpty() || !painter_.IsSmallerThan(std::max(body.Width(), body.Height()), kLeastDetailedSize)) {
+      return DrawSymbolInstance(painter_, instance);
+    }
+    painter_.UseInk(SchematicColor::kComponentBody);
+    painter_.DrawAsStroke(body);
+  }
   void DrawElement(const SchFlag& flag) { DrawFlag(painter_, flag); }
   void DrawElement(const SchText& text) { DrawSheetText(painter_, text); }
   void DrawElement(const SchWire& wire) { DrawWire(painter_, wire); }

@@ -12,8 +12,8 @@ namespace {
 constexpr int kBusWidth = 3;
 constexpr int kMonochromeBusWidth = 5;  // Times the width of a wire: colour no longer helps to tell them apart.
 constexpr int kPrinterDotsPerPixel = 2;
-constexpr double kLeastReadableHeight = 5;  // Physical pixels.
-constexpr double kFarOffCanvas = 1e8;
+constexpr double kLeastReadableHeight = 6;     // Physical pixels.
+constexpr double kLeastSmoothedScale = 0.125;  // Below this, the strokes of a symbol are a pixel or two long.
 
 int PenWidthOf(Stroke stroke, bool monochrome) {
   const int wireWidth = LiveSettings().penWidth;
@@ -51,6 +51,7 @@ SheetPainter::SheetPainter(Canvas& canvas, const SheetMapping& mapping)
       mapping_(mapping),
       visible_(mapping.ToSheet(canvas.Bounds().Inflated(kMonochromeBusWidth)).Grown(1)),
       pixelRatio_(canvas.PixelRatio()),
+      pixelSize_(1 / pixelRatio_),
       monochrome_(canvas.IsMonochrome()) {
   UseInk(SchematicColor::kComponentBody);
 }
@@ -63,6 +64,10 @@ Canvas& SheetPainter::GetCanvas() {
 // Bounds hold estimates of texts, which a wide font can exceed.
 bool SheetPainter::MayShow(const SheetBox& bounds) const {
   return !bounds.IsEmpty() && visible_.Intersects(bounds.Grown(std::max(bounds.Width(), bounds.Height()) / 2));
+}
+
+bool SheetPainter::IsSmallerThan(double units, double pixels) const {
+  return canvas_.IsScreen() && units * mapping_.scale * pixelRatio_ < pixels;
 }
 
 Color SheetPainter::ColorOf(SchematicColor role) const {
@@ -79,21 +84,22 @@ void SheetPainter::UseInk(SchematicColor role, Stroke stroke, ShapeStyle style) 
 }
 
 void SheetPainter::Flush() {
+  if (std::ranges::all_of(batches_, [](const Batch& batch) { return batch.ends.empty(); })) return;
+  canvas_.SetSmooth(!canvas_.IsScreen() || mapping_.scale * pixelRatio_ >= kLeastSmoothedScale);
   for (Batch& batch : batches_) {
     if (batch.ends.empty()) continue;
     canvas_.SetPen(batch.pen);
     canvas_.DrawSegments(batch.ends);
     batch.ends.clear();
   }
+  canvas_.SetSmooth(true);
 }
 
 // On whole physical pixels, where horizontal and vertical lines are sharp.
 CanvasPoint SheetPainter::Map(double x, double y) const {
-  const auto snap = [this](double value) {
-    const auto pixel =
-        static_cast<long>((std::clamp(value, -kFarOffCanvas, kFarOffCanvas) + kFarOffCanvas) * pixelRatio_ + 0.5);
-    return pixel / pixelRatio_ - kFarOffCanvas;
-  };
+  // Adding and taking away this number rounds to a whole one, several times faster than std::round.
+  constexpr double kRounder = 0x1.8p52;
+  const auto snap = [this](double value) { return (value * pixelRatio_ + kRounder - kRounder) * pixelSize_; };
   const CanvasPoint exact = mapping_.ToCanvas(x, y);
   return {snap(exact.x), snap(exact.y)};
 }
@@ -116,6 +122,15 @@ void SheetPainter::DrawRect(const SheetBox& box) {
   const auto [left, top, right, bottom] = box;
   const SheetPoint corners[] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}};
   DrawPolyline(corners);
+}
+
+void SheetPainter::DrawAsStroke(const SheetBox& box) {
+  const SheetPoint centre = box.Centre();
+  if (box.Height() > box.Width()) {
+    DrawLine({centre.x, box.top}, {centre.x, box.bottom});
+  } else {
+    DrawLine({box.left, centre.y}, {box.right, centre.y});
+  }
 }
 
 void SheetPainter::DrawEllipse(const SheetBox& box) {
@@ -169,24 +184,12 @@ const Font& SheetPainter::FontOfSize(int sizeIndex) {
   return *font;
 }
 
-// What is too small to read costs a thousand times less as a line.
-void SheetPainter::DrawTextAsStroke(SheetPoint anchor, std::string_view text, Justification justification,
-                                    int sizeIndex) {
-  const SheetBox box = EstimateTextBox(text, anchor, justification, sizeIndex);
-  const SheetPoint centre = box.Centre();
-  if (IsVertical(justification)) {
-    DrawLine({centre.x, box.top}, {centre.x, box.bottom});
-  } else {
-    DrawLine({box.left, centre.y}, {box.right, centre.y});
-  }
-}
-
 void SheetPainter::DrawSchText(SheetPoint anchor, std::string_view text, Justification justification, int sizeIndex) {
   if (text.empty()) return;
-  const double height = SchematicTextHeight(sizeIndex) * mapping_.scale;
-  if (canvas_.IsScreen() && height * pixelRatio_ < kLeastReadableHeight) {
-    return DrawTextAsStroke(anchor, text, justification, sizeIndex);
+  if (IsSmallerThan(SchematicTextHeight(sizeIndex), kLeastReadableHeight)) {
+    return DrawAsStroke(EstimateTextBox(text, anchor, justification, sizeIndex));
   }
+  const double height = SchematicTextHeight(sizeIndex) * mapping_.scale;
   const Font& font = FontOfSize(sizeIndex);
   const OverbarText marked = StripOverbarMarks(text);
   const CanvasPoint share = AnchorShare(justification);

@@ -29,6 +29,8 @@ class SheetPainter {
   const SheetBox& VisibleBox() const { return visible_; }
   // Whether anything of an element with these bounds may be seen.
   bool MayShow(const SheetBox& bounds) const;
+  // Whether so many sheet units make fewer physical pixels of a screen than that.
+  bool IsSmallerThan(double units, double pixels) const;
 
   // The colour of the lines and texts that follow. Highlighting overrules it, and monochrome printing overrules both.
   void UseInk(SchematicColor role, Stroke stroke = Stroke::kNormal, ShapeStyle style = ShapeStyle::kSolid);
@@ -39,6 +41,8 @@ class SheetPainter {
   void DrawLine(SheetPoint from, SheetPoint to);
   void DrawPolyline(std::span<const SheetPoint> points);
   void DrawRect(const SheetBox& box);
+  // A line through the length of the box: what stands for a thing that is too small to make out.
+  void DrawAsStroke(const SheetBox& box);
   void DrawEllipse(const SheetBox& box);
   void DrawArc(const SchArc& arc);
 
@@ -64,13 +68,13 @@ class SheetPainter {
   CanvasPoint Map(double x, double y) const;
   CanvasPoint Map(SheetPoint point) const { return Map(point.x, point.y); }
   void AddSegment(CanvasPoint from, CanvasPoint to);
-  void DrawTextAsStroke(SheetPoint anchor, std::string_view text, Justification justification, int sizeIndex);
   const Font& FontOfSize(int sizeIndex);
 
   Canvas& canvas_;
   const SheetMapping mapping_;
   const SheetBox visible_;
   const double pixelRatio_;
+  const double pixelSize_;  // Of a physical pixel, in the canvas's units.
   const bool monochrome_;
   bool highlighted_ = false;
   std::vector<Batch> batches_;

@@ -85,7 +85,8 @@ TEST_F(SchematicJobs, ABufferedBlockIsUsedTwice) {
 // The models and subcircuits are those that a user must supply; the others come with the netlist.
 TEST_F(SchematicJobs, EveryShippedSymbolSimulatesWithItsDefaults) {
   const std::string definitions = DirectiveText(
-      ".op\\nV1 v 0 1\\nR0 v 0 1\\n.model SW SW\\n.model CSW CSW\\n.model NMF NMF\\n.model PMF PMF\\n.model NIGBT NIGBT\\n"
+      ".op\\nV1 v 0 1\\nR0 v 0 1\\n.model SW SW\\n.model CSW CSW\\n.model NMF NMF\\n.model PMF PMF\\n.model NIGBT "
+      "NIGBT\\n"
       ".model URC URC\\n.model LTRA LTRA(R=1 L=1u C=1p len=1)\\n.model TXL TXL(R=1 L=1u G=0 C=1p length=1)\\n"
       ".model CPL CPL(R=1 0 1 L=1u 0.1u 1u G=0 0 0 C=1p -0.1p 1p length=1)");
   for (const std::string& name : ListSymbolNames()) {

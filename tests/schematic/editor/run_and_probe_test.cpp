@@ -15,7 +15,7 @@ using testing::IsEmpty;
 
 // Places on the divider.
 constexpr SheetPoint kInWire{64, 16};
-constexpr SheetPoint kOutWire{128, 108};
+constexpr SheetPoint kOutWire{132, 108};
 constexpr SheetPoint kGround{128, 216};
 constexpr SheetPoint kR1{128, 56};
 
@@ -124,6 +124,37 @@ TEST_F(RunAndProbe, ABlockProbesIntoTheRunOfItsTopSheet) {
   RunToEnd();
   EXPECT_EQ(Doc().Title(), "sheet.asc");
   EXPECT_THAT(Plotted(), Contains("V(in,X2:b)*I(X2:R1) = 0.004"));
+}
+
+TEST_F(RunAndProbe, ASubcircuitsCurrentsTakeTheNamesOfItsSymbolsPins) {
+  folder.Write("load.asy", BlockSymbolText({"plus", "minus"}) + "SYMATTR Prefix X\nSYMATTR Value load\n");
+  OpenSheet(kTransient + PartText("load", 320, 0, "U1") + "FLAG 320 0 in\nFLAG 320 64 0\n" +
+            DirectiveText(".subckt load 2 1\\nR1 2 1 2k\\n.ends\\n.meas i MAX Ix(U1:plus)", 288));
+  RunToEnd();
+  ClickAt({322, 2});
+  ClickAt({380, 100}, kAlt);
+  EXPECT_THAT(Plotted(), testing::UnorderedElementsAre("Ix(U1:plus) = 0.005", "V(in)*Ix(U1:plus) = 0.05"));
+  EXPECT_THAT(folder.Read("sheet.log"), HasSubstr("=0.005"));
+
+  Doc().HighlightTraceSource("Ix(U1:plus)");
+  EXPECT_EQ(Grab(Window()).At(PixelOf({416, 100})), (Color{255, 255, 0}));
+}
+
+TEST_F(RunAndProbe, ANoiseRunOffersTheOutputAndEachPartsShare) {
+  OpenSheet(kDividerCircuit + DirectiveText(".noise V(out) V1 dec 5 1 1k"));
+  RunToEnd();
+  for (const SheetPoint point : {kInWire, kOutWire, kR1}) ClickAt(point);
+  EXPECT_THAT(Plotted(), ElementsAre(testing::StartsWith("V(onoise) = 3.5"), testing::StartsWith("V(r1) = 3.05")));
+  EXPECT_FALSE(IsEnabled(sch_cmd::kSetProbeReference));
+}
+
+TEST_F(RunAndProbe, CancellingTheWarningAboutTempStopsTheRun) {
+  OpenSheet(ReplaceAll(kDividerCircuit, "Value 3k", "Value {100*temp}") + DirectiveText(".dc temp 10 20 5"));
+  AnswerNextQuestion(Answer::kCancel);
+  ExpectDialog("SPICE Error Log: " + folder.PathOf("sheet.log"), [](DialogDriver&) {});
+  RunToEnd();
+  EXPECT_THAT(messages, Contains(HasSubstr("This circuit uses \"temp\"")));
+  EXPECT_FALSE(Window().Runs().LinkedWaveform());
 }
 
 TEST_F(RunAndProbe, ABusAsksWhichMemberToPlot) {
