@@ -80,6 +80,4 @@ void CommentOutDirectiveLine(SchematicSheet& sheet, const DirectiveLine& line) {
   }
 }
 
-bool IsContinuationLine(std::string_view line) { return TrimLeft(line).starts_with('+'); }
-
 }  // namespace orvane

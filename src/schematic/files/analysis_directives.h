@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/joined_lines.h"
 #include "schematic/files/sheet.h"
 
 namespace orvane {
@@ -40,7 +41,5 @@ void ReplaceDirectiveLine(SchematicSheet& sheet, const DirectiveLine& line, std:
 
 // Writes ";" over the first character of the line and of its continuation lines. No line moves.
 void CommentOutDirectiveLine(SchematicSheet& sheet, const DirectiveLine& line);
-
-bool IsContinuationLine(std::string_view line);
 
 }  // namespace orvane

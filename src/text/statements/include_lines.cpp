@@ -1,0 +1,34 @@
+#include "text/statements/include_lines.h"
+
+#include "foundation/joined_lines.h"
+#include "foundation/text.h"
+#include "foundation/tokens.h"
+
+namespace orvane {
+
+IncludeKind ClassifyIncludeLine(std::string_view text) {
+  if (!IsDotCommandLine(text) || text.find_first_of("\r\n") != kNotFound) return IncludeKind::kNone;
+  text = TrimLeft(text);
+  text.remove_prefix(text.starts_with("..") ? 2 : 1);
+  if (IsPrefixNoCase("lib", text)) return IncludeKind::kLibrary;
+  return IsPrefixNoCase("inc", text) ? IncludeKind::kInclude : IncludeKind::kNone;
+}
+
+std::string_view IncludeArgument(std::string_view line) {
+  if (ClassifyIncludeLine(line) == IncludeKind::kNone) return {};
+  NextToken(line);
+  return TrimBlanks(line);
+}
+
+std::string_view ExtractQuotedText(std::string_view text) {
+  const std::vector<std::string_view> pieces = Split(text, '\'');
+  return pieces.size() > 2 ? pieces[1] : text;
+}
+
+std::string QuotePathIfSpaces(std::string_view path) {
+  if (path.find('\'') != kNotFound) return std::string(path);
+  const std::string bare = ReplaceAll(path, "\"", "");
+  return bare.find(' ') == kNotFound ? bare : '"' + bare + '"';
+}
+
+}  // namespace orvane

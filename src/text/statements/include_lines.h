@@ -1,0 +1,21 @@
+// The statements that pull in another file: .inc, .include and .lib.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+enum class IncludeKind { kNone, kLibrary, kInclude };
+
+// A text of several lines is none.
+IncludeKind ClassifyIncludeLine(std::string_view text);
+// All that follows the command; empty for any other line.
+std::string_view IncludeArgument(std::string_view line);
+
+// What lies between the first two apostrophes, or else the whole text.
+std::string_view ExtractQuotedText(std::string_view text);
+// A path as such a statement names it. One that holds an apostrophe stays as it is.
+std::string QuotePathIfSpaces(std::string_view path);
+
+}  // namespace orvane
