@@ -20,6 +20,9 @@ ReaderSettings MakeReaderSettings(const RunRequest& request, SimRun& run) {
   if (request.settings.useClockToReseedMc)
     reader.randomSeed = std::chrono::system_clock::now().time_since_epoch().count();
   reader.parseOnly = request.parseOnly;
+  reader.acceptMissingModel = [&run](const std::string& model) {
+    return run.gui.Listener().ModelMissing(model, {}) == RunAnswer::kGoOn;
+  };
   reader.checkCancelled = [&run] { run.Poll(); };
   return reader;
 }

@@ -47,6 +47,7 @@ struct NetlistReader::State {
   RunLog& log;
   Deck deck;
   std::mt19937_64 random;
+  std::set<std::string> acceptedMissingModels;
   std::vector<SweptQuantity> steps;
   // Every swept parameter has a value, also where only its sweep defines it.
   std::vector<SweepSetting> firstValues;
@@ -56,7 +57,7 @@ struct NetlistReader::State {
   std::unique_ptr<Scope> top;
 
   void Begin(std::span<const SweepSetting> sweepSettings) {
-    context.reset(new BuildContext{deck, settings, log, random});
+    context.reset(new BuildContext{deck, settings, log, random, acceptedMissingModels});
     top = std::make_unique<Scope>(*context);
     SetSweptParameters(*top, firstValues);
     SetSweptParameters(*top, sweepSettings);

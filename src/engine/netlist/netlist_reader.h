@@ -29,6 +29,8 @@ struct ReaderSettings {
       download;
   // Returns the plain bytes of a file's contents when they are an enciphered library.
   std::function<std::optional<std::string>(std::string_view contents)> decipher;
+  // Asks whether to go on with default parameters where a model is not defined.
+  std::function<bool(const std::string& model)> acceptMissingModel;
   // Called now and then during long work. It may throw to end the run.
   std::function<void()> checkCancelled;
 };

@@ -89,6 +89,14 @@ TEST(ElementCards, AnUnknownModelParameterIsLoggedAndIgnored) {
   EXPECT_TRUE(read.log.starts_with("* Unrecognized parameter \"zork\" -- ignored"));
 }
 
+TEST(ElementCards, TheUserMayGoOnWithoutAModel) {
+  int questions = 0;
+  const ReadNetlist read("Q1 c b e s nosuch 2\nQ2 c b e nosuch", {},
+                         {.parseOnly = true, .acceptMissingModel = [&](const std::string&) { return ++questions; }});
+  EXPECT_EQ(read.Elements(), "q1 c b e s <BJT nosuch> area=2\nq2 c b e 0 <BJT nosuch>");
+  EXPECT_EQ(questions, 1);
+}
+
 TEST(ElementCards, GeneratedCardsJoinTheLastBuild) {
   ReadNetlist read("R1 a 0 1");
   read.reader->AddGeneratedCard(".model nint:z1 vdmos(is=0)");

@@ -4,10 +4,15 @@
 namespace orvane::ORVANE_PRECISION {
 namespace {
 
+struct NlcState {
+  Real voltage;
+  Charge charge;  // Of one of the m.
+};
+
 struct NlcInstance : DeviceInstance {
   BoundExpr charge;
   ConductanceStamp stamp;
-  StateSlot<Charge> state;  // Of one of the m.
+  StateSlot<NlcState> state;
   // Of the last load.
   Real capacitance = 0;
   Norton companion;
@@ -78,7 +83,7 @@ Real IncrementalCapacitance(NlcInstance& nlc) {
   return nlc.charge.DerivativeByVariable() + byTerminals / std::max(terminals, 1);
 }
 
-// The terminals' own voltages follow an initial condition as x does.
+// The terminals' own voltages follow an initial condition or a prediction as x does.
 Real ChargeAt(NlcInstance& nlc, const SimCircuit& circuit, Real voltage) {
   nlc.charge.SetVariable(voltage);
   const Real charge = nlc.charge.Evaluate(circuit);
@@ -95,17 +100,20 @@ void NlcLoad(NlcModels& models, SimCircuit& circuit, WorkerThreadRecord& worker)
   if (!circuit.InMode(kModeTransient | kModeInitSmallSignal | kModeUseIc)) return;
   const bool startsFromIc = circuit.InMode(kModeUseIc) && circuit.InMode(kModeInitTransient | kModeTransientOp);
   ForEachInstance(models, worker, [&](const DeviceModel&, NlcInstance& nlc) {
-    const Real voltage = startsFromIc && nlc.ic ? *nlc.ic : nlc.stamp.Voltage(circuit);
+    NlcState& state = circuit.states[nlc.state];
+    Real voltage = startsFromIc && nlc.ic ? *nlc.ic : nlc.stamp.Voltage(circuit);
+    if (circuit.InMode(kModeInitPredictor) && circuit.timePointCount > 1) voltage = circuit.PredictState(state.voltage);
+    state.voltage = voltage;
     const Real charge = ChargeAt(nlc, circuit, voltage);
     nlc.capacitance = IncrementalCapacitance(nlc);
-    nlc.companion = ChargeCompanion(circuit, circuit.states[nlc.state], charge, nlc.capacitance, voltage);
+    nlc.companion = ChargeCompanion(circuit, state.charge, charge, nlc.capacitance, voltage);
     nlc.stamp.AddNorton(worker, nlc.m * nlc.companion.conductance, nlc.m * nlc.companion.current);
   });
 }
 
 void NlcTruncError(NlcModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
   ForEachInstance(models, worker, [&](const DeviceModel&, const NlcInstance& nlc) {
-    const Charge& state = circuit.states[nlc.state];
+    const Charge& state = circuit.states[nlc.state].charge;
     TruncationTimestep(state, circuit, worker);
     // A charge that changes with time itself must not be stepped over.
     const Real drift = std::abs(nlc.charge.DerivativeByTime());

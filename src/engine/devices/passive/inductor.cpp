@@ -41,13 +41,26 @@ Equation InductorFindBranch(InductorInstance& inductor, SimCircuit& circuit) {
 void SetInductorInitialCurrent(InductorInstance& inductor, Real current) { inductor.heldCurrent = current; }
 
 bool NeedsBranch(const InductorInstance& inductor, const RunOptions& options) {
-  return !inductor.IsNorton() || inductor.rser == 0 || options.thevInduc;
+  return !inductor.IsNorton() || inductor.nonlinear || inductor.rser == 0 || options.thevInduc;
 }
 
 Real ParallelConductance(const InductorInstance& inductor, const SimCircuit& circuit) {
+  if (inductor.nonlinear && inductor.nonlinear->fluxExpr) {
+    if (inductor.rpar) circuit.log.Notice("%s: Ignoring Rpar of a behavioral inductor.\n", inductor.DisplayName());
+    return 0;
+  }
   if (inductor.rpar) return *inductor.rpar != 0 ? inductor.m / *inductor.rpar : 0;
-  if (!circuit.options.dampinductors || circuit.IsSmallSignalRun() || *inductor.inductance <= 0) return 0;
-  return kDampingTime * inductor.m / *inductor.inductance;
+  const Real inductance = inductor.nonlinear ? inductor.nonlinear->InitialInductance() : *inductor.inductance;
+  if (!circuit.options.dampinductors || circuit.IsSmallSignalRun() || inductance <= 0) return 0;
+  return kDampingTime * inductor.m / inductance;
+}
+
+// The temperature coefficients of a core alone make none.
+void SetUpValue(InductorInstance& inductor, SimCircuit& circuit) {
+  std::unique_ptr<NonlinearWinding>& winding = inductor.nonlinear;
+  if (winding && !winding->fluxExpr && !winding->hasCore) winding.reset();
+  if (winding) return winding->SetUp(inductor, inductor.inductance.value_or(0), circuit);
+  if (!inductor.inductance) FatalError("Missing inductance value for \"%s\"", inductor.DisplayName());
 }
 
 void SetUpBranch(InductorInstance& inductor, SimCircuit& circuit) {
@@ -61,7 +74,7 @@ void SetUpBranch(InductorInstance& inductor, SimCircuit& circuit) {
 
 void InductorSetup(InductorModels& models, SimCircuit& circuit) {
   ForEachInstance(models, [&](const DeviceModel&, InductorInstance& inductor) {
-    if (!inductor.inductance) FatalError("Missing inductance value for \"%s\"", inductor.DisplayName());
+    SetUpValue(inductor, circuit);
     if (NeedsBranch(inductor, circuit.options)) SetUpBranch(inductor, circuit);
     inductor.seriesResistance = inductor.rser.value_or(inductor.IsNorton() ? kDefaultRser : 0) / inductor.m;
     inductor.parallelConductance = ParallelConductance(inductor, circuit);
@@ -80,7 +93,9 @@ Real Kelvin(const InductorInstance& inductor, const SimCircuit& circuit) {
 
 void InductorTemperature(InductorModels& models, SimCircuit& circuit) {
   ForEachInstance(models, [&](const DeviceModel&, InductorInstance& inductor) {
-    const Real factor = TemperatureFactor(inductor.tc1, inductor.tc2, Kelvin(inductor, circuit) - inductor.tnom);
+    const Real kelvin = Kelvin(inductor, circuit);
+    if (inductor.nonlinear) return inductor.nonlinear->SetTemperature(inductor, kelvin, kelvin - inductor.tnom);
+    const Real factor = TemperatureFactor(inductor.tc1, inductor.tc2, kelvin - inductor.tnom);
     inductor.totalInductance = *inductor.inductance * factor / inductor.m;
   });
   ForEachInstance(models, [](const DeviceModel&, InductorInstance& inductor) {
@@ -117,6 +132,18 @@ struct Thevenin {
   Real offset;
 };
 
+// The m inductors share the current, and have the same flux.
+Thevenin LoadNonlinearWinding(InductorInstance& inductor, SimCircuit& circuit) {
+  Real& current = circuit.states[inductor.nonlinear->lastCurrent];
+  const bool predicts = circuit.InMode(kModeInitPredictor) && circuit.timePointCount > 1;
+  current = predicts ? circuit.PredictState(current) : LoadCurrent(inductor, circuit);
+  const auto [flux, inductance] = inductor.nonlinear->Evaluate(circuit, current / inductor.m);
+  inductor.totalInductance = inductance / inductor.m;
+  const Real resistance = circuit.integrator.ag0 * inductor.totalInductance;
+  const Real voltage = circuit.IntegrateCharge(circuit.states[inductor.state].flux, flux);
+  return {inductor.seriesResistance + resistance, voltage - resistance * current};
+}
+
 Thevenin LoadWinding(const InductorInstance& inductor, SimCircuit& circuit, WorkerThreadRecord& worker) {
   const Real ag0 = circuit.integrator.ag0;
   Real flux = inductor.totalInductance * LoadCurrent(inductor, circuit);
@@ -128,8 +155,8 @@ Thevenin LoadWinding(const InductorInstance& inductor, SimCircuit& circuit, Work
   return {inductor.seriesResistance + ag0 * inductor.totalInductance, voltage - ag0 * flux};
 }
 
-void LoadBranchForm(const InductorInstance& inductor, SimCircuit& circuit, WorkerThreadRecord& worker) {
-  Thevenin winding = LoadWinding(inductor, circuit, worker);
+void LoadBranchForm(InductorInstance& inductor, SimCircuit& circuit, WorkerThreadRecord& worker) {
+  Thevenin winding = inductor.nonlinear ? LoadNonlinearWinding(inductor, circuit) : LoadWinding(inductor, circuit, worker);
   if (const std::optional<Real> forced = ForcedCurrent(inductor, circuit)) {
     winding = {winding.resistance + kHoldingResistance, -kHoldingResistance * *forced};
   }
@@ -153,6 +180,22 @@ Norton ParallelCompanion(const InductorInstance& inductor, SimCircuit& circuit) 
   const Real capacitance = inductor.ParallelCapacitance();
   Charge& state = circuit.states[inductor.parallelCharge];
   return companion += ChargeCompanion(circuit, state, capacitance * voltage, capacitance, voltage);
+}
+
+bool InductorIsNonlinear(InductorModels& models) {
+  return AnyInstance(models, [](const DeviceModel&, const InductorInstance& inductor) { return inductor.nonlinear != nullptr; });
+}
+
+void InductorReadCurrents(InductorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+  ForEachInstance(models, worker, [&](const DeviceModel&, InductorInstance& inductor) {
+    if (inductor.nonlinear) inductor.nonlinear->flux.ReadDeviceCurrents(circuit);
+  });
+}
+
+void InductorAccept(InductorModels& models, SimCircuit& circuit) {
+  ForEachInstance(models, [&](const DeviceModel&, InductorInstance& inductor) {
+    if (inductor.nonlinear) inductor.nonlinear->Accept(circuit, SeriesCurrent(inductor, circuit) / inductor.m);
+  });
 }
 
 void InductorLoad(InductorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
@@ -253,12 +296,15 @@ DeviceType InductorType() {
   return {
       .kind = DeviceKind::kInductor,
       .makeList = InductorModels::Make,
-      .instanceParams = kInductorParams + MultiplierParams(),
+      .instanceParams = kInductorParams + NonlinearWindingParams() + MultiplierParams(),
       .setup = InductorSetup,
       .temperature = InductorTemperature,
+      .isNonlinear = InductorIsNonlinear,
+      .serialLoad = InductorReadCurrents,
       .load = InductorLoad,
       .setInitialConditions = InductorSetInitialConditions,
       .truncError = InductorTruncError,
+      .accept = InductorAccept,
       .acLoad = InductorAcLoad,
       .noise = InductorNoise,
       .findBranch = InductorFindBranch,

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/core/device.h"
+#include "engine/devices/passive/nonlinear_winding.h"
 
 namespace orvane::ORVANE_PRECISION {
 
@@ -29,11 +29,11 @@ struct InductorState {
   Norton series;  // Rser and L in the Norton form, as of the last load.
 };
 
-struct InductorInstance : DeviceInstance {
+struct InductorInstance : WoundInstance {
   bool IsNorton() const { return branch == kGround; }
 
   // Of all m.
-  Real totalInductance = 0;  // At their temperature.
+  Real totalInductance = 0;  // At their temperature; of a non-linear one, as of the last load.
   Real seriesResistance = 0;
   Real parallelConductance = 0;
   Real ParallelCapacitance() const { return m * cpar; }

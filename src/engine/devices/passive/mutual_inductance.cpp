@@ -44,6 +44,10 @@ InductorInstance& FindWinding(const MutualInstance& mutual, const std::string& n
   if (inductor->m == 0) {
     FatalError("%s: Coupled to inductor %s with zero mfactor.", mutual.DisplayName(), inductor->DisplayName());
   }
+  if (const NonlinearWinding* winding = inductor->nonlinear.get(); winding && (winding->fluxExpr || winding->hasCore)) {
+    FatalError("%s: Mutual inductance statements aren't supported between %s inductors: %s", mutual.DisplayName(),
+               winding->fluxExpr ? "arbitrary" : "non-linear", inductor->DisplayName());
+  }
   return *inductor;
 }
 

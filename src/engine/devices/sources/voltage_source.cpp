@@ -5,7 +5,9 @@
 //         └───── Cpar ────┘
 #include "engine/devices/sources/voltage_source.h"
 
+#include "engine/devices/controlled/source_output.h"
 #include "engine/devices/sources/independent_source.h"
+#include "engine/devices/sources/source_trigger.h"
 #include "foundation/text.h"
 
 namespace orvane::ORVANE_PRECISION {
@@ -24,6 +26,7 @@ struct VoltageSourceInstance : IndependentSource {
   std::optional<Real> rser;
   Real cpar = 0;
   bool noBreakpoints = false;
+  std::unique_ptr<SourceTrigger> trigger;
 
   // Of all m.
   Real Resistance() const { return rser.value_or(0) / m; }
@@ -33,22 +36,22 @@ struct VoltageSourceInstance : IndependentSource {
 
 using VoltageSourceModels = ModelList<DeviceModel, VoltageSourceInstance>;
 
+bool SetTrigger(VoltageSourceInstance& source, ParamValue& value, RunLog&) {
+  source.trigger = std::make_unique<SourceTrigger>(std::move(value.expression));
+  return true;
+}
+
 const ParamTable<VoltageSourceInstance> kVoltageSourceParams = {
     {"rser", &VoltageSourceInstance::rser},
     {"cpar", &VoltageSourceInstance::cpar},
     {"nobrkpnts", &VoltageSourceInstance::noBreakpoints},
+    {"trigger", ParamType::kExpression, SetTrigger},
 };
 
 // Once it has been set up in the Norton form it is too late for a branch.
 Equation FindSourceBranch(VoltageSourceInstance& source, SimCircuit& circuit) {
   if (source.IsNorton() && !source.terminals.IsBound()) source.branch = circuit.unknowns.MakeBranchEquation(source);
   return source.branch;
-}
-
-// The resistance that the options give to every branch.
-Real TheveninLimit(const VoltageSourceInstance& source, const RunOptions& options) {
-  const bool floats = source.nodes[0] != kGround && source.nodes[1] != kGround;
-  return floats && options.floatthevlim != 0 ? options.floatthevlim : options.thevlim;
 }
 
 Real BranchResistance(const VoltageSourceInstance& source, const RunOptions& options) {
@@ -67,6 +70,10 @@ void SetUpBranch(VoltageSourceInstance& source, SimCircuit& circuit) {
 void VoltageSourceSetup(VoltageSourceModels& models, SimCircuit& circuit) {
   ForEachInstance(models, [&](const DeviceModel&, VoltageSourceInstance& source) {
     SetUpWaveform(source, circuit);
+    if (source.trigger) {
+      source.trigger->Bind(source, circuit);
+      source.noBreakpoints = true;
+    }
     if (!source.dc && !source.HasAcValue() && !source.waveform) {
       circuit.log.Printf("%s: Missing value, assumed 0V @ DC\n", source.DisplayName());
     }
@@ -87,7 +94,19 @@ void VoltageSourceFixedLoad(VoltageSourceModels& models, SimCircuit& circuit, Wo
 }
 
 // The time that the source's function is at.
-Real WaveformTime(const VoltageSourceInstance&, const SimCircuit& circuit) { return SourceTime(circuit); }
+Real WaveformTime(const VoltageSourceInstance& source, const SimCircuit& circuit) {
+  return source.trigger ? source.trigger->Elapsed(circuit) : SourceTime(circuit);
+}
+
+bool VoltageSourceIsNonlinear(VoltageSourceModels& models) {
+  return AnyInstance(models, [](const DeviceModel&, const VoltageSourceInstance& source) { return source.trigger != nullptr; });
+}
+
+void VoltageSourceUpdateTriggers(VoltageSourceModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+  ForEachInstance(models, worker, [&](const DeviceModel&, VoltageSourceInstance& source) {
+    if (source.trigger && source.trigger->Update(circuit)) worker.ReportNonConvergence();
+  });
+}
 
 Real PresentValue(const VoltageSourceInstance& source, const SimCircuit& circuit) {
   if (source.FollowsWaveform(circuit)) return EvaluateSourceWaveform(*source.waveform, WaveformTime(source, circuit));
@@ -124,10 +143,23 @@ void VoltageSourceLimitTransient(VoltageSourceModels& models, SimCircuit&, Trans
 // Without breakpoints, the steps themselves must not pass over the corners of a pulse.
 void StepToNextCorner(const VoltageSourceInstance& source, const SimCircuit& circuit, WorkerThreadRecord& worker) {
   const auto* pulse = std::get_if<PulseWave>(source.waveform.get());
-  if (!pulse) return;
+  if (!pulse || (source.trigger && !source.trigger->IsOn())) return;
   const Real time = WaveformTime(source, circuit);
   const Real tooClose = Max(1e-9 * circuit.time, circuit.minBreak);
   worker.LimitNextStep(pulse->NextCorner(time + tooClose) - time);
+}
+
+// A triggered PWL starts and stops within a small part of its first segment, and then takes many steps.
+void ResolveTriggeredPwl(const VoltageSourceInstance& source, const SimCircuit& circuit, WorkerThreadRecord& worker) {
+  constexpr Real kLongestShare = 0.05;
+  const auto* pwl = std::get_if<PwlWave>(source.waveform.get());
+  if (!pwl || pwl->SecondTime() <= 0) return;
+  const SourceTrigger& trigger = *source.trigger;
+  if (trigger.ChangesInThisStep()) {
+    worker.LimitStep(kLongestShare * pwl->SecondTime());
+  } else if (trigger.IsOn() && trigger.Elapsed(circuit) < pwl->LastTime()) {
+    worker.LimitStep(kLongestShare * pwl->LastTime());
+  }
 }
 
 void VoltageSourceTruncError(VoltageSourceModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
@@ -135,12 +167,14 @@ void VoltageSourceTruncError(VoltageSourceModels& models, SimCircuit& circuit, W
     if (source.Capacitance() != 0) TruncationTimestep(circuit.states[source.charge], circuit, worker);
     SourceWaveformStepLimit(source, WaveformTime(source, circuit), circuit, worker);
     if (source.noBreakpoints) StepToNextCorner(source, circuit, worker);
+    if (source.trigger) ResolveTriggeredPwl(source, circuit, worker);
   });
 }
 
 void VoltageSourceAccept(VoltageSourceModels& models, SimCircuit& circuit) {
   SetStartupBreakpoint(circuit);
   ForEachInstance(models, [&](const DeviceModel&, VoltageSourceInstance& source) {
+    if (source.trigger) source.trigger->Accept(circuit);
     if (!source.noBreakpoints) SourceWaveformBreakpoints(source, circuit);
   });
 }
@@ -210,7 +244,9 @@ DeviceType VoltageSourceType() {
       .makeList = VoltageSourceModels::Make,
       .instanceParams = kVoltageSourceParams + IndependentSourceParams(ShortFunctions::kAccepted) + MultiplierParams(),
       .setup = VoltageSourceSetup,
+      .isNonlinear = VoltageSourceIsNonlinear,
       .fixedLoad = VoltageSourceFixedLoad,
+      .serialLoad = VoltageSourceUpdateTriggers,
       .load = VoltageSourceLoad,
       .limitTransient = VoltageSourceLimitTransient,
       .truncError = VoltageSourceTruncError,

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <random>
+#include <set>
 
 #include "engine/common/name_table.h"
 #include "engine/netlist/deck/deck.h"
@@ -26,6 +27,7 @@ struct BuildContext {
   const ReaderSettings& settings;
   RunLog& log;
   std::mt19937_64& random;
+  std::set<std::string>& acceptedMissingModels;  // so that a stepped run asks once
   CircuitBuilder* builder = nullptr;  // none while only commands are read
   ExpandedListing* listing = nullptr;
   Netlist netlist;

@@ -45,16 +45,18 @@ BuiltModel ElementReader::ReadNodesAndModel(int least, int most, std::span<const
     ReadNodes(count);
     return ReadModel(kinds);
   }
-  FailWithoutModel(std::span(words).first(count), least, most);
+  ReadNodes(PlaceOfUnknownModel(std::span(words).first(count), least, most));
+  return ReadModel(kinds);
 }
 
-void ElementReader::FailWithoutModel(std::span<const std::string_view> words, int least, int most) const {
+// The word that was most likely meant as the model.
+int ElementReader::PlaceOfUnknownModel(std::span<const std::string_view> words, int least, int most) const {
   const int count = static_cast<int>(words.size());
   for (int index = count - 1; index > most; --index) {
     if (HasModel(GetScope(), words[index])) FatalError("%s: Too many nodes before \"%s\"", DisplayName(), words[index]);
   }
   for (int index = std::min(count - 1, most); index >= least; --index) {
-    if (index == least || CouldNameModel(words[index])) FatalError("Unknown model \"%s\"", words[index]);
+    if (index == least || CouldNameModel(words[index])) return index;
   }
   const bool namesModel = count > 0 && HasModel(GetScope(), words.back());
   FatalError(count < least || namesModel ? "%s: Missing node(s)." : "%s: Missing model name", DisplayName());
@@ -62,11 +64,23 @@ void ElementReader::FailWithoutModel(std::span<const std::string_view> words, in
 
 BuiltModel ElementReader::ReadModel(std::span<const DeviceKind> kinds) {
   const std::string_view name = Require("model name");
-  if (!HasModel(GetScope(), name)) FatalError("Unknown model \"%s\"", name);
+  if (!HasModel(GetScope(), name)) return StandInModel(name, kinds.front());
   const BuiltModel model = UseModel(name, *this);
   if (std::ranges::count(kinds, model.kind) == 0) FatalError("%s: incorrect model type of \"%s\"", DisplayName(), name);
   if (IsListed()) Show(name, ModelName(GetScope(), name));
   return model;
+}
+
+BuiltModel ElementReader::StandInModel(std::string_view name, DeviceKind kind) const {
+  BuildContext& context = Context();
+  const std::string model(name);
+  if (!context.acceptedMissingModels.contains(model)) {
+    const auto& accept = context.settings.acceptMissingModel;
+    if (Card().file->Origin() != CardOrigin::kPlain || !accept || !accept(model)) FatalError("Unknown model \"%s\"", name);
+    context.acceptedMissingModels.insert(model);
+    context.log.Notice("Can't find definition of model \"%s\": using the default model.\n", name);
+  }
+  return DefaultModel(context, kind, name);
 }
 
 bool ElementReader::DropIfShorted() {

@@ -40,7 +40,8 @@ class ElementReader : public CardReader {
  private:
   void SetRow(int row, ParamValue value);
   void ReadNamedParameter(std::string_view word, std::string_view unnamed);
-  [[noreturn]] void FailWithoutModel(std::span<const std::string_view> words, int least, int most) const;
+  int PlaceOfUnknownModel(std::span<const std::string_view> words, int least, int most) const;
+  BuiltModel StandInModel(std::string_view name, DeviceKind kind) const;
 
   std::string_view name_;
   std::array<NodeRef, kMostTerminals> terminals_;
