@@ -156,7 +156,8 @@ Thevenin LoadWinding(const InductorInstance& inductor, SimCircuit& circuit, Work
 }
 
 void LoadBranchForm(InductorInstance& inductor, SimCircuit& circuit, WorkerThreadRecord& worker) {
-  Thevenin winding = inductor.nonlinear ? LoadNonlinearWinding(inductor, circuit) : LoadWinding(inductor, circuit, worker);
+  Thevenin winding =
+      inductor.nonlinear ? LoadNonlinearWinding(inductor, circuit) : LoadWinding(inductor, circuit, worker);
   if (const std::optional<Real> forced = ForcedCurrent(inductor, circuit)) {
     winding = {winding.resistance + kHoldingResistance, -kHoldingResistance * *forced};
   }
@@ -183,7 +184,8 @@ Norton ParallelCompanion(const InductorInstance& inductor, SimCircuit& circuit) 
 }
 
 bool InductorIsNonlinear(InductorModels& models) {
-  return AnyInstance(models, [](const DeviceModel&, const InductorInstance& inductor) { return inductor.nonlinear != nullptr; });
+  return AnyInstance(
+      models, [](const DeviceModel&, const InductorInstance& inductor) { return inductor.nonlinear != nullptr; });
 }
 
 void InductorReadCurrents(InductorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {

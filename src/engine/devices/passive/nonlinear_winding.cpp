@@ -53,7 +53,8 @@ ParamTable<WoundInstance> NonlinearWindingParams() {
 void NonlinearWinding::SetUp(const DeviceInstance& owner, Real value, SimCircuit& circuit) {
   circuit.states.Allocate(lastCurrent);
   if (fluxExpr) {
-    flux = BoundExpr(*fluxExpr, owner, circuit, {ExprDerivatives::kBySolution, ExprOperand::Kind::kX, "behavioral inductor"});
+    flux = BoundExpr(*fluxExpr, owner, circuit,
+                     {ExprDerivatives::kBySolution, ExprOperand::Kind::kX, "behavioral inductor"});
     return;
   }
   if (geometry.turns == 0) geometry.turns = value;
@@ -86,9 +87,10 @@ void NonlinearWinding::SetTemperature(const DeviceInstance& owner, Real kelvin, 
                              warmed(material.remanence, remanenceTempco, "Remnant flux density(Br)"),
                              material.saturatedRelativePermeability};
   if (warm.remanence >= warm.saturation) {
-    FatalError("%s(Temp=%g): Remnant flux density(Br=%g) must be less than saturation flux density(Bs=%g) for "
-               "non-linear inductor.",
-               owner.DisplayName(), kelvin, warm.remanence, warm.saturation);
+    FatalError(
+        "%s(Temp=%g): Remnant flux density(Br=%g) must be less than saturation flux density(Bs=%g) for "
+        "non-linear inductor.",
+        owner.DisplayName(), kelvin, warm.remanence, warm.saturation);
   }
   core_.emplace(geometry, warm);
 }

@@ -27,7 +27,9 @@ class SourceTrigger {
 
   bool IsOn() const { return on_; }
   bool ChangesInThisStep() const { return on_ != wasOn_; }
-  Real Elapsed(const SimCircuit& circuit) const { return on_ && circuit.InMode(kModeTransient) ? circuit.time - startTime_ : 0; }
+  Real Elapsed(const SimCircuit& circuit) const {
+    return on_ && circuit.InMode(kModeTransient) ? circuit.time - startTime_ : 0;
+  }
 
  private:
   ExpressionPtr expr_;

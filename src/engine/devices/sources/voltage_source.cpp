@@ -99,7 +99,8 @@ Real WaveformTime(const VoltageSourceInstance& source, const SimCircuit& circuit
 }
 
 bool VoltageSourceIsNonlinear(VoltageSourceModels& models) {
-  return AnyInstance(models, [](const DeviceModel&, const VoltageSourceInstance& source) { return source.trigger != nullptr; });
+  return AnyInstance(models,
+                     [](const DeviceModel&, const VoltageSourceInstance& source) { return source.trigger != nullptr; });
 }
 
 void VoltageSourceUpdateTriggers(VoltageSourceModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {

@@ -28,7 +28,7 @@ struct BuildContext {
   RunLog& log;
   std::mt19937_64& random;
   std::set<std::string>& acceptedMissingModels;  // so that a stepped run asks once
-  CircuitBuilder* builder = nullptr;  // none while only commands are read
+  CircuitBuilder* builder = nullptr;             // none while only commands are read
   ExpandedListing* listing = nullptr;
   Netlist netlist;
 

@@ -76,7 +76,8 @@ BuiltModel ElementReader::StandInModel(std::string_view name, DeviceKind kind) c
   const std::string model(name);
   if (!context.acceptedMissingModels.contains(model)) {
     const auto& accept = context.settings.acceptMissingModel;
-    if (Card().file->Origin() != CardOrigin::kPlain || !accept || !accept(model)) FatalError("Unknown model \"%s\"", name);
+    if (Card().file->Origin() != CardOrigin::kPlain || !accept || !accept(model))
+      FatalError("Unknown model \"%s\"", name);
     context.acceptedMissingModels.insert(model);
     context.log.Notice("Can't find definition of model \"%s\": using the default model.\n", name);
   }

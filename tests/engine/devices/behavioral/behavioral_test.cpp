@@ -59,7 +59,8 @@ TEST(BehavioralSource, HardCasesConvergeOrAreNamed) {
   EXPECT_THAT(diode.log, testing::Not(HasSubstr("failed")));
 
   const Waveform schmitt =
-      Simulate("V1 in 0 SINE(0 2 1)\n B1 out 0 V=V(p)>V(in) ? 2 : -2\n R1 out p 1k\n R2 p 0 1k\n .tran 2").Trace("V(out)");
+      Simulate("V1 in 0 SINE(0 2 1)\n B1 out 0 V=V(p)>V(in) ? 2 : -2\n R1 out p 1k\n R2 p 0 1k\n .tran 2")
+          .Trace("V(out)");
   EXPECT_NEAR(schmitt.Rises(0).back(), 1 + 7. / 12, 1e-5);
   EXPECT_NEAR(schmitt.Falls(0).back(), 1 + 1. / 12, 1e-5);
 
@@ -69,9 +70,11 @@ TEST(BehavioralSource, HardCasesConvergeOrAreNamed) {
 TEST(BehavioralSource, ThreadsDoNotChangeTheResult) {
   std::string cards = "V1 n0 0 SINE(0 1 1k)\n .tran 0 20u 0 5u\n .save V(n1999)\n";
   for (int k = 1; k < 2000; ++k) {
-    AppendFormat(cards, "B%d 0 n%d I=tanh(V(n0))+idt(V(n0))+0.1*I(%s%d) rpar=1\n", k, k, k > 1 ? "B" : "V", std::max(k - 1, 1));
+    AppendFormat(cards, "B%d 0 n%d I=tanh(V(n0))+idt(V(n0))+0.1*I(%s%d) rpar=1\n", k, k, k > 1 ? "B" : "V",
+                 std::max(k - 1, 1));
   }
-  EXPECT_EQ(Simulate(cards, {{.maxThreads = 4}}).Trace("V(n1999)").y, Simulate(cards, {{.maxThreads = 1}}).Trace("V(n1999)").y);
+  EXPECT_EQ(Simulate(cards, {{.maxThreads = 4}}).Trace("V(n1999)").y,
+            Simulate(cards, {{.maxThreads = 1}}).Trace("V(n1999)").y);
 }
 
 TEST(BehavioralSource, RefusesBadCards) {
@@ -102,7 +105,8 @@ TEST(NonlinearCapacitor, WithALinearChargeIsACapacitor) {
 }
 
 TEST(NonlinearCapacitor, KeepsItsCharge) {
-  const SimResult result = Simulate("I1 0 a PULSE(0 1m 0 1n)\n R1 a 0 1T\n C1 a 0 q=1u*(x+x**3)*(1+1k*time)\n .tran 4m");
+  const SimResult result =
+      Simulate("I1 0 a PULSE(0 1m 0 1n)\n R1 a 0 1T\n C1 a 0 q=1u*(x+x**3)*(1+1k*time)\n .tran 4m");
   const double voltage = result.At("V(a)", 4e-3);
   EXPECT_NEAR((voltage + std::pow(voltage, 3)) * 5, 4, 1e-3);
 }

@@ -30,14 +30,16 @@ TEST(NonlinearInductor, HasItsIncrementalInductanceInAc) {
 }
 
 TEST(NonlinearInductor, KeepsItsRemanenceAfterSaturation) {
-  const SimResult result = Simulate(Format("I1 0 a PULSE(0 10 0 1m 1m 1m)\n L1 a 0 %s\n .tran 4m", kCore));
-  EXPECT_NEAR(result.Trace("V(a)").Integral(0, 4e-3) / (100 * 1e-4), 0.25, 0.0025);
+  const SimResult result =
+      Simulate(Format("I1 0 a PULSE(0 10 0 1m 1m 1m)\n L1 a 0 %s\n B1 flux 0 V=idt(V(a))\n .tran 4m", kCore));
+  EXPECT_NEAR(result.At("V(flux)", 4e-3) / (100 * 1e-4), 0.25, 1e-4);
 }
 
 TEST(NonlinearInductor, CurrentFollowsTheFluxOfItsVoltage) {
   EXPECT_NEAR(Simulate("V1 a 0 1\n L1 a 0 flux=1m*asinh(x)\n .tran 3m uic").At("I(L1)", 3e-3), std::sinh(3), 1e-2);
   // 4.5 mVs make 0.45 T, which the anhysteretic curve reaches at 90.89 A/m.
-  const Waveform current = Simulate(Format("V1 a 0 SINE(0 %.9g 100 0 0 90)\n L1 a 0 %s\n .tran 50m uic", .9 * pi, kCore)).Trace("I(L1)");
+  const Waveform current =
+      Simulate(Format("V1 a 0 SINE(0 %.9g 100 0 0 90)\n L1 a 0 %s\n .tran 50m uic", .9 * pi, kCore)).Trace("I(L1)");
   EXPECT_NEAR(current.Max(40e-3), 0.09089, 1e-3);
   EXPECT_NEAR(current.Min(40e-3), -0.09089, 1e-3);
 }
@@ -46,7 +48,8 @@ TEST(NonlinearInductor, RefusesWhatItCannotBe) {
   const std::pair<const char*, const char*> cases[] = {
       {"hc=1 bs=1 br=.5 a=1 n=1", "L1: Missing(or zero) length of magnetic of core for non-linear inductor."},
       {"hc=1 bs=1 br=.5 a=1 lm=1 n=1 tbs=-6m temp=127", "L1(Temp=400.15): Remnant flux density(Br=0.5) must be less"},
-      {"flux=x\n L2 a 0 1\n K1 L1 L2 1", "K1: Mutual inductance statements aren't supported between arbitrary inductors: L1"},
+      {"flux=x\n L2 a 0 1\n K1 L1 L2 1",
+       "K1: Mutual inductance statements aren't supported between arbitrary inductors: L1"},
   };
   for (const auto& [cards, message] : cases) {
     EXPECT_THAT(Simulate(Format("L1 a 0 %s\n .op", cards)).errorText, testing::HasSubstr(message));
@@ -60,7 +63,8 @@ TEST(MagneticCore, MinorLoopsAreContinuousMonotonicAndInsideTheMajorLoop) {
   for (const double gap : {0., 1e-5}) {
     MagneticCore core = UnitCore(gap);
     double current = 0;
-    for (const double turn : {300., -4., 3., -12., -8., -30., 25., 5., 9., 7., 8., -300., 6., -2., 40., 30., 35., -1.}) {
+    for (const double turn :
+         {300., -4., 3., -12., -8., -30., 25., 5., 9., 7., 8., -300., 6., -2., 40., 30., 35., -1.}) {
       constexpr int kSteps = 4000;
       const double step = (turn - current) / kSteps;
       for (int k = 0; k < kSteps; ++k) {
@@ -69,7 +73,8 @@ TEST(MagneticCore, MinorLoopsAreContinuousMonotonicAndInsideTheMajorLoop) {
         core.MoveToCurrent(current += step);
         const double slope = (core.FluxLinkage() - before) / step;
         ASSERT_GT(slope, 0) << "at " << current << " towards " << turn;
-        ASSERT_LT(slope, 1.05 * std::max(core.Inductance(), inductanceBefore)) << "at " << current << " towards " << turn;
+        ASSERT_LT(slope, 1.05 * std::max(core.Inductance(), inductanceBefore))
+            << "at " << current << " towards " << turn;
         if (gap != 0) continue;
         const auto major = [&](double shift) { return .5 * (current + shift) / (std::abs(current + shift) + 10); };
         ASSERT_LE(core.FluxLinkage() - 4e-7 * pi * current, major(10) + 1e-12);

@@ -100,16 +100,16 @@ TEST(Sources, StartupRampsDcValuesOutsideSubcircuits) {
 
 TEST(Sources, CparLiesAcrossTheTerminals) {
   for (const std::string branchUser : {"", "F1 0 x V1 1\n Rx x 0 1\n"}) {
-  const std::string cards = branchUser + "V1 a 0 PULSE(0 1 0 1n) ac 2 90 rser=2k cpar=0.5u m=2\n R1 a 0 1k\n";
-  const SimResult transient = Simulate(cards + ".tran 2m");
-  EXPECT_NEAR(transient.At("V(a)", 0.5e-3), (1 - std::exp(-1)) / 2, 1e-4);
-  EXPECT_NEAR(transient.At("I(V1)", 0.5e-3), -transient.At("I(R1)", 0.5e-3), 1e-9);
+    const std::string cards = branchUser + "V1 a 0 PULSE(0 1 0 1n) ac 2 90 rser=2k cpar=0.5u m=2\n R1 a 0 1k\n";
+    const SimResult transient = Simulate(cards + ".tran 2m");
+    EXPECT_NEAR(transient.At("V(a)", 0.5e-3), (1 - std::exp(-1)) / 2, 1e-4);
+    EXPECT_NEAR(transient.At("I(V1)", 0.5e-3), -transient.At("I(R1)", 0.5e-3), 1e-9);
 
-  const SimResult ac = Simulate(cards + ".ac list 1k");
-  const std::complex expected = std::complex(0.0, 1.0) / std::complex(1.0, 2 * pi * 1e3 * 0.5e-3);
-  EXPECT_LT(std::abs(ac.Ac("V(a)") - expected), 1e-9);
-  EXPECT_LT(std::abs(ac.Ac("I(V1)") + expected / 1e3), 1e-12);
-}
+    const SimResult ac = Simulate(cards + ".ac list 1k");
+    const std::complex expected = std::complex(0.0, 1.0) / std::complex(1.0, 2 * pi * 1e3 * 0.5e-3);
+    EXPECT_LT(std::abs(ac.Ac("V(a)") - expected), 1e-9);
+    EXPECT_LT(std::abs(ac.Ac("I(V1)") + expected / 1e3), 1e-12);
+  }
 }
 
 TEST(Sources, LoadsShowTheirConductanceInAc) {
