@@ -6,6 +6,7 @@
 #include "app/batch/schematic_jobs.h"
 #include "foundation/files.h"
 #include "foundation/format.h"
+#include "foundation/library_cipher.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/status.h"
@@ -26,11 +27,20 @@ Status ConvertWaveformFile(const std::string& path, const Settings& settings) {
                        : Status::Failure(Format("Trouble converting file \"%s\"\n\n%s", fullPath, error));
 }
 
+Status EncipherLibraryFile(const std::string& path, const Settings& settings) {
+  if (!FileExists(path)) return Status::Failure(Format("Trouble reading file \"%s\"", path));
+  const std::string fullPath = AbsolutePath(path);
+  const Status status = EncryptLibraryFile(fullPath, settings.libraryKey);
+  if (!status) return Status::Failure(Format("Trouble converting file \"%s\"\n\n%s", fullPath, status.Message()));
+  MsgBoxF("\"%s\" is enciphered now. The plain text is kept in \"%s.bak\".", fullPath, fullPath);
+  return Status::Ok();
+}
+
 Status DoJob(const CommandLine& commandLine, const Settings& settings) {
   switch (commandLine.mode) {
     case StartMode::kBatch: return RunBatch(commandLine.file, commandLine.parseOnlyPath, settings);
     case StartMode::kSubcircuit: return WriteSubcircuitFile(commandLine.file);
-    case StartMode::kEncipher: return Unavailable("encipher a library");
+    case StartMode::kEncipher: return EncipherLibraryFile(commandLine.file, settings);
     case StartMode::kFastAccess: return ConvertWaveformFile(commandLine.file, settings);
     case StartMode::kPcbNetlist: return Unavailable("write a PCB netlist");
     case StartMode::kNetlist: return WriteNetlistOfSchematic(commandLine.file);
