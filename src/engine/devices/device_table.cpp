@@ -27,6 +27,10 @@ DeviceType TranlineType();
 DeviceType LtraType();
 DeviceType TxlType();
 DeviceType CplType();
+DeviceType Mos1Type();
+DeviceType Mos2Type();
+DeviceType Mos3Type();
+DeviceType VdmosType();
 DeviceType InductorType();
 DeviceType MutualInductanceType();
 DeviceType VoltageSourceType();
@@ -56,6 +60,10 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     LtraType,
     TxlType,
     CplType,
+    Mos1Type,
+    Mos2Type,
+    Mos3Type,
+    VdmosType,
     InductorType,
     MutualInductanceType,
     VoltageSourceType,

@@ -51,9 +51,8 @@ Dual<1> DepletionLayer::ChargeBelowKnee(Real voltage) const {
 
 Real JunctionTemperature::PotentialShift(Real kelvin) {
   constexpr Real kBandGapAtReference = 1.1150877;  // V
-  const Real bandGap = 1.16 - 7.02e-4 * Square(kelvin) / (kelvin + 1108);
   const Real ratio = kelvin / kReference;
-  return bandGap - kBandGapAtReference * ratio - 3 * ThermalVoltage(kelvin) * std::log(ratio);
+  return BandGap(kelvin) - kBandGapAtReference * ratio - 3 * ThermalVoltage(kelvin) * std::log(ratio);
 }
 
 Real JunctionTemperature::CapacitanceFactor(Real kelvin, Real potential, Real referencePotential, Real grading) {

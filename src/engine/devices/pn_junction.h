@@ -108,6 +108,8 @@ Dual<N> GenerationFactor(const Dual<N>& voltage, Real potential, Real grading) {
 struct JunctionTemperature {
   static constexpr Real kReference = 300.15;
 
+  // Of silicon, in volts.
+  static Real BandGap(Real kelvin) { return 1.16 - 7.02e-4 * Square(kelvin) / (kelvin + 1108); }
   // The part of a silicon junction's potential that is not in proportion to the temperature; 0 at the reference.
   static Real PotentialShift(Real kelvin);
 

@@ -21,14 +21,17 @@ void AppendCentered(std::string& line, std::string_view text, size_t width) {
 
 }  // namespace
 
+void OpTable::SetTitle(std::string_view title) {
+  if (title == title_) return;
+  Finish();
+  if (title_.empty()) log_.Write("Semiconductor Device Operating Points:\n");
+  title_ = title;
+  log_.Printf("                        --- %s ---\n", title_);
+}
+
 void OpTable::AddColumn(std::string_view title, std::string_view instance, std::string_view model,
                         std::initializer_list<Row> rows) {
-  if (title != title_) {
-    Finish();
-    if (title_.empty()) log_.Write("Semiconductor Device Operating Points:\n");
-    title_ = title;
-    log_.Printf("                        --- %s ---\n", title_);
-  }
+  SetTitle(title);
   if (columns_ == 0) StartLines(rows);
 
   const size_t width = std::max({kLeastColumnWidth, instance.size() + 2, model.size() + 2});

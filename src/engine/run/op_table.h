@@ -19,7 +19,9 @@ class OpTable {
 
   explicit OpTable(RunLog& log) : log_(log) {}
 
-  // Every column of one title has the same labels. A new title ends the table before it.
+  // A new title ends the table before it.
+  void SetTitle(std::string_view title);
+  // Every column of one title has the same labels.
   void AddColumn(std::string_view title, std::string_view instance, std::string_view model,
                  std::initializer_list<Row> rows);
   // Writes what is pending.

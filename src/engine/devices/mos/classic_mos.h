@@ -1,0 +1,94 @@
+// Levels 1, 2 and 3, which differ only in their channel: their charges, their noise and their table in the log.
+#pragma once
+
+#include "engine/devices/mos/mos_process.h"
+
+namespace orvane::ORVANE_PRECISION {
+
+// The sizes, in metres, below which a level's equations are known to be poor.
+struct MosLevel {
+  int number;
+  Real thinnestOxide;
+  Real shortestChannel;
+  Real narrowestChannel;
+  const char* zeroMultiplierNotice = "%s: m-factor set to zero\n";
+};
+
+struct ClassicMosModel : ProcessModel {
+  // False as for Derive.
+  [[nodiscard]] bool Prepare(const MosLevel& level, SimCircuit& circuit);
+
+  Real shuntConductance = 0;  // From `rds`.
+
+  Real rds = 0;
+  Real k1 = 0.25;
+  int nlev = 2;
+  Real gdsnoi = 1;
+};
+
+struct NodeCharges {
+  Charge drain;
+  Charge gate;
+  Charge bulk;
+};
+
+struct ClassicMosInstance : MosInstance {
+  void Setup(const ClassicMosModel& card, const MosLevel& level, SimCircuit& circuit);
+  void Load(const ClassicMosModel& card, const MosVoltages& at, const Channel& channel, SimCircuit& circuit,
+            WorkerThreadRecord& worker);
+  bool HasSettled(const ClassicMosModel& card, const SimCircuit& circuit) const;
+  void LimitTimeStep(const SimCircuit& circuit, WorkerThreadRecord& worker) const;
+  void AddNoise(const ClassicMosModel& card, NoiseRecord& noise) const;
+  void AddOpColumn(const SimCircuit& circuit, OpTable& table) const;
+
+  StateSlot<NodeCharges> charges;  // Only with capacitances.
+};
+
+// The rows of the three levels, but for those of the temperature.
+ParamTable<ClassicMosModel> ClassicMosModelParams();
+ParamTable<MosInstance> ClassicMosInstanceParams();
+
+// The root of the surface potential in levels 2 and 3, which in forward bias falls without ever reaching 0.
+inline MosQuantity SmoothSurfaceRoot(const MosFrame& mos, const MosQuantity& bias) {
+  return bias.value <= 0 ? Sqrt(mos.phi - bias) : mos.rootPhi / (1 + bias / (2 * mos.phi));
+}
+
+// All operations but `prepare`. `kChannel` gives the Channel of a model and an instance at the forward voltages.
+template <class Model, class Instance, auto kChannel>
+DeviceType ClassicMosType(DeviceKind kind) {
+  using Models = ModelList<Model, Instance>;
+  DeviceType type = MosfetType<Models>(kind);
+  type.instanceParams = ClassicMosInstanceParams();
+  type.setup = +[](Models& models, SimCircuit& circuit) {
+    ForEachListedInstance(models, [&](const Model& model, Instance& mos) { mos.Setup(model, Model::kLevel, circuit); });
+  };
+  type.temperature = +[](Models& models, SimCircuit& circuit) {
+    ForEachInstance(models, [&](const Model& model, Instance& mos) { WarmProcessMos(model, mos, circuit); });
+  };
+  type.load = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+    ForEachInstance(models, worker, [&](const Model& model, Instance& mos) {
+      const MosVoltages at = mos.Bias(circuit, worker);
+      mos.Load(model, at, kChannel(model, mos, at.Forward()), circuit, worker);
+    });
+  };
+  type.convergenceTest = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+    ForEachInstance(models, worker, [&](const Model& model, const Instance& mos) {
+      const bool hasResistance = mos.resistances || model.shuntConductance != 0;
+      if (hasResistance && !mos.HasSettled(model, circuit)) worker.ReportNonConvergence();
+    });
+  };
+  type.truncError = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+    ForEachInstance(models, worker, [&](const Model&, const Instance& mos) {
+      if (mos.capacitances) mos.LimitTimeStep(circuit, worker);
+    });
+  };
+  type.noise = +[](Models& models, const SimCircuit&, NoiseRecord& noise) {
+    ForEachInstance(models, [&](const Model& model, const Instance& mos) { mos.AddNoise(model, noise); });
+  };
+  type.printOperatingPoint = +[](Models& models, const SimCircuit& circuit, OpTable& table) {
+    ForEachListedInstance(models, [&](const Model&, const Instance& mos) { mos.AddOpColumn(circuit, table); });
+  };
+  return type;
+}
+
+}  // namespace orvane::ORVANE_PRECISION

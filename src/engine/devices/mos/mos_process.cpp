@@ -1,0 +1,89 @@
+#include "engine/devices/mos/mos_process.h"
+
+namespace orvane::ORVANE_PRECISION {
+namespace {
+
+constexpr Real kIntrinsicDensity = 1.45e16;  // 1/m³
+constexpr Real kCubicCentimetre = 1e-6;      // m³
+constexpr Real kUsualPhi = 0.6;              // V
+constexpr Real kLeastDerivedPhi = 0.1;
+constexpr Real kLeastWarmPhi = 1e-3;  // Heat takes the potential below 0, where it has no root.
+
+// Work functions against the oxide, in volts.
+constexpr Real kAluminiumWorkFunction = 3.2;
+constexpr Real kSiliconAffinity = 3.25;
+
+Real FlatBandVoltage(const ProcessModel& model, Real bandGap) {
+  const Real midGap = kSiliconAffinity + bandGap / 2;
+  const Real gate = model.tpg == 0 ? kAluminiumWorkFunction : midGap - model.tpg * model.polarity * bandGap / 2;
+  const Real substrate = midGap + model.polarity * model.derived.phi / 2;
+  return gate - substrate - model.nss / kSquareCentimetre * kElectronCharge / model.cox;
+}
+
+void DeriveFromDoping(ProcessModel& model, Real doping, Real kelvin) {
+  ProcessModel::Derived& derived = model.derived;
+  derived.phi =
+      model.phi.value_or(Max(2 * ThermalVoltage(kelvin) * std::log(doping / kIntrinsicDensity), kLeastDerivedPhi));
+  derived.gamma = model.gamma.value_or(std::sqrt(2 * kSiliconPermittivity * kElectronCharge * doping) / model.cox);
+  derived.vto = model.vto.value_or(FlatBandVoltage(model, JunctionTemperature::BandGap(kelvin)) +
+                                   model.polarity * (derived.gamma * std::sqrt(derived.phi) + derived.phi));
+  derived.depletionCoefficient = std::sqrt(2 * kSiliconPermittivity / (kElectronCharge * doping));
+}
+
+void WarmThreshold(const ProcessModel& model, MosInstance& mos, const JunctionTemperature& temperature) {
+  const ProcessModel::Derived& card = model.derived;
+  const WarmSurface surface(card.phi, model.polarity, temperature);
+  mos.phi = Max(surface.phi, kLeastWarmPhi);
+  mos.rootPhi = std::sqrt(mos.phi);
+  mos.vbi = model.polarity * (card.vto + surface.thresholdShift) - card.gamma * std::sqrt(Max(card.phi, 0));
+  mos.threshold = mos.vbi + card.gamma * mos.rootPhi;
+}
+
+}  // namespace
+
+bool ProcessModel::Derive(const SimCircuit& circuit) {
+  derived = {vto.value_or(0), kp.value_or(defaultKp), gamma.value_or(0), phi.value_or(kUsualPhi)};
+  const Real thickness = tox != 0 ? tox : defaultTox;
+  if (thickness == 0) return true;
+  cox = kOxidePermittivity / thickness;
+  derived.kp = kp.value_or(kpPerMobility * u0 * kSquareCentimetre * cox);
+  if (!nsub) return true;
+  if (*nsub <= kIntrinsicDensity * kCubicCentimetre) return false;
+  DeriveFromDoping(*this, *nsub / kCubicCentimetre, NominalTemperature(circuit));
+  return true;
+}
+
+ParamTable<ProcessModel> ProcessModelParams() {
+  using M = ProcessModel;
+  const ParamTable<M> own = {{"vt0", &M::vto}, {"tox", &M::tox},   {"u0", &M::u0},   {"uo", &M::u0},
+                             {"ld", &M::ld},   {"nsub", &M::nsub}, {"tpg", &M::tpg}, {"nss", &M::nss}};
+  return own + MosModelParams();
+}
+
+void FailLowDoping(const ProcessModel& model) { FatalError("%s: Nsub < Ni", FormatInstanceName(model.name)); }
+
+JunctionWarming JunctionWarmingOf(const ProcessModel& model, const JunctionTemperature& temperature) {
+  const Real nominalShift = temperature.PotentialShift(temperature.nominal);
+  const WarmJunction bottom(1, model.pb, model.mj, temperature, nominalShift);
+  const WarmJunction sidewall(1, model.pb, model.mjsw, temperature, nominalShift);
+  return {temperature.Vt(), SiliconLeakageFactor(temperature), bottom.potential, bottom.capacitance,
+          sidewall.capacitance};
+}
+
+void SetUpProcessMos(const ProcessModel& model, MosInstance& mos, SimCircuit& circuit) {
+  mos.SettleGeometry(model, circuit.options);
+  mos.leff = *mos.l - 2 * model.ld;
+  mos.weff = *mos.w - 2 * model.wd;
+  mos.Connect(model, circuit);
+  mos.WarmResistances(model, 1);
+}
+
+void WarmProcessMos(const ProcessModel& model, MosInstance& mos, const SimCircuit& circuit) {
+  mos.kelvin = model.InstanceTemperature(mos.temp, circuit);
+  const JunctionTemperature temperature{mos.kelvin, model.NominalTemperature(circuit)};
+  mos.beta = model.derived.kp * MobilityFactor(temperature) * mos.weff / mos.leff;
+  WarmThreshold(model, mos, temperature);
+  mos.WarmJunctions(model, JunctionWarmingOf(model, temperature), circuit.options);
+}
+
+}  // namespace orvane::ORVANE_PRECISION

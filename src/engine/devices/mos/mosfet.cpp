@@ -1,0 +1,169 @@
+// How the MOSFET frame meets the circuit: its voltages, its stamps and its probes.
+#include "engine/devices/mos/mosfet.h"
+
+namespace orvane::ORVANE_PRECISION {
+namespace {
+
+constexpr Real kBulkGuess = -1;  // V
+
+enum ProbeRow { kIdRow, kIgRow, kIbRow, kIsRow };
+constexpr TerminalCurrentTerm kMosTerminalCurrents[] = {
+    {kDrain, kIdRow, 1}, {kGate, kIgRow, 1}, {kSource, kIsRow, 1}, {kBulk, kIbRow, 1}};
+
+// The slopes of a quantity by the voltage of each inner node.
+std::array<Real, kMosTerminalCount> NodeSlopes(const MosQuantity& quantity) {
+  const auto [byVgs, byVds, byVbs] = quantity.slope;
+  return {byVds, byVgs, -(byVgs + byVds + byVbs), byVbs};
+}
+
+// Rows and columns of ground have no elements, which saves a third of the work in a logic gate.
+[[gnu::always_inline]] inline void StampRow(const MosFrame& mos, MosTerminal row, const MosQuantity& tangent,
+                                            WorkerThreadRecord& worker) {
+  if (mos.innerNodes[row] == kGround) return;
+  const std::array slopes = NodeSlopes(tangent);
+#pragma GCC unroll kMosTerminalCount
+  for (int column = 0; column < kMosTerminalCount; ++column) {
+    const ElementStamp& element = mos.elements[row][column];
+    if (element.IsBound()) element.Add(worker, mos.m * slopes[column]);
+  }
+  worker.AddRhs(mos.innerNodes[row], -mos.polarity * mos.m * tangent.value);
+}
+
+// The current into a terminal for a unit voltage at each inner node.
+std::array<Complex, kMosTerminalCount> Admittances(const MosInstance& mos, MosTerminal terminal, Real omega) {
+  const std::array conductances = NodeSlopes(mos.operatingPoint->conduction[terminal]);
+  const std::array capacitances = NodeSlopes(mos.operatingPoint->charges[terminal]);
+  std::array<Complex, kMosTerminalCount> admittances;
+  for (int node = 0; node < kMosTerminalCount; ++node) {
+    admittances[node] = mos.m * Complex{conductances[node], omega * capacitances[node]};
+  }
+  return admittances;
+}
+
+template <MosTerminal kTerminal>
+Real ProbeCurrent(const MosInstance& mos, const SimCircuit& circuit) {
+  return mos.TerminalCurrent(kTerminal, circuit);
+}
+
+template <MosTerminal kTerminal>
+Complex ProbeAcCurrent(const MosInstance& mos, const SimCircuit& circuit) {
+  const std::array admittances = Admittances(mos, kTerminal, circuit.omega);
+  Complex current = 0;
+  for (const MosTerminal node : {kDrain, kGate, kBulk}) {
+    current += admittances[node] * circuit.acSolution.Between(mos.innerNodes[node], mos.innerNodes[kSource]);
+  }
+  return current;
+}
+
+template <MosTerminal kTerminal>
+PowerProbe MosProbe(std::string_view currentName, std::string_view voltageName) {
+  return {currentName, &ProbeCurrent<kTerminal>, &ProbeAcCurrent<kTerminal>, voltageName,
+          &TerminalVoltage<kTerminal + 1, kSource + 1>};
+}
+
+}  // namespace
+
+MosVoltages MosInstance::Bias(SimCircuit& circuit, WorkerThreadRecord& worker) {
+  MosVoltages& last = circuit.states[voltages];
+  MosVoltages proposed;
+  if (circuit.InMode(kModeInitFloat)) [[likely]] {
+    proposed = VoltagesIn(circuit.solution);
+  } else if (circuit.InMode(kModeInitPredictor)) {
+    proposed = {circuit.PredictState(last.vgs), circuit.PredictState(last.vds), circuit.PredictState(last.vbs)};
+  } else {
+    const BiasSource source(circuit, off);
+    proposed = StartingVoltages(source, last);
+    if (!source.IsNewtonStep()) return last = proposed;
+  }
+  bool limited = false;
+  last = Limited(proposed, last, limited);
+  if (limited) worker.ReportNonConvergence();
+  return last;
+}
+
+// Initial conditions are also where the search for an operating point starts.
+MosVoltages MosInstance::StartingVoltages(const BiasSource& source, const MosVoltages& last) const {
+  const MosVoltages initial = {polarity * icVgs.value_or(0), polarity * icVds.value_or(0),
+                               polarity * icVbs.value_or(0)};
+  const bool hasInitial = initial.vgs != 0 || initial.vds != 0 || initial.vbs != 0;
+  const MosVoltages guess = hasInitial ? initial : MosVoltages{threshold, 0, kBulkGuess};
+  const auto toSource = [&](MosTerminal terminal) {
+    return NodePair::Oriented(polarity, innerNodes[terminal], innerNodes[kSource]);
+  };
+  return {source.Voltage(toSource(kGate), last.vgs, initial.vgs, guess.vgs),
+          source.Voltage(toSource(kDrain), last.vds, initial.vds, guess.vds),
+          source.Voltage(toSource(kBulk), last.vbs, initial.vbs, guess.vbs)};
+}
+
+// Of the junctions, that at the lower end of the channel is the one that can run away.
+inline MosVoltages MosInstance::Limited(const MosVoltages& proposed, const MosVoltages& last, bool& limited) const {
+  const auto [vgs, vds] = LimitChannelStep({proposed.vgs, proposed.vds}, {last.vgs, last.vds}, von, limited);
+  if (vds >= 0) return {vgs, vds, sourceJunction.Limit(proposed.vbs, last.vbs, limited)};
+  return {vgs, vds, vds + drainJunction.Limit(proposed.vbs - proposed.vds, last.vbs - last.vds, limited)};
+}
+
+void MosInstance::Stamp(WorkerThreadRecord& worker, const MosVoltages& at, const MosTerminalValues& currents) {
+  tangents.drain = currents.drain - at.Change(currents.drain);
+  tangents.gate = currents.gate - at.Change(currents.gate);
+  tangents.bulk = currents.bulk - at.Change(currents.bulk);
+  StampTangents(worker);
+}
+
+void MosInstance::StampTangents(WorkerThreadRecord& worker) const {
+  StampRow(*this, kDrain, tangents.drain, worker);
+  if (capacitances) StampRow(*this, kGate, tangents.gate, worker);
+  if (innerNodes[kSource] == innerNodes[kBulk]) {
+    StampRow(*this, kSource, -(tangents.drain + tangents.gate), worker);
+  } else {
+    StampRow(*this, kSource, tangents[kSource], worker);
+    StampRow(*this, kBulk, tangents.bulk, worker);
+  }
+}
+
+void MosInstance::LoadResistances(WorkerThreadRecord& worker) const {
+  if (!resistances) return;
+  for (const TerminalResistance& resistance : *resistances) resistance.Load(worker);
+}
+
+Real MosInstance::TerminalCurrent(MosTerminal terminal, const SimCircuit& circuit) const {
+  const MosQuantity tangent = tangents[terminal];
+  return polarity * m * (tangent.value + VoltagesIn(circuit.solution).Change(tangent));
+}
+
+void MosInstance::KeepOperatingPoint(const MosVoltages& at, const Channel& channel, const MosTerminalValues& conduction,
+                                     const JunctionPair& junctions) {
+  operatingPoint = std::make_unique<MosOperatingPoint>(at, channel, conduction);
+  operatingPoint->drainCurrent = ChannelAndJunctions(at, channel, junctions).drain.value;
+}
+
+void MosInstance::AcLoad(const SimCircuit& circuit) const {
+  for (const MosTerminal row : {kDrain, kGate, kSource, kBulk}) {
+    if (resistances) (*resistances)[row].AcLoad();
+    const std::array admittances = Admittances(*this, row, circuit.omega);
+    for (int column = 0; column < kMosTerminalCount; ++column) {
+      if (elements[row][column].IsBound()) elements[row][column].AddAc(admittances[column]);
+    }
+  }
+}
+
+Real MosInstance::ResistanceNoise(MosTerminal terminal, const NoiseRecord& noise) const {
+  return resistances ? (*resistances)[terminal].Noise(noise, kelvin) : 0;
+}
+
+Real MosInstance::ChannelNoiseGain(const NoiseRecord& noise) const {
+  return m * noise.NoiseGainSquared(innerNodes[kDrain], innerNodes[kSource]);
+}
+
+void AddMosProbes(DeviceType& type) {
+  type.probes = {MosProbe<kDrain>("Id", "Vds"),
+                 MosProbe<kGate>("Ig", "Vgs"),
+                 MosProbe<kBulk>("Ib", "Vbs"),
+                 {"Is", &ProbeCurrent<kSource>, &ProbeAcCurrent<kSource>, {}, {}}};
+  type.terminalCurrents = kMosTerminalCurrents;
+  type.isTransistor = true;
+  for (const ProbeRow row : {kIdRow, kIgRow, kIbRow}) {
+    type.dissipation.push_back({type.probes[row].current, type.probes[row].voltage});
+  }
+}
+
+}  // namespace orvane::ORVANE_PRECISION

@@ -1,0 +1,293 @@
+// The frame of the four-terminal MOSFETs: a channel, two bulk junctions and the charges, inside four series
+// resistances. Its equations are those of an n-channel device; the polarity enters where they meet the circuit.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "engine/devices/mos/mos_common.h"
+
+namespace orvane::ORVANE_PRECISION {
+
+inline constexpr char kMosfetTableTitle[] = "MOSFET Transistors";
+
+// A function of the three voltages against the source.
+using MosQuantity = Dual<3>;
+enum MosControl { kByVgs, kByVds, kByVbs };
+
+// Between the inner nodes.
+struct MosVoltages {
+  // With a negative vds, drain and source exchange their roles.
+  bool IsReversed() const { return vds < 0; }
+  MosVoltages Forward() const { return IsReversed() ? MosVoltages{vgs - vds, -vds, vbs - vds} : *this; }
+
+  MosQuantity Vgs() const { return MosQuantity::Variable(kByVgs, vgs); }
+  MosQuantity Vds() const { return MosQuantity::Variable(kByVds, vds); }
+  MosQuantity Vbs() const { return MosQuantity::Variable(kByVbs, vbs); }
+
+  // How much a quantity grows when its voltages grow by these.
+  Real Change(const MosQuantity& quantity) const {
+    return quantity.slope[kByVgs] * vgs + quantity.slope[kByVds] * vds + quantity.slope[kByVbs] * vbs;
+  }
+  MosVoltages operator-(const MosVoltages& other) const { return {vgs - other.vgs, vds - other.vds, vbs - other.vbs}; }
+
+  Real vgs;
+  Real vds;
+  Real vbs;
+};
+
+// A function of the forward voltages of a reversed device, as one of the device's own.
+inline MosQuantity Mirrored(MosQuantity quantity) {
+  quantity.slope[kByVds] = -(quantity.slope[kByVgs] + quantity.slope[kByVds] + quantity.slope[kByVbs]);
+  return quantity;
+}
+
+// The currents into the device, or the charges on its terminals. The source has minus their sum.
+struct MosTerminalValues {
+  MosQuantity operator[](MosTerminal terminal) const {
+    switch (terminal) {
+      case kDrain: return drain;
+      case kGate: return gate;
+      case kBulk: return bulk;
+      default: return -(drain + gate + bulk);
+    }
+  }
+
+  MosQuantity drain;
+  MosQuantity gate;
+  MosQuantity bulk;
+};
+
+enum class ChannelRegion { kCutOff, kTriode, kSaturation };
+
+// What a level's equations make of the forward voltages.
+struct Channel {
+  MosQuantity current;  // Its slopes are gm, gds and gmbs.
+  Real von = 0;
+  Real vdsat = 0;
+  ChannelRegion region = ChannelRegion::kCutOff;
+};
+
+// The sizes that an instance gives, or its model for it.
+struct MosGeometry {
+  std::optional<Real> l;
+  std::optional<Real> w;
+  std::optional<Real> ad;
+  std::optional<Real> as;
+  std::optional<Real> pd;
+  std::optional<Real> ps;
+  std::optional<Real> nrd;
+  std::optional<Real> nrs;
+  std::optional<Real> nrg;
+  std::optional<Real> nrb;
+};
+
+struct MosModel : ThermalModel, MosGeometry {
+  int polarity = 1;
+  std::optional<Real> vto;
+  std::optional<Real> kp;
+  std::optional<Real> gamma;
+  std::optional<Real> phi;
+
+  Real rd = 0;
+  Real rs = 0;
+  Real rg = 0;
+  Real rb = 0;
+  Real rsh = 0;
+
+  Real is = 1e-14;
+  Real js = 0;
+  Real jssw = 0;
+  Real n = 1;
+  Real tt = 0;
+  std::optional<Real> cbd;
+  std::optional<Real> cbs;
+  Real cj = 0;
+  Real cjsw = 0;
+  Real mj = 0.5;
+  Real mjsw = 0.5;
+  Real pb = 0.8;
+  Real fc = 0.5;
+
+  Real cgso = 0;
+  Real cgdo = 0;
+  Real cgbo = 0;
+  Real cox = 0;  // F/m²; most levels derive it from the oxide's thickness.
+
+  Real kf = 0;
+  Real af = 1;
+};
+
+struct GateCapacitances {
+  Real source = 0;
+  Real drain = 0;
+  Real bulk = 0;
+};
+
+// The depletion charge of a bulk junction.
+struct JunctionLayers {
+  Dual<1> StoredCharge(Real voltage) const {
+    const auto variable = Dual<1>::Variable(0, voltage);
+    return bottom.StoredCharge(variable) + sidewall.StoredCharge(variable);
+  }
+
+  DepletionLayer bottom;
+  DepletionLayer sidewall;
+};
+
+struct MosCapacitances {
+  Real oxide = 0;
+  GateCapacitances overlap;
+  JunctionLayers drainJunction;
+  JunctionLayers sourceJunction;
+};
+
+// Of each of the two bulk junctions: a current or a charge, as a function of the voltage across it.
+struct JunctionPair {
+  Dual<1> drain;
+  Dual<1> source;
+};
+
+// Adds what goes from the bulk to the drain and the source.
+inline void AddJunctions(MosTerminalValues& values, const JunctionPair& junctions) {
+  const Real byVbd = junctions.drain.slope[0];
+  values.drain.value -= junctions.drain.value;
+  values.drain.slope[kByVds] += byVbd;
+  values.drain.slope[kByVbs] -= byVbd;
+  values.bulk.value += junctions.drain.value + junctions.source.value;
+  values.bulk.slope[kByVds] -= byVbd;
+  values.bulk.slope[kByVbs] += byVbd + junctions.source.slope[0];
+}
+
+inline MosTerminalValues ChannelAndJunctions(const MosVoltages& at, const Channel& channel,
+                                             const JunctionPair& junctions) {
+  MosTerminalValues currents;
+  currents.drain = at.IsReversed() ? -Mirrored(channel.current) : channel.current;
+  AddJunctions(currents, junctions);
+  return currents;
+}
+
+// What the small-signal analyses and the log's table need of one of the m devices.
+struct MosOperatingPoint {
+  MosVoltages voltages{};
+  Channel channel;
+  MosTerminalValues conduction;
+  MosTerminalValues charges;  // Only their slopes count.
+  JunctionPair junctionCharges;
+  Real drainCurrent = 0;  // Of the channel and the drain junction.
+};
+
+// What turns the card's junction parameters into those at the device's temperature.
+struct JunctionWarming {
+  Real vt;
+  Real saturationFactor;
+  Real potential;
+  Real bottomFactor;  // On the capacitances.
+  Real sidewallFactor;
+};
+
+// All values are those of one of the m devices. What every load reads comes first, and what many devices lack lies
+// outside the record.
+struct MosFrame : DeviceInstance {
+  int polarity = 1;
+  bool off = false;
+  std::array<Equation, kMosTerminalCount> innerNodes{};
+  StateSlot<MosVoltages> voltages;  // Of the last load.
+  Real von = 0;                     // Likewise.
+  std::unique_ptr<MosCapacitances> capacitances;
+  std::unique_ptr<std::array<TerminalResistance, kMosTerminalCount>> resistances;
+
+  // At the device's temperature.
+  Real beta = 0;
+  Real vbi = 0;
+  Real phi = 0;
+  Real rootPhi = 0;
+  ExponentialJunction drainJunction;
+  ExponentialJunction sourceJunction;
+
+  // The currents of the last load as straight lines: their values are those at no voltage.
+  MosTerminalValues tangents;
+  // By row and column.
+  std::array<std::array<ElementStamp, kMosTerminalCount>, kMosTerminalCount> elements;
+};
+
+// The set-up fills the gaps in the geometry.
+struct MosInstance : MosFrame, MosGeometry {
+  // Set-up. The effective size is to be set between the two.
+  void SettleGeometry(const MosModel& card, const RunOptions& options);
+  void Connect(const MosModel& card, SimCircuit& circuit);
+
+  void WarmJunctions(const MosModel& card, const JunctionWarming& warming, const RunOptions& options);
+  void WarmResistances(const MosModel& card, Real factor);
+  void SetInitialConditions(const SimCircuit& circuit);
+
+  // A load takes its voltages from Bias, and hands the currents at those to Stamp.
+  MosVoltages Bias(SimCircuit& circuit, WorkerThreadRecord& worker);
+  void Stamp(WorkerThreadRecord& worker, const MosVoltages& at, const MosTerminalValues& currents);
+  void StampTangents(WorkerThreadRecord& worker) const;
+  void LoadResistances(WorkerThreadRecord& worker) const;
+
+  // For the load after the operating point, which then adds the charges.
+  void KeepOperatingPoint(const MosVoltages& at, const Channel& channel, const MosTerminalValues& conduction,
+                          const JunctionPair& junctions);
+  void AcLoad(const SimCircuit& circuit) const;
+  Real ResistanceNoise(MosTerminal terminal, const NoiseRecord& noise) const;
+  // The output's noise density for a unit density along the channel.
+  Real ChannelNoiseGain(const NoiseRecord& noise) const;
+
+  MosVoltages VoltagesIn(const std::vector<Real>& solution) const {
+    const Real source = solution[innerNodes[kSource]];
+    return {polarity * (solution[innerNodes[kGate]] - source), polarity * (solution[innerNodes[kDrain]] - source),
+            polarity * (solution[innerNodes[kBulk]] - source)};
+  }
+  // Into the m devices together, at the circuit's solution.
+  Real TerminalCurrent(MosTerminal terminal, const SimCircuit& circuit) const;
+
+  Real leff = 0;
+  Real weff = 0;
+  Real kelvin = 0;
+  Real threshold = 0;  // Without body bias, at that temperature.
+  std::unique_ptr<MosOperatingPoint> operatingPoint;
+
+  std::optional<Real> temp;
+  std::optional<Real> icVds;
+  std::optional<Real> icVgs;
+  std::optional<Real> icVbs;
+
+ private:
+  MosVoltages StartingVoltages(const BiasSource& source, const MosVoltages& last) const;
+  MosVoltages Limited(const MosVoltages& proposed, const MosVoltages& last, bool& limited) const;
+};
+
+// The root of the surface potential under body bias. In forward bias it continues on its tangent, down to 0.
+inline Dual<1> SurfaceRoot(const MosFrame& mos, Real vbs) {
+  const auto bias = Dual<1>::Variable(0, vbs);
+  if (vbs < 0) return Sqrt(mos.phi - bias);
+  return Max(mos.rootPhi - bias * (0.5 / mos.rootPhi), 0);
+}
+
+// The rows that every kind of this frame has.
+ParamTable<MosModel> MosModelParams();
+ParamTable<MosInstance> MosInstanceParams();
+
+void AddMosProbes(DeviceType& type);
+
+// The operations that are the same for every kind of this frame.
+template <class Models>
+DeviceType MosfetType(DeviceKind kind) {
+  DeviceType type{.kind = kind, .makeList = Models::Make, .isNonlinear = AlwaysNonlinear};
+  type.fixedLoad = +[](Models& models, SimCircuit&, WorkerThreadRecord& worker) {
+    ForEachInstance(models, worker, [&](const MosModel&, const MosInstance& mos) { mos.LoadResistances(worker); });
+  };
+  type.clearOffFlags = ClearOffFlags<Models>;
+  type.setInitialConditions = +[](Models& models, SimCircuit& circuit) {
+    ForEachInstance(models, [&](const MosModel&, MosInstance& mos) { mos.SetInitialConditions(circuit); });
+  };
+  type.acLoad = +[](Models& models, SimCircuit& circuit) {
+    ForEachInstance(models, [&](const MosModel&, const MosInstance& mos) { mos.AcLoad(circuit); });
+  };
+  AddMosProbes(type);
+  return type;
+}
+
+}  // namespace orvane::ORVANE_PRECISION

@@ -1,0 +1,154 @@
+// The parameters, the set-up and the temperature of the MOSFET frame.
+#include "engine/devices/mos/mosfet.h"
+
+namespace orvane::ORVANE_PRECISION {
+namespace {
+
+// "ic=vds[,vgs[,vbs]]"
+bool SetIc(MosInstance& mos, ParamValue& value, RunLog&) {
+  const std::array members = {&mos.icVds, &mos.icVgs, &mos.icVbs};
+  if (value.reals.empty() || value.reals.size() > members.size()) return false;
+  for (size_t i = 0; i < value.reals.size(); ++i) *members[i] = value.reals[i];
+  return true;
+}
+
+// By terminal.
+std::array<Real, kMosTerminalCount> SeriesResistances(const MosModel& card, const MosGeometry& geometry) {
+  const auto choose = [&](Real ohms, Real squares) { return ohms != 0 ? ohms : card.rsh * squares; };
+  return {choose(card.rd, *geometry.nrd), choose(card.rg, *geometry.nrg), choose(card.rs, *geometry.nrs),
+          choose(card.rb, *geometry.nrb)};
+}
+
+bool HoldsCharge(const MosModel& card) {
+  return card.cox != 0 || card.cgso != 0 || card.cgdo != 0 || card.cgbo != 0 || card.tt != 0 || card.cbd || card.cbs ||
+         card.cj != 0 || card.cjsw != 0;
+}
+
+JunctionLayers WarmLayers(const MosModel& card, const JunctionWarming& warming, Real bottom, Real perimeter) {
+  return {{bottom * warming.bottomFactor, warming.potential, card.mj, card.fc},
+          {perimeter * card.cjsw * warming.sidewallFactor, warming.potential, card.mjsw, card.fc}};
+}
+
+}  // namespace
+
+ParamTable<MosModel> MosModelParams() {
+  using M = MosModel;
+  const ParamTable<M> own = {
+      {"nmos", ParamType::kFlag, SetPolarity<M, 1>},
+      {"pmos", ParamType::kFlag, SetPolarity<M, -1>},
+      {"vto", &M::vto},
+      {"gamma", &M::gamma},
+      {"phi", &M::phi},
+      {"rd", &M::rd},
+      {"rs", &M::rs},
+      {"rsh", &M::rsh},
+      {"is", &M::is},
+      {"js", &M::js},
+      {"cbd", &M::cbd},
+      {"cbs", &M::cbs},
+      {"cj", &M::cj},
+      {"cjsw", &M::cjsw},
+      {"mj", &M::mj},
+      {"mjsw", &M::mjsw},
+      {"pb", &M::pb},
+      {"fc", &M::fc},
+      {"cgso", &M::cgso},
+      {"cgdo", &M::cgdo},
+      {"cgbo", &M::cgbo},
+  };
+  return own + MosRatingParams();
+}
+
+ParamTable<MosInstance> MosInstanceParams() {
+  using I = MosInstance;
+  return {
+      {"l", &I::l},
+      {"w", &I::w},
+      {"ad", &I::ad},
+      {"as", &I::as},
+      {"pd", &I::pd},
+      {"ps", &I::ps},
+      {"nrd", &I::nrd},
+      {"nrs", &I::nrs},
+      {"off", &I::off},
+      {"icvds", &I::icVds},
+      {"icvgs", &I::icVgs},
+      {"icvbs", &I::icVbs},
+      {"temp", &I::temp, kCelsius},
+      {"ic", ParamType::kRealVector, SetIc},
+  };
+}
+
+void MosInstance::SettleGeometry(const MosModel& card, const RunOptions& options) {
+  using G = MosGeometry;
+  const auto settle = [&](std::optional<Real> G::*size, Real fallback) {
+    if (!(this->*size)) this->*size = (card.*size).value_or(fallback);
+  };
+  settle(&G::l, options.defl);
+  settle(&G::w, options.defw);
+  settle(&G::ad, options.defad);
+  settle(&G::as, options.defas);
+  for (const auto size : {&G::pd, &G::ps, &G::nrd, &G::nrs, &G::nrg, &G::nrb}) settle(size, 0);
+}
+
+void MosInstance::Connect(const MosModel& card, SimCircuit& circuit) {
+  if (leff <= 0) FatalError("%s: effective channel length less than zero\n", DisplayName());
+  if (weff <= 0) FatalError("%s: effective channel width less than zero\n", DisplayName());
+  RequireFcBelowOne(*this, card.fc);
+  polarity = card.polarity;
+  circuit.topology.RecordNodePair(nodes[kDrain], nodes[kSource]);
+  circuit.states.Allocate(voltages);
+
+  std::copy_n(nodes.begin(), kMosTerminalCount, innerNodes.begin());
+  const std::array ohms = SeriesResistances(card, *this);
+  if (ohms != decltype(ohms){}) {
+    constexpr std::array kInnerNames = {"drain", "gate", "source", "bulk"};
+    resistances = std::make_unique<std::array<TerminalResistance, kMosTerminalCount>>();
+    for (const MosTerminal terminal : {kDrain, kSource, kGate, kBulk}) {
+      innerNodes[terminal] =
+          (*resistances)[terminal].Setup(circuit, *this, nodes[terminal], kInnerNames[terminal], ohms[terminal]);
+    }
+  }
+
+  if (HoldsCharge(card)) {
+    capacitances = std::make_unique<MosCapacitances>();
+    capacitances->oxide = card.cox * leff * weff;
+    capacitances->overlap = {card.cgso * weff, card.cgdo * weff, card.cgbo * leff};
+  }
+  for (int row = 0; row < kMosTerminalCount; ++row) {
+    if (row == kGate && !capacitances) continue;
+    for (int column = 0; column < kMosTerminalCount; ++column) {
+      if (innerNodes[row] == kGround || innerNodes[column] == kGround) continue;
+      elements[row][column].Bind(circuit, innerNodes[row], innerNodes[column]);
+    }
+  }
+}
+
+void MosInstance::WarmJunctions(const MosModel& card, const JunctionWarming& warming, const RunOptions& options) {
+  const bool byArea = card.js != 0 && *ad != 0 && *as != 0;
+  const auto junction = [&](Real area, Real perimeter) {
+    const Real saturationCurrent = byArea ? area * card.js + perimeter * card.jssw : card.is;
+    return ExponentialJunction(Max(saturationCurrent, 0) * warming.saturationFactor, card.n * warming.vt, options);
+  };
+  drainJunction = junction(*ad, *pd);
+  sourceJunction = junction(*as, *ps);
+  if (!capacitances) return;
+  capacitances->drainJunction = WarmLayers(card, warming, card.cbd.value_or(card.cj * *ad), *pd);
+  capacitances->sourceJunction = WarmLayers(card, warming, card.cbs.value_or(card.cj * *as), *ps);
+}
+
+void MosInstance::WarmResistances(const MosModel& card, Real factor) {
+  if (!resistances) return;
+  const std::array ohms = SeriesResistances(card, *this);
+  for (int terminal = 0; terminal < kMosTerminalCount; ++terminal) {
+    (*resistances)[terminal].Set(TerminalResistance::Warmed(ohms[terminal], factor), m);
+  }
+}
+
+void MosInstance::SetInitialConditions(const SimCircuit& circuit) {
+  icVds = icVds.value_or(TerminalVoltage<1, 3>(*this, circuit));
+  icVgs = icVgs.value_or(TerminalVoltage<2, 3>(*this, circuit));
+  icVbs = icVbs.value_or(TerminalVoltage<4, 3>(*this, circuit));
+}
+
+}  // namespace orvane::ORVANE_PRECISION
