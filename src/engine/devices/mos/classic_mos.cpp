@@ -76,11 +76,11 @@ Real FlickerDensity(const ClassicMosModel& model, const MosInstance& mos, Real f
 ParamTable<ClassicMosModel> ClassicMosModelParams() {
   using M = ClassicMosModel;
   const ParamTable<M> own = {
-      {"l", &M::l},     {"w", &M::w},     {"ad", &M::ad},   {"as", &M::as},     {"pd", &M::pd},
-      {"ps", &M::ps},   {"nrd", &M::nrd}, {"nrs", &M::nrs}, {"nrg", &M::nrg},   {"nrb", &M::nrb},
-      {"rg", &M::rg},   {"rb", &M::rb},   {"rds", &M::rds}, {"kp", &M::kp},     {"k1", &M::k1},
-      {"wd", &M::wd},   {"n", &M::n},     {"tt", &M::tt},   {"jssw", &M::jssw}, {"kf", &M::kf},
-      {"af", &M::af},   {"nlev", &M::nlev}, {"gdsnoi", &M::gdsnoi},
+      {"l", &M::l},   {"w", &M::w},       {"ad", &M::ad},         {"as", &M::as},     {"pd", &M::pd},
+      {"ps", &M::ps}, {"nrd", &M::nrd},   {"nrs", &M::nrs},       {"nrg", &M::nrg},   {"nrb", &M::nrb},
+      {"rg", &M::rg}, {"rb", &M::rb},     {"rds", &M::rds},       {"kp", &M::kp},     {"k1", &M::k1},
+      {"wd", &M::wd}, {"n", &M::n},       {"tt", &M::tt},         {"jssw", &M::jssw}, {"kf", &M::kf},
+      {"af", &M::af}, {"nlev", &M::nlev}, {"gdsnoi", &M::gdsnoi},
   };
   return own + ProcessModelParams();
 }
@@ -175,9 +175,12 @@ void ClassicMosInstance::AddOpColumn(const SimCircuit& circuit, OpTable& table) 
   GateCapacitances meyer;
   if (capacitances) {
     overlap = capacitances->overlap;
-    meyer = Oriented(MeyerGateCapacitances(point.voltages.Forward(), channel, capacitances->oxide, phi), point.voltages);
+    meyer =
+        Oriented(MeyerGateCapacitances(point.voltages.Forward(), channel, capacitances->oxide, phi), point.voltages);
   }
-  const auto toSource = [&](MosTerminal terminal) { return m != 0 ? circuit.Voltage(nodes[terminal], nodes[kSource]) : 0; };
+  const auto toSource = [&](MosTerminal terminal) {
+    return m != 0 ? circuit.Voltage(nodes[terminal], nodes[kSource]) : 0;
+  };
   table.AddColumn(kMosfetTableTitle, name, model->name,
                   {{"Id:", TerminalCurrent(kDrain, circuit)},
                    {"Vgs:", toSource(kGate)},

@@ -50,7 +50,8 @@ MosTerminalValues GateChargeModel(const MosVoltages& at, Real oxide, Real k1, Re
 
   const MosQuantity linearisation = 1 - 1 / (0.8364 * potential + 1.744);
   const InversionLayer layer{drive, k1 * root, Max(1 + k1 / 2 * linearisation / root, 1)};
-  const MosTerminalValues charges = at.vds * layer.body.value >= drive.value ? layer.Saturated() : layer.Ohmic(at.Vds());
+  const MosTerminalValues charges =
+      at.vds * layer.body.value >= drive.value ? layer.Saturated() : layer.Ohmic(at.Vds());
   return {oxide * charges.drain, oxide * charges.gate, oxide * charges.bulk};
 }
 

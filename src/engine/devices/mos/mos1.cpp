@@ -44,7 +44,8 @@ Channel Mos1Channel(const Mos1Model& model, const MosFrame& mos, const MosVoltag
 
 DeviceType Mos1Type() {
   DeviceType type = ClassicMosType<Mos1Model, ClassicMosInstance, Mos1Channel>(DeviceKind::kMos1);
-  type.modelParams = ParamTable<Mos1Model>{{"lambda", &Mos1Model::lambda}} + ClassicMosModelParams() + ThermalModelParams();
+  type.modelParams =
+      ParamTable<Mos1Model>{{"lambda", &Mos1Model::lambda}} + ClassicMosModelParams() + ThermalModelParams();
   type.prepare = Mos1Prepare;
   return type;
 }

@@ -6,8 +6,8 @@
 namespace orvane::ORVANE_PRECISION {
 namespace {
 
-constexpr Real kCentimetre = 1e-2;          // m
-constexpr Real kLeastVds = 1e-10;           // V; below it the channel's length is not modulated.
+constexpr Real kCentimetre = 1e-2;           // m
+constexpr Real kLeastVds = 1e-10;            // V; below it the channel's length is not modulated.
 constexpr Real kUsualPunchThrough = 2.5e-7;  // m; for a model without doping.
 
 struct Mos2Model : ClassicMosModel {
@@ -41,12 +41,18 @@ bool IgnoreUtra(Mos2Model&, ParamValue&, RunLog& log) {
 }
 
 const ParamTable<Mos2Model> kMos2ModelParams = {
-    {"lambda", &Mos2Model::lambda}, {"delta", &Mos2Model::delta},
-    {"xj", &Mos2Model::xj},         {"ucrit", &Mos2Model::ucrit},
-    {"uexp", &Mos2Model::uexp},     {"vmax", &Mos2Model::vmax},
-    {"neff", &Mos2Model::neff},     {"nfs", &Mos2Model::nfs},
-    {"pbsw", &Mos2Model::pbsw},     {"dw", &Mos2Model::wd},
-    {"xqc", ParamType::kReal},      {"tnom", &Mos2Model::tnom, kCelsius},
+    {"lambda", &Mos2Model::lambda},
+    {"delta", &Mos2Model::delta},
+    {"xj", &Mos2Model::xj},
+    {"ucrit", &Mos2Model::ucrit},
+    {"uexp", &Mos2Model::uexp},
+    {"vmax", &Mos2Model::vmax},
+    {"neff", &Mos2Model::neff},
+    {"nfs", &Mos2Model::nfs},
+    {"pbsw", &Mos2Model::pbsw},
+    {"dw", &Mos2Model::wd},
+    {"xqc", ParamType::kReal},
+    {"tnom", &Mos2Model::tnom, kCelsius},
     {"utra", ParamType::kReal, IgnoreUtra},
 };
 

@@ -6,10 +6,10 @@
 
 namespace orvane::ORVANE_PRECISION {
 
-inline constexpr Real kOxidePermittivity = 3.45314379969e-11;    // F/m
+inline constexpr Real kOxidePermittivity = 3.45314379969e-11;       // F/m
 inline constexpr Real kSiliconPermittivity = 1.03594313990700e-10;  // F/m
-inline constexpr Real kUsualOxideThickness = 1e-7;               // m
-inline constexpr Real kSquareCentimetre = 1e-4;                  // m²
+inline constexpr Real kUsualOxideThickness = 1e-7;                  // m
+inline constexpr Real kSquareCentimetre = 1e-4;                     // m²
 
 struct ProcessModel : MosModel {
   // Fills `cox` and `derived`. False when the doping is too low to be one; it is then left out.

@@ -17,7 +17,8 @@ Real LargestCubicRoot(Real a, Real b, Real c) {
 
 }  // namespace
 
-// Ferrari's resolvent splits the quartic into two quadratics. The residual tells which pairing of signs is the true one.
+// Ferrari's resolvent splits the quartic into two quadratics. The residual tells which pairing of signs is the true
+// one.
 std::optional<Real> Quartic::SmallestPositiveRoot() const {
   const Real y = LargestCubicRoot(-b, a * c - 4 * d, -d * (a * a - 4 * b) - c * c);
   const Real linearSpread = std::sqrt(Max(a * a / 4 - b + y, 0));

@@ -47,8 +47,8 @@ Dual<2> ChannelCurrent(const VdmosModel& model, VdmosInstance& mos, Real vgs, Re
   return current;
 }
 
-// The capacitance falls from cgdmax as a hyperbolic tangent while the gate is above the drain, and then towards cgdmin as
-// an arc tangent.
+// The capacitance falls from cgdmax as a hyperbolic tangent while the gate is above the drain, and then towards cgdmin
+// as an arc tangent.
 Dual<1> VdmosCgdCharge(const VdmosModel& model, Real vdg) {
   constexpr Real kFall = 1 / (1 + kPi / 2);
   const Real x = model.a * vdg;
