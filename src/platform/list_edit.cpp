@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include "foundation/heap_sort.h"
 #include "foundation/text.h"
 #include "platform/qt_bridge.h"
 
@@ -11,6 +12,19 @@ namespace orvane {
 namespace {
 
 constexpr int kValueColumn = 1;
+
+using Cells = std::vector<std::string>;
+
+int CompareCells(const std::string& a, const std::string& b) {
+  return a.empty() != b.empty() ? a.empty() - b.empty() : CompareNoCase(a, b);
+}
+
+int CompareRows(const Cells& a, const Cells& b, int column) {
+  for (int cell = column; cell >= 0; --cell) {
+    if (const int order = CompareCells(a[cell], b[cell])) return order;
+  }
+  return column == 0 && a.size() > 1 ? CompareCells(a[1], b[1]) : 0;
+}
 
 }  // namespace
 
@@ -143,6 +157,19 @@ void ListEditCtrl::MoveByTab(bool backward) {
     EditCell(row, kValueColumn);
   } else {
     EditCell(row + 1, 0);
+  }
+}
+
+void SortListByColumn(ListEditCtrl& list, int column) {
+  if (column < 0 || column >= list.columnCount()) return;
+  list.CommitEdit();
+  std::vector<Cells> rows(list.rowCount());
+  for (int row = 0; row < list.rowCount(); ++row) {
+    for (int cell = 0; cell < list.columnCount(); ++cell) rows[row].push_back(list.CellText(row, cell));
+  }
+  HeapSort(rows, [column](const Cells& a, const Cells& b) { return CompareRows(a, b, column); });
+  for (int row = 0; row < list.rowCount(); ++row) {
+    for (int cell = 0; cell < list.columnCount(); ++cell) list.SetCellText(row, cell, rows[row][cell]);
   }
 }
 

@@ -50,4 +50,8 @@ class ListEditCtrl : public QTableWidget {
   bool committed_ = false;  // The edit that is ending has stored its text.
 };
 
+// Sorts the rows by that column without regard to case, empty cells last. The columns before it break ties; for the
+// first column, the second does.
+void SortListByColumn(ListEditCtrl& list, int column);
+
 }  // namespace orvane

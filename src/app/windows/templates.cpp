@@ -1,6 +1,7 @@
 // A new kind of window is added here, and its target to the CMakeLists.txt beside this file.
 #include "app/windows/templates.h"
 
+#include "databases/lists/stock_view.h"
 #include "schematic/editor/schematic_template.h"
 #include "viewer/waveform_template.h"
 
@@ -10,6 +11,7 @@ WindowKinds AllWindowKinds() {
   WindowKinds kinds;
   kinds.templates.push_back(SchematicTemplate());
   kinds.templates.push_back(WaveformTemplate());
+  for (const PartKind kind : kPartKinds) kinds.templates.push_back(StockTemplate(kind));
   return kinds;
 }
 

@@ -9,12 +9,17 @@
 #include "foundation/text.h"
 #include "platform/form.h"
 #include "schematic/files/instance.h"
+#include "schematic/files/instance_results.h"
 #include "schematic/files/window_placement.h"
 
 namespace orvane {
 namespace {
 
 constexpr size_t kPinsWithBulk = 4;
+
+bool IsFerriteBead(const SchSymbolInst& instance) {
+  return EqualsNoCase(GetInstancePrefixAttr(instance), "L_Ferrite_Bead");
+}
 
 // So that what the user adds appears, an empty attribute counts as shown.
 bool CountsAsShown(const SchSymbolInst& instance, int id) {
@@ -44,50 +49,45 @@ bool EditIndependentSource(SchSymbolInst& instance, const SchematicSheet& sheet)
   return true;
 }
 
-void ShowRunRemarks(const SchSymbolInst& instance, const std::vector<std::string>& remarks) {
-  if (remarks.empty()) return;
+void ShowRunRemarks(const SchSymbolInst& instance) {
+  if (!instance.results || instance.results->remarks.empty()) return;
   FormDialog dialog(Format("Warning - %s", GetInstName(instance)));
-  dialog.Label(Join(remarks, "\n"));
+  dialog.Label(Join(instance.results->remarks, "\n"));
   dialog.SetButtons("OK", "");
   dialog.Run();
 }
 
 // Whether the user accepted; empty for a component that has no editor of its own.
-std::optional<bool> RunEditor(SchSymbolInst& instance, const ComponentContext& context) {
+std::optional<bool> RunEditor(SchSymbolInst& instance, const SchematicSheet& sheet) {
   const char letter = GetInstancePrefix(instance);
-  if (letter == 'D' || letter == 'Q' || letter == 'J' || letter == 'M') ShowRunRemarks(instance, context.remarks);
+  if (letter == 'D' || letter == 'Q' || letter == 'J' || letter == 'M') ShowRunRemarks(instance);
   switch (letter) {
-    case 'R':
-      return EditPassive(PartKind::kResistor, instance, context);
+    case 'R': return EditPassive(PartKind::kResistor, instance, sheet);
     case 'C':
       if (IsPrefixNoCase("Q=", RemoveSpaces(JoinedValueText(instance)))) return std::nullopt;
-      return EditPassive(PartKind::kCapacitor, instance, context);
+      return EditPassive(PartKind::kCapacitor, instance, sheet);
     case 'L':
-      return EditPassive(IsFerriteBead(instance) ? PartKind::kFerriteBead : PartKind::kInductor, instance, context);
+      return EditPassive(IsFerriteBead(instance) ? PartKind::kFerriteBead : PartKind::kInductor, instance, sheet);
     case 'V':
     case 'I':
       if (IsPwlWithRepeatOrScale(JoinedValueText(instance))) return std::nullopt;
-      return EditIndependentSource(instance, context.sheet);
-    case 'D':
-      return EditLibraryModel(ModelKind::kDiode, instance, context);
-    case 'Q':
-      return EditLibraryModel(ModelKind::kBipolar, instance, context);
-    case 'J':
-      return EditLibraryModel(ModelKind::kJfet, instance, context);
+      return EditIndependentSource(instance, sheet);
+    case 'D': return EditLibraryModel(ModelKind::kDiode, instance, sheet);
+    case 'Q': return EditLibraryModel(ModelKind::kBipolar, instance, sheet);
+    case 'J': return EditLibraryModel(ModelKind::kJfet, instance, sheet);
     case 'M':
       if (GetInstanceSymbolPinCount(instance) > kPinsWithBulk) return std::nullopt;
       if (GetInstanceSymbolPinCount(instance) == kPinsWithBulk) return EditMonolithicMosfet(instance);
-      return EditLibraryModel(ModelKind::kMosfet, instance, context);
-    default:
-      return std::nullopt;
+      return EditLibraryModel(ModelKind::kMosfet, instance, sheet);
+    default: return std::nullopt;
   }
 }
 
 }  // namespace
 
-ComponentEdit EditComponent(SchSymbolInst& instance, const ComponentContext& context) {
+ComponentEdit EditComponent(SchSymbolInst& instance, const SchematicSheet& sheet) {
   const SchSymbolInst before = instance;
-  const std::optional<bool> accepted = RunEditor(instance, context);
+  const std::optional<bool> accepted = RunEditor(instance, sheet);
   if (!accepted) return ComponentEdit::kNoEditor;
   if (!*accepted) return ComponentEdit::kCancelled;
   StackNewAttrWindows(before, instance);

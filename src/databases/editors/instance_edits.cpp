@@ -30,7 +30,8 @@ std::string JoinedValueText(const SchSymbolInst& instance) {
   return text;
 }
 
-void StoreValueTexts(SchSymbolInst& instance, std::string_view value, std::string_view value2, std::string_view spiceLine) {
+void StoreValueTexts(SchSymbolInst& instance, std::string_view value, std::string_view value2,
+                     std::string_view spiceLine) {
   StoreAttribute(instance, AttrIds().spiceModel, "");
   StoreAttribute(instance, AttrIds().value, value);
   StoreAttribute(instance, AttrIds().value2, value2);
@@ -40,9 +41,9 @@ void StoreValueTexts(SchSymbolInst& instance, std::string_view value, std::strin
 
 bool UsesLibrarySymbol(const SchSymbolInst& instance, std::initializer_list<std::string_view> names) {
   return instance.symbol && std::ranges::any_of(names, [&](std::string_view name) {
-    const std::optional<std::string> path = FindLibrarySymbol(name);
-    return path && IsSameFile(*path, instance.symbol->path);
-  });
+           const std::optional<std::string> path = FindLibrarySymbol(name);
+           return path && IsSameFile(*path, instance.symbol->path);
+         });
 }
 
 void SwitchSymbol(SchSymbolInst& instance, std::string_view name, const SchematicSheet& sheet) {

@@ -15,7 +15,8 @@ void StoreAttribute(SchSymbolInst& instance, int id, std::string_view text);
 // SpiceModel, Value, Value2, SpiceLine and SpiceLine2 as one text.
 std::string JoinedValueText(const SchSymbolInst& instance);
 // Replaces all five.
-void StoreValueTexts(SchSymbolInst& instance, std::string_view value, std::string_view value2, std::string_view spiceLine);
+void StoreValueTexts(SchSymbolInst& instance, std::string_view value, std::string_view value2,
+                     std::string_view spiceLine);
 
 // Whether the instance has one of these symbols of the library, not a namesake from elsewhere.
 bool UsesLibrarySymbol(const SchSymbolInst& instance, std::initializer_list<std::string_view> names);

@@ -73,19 +73,23 @@ void AddProperties(Form& form, ModelKind kind, const ModelEntry& model) {
   group.Readout("Manufacturer:", [&] { return model.manufacturer; });
   group.Readout(kind == ModelKind::kDiode ? "Type:" : "Polarity", [&] { return model.type; });
   for (const RatingRow& row : texts.ratings)
-    group.Readout(row.label, [&] { return model.*row.rating == 0 ? row.whenUnrated : Format("%g", model.*row.rating); });
+    group.Readout(row.label,
+                  [&] { return model.*row.rating == 0 ? row.whenUnrated : Format("%g", model.*row.rating); });
 }
 
-void AddResults(Form& form, ModelKind kind, const ComponentFigures& run) {
-  const RunResultRow voltage = kind == ModelKind::kBipolar ? RunResultRow{"Peak Collector Voltage:", run.voltageHigh, "V"}
-                                                           : RunResultRow{"Peak Reverse Voltage:", -run.voltageLow, "V"};
-  AddRunResults(form, run, {{"Peak Current:", run.currentHigh, "A"}, voltage});
+void AddResults(Form& form, ModelKind kind, const RunFigures& run) {
+  const RunResultRow voltage = kind == ModelKind::kBipolar
+                                   ? RunResultRow{"Peak Collector Voltage:", run.voltage.maximum, "V"}
+                                   : RunResultRow{"Peak Reverse Voltage:", -run.voltage.minimum, "V"};
+  AddRunResults(form, run, {{"Peak Current:", run.current.maximum, "A"}, voltage});
 }
 
 void FitDiodeSymbol(SchSymbolInst& instance, std::string_view type, const SchematicSheet& sheet) {
   constexpr std::pair<std::string_view, std::string_view> kSymbolOfType[] = {
-      {"silicon", "diode"}, {"schottky", "schottky"}, {"zener", "zener"}, {"varactor", "varactor"}, {"LED", "LED"}, {"TVS", "TVSdiode"}};
-  if (std::ranges::none_of(kSymbolOfType, [&](const auto& row) { return UsesLibrarySymbol(instance, {row.second}); })) return;
+      {"silicon", "diode"},     {"schottky", "schottky"}, {"zener", "zener"},
+      {"varactor", "varactor"}, {"LED", "LED"},           {"TVS", "TVSdiode"}};
+  if (std::ranges::none_of(kSymbolOfType, [&](const auto& row) { return UsesLibrarySymbol(instance, {row.second}); }))
+    return;
   for (const auto& [knownType, symbol] : kSymbolOfType) {
     if (EqualsNoCase(type, knownType)) SwitchSymbol(instance, symbol, sheet);
   }
@@ -93,7 +97,7 @@ void FitDiodeSymbol(SchSymbolInst& instance, std::string_view type, const Schema
 
 }  // namespace
 
-bool EditLibraryModel(ModelKind kind, SchSymbolInst& instance, const ComponentContext& context) {
+bool EditLibraryModel(ModelKind kind, SchSymbolInst& instance, const SchematicSheet& sheet) {
   const ModelPolarity polarity = PolarityOf(kind, instance);
   ModelEntry model = DescribeModel(kind, polarity, instance.attrs.Value(AttrIds().value));
 
@@ -105,11 +109,11 @@ bool EditLibraryModel(ModelKind kind, SchSymbolInst& instance, const ComponentCo
     dialog.Accept();
   });
   AddProperties(dialog, kind, model);
-  if (context.figures && kind != ModelKind::kJfet) AddResults(dialog, kind, *context.figures);
+  if (const auto run = LastRunOf(instance); run && kind != ModelKind::kJfet) AddResults(dialog, kind, *run);
   if (!dialog.Run()) return false;
 
   StoreAttribute(instance, AttrIds().value, model.name);
-  if (kind == ModelKind::kDiode) FitDiodeSymbol(instance, model.type, context.sheet);
+  if (kind == ModelKind::kDiode) FitDiodeSymbol(instance, model.type, sheet);
   return true;
 }
 

@@ -21,10 +21,22 @@ struct MosfetParameter {
 };
 
 // In the order in which they are written.
-constexpr MosfetParameter kParameters[] = {
-    {"l", "Length(L):"}, {"w", "Width(W):"}, {"ad", "Drain Area(AD):"}, {"as", "Source Area(AS):"},
-    {"pd", "Drain Perimeter(PD):"}, {"ps", "Source Perimeter(PS):"}, {"m", "No. Parallel Devices(M):"},
-    {"nrd"}, {"nrs"}, {"nrg"}, {"nrb"}, {"temp"}, {"nqsmod"}, {"icvds"}, {"icvgs"}, {"icvbs"}};
+constexpr MosfetParameter kParameters[] = {{"l", "Length(L):"},
+                                           {"w", "Width(W):"},
+                                           {"ad", "Drain Area(AD):"},
+                                           {"as", "Source Area(AS):"},
+                                           {"pd", "Drain Perimeter(PD):"},
+                                           {"ps", "Source Perimeter(PS):"},
+                                           {"m", "No. Parallel Devices(M):"},
+                                           {"nrd"},
+                                           {"nrs"},
+                                           {"nrg"},
+                                           {"nrb"},
+                                           {"temp"},
+                                           {"nqsmod"},
+                                           {"icvds"},
+                                           {"icvgs"},
+                                           {"icvbs"}};
 
 struct MosfetFields {
   void Parse(std::string_view text) {

@@ -35,7 +35,8 @@ std::vector<IdentityItem> IdentityItems(PartKind kind) {
 
 // A database's text must not end the item, the netlist's line or the schematic's.
 std::string Quoted(std::string text) {
-  std::ranges::replace_if(text, [](char c) { return c == '"' || c == ';' || (IsAscii(c) && c < ' '); }, ' ');
+  std::ranges::replace_if(
+      text, [](char c) { return c == '"' || c == ';' || (IsAscii(c) && c < ' '); }, ' ');
   return IsBlank(text) ? std::string() : Format("\"%s\"", TrimBlanks(text));
 }
 

@@ -28,28 +28,28 @@ const char* CapacitorSymbolFor(std::string_view type) {
 
 class PassiveEditor {
  public:
-  PassiveEditor(PartKind kind, SchSymbolInst& instance, const ComponentContext& context)
+  PassiveEditor(PartKind kind, SchSymbolInst& instance, const SchematicSheet& sheet)
       : kind_(kind),
         instance_(instance),
-        context_(context),
+        sheet_(sheet),
         texts_(ReadPassiveAttributes(kind, instance)),
         chosen_(texts_),
-        isWinding_(kind == PartKind::kInductor && IsCoupledInductor(context.sheet, GetInstName(instance))),
+        isWinding_(kind == PartKind::kInductor && IsCoupledInductor(sheet, GetInstName(instance))),
         mayChangeDot_(kind == PartKind::kInductor && !isWinding_ && UsesLibrarySymbol(instance, {"ind", "ind2"})),
         showDot_(UsesLibrarySymbol(instance, {"ind2"})),
         dialog_(Format("%s - %s", isWinding_ ? "Transformer Winding" : SchemaOf(kind).name, GetInstName(instance))) {
     AddIdentity();
     AddProperties();
-    if (context.figures && kind != PartKind::kFerriteBead) AddResults(*context.figures);
+    if (const auto run = LastRunOf(instance); run && kind != PartKind::kFerriteBead) AddResults(*run);
   }
 
   bool Run() {
     if (!dialog_.Run()) return false;
     if (!ValuesUnchanged()) texts_.manufacturer = texts_.partNumber = texts_.type = "";
     WritePassiveAttributes(kind_, texts_, instance_);
-    if (mayChangeDot_) SwitchSymbol(instance_, showDot_ ? "ind2" : "ind", context_.sheet);
+    if (mayChangeDot_) SwitchSymbol(instance_, showDot_ ? "ind2" : "ind", sheet_);
     const char* symbol = CapacitorSymbolFor(texts_.type);
-    if (symbol && UsesLibrarySymbol(instance_, {"cap", "polcap"})) SwitchSymbol(instance_, symbol, context_.sheet);
+    if (symbol && UsesLibrarySymbol(instance_, {"cap", "polcap"})) SwitchSymbol(instance_, symbol, sheet_);
     return true;
   }
 
@@ -80,7 +80,8 @@ class PassiveEditor {
     if (isBead) AddImpedance(group);
     if (isBead || (kind_ == PartKind::kInductor && !isWinding_))
       group.Label(Format("(Series resistance defaults to %s)", LiveSettings().useOmegaForOhm ? "1mohm" : "1milliOhm"));
-    if (kind_ == PartKind::kInductor) group.Check("Show Phase Dot", &showDot_).EnabledIf([this] { return mayChangeDot_; });
+    if (kind_ == PartKind::kInductor)
+      group.Check("Show Phase Dot", &showDot_).EnabledIf([this] { return mayChangeDot_; });
   }
 
   void AddImpedance(Form& group) {
@@ -92,11 +93,14 @@ class PassiveEditor {
     add("Freq of Max. Impedance[MHz]:", PeakFrequencyText);
   }
 
-  void AddResults(const ComponentFigures& run) {
+  void AddResults(const RunFigures& run) {
     if (kind_ == PartKind::kCapacitor) {
-      AddRunResults(dialog_, run, {{"Peak-to-peak Current:", run.currentHigh - run.currentLow, "A"}, {"Peak Voltage:", run.voltageHigh, "V"}});
+      AddRunResults(dialog_, run,
+                    {{"Peak-to-peak Current:", run.current.maximum - run.current.minimum, "A"},
+                     {"Peak Voltage:", run.voltage.maximum, "V"}});
     } else {
-      AddRunResults(dialog_, run, {{"Peak Current:", std::max(std::abs(run.currentLow), std::abs(run.currentHigh)), "A"}});
+      AddRunResults(dialog_, run,
+                    {{"Peak Current:", std::max(std::abs(run.current.minimum), std::abs(run.current.maximum)), "A"}});
     }
   }
 
@@ -111,7 +115,7 @@ class PassiveEditor {
 
   PartKind kind_;
   SchSymbolInst& instance_;
-  const ComponentContext& context_;
+  const SchematicSheet& sheet_;
   PassiveTexts texts_;
   PassiveTexts chosen_;  // As the named part has them.
   bool isWinding_;
@@ -122,8 +126,8 @@ class PassiveEditor {
 
 }  // namespace
 
-bool EditPassive(PartKind kind, SchSymbolInst& instance, const ComponentContext& context) {
-  return PassiveEditor(kind, instance, context).Run();
+bool EditPassive(PartKind kind, SchSymbolInst& instance, const SchematicSheet& sheet) {
+  return PassiveEditor(kind, instance, sheet).Run();
 }
 
 }  // namespace orvane

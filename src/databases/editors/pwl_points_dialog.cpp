@@ -23,7 +23,8 @@ struct PwlPoint {
 using PwlPoints = std::vector<PwlPoint>;
 
 void AddUnlessBlank(PwlPoints& points, std::string_view time, std::string_view value) {
-  if (!IsBlank(time) || !IsBlank(value)) points.push_back({std::string(TrimBlanks(time)), std::string(TrimBlanks(value))});
+  if (!IsBlank(time) || !IsBlank(value))
+    points.push_back({std::string(TrimBlanks(time)), std::string(TrimBlanks(value))});
 }
 
 // Null when the points can be put in the order of their times.
@@ -118,7 +119,8 @@ class PwlPointsDialog {
   }
 
   bool ReportMissingCell(const PwlPoints& points) {
-    const auto point = std::ranges::find_if(points, [](const PwlPoint& p) { return p.time.empty() || p.value.empty(); });
+    const auto point =
+        std::ranges::find_if(points, [](const PwlPoint& p) { return p.time.empty() || p.value.empty(); });
     if (point == points.end()) return false;
     const int row = point - points.begin();
     ShowPoints(points);

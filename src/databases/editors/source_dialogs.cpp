@@ -24,8 +24,14 @@ const char* SourceNoun(const SourceValue& source) { return source.isVoltage ? "V
 std::vector<const char*> ParameterLabels(const SourceValue& source) {
   switch (source.function) {
     case kPulse:
-      return {source.isVoltage ? "Vinitial[V]:" : "I1[A]:", source.isVoltage ? "Von[V]:" : "I2[A]:",
-              "Tdelay[s]:", "Trise[s]:", "Tfall[s]:", "Ton[s]:", "Tperiod[s]:", "Ncycles:"};
+      return {source.isVoltage ? "Vinitial[V]:" : "I1[A]:",
+              source.isVoltage ? "Von[V]:" : "I2[A]:",
+              "Tdelay[s]:",
+              "Trise[s]:",
+              "Tfall[s]:",
+              "Ton[s]:",
+              "Tperiod[s]:",
+              "Ncycles:"};
     case kSine:
       return {"DC offset[%s]:", "Amplitude[%s]:", "Freq[Hz]:", "Tdelay[s]:", "Theta[1/s]:", "Phi[deg]:", "Ncycles:"};
     case kExp:
@@ -33,12 +39,13 @@ std::vector<const char*> ParameterLabels(const SourceValue& source) {
     case kSffm:
       return {"DC offset[%s]:", "Amplitude[%s]:", "Carrier Freq[Hz]:", "Modulation Index:", "Signal Freq[Hz]:"};
     case kPwl:
-      return {"time1[s]:", "value1[%s]:", "time2[s]:", "value2[%s]:", "time3[s]:", "value3[%s]:", "time4[s]:", "value4[%s]:"};
+      return {"time1[s]:", "value1[%s]:", "time2[s]:", "value2[%s]:",
+              "time3[s]:", "value3[%s]:", "time4[s]:", "value4[%s]:"};
     case kTable:
       if (source.isVoltage) return {};
-      return {"voltage1[V]:", "value1[A]:", "voltage2[V]:", "value2[A]:", "voltage3[V]:", "value3[A]:", "voltage4[V]:", "value4[A]:"};
-    default:
-      return {};
+      return {"voltage1[V]:", "value1[A]:", "voltage2[V]:", "value2[A]:",
+              "voltage3[V]:", "value3[A]:", "voltage4[V]:", "value4[A]:"};
+    default: return {};
   }
 }
 
@@ -120,7 +127,9 @@ class SourceFunctionDialog {
       parasitics.Text("Series Resistance[ohm]:", &source_.seriesResistance);
       parasitics.Text("Parallel Capacitance[F]:", &source_.parallelCapacitance);
     } else {
-      parasitics.Check("This is an active load:", &source_.isLoad).EnabledIf([this] { return source_.function != kTable; });
+      parasitics.Check("This is an active load:", &source_.isLoad).EnabledIf([this] {
+        return source_.function != kTable;
+      });
     }
     parasitics.Check(kShowOnSchematic, &source_.showParasitics);
     form.Stretch();

@@ -21,9 +21,9 @@ struct SourceFunction {
 };
 
 // In the order in which they are looked for. The first spelling of each is the one written.
-constexpr SourceFunction kFunctions[] = {{kPulse, "PULSE", 8},       {kSine, "SINE", 7}, {kSine, "SIN", 7},
-                                         {kExp, "EXP", 6},           {kSffm, "SFFM", 5}, {kPwl, "PWL", kAnyCount},
-                                         {kTable, "TBL", kAnyCount}, {kTable, "TABLE", kAnyCount}};
+constexpr SourceFunction kFunctions[] = {
+    {kPulse, "PULSE", 8}, {kSine, "SINE", 7},       {kSine, "SIN", 7},          {kExp, "EXP", 6},
+    {kSffm, "SFFM", 5},   {kPwl, "PWL", kAnyCount}, {kTable, "TBL", kAnyCount}, {kTable, "TABLE", kAnyCount}};
 
 bool IsValueWord(std::string_view word) {
   return !word.empty() && std::string_view("{'0123456789.+-").find(word.front()) != kNotFound;
@@ -94,7 +94,8 @@ void ParseSourceFunction(KeyedLine& line, SourceValue& source) {
 }
 
 // Takes the keyword and gives `count` texts. The first value may be a bare name.
-std::vector<std::string> TakeKeywordValues(KeyedLine& line, std::string_view keyword, size_t count, std::string& otherWords) {
+std::vector<std::string> TakeKeywordValues(KeyedLine& line, std::string_view keyword, size_t count,
+                                           std::string& otherWords) {
   std::vector<std::string> values;
   if (const std::optional<KeyedLine::Place> place = line.Find(keyword)) {
     KeyedLine::Place next = *place + 1;

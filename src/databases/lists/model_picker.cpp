@@ -40,7 +40,9 @@ const ModelListTexts& TextsOf(ModelKind kind) {
 
 ModelColumn Rating(const char* heading, int width, ModelKey key, double M::*member, const char* format,
                    double factor = 1) {
-  return {{heading, width, CellStyle::kNumber}, key, [=](const M& model) { return Format(format, model.*member * factor); }};
+  return {{heading, width, CellStyle::kNumber}, key, [=](const M& model) {
+            return Format(format, model.*member * factor);
+          }};
 }
 
 ModelColumn DiodeRating(const char* heading, int width, ModelKey key, double M::*member, const char* format) {

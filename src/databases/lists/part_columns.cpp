@@ -22,7 +22,8 @@ PartColumn Figure(const char* heading, int width, PartKey key, std::function<std
   return {{heading, width, CellStyle::kNumber}, key, std::move(text)};
 }
 
-PartColumn Number(const char* heading, int width, PartKey key, float P::*member, const char* format, double factor = 1) {
+PartColumn Number(const char* heading, int width, PartKey key, float P::*member, const char* format,
+                  double factor = 1) {
   return Figure(heading, width, key, [=](const P& part) { return Format(format, part.*member * factor); });
 }
 
@@ -93,8 +94,7 @@ std::vector<PartColumn> SelectionColumns(PartKind kind) {
               Number("Voltage[V]", 70, kVoltageRating, &P::voltageRating, "%.1f"),
               seriesResistance};
     case PartKind::kInductor:
-      return {MicroValue("L[µH]", 60, "%.1f"), Maker(110), PartNumber(110), peakCurrent,
-              seriesResistance};
+      return {MicroValue("L[µH]", 60, "%.1f"), Maker(110), PartNumber(110), peakCurrent, seriesResistance};
     case PartKind::kFerriteBead:
       return {MicroValue("L[µH]", 60, "%.3f"),
               Maker(110),
@@ -104,8 +104,7 @@ std::vector<PartColumn> SelectionColumns(PartKind kind) {
               BeadFigure("Z@100Mhz[ohm]", kImpedanceAt100MHz, ImpedanceAt100MHzText),
               BeadFigure("Zmax[ohm]", kMaxImpedance, MaxImpedanceText),
               BeadFigure("Freq[MHz]", kPeakFrequency, PeakFrequencyText)};
-    default:
-      return ResistorColumns();
+    default: return ResistorColumns();
   }
 }
 

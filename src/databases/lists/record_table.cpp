@@ -110,7 +110,8 @@ void RecordTable::ResizeColumns() {
   int total = 0;
   for (int column = 0; column < count; ++column) total += LeastWidth(column);
   for (int column = 0; column < count; ++column) {
-    const int fitted = columns_[column].width ? std::max(LeastWidth(column), sizeHintForColumn(column)) : kLongTextWidth;
+    const int fitted =
+        columns_[column].width ? std::max(LeastWidth(column), sizeHintForColumn(column)) : kLongTextWidth;
     setColumnWidth(column, scrolls ? fitted : LeastWidth(column) * viewport()->width() / total);
   }
 }

@@ -35,7 +35,8 @@ MenuItems EditMenu() {
 std::optional<StockPart> EditRecord(PartKind kind, StockPart part) {
   const PartSchema& schema = SchemaOf(kind);
   FormDialog dialog(schema.recordTitle);
-  for (const PartTextField& field : schema.texts) dialog.Text(field.label, &(part.*field.member)).Width(kRecordTextWidth);
+  for (const PartTextField& field : schema.texts)
+    dialog.Text(field.label, &(part.*field.member)).Width(kRecordTextWidth);
   std::vector<double> shown(schema.numbers.size());
   for (size_t i = 0; i < shown.size(); ++i) {
     const PartNumberField& field = schema.numbers[i];
@@ -53,11 +54,12 @@ DocumentTemplate StockTemplate(PartKind kind) {
   MenuItems edit = EditMenu();
   edit.push_back(kSeparator);
   edit.push_back(cmd::kFind);
-  return {.kind = DocumentKindOf(kind),
-          .makeDocument = [kind] { return std::make_unique<StockDocument>(kind); },
-          .makeView = [](Document& document) { return std::make_unique<StockView>(static_cast<StockDocument&>(document)); },
-          .menus = {Submenu("&Edit", edit)},
-          .toolbar = {cmd::kCut, cmd::kCopy, cmd::kPaste, cmd::kFind}};
+  return {
+      .kind = DocumentKindOf(kind),
+      .makeDocument = [kind] { return std::make_unique<StockDocument>(kind); },
+      .makeView = [](Document& document) { return std::make_unique<StockView>(static_cast<StockDocument&>(document)); },
+      .menus = {Submenu("&Edit", edit)},
+      .toolbar = {cmd::kCut, cmd::kCopy, cmd::kPaste, cmd::kFind}};
 }
 
 StockView::StockView(StockDocument& document)

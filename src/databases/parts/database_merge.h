@@ -7,9 +7,9 @@ namespace orvane {
 
 struct DatabaseRelease {
   std::string baseFolder;
-  std::string name;            // Of the file to write, relative to `baseFolder`. Its extension gives the kind.
+  std::string name;  // Of the file to write, relative to `baseFolder`. Its extension gives the kind.
   std::string downloadedPath;
-  std::string localPath;       // The user's copy, which is usually the file to write. It need not exist.
+  std::string localPath;  // The user's copy, which is usually the file to write. It need not exist.
 };
 
 // Released parts and models replace those of the same name, and all else of the user's copy stays. That copy is first

@@ -157,7 +157,8 @@ ModelEntries ReadModelFile(ModelKind kind, const std::string& path, ModelPolarit
 }
 
 const ModelEntry* FindModel(const ModelEntries& entries, std::string_view name) {
-  const auto found = std::ranges::find_if(entries, [&](const ModelEntry& entry) { return EqualsNoCase(entry.name, name); });
+  const auto found =
+      std::ranges::find_if(entries, [&](const ModelEntry& entry) { return EqualsNoCase(entry.name, name); });
   return found == entries.end() ? nullptr : &*found;
 }
 

@@ -46,7 +46,8 @@ StockParts Search(const PartSchema& schema, const StockParts& stock, const Stock
     if (std::ranges::all_of(schema.numbers, meets)) found.push_back(part);
   }
   if (wanted.value != 0)
-    HeapSort(found, [&](const StockPart& a, const StockPart& b) { return CompareByCloseness(schema, wanted.value, a, b); });
+    HeapSort(found,
+             [&](const StockPart& a, const StockPart& b) { return CompareByCloseness(schema, wanted.value, a, b); });
   return found;
 }
 
