@@ -17,11 +17,12 @@ bool IsGeneratedName(std::string_view name, std::string_view prefix, std::size_t
 
 // The nets between the parentheses of a V(...), renamed.
 std::string RenameNetList(const SchematicSheet& sheet, std::string_view nets) {
-  const std::size_t comma = nets.find(',');
-  const std::string_view first = nets.substr(0, comma);
-  const std::string_view survivor = SurvivingNetName(sheet, TrimBlanks(first));
-  std::string renamed(survivor == TrimBlanks(first) ? first : IsGroundNetName(survivor) ? "0" : survivor);
-  return comma == kNotFound ? renamed : renamed + ',' + RenameNetList(sheet, nets.substr(comma + 1));
+  std::vector<std::string_view> names = Split(nets, ',');
+  for (std::string_view& name : names) {
+    const std::string_view survivor = SurvivingNetName(sheet, TrimBlanks(name));
+    if (survivor != TrimBlanks(name)) name = IsGroundNetName(survivor) ? "0" : survivor;
+  }
+  return Join(names, ",");
 }
 
 }  // namespace
