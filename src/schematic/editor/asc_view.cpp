@@ -86,6 +86,7 @@ void CAscView::OnSheetChanged() {
   const SheetScope scope = Doc().Scope();
   for (SchDataFlag& flag : Doc().UnrecordedSheet().dataFlags)
     UpdateDataFlagValue(flag, scope, runs_.OperatingPoint().get());
+  reports_.Refresh(Doc().Sheet());
   UpdateExtents();
 }
 
@@ -132,7 +133,7 @@ bool CAscView::OnKeyDown(const KeyEvent& event) {
   return SheetView::OnKeyDown(event);
 }
 
-SheetBox CAscView::ComputeExtents() const { return Doc().Sheet().bounds.Grown(kExtentsMargin); }
+SheetBox CAscView::ComputeExtents() const { return reports_.Extend(Doc().Sheet().bounds).Grown(kExtentsMargin); }
 
 void CAscView::DrawContents(SheetPainter& painter) {
   const SheetScope scope = Doc().Scope();
@@ -148,6 +149,7 @@ void CAscView::DrawContents(SheetPainter& painter) {
     };
   }
   DrawSheet(painter, Doc().Sheet(), options);
+  reports_.Draw(painter, Doc().Sheet().bounds);
 }
 
 void CAscView::OnRightClick(const PointerEvent& event) {

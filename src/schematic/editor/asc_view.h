@@ -9,6 +9,8 @@
 #include "schematic/drawing/sheet_view.h"
 #include "schematic/editor/asc_doc.h"
 #include "schematic/editor/schematic_runs.h"
+#include "schematic/editor/sheet_reports.h"
+#include "text/dialogs/sim_command_dialog.h"
 
 namespace orvane {
 
@@ -26,7 +28,11 @@ class CAscView : public SheetView {
 
   CAscDoc& Doc() const { return static_cast<CAscDoc&>(GetDocument()); }
   SchematicRuns& Runs() { return runs_; }
+  // Call OnSheetChanged after showing or hiding one.
+  SheetReports& Reports() { return reports_; }
   ProbeMode& Probe() const { return *probe_; }
+  // Its pages keep what was entered for as long as the window is open.
+  CSimCommandDlg& SimCommandDialog() { return simCommandDialog_; }
   const RightClick& LastRightClick() const { return rightClick_; }
 
   // Ends the tools of all schematic windows, and then starts this one here.
@@ -60,6 +66,8 @@ class CAscView : public SheetView {
 
   std::shared_ptr<ProbeMode> probe_;
   SchematicRuns runs_;
+  CSimCommandDlg simCommandDialog_;
+  SheetReports reports_;
   RightClick rightClick_;
   std::string searchText_;
   std::string highlightedPart_;

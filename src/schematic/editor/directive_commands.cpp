@@ -3,22 +3,15 @@
 #include <algorithm>
 
 #include "foundation/text.h"
-#include "platform/form.h"
 #include "schematic/editor/asc_view.h"
 #include "schematic/editor/choice_dialogs.h"
 #include "schematic/editor/placing_modes.h"
 #include "schematic/editor/schematic_commands.h"
 #include "schematic/files/analysis_directives.h"
+#include "text/dialogs/text_dialogs.h"
 
 namespace orvane {
 namespace {
-
-std::optional<SchText> AskForText(bool isDirective) {
-  SchText text{.isDirective = isDirective};
-  FormDialog dialog("Edit Text on the Schematic:");
-  dialog.MultilineText("", &text.text);
-  return dialog.Run() && !text.text.empty() ? std::optional(text) : std::nullopt;
-}
 
 // The line as a command: ";tran 1m" and "*.tran 1m" give ".tran 1m".
 std::string UncommentedCommand(std::string_view line) {
@@ -26,17 +19,18 @@ std::string UncommentedCommand(std::string_view line) {
   return '.' + std::string(line.starts_with('.') ? line.substr(1) : line);
 }
 
-// Gives nothing when the user cancels or leaves the sheet's command as it is.
-std::optional<std::string> AskForAnalysis(const std::vector<DirectiveLine>& lines) {
-  std::string present;
-  for (const DirectiveLine& line : lines) {
-    if (ClassifyAnalysisDirective(line.text) != AnalysisDirective::kNone) present = UncommentedCommand(line.text);
-  }
+// The analyses that are commented out reappear in their pages. Gives nothing when the user cancels, or leaves the
+// sheet's command as it is.
+std::optional<std::string> AskForAnalysis(CAscView& view) {
+  CSimCommandDlg& dialog = view.SimCommandDialog();
+  std::vector<DirectiveLine> lines = CollectAnalysisLines(view.Doc().Sheet());
+  const auto isCommentedOut = [](const DirectiveLine& line) { return ClassifyAnalysisDirective(line.text) == AnalysisDirective::kNone; };
+  std::ranges::stable_partition(lines, isCommentedOut);
+  for (const DirectiveLine& line : lines) dialog.SetPageText(UncommentedCommand(line.text));
+
+  const std::string present = lines.empty() || isCommentedOut(lines.back()) ? "" : UncommentedCommand(lines.back().text);
   std::string command = present;
-  FormDialog dialog("Edit Simulation Command");
-  dialog.Text("", &command);
-  const bool isNew =
-      dialog.Run() && command != present && ClassifyAnalysisDirective(command) != AnalysisDirective::kNone;
+  const bool isNew = dialog.Edit(command) && command != present && ClassifyAnalysisDirective(command) != AnalysisDirective::kNone;
   return isNew ? std::optional(command) : std::nullopt;
 }
 
@@ -53,7 +47,7 @@ bool SwitchAnalysis(SchematicSheet& sheet, const std::string& command) {
 
 void EditSimulationCommand(CAscView& view) {
   const std::vector<DirectiveLine> lines = CollectAnalysisLines(view.Doc().Sheet());
-  const std::optional<std::string> command = AskForAnalysis(lines);
+  const std::optional<std::string> command = AskForAnalysis(view);
   if (!command) return;
   bool replaced = false;
   if (!lines.empty()) view.Doc().Edit([&](SchematicSheet& sheet) { replaced = SwitchAnalysis(sheet, *command); });
@@ -63,13 +57,13 @@ void EditSimulationCommand(CAscView& view) {
 
 void PlaceText(CAscView& view, bool isDirective) {
   view.StartExclusiveTool(nullptr);
-  if (std::optional<SchText> text = AskForText(isDirective))
-    view.StartTool(std::make_shared<PlaceTextMode>(view, std::move(*text)));
+  SchText text{.isDirective = isDirective};
+  if (CSchTextDlg(text).Edit() && !text.text.empty()) view.StartTool(std::make_shared<PlaceTextMode>(view, std::move(text)));
 }
 
 // Below the drawing, on the grid that texts keep to in a file.
 bool AddAnalysis(CAscDoc& document) {
-  const std::optional<std::string> command = AskForAnalysis(CollectAnalysisLines(document.Sheet()));
+  const std::optional<std::string> command = AskForAnalysis(document.AscView());
   if (!command) return false;
   document.Edit([&](SchematicSheet& sheet) {
     constexpr int kGridMask = ~(kSheetGrid / 2 - 1);

@@ -100,6 +100,19 @@ TEST_F(SchematicDocument, FindAndHighlightNetLastUntilEscape) {
   EXPECT_EQ(Grab(Window()).At(PixelOf({32, 16})), (Color{255, 255, 0}));
 }
 
+TEST_F(SchematicDocument, AReportBelowTheSheetFollowsItsEdits) {
+  OpenSheet(kDivider);
+  Window().Reports().Show(SheetReports::Kind::kBillOfMaterials, "--- Texts ---", [](const SchematicSheet& sheet) {
+    return std::vector<std::string>(sheet.texts.size(), "a\tline");
+  });
+  int bottom = Sheet().bounds.bottom;
+  for (int edit = 0; edit < 2; ++edit) {
+    AddComment();
+    Window().ZoomToFit();
+    EXPECT_GT(Window().VisibleBox().bottom, std::exchange(bottom, Window().VisibleBox().bottom) + 20);
+  }
+}
+
 TEST_F(SchematicDocument, APrintFillsThePageAboveItsTitle) {
   OpenSheet(kDivider);
   Picture page({1200, 1600});
