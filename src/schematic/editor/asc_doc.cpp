@@ -229,7 +229,7 @@ void CAscDoc::OnPathChanged() {
 }
 
 void CAscDoc::OnClose() {
-  AscView().EndTool();
+  AscView().ResetMode();
   AscView().Runs().OnDocumentClosed();
 }
 

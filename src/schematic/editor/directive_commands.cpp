@@ -24,13 +24,17 @@ std::string UncommentedCommand(std::string_view line) {
 std::optional<std::string> AskForAnalysis(CAscView& view) {
   CSimCommandDlg& dialog = view.SimCommandDialog();
   std::vector<DirectiveLine> lines = CollectAnalysisLines(view.Doc().Sheet());
-  const auto isCommentedOut = [](const DirectiveLine& line) { return ClassifyAnalysisDirective(line.text) == AnalysisDirective::kNone; };
+  const auto isCommentedOut = [](const DirectiveLine& line) {
+    return ClassifyAnalysisDirective(line.text) == AnalysisDirective::kNone;
+  };
   std::ranges::stable_partition(lines, isCommentedOut);
   for (const DirectiveLine& line : lines) dialog.SetPageText(UncommentedCommand(line.text));
 
-  const std::string present = lines.empty() || isCommentedOut(lines.back()) ? "" : UncommentedCommand(lines.back().text);
+  const std::string present =
+      lines.empty() || isCommentedOut(lines.back()) ? "" : UncommentedCommand(lines.back().text);
   std::string command = present;
-  const bool isNew = dialog.Edit(command) && command != present && ClassifyAnalysisDirective(command) != AnalysisDirective::kNone;
+  const bool isNew =
+      dialog.Edit(command) && command != present && ClassifyAnalysisDirective(command) != AnalysisDirective::kNone;
   return isNew ? std::optional(command) : std::nullopt;
 }
 
@@ -58,7 +62,8 @@ void EditSimulationCommand(CAscView& view) {
 void PlaceText(CAscView& view, bool isDirective) {
   view.StartExclusiveTool(nullptr);
   SchText text{.isDirective = isDirective};
-  if (CSchTextDlg(text).Edit() && !text.text.empty()) view.StartTool(std::make_shared<PlaceTextMode>(view, std::move(text)));
+  if (CSchTextDlg(text).Edit() && !text.text.empty())
+    view.StartTool(std::make_shared<PlaceTextMode>(view, std::move(text)));
 }
 
 // Below the drawing, on the grid that texts keep to in a file.

@@ -26,7 +26,8 @@ void SheetReports::ForEachPlace(const SheetBox& sheetBounds,
 SheetBox SheetReports::Extend(const SheetBox& sheetBounds) const {
   SheetBox box = sheetBounds;
   // Fonts come in whole sizes, so a report may be drawn a little larger than it is measured.
-  ForEachPlace(sheetBounds, [&](const TabbedTextBlock&, const SheetBox& place) { box.Extend(place.Grown(place.Width() / 20)); });
+  ForEachPlace(sheetBounds,
+               [&](const TabbedTextBlock&, const SheetBox& place) { box.Extend(place.Grown(place.Width() / 20)); });
   return box;
 }
 

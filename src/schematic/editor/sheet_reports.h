@@ -34,7 +34,8 @@ class SheetReports {
     TabbedTextBlock block;
   };
 
-  void ForEachPlace(const SheetBox& sheetBounds, const std::function<void(const TabbedTextBlock&, const SheetBox&)>& visit) const;
+  void ForEachPlace(const SheetBox& sheetBounds,
+                    const std::function<void(const TabbedTextBlock&, const SheetBox&)>& visit) const;
 
   std::map<Kind, Report> shown_;
 };

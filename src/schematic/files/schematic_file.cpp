@@ -1,6 +1,7 @@
 #include "schematic/files/schematic_file.h"
 
 #include "foundation/files.h"
+#include "foundation/library_cipher.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "schematic/files/sheet_elements.h"
@@ -16,6 +17,10 @@ std::optional<SchematicSheet> ReadSchematic(const std::string& path, std::string
   }
   if (HasExtension(path, kBinarySchematicExtension)) {
     MsgBoxF("Trouble reading %s\n\nOrvane does not read the design environment's schematics.", path);
+    return std::nullopt;
+  }
+  if (IsEncryptedLibrary(path)) {
+    MsgBoxF("Trouble reading %s\n\nIt is an enciphered library.", path);
     return std::nullopt;
   }
   std::optional<SchematicSheet> sheet =

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/files.h"
+#include "foundation/library_cipher.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
@@ -203,7 +204,7 @@ std::optional<SymbolData> ReadSymbolFile(const std::string& path) {
     return std::nullopt;
   }
   const std::optional<DecodedText> file = ReadTextFile(path);
-  return file ? std::optional(ParseAsyText(file->text, path)) : std::nullopt;
+  return file && !IsEncryptedLibrary(path) ? std::optional(ParseAsyText(file->text, path)) : std::nullopt;
 }
 
 void FinishSymbolPins(SymbolData& symbol) {

@@ -48,7 +48,8 @@ TEST_F(Directives, ATextIsInHandUntilItIsPutDownOrDropped) {
   EXPECT_FALSE(Doc().IsModified());
   takeUpDirective();
   ClickAt({59, 70});
-  EXPECT_THAT(Sheet().texts, testing::ElementsAre(SchText{.anchor = {56, 72}, .isDirective = true, .text = ".param a=1"}));
+  EXPECT_THAT(Sheet().texts,
+              testing::ElementsAre(SchText{.anchor = {56, 72}, .isDirective = true, .text = ".param a=1"}));
   EXPECT_FALSE(Window().Tool());
 }
 

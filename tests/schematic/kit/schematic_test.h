@@ -16,6 +16,7 @@ class SchematicTest : public WindowTest {
  protected:
   SchematicTest() { Start({SchematicTemplate(), WaveformTemplate()}); }
   ~SchematicTest() override {
+    CAscView::HighlightNet({});
     StartFrame(nullptr);
     SimulationThread::FinishAll();
   }
