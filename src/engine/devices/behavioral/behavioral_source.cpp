@@ -11,6 +11,8 @@ constexpr Real kRunawayEFoldings = 10;
 constexpr Real kHarmlessCurrent = 0.01;  // A
 constexpr int kMostBisections = 60;
 
+constexpr Real kFirstPowerShare = 1e-6;
+
 Equation BehavioralSourceFindBranch(BehavioralSource& source, SimCircuit& circuit) {
   return source.DrivesVoltage() ? source.voltage.MakeBranch(source, circuit) : kGround;
 }
@@ -85,6 +87,8 @@ Real ReleasedShare(const SimCircuit& circuit) {
 Linearised OutputLaw(BehavioralSource& source, const SimCircuit& circuit) {
   Linearised law = source.transfer ? source.transfer->Linearise(circuit) : Linearised{1, 0};
   law.gain *= circuit.sourceFactor;
+  // A power is drawn at a high voltage or at a low one. Starting almost unloaded leads to the high one.
+  if (source.powerExpr && circuit.InMode(kModeInitJunction) && !circuit.InMode(kModeUseIc)) law.gain *= kFirstPowerShare;
   if (!source.ic) return law;
   const Real released = ReleasedShare(circuit);
   return {released * law.gain, released * law.offset + (1 - released) * *source.ic};

@@ -27,7 +27,7 @@ TEST(BehavioralSource, EachFormHasItsValueAndItsSmallSignalGain) {
       {"B1 y 0 V=V(a) ic=7", 7, 1},
       {"R1 a y 1\n R2 y 0 R=V(a)", 2.25, 15. / 16},
       {"R1 a y 1\n B1 y 0 P=2 vprxover=10", 3 / 1.02, 1 / 1.02},
-      {"R1 a y 0.1\n B1 y 0 P=12.5", 2.5, 1.25},
+      {"R1 a y 1\n B1 y 0 P=2", 2, 2},
       {"B1 y 0 V=V(a) laplace=10/(1+1n*s)", 30, 10},
   };
   for (const auto& [cards, value, gain] : cases) {
