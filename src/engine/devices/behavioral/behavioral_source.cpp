@@ -88,7 +88,8 @@ Linearised OutputLaw(BehavioralSource& source, const SimCircuit& circuit) {
   Linearised law = source.transfer ? source.transfer->Linearise(circuit) : Linearised{1, 0};
   law.gain *= circuit.sourceFactor;
   // A power is drawn at a high voltage or at a low one. Starting almost unloaded leads to the high one.
-  if (source.powerExpr && circuit.InMode(kModeInitJunction) && !circuit.InMode(kModeUseIc)) law.gain *= kFirstPowerShare;
+  if (source.powerExpr && circuit.InMode(kModeInitJunction) && !circuit.InMode(kModeUseIc))
+    law.gain *= kFirstPowerShare;
   if (!source.ic) return law;
   const Real released = ReleasedShare(circuit);
   return {released * law.gain, released * law.offset + (1 - released) * *source.ic};
