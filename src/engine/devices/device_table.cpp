@@ -30,7 +30,10 @@ DeviceType CplType();
 DeviceType Mos1Type();
 DeviceType Mos2Type();
 DeviceType Mos3Type();
+DeviceType Mos6Type();
+DeviceType EkvType();
 DeviceType VdmosType();
+DeviceType IgbtType();
 DeviceType InductorType();
 DeviceType MutualInductanceType();
 DeviceType VoltageSourceType();
@@ -63,7 +66,10 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     Mos1Type,
     Mos2Type,
     Mos3Type,
+    Mos6Type,
+    EkvType,
     VdmosType,
+    IgbtType,
     InductorType,
     MutualInductanceType,
     VoltageSourceType,

@@ -38,6 +38,19 @@ const std::string kBjt =
 const std::string kBjtInnerNodes = "rb=20 rc=3 re=.5 trc1=4m rco=60 qco=2p gamma=1e-9 vo=4 quasimod=1 xcjs=.7 ";
 const std::string kJfet = "vto=-1.5 beta=2m lambda=.03 b=.8 isr=1n n=1.1 alpha=.02 vk=2 cgs=4p cgd=2p m=.4 kf=1e-15 ";
 const std::string kMesfet = "lambda=.04 cgs=1p cgd=.3p kf=1e-15 ";
+const std::string kMos =
+    "tox=30n nsub=2e16 ld=.1u wd=.1u cgso=.3n cgdo=.4n cgbo=.2n cj=.4m cjsw=.3n mjsw=.3 js=1m jssw=1n tt=1n kf=1e-26 ";
+const std::string kMosResistances = "rd=20 rs=10 rg=30 rb=40 rds=100k ";
+const std::string kMosSize = "l=2u w=200u ad=1n as=2n pd=.4m ps=.5m temp=60";
+const std::string kMos2 = "level=2 xj=.3u delta=1 uexp=.15 ucrit=3e4 nfs=2e11 " + kMos;
+const std::string kMos3 = "level=3 xj=.3u delta=1 theta=.08 eta=.1 kappa=.4 nfs=2e11 " + kMos;
+const std::string kEkv = "level=12 cox=2m q0=.3m iba=2e8 ibb=1e8 cgso=.3n cgdo=.4n cj=.4m cjsw=.3n kf=1e-26 ";
+const std::string kVdmos =
+    "kp=.5 lambda=.02 mtriode=.7 cgs=1n cgdmin=.1n cgdmax=1n a=.5 cjo=.5n tt=20n is=1p rds=1meg ";
+
+std::vector<Terminal> MosAt(double drain, double gate, double source, double bulk) {
+  return {{drain, "Id"}, {gate, "Ig"}, {source, "Is"}, {bulk, "Ib"}};
+}
 
 const Device kDevices[] = {
     {"DiodeForward", 'd', {{1.5, "I"}, {0.2, "-I"}}, "area=2 n=2 rpar=5k temp=70", kDiode + " rsw=9)", 5e7},
@@ -64,6 +77,22 @@ const Device kDevices[] = {
     {"PJfetReversed", 'j', {{0, "Id"}, {0.3, "Ig"}, {-6, "Is"}}, "", "pjf(" + kJfet + ")", 1e8},
     {"MesfetSaturated", 'z', {{4, "Id"}, {-0.5, "Ig"}, {0, "Is"}}, "area=2", "nmf(" + kMesfet + "rd=5 rs=3)", 1e9},
     {"PMesfetReversed", 'z', {{0, "Id"}, {-0.62, "Ig"}, {-0.5, "Is"}}, "", "pmf(" + kMesfet + "pb=.4)", 1e9},
+    {"Mos1Ohmic", 'm', MosAt(0.8, 3, 0, -1), kMosSize, "nmos vto=.7 lambda=.05 " + kMos + kMosResistances, 1e9},
+    {"PMos1Reversed", 'm', MosAt(0, -2, -4, 1), kMosSize, "pmos vto=-.7 lambda=.05 nlev=3 " + kMos, 1e9},
+    {"Mos1Depleted", 'm', MosAt(2, -1.5, 0, -1), kMosSize, "nmos vto=.7 " + kMos, 1e9},
+    {"Mos2Saturated", 'm', MosAt(4, 2.5, 0, -1), kMosSize, "nmos vto=.7 vmax=6e4 neff=3 " + kMos2, 1e9},
+    {"PMos2Weak", 'm', MosAt(-2, -0.9, 0, 1), kMosSize, "pmos vto=-.7 " + kMos2, 1e9},
+    {"Mos3Saturated", 'm', MosAt(4, 2.5, 0, -1), kMosSize, "nmos vto=.7 vmax=1e5 " + kMos3, 1e9},
+    {"PMos3Reversed", 'm', MosAt(0, -3, -0.6, 1), kMosSize, "pmos vto=-.7 " + kMos3 + kMosResistances, 1e9},
+    {"EkvSaturated", 'm', MosAt(4, 1.5, 0, -1), kMosSize, "nmos rd=20 rsh=5 tr1=.5 " + kEkv, 1e9},
+    {"PEkvReversed", 'm', MosAt(0, -2, -4, 1), kMosSize, "pmos ekvint=1 e0=0 theta=.1 nlevel=2 " + kEkv, 1e9},
+    {"VdmosSaturated",
+     'm',
+     {{9, "Id"}, {2.3, "Ig"}, {0, "Is"}},
+     "temp=60",
+     "vdmos vto=2 ksubthres=.1 rd=1 rs=.5 rg=3 rb=.2 " + kVdmos,
+     1e7},
+    {"PVdmosOnItsDiode", 'm', {{1.5, "Id"}, {-1.6, "Ig"}, {0, "Is"}}, "", "pvdmos vto=-2 " + kVdmos, 1e7},
 };
 
 class DeviceConsistency : public testing::TestWithParam<Device> {

@@ -65,12 +65,4 @@ GateCapacitances MeyerGateCapacitances(const MosVoltages& at, const Channel& cha
           .drain = saturated * (1 - Square(channel.vdsat / span))};
 }
 
-void AddGateCapacitors(MosTerminalValues& charges, const GateCapacitances& capacitances, const MosVoltages& at) {
-  const MosQuantity toDrain = capacitances.drain * (at.Vgs() - at.Vds());
-  const MosQuantity toBulk = capacitances.bulk * (at.Vgs() - at.Vbs());
-  charges.gate += capacitances.source * at.Vgs() + toDrain + toBulk;
-  charges.drain -= toDrain;
-  charges.bulk -= toBulk;
-}
-
 }  // namespace orvane::ORVANE_PRECISION

@@ -17,7 +17,18 @@ inline GateCapacitances Oriented(const GateCapacitances& forward, const MosVolta
   return at.IsReversed() ? GateCapacitances{forward.drain, forward.source, forward.bulk} : forward;
 }
 
+// Adds what goes from the gate to the other three terminals.
+inline void AddFromGate(MosTerminalValues& values, const MosQuantity& toSource, const MosQuantity& toDrain,
+                        const MosQuantity& toBulk) {
+  values.gate += toSource + toDrain + toBulk;
+  values.drain -= toDrain;
+  values.bulk -= toBulk;
+}
+
 // Adds the charges of three plain capacitors on the gate.
-void AddGateCapacitors(MosTerminalValues& charges, const GateCapacitances& capacitances, const MosVoltages& at);
+inline void AddGateCapacitors(MosTerminalValues& charges, const GateCapacitances& capacitances, const MosVoltages& at) {
+  AddFromGate(charges, capacitances.source * at.Vgs(), capacitances.drain * (at.Vgs() - at.Vds()),
+              capacitances.bulk * (at.Vgs() - at.Vbs()));
+}
 
 }  // namespace orvane::ORVANE_PRECISION
