@@ -136,7 +136,8 @@ TEST_F(ControlsTest, ArrowsStepOverOneReadOnlyRow) {
 
 TEST_F(ControlsTest, ASortPutsEmptyCellsLastAndBreaksTiesByName) {
   ListEditCtrl& list = ShowAlone(new ListEditCtrl({"Name", "Value"}));
-  for (const auto& row : std::vector<std::vector<std::string>>{{"a", ""}, {"C", "x"}, {"d", "1"}, {"b", "X"}}) list.AppendRow(row);
+  for (const auto& row : std::vector<std::vector<std::string>>{{"a", ""}, {"C", "x"}, {"d", "1"}, {"b", "X"}})
+    list.AppendRow(row);
   SortListByColumn(list, 1);
   std::string names;
   for (int row = 0; row < list.rowCount(); ++row) names += list.CellText(row, 0);

@@ -5,6 +5,7 @@
 #include "databases/parts/model_library.h"
 #include "databases/parts/stock_file.h"
 #include "foundation/files.h"
+#include "foundation/library_cipher.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
@@ -73,7 +74,8 @@ std::string MergeModelTexts(std::string_view own, std::string_view released) {
 bool MergeModelFiles(const DatabaseRelease& release, const std::string& destination) {
   const std::optional<DecodedText> own = ReadTextFile(release.localPath);
   const std::optional<DecodedText> released = ReadTextFile(release.downloadedPath);
-  if (!own || !released || !IsPlainLibraryText(own->text) || !IsPlainLibraryText(released->text)) return false;
+  if (!own || !released || IsEncryptedLibrary(release.localPath) || IsEncryptedLibrary(release.downloadedPath))
+    return false;
   return static_cast<bool>(SaveTextFile(destination, MergeModelTexts(own->text, released->text), own->encoding));
 }
 

@@ -2,6 +2,7 @@
 
 #include "databases/parts/sort_keys.h"
 #include "foundation/files.h"
+#include "foundation/library_cipher.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
@@ -139,15 +140,10 @@ std::string_view ModelNameOf(std::string_view statement) {
   return NextToken(statement);
 }
 
-bool IsPlainLibraryText(std::string_view text) {
-  constexpr char kEndOfFileMark = 0x1A;
-  return std::ranges::none_of(text, [](char c) { return IsAscii(c) && c < ' ' && !IsSpace(c) && c != kEndOfFileMark; });
-}
-
 ModelEntries ReadModelFile(ModelKind kind, const std::string& path, ModelPolarity polarity) {
   ModelEntries entries;
   const std::optional<DecodedText> file = ReadTextFile(path);
-  if (!file || !IsPlainLibraryText(file->text)) return entries;
+  if (!file || IsEncryptedLibrary(path)) return entries;
   for (const LibraryPiece& piece : SplitLibrary(file->text)) {
     if (piece.model.empty()) continue;
     ModelEntry entry = ParseModelEntry(kind, piece.model);

@@ -46,10 +46,8 @@ struct LibraryPiece {
 std::vector<LibraryPiece> SplitLibrary(std::string_view text);
 std::string_view ModelNameOf(std::string_view statement);
 
-// False for an enciphered library.
-bool IsPlainLibraryText(std::string_view text);
-
-// In the order of the file; with a polarity, only the models that have it. None when the file can't be read.
+// In the order of the file; with a polarity, only the models that have it. None when the file can't be read or
+// is enciphered.
 ModelEntries ReadModelFile(ModelKind kind, const std::string& path, ModelPolarity polarity = ModelPolarity::kNone);
 // The first of that name in any letter case, or null.
 const ModelEntry* FindModel(const ModelEntries& entries, std::string_view name);

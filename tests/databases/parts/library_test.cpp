@@ -3,6 +3,7 @@
 #include "databases/parts/database_merge.h"
 #include "databases/parts/model_library.h"
 #include "databases/parts/stock_file.h"
+#include "foundation/library_cipher.h"
 #include "support/full_disk.h"
 #include "support/recorded_messages.h"
 #include "support/scratch_folder.h"
@@ -17,7 +18,8 @@ class Libraries : public testing::Test {
  protected:
   std::vector<std::string> NamesIn(ModelKind kind, std::string_view text, ModelPolarity polarity) const {
     std::vector<std::string> names;
-    for (const ModelEntry& entry : ReadModelFile(kind, folder.Write("models", text), polarity)) names.push_back(entry.name);
+    for (const ModelEntry& entry : ReadModelFile(kind, folder.Write("models", text), polarity))
+      names.push_back(entry.name);
     return names;
   }
 
@@ -35,7 +37,8 @@ class Libraries : public testing::Test {
 
 TEST_F(Libraries, AStatementIsJoinedAndGivesItsRatings) {
   const ModelEntries entries = ReadModelFile(
-      ModelKind::kBipolar, folder.Write("a.bjt", ".MODEL QA NPN(Is=1e-14 ; old\r\n* note\r\n+\tVceo = 45 IcRating=200m mfg=Acme_Semi)"));
+      ModelKind::kBipolar,
+      folder.Write("a.bjt", ".MODEL QA NPN(Is=1e-14 ; old\r\n* note\r\n+\tVceo = 45 IcRating=200m mfg=Acme_Semi)"));
   const ModelEntry* model = FindModel(entries, "qa");
   ASSERT_TRUE(model);
   EXPECT_EQ(model->statement, ".MODEL QA NPN(Is=1e-14 Vceo=45 IcRating=200m mfg=Acme_Semi)");
@@ -45,7 +48,8 @@ TEST_F(Libraries, AStatementIsJoinedAndGivesItsRatings) {
 }
 
 TEST_F(Libraries, TheTypeWordDecidesThePolarity) {
-  const char* bipolars = ".model PNPDRIVER NPN\n.model B pnp(Bf=9)\n.model C ako:PNP1\n.subckt S 1\n.model D PNP\n.ends\n";
+  const char* bipolars =
+      ".model PNPDRIVER NPN\n.model B pnp(Bf=9)\n.model C ako:PNP1\n.subckt S 1\n.model D PNP\n.ends\n";
   EXPECT_THAT(NamesIn(ModelKind::kBipolar, bipolars, ModelPolarity::kN), ElementsAre("PNPDRIVER"));
   EXPECT_THAT(NamesIn(ModelKind::kBipolar, bipolars, ModelPolarity::kP), ElementsAre("B", "C"));
   const char* mosfets = ".model A VDMOS(Vto=1)\n.model B VDMOS(Vto=-1 pchan)\n.model C PMOS\n.model D D\n";
@@ -58,7 +62,8 @@ TEST_F(Libraries, AMergeKeepsAllThatIsTheUsersOwn) {
   const std::string own = "* mine\n.model A D(N=1)\n.model B D ; tuned\n+ N=2\n.model b D\n" + subcircuit;
   folder.Write("standard.dio", own);
   ASSERT_TRUE(Merge("standard.dio", "* release\n.model C D\n.model a D\n+ (N = 3)\n"));
-  EXPECT_EQ(folder.Read("standard.dio"), "* mine\n.model a D (N=3)\n.model B D ; tuned\n+ N=2\n.model C D\n" + subcircuit);
+  EXPECT_EQ(folder.Read("standard.dio"),
+            "* mine\n.model a D (N=3)\n.model B D ; tuned\n+ N=2\n.model C D\n" + subcircuit);
   EXPECT_EQ(folder.Read("standard.dio.bak"), own);
 
   folder.Write("standard.cap", Capacitors("1\tM\tA\n2\tM\tB\n"));
@@ -80,7 +85,7 @@ TEST_F(Libraries, AFailedMergeChangesNothing) {
     std::string name, own, released;
   } cases[] = {{"damaged.cap", "\x01", Capacitors("1\tM\tA\n")},
                {"empty_release.cap", Capacitors("1\tM\tA\n"), Capacitors("")},
-               {"enciphered.bjt", "* header\n\x02\x93\x11", ".model A NPN\n"},
+               {"enciphered.bjt", EncipherLibrary(".model B NPN\n", ""), ".model A NPN\n"},
                {"sub/../outside.dio", ".model B D\n", ".model A D\n"}};
   for (const auto& [name, own, released] : cases) {
     folder.Write(name, own);

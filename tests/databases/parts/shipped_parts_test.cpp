@@ -44,7 +44,8 @@ TEST(ShippedParts, TheDatabasesAreMadeFromTheirTables) {
 TEST(ShippedParts, DiodesConductTheirCurrentAndBlockTheirVoltage) {
   for (const ModelEntry& model : ShippedModels(ModelKind::kDiode)) {
     SCOPED_TRACE(model.name);
-    const SimResult result = SimulateWith(model, Format("I1 0 a %g\n D1 a 0 MODEL\n I2 0 k 5m\n D2 0 k MODEL\n .op", model.currentRating));
+    const SimResult result =
+        SimulateWith(model, Format("I1 0 a %g\n D1 a 0 MODEL\n I2 0 k 5m\n D2 0 k MODEL\n .op", model.currentRating));
     EXPECT_THAT(result.Op("V(a)"), AllOf(Gt(0.35), Lt(model.type == "LED" ? 3.5 : 1.3)));
     if (model.type == "Zener") {
       EXPECT_NEAR(result.Op("V(k)"), model.voltageRating, 0.01 * model.voltageRating);
@@ -58,8 +59,9 @@ TEST(ShippedParts, BipolarsAmplifyAndSaturate) {
   for (const ModelEntry& model : ShippedModels(ModelKind::kBipolar)) {
     SCOPED_TRACE(model.name);
     const double current = SignOf(model) * model.currentRating;
-    const SimResult result = SimulateWith(model, Format("V1 c 0 %d\n I1 0 b %g\n Q1 c b 0 MODEL\n I2 0 on %g\n I3 0 sat %g\n Q2 sat on 0 MODEL\n .op",
-                                                        5 * SignOf(model), current / 1000, current / 20, current / 2));
+    const SimResult result = SimulateWith(
+        model, Format("V1 c 0 %d\n I1 0 b %g\n Q1 c b 0 MODEL\n I2 0 on %g\n I3 0 sat %g\n Q2 sat on 0 MODEL\n .op",
+                      5 * SignOf(model), current / 1000, current / 20, current / 2));
     EXPECT_THAT(-result.Op("I(V1)") / (current / 1000), AllOf(Gt(40), Lt(500)));
     EXPECT_THAT(SignOf(model) * result.Op("V(sat)"), AllOf(Gt(0.02), Lt(0.3)));
   }
@@ -79,13 +81,15 @@ TEST(ShippedParts, MosfetsHaveTheirResistanceAndGateCharge) {
     // The gate takes its rated charge in 10 us, while the drain switches half its rated voltage into a load.
     const double supply = model.voltageRating / 2;
     const double load = std::abs(supply) * model.onResistance / 0.1;
-    const SimResult result = SimulateWith(model, Format("V1 p 0 %g\n R1 p d %g\n M1 d g 0 0 MODEL\n R2 g 0 1G\n I1 0 g PULSE(0 %g 0 1n)\n .tran 15u",
-                                                        supply, load, SignOf(model) * model.gateCharge / 10e-6));
+    const SimResult result = SimulateWith(
+        model, Format("V1 p 0 %g\n R1 p d %g\n M1 d g 0 0 MODEL\n R2 g 0 1G\n I1 0 g PULSE(0 %g 0 1n)\n .tran 15u",
+                      supply, load, SignOf(model) * model.gateCharge / 10e-6));
     const Waveform gate = result.Trace("V(g)");
     const double fullyOn = (SignOf(model) > 0 ? gate.Rises(10) : gate.Falls(-10)).at(0);
     EXPECT_NEAR(fullyOn, 10e-6, 1e-6);
     EXPECT_NEAR(result.At("V(d)", 0), supply, 0.01 * std::abs(supply));
-    EXPECT_NEAR(result.At("V(d)", fullyOn) / result.At("I(R1)", fullyOn), model.onResistance, 0.05 * model.onResistance);
+    EXPECT_NEAR(result.At("V(d)", fullyOn) / result.At("I(R1)", fullyOn), model.onResistance,
+                0.05 * model.onResistance);
   }
 }
 

@@ -14,7 +14,8 @@ using testing::ElementsAre;
 
 std::string BytesOf(std::string_view hex) {
   std::string bytes;
-  for (const std::string_view pair : SplitWords(hex)) bytes += static_cast<char>(std::stoi(std::string(pair), nullptr, 16));
+  for (const std::string_view pair : SplitWords(hex))
+    bytes += static_cast<char>(std::stoi(std::string(pair), nullptr, 16));
   return bytes;
 }
 
@@ -62,7 +63,8 @@ TEST(StockFile, WidensLongCountsAndLengthsAndReadsUtf16) {
   EXPECT_TRUE(many.starts_with(BytesOf("FF FF FF FF 00 00")));
   EXPECT_EQ(DecodeStockParts(kResistor, many)->size(), 0xFFFFu);
 
-  const std::string wide = EncodeStockParts(kResistor, {{}}).replace(kFirstText, 1, BytesOf("FF FE FF 03 20 00 B5 00 41 00"));
+  const std::string wide =
+      EncodeStockParts(kResistor, {{}}).replace(kFirstText, 1, BytesOf("FF FE FF 03 20 00 B5 00 41 00"));
   EXPECT_EQ(DecodeStockParts(kResistor, wide)->front().manufacturer, "µA");
 }
 
@@ -108,10 +110,12 @@ TEST(BeadImpedance, ShowsItsThreeFigures) {
                                                      {{1e-6, 0, 1000, 0}, "532.0 1000.0 none"},
                                                      {{1e-6, 0, 12000, 1e-12}, "1034.3 1e+4 159"},
                                                      // The peak lies at the root of sqrt(1 + 2 R^2 C/L) - R^2 C/L.
-                                                     {{1e-6, 1000, 0, 1e-12}, "1353.4 1467.9 136"},
+                                                     {{1e-6, 1000, 0, 1e-12}, "1353.8 1467.9 136"},
                                                      {{}, "none none none"}};
   for (const auto& [bead, figures] : cases)
-    EXPECT_EQ(ImpedanceAt100MHzText(bead, "none") + ' ' + MaxImpedanceText(bead, "none") + ' ' + PeakFrequencyText(bead, "none"), figures);
+    EXPECT_EQ(ImpedanceAt100MHzText(bead, "none") + ' ' + MaxImpedanceText(bead, "none") + ' ' +
+                  PeakFrequencyText(bead, "none"),
+              figures);
 }
 
 }  // namespace

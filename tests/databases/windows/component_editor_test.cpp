@@ -12,16 +12,19 @@ using testing::Not;
 using ComponentEditors = EditorTest;
 
 TEST_F(ComponentEditors, SomeComponentsHaveNone) {
-  for (const auto& [symbol, value] : {std::pair{"cap", "q = 1n*x"}, {"voltage", "PWL REPEAT FOREVER (0 0 1 1) ENDREPEAT"}, {"e", "2"}}) {
+  for (const auto& [symbol, value] :
+       {std::pair{"cap", "q = 1n*x"}, {"voltage", "PWL REPEAT FOREVER (0 0 1 1) ENDREPEAT"}, {"e", "2"}}) {
     Place(symbol, value);
     EXPECT_EQ(EditComponent(Part(), sheet), ComponentEdit::kNoEditor) << symbol;
   }
 }
 
 TEST_F(ComponentEditors, AStockCapacitorKeepsItsNameUntilItsValueChanges) {
-  WriteUserLibrary("standard.cap", Database(PartKind::kCapacitor,
-                                            "1\tA\tlow\tX7R\t6.3\n1\tA\thigh\tX7R\t25\n"
-                                            "1\tA\tB\tAl electrolytic\t16\t0.5\t0.02\t2\n1.5\tA\tnear\tX7R\t16\n4.7\tA\tfar\tX7R\t16\n"));
+  WriteUserLibrary(
+      "standard.cap",
+      Database(PartKind::kCapacitor,
+               "1\tA\tlow\tX7R\t6.3\n1\tA\thigh\tX7R\t25\n"
+               "1\tA\tB\tAl electrolytic\t16\t0.5\t0.02\t2\n1.5\tA\tnear\tX7R\t16\n4.7\tA\tfar\tX7R\t16\n"));
   Place("cap", "1u", "SYMATTR SpiceLine ic=1");
   Edit("Capacitor - U1", [&](DialogDriver& editor) {
     editor.SetText("Voltage Rating[V]:", "10");
@@ -56,8 +59,9 @@ TEST_F(ComponentEditors, AStockCapacitorKeepsItsNameUntilItsValueChanges) {
 }
 
 TEST_F(ComponentEditors, AResistorsToleranceIsInPercentAndItsMakerCannotEndTheLine) {
-  const StockParts stock = {{.partNumber = "wide", .value = 1000, .tolerance = 0.05f},
-                            {.manufacturer = "A\"\nB", .partNumber = "tight", .value = 1100, .power = 0.25f, .tolerance = 0.01f}};
+  const StockParts stock = {
+      {.partNumber = "wide", .value = 1000, .tolerance = 0.05f},
+      {.manufacturer = "A\"\nB", .partNumber = "tight", .value = 1100, .power = 0.25f, .tolerance = 0.01f}};
   WriteUserLibrary("standard.res", EncodeStockParts(PartKind::kResistor, stock));
   Place("res", "1k", "SYMATTR SpiceLine tol=2 tc=1m,2u ; hot");
   Edit("Resistor - U1", [&](DialogDriver& editor) {
@@ -69,7 +73,9 @@ TEST_F(ComponentEditors, AResistorsToleranceIsInPercentAndItsMakerCannotEndTheLi
 TEST_F(ComponentEditors, QuitAndEditOpensTheDatabaseWhoseUnsavedPartsAreThenOffered) {
   Place("ind", "10u");
   const auto select = [&](std::function<void(DialogDriver&)> work) {
-    return Edit("Inductor - U1", [=, this](DialogDriver& editor) { PressFor(editor, "Select Inductor", "Select Stock Inductor", work); });
+    return Edit("Inductor - U1", [=, this](DialogDriver& editor) {
+      PressFor(editor, "Select Inductor", "Select Stock Inductor", work);
+    });
   };
   EXPECT_EQ(select([](DialogDriver& dialog) { dialog.Press("Quit and Edit Database"); }), ComponentEdit::kCancelled);
   SetClipboardText("10\tMine\tX\t0.01\t2\t0\t0\n");
@@ -111,7 +117,8 @@ TEST_F(ComponentEditors, ABeadShowsItsImpedanceAndCanShedItsSymbolsDefaults) {
   Edit("Ferrite Bead - U1", [&](DialogDriver& editor) {
     EXPECT_EQ(editor.Text("Impedance @ 100Mhz[ohm]:"), "519.4");
     PressFor(editor, "Select Ferrite Bead", "Select Stock Ferrite Bead", [](DialogDriver&) {});
-    for (const char* label : {"Series Resistance[ohm]:", "Parallel Resistance[ohm]:", "Parallel Capacitance[F]:"}) editor.SetText(label, "");
+    for (const char* label : {"Series Resistance[ohm]:", "Parallel Resistance[ohm]:", "Parallel Capacitance[F]:"})
+      editor.SetText(label, "");
     EXPECT_EQ(editor.Text("Max Impedance[ohm]:"), "-- N/A--");
     editor.Ok();
   });
@@ -119,8 +126,10 @@ TEST_F(ComponentEditors, ABeadShowsItsImpedanceAndCanShedItsSymbolsDefaults) {
 }
 
 TEST_F(ComponentEditors, ShowTheLastRun) {
-  const PortStatistics port{.current = {.rms = 0.5, .minimum = -2, .maximum = 1}, .voltage = {.minimum = -30, .maximum = 4}};
-  const auto results = std::make_shared<InstanceResults>(PowerTableEntry{.averagePower = 0.25, .ports = {port}}, std::vector<std::string>{"Too hot"});
+  const PortStatistics port{.current = {.rms = 0.5, .minimum = -2, .maximum = 1},
+                            .voltage = {.minimum = -30, .maximum = 4}};
+  const auto results = std::make_shared<InstanceResults>(PowerTableEntry{.averagePower = 0.25, .ports = {port}},
+                                                         std::vector<std::string>{"Too hot"});
   const char* cases[][4] = {{"res", "Resistor", "Peak Current:", "2A"},
                             {"cap", "Capacitor", "Peak-to-peak Current:", "3A"},
                             {"nmos", "MOSFET", "Peak Reverse Voltage:", "30V"}};
@@ -146,7 +155,8 @@ TEST_F(ComponentEditors, ATransistorIsPickedFromItsPolarityInTheOpenLibrary) {
     PressFor(editor, "Pick New Transistor", "Select Bipolar Transistor", [](DialogDriver& dialog) {
       auto& table = dialog.Find<RecordTable>();
       int column = 0;
-      for (const char* cell : {"QA", "Acme Semi", "npn", "45.0", "200"}) EXPECT_THAT(Column(table, column++), ElementsAre(cell));
+      for (const char* cell : {"QA", "Acme Semi", "npn", "45.0", "200"})
+        EXPECT_THAT(Column(table, column++), ElementsAre(cell));
       PressKey("Ctrl+C");
       EXPECT_THAT(GetClipboardText(), HasSubstr(".model QA"));
       DoubleClickRow(table, 0);

@@ -18,8 +18,9 @@ class EditorTest : public WindowTest {
  protected:
   EditorTest() {
     setenv("XDG_DATA_HOME", folder.Path().c_str(), 1);
-    Start({StockTemplate(PartKind::kCapacitor), StockTemplate(PartKind::kInductor), StockTemplate(PartKind::kFerriteBead),
-           StockTemplate(PartKind::kResistor), NoteTemplate(DocumentKind::kBipolars)});
+    Start({StockTemplate(PartKind::kCapacitor), StockTemplate(PartKind::kInductor),
+           StockTemplate(PartKind::kFerriteBead), StockTemplate(PartKind::kResistor),
+           NoteTemplate(DocumentKind::kBipolars)});
   }
 
   // It hides the shipped file of that name.
@@ -27,7 +28,9 @@ class EditorTest : public WindowTest {
     return folder.Write(JoinPath(UserLibraryFolder().substr(folder.Path().size() + 1), "cmp/" + name), bytes);
   }
 
-  static std::string Database(PartKind kind, std::string_view lines) { return EncodeStockParts(kind, ParsePartLines(kind, lines)); }
+  static std::string Database(PartKind kind, std::string_view lines) {
+    return EncodeStockParts(kind, ParsePartLines(kind, lines));
+  }
 
   // A sheet with the one part U1.
   void Place(std::string_view symbol, std::string_view value, std::string_view moreLines = {}) {
@@ -46,7 +49,8 @@ class EditorTest : public WindowTest {
   }
 
   // Presses a button that opens a further dialog.
-  void PressFor(DialogDriver& dialog, const std::string& button, const std::string& title, std::function<void(DialogDriver&)> work) {
+  void PressFor(DialogDriver& dialog, const std::string& button, const std::string& title,
+                std::function<void(DialogDriver&)> work) {
     ExpectDialog(title, std::move(work));
     dialog.Press(button);
   }
@@ -58,7 +62,9 @@ class EditorTest : public WindowTest {
   }
 
   static PixelPoint PlaceOfRow(const QTableView& table, int row) { return {10, table.rowViewportPosition(row) + 5}; }
-  static void ClickRow(QTableView& table, int row, Modifiers keys = {}) { Click(*table.viewport(), PlaceOfRow(table, row), keys); }
+  static void ClickRow(QTableView& table, int row, Modifiers keys = {}) {
+    Click(*table.viewport(), PlaceOfRow(table, row), keys);
+  }
   static void DoubleClickRow(QTableView& table, int row) { DoubleClick(*table.viewport(), PlaceOfRow(table, row)); }
   static void ClickHeading(QTableView& table, int column) {
     Click(*table.horizontalHeader()->viewport(), {table.columnViewportPosition(column) + 20, 5});

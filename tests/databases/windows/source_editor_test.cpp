@@ -33,7 +33,9 @@ TEST(SourceValue, KeepsItsMeaningWithoutEdits) {
   };
   for (const auto& [text, expected, isVoltage] : cases) {
     const SourceTexts texts = ComposeSourceValue(ParseSourceValue(text, isVoltage));
-    EXPECT_EQ(std::tie(texts.value, texts.ac, texts.parasitics), std::tie(expected.value, expected.ac, expected.parasitics)) << text;
+    EXPECT_EQ(std::tie(texts.value, texts.ac, texts.parasitics),
+              std::tie(expected.value, expected.ac, expected.parasitics))
+        << text;
   }
 }
 
@@ -53,7 +55,9 @@ TEST_F(SourceEditor, AdvancedTurnsADcSourceIntoASine) {
   });
   EXPECT_EQ(outcome, ComponentEdit::kAccepted);
   EXPECT_EQ(NetlistFields(Part()), " SINE(0 2 1k) AC 1 Rser=50");
-  const auto heightOf = [&](int id) { return Part().attrs.IsWindowVisible(id) ? Part().attrs.FindWindow(id)->anchor.y : 0; };
+  const auto heightOf = [&](int id) {
+    return Part().attrs.IsWindowVisible(id) ? Part().attrs.FindWindow(id)->anchor.y : 0;
+  };
   EXPECT_LT(heightOf(AttrIds().value), heightOf(AttrIds().value2));
   EXPECT_LT(heightOf(AttrIds().value2), heightOf(AttrIds().spiceLine));
 
