@@ -15,6 +15,7 @@
 #include "platform/file_types.h"
 #include "platform/qt_bridge.h"
 #include "platform/standard_commands.h"
+#include "waveform/expr/plot_defs.h"
 
 namespace orvane {
 namespace {
@@ -52,7 +53,17 @@ MainFrame::MainFrame(WindowKinds kinds, IniFile& ini)
   Area().RecentFiles() = ReadRecentFiles(ini);
   LoadKeyShortcuts(ShortcutTables(), ini);
   AddApplicationCommands();
+  // While plot.defs is open in an editor, expressions use what the editor shows.
+  PlotDefsLibrary::Live().saveOpenDocuments = [this] {
+    const std::vector<Document*> open = Area().DocumentsOfKind(DocumentKind::kPlotDefs);
+    for (Document* document : open) {
+      if (document->IsModified() && !document->Path().empty()) document->SaveTo(document->Path());
+    }
+    return !open.empty();
+  };
 }
+
+MainFrame::~MainFrame() { PlotDefsLibrary::Live().saveOpenDocuments = nullptr; }
 
 std::vector<ShortcutTable*> MainFrame::ShortcutTables() const {
   std::vector<ShortcutTable*> tables;

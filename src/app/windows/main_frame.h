@@ -12,6 +12,7 @@ class MainFrame : public FrameWindow {
  public:
   // Takes the recent files and the shortcuts from `ini`, and puts them back when it closes.
   MainFrame(WindowKinds kinds, IniFile& ini);
+  ~MainFrame() override;
 
   // Shows the window, with the document of the command line or a new schematic.
   void Start(const CommandLine& commandLine);

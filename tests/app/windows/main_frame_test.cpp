@@ -7,6 +7,7 @@
 #include "app/windows/window_placement.h"
 #include "platform/document_roles.h"
 #include "platform/qt_bridge.h"
+#include "waveform/expr/plot_defs.h"
 #include "window_kit/note_document.h"
 
 namespace orvane {
@@ -26,7 +27,7 @@ class SheetDocument : public NoteDocument, public HierarchyRole {
 WindowKinds NoteKinds() {
   DocumentTemplate sheet = NoteTemplate(DocumentKind::kSchematic);
   sheet.makeDocument = [] { return std::make_unique<SheetDocument>(); };
-  return {{sheet, NoteTemplate(DocumentKind::kNetlist)}};
+  return {{sheet, NoteTemplate(DocumentKind::kNetlist), NoteTemplate(DocumentKind::kPlotDefs)}};
 }
 
 class MainFrameTest : public AppTest {
@@ -103,6 +104,18 @@ TEST_F(MainFrameTest, OtherProgramsReloadFilesAndPointAtObjects) {
   }
   EXPECT_THAT(messages, ElementsAre());
   EXPECT_NE(RequestServer(Frame()).SocketPath(), server.SocketPath());
+}
+
+TEST_F(MainFrameTest, ExpressionsFollowPlotDefsWhileItIsBeingEdited) {
+  PlotDefsLibrary& library = PlotDefsLibrary::Live();
+  const auto gain = [&] { return library.Definitions()->front().text; };
+  library.Invalidate();
+  ASSERT_TRUE(SaveFile(library.Path(), ".param k=2"));
+  EXPECT_EQ(gain(), "2");
+  TheWorkspace().Open(DocumentKind::kPlotDefs, library.Path());
+  TypeText("0");
+  EXPECT_EQ(gain(), "20");
+  EXPECT_EQ(ReadFileBytes(library.Path()), ".param k=20");
 }
 
 TEST_F(MainFrameTest, HelpShowsTheManualAndAboutOnlyTheAddressesThatAreSet) {
