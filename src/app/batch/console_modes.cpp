@@ -15,6 +15,8 @@
 namespace orvane {
 namespace {
 
+// A schematic that gives no netlist, for want of its symbols, ends the netlist job with this code; other failures
+// with 1.
 constexpr int kNetlistFailureExitCode = -1;
 
 Status Unavailable(std::string_view what) { return Status::Failure(Format("This version of Orvane cannot %s.", what)); }
@@ -36,14 +38,14 @@ Status EncipherLibraryFile(const std::string& path, const Settings& settings) {
   return Status::Ok();
 }
 
-Status DoJob(const CommandLine& commandLine, const Settings& settings) {
+Status DoJob(const CommandLine& commandLine, const Settings& settings, bool& netlisterFailed) {
   switch (commandLine.mode) {
     case StartMode::kBatch: return RunBatch(commandLine.file, commandLine.parseOnlyPath, settings);
     case StartMode::kSubcircuit: return WriteSubcircuitFile(commandLine.file);
     case StartMode::kEncipher: return EncipherLibraryFile(commandLine.file, settings);
     case StartMode::kFastAccess: return ConvertWaveformFile(commandLine.file, settings);
     case StartMode::kPcbNetlist: return Unavailable("write a PCB netlist");
-    case StartMode::kNetlist: return WriteNetlistOfSchematic(commandLine.file);
+    case StartMode::kNetlist: return WriteNetlistOfSchematic(commandLine.file, &netlisterFailed);
     case StartMode::kReleaseDatabase: return Unavailable("generate a release database");
     case StartMode::kUninstall: return Unavailable("uninstall itself");
     case StartMode::kWindows: break;
@@ -55,10 +57,11 @@ Status DoJob(const CommandLine& commandLine, const Settings& settings) {
 
 int RunConsoleMode(const CommandLine& commandLine, const Settings& settings) {
   for (const std::string& notice : commandLine.notices) MsgBoxF("%s", notice);
-  const Status status = DoJob(commandLine, settings);
+  bool netlisterFailed = false;
+  const Status status = DoJob(commandLine, settings, netlisterFailed);
   if (status) return EXIT_SUCCESS;
   MsgBoxF("%s", status.Message());
-  return commandLine.mode == StartMode::kNetlist ? kNetlistFailureExitCode : EXIT_FAILURE;
+  return netlisterFailed ? kNetlistFailureExitCode : EXIT_FAILURE;
 }
 
 }  // namespace orvane

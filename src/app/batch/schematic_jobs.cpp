@@ -13,13 +13,15 @@ namespace {
 
 using Netlister = std::function<std::optional<std::string>(SchematicSheet&, const NetlistContext&)>;
 
-Status NetlistToFile(const std::string& schematicPath, const std::string& outputPath, const Netlister& netlister) {
+Status NetlistToFile(const std::string& schematicPath, const std::string& outputPath, const Netlister& netlister,
+                     bool* netlisterFailed = nullptr) {
   if (!FileExists(schematicPath)) return Status::Failure(Format("Trouble reading file \"%s\"", schematicPath));
   std::optional<SchematicSheet> sheet = ReadSchematic(AbsolutePath(schematicPath));
   if (!sheet) return Status::Failure(Format("Trouble reading schematic \"%s\"", schematicPath));
 
   const std::optional<std::string> netlist =
       netlister(*sheet, {.folder = StripFileName(sheet->path), .requireAllSymbols = true});
+  if (netlisterFailed) *netlisterFailed = !netlist;
   if (netlist && !IsSameFile(schematicPath, outputPath) && SaveTextFile(outputPath, *netlist)) return Status::Ok();
   return Status::Failure(Format("Trouble creating netlist file \"%s\"", outputPath));
 }
@@ -28,8 +30,8 @@ Status NetlistToFile(const std::string& schematicPath, const std::string& output
 
 std::string NetlistPathOfSchematic(const std::string& schematicPath) { return ReplaceExtension(schematicPath, ".net"); }
 
-Status WriteNetlistOfSchematic(const std::string& schematicPath) {
-  return NetlistToFile(schematicPath, NetlistPathOfSchematic(schematicPath), NetlistHierarchy);
+Status WriteNetlistOfSchematic(const std::string& schematicPath, bool* netlisterFailed) {
+  return NetlistToFile(schematicPath, NetlistPathOfSchematic(schematicPath), NetlistHierarchy, netlisterFailed);
 }
 
 Status WriteSubcircuitFile(const std::string& schematicPath) {

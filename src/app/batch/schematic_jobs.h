@@ -8,7 +8,8 @@
 namespace orvane {
 
 std::string NetlistPathOfSchematic(const std::string& schematicPath);
-Status WriteNetlistOfSchematic(const std::string& schematicPath);
+// `netlisterFailed` says whether the schematic was read but gave no netlist, as when symbols are missing.
+Status WriteNetlistOfSchematic(const std::string& schematicPath, bool* netlisterFailed = nullptr);
 
 // The .sub file also goes into the subcircuit library.
 Status WriteSubcircuitFile(const std::string& schematicPath);

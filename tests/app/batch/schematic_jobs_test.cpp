@@ -49,10 +49,13 @@ TEST_F(SchematicJobs, TheCommandLineWritesTheNetlistOrSaysWhyNot) {
        {std::pair{"hollow", "Missing schematic(s)"}, {"gone", "Couldn't find symbol(s)"}}) {
     folder_.Write("bad.asc", PartText(symbol, 0, 0, "X1"));
     const ProgramResult result = Run("-netlist", "bad.asc");
-    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 255);  // -1: the schematic gave no netlist.
     EXPECT_THAT(result.errors, HasSubstr(problem));
     EXPECT_FALSE(FileExists(folder_.PathOf("bad.net")));
   }
+  const ProgramResult missing = Run("-netlist", "nothere.asc");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_THAT(missing.errors, HasSubstr("Trouble reading file \"nothere.asc\""));
   EXPECT_EQ(Run("-sub", "DIV.asc").exitCode, 1);
 }
 
