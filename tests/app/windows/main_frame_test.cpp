@@ -2,6 +2,7 @@
 #include <QLocalSocket>
 #include <QTextBrowser>
 
+#include "app/batch/batch_run.h"
 #include "app/kit/app_test.h"
 #include "app/windows/request_server.h"
 #include "app/windows/window_placement.h"
@@ -130,6 +131,32 @@ TEST_F(MainFrameTest, HelpShowsTheManualAndAboutOnlyTheAddressesThatAreSet) {
   const DialogDriver help = OpenDialog("OrvaneHelp");
   SaveShot(help.Window(), "help");
   EXPECT_GT(help.Find<QTextBrowser>().toPlainText().size(), 300);
+}
+
+// The whole application, with every kind of window.
+class ApplicationTest : public AppTest {
+ protected:
+  ApplicationTest() { StartApp(); }
+};
+
+TEST_F(ApplicationTest, OpensEachKindOfFileInAWindowOfItsKind) {
+  const std::string deck = "* rc\nV1 in 0 PULSE(0 1 0 1u 1u 2m 4m)\nR1 in out 1k\nC1 out 0 1u\n.tran 8m\n.end\n";
+  ASSERT_TRUE(RunBatch(folder.Write("rc.cir", deck), "", LiveSettings()));
+  Open(folder.Write("div.asc",
+                    "Version 4\nSHEET 1 880 680\nWIRE 0 16 128 16\nFLAG 0 96 0\nFLAG 128 96 0\n"
+                    "SYMBOL voltage 0 0 R0\nSYMATTR InstName V1\nSYMATTR Value 10\n"
+                    "SYMBOL res 112 0 R0\nSYMATTR InstName R1\nSYMATTR Value 1k\n"));
+  Open(folder.PathOf("rc.raw"));
+  EXPECT_THAT(DialogDriver(Frame()).Tabs(), ElementsAre("div.asc", "rc.raw"));
+  std::vector<DocumentKind> kinds;
+  for (const Document* document : TheWorkspace().Documents()) kinds.push_back(document->Kind());
+  EXPECT_THAT(kinds, ElementsAre(DocumentKind::kSchematic, DocumentKind::kWaveform));
+  EXPECT_THAT(messages, ElementsAre());
+  for (Document* document : TheWorkspace().Documents()) {
+    TheWorkspace().Activate(*document);
+    ProcessEvents();
+    SaveShot(Frame(), "application-" + document->Title());
+  }
 }
 
 }  // namespace
