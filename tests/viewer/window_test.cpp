@@ -21,6 +21,27 @@ TEST_F(WaveformWindow, PlotsALoneVariableButNotOneOfSeveral) {
   EXPECT_GT(Grab(Window()).Count(WaveColor(2)), 1000);
 }
 
+TEST_F(WaveformWindow, DrawsEveryTraceOfEachKindOfPlot) {
+  const SampleRaw stepped = SampleRaw::Transient(Ramp(0, 5e-3, 201), 3).Add("V(out)", [](double t, size_t step) {
+    return 1 - std::exp(-t / (kRcSeconds * (step + 1)));
+  });
+  const std::tuple<const char*, SampleRaw, std::vector<std::string>> plots[] = {
+      {"transient", RcStepResponse(), {"V(out)", "I(R1)"}},
+      {"bode",
+       SampleRaw::Ac().Add("V(out)", RcLowPass).Add("I(R1)", [](double f) { return 1e-3 - 1e-3 * RcLowPass(f); }),
+       {"V(out)", "I(R1)"}},
+      {"stepped", stepped, {"V(out)"}},
+  };
+  for (const auto& [name, sample, traces] : plots) {
+    Show(sample, traces);
+    SaveShot(Window(), Format("plot-%s", name));
+    EXPECT_EQ(Traces(), traces) << name;
+    const Picture picture = Grab(Window());
+    for (size_t k = 0; k < traces.size(); ++k) EXPECT_GT(picture.Count(WaveColor(2 + k)), 300) << name << k;
+    CloseWindow();
+  }
+}
+
 TEST_F(WaveformWindow, ShowsOnePointAsAReport) {
   ExpectDialog("op.raw", [](DialogDriver& dialog) {
     EXPECT_EQ(dialog.Find<QPlainTextEdit>().toPlainText().toStdString(),
