@@ -159,5 +159,22 @@ TEST_F(ApplicationTest, OpensEachKindOfFileInAWindowOfItsKind) {
   }
 }
 
+TEST_F(ApplicationTest, TheShortcutMapHasAPageForEachKindOfWindowWithKeys) {
+  ExpectDialog("Control Panel", [&](DialogDriver& panel) {
+    panel.SelectTab("Drafting Options");
+    ExpectDialog("Keyboard Shortcut Map", [](DialogDriver& map) {
+      EXPECT_THAT(map.Tabs(), testing::IsSupersetOf({"Schematic", "WaveForm"}));
+      for (const std::string& tab : map.Tabs()) {
+        map.SelectTab(tab);
+        SaveShot(map.Window(), "shortcuts-" + tab);
+      }
+      map.Cancel();
+    });
+    panel.Press("Hot Keys[*]");
+    panel.Cancel();
+  });
+  ChooseMenu({"Tools", "Control Panel"});
+}
+
 }  // namespace
 }  // namespace orvane
