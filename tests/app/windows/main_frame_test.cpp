@@ -8,6 +8,8 @@
 #include "app/windows/window_placement.h"
 #include "platform/document_roles.h"
 #include "platform/qt_bridge.h"
+#include "support/sample_raw.h"
+#include "viewer/raw_view.h"
 #include "waveform/expr/plot_defs.h"
 #include "window_kit/note_document.h"
 
@@ -174,6 +176,21 @@ TEST_F(ApplicationTest, TheShortcutMapHasAPageForEachKindOfWindowWithKeys) {
     panel.Cancel();
   });
   ChooseMenu({"Tools", "Control Panel"});
+}
+
+TEST_F(ApplicationTest, OpenPlotsFollowTheUnitOfAngles) {
+  Open(folder.Write("a.raw", SampleRaw::Transient(Ramp(0, 1, 11)).Add("V(a)", [](double t) { return t; }).Bytes()));
+  CRawView& view = ActiveView<CRawView>();
+  view.Probe("sin(90*time)", false);
+  const auto value = [&] { return view.Stack().Data().Real("sin(90*time)").Evaluate(10, 1); };
+  EXPECT_DOUBLE_EQ(value(), 1);
+  ExpectDialog("Control Panel", [](DialogDriver& panel) {
+    panel.SelectTab("Waveforms");
+    panel.SetChecked("Use radian measure in waveform expressions[*]", true);
+    panel.Ok();
+  });
+  ChooseMenu({"Tools", "Control Panel"});
+  EXPECT_DOUBLE_EQ(value(), std::sin(90.0));
 }
 
 }  // namespace

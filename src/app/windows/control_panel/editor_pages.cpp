@@ -8,6 +8,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "platform/workspace.h"
+#include "viewer/raw_view.h"
 #include "viewer/text_files.h"
 
 namespace orvane {
@@ -111,7 +112,14 @@ void FollowWaveformSettings(const Settings& before) {
   if (stillSystemFont && now.waveformViewerBoldFont == before.waveformViewerBoldFont) {
     now.waveformViewerFontSize = before.waveformViewerFontSize;
   }
-  if (now != before) TheWorkspace().InvalidateTemplateViews(DocumentKind::kWaveform);
+  if (now.radianMeasure != before.radianMeasure) {
+    // The expressions of the open plots are compiled anew, in the other unit.
+    for (CRawDoc* document : TheWorkspace().DocumentsOfType<CRawDoc>()) {
+      if (auto* view = dynamic_cast<CRawView*>(document->GetView())) view->Redraw();
+    }
+  } else if (now != before) {
+    TheWorkspace().InvalidateTemplateViews(DocumentKind::kWaveform);
+  }
 }
 
 }  // namespace
