@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv) {
   const orvane::TempFolder home;
+  // A user's settings folder exists before the program first runs.
+  orvane::MakeFolders(home.PathOf("config"));
   setenv("XDG_CONFIG_HOME", home.PathOf("config").c_str(), 1);
   setenv("XDG_DATA_HOME", home.PathOf("data").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", home.Path().c_str(), 1);
