@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/paths.h"
 #include "foundation/text.h"
 #include "foundation/tokens.h"
 
@@ -59,5 +60,16 @@ std::optional<std::string> NormalizePartNumber(std::string_view name) {
 }
 
 bool IsMakerPartNumber(std::string_view name) { return DigitsAfterMakerPrefix(name).has_value(); }
+
+bool IsPartPrefixLetter(char c) {
+  return std::ranges::any_of(
+      kMakerPartPrefixes, [c](std::string_view prefix) { return prefix.find(ToUpper(c)) != std::string_view::npos; });
+}
+
+std::string TestFixturePath(std::string_view partName, bool keepOneCharacter) {
+  const size_t least = keepOneCharacter ? 1 : 0;
+  while (partName.size() > least && IsPartPrefixLetter(partName.front())) partName.remove_prefix(1);
+  return JoinPath(JoinPath(InstallFolder(), "examples/jigs"), partName, ".asc");
+}
 
 }  // namespace orvane

@@ -10,6 +10,15 @@ namespace orvane {
 
 // A symbol text that is exactly this is drawn as the maker's mark. It also begins the maker's part numbers.
 inline constexpr std::string_view kMakerPartPrefix = "QD";
+// Every prefix of the maker's part numbers, in the order in which a bare number is completed.
+inline constexpr std::string_view kMakerPartPrefixes[] = {"QD", "QDC", "QDM", "QX"};
+
+// Whether the character is one of the letters that make up those prefixes, in either case.
+bool IsPartPrefixLetter(char c);
+
+// The example schematic that exercises a part of the maker's: its number, less the prefix letters, in the shipped
+// examples. `keepOneCharacter` leaves at least one character of the name.
+std::string TestFixturePath(std::string_view partName, bool keepOneCharacter);
 
 // The lines of the text that are not empty, as views into it.
 std::vector<std::string_view> TextLines(std::string_view text);
