@@ -29,7 +29,12 @@ void AddUnlessBlank(PwlPoints& points, std::string_view time, std::string_view v
 
 // Null when the points can be put in the order of their times.
 const char* WhyUnsortable(const PwlPoints& points) {
-  const auto isComputed = [](const PwlPoint& point) { return point.time.find_first_of("{}'") != kNotFound; };
+  // A time that is a name or an expression is known only to the simulator.
+  const auto isComputed = [](const PwlPoint& point) {
+    const std::string_view time = TrimLeft(point.time);
+    const bool isNumber = time.empty() || time.starts_with('+') || ScanScaledNumber(time, false).length > 0;
+    return !isNumber || time.find_first_of("{}'") != kNotFound;
+  };
   const auto isRelative = [](const PwlPoint& point) { return point.time.starts_with('+'); };
   if (std::ranges::any_of(points, isComputed)) return "Can't sort parameterized time data!";
   return std::ranges::any_of(points, isRelative) ? "Can't sort incrementized time data!" : nullptr;

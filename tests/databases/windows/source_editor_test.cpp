@@ -113,5 +113,52 @@ TEST_F(SourceEditor, RelativeTimesKeepTheirOrder) {
   EXPECT_EQ(Value(), "PWL(2 0 +1 1)");
 }
 
+TEST_F(SourceEditor, PointsBeyondTheFourthBecomeAdditionalPoints) {
+  Place("voltage", "PWL(2m 0 1u 1 1meg 2 1k 3 0 4 5 5)");
+  Edit("Independent Voltage Source - U1", [&](DialogDriver& source) {
+    PressFor(source, "Additional PWL Points", "Piece-wise Linear Points", [&](DialogDriver& dialog) {
+      auto& table = dialog.Find<ListEditCtrl>();
+      table.SetCellText(1, 1, "");
+      dialog.Ok();
+      EXPECT_THAT(messages, ElementsAre("Point 2 is missing the value"));
+      table.CommitEdit();
+      table.SetCellText(1, 1, "1");
+      dialog.Ok();
+    });
+    EXPECT_EQ(std::vector<std::string>({source.Text("time1[s]:"), source.Text("time2[s]:"), source.Text("time3[s]:"),
+                                        source.Text("time4[s]:")}),
+              std::vector<std::string>({"0", "1u", "2m", "5"}));
+    source.Ok();
+  });
+  EXPECT_EQ(Value(), "PWL(0 4 1u 1 2m 0 5 5 1k 3 1meg 2)");
+}
+
+TEST_F(SourceEditor, NamedTimesKeepTheirOrder) {
+  for (const char* value : {"PWL({tstop} 1 0 0)", "PWL(0 0 1 1 2 2 3 3 tstop 1 5 0)"}) {
+    Place("voltage", value);
+    Edit("Independent Voltage Source - U1", [&](DialogDriver& source) {
+      PressFor(source, "Additional PWL Points", "Piece-wise Linear Points", [&](DialogDriver& dialog) {
+        ClickHeading(dialog.Find<ListEditCtrl>(), 0);
+        dialog.Ok();
+      });
+      source.Ok();
+    });
+    EXPECT_EQ(Value(), value);
+  }
+  EXPECT_THAT(messages, ElementsAre("Can't sort parameterized time data!", "Can't sort parameterized time data!"));
+}
+
+TEST_F(SourceEditor, AnotherFunctionKeepsTheFieldsThatItHas) {
+  Place("voltage", "PULSE(0 1 2n 3n 4n 5u 10u 7)");
+  Edit("Independent Voltage Source - U1", [&](DialogDriver& dialog) {
+    dialog.Press("SINE(Voffset Vamp Freq Td Theta Phi Ncycles)");
+    EXPECT_EQ(dialog.Text("DC offset[V]:"), "0");
+    EXPECT_EQ(dialog.Text("Ncycles:"), "10u");
+    EXPECT_THROW(dialog.Control("param8:"), std::runtime_error);
+    dialog.Ok();
+  });
+  EXPECT_EQ(Value(), "SINE(0 1 2n 3n 4n 5u 10u)");
+}
+
 }  // namespace
 }  // namespace orvane

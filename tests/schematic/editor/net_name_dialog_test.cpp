@@ -37,7 +37,8 @@ TEST(NetNames, AreRefusedWithTheirReason) {
       {"", ""},
   };
   for (const auto& [name, objection] : cases) EXPECT_EQ(NetNameObjection(name).value_or(""), objection) << name;
-  EXPECT_EQ(BusBracketObjection("A,B[0:3").value_or(""), "Invalid bus syntax in: \"A,B[0:3\"\n\n   Unmatched '[' charactor.");
+  EXPECT_EQ(BusBracketObjection("A,B[0:3").value_or(""),
+            "Invalid bus syntax in: \"A,B[0:3\"\n\n   Unmatched '[' charactor.");
   EXPECT_EQ(NormalizeNetName("GnD", IoKind::kNone), "0");
   EXPECT_EQ(NormalizeNetName("GnD", IoKind::kIn), "GnD");
 }
@@ -71,8 +72,9 @@ TEST_F(NetNameDialogTest, GroundIsZeroAndABusIsConfirmed) {
   ASSERT_TRUE(bus);
   EXPECT_EQ(bus->name, "a,b");
   EXPECT_EQ(bus->port, IoKind::kOut);
-  EXPECT_THAT(messages, ElementsAre("\"D[0:2000000000]\" has more than 100000 members.",
-                                    "\"a,b\" is a the name of a BUS with 2 conductors:\n\n a and b\n\n Is this what you want?"));
+  EXPECT_THAT(messages,
+              ElementsAre("\"D[0:2000000000]\" has more than 100000 members.",
+                          "\"a,b\" is a the name of a BUS with 2 conductors:\n\n a and b\n\n Is this what you want?"));
 
   ExpectDialog("Net Name", [](DialogDriver& dialog) { dialog.Ok(); });
   EXPECT_EQ(EditNetName({"A,B", IoKind::kNone}).value().name, "A,B");  // Unchanged: not asked again.

@@ -70,8 +70,9 @@ class NetNameDialog {
   explicit NetNameDialog(const NetLabelName& current)
       : opened_(current.name),
         name_(current.name),
-        port_(static_cast<int>(current.port) >= 0 && static_cast<int>(current.port) <= 3 ? static_cast<int>(current.port)
-                                                                                           : 0),
+        port_(static_cast<int>(current.port) >= 0 && static_cast<int>(current.port) <= 3
+                  ? static_cast<int>(current.port)
+                  : 0),
         dialog_("Net Name") {
     Form& ground = dialog_.Row();
     AddPicture(ground, DrawGround, [this] { Choose("0"); });
