@@ -2,6 +2,7 @@
 #include "app/windows/templates.h"
 
 #include "databases/lists/stock_view.h"
+#include "schematic/editor/dialogs/color_palette_dialog.h"
 #include "schematic/editor/schematic_template.h"
 #include "viewer/waveform_template.h"
 
@@ -12,6 +13,13 @@ WindowKinds AllWindowKinds() {
   kinds.templates.push_back(SchematicTemplate());
   kinds.templates.push_back(WaveformTemplate());
   for (const PartKind kind : kPartKinds) kinds.templates.push_back(StockTemplate(kind));
+  kinds.editColors = [](DocumentKind tab) {
+    switch (tab) {
+      case DocumentKind::kWaveform: return EditColorPalette(PaletteTab::kWaveForm);
+      case DocumentKind::kSchematic: return EditColorPalette(PaletteTab::kSchematic);
+      default: return EditColorPalette(PaletteTab::kNetlist);
+    }
+  };
   return kinds;
 }
 

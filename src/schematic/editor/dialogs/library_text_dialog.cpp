@@ -1,6 +1,5 @@
 #include "schematic/editor/dialogs/library_text_dialog.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
@@ -17,6 +16,7 @@
 #include "network/http_fetch.h"
 #include "platform/file_dialogs.h"
 #include "platform/form.h"
+#include "platform/pointers.h"
 #include "platform/qt_bridge.h"
 #include "platform/status.h"
 #include "platform/workspace.h"
@@ -175,9 +175,10 @@ std::optional<std::string> DownloadLibrary(std::string_view name, const std::str
                                   MessageButtons::kYesNo) != Answer::kYes)
     return path;
   SetStatusText("Downloading " + std::string(name));
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const HttpReply reply = HttpGet(url, LiveSettings());
-  QApplication::restoreOverrideCursor();
+  const HttpReply reply = [&] {
+    const WaitPointer busy;
+    return HttpGet(url, LiveSettings());
+  }();
   SetStatusText({});
   if (!reply.complete || IsHttpErrorPage(reply.body)) {
     MsgBoxF("Trouble downloading \"%s\"", url);

@@ -1,0 +1,554 @@
+#include "schematic/editor/dialogs/color_palette_dialog.h"
+
+#include <QComboBox>
+#include <QCursor>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSlider>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "foundation/format.h"
+#include "foundation/joined_lines.h"
+#include "foundation/numbers.h"
+#include "foundation/text.h"
+#include "platform/canvas.h"
+#include "platform/form.h"
+#include "platform/pointers.h"
+#include "platform/qt_bridge.h"
+#include "platform/workspace.h"
+#include "plot/plot_style.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kTraceCount = 12;
+constexpr int kAxisItem = 12;
+constexpr int kInactiveAxisItem = 13;
+constexpr int kGridItem = 14;
+constexpr int kWaveBackgroundItem = 15;
+constexpr PixelSize kSampleSize{380, 230};
+constexpr const char* kIdleStatus = "Click on an item above to change its color.";
+
+// The schematic items, in the order of the colour table.
+enum SchematicItem {
+  kWires,
+  kJunctions,
+  kComponentBody,
+  kGraphicFlag,
+  kComponentFill,
+  kComponentText,
+  kFlagText,
+  kDirectiveText,
+  kCommentText,
+  kUnconnectedPin,
+  kHighlight,
+  kSchematicGrid,
+  kSchematicBackground,
+};
+
+// A netlist line of each kind, and the list's items.
+enum NetlistItem { kNormalText, kNetlistComment, kDotCommand, kContinuation, kNetlistBackground };
+
+const std::vector<std::string>& NetlistSampleLines() {
+  static const std::vector<std::string> lines = {
+      "* netlist", "V1 1 0 PULSE(0 1 0", "+ 1µ 1µ .5m 1m)", "R1 1 2 1K", "C1 2 0 .1µ", ".tran 5m", ".end"};
+  return lines;
+}
+
+std::string ReplaceMicroSign(std::string_view text) {
+  return LiveSettings().noGreekMus ? ReplaceAll(text, kMicroSign, "u") : std::string(text);
+}
+
+bool IsStrictlyBetween(double a, double b, double c) { return (a < b && b < c) || (c < b && b < a); }
+
+// What a click on the sample picks: the first mark that the point lies on, in the order of the marks.
+struct SampleMark {
+  int item;
+  CanvasPoint from;
+  CanvasPoint to;
+  double slack;
+  bool isBox;
+
+  bool Holds(PixelPoint p) const {
+    if (isBox) {
+      return p.x >= std::min(from.x, to.x) - slack && p.x <= std::max(from.x, to.x) + slack &&
+             p.y >= std::min(from.y, to.y) - slack && p.y <= std::max(from.y, to.y) + slack;
+    }
+    const double dx = to.x - from.x;
+    const double dy = to.y - from.y;
+    const double length = std::hypot(dx, dy);
+    if (length == 0) return false;
+    const double distance = std::abs(dy * (p.x - from.x) - dx * (p.y - from.y)) / length;
+    const bool alongX = std::abs(dx) >= std::abs(dy);
+    const bool within = alongX ? IsStrictlyBetween(from.x - slack, p.x, to.x + slack) ||
+                                     IsStrictlyBetween(from.x + slack, p.x, to.x - slack)
+                               : IsStrictlyBetween(from.y - slack, p.y, to.y + slack) ||
+                                     IsStrictlyBetween(from.y + slack, p.y, to.y - slack);
+    return distance <= slack && within;
+  }
+};
+
+class SampleMarks {
+ public:
+  void Clear() { marks_.clear(); }
+  void Box(int item, CanvasPoint a, CanvasPoint b, double slack = 0) { marks_.push_back({item, a, b, slack, true}); }
+  void Line(int item, CanvasPoint a, CanvasPoint b, double slack) { marks_.push_back({item, a, b, slack, false}); }
+  // In the order of `priority`; the last item of it for a point on none.
+  int ItemAt(PixelPoint p, const std::vector<int>& priority) const {
+    for (const int item : priority) {
+      for (const SampleMark& mark : marks_) {
+        if (mark.item == item && mark.Holds(p)) return item;
+      }
+    }
+    return priority.back();
+  }
+
+ private:
+  std::vector<SampleMark> marks_;
+};
+
+class ColorPaletteDialog {
+ public:
+  explicit ColorPaletteDialog(PaletteTab tab)
+      : colors_(LiveSettings()), tab_(tab), dialog_("Color Palette Editor"), items_(new QComboBox) {
+    FormTabs& tabs = dialog_.Tabs();
+    const std::pair<const char*, const char*> pages[] = {
+        {"WaveForm", "waveform"}, {"Schematic", "schematic"}, {"Netlist", "netlist"}};
+    for (int page = 0; page < 3; ++page) {
+      Form& form = tabs.Page(pages[page].first, pages[page].second);
+      FormField& sample = form.Drawing(
+          kSampleSize, [this, page](Canvas& canvas) { DrawSample(canvas, static_cast<PaletteTab>(page)); });
+      WatchSample(*sample.Widget(), static_cast<PaletteTab>(page));
+    }
+    tabs.Select(static_cast<int>(tab));
+    tabs.OnChange([this, &tabs] { ChangeTab(static_cast<PaletteTab>(tabs.Current())); });
+    dialog_.Readout("", [this] { return status_; }).Widget()->setAccessibleName("Status");
+
+    dialog_.Add(items_, "Selected Item:");
+    QObject::connect(items_, &QComboBox::currentIndexChanged, items_, [this] { ShowItem(); });
+    Form& mix = dialog_.Group("Selected Item Color Mix");
+    const char* parts[] = {"Red:", "Green:", "Blue:"};
+    for (int part = 0; part < 3; ++part) {
+      Form& row = mix.Row();
+      sliders_[part] = new QSlider(Qt::Horizontal);
+      sliders_[part]->setRange(0, 255);
+      row.Add(sliders_[part], parts[part]);
+      sliders_[part]->setAccessibleName(ToQt(std::string(parts[part]) + " slider"));
+      fields_[part] = new QLineEdit;
+      fields_[part]->setMaximumWidth(fields_[part]->fontMetrics().horizontalAdvance("0") * 6);
+      fields_[part]->setAccessibleName(parts[part]);
+      row.Add(fields_[part]);
+      QObject::connect(sliders_[part], &QSlider::valueChanged, sliders_[part], [this, part](int value) {
+        fields_[part]->setText(QString::number(value));
+        SetItemColor();
+      });
+      QObject::connect(fields_[part], &QLineEdit::editingFinished, fields_[part], [this, part] {
+        const int value = ReadColorComponent(FromQt(fields_[part]->text()));
+        fields_[part]->setText(QString::number(value));
+        sliders_[part]->setValue(value);
+      });
+    }
+    dialog_.AddButton("Apply", [this] { ApplyPaletteTab(colors_, tab_); });
+    dialog_.AddButton("Defaults", [this] {
+      ResetPaletteTab(colors_, tab_);
+      ShowItem();
+    });
+    FillItems();
+  }
+
+  void Run() {
+    if (dialog_.Run()) ApplyPaletteTab(colors_, tab_);
+  }
+
+ private:
+  void FillItems() {
+    const QSignalBlocker quiet(items_);
+    items_->clear();
+    for (const std::string& name : PaletteItemNames(tab_)) items_->addItem(ToQt(name));
+    items_->setCurrentIndex(0);
+    ShowItem();
+  }
+
+  void ChangeTab(PaletteTab tab) {
+    tab_ = tab;
+    FillItems();
+  }
+
+  void ShowItem() {
+    const int item = items_->currentIndex();
+    if (item < 0) return;
+    const Color color = Color::FromValue(PaletteItemColor(colors_, tab_, item));
+    showing_ = true;
+    const int values[] = {color.red, color.green, color.blue};
+    for (int part = 0; part < 3; ++part) {
+      sliders_[part]->setValue(values[part]);
+      fields_[part]->setText(QString::number(values[part]));
+    }
+    showing_ = false;
+    Repaint();
+  }
+
+  void SetItemColor() {
+    const int item = items_->currentIndex();
+    if (showing_ || item < 0) return;
+    PaletteItemColor(colors_, tab_, item) =
+        Color{static_cast<uint8_t>(sliders_[0]->value()), static_cast<uint8_t>(sliders_[1]->value()),
+              static_cast<uint8_t>(sliders_[2]->value())}
+            .Value();
+    Repaint();
+  }
+
+  void Repaint() {
+    for (QWidget* sample : samples_) sample->update();
+  }
+
+  Color Of(ColorValue value) const { return Color::FromValue(value); }
+
+  void WatchSample(QWidget& sample, PaletteTab tab) {
+    samples_.push_back(&sample);
+    sample.setMouseTracking(true);
+    FilterEvents(sample, [this, &sample, tab](QEvent& event) {
+      if (event.type() != QEvent::MouseButtonPress && event.type() != QEvent::MouseMove) return false;
+      const QPoint at = static_cast<QMouseEvent&>(event).position().toPoint();
+      const int item = ItemAt(tab, {at.x(), at.y()});
+      if (event.type() == QEvent::MouseButtonPress) {
+        items_->setCurrentIndex(item);
+        return true;
+      }
+      const Color background = Of(PaletteItemColor(colors_, tab, BackgroundItem(tab)));
+      sample.setCursor(PointerCursor(IsDarkColor(background) ? Pointer::kCrosshairLight : Pointer::kCrosshair));
+      status_ = HoverText(tab, item);
+      dialog_.Refresh();
+      return false;
+    });
+  }
+
+  static int BackgroundItem(PaletteTab tab) {
+    switch (tab) {
+      case PaletteTab::kWaveForm: return kWaveBackgroundItem;
+      case PaletteTab::kSchematic: return kSchematicBackground;
+      case PaletteTab::kNetlist: return kNetlistBackground;
+    }
+    return 0;
+  }
+
+  int ItemAt(PaletteTab tab, PixelPoint p) const {
+    const SampleMarks& marks = marks_[static_cast<int>(tab)];
+    switch (tab) {
+      case PaletteTab::kWaveForm: {
+        // Labels, then traces, then the grid and the frame.
+        std::vector<int> order;
+        for (int item = 0; item < kTraceCount; ++item) order.push_back(item);
+        order.insert(order.begin(), kAxisItem);
+        order.insert(order.end(), {kGridItem, kInactiveAxisItem, kAxisItem, kWaveBackgroundItem});
+        return marks.ItemAt(p, order);
+      }
+      case PaletteTab::kSchematic:
+        return marks.ItemAt(
+            p, {kJunctions, kUnconnectedPin, kWires, kComponentBody, kGraphicFlag, kComponentText, kComponentFill,
+                kFlagText, kDirectiveText, kCommentText, kHighlight, kSchematicGrid, kSchematicBackground});
+      case PaletteTab::kNetlist:
+        return marks.ItemAt(p, {kNormalText, kNetlistComment, kDotCommand, kContinuation, kNetlistBackground});
+    }
+    return 0;
+  }
+
+  static std::string HoverText(PaletteTab tab, int item) {
+    switch (tab) {
+      case PaletteTab::kWaveForm:
+        if (item < kTraceCount) return Format("Click to edit trace V(%d) color", item + 1);
+        if (item == kAxisItem || item == kInactiveAxisItem) return "Click to edit Axis color";
+        return item == kGridItem ? "Click to edit Grid color" : "Click to edit Background color";
+      case PaletteTab::kSchematic: {
+        static const char* const texts[] = {"Click to edit Wire color",
+                                            "Click to edit Junction color",
+                                            "Click to edit Component Body color",
+                                            "Click to edit Graphic Flag color",
+                                            "Click to edit Component Fill-in color",
+                                            "Click to edit Component Text color",
+                                            "Click to edit Text Flag color",
+                                            "Click to edit SPICE Directive color",
+                                            "Click to edit Comment Text color",
+                                            "Click to edit Unconnected Pin color",
+                                            "Click to edit Highlight color",
+                                            "Click to edit Grid color",
+                                            "Click to edit Background color"};
+        return texts[item];
+      }
+      case PaletteTab::kNetlist: {
+        static const char* const texts[] = {"Click to edit Normal text color", "Click to edit Comment text color",
+                                            "Click to edit Dot command line text color",
+                                            "Click to edit continuation line text color",
+                                            "Click to edit Background color"};
+        return texts[item];
+      }
+    }
+    return kIdleStatus;
+  }
+
+  void DrawSample(Canvas& canvas, PaletteTab tab) {
+    SampleMarks& marks = marks_[static_cast<int>(tab)];
+    marks.Clear();
+    switch (tab) {
+      case PaletteTab::kWaveForm: return DrawWaveformSample(canvas, marks);
+      case PaletteTab::kSchematic: return DrawSchematicSample(canvas, marks);
+      case PaletteTab::kNetlist: return DrawNetlistSample(canvas, marks);
+    }
+  }
+
+  void DrawWaveformSample(Canvas& canvas, SampleMarks& marks) {
+    const PixelRect box = canvas.Bounds();
+    const auto colour = [this](int item) { return Of(PaletteItemColor(colors_, PaletteTab::kWaveForm, item)); };
+    canvas.FillRect(box, colour(kWaveBackgroundItem));
+    canvas.SetFont({.size = 11});
+    const double left = 34, top = 36, right = box.right - 10, bottom = box.bottom - 22;
+
+    // The labels above the plot, and that of the axis below it.
+    double x = left;
+    for (int trace = 0; trace < kTraceCount; ++trace) {
+      const std::string label = Format("V(%d)", trace + 1);
+      const PixelSize size = canvas.MeasureText(label);
+      if (x + size.width > right) x = left;
+      const double y = trace < 6 ? 4 : 18;
+      if (trace == 6) x = left;
+      canvas.SetTextColor(colour(trace));
+      canvas.DrawText({x, y}, label);
+      marks.Box(trace, {x, y}, {x + size.width, y + size.height});
+      x += size.width + 10;
+    }
+    canvas.SetTextColor(colour(kAxisItem));
+    canvas.DrawText({left, bottom + 4}, "Axis");
+    const PixelSize axisLabel = canvas.MeasureText("Axis");
+    marks.Box(kAxisItem, {left, bottom + 4}, {left + axisLabel.width, bottom + 4 + axisLabel.height});
+
+    for (int trace = 0; trace < kTraceCount; ++trace) {
+      std::vector<CanvasPoint> points;
+      for (double px = left; px <= right; px += 3) {
+        const double phase = 2 * std::numbers::pi * ((px - left) / (right - left) + trace / double(kTraceCount));
+        points.push_back({px, (top + bottom) / 2 + (bottom - top) * 0.4 * std::sin(phase)});
+      }
+      canvas.SetPen({colour(trace)});
+      canvas.DrawPolyline(points);
+      for (size_t i = 1; i < points.size(); ++i) marks.Line(trace, points[i - 1], points[i], 3);
+    }
+    canvas.SetPen({colour(kGridItem), 1, PenStyle::kDot});
+    for (int i = 1; i < 4; ++i) {
+      const double gx = left + (right - left) * i / 4;
+      const double gy = top + (bottom - top) * i / 4;
+      canvas.DrawLine({gx, top}, {gx, bottom});
+      canvas.DrawLine({left, gy}, {right, gy});
+      marks.Line(kGridItem, {gx, top}, {gx, bottom}, 2);
+      marks.Line(kGridItem, {left, gy}, {right, gy}, 2);
+    }
+    canvas.SetPen({colour(kInactiveAxisItem)});
+    canvas.DrawLine({right - 40, bottom + 12}, {right, bottom + 12});
+    marks.Line(kInactiveAxisItem, {right - 40, bottom + 12}, {right, bottom + 12}, 2);
+    canvas.SetPen({colour(kAxisItem)});
+    canvas.DrawRect({left, top}, {right, bottom});
+    for (const auto& [a, b] : {std::pair<CanvasPoint, CanvasPoint>{{left, top}, {right, top}},
+                               {{right, top}, {right, bottom}},
+                               {{left, bottom}, {right, bottom}},
+                               {{left, top}, {left, bottom}}})
+      marks.Line(kAxisItem, a, b, 2);
+  }
+
+  void DrawSchematicSample(Canvas& canvas, SampleMarks& marks) {
+    const PixelRect box = canvas.Bounds();
+    const auto colour = [this](int item) { return Of(PaletteItemColor(colors_, PaletteTab::kSchematic, item)); };
+    canvas.FillRect(box, colour(kSchematicBackground));
+    const int grid = 16;
+    std::vector<PixelPoint> dots;
+    for (int gx = grid; gx < box.right; gx += grid) {
+      for (int gy = grid; gy < box.bottom; gy += grid) dots.push_back({gx, gy});
+    }
+    canvas.DrawDots(dots, colour(kSchematicGrid));
+    for (const PixelPoint& dot : dots) marks.Box(kSchematicGrid, {dot.x, dot.y}, {dot.x, dot.y}, 1);
+    canvas.SetFont({.size = std::min(LiveSettings().schFontSize, 14), .bold = LiveSettings().boldSchFont});
+
+    const auto wire = [&](int item, CanvasPoint a, CanvasPoint b) {
+      canvas.SetPen({colour(item), item == kHighlight ? 3 : 1});
+      canvas.DrawLine(a, b);
+      marks.Line(item, a, b, 2);
+    };
+    const auto text = [&](int item, CanvasPoint at, const std::string& words) {
+      const std::string shown = ReplaceMicroSign(words);
+      canvas.SetTextColor(colour(item));
+      canvas.DrawText(at, shown);
+      const PixelSize size = canvas.MeasureText(shown);
+      marks.Box(item, at, {at.x + size.width, at.y + size.height});
+    };
+    const auto flag = [&](CanvasPoint at, const std::string& name) {
+      const PixelSize size = canvas.MeasureText(name);
+      canvas.SetPen({colour(kGraphicFlag)});
+      canvas.DrawRect({at.x, at.y - size.height / 2 - 2}, {at.x + size.width + 6, at.y + size.height / 2 + 2});
+      marks.Line(kGraphicFlag, {at.x, at.y - size.height / 2 - 2}, {at.x + size.width + 6, at.y - size.height / 2 - 2},
+                 2);
+      text(kFlagText, {at.x + 3, at.y - size.height / 2}, name);
+    };
+    const auto resistor = [&](CanvasPoint top, const std::string& name, const std::string& value) {
+      const CanvasPoint corner{top.x - 8, top.y + 16};
+      const CanvasPoint opposite{top.x + 8, top.y + 64};
+      canvas.FillRect(PixelRect::Spanning({RoundToInt(corner.x), RoundToInt(corner.y)},
+                                          {RoundToInt(opposite.x), RoundToInt(opposite.y)}),
+                      colour(kComponentFill));
+      marks.Box(kComponentFill, corner, opposite);
+      canvas.SetPen({colour(kComponentBody)});
+      canvas.DrawRect(corner, opposite);
+      for (const auto& [a, b] : {std::pair<CanvasPoint, CanvasPoint>{corner, {opposite.x, corner.y}},
+                                 {{opposite.x, corner.y}, opposite},
+                                 {corner, {corner.x, opposite.y}},
+                                 {{corner.x, opposite.y}, opposite}})
+        marks.Line(kComponentBody, a, b, 2);
+      canvas.DrawLine(top, {top.x, corner.y});
+      canvas.DrawLine({top.x, opposite.y}, {top.x, top.y + 80});
+      text(kComponentText, {top.x + 14, top.y + 22}, name);
+      text(kComponentText, {top.x + 14, top.y + 40}, value);
+    };
+    const auto capacitor = [&](CanvasPoint top, const std::string& name, const std::string& value) {
+      canvas.SetPen({colour(kComponentBody)});
+      canvas.DrawLine(top, {top.x, top.y + 28});
+      canvas.DrawLine({top.x, top.y + 36}, {top.x, top.y + 64});
+      for (const double y : {top.y + 28, top.y + 36}) {
+        canvas.DrawLine({top.x - 14, y}, {top.x + 14, y});
+        marks.Line(kComponentBody, {top.x - 14, y}, {top.x + 14, y}, 2);
+      }
+      text(kComponentText, {top.x + 18, top.y + 14}, name);
+      text(kComponentText, {top.x + 18, top.y + 32}, value);
+    };
+
+    const double y0 = 48;
+    flag({16, y0}, "IN");
+    wire(kWires, {48, y0}, {112, y0});
+    resistor({112, y0}, "R1", "5K");
+    wire(kWires, {112, y0 + 80}, {112, y0 + 112});
+    capacitor({176, y0}, "C1", "100p");
+    wire(kWires, {112, y0}, {176, y0});
+    wire(kHighlight, {176, y0}, {240, y0});
+    capacitor({240, y0}, "C2", ".01µ");
+    wire(kWires, {240, y0 + 64}, {240, y0 + 112});
+    wire(kWires, {112, y0 + 112}, {240, y0 + 112});
+    flag({250, y0 - 24}, "OUT");
+    flag({124, y0 + 112 + 8}, "FB");
+    flag({300, y0 + 112}, "EN");
+    const CanvasPoint junction{176, y0};
+    canvas.FillEllipse({junction.x - 4, junction.y - 4}, {junction.x + 4, junction.y + 4}, colour(kJunctions));
+    marks.Box(kJunctions, {junction.x - 4, junction.y - 4}, {junction.x + 4, junction.y + 4}, 1);
+    canvas.SetPen({colour(kUnconnectedPin)});
+    canvas.DrawRect({296, y0 + 8}, {304, y0 + 16});
+    marks.Box(kUnconnectedPin, {296, y0 + 8}, {304, y0 + 16}, 1);
+    text(kDirectiveText, {16, box.bottom - 44.0}, ".tran 10m");
+    text(kCommentText, {200, box.bottom - 44.0}, "Comment Text");
+  }
+
+  void DrawNetlistSample(Canvas& canvas, SampleMarks& marks) {
+    const PixelRect box = canvas.Bounds();
+    const auto colour = [this](int item) { return Of(PaletteItemColor(colors_, PaletteTab::kNetlist, item)); };
+    canvas.FillRect(box, colour(kNetlistBackground));
+    canvas.SetFont({.face = "Monospace", .size = 14});
+    double y = 8;
+    for (const std::string& line : NetlistSampleLines()) {
+      const int item = IsCommentLine(line)        ? kNetlistComment
+                       : IsDotCommandLine(line)   ? kDotCommand
+                       : IsContinuationLine(line) ? kContinuation
+                                                  : kNormalText;
+      const std::string shown = ReplaceMicroSign(line);
+      canvas.SetTextColor(colour(item));
+      canvas.DrawText({8, y}, shown);
+      const PixelSize size = canvas.MeasureText(shown);
+      marks.Box(item, {8, y}, {8.0 + size.width, y + size.height});
+      y += size.height + 4;
+    }
+  }
+
+  Settings colors_;
+  PaletteTab tab_;
+  FormDialog dialog_;
+  QComboBox* items_;
+  QSlider* sliders_[3] = {};
+  QLineEdit* fields_[3] = {};
+  std::vector<QWidget*> samples_;
+  SampleMarks marks_[3];
+  std::string status_ = kIdleStatus;
+  bool showing_ = false;
+};
+
+}  // namespace
+
+std::vector<std::string> PaletteItemNames(PaletteTab tab) {
+  switch (tab) {
+    case PaletteTab::kWaveForm: {
+      std::vector<std::string> names;
+      for (int trace = 1; trace <= kTraceCount; ++trace)
+        names.push_back(Format(trace < 10 ? "Trace  V(%d)" : "Trace V(%d)", trace));
+      names.insert(names.end(), {"Axis", "Inactive Axis", "Grid", "Background"});
+      return names;
+    }
+    case PaletteTab::kSchematic:
+      return {"Wires",
+              "Junctions",
+              "Component body",
+              "Graphic Flag",
+              "Component Fill-in",
+              "Component Text",
+              "Flag Text",
+              "SPICE Directive Text",
+              "Comment Text",
+              "Unconnected Pin",
+              "Highlight Color",
+              "Grid",
+              "Background"};
+    case PaletteTab::kNetlist: return {"Normal Text", "Comment Text", "Dot command", "Continuation Text", "Background"};
+  }
+  return {};
+}
+
+ColorValue& PaletteItemColor(Settings& colors, PaletteTab tab, int item) {
+  switch (tab) {
+    case PaletteTab::kWaveForm:
+      if (item < kTraceCount) return colors.waveColors[item + 2];
+      if (item == kAxisItem) return colors.waveColors[1];
+      if (item == kInactiveAxisItem) return colors.inactiveAxisColor;
+      if (item == kGridItem) return colors.gridColor;
+      return colors.waveColors[0];
+    case PaletteTab::kSchematic: return colors.schematicColors[std::clamp(item, 0, kSchematicColorCount - 1)];
+    case PaletteTab::kNetlist:
+      switch (item) {
+        case kNormalText: return colors.netlistNormalTextColor;
+        case kNetlistComment: return colors.netlistCommentTextColor;
+        case kDotCommand: return colors.netlistDotcmdTextColor;
+        case kContinuation: return colors.continuationLineColor;
+        default: return colors.netlistBackgroundColor;
+      }
+  }
+  return colors.waveColors[0];
+}
+
+void ResetPaletteTab(Settings& colors, PaletteTab tab) {
+  Settings defaults;
+  for (int item = 0; item < std::ssize(PaletteItemNames(tab)); ++item)
+    PaletteItemColor(colors, tab, item) = PaletteItemColor(defaults, tab, item);
+}
+
+void ApplyPaletteTab(const Settings& colors, PaletteTab tab) {
+  Settings& live = LiveSettings();
+  Settings chosen = colors;
+  for (int item = 0; item < std::ssize(PaletteItemNames(tab)); ++item)
+    PaletteItemColor(live, tab, item) = PaletteItemColor(chosen, tab, item);
+  if (!HasWorkspace()) return;
+  switch (tab) {
+    case PaletteTab::kWaveForm: return TheWorkspace().InvalidateTemplateViews(DocumentKind::kWaveform);
+    case PaletteTab::kSchematic: return TheWorkspace().RedrawAllDrawingViews();
+    case PaletteTab::kNetlist: return TheWorkspace().InvalidateTextViews();
+  }
+}
+
+int ReadColorComponent(std::string_view text) {
+  const std::optional<int> value = ParseInt(text);
+  return std::clamp(value.value_or(0), 0, 255);
+}
+
+void EditColorPalette(PaletteTab tab) { ColorPaletteDialog(tab).Run(); }
+
+}  // namespace orvane
