@@ -7,6 +7,7 @@
 #include "foundation/text.h"
 #include "platform/workspace.h"
 #include "schematic/drawing/sheet_drawing.h"
+#include "schematic/editor/block_symbol.h"
 #include "schematic/editor/directive_commands.h"
 #include "schematic/editor/editing/editing.h"
 #include "schematic/editor/operating_point.h"
@@ -36,6 +37,7 @@ CAscView::CAscView(CAscDoc& document) : SheetView(document), probe_(std::make_sh
 }
 
 void CAscView::AddCommands() {
+  Commands().On(sch_cmd::kOpenSheetSymbol, [this] { OpenSheetSymbol(Doc()); });
   Commands().On(sch_cmd::kHighlightNet, [this] { HighlightNet(Doc().Scope().QualifyNetName(rightClick_.net)); });
   const auto toggleDataFlags = [this] {
     hideDataFlags_ = !hideDataFlags_;
