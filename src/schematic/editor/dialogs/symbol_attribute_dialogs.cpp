@@ -1,0 +1,227 @@
+#include "schematic/editor/dialogs/symbol_attribute_dialogs.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QListWidget>
+
+#include "foundation/format.h"
+#include "foundation/text.h"
+#include "platform/clipboard.h"
+#include "platform/form.h"
+#include "platform/list_edit.h"
+#include "platform/qt_bridge.h"
+#include "schematic/attributes/attr_help.h"
+#include "schematic/attributes/attr_registry.h"
+#include "schematic/attributes/design_environment.h"
+#include "text/dialogs/text_dialogs.h"
+
+namespace orvane {
+namespace {
+
+constexpr PixelSize kLeastGridSize{420, 200};
+
+bool InDesignEnvironment() { return LiveDesignProject().mode != DesignEnvironmentMode::kOff; }
+
+std::string HelpOf(std::string_view name) {
+  const int id = AttrRegistry().AttrIdFromName(name);
+  if (!InDesignEnvironment()) return std::string(AttrHelpText(id));
+  const AttrDefinition* definition = AttrRegistry().FindAttrDefinition(id);
+  if (!definition || definition->helpText.empty()) return "(This attribute is not used by Orvane)";
+  return std::string(definition->helpText);
+}
+
+// The types in the order of their numbers; the last five only in the design environment.
+const std::vector<std::string> kTypeNames = {"Block", "Cell", "Component", "Gate", "Pin", "Master", "Graphic"};
+
+class SymbolAttributeEditor {
+ public:
+  explicit SymbolAttributeEditor(SymbolData& symbol)
+      : symbol_(symbol),
+        type_(static_cast<int>(symbol.symbolType)),
+        dialog_("Symbol Attribute Editor"),
+        grid_(new ListEditCtrl(
+            {"attribute", "value"},
+            {.keepEmptyRow = false, .valueColumnOnly = true, .onMove = [this](int row) { Describe(row); }})) {
+    dialog_.Readout("", [this] { return description_; }).Widget()->setAccessibleName("Description");
+    grid_->setMinimumSize(kLeastGridSize.width, kLeastGridSize.height);
+    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    dialog_.Add(grid_);
+    QObject::connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, grid_,
+                     [this](int column) { SortBy(column); });
+    QObject::connect(grid_, &QTableWidget::cellClicked, grid_, [this](int row, int) { Describe(row); });
+    FilterEvents(*grid_, [this](QEvent& event) {
+      if (event.type() != QEvent::KeyRelease) return false;
+      Describe(grid_->GetSelectedItem());
+      const auto& key = static_cast<QKeyEvent&>(event);
+      if (key.key() == Qt::Key_C && (key.modifiers() & Qt::ControlModifier)) Copy();
+      return false;
+    });
+    dialog_.Check("List all possible Attributes", &listAll_).VisibleIf(InDesignEnvironment).OnChange([this] {
+      ListAll();
+    });
+    const int offered = InDesignEnvironment() && (listAll_ || type_ > 2) ? 7 : InDesignEnvironment() ? 3 : 2;
+    if (type_ >= offered) type_ = -1;
+    dialog_.Choice("Symbol Type:", {kTypeNames.begin(), kTypeNames.begin() + offered}, &type_);
+    dialog_.SetResizable();
+    Fill();
+  }
+
+  bool Run() {
+    if (!dialog_.Run()) return false;
+    grid_->CommitEdit();
+    bool modified = false;
+    for (int row = 0; row < grid_->rowCount(); ++row) {
+      const int id = AttrRegistry().AttrIdFromName(grid_->CellText(row, 0));
+      if (id <= 0) continue;
+      const std::string value(TrimBlanks(grid_->CellText(row, 1)));
+      if (value.empty()) {
+        if (symbol_.attrs.IsWindowVisible(id) || !symbol_.attrs.FindValue(id)) continue;
+        symbol_.attrs.Remove(id);
+        modified = true;
+      } else if (!symbol_.attrs.FindValue(id) || *symbol_.attrs.FindValue(id) != value) {
+        symbol_.attrs.SetValue(id, value);
+        modified = true;
+      }
+    }
+    if (type_ != -1 && type_ != static_cast<int>(symbol_.symbolType)) {
+      symbol_.symbolType = static_cast<SymbolType>(type_);
+      modified = true;
+    }
+    return modified;
+  }
+
+ private:
+  void Fill() {
+    grid_->setRowCount(0);
+    for (const int id : SymbolAttributeIds(symbol_, listAll_))
+      grid_->AppendRow({std::string(AttrRegistry().AttrNameFromId(id)), std::string(symbol_.attrs.Value(id))});
+  }
+
+  // What has been typed stays in the rows that are listed again.
+  void ListAll() {
+    grid_->CommitEdit();
+    std::vector<std::pair<std::string, std::string>> typed;
+    for (int row = 0; row < grid_->rowCount(); ++row)
+      typed.emplace_back(grid_->CellText(row, 0), grid_->CellText(row, 1));
+    Fill();
+    for (int row = 0; row < grid_->rowCount(); ++row) {
+      for (const auto& [name, value] : typed) {
+        if (name == grid_->CellText(row, 0)) grid_->SetCellText(row, 1, value);
+      }
+    }
+  }
+
+  void Describe(int row) {
+    description_ = row < 0 || row >= grid_->rowCount() ? "" : HelpOf(grid_->CellText(row, 0));
+    dialog_.Refresh();
+  }
+
+  void SortBy(int column) {
+    const int selected = grid_->GetSelectedItem();
+    const std::string name = selected < 0 ? "" : grid_->CellText(selected, 0);
+    SortListByColumn(*grid_, column);
+    for (int row = 0; !name.empty() && row < grid_->rowCount(); ++row) {
+      if (EqualsNoCase(grid_->CellText(row, 0), name)) {
+        grid_->SelectItem(row);
+        grid_->scrollToItem(grid_->item(row, 0));
+        break;
+      }
+    }
+  }
+
+  void Copy() {
+    std::string text;
+    for (int row = 0; row < grid_->rowCount(); ++row)
+      text += Format("%s\t%s\r\n", grid_->CellText(row, 0), grid_->CellText(row, 1));
+    if (!text.empty()) SetClipboardText(text);
+  }
+
+  SymbolData& symbol_;
+  bool listAll_ = false;
+  int type_;
+  std::string description_;
+  FormDialog dialog_;
+  ListEditCtrl* grid_;
+};
+
+}  // namespace
+
+std::optional<SymbolAttributeText> EditSymbolAttribute(std::string_view attrName, std::string_view contents,
+                                                       bool contentsEditable, Justification justification) {
+  std::string text(contents);
+  JustificationChoice choice(justification, true);
+  FormDialog dialog("Symbol Attribute");
+  dialog.Readout("Attribute:", [name = Format("<%s>", attrName)] { return name; });
+  dialog.Text("String Contents:", &text).Width(40).EnabledIf([contentsEditable] { return contentsEditable; });
+  choice.AddTo(dialog.Group("Justification"));
+  if (!dialog.Run()) return std::nullopt;
+  return SymbolAttributeText{std::string(TrimBlanks(text)), choice.Value()};
+}
+
+bool EditSymbolAttributes(SymbolData& symbol) { return SymbolAttributeEditor(symbol).Run(); }
+
+std::vector<int> SymbolAttributeIds(const SymbolData& symbol, bool listAll) {
+  const AttributeRegistry& registry = AttrRegistry();
+  std::vector<int> ids;
+  if (!InDesignEnvironment()) {
+    const WellKnownAttrIds& known = AttrIds();
+    for (const int id : {known.prefix, known.spiceModel, known.value, known.value2, known.spiceLine, known.spiceLine2,
+                         known.description, known.modelFile}) {
+      if (registry.FindAttrDefinition(id)) ids.push_back(id);
+    }
+    return ids;
+  }
+  for (const AttrDefinition& definition : registry.Definitions()) {
+    if (definition.id == AttrIds().instName || definition.name.empty()) continue;
+    if (!symbol.attrs.Value(definition.id).empty() || symbol.attrs.IsWindowVisible(definition.id) || listAll ||
+        !definition.helpText.empty())
+      ids.push_back(definition.id);
+  }
+  return ids;
+}
+
+std::vector<int> WindowAttributeIds(bool listAll) {
+  const AttributeRegistry& registry = AttrRegistry();
+  std::vector<int> ids;
+  if (!InDesignEnvironment()) {
+    const WellKnownAttrIds& known = AttrIds();
+    for (const int id :
+         {known.instName, known.type, known.spiceModel, known.value, known.value2, known.spiceLine, known.spiceLine2}) {
+      if (registry.FindAttrDefinition(id)) ids.push_back(id);
+    }
+    return ids;
+  }
+  for (const AttrDefinition& definition : registry.Definitions()) {
+    if (!definition.name.empty() && definition.windowNumber >= 0 && (listAll || !definition.helpText.empty()))
+      ids.push_back(definition.id);
+  }
+  return ids;
+}
+
+std::optional<int> ChooseAttributeWindow() {
+  bool listAll = false;
+  std::string description;
+  auto* list = new QListWidget;
+  const auto fill = [&] {
+    list->clear();
+    for (const int id : WindowAttributeIds(listAll))
+      list->addItem(ToQt(std::string(AttrRegistry().AttrNameFromId(id))));
+  };
+  FormDialog dialog("Attribute Window to Add");
+  dialog.Add(list).Focus();
+  dialog.Readout("", [&] { return description; }).Widget()->setAccessibleName("Description");
+  dialog.Check("List all Display-able Attributes", &listAll).VisibleIf(InDesignEnvironment).OnChange(fill);
+  const auto chosen = [list] {
+    return list->selectedItems().isEmpty() ? "" : FromQt(list->selectedItems()[0]->text());
+  };
+  QObject::connect(list, &QListWidget::itemSelectionChanged, list, [&] {
+    description = chosen().empty() ? "" : HelpOf(chosen());
+    dialog.Refresh();
+  });
+  fill();
+  if (!dialog.Run() || chosen().empty()) return std::nullopt;
+  const int id = AttrRegistry().AttrIdFromName(chosen());
+  return id >= 0 ? std::optional(id) : std::nullopt;
+}
+
+}  // namespace orvane
