@@ -15,6 +15,7 @@
 #include "platform/file_types.h"
 #include "platform/qt_bridge.h"
 #include "platform/standard_commands.h"
+#include "schematic/editor/dialogs/macromodel_dialog.h"
 #include "waveform/expr/plot_defs.h"
 
 namespace orvane {
@@ -61,6 +62,7 @@ MainFrame::MainFrame(WindowKinds kinds, IniFile& ini)
     }
     return !open.empty();
   };
+  SetMakerWebSite(ReadMakerAddresses(ini).webSite);
 }
 
 MainFrame::~MainFrame() { PlotDefsLibrary::Live().saveOpenDocuments = nullptr; }
