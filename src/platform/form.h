@@ -166,8 +166,9 @@ class FormDialog : public Form {
   // Asked on OK, once all fields are in order. It reports what is wrong and gives false to stay open.
   void OnOk(std::function<bool()> accept);
   void EnableOkIf(std::function<bool()> rule);
-  // Lets the user resize the dialog, which reopens where a dialog of this title was last.
-  void SetResizable();
+  // Lets the user resize the dialog, which reopens where a dialog of this title was last. It never becomes smaller
+  // than it opened, and with `widthOnly` keeps its height.
+  void SetResizable(bool widthOnly = false);
 
   // True after OK.
   bool Run();
@@ -189,6 +190,7 @@ class FormDialog : public Form {
   std::function<bool()> accept_;
   std::function<void(bool)> closed_;
   bool resizable_ = false;
+  bool widthOnly_ = false;
 };
 
 }  // namespace orvane

@@ -61,8 +61,9 @@ void FormDialog::EnableOkIf(std::function<bool()> rule) {
   Adopt(buttons_->button(QDialogButtonBox::Ok)).EnabledIf(std::move(rule));
 }
 
-void FormDialog::SetResizable() {
+void FormDialog::SetResizable(bool widthOnly) {
   resizable_ = true;
+  widthOnly_ = widthOnly;
   dialog_->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
   dialog_->setSizeGripEnabled(true);
 }
@@ -71,6 +72,11 @@ void FormDialog::Prepare() {
   Refresh();
   if (!buttons_->parentWidget()) dialog_->layout()->addWidget(buttons_);  // Now, to come last for the Tab key.
   buttons_->button(QDialogButtonBox::Ok)->setDefault(true);
+  if (resizable_) {
+    const QSize first = dialog_->sizeHint();
+    dialog_->setMinimumSize(first);
+    if (widthOnly_) dialog_->setMaximumHeight(first.height());
+  }
   const auto place = rememberedPlaces.find(dialog_->windowTitle());
   if (resizable_ && place != rememberedPlaces.end()) dialog_->setGeometry(place->second);
 }

@@ -27,7 +27,7 @@ std::optional<AttributeText> EditAttributeText(const SchSymbolInst& instance, in
   FormDialog dialog(title);
   justification.AddTo(dialog.Group("Justification"));
   dialog.Text("", &text).Width(40).Focus().Widget()->setAccessibleName("Text");
-  dialog.SetResizable();
+  dialog.SetResizable(true);
   dialog.OnOk([&] {
     const std::string name(TrimBlanks(text));
     if (const std::optional<std::string> objection =

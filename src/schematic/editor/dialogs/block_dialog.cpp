@@ -49,7 +49,7 @@ class BlockDialog {
     parameters.Check("Visible", &fields_.parametersVisible).Widget()->setAccessibleName("PARAMS: visible");
     parameters.Text("PARAMS:", &fields_.parameters).Width(kParameterFieldWidth);
     dialog_.OnOk([this] { return Check(); });
-    dialog_.SetResizable();
+    dialog_.SetResizable(true);
   }
 
   std::optional<BlockEdit> Run() {

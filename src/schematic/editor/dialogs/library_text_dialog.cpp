@@ -1,6 +1,5 @@
 #include "schematic/editor/dialogs/library_text_dialog.h"
 
-#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -67,10 +66,7 @@ class LibraryTextDialog {
     choices.Stretch();
     dialog_.AddButton("Open", [this] { Open(); });
     dialog_.AddButton("Browse", [this] { Browse(); });
-    dialog_.SetResizable();
-    const QSize first = dialog_.Window().sizeHint();
-    dialog_.Window().setMinimumSize(first);
-    dialog_.Window().setMaximumHeight(first.height());
+    dialog_.SetResizable(true);
   }
 
   bool Run() {
