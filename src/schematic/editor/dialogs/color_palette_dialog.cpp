@@ -19,6 +19,7 @@
 #include "platform/qt_bridge.h"
 #include "platform/workspace.h"
 #include "plot/plot_style.h"
+#include "schematic/drawing/schematic_style.h"
 
 namespace orvane {
 namespace {
@@ -31,22 +32,8 @@ constexpr int kWaveBackgroundItem = 15;
 constexpr PixelSize kSampleSize{380, 230};
 constexpr const char* kIdleStatus = "Click on an item above to change its color.";
 
-// The schematic items, in the order of the colour table.
-enum SchematicItem {
-  kWires,
-  kJunctions,
-  kComponentBody,
-  kGraphicFlag,
-  kComponentFill,
-  kComponentText,
-  kFlagText,
-  kDirectiveText,
-  kCommentText,
-  kUnconnectedPin,
-  kHighlight,
-  kSchematicGrid,
-  kSchematicBackground,
-};
+// The schematic items are in the order of the colour table.
+constexpr int Item(SchematicColor role) { return static_cast<int>(role); }
 
 // A netlist line of each kind, and the list's items.
 enum NetlistItem { kNormalText, kNetlistComment, kDotCommand, kContinuation, kNetlistBackground };
@@ -228,7 +215,7 @@ class ColorPaletteDialog {
   static int BackgroundItem(PaletteTab tab) {
     switch (tab) {
       case PaletteTab::kWaveForm: return kWaveBackgroundItem;
-      case PaletteTab::kSchematic: return kSchematicBackground;
+      case PaletteTab::kSchematic: return Item(SchematicColor::kBackground);
       case PaletteTab::kNetlist: return kNetlistBackground;
     }
     return 0;
@@ -247,8 +234,12 @@ class ColorPaletteDialog {
       }
       case PaletteTab::kSchematic:
         return marks.ItemAt(
-            p, {kJunctions, kUnconnectedPin, kWires, kComponentBody, kGraphicFlag, kComponentText, kComponentFill,
-                kFlagText, kDirectiveText, kCommentText, kHighlight, kSchematicGrid, kSchematicBackground});
+            p,
+            {Item(SchematicColor::kJunctions), Item(SchematicColor::kUnconnectedPin), Item(SchematicColor::kWires),
+             Item(SchematicColor::kComponentBody), Item(SchematicColor::kGraphicFlag),
+             Item(SchematicColor::kComponentText), Item(SchematicColor::kComponentFill),
+             Item(SchematicColor::kFlagText), Item(SchematicColor::kDirectiveText), Item(SchematicColor::kCommentText),
+             Item(SchematicColor::kHighlight), Item(SchematicColor::kGrid), Item(SchematicColor::kBackground)});
       case PaletteTab::kNetlist:
         return marks.ItemAt(p, {kNormalText, kNetlistComment, kDotCommand, kContinuation, kNetlistBackground});
     }
@@ -357,18 +348,18 @@ class ColorPaletteDialog {
   void DrawSchematicSample(Canvas& canvas, SampleMarks& marks) {
     const PixelRect box = canvas.Bounds();
     const auto colour = [this](int item) { return Of(PaletteItemColor(colors_, PaletteTab::kSchematic, item)); };
-    canvas.FillRect(box, colour(kSchematicBackground));
+    canvas.FillRect(box, colour(Item(SchematicColor::kBackground)));
     const int grid = 16;
     std::vector<PixelPoint> dots;
     for (int gx = grid; gx < box.right; gx += grid) {
       for (int gy = grid; gy < box.bottom; gy += grid) dots.push_back({gx, gy});
     }
-    canvas.DrawDots(dots, colour(kSchematicGrid));
-    for (const PixelPoint& dot : dots) marks.Box(kSchematicGrid, {dot.x, dot.y}, {dot.x, dot.y}, 1);
+    canvas.DrawDots(dots, colour(Item(SchematicColor::kGrid)));
+    for (const PixelPoint& dot : dots) marks.Box(Item(SchematicColor::kGrid), {dot.x, dot.y}, {dot.x, dot.y}, 1);
     canvas.SetFont({.size = std::min(LiveSettings().schFontSize, 14), .bold = LiveSettings().boldSchFont});
 
     const auto wire = [&](int item, CanvasPoint a, CanvasPoint b) {
-      canvas.SetPen({colour(item), item == kHighlight ? 3 : 1});
+      canvas.SetPen({colour(item), item == Item(SchematicColor::kHighlight) ? 3 : 1});
       canvas.DrawLine(a, b);
       marks.Line(item, a, b, 2);
     };
@@ -381,65 +372,66 @@ class ColorPaletteDialog {
     };
     const auto flag = [&](CanvasPoint at, const std::string& name) {
       const PixelSize size = canvas.MeasureText(name);
-      canvas.SetPen({colour(kGraphicFlag)});
+      canvas.SetPen({colour(Item(SchematicColor::kGraphicFlag))});
       canvas.DrawRect({at.x, at.y - size.height / 2 - 2}, {at.x + size.width + 6, at.y + size.height / 2 + 2});
-      marks.Line(kGraphicFlag, {at.x, at.y - size.height / 2 - 2}, {at.x + size.width + 6, at.y - size.height / 2 - 2},
-                 2);
-      text(kFlagText, {at.x + 3, at.y - size.height / 2}, name);
+      marks.Line(Item(SchematicColor::kGraphicFlag), {at.x, at.y - size.height / 2 - 2},
+                 {at.x + size.width + 6, at.y - size.height / 2 - 2}, 2);
+      text(Item(SchematicColor::kFlagText), {at.x + 3, at.y - size.height / 2}, name);
     };
     const auto resistor = [&](CanvasPoint top, const std::string& name, const std::string& value) {
       const CanvasPoint corner{top.x - 8, top.y + 16};
       const CanvasPoint opposite{top.x + 8, top.y + 64};
       canvas.FillRect(PixelRect::Spanning({RoundToInt(corner.x), RoundToInt(corner.y)},
                                           {RoundToInt(opposite.x), RoundToInt(opposite.y)}),
-                      colour(kComponentFill));
-      marks.Box(kComponentFill, corner, opposite);
-      canvas.SetPen({colour(kComponentBody)});
+                      colour(Item(SchematicColor::kComponentFill)));
+      marks.Box(Item(SchematicColor::kComponentFill), corner, opposite);
+      canvas.SetPen({colour(Item(SchematicColor::kComponentBody))});
       canvas.DrawRect(corner, opposite);
       for (const auto& [a, b] : {std::pair<CanvasPoint, CanvasPoint>{corner, {opposite.x, corner.y}},
                                  {{opposite.x, corner.y}, opposite},
                                  {corner, {corner.x, opposite.y}},
                                  {{corner.x, opposite.y}, opposite}})
-        marks.Line(kComponentBody, a, b, 2);
+        marks.Line(Item(SchematicColor::kComponentBody), a, b, 2);
       canvas.DrawLine(top, {top.x, corner.y});
       canvas.DrawLine({top.x, opposite.y}, {top.x, top.y + 80});
-      text(kComponentText, {top.x + 14, top.y + 22}, name);
-      text(kComponentText, {top.x + 14, top.y + 40}, value);
+      text(Item(SchematicColor::kComponentText), {top.x + 14, top.y + 22}, name);
+      text(Item(SchematicColor::kComponentText), {top.x + 14, top.y + 40}, value);
     };
     const auto capacitor = [&](CanvasPoint top, const std::string& name, const std::string& value) {
-      canvas.SetPen({colour(kComponentBody)});
+      canvas.SetPen({colour(Item(SchematicColor::kComponentBody))});
       canvas.DrawLine(top, {top.x, top.y + 28});
       canvas.DrawLine({top.x, top.y + 36}, {top.x, top.y + 64});
       for (const double y : {top.y + 28, top.y + 36}) {
         canvas.DrawLine({top.x - 14, y}, {top.x + 14, y});
-        marks.Line(kComponentBody, {top.x - 14, y}, {top.x + 14, y}, 2);
+        marks.Line(Item(SchematicColor::kComponentBody), {top.x - 14, y}, {top.x + 14, y}, 2);
       }
-      text(kComponentText, {top.x + 18, top.y + 14}, name);
-      text(kComponentText, {top.x + 18, top.y + 32}, value);
+      text(Item(SchematicColor::kComponentText), {top.x + 18, top.y + 14}, name);
+      text(Item(SchematicColor::kComponentText), {top.x + 18, top.y + 32}, value);
     };
 
     const double y0 = 48;
     flag({16, y0}, "IN");
-    wire(kWires, {48, y0}, {112, y0});
+    wire(Item(SchematicColor::kWires), {48, y0}, {112, y0});
     resistor({112, y0}, "R1", "5K");
-    wire(kWires, {112, y0 + 80}, {112, y0 + 112});
+    wire(Item(SchematicColor::kWires), {112, y0 + 80}, {112, y0 + 112});
     capacitor({176, y0}, "C1", "100p");
-    wire(kWires, {112, y0}, {176, y0});
-    wire(kHighlight, {176, y0}, {240, y0});
+    wire(Item(SchematicColor::kWires), {112, y0}, {176, y0});
+    wire(Item(SchematicColor::kHighlight), {176, y0}, {240, y0});
     capacitor({240, y0}, "C2", ".01µ");
-    wire(kWires, {240, y0 + 64}, {240, y0 + 112});
-    wire(kWires, {112, y0 + 112}, {240, y0 + 112});
+    wire(Item(SchematicColor::kWires), {240, y0 + 64}, {240, y0 + 112});
+    wire(Item(SchematicColor::kWires), {112, y0 + 112}, {240, y0 + 112});
     flag({250, y0 - 24}, "OUT");
     flag({124, y0 + 112 + 8}, "FB");
     flag({300, y0 + 112}, "EN");
     const CanvasPoint junction{176, y0};
-    canvas.FillEllipse({junction.x - 4, junction.y - 4}, {junction.x + 4, junction.y + 4}, colour(kJunctions));
-    marks.Box(kJunctions, {junction.x - 4, junction.y - 4}, {junction.x + 4, junction.y + 4}, 1);
-    canvas.SetPen({colour(kUnconnectedPin)});
+    canvas.FillEllipse({junction.x - 4, junction.y - 4}, {junction.x + 4, junction.y + 4},
+                       colour(Item(SchematicColor::kJunctions)));
+    marks.Box(Item(SchematicColor::kJunctions), {junction.x - 4, junction.y - 4}, {junction.x + 4, junction.y + 4}, 1);
+    canvas.SetPen({colour(Item(SchematicColor::kUnconnectedPin))});
     canvas.DrawRect({296, y0 + 8}, {304, y0 + 16});
-    marks.Box(kUnconnectedPin, {296, y0 + 8}, {304, y0 + 16}, 1);
-    text(kDirectiveText, {16, box.bottom - 44.0}, ".tran 10m");
-    text(kCommentText, {200, box.bottom - 44.0}, "Comment Text");
+    marks.Box(Item(SchematicColor::kUnconnectedPin), {296, y0 + 8}, {304, y0 + 16}, 1);
+    text(Item(SchematicColor::kDirectiveText), {16, box.bottom - 44.0}, ".tran 10m");
+    text(Item(SchematicColor::kCommentText), {200, box.bottom - 44.0}, "Comment Text");
   }
 
   void DrawNetlistSample(Canvas& canvas, SampleMarks& marks) {

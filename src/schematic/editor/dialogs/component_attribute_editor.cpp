@@ -21,6 +21,7 @@
 #include "schematic/attributes/attr_help.h"
 #include "schematic/attributes/design_environment.h"
 #include "schematic/editor/choice_dialogs.h"
+#include "schematic/editor/dialogs/attribute_grid.h"
 #include "schematic/editor/dialogs/instance_names.h"
 #include "schematic/files/instance.h"
 #include "schematic/files/symbol_cache.h"
@@ -32,20 +33,10 @@ namespace {
 constexpr size_t kLongestGridText = 260;
 constexpr PixelSize kLeastGridSize{520, 200};
 
-bool InDesignEnvironment() { return LiveDesignProject().mode != DesignEnvironmentMode::kOff; }
-
 // Remembered for the next opening.
 bool& ListAllRemembered() {
   static bool listAll = false;
   return listAll;
-}
-
-std::string HelpOf(std::string_view name) {
-  const int id = AttrRegistry().AttrIdFromName(name);
-  if (!InDesignEnvironment()) return std::string(AttrHelpText(id));
-  const AttrDefinition* definition = AttrRegistry().FindAttrDefinition(id);
-  if (!definition || definition->helpText.empty()) return "(This attribute is not used by Orvane)";
-  return std::string(definition->helpText);
 }
 
 bool IsMarked(std::string_view cell) { return cell.find_first_of("xX") != kNotFound; }
@@ -118,19 +109,16 @@ class ComponentAttributeEditor {
     grid_->horizontalHeader()->setSectionsClickable(true);
     dialog_.Add(grid_);
     QObject::connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, grid_,
-                     [this](int column) { SortBy(column); });
+                     [this](int column) { SortAttributeGrid(*grid_, column); });
     QObject::connect(grid_, &QTableWidget::cellClicked, grid_, [this](int row, int) {
       Describe(row);
       RefreshDerived();
     });
     QObject::connect(grid_, &QTableWidget::cellDoubleClicked, grid_,
                      [this](int row, int column) { DoubleClick(row, column); });
-    FilterEvents(*grid_, [this](QEvent& event) {
-      if (event.type() != QEvent::KeyRelease) return false;
-      Describe(grid_->GetSelectedItem());
-      const auto& key = static_cast<QKeyEvent&>(event);
-      if (key.key() == Qt::Key_C && (key.modifiers() & Qt::ControlModifier)) CopyGrid();
-      return false;
+    WatchGridKeys(*grid_, derived_, [this](int row) {
+      Describe(row);
+      RefreshDerived();
     });
     dialog_.Check("List all possible Attributes", &listAll_).VisibleIf(InDesignEnvironment).OnChange([this] {
       ListAll();
@@ -182,7 +170,7 @@ class ComponentAttributeEditor {
   }
 
   void Describe(int row) {
-    description_ = row < 0 || row >= grid_->rowCount() ? "" : HelpOf(grid_->CellText(row, 0));
+    description_ = row < 0 || row >= grid_->rowCount() ? "" : AttributeDescription(grid_->CellText(row, 0));
     dialog_.Refresh();
   }
 
@@ -227,36 +215,10 @@ class ComponentAttributeEditor {
     chooser->showPopup();
   }
 
-  void SortBy(int column) {
-    const int selected = grid_->GetSelectedItem();
-    const std::string name = selected < 0 ? "" : grid_->CellText(selected, 0);
-    SortListByColumn(*grid_, column);
-    for (int row = 0; !name.empty() && row < grid_->rowCount(); ++row) {
-      if (!EqualsNoCase(grid_->CellText(row, 0), name)) continue;
-      grid_->SelectItem(row);
-      grid_->scrollToItem(grid_->item(row, 0));
-      break;
-    }
-  }
-
-  std::vector<std::vector<std::string>> GridRows() const {
-    std::vector<std::vector<std::string>> rows;
-    for (int row = 0; row < grid_->rowCount(); ++row) {
-      std::vector<std::string>& cells = rows.emplace_back();
-      for (int column = 0; column < grid_->columnCount(); ++column) cells.push_back(grid_->CellText(row, column));
-    }
-    return rows;
-  }
-
-  void CopyGrid() {
-    const std::string text = GridClipboardText(GridRows(), derived_);
-    if (!text.empty()) SetClipboardText(text);
-  }
-
   // Keeps what has been typed into the rows that stay.
   void ListAll() {
     grid_->CommitEdit();
-    const std::vector<std::vector<std::string>> before = GridRows();
+    const std::vector<std::vector<std::string>> before = GridRows(*grid_);
     Fill();
     for (int row = 0; row < grid_->rowCount(); ++row) {
       for (const std::vector<std::string>& cells : before) {
@@ -333,7 +295,7 @@ class ComponentAttributeEditor {
     const SchSymbolInst before = instance_;
     ApplySymbol();
     RefreshDerived();
-    for (const std::vector<std::string>& cells : GridRows()) {
+    for (const std::vector<std::string>& cells : GridRows(*grid_)) {
       const int id = AttrRegistry().AttrIdFromName(cells[0]);
       if (id < 0) continue;
       const std::string value(TrimBlanks(cells[1]));
@@ -400,15 +362,6 @@ std::vector<int> ComponentAttributeIds(const SchSymbolInst& instance, bool listA
       ids.push_back(definition.id);
   }
   return ids;
-}
-
-std::string GridClipboardText(const std::vector<std::vector<std::string>>& rows, bool withDerived) {
-  std::string text;
-  for (const std::vector<std::string>& cells : rows) {
-    text +=
-        withDerived ? Format("%s\t%s\t%s\r\n", cells[0], cells[1], cells[2]) : Format("%s\t%s\r\n", cells[0], cells[1]);
-  }
-  return text;
 }
 
 std::optional<ComponentAttributeResult> EditComponentAttributes(SchSymbolInst& instance,

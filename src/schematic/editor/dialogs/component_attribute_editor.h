@@ -34,7 +34,4 @@ std::optional<ComponentAttributeResult> EditComponentAttributes(SchSymbolInst& i
 // The attributes that the grid lists, in order.
 std::vector<int> ComponentAttributeIds(const SchSymbolInst& instance, bool listAll);
 
-// The grid as Ctrl+C copies it: name, value and perhaps the derived value, separated by tabs, a line each.
-std::string GridClipboardText(const std::vector<std::vector<std::string>>& rows, bool withDerived);
-
 }  // namespace orvane

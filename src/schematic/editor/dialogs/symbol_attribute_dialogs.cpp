@@ -13,22 +13,13 @@
 #include "schematic/attributes/attr_help.h"
 #include "schematic/attributes/attr_registry.h"
 #include "schematic/attributes/design_environment.h"
+#include "schematic/editor/dialogs/attribute_grid.h"
 #include "text/dialogs/text_dialogs.h"
 
 namespace orvane {
 namespace {
 
 constexpr PixelSize kLeastGridSize{420, 200};
-
-bool InDesignEnvironment() { return LiveDesignProject().mode != DesignEnvironmentMode::kOff; }
-
-std::string HelpOf(std::string_view name) {
-  const int id = AttrRegistry().AttrIdFromName(name);
-  if (!InDesignEnvironment()) return std::string(AttrHelpText(id));
-  const AttrDefinition* definition = AttrRegistry().FindAttrDefinition(id);
-  if (!definition || definition->helpText.empty()) return "(This attribute is not used by Orvane)";
-  return std::string(definition->helpText);
-}
 
 // The types in the order of their numbers; the last five only in the design environment.
 const std::vector<std::string> kTypeNames = {"Block", "Cell", "Component", "Gate", "Pin", "Master", "Graphic"};
@@ -47,15 +38,9 @@ class SymbolAttributeEditor {
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     dialog_.Add(grid_);
     QObject::connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, grid_,
-                     [this](int column) { SortBy(column); });
+                     [this](int column) { SortAttributeGrid(*grid_, column); });
     QObject::connect(grid_, &QTableWidget::cellClicked, grid_, [this](int row, int) { Describe(row); });
-    FilterEvents(*grid_, [this](QEvent& event) {
-      if (event.type() != QEvent::KeyRelease) return false;
-      Describe(grid_->GetSelectedItem());
-      const auto& key = static_cast<QKeyEvent&>(event);
-      if (key.key() == Qt::Key_C && (key.modifiers() & Qt::ControlModifier)) Copy();
-      return false;
-    });
+    WatchGridKeys(*grid_, false, [this](int row) { Describe(row); });
     dialog_.Check("List all possible Attributes", &listAll_).VisibleIf(InDesignEnvironment).OnChange([this] {
       ListAll();
     });
@@ -112,28 +97,8 @@ class SymbolAttributeEditor {
   }
 
   void Describe(int row) {
-    description_ = row < 0 || row >= grid_->rowCount() ? "" : HelpOf(grid_->CellText(row, 0));
+    description_ = row < 0 || row >= grid_->rowCount() ? "" : AttributeDescription(grid_->CellText(row, 0));
     dialog_.Refresh();
-  }
-
-  void SortBy(int column) {
-    const int selected = grid_->GetSelectedItem();
-    const std::string name = selected < 0 ? "" : grid_->CellText(selected, 0);
-    SortListByColumn(*grid_, column);
-    for (int row = 0; !name.empty() && row < grid_->rowCount(); ++row) {
-      if (EqualsNoCase(grid_->CellText(row, 0), name)) {
-        grid_->SelectItem(row);
-        grid_->scrollToItem(grid_->item(row, 0));
-        break;
-      }
-    }
-  }
-
-  void Copy() {
-    std::string text;
-    for (int row = 0; row < grid_->rowCount(); ++row)
-      text += Format("%s\t%s\r\n", grid_->CellText(row, 0), grid_->CellText(row, 1));
-    if (!text.empty()) SetClipboardText(text);
   }
 
   SymbolData& symbol_;
@@ -215,7 +180,7 @@ std::optional<int> ChooseAttributeWindow() {
     return list->selectedItems().isEmpty() ? "" : FromQt(list->selectedItems()[0]->text());
   };
   QObject::connect(list, &QListWidget::itemSelectionChanged, list, [&] {
-    description = chosen().empty() ? "" : HelpOf(chosen());
+    description = chosen().empty() ? "" : AttributeDescription(chosen());
     dialog.Refresh();
   });
   fill();
