@@ -11,7 +11,6 @@
 #include "schematic/attributes/design_environment.h"
 #include "schematic/editor/asc_doc.h"
 #include "schematic/files/symbol_library.h"
-#include "schematic/files/window_placement.h"
 
 namespace orvane {
 namespace {
@@ -123,11 +122,6 @@ void OpenSheetSymbol(CAscDoc& document) {
   const std::string path = BlockSymbolPath(document.Path());
   if (!SaveFile(path, symbol.text)) return MsgBoxF("ERROR: Could not create new file for symbol.");
   OpenSymbolFile(path);
-}
-
-void ResetBlockInstanceAttrWindows(SchSymbolInst& instance) {
-  ResetBlockInstanceWindows(instance);
-  PlaceInstanceAttrWindows(instance, true);
 }
 
 }  // namespace orvane

@@ -26,7 +26,4 @@ struct BlockSymbolText {
 // changed.
 BlockSymbolText WriteBlockSymbolText(const std::vector<SchFlag>& flags, bool projectMode);
 
-// Gives an instance its block symbol's windows again, placed for its orientation.
-void ResetBlockInstanceAttrWindows(SchSymbolInst& instance);
-
 }  // namespace orvane
