@@ -193,5 +193,26 @@ TEST_F(ApplicationTest, OpenPlotsFollowTheUnitOfAngles) {
   EXPECT_DOUBLE_EQ(value(), std::sin(90.0));
 }
 
+TEST_F(ApplicationTest, ColorPreferencesOpenOnTheTabOfTheActiveWindow) {
+  Open(folder.Write("div.asc", "Version 4\nSHEET 1 880 680\nWIRE 0 16 128 16\n"));
+  ExpectDialog("Color Palette Editor", [](DialogDriver& palette) {
+    EXPECT_EQ(palette.Text("Selected Item:"), "Wires");
+    palette.SetText("Red:", "300");
+    palette.Ok();
+  });
+  ChooseMenu({"Tools", "Color Preferences"});
+  EXPECT_EQ(Color::FromValue(LiveSettings().schematicColors[0]).red, 255);
+  ExpectDialog("Control Panel", [this](DialogDriver& panel) {
+    panel.SelectTab("Waveforms");
+    ExpectDialog("Color Palette Editor", [](DialogDriver& palette) {
+      EXPECT_EQ(palette.Text("Selected Item:"), "Trace  V(1)");
+      palette.Cancel();
+    });
+    panel.Press("Color Scheme[*]");
+    panel.Cancel();
+  });
+  ChooseMenu({"Tools", "Control Panel"});
+}
+
 }  // namespace
 }  // namespace orvane

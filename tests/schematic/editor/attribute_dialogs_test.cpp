@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 
+#include "foundation/paths.h"
 #include "platform/clipboard.h"
 #include "platform/list_edit.h"
 #include "schematic/attributes/attr_registry.h"
@@ -169,6 +170,25 @@ TEST_F(AttributeDialogs, AnOpenButtonLeavesByOk) {
   EXPECT_EQ(result->exit, AttributeEditorExit::kOpenSchematic);
   EXPECT_EQ(result->chosenArrayName, "X[2]");
   EXPECT_EQ(GetInstName(part), "X[1:2]");
+}
+
+TEST_F(AttributeDialogs, ACtrlClickOnTheSymbolChangesIt) {
+  SchSymbolInst part = R1();
+  ExpectDialog("Component Attribute Editor", [&](DialogDriver& dialog) {
+    AnswerNextQuestion(Answer::kYes);
+    Click(dialog.Control("Symbol"), {5, 5}, {.ctrl = true});
+    dialog.SetText("Symbol file", folder.PathOf("nothing.asy"));
+    dialog.Ok();
+    ASSERT_TRUE(dialog.IsOpen());
+    dialog.SetText("Symbol file", JoinPath(LibraryFolder(), "sym/cap.asy"));
+    dialog.Ok();
+  });
+  const std::optional<ComponentAttributeResult> result = EditComponentAttributes(part, {});
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->modified);
+  EXPECT_EQ(part.symbolName, "cap");
+  EXPECT_THAT(messages, ElementsAre("Do you really want change which symbol file is used?",
+                                    "Unknown symbol file: \"" + folder.PathOf("nothing.asy") + "\""));
 }
 
 }  // namespace

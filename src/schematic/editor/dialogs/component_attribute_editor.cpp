@@ -323,7 +323,7 @@ class ComponentAttributeEditor {
     if (HasExtension(path, kSymbolExtension)) path.resize(path.size() - kSymbolExtension.size());
     const SymbolData* symbol = Symbols().LookupSymbol(path, {});
     if (!symbol) return;
-    instance_.symbolName = SymbolNameForAsc(symbol->path);
+    instance_.symbolName = SymbolNameForAsc(ReplaceExtension(symbol->path, ""));
     BindInstance(instance_, *symbol);
   }
 
