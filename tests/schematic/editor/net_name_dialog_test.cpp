@@ -1,6 +1,6 @@
 #include "schematic/editor/dialogs/net_name_dialog.h"
 
-#include "window_kit/window_test.h"
+#include "schematic/kit/schematic_test.h"
 
 namespace orvane {
 namespace {
@@ -79,6 +79,28 @@ TEST_F(NetNameDialogTest, GroundIsZeroAndABusIsConfirmed) {
   ExpectDialog("Net Name", [](DialogDriver& dialog) { dialog.Ok(); });
   EXPECT_EQ(EditNetName({"A,B", IoKind::kNone}).value().name, "A,B");  // Unchanged: not asked again.
   EXPECT_EQ(messages.size(), 2u);
+}
+
+class NetLabelTest : public SchematicTest {};
+
+TEST_F(NetLabelTest, AnEmptyNameRemovesTheLabelAsOneStep) {
+  OpenSheet(kDivider);
+  ExpectDialog("Net Name", [](DialogDriver& dialog) {
+    EXPECT_EQ(dialog.Text("Net name"), "OUT");
+    dialog.Choose("Port Type:", "Output");
+    dialog.Ok();
+  });
+  EditNetLabel(Doc(), 2);
+  EXPECT_EQ(Sheet().flags[2].ioKind, IoKind::kOut);
+  ExpectDialog("Net Name", [](DialogDriver& dialog) {
+    dialog.SetText("Net name", "");
+    dialog.Ok();
+  });
+  EditNetLabel(Doc(), 2);
+  EXPECT_EQ(Sheet().flags.size(), 2u);
+  Doc().Undo();
+  EXPECT_EQ(Sheet().flags.size(), 3u);
+  EXPECT_EQ(Sheet().flags[2].ioKind, IoKind::kOut);
 }
 
 }  // namespace

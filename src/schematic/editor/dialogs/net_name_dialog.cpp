@@ -13,6 +13,8 @@
 #include "platform/canvas.h"
 #include "platform/form.h"
 #include "platform/qt_bridge.h"
+#include "platform/status.h"
+#include "schematic/editor/asc_doc.h"
 #include "schematic/editor/dialogs/instance_names.h"
 #include "schematic/files/value_text.h"
 
@@ -205,5 +207,21 @@ std::optional<std::string> BusBracketObjection(std::string_view name) {
 }
 
 std::optional<NetLabelName> EditNetName(const NetLabelName& current) { return NetNameDialog(current).Run(); }
+
+void EditNetLabel(CAscDoc& document, std::size_t flagIndex) {
+  const SchFlag& label = document.Sheet().flags.at(flagIndex);
+  const std::optional<NetLabelName> edited = EditNetName({label.name, label.ioKind});
+  if (!edited || (edited->name == label.name && edited->port == label.ioKind)) return;
+  SetStatusText("Updating netlist...");
+  document.Edit([&](SchematicSheet& sheet) {
+    if (edited->name.empty()) {
+      sheet.flags.erase(sheet.flags.begin() + static_cast<std::ptrdiff_t>(flagIndex));
+      return;
+    }
+    sheet.flags[flagIndex].name = edited->name;
+    sheet.flags[flagIndex].ioKind = edited->port;
+  });
+  SetStatusText({});
+}
 
 }  // namespace orvane

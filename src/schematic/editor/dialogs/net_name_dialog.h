@@ -1,6 +1,7 @@
 // "Net Name": the name of a net label and the kind of port that it makes.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +15,13 @@ struct NetLabelName {
   IoKind port = IoKind::kNone;
 };
 
+class CAscDoc;
+
 // The name as the user left it, checked; it may be empty. Nothing after Cancel.
 std::optional<NetLabelName> EditNetName(const NetLabelName& current);
+
+// Renames a label of the sheet, or changes its port, as one undo step. An empty name removes the label.
+void EditNetLabel(CAscDoc& document, std::size_t flagIndex);
 
 // "gnd" without a port is ground, "0".
 std::string NormalizeNetName(std::string_view name, IoKind port);
