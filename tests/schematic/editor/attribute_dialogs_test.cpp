@@ -143,6 +143,32 @@ TEST_F(AttributeDialogs, TheGridEditsValuesAndVisibility) {
   EXPECT_THAT(messages, ElementsAre(HasSubstr("Problem with InstName: R 1")));
 }
 
+TEST_F(AttributeDialogs, ADoubleClickMarksAnAttributeAsShownAndModelsAreChosen) {
+  SchSymbolInst part = R1();
+  ExpectDialog("Component Attribute Editor", [&](DialogDriver& dialog) {
+    auto& grid = dialog.Find<ListEditCtrl>();
+    const auto cell = [&](int row, int column) {
+      return PixelPoint{grid.columnViewportPosition(column) + 5, grid.rowViewportPosition(row) + 5};
+    };
+    Click(*grid.viewport(), cell(5, 0));
+    DoubleClick(*grid.viewport(), cell(5, 2));
+    EXPECT_EQ(grid.CellText(5, 2), "X");
+    Click(*grid.viewport(), cell(2, 0));
+    DoubleClick(*grid.viewport(), cell(2, 1));
+    auto& chooser = dialog.Find<QComboBox>();
+    chooser.setCurrentIndex(1);
+    emit chooser.activated(1);
+    EXPECT_EQ(grid.CellText(2, 1), "tight");
+    dialog.Ok();
+  });
+  const std::optional<ComponentAttributeResult> result =
+      EditComponentAttributes(part, {.modelChoices = {"loose", "tight"}, .chosenModel = 0});
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->chosenModel, 1);
+  EXPECT_EQ(part.attrs.Value(AttrIds().spiceModel), "tight");
+  EXPECT_TRUE(part.attrs.IsWindowVisible(AttrIds().spiceLine));
+}
+
 TEST_F(AttributeDialogs, CancelLeavesThePartAlone) {
   SchSymbolInst part = R1();
   ExpectDialog("Component Attribute Editor", [&](DialogDriver& dialog) {

@@ -1,5 +1,6 @@
 #include "schematic/editor/dialogs/symbol_browser.h"
 
+#include <QImage>
 #include <QListWidget>
 
 #include "foundation/paths.h"
@@ -41,6 +42,16 @@ class SymbolBrowserTest : public WindowTest {
   SymbolBrowserTest() { Start({}); }
 
   static QListWidget& List(DialogDriver& dialog) { return dialog.Find<QListWidget>(); }
+  // The pixels of the preview that are not its background.
+  static int DrawnPixels(DialogDriver& dialog) {
+    ProcessEvents();
+    const QImage image = dialog.Control("Preview").grab().toImage();
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) drawn += image.pixelColor(x, y) != image.pixelColor(0, 0);
+    }
+    return drawn;
+  }
   static std::string Current(DialogDriver& dialog) {
     QListWidgetItem* item = List(dialog).currentItem();
     return item ? FromQt(item->text()) : "";
@@ -54,6 +65,7 @@ TEST_F(SymbolBrowserTest, TypingAPrefixEntersTheFolderAndIsRememberedAfterOk) {
     EXPECT_EQ(FromQt(List(dialog).item(0)->text()), "[..]");
     EXPECT_EQ(Current(dialog), "opamp5");
     EXPECT_NE(dialog.Text("Description"), "");
+    EXPECT_GT(DrawnPixels(dialog), 100);
     dialog.Ok();
   });
   const std::optional<SymbolChoice> choice = PickSymbol(folder.PathOf("sheet.asc"));
@@ -77,6 +89,7 @@ TEST_F(SymbolBrowserTest, NoSymbolIsChosenByAnUnmatchedNameOrAFolder) {
     EXPECT_EQ(Current(dialog), "res");
     dialog.SetText("Name:", "no such part");
     EXPECT_EQ(Current(dialog), "");
+    EXPECT_EQ(DrawnPixels(dialog), 0);
     dialog.Ok();
   });
   EXPECT_EQ(PickSymbol(folder.PathOf("sheet.asc")), std::nullopt);

@@ -97,7 +97,9 @@ class SymbolBrowser {
  private:
   void Build() {
     Form& upper = dialog_.Row();
-    upper.Drawing(kLeastPreviewSize, [this](Canvas& canvas) { DrawPreview(canvas); });
+    upper.Drawing(kLeastPreviewSize, [this](Canvas& canvas) { DrawPreview(canvas); })
+        .Widget()
+        ->setAccessibleName("Preview");
     Form& side = upper.Column();
     side.Choice("Top Directory:", topFolders_, &topIndex_).OnChange([this] { ChangeTopFolder(); });
     FormField& description = side.Readout("", [this] { return description_; });
@@ -110,7 +112,9 @@ class SymbolBrowser {
     side.Text("", &name_).Focus().OnChange([this] { TypeName(); }).Widget()->setAccessibleName("Name:");
 
     Form& folderRow = dialog_.Row();
-    folderRow.Button("Up One Level", [this] { GoUp(); }).EnabledIf([this] { return CanGoUp(); });
+    folderRow.Button("Up One Level", [this] { GoUp(); })
+        .EnabledIf([this] { return CanGoUp(); })
+        .ToolTip("Up One Level");
     folderRow.Readout("", [this] { return ShownFolder(); }).Widget()->setAccessibleName("Directory");
     folderRow.Stretch();
 
