@@ -7,6 +7,7 @@
 #include "platform/list_edit.h"
 #include "platform/qt_bridge.h"
 #include "schematic/attributes/attr_registry.h"
+#include "schematic/attributes/design_environment.h"
 #include "schematic/files/symbol_cache.h"
 #include "window_kit/window_test.h"
 
@@ -75,6 +76,35 @@ TEST_F(SymbolAttributeDialogs, TheGridKeepsAValueThatIsShown) {
 
   ExpectDialog("Symbol Attribute Editor", [](DialogDriver& dialog) { dialog.Ok(); });
   EXPECT_FALSE(EditSymbolAttributes(symbol));
+}
+
+TEST_F(SymbolAttributeDialogs, TheDesignEnvironmentListsItsRegistry) {
+  LiveDesignProject().mode = DesignEnvironmentMode::kProject;
+  const std::vector<int> listed = SymbolAttributeIds(symbol, false);
+  const std::vector<int> all = SymbolAttributeIds(symbol, true);
+  EXPECT_LT(listed.size(), all.size());
+  EXPECT_THAT(listed, testing::Contains(AttrIds().description));  // The symbol has a value for it.
+  EXPECT_THAT(all, testing::Not(testing::Contains(AttrIds().instName)));
+  EXPECT_LE(WindowAttributeIds(false).size(), WindowAttributeIds(true).size());
+  ExpectDialog("Symbol Attribute Editor", [](DialogDriver& dialog) {
+    auto& grid = dialog.Find<ListEditCtrl>();
+    auto& types = dialog.Find<QComboBox>();
+    EXPECT_EQ(types.count(), 3);
+    const int rows = grid.rowCount();
+    grid.SetCellText(0, 1, "typed");
+    const std::string name = grid.CellText(0, 0);
+    dialog.SetChecked("List all possible Attributes", true);
+    EXPECT_GT(grid.rowCount(), rows);
+    EXPECT_EQ(types.count(), 7);
+    for (int row = 0; row < grid.rowCount(); ++row) {
+      if (grid.CellText(row, 0) == name) {
+        EXPECT_EQ(grid.CellText(row, 1), "typed");
+      }
+    }
+    dialog.Cancel();
+  });
+  EXPECT_FALSE(EditSymbolAttributes(symbol));
+  LiveDesignProject().mode = DesignEnvironmentMode::kOff;
 }
 
 TEST_F(SymbolAttributeDialogs, AWindowIsChosenByItsAttribute) {

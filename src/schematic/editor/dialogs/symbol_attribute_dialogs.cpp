@@ -1,5 +1,6 @@
 #include "schematic/editor/dialogs/symbol_attribute_dialogs.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -44,9 +45,8 @@ class SymbolAttributeEditor {
     dialog_.Check("List all possible Attributes", &listAll_).VisibleIf(InDesignEnvironment).OnChange([this] {
       ListAll();
     });
-    const int offered = InDesignEnvironment() && (listAll_ || type_ > 2) ? 7 : InDesignEnvironment() ? 3 : 2;
-    if (type_ >= offered) type_ = -1;
-    dialog_.Choice("Symbol Type:", {kTypeNames.begin(), kTypeNames.begin() + offered}, &type_);
+    types_ = static_cast<QComboBox*>(dialog_.Choice("Symbol Type:", {}, &type_).Widget());
+    FillTypes();
     dialog_.SetResizable();
     Fill();
   }
@@ -82,8 +82,19 @@ class SymbolAttributeEditor {
       grid_->AppendRow({std::string(AttrRegistry().AttrNameFromId(id)), std::string(symbol_.attrs.Value(id))});
   }
 
+  // Outside the design environment a symbol is a block or a cell; in it, listing all offers the other kinds too.
+  void FillTypes() {
+    const int offered = !InDesignEnvironment() ? 2 : listAll_ || type_ > 2 ? std::ssize(kTypeNames) : 3;
+    if (!InDesignEnvironment() && type_ > 1) type_ = -1;
+    const QSignalBlocker quiet(types_);
+    types_->clear();
+    for (int type = 0; type < offered; ++type) types_->addItem(ToQt(kTypeNames[type]));
+    types_->setCurrentIndex(type_ < offered ? type_ : -1);
+  }
+
   // What has been typed stays in the rows that are listed again.
   void ListAll() {
+    FillTypes();
     grid_->CommitEdit();
     std::vector<std::pair<std::string, std::string>> typed;
     for (int row = 0; row < grid_->rowCount(); ++row)
@@ -104,6 +115,7 @@ class SymbolAttributeEditor {
   SymbolData& symbol_;
   bool listAll_ = false;
   int type_;
+  QComboBox* types_ = nullptr;
   std::string description_;
   FormDialog dialog_;
   ListEditCtrl* grid_;
