@@ -2,6 +2,7 @@
 
 #include "foundation/files.h"
 #include "schematic/kit/schematic_test.h"
+#include "window_kit/note_document.h"
 
 namespace orvane {
 namespace {
@@ -40,7 +41,10 @@ TEST(BlockSymbol, HasAPinForEachPort) {
   EXPECT_EQ(BlockSymbolPath("/a.b/sheet"), "/a.b/sheet.asy");
 }
 
-class SheetSymbolTest : public SchematicTest {};
+class SheetSymbolTest : public SchematicTest {
+ protected:
+  SheetSymbolTest() { Start({SchematicTemplate(), NoteTemplate(DocumentKind::kSymbol)}); }
+};
 
 const char* const kPortedSheet =
     "Version 4\nSHEET 1 880 680\nFLAG 0 0 IN\nIOPIN 0 0 In\nFLAG 64 0 OUT\nIOPIN 64 0 Out\n";
@@ -57,7 +61,8 @@ TEST_F(SheetSymbolTest, IsWrittenBesideTheSheetWhenTheUserAgrees) {
             "Version 4\nSymbolType BLOCK\nRECTANGLE Normal -48 -24 64 24\nWINDOW 0 8 -24 Bottom 2\n"
             "PIN -48 0 LEFT 8\nPINATTR PinName IN\nPINATTR SpiceOrder 1\n"
             "PIN 64 0 RIGHT 8\nPINATTR PinName OUT\nPINATTR SpiceOrder 2\n");
-  EXPECT_FALSE(Doc().IsModified());
+  EXPECT_TRUE(TheWorkspace().FindTemplateDocument(DocumentKind::kSymbol, folder.PathOf("block.asy")));
+  EXPECT_EQ(messages.size(), 2u);  // Both questions, and no other message.
 }
 
 TEST_F(SheetSymbolTest, AFailedWriteLeavesNoFile) {

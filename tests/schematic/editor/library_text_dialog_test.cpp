@@ -1,5 +1,7 @@
 #include "schematic/editor/dialogs/library_text_dialog.h"
 
+#include "platform/workspace.h"
+#include "window_kit/note_document.h"
 #include "window_kit/window_test.h"
 
 namespace orvane {
@@ -26,7 +28,7 @@ TEST(LibraryText, BecomesADirectiveOfTheChosenKind) {
 
 class LibraryTextDialogTest : public WindowTest {
  protected:
-  LibraryTextDialogTest() { Start({}); }
+  LibraryTextDialogTest() { Start({NoteTemplate(DocumentKind::kNetlist)}); }
 };
 
 TEST_F(LibraryTextDialogTest, AKindButtonConvertsTheText) {
@@ -62,6 +64,22 @@ TEST_F(LibraryTextDialogTest, OpenReportsAFileThatIsNotThere) {
   });
   EXPECT_FALSE(EditLibraryText(text, folder.Path()));
   EXPECT_THAT(messages, ElementsAre("Couldn't find any hierarchical resolution of:  \"missing.lib\""));
+}
+
+TEST_F(LibraryTextDialogTest, OpenShowsTheLibraryInTheTextEditor) {
+  const std::string library = folder.Write("my parts.lib", "* mine\n");
+  SchText text{.isDirective = true, .text = ".inc \"my parts.lib\""};
+  ExpectDialog(".lib/.inc Editor", [](DialogDriver& dialog) { dialog.Press("Open"); });
+  EXPECT_TRUE(EditLibraryText(text, folder.Path()));
+  ASSERT_TRUE(TheWorkspace().FindTemplateDocument(DocumentKind::kNetlist, library));
+
+  ExpectDialog(".lib/.inc Editor", [](DialogDriver& dialog) {
+    dialog.Press("Open");
+    EXPECT_TRUE(dialog.IsOpen());
+    dialog.Cancel();
+  });
+  EXPECT_FALSE(EditLibraryText(text, folder.Path()));
+  EXPECT_THAT(messages, ElementsAre("You already have \"" + library + "\" open"));
 }
 
 TEST_F(LibraryTextDialogTest, ADownloadAsksBeforeItReplacesAFile) {

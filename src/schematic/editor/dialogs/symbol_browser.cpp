@@ -145,8 +145,8 @@ class SymbolBrowser {
   void ChangeTopFolder() {
     currentFolder_.clear();
     entries_ = IsLibraryTop() ? LibrarySymbolEntries() : ListSymbolFilesInFolder(TopFolder());
-    TypeName();
     FillList();
+    TypeName();
     dialog_.Refresh();
   }
 
@@ -155,7 +155,6 @@ class SymbolBrowser {
     list_->clear();
     for (const std::string& row : SymbolListRows(entries_, currentFolder_)) list_->addItem(ToQt(row));
     description_.clear();
-    preview_ = nullptr;
   }
 
   int FindRow(std::string_view text) const {
@@ -196,7 +195,7 @@ class SymbolBrowser {
 
   void SelectRow(int row) {
     if (row < 0) {
-      symbol_.clear();
+      Unselect({});
       return dialog_.Refresh();
     }
     name_ = RowText(row);
@@ -234,6 +233,7 @@ class SymbolBrowser {
       return dialog_.Accept();
     }
     symbol_.clear();
+    preview_ = nullptr;
     if (name_ == kUpRow) {
       if (currentFolder_.find('/') == kNotFound) return;
       currentFolder_ = FolderAbove(currentFolder_);
@@ -259,6 +259,7 @@ class SymbolBrowser {
     if (!CanGoUp()) return;
     name_ = kUpRow;
     symbol_.clear();
+    preview_ = nullptr;
     currentFolder_ = FolderAbove(currentFolder_);
     FillList();
     dialog_.Refresh();
