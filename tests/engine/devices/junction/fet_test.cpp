@@ -73,6 +73,12 @@ TEST(JunctionFet, ChannelNoise) {
   EXPECT_NEAR(noiseConductance("njf(nlev=3 gdsnoi=2)", 0), 400e-6, 1e-9);
 }
 
+TEST(JunctionFet, AMesfetGateChargeNeedsAPositivePotential) {
+  EXPECT_THAT(RunFet('z', "nmf(pb=-.3 cgs=1p)", -0.5, 5, ".tran 1u").errorText,
+              testing::HasSubstr("MESFET f: PB must be greater than zero."));
+  EXPECT_TRUE(RunFet('z', "nmf(pb=-.3)", -0.5, 5).errorText.empty());
+}
+
 TEST(JunctionFet, LogsItsOperatingPoint) {
   EXPECT_THAT(
       RunFet('j', "njf(lambda=.1 cgs=1p)", 0, 5).log,
