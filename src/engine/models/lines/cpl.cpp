@@ -7,6 +7,9 @@ namespace {
 
 constexpr Real kSmallestResistance = 1e-4;  // Ω per length
 constexpr Real kLeakagePerGmin = 0.01;
+// A conductor without resistance but with this much leakage, in S per length, has an admittance that rises without
+// bound toward DC, which no few poles can follow.
+constexpr Real kLeakageNeedingLoss = 0.01;
 constexpr Wide kHintOfLoss = 1e-7;
 constexpr Wide kLargestLumpedShare = 0.25;  // Of a mode's impedance.
 
@@ -58,10 +61,17 @@ CplMatrices Unpack(const CplModel& model, int conductors) {
   };
   if (model.r.empty())
     FatalError("Missing resistance per length of coupled transmission line model \"%s\"", model.name);
-  return {.r = unpack(model.r, 'R', kSmallestResistance),
-          .l = unpack(model.l, 'L'),
-          .g = model.g.empty() ? SquareMatrix(conductors) : unpack(model.g, 'G'),
-          .c = unpack(model.c, 'C')};
+  CplMatrices line = {.r = unpack(model.r, 'R'),
+                      .l = unpack(model.l, 'L'),
+                      .g = model.g.empty() ? SquareMatrix(conductors) : unpack(model.g, 'G'),
+                      .c = unpack(model.c, 'C')};
+  for (int i = 0; i < conductors; ++i) {
+    if (line.g(i, i) < 0 || (line.r(i, i) <= 0 && line.g(i, i) >= kLeakageNeedingLoss)) {
+      FatalError("CPL model %s: A lossy line needs R above zero and G not below.", FormatInstanceName(model.name));
+    }
+  }
+  line.r = unpack(model.r, 'R', kSmallestResistance);
+  return line;
 }
 
 SquareMatrix RootOfCapacitance(const SquareMatrix& capacitance) {

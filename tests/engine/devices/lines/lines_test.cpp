@@ -228,6 +228,8 @@ TEST(Lines, BadLinesEndWithAMessage) {
       {"Y1 a 0 b 0 m\n .model m txl g=1 l=1u c=1n", "TXL model M: A lossy line needs R"},
       {"Y1 a 0 b 0 m\n .model m cpl r=1 l=1u c=1n", "incorrect model type"},
       {"P1 a 0 b 0 m\n .model m cpl l=1u c=1n", "Missing resistance per length of coupled transmission line model"},
+      {"P1 a 0 b 0 m\n .model m cpl r=0 g=.02 l=250n c=100p", "CPL model M: A lossy line needs R above zero"},
+      {"P1 a 0 b 0 m\n .model m cpl r=1 g=-1m l=250n c=100p", "CPL model M: A lossy line needs R above zero"},
       {"P1 a c 0 b d 0 m\n .model m cpl r=1 0 1 l=1u c=1n 0 1n", "needs 3 values of L"},
       {"P1 a c 0 b d 0 m\n .model m cpl r=1 0 1 l=1u 0 1u c=1n 2n 1n", "is not positive definite"},
   };
