@@ -65,7 +65,87 @@ struct RlcTransfer {
   Real h3Integral;  // Up to a constant.
 };
 
-// Between two ages, the responses are taken as straight and their share is split between the two samples.
+// What the transfer responses of one stretch between two samples give the samples at its ends, the input being
+// straight between them.
+struct StretchWeights {
+  Real newer = 0;   // Of h2, on the sample of the smaller age,
+  Real older = 0;   // and on the other.
+  Real h3Mean = 0;  // The mean of h3's integral over the stretch.
+};
+
+// A stretch of a compacted history may be far longer than the responses take to bend, so each is integrated by
+// Simpson's rule, and halved where that does not yet agree with itself.
+class StretchIntegrator {
+ public:
+  StretchIntegrator(Real delay, Real alpha)
+      : delay_(delay),
+        alpha_(alpha),
+        h2Scale_(alpha * -std::expm1(-alpha * delay)),
+        bendingAge_(1 / (alpha * Max(1, alpha * delay))) {}
+
+  StretchWeights Weigh(const RlcTransfer& newer, const RlcTransfer& older) const {
+    const Real width = older.age - newer.age;
+    if (!(width > 0)) return {};
+    const Stretch whole{newer.age, older.age};
+    const RlcTransfer centre = At((newer.age + older.age) / 2);
+    Sums sums = Simpson(whole, newer, centre, older);
+    // The responses bend within about bendingAge_ of their front, and beyond it on the scale of their age.
+    if (width > kPlainShare * (newer.age - delay_ + bendingAge_)) sums = Refine(whole, newer, centre, older, sums, 0);
+    return {sums.newer / width, sums.older / width, sums.h3 / width};
+  }
+
+ private:
+  static constexpr Real kPlainShare = 0.2;  // Of the bending scale, over which one Simpson step is exact enough.
+  static constexpr Real kTolerance = 1e-9;  // Of a weight, relative to the size of the responses.
+  static constexpr int kMostHalvings = 20;
+
+  struct Stretch {
+    Real newerAge;
+    Real olderAge;
+  };
+
+  // The integrals of h2 times the share of each end in a straight input, and of h3's integral.
+  struct Sums {
+    Sums operator+(const Sums& other) const { return {newer + other.newer, older + other.older, h3 + other.h3}; }
+
+    Real newer = 0;
+    Real older = 0;
+    Real h3 = 0;
+  };
+
+  RlcTransfer At(Real age) const { return RlcTransfer(delay_, alpha_, age); }
+
+  static Sums Simpson(const Stretch& whole, const RlcTransfer& from, const RlcTransfer& centre, const RlcTransfer& to) {
+    const Real sixth = (to.age - from.age) / 6;
+    const auto sum = [&](auto value) { return sixth * (value(from) + 4 * value(centre) + value(to)); };
+    return {sum([&](const RlcTransfer& at) { return at.h2 * (whole.olderAge - at.age); }),
+            sum([&](const RlcTransfer& at) { return at.h2 * (at.age - whole.newerAge); }),
+            sum([](const RlcTransfer& at) { return at.h3Integral; })};
+  }
+
+  Sums Refine(const Stretch& whole, const RlcTransfer& from, const RlcTransfer& centre, const RlcTransfer& to,
+              const Sums& estimate, int halvings) const {
+    const RlcTransfer firstCentre = At((from.age + centre.age) / 2);
+    const RlcTransfer secondCentre = At((centre.age + to.age) / 2);
+    const Sums first = Simpson(whole, from, firstCentre, centre);
+    const Sums second = Simpson(whole, centre, secondCentre, to);
+    const Sums halves = first + second;
+    const Real allowed = 15 * kTolerance * (to.age - from.age);
+    const bool agrees = std::abs(halves.newer - estimate.newer) + std::abs(halves.older - estimate.older) <=
+                            allowed * h2Scale_ * (whole.olderAge - whole.newerAge) &&
+                        std::abs(halves.h3 - estimate.h3) <= allowed;
+    if (agrees || halvings == kMostHalvings) return halves;
+    return Refine(whole, from, firstCentre, centre, first, halvings + 1) +
+           Refine(whole, centre, secondCentre, to, second, halvings + 1);
+  }
+
+  Real delay_;
+  Real alpha_;
+  Real h2Scale_;     // A density of h2 below which no stretch's error need be.
+  Real bendingAge_;  // Beyond the delay.
+};
+
+// Between two ages the input is taken as straight, and each stretch's share is split between its two samples.
 void WeighRlcTransfer(Real delay, Real alpha, Real now, std::span<const Real> times, LtraWeights& weights) {
   const auto hasArrived = [&](Real time) { return now - time > delay; };
   const size_t arrived = std::ranges::partition_point(times, hasArrived) - times.begin();
@@ -77,15 +157,15 @@ void WeighRlcTransfer(Real delay, Real alpha, Real now, std::span<const Real> ti
   }
   if (arrived < 2) return;
 
+  const StretchIntegrator integrator(delay, alpha);
   RlcTransfer newer(delay, alpha, delay);
   for (size_t i = arrived; i-- > 0;) {
     const RlcTransfer older(delay, alpha, now - times[i]);
-    const Real width = older.age - newer.age;
-    const Real h3Share = (older.h3Integral - newer.h3Integral) / 2;
-    (i + 1 < arrived ? h2.past[i + 1] : h2.first) += width * (2 * newer.h2 + older.h2) / 6;
-    (i + 1 < arrived ? h3.past[i + 1] : h3.first) += h3Share;
-    h2.past[i] = width * (newer.h2 + 2 * older.h2) / 6;
-    h3.past[i] = h3Share;
+    const StretchWeights stretch = integrator.Weigh(newer, older);
+    (i + 1 < arrived ? h2.past[i + 1] : h2.first) += stretch.newer;
+    (i + 1 < arrived ? h3.past[i + 1] : h3.first) += stretch.h3Mean - newer.h3Integral;
+    h2.past[i] = stretch.older;
+    h3.past[i] = older.h3Integral - stretch.h3Mean;
     newer = older;
   }
 }

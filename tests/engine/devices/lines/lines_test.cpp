@@ -69,6 +69,19 @@ TEST(Lines, LossyLinesAttenuateTheFrontAndSettleAtTheirResistance) {
   EXPECT_NEAR(std::arg(transfer) * 180 / std::numbers::pi, -18.05, 0.01);
 }
 
+// Its history is compacted, so the stretches between samples grow far longer than the responses take to bend.
+TEST(Lines, ALossyLineSettlesAtItsResistanceAfterALongRun) {
+  const struct {
+    double r;
+    const char* stop;
+  } lines[] = {{10, "20u"}, {100, "2u"}, {300, "2u"}};
+  for (const auto& [r, stop] : lines) {
+    const std::string line = Format("O1 a 0 b 0 m\n .model m ltra r=%g l=250n c=100p len=1", r);
+    const Waveform far = Drive(line, kStep, 50, Format(".tran %s", stop)).Trace("V(b)");
+    EXPECT_NEAR(far.y.back(), 50 / (100 + r), 1e-3 * 50 / (100 + r)) << line;
+  }
+}
+
 TEST(Lines, ALineThatCarriesCurrentStaysAtItsOperatingPoint) {
   for (const char* line : kLossyLines) {
     const Waveform far = Drive(line, "1", 50, ".tran 200n").Trace("V(b)");
