@@ -50,26 +50,41 @@ std::vector<WideComplex> Roots(std::span<const Wide> polynomial) {
   return roots;
 }
 
-// The monic denominator for which the series times the denominator is a polynomial through 1/y^(poles − 1).
-std::optional<std::vector<Wide>> PadeDenominator(const Series& series, Wide dcValue, int poles) {
+// What the fit of a response must meet at DC, in terms of z = s/rate: its value, and perhaps its slope.
+struct AtDc {
+  Wide value;
+  std::optional<Wide> slope;
+};
+
+// The monic denominator for which the series times the denominator is a polynomial through 1/y^(poles − 1). With a
+// slope to meet, that takes the place of the last power matched.
+std::optional<std::vector<Wide>> PadeDenominator(const Series& series, const AtDc& dc, int poles) {
   SquareMatrix system(poles);
+  std::vector<Wide> rightSide(poles);
   for (int row = 0; row < poles; ++row) {
     for (int j = 1; j <= poles; ++j) system(row, j - 1) = series[poles + row - j];
+    rightSide[row] = series[poles + row];
   }
-  system(0, poles - 1) -= dcValue;
+  system(0, poles - 1) -= dc.value;
+  if (dc.slope && poles > 1) {
+    const int last = poles - 1;
+    for (int j = 1; j <= poles; ++j) system(last, j - 1) = j < poles ? series[poles - 1 - j] : -*dc.slope;
+    system(last, poles - 2) -= dc.value;
+    rightSide[last] = series[poles - 1];
+  }
   const std::optional<SquareMatrix> inverse = system.Inverse();
   if (!inverse) return std::nullopt;
 
   std::vector<Wide> denominator(poles + 1);
   denominator[0] = 1;
   for (int j = 1; j <= poles; ++j) {
-    for (int row = 0; row < poles; ++row) denominator[j] -= (*inverse)(j - 1, row) * series[poles + row];
+    for (int row = 0; row < poles; ++row) denominator[j] -= (*inverse)(j - 1, row) * rightSide[row];
   }
   return denominator;
 }
 
-std::optional<std::vector<LineResponse::Term>> FitPoles(const Series& series, Wide dcValue, int poles) {
-  const auto denominator = PadeDenominator(series, dcValue, poles);
+std::optional<std::vector<LineResponse::Term>> FitPoles(const Series& series, const AtDc& dc, int poles) {
+  const auto denominator = PadeDenominator(series, dc, poles);
   if (!denominator) return std::nullopt;
   std::vector<Wide> numerator(poles + 1);
   for (int n = 0; n <= poles; ++n) {
@@ -84,15 +99,17 @@ std::optional<std::vector<LineResponse::Term>> FitPoles(const Series& series, Wi
     terms.push_back({roots[i], Evaluate(numerator, roots[i]) / DistanceProduct(roots, i)});
     gains += std::abs(terms.back().residue) / -roots[i].real();
   }
-  const Wide size = std::max({std::abs(series[0]), std::abs(series[1]), std::abs(dcValue)});
+  const Wide size = std::max({std::abs(series[0]), std::abs(series[1]), std::abs(dc.value)});
   if (!(gains <= kLargestCancellation * size)) return std::nullopt;
   return terms;
 }
 
-// `series` is in powers of rate/s. With fewer poles, fewer of its powers are matched.
-LineResponse PadeApproximate(const Series& series, Wide dcValue, Wide rate) {
+// `series` is in powers of rate/s. With fewer poles, fewer of its powers are matched, and a slope at DC is kept only
+// while there are two poles or more.
+LineResponse PadeApproximate(const Series& series, Wide dcValue, Wide rate, std::optional<Wide> dcSlope = {}) {
   std::optional<std::vector<LineResponse::Term>> terms;
-  for (int poles = kMostPoles; poles > 0 && !terms; --poles) terms = FitPoles(series, dcValue, poles);
+  const AtDc dc = {dcValue, dcSlope ? std::optional(*dcSlope * rate) : std::nullopt};
+  for (int poles = kMostPoles; poles > 0 && !terms; --poles) terms = FitPoles(series, dc, poles);
   if (!terms) {
     terms.emplace();
     if (dcValue != series[0]) terms->push_back({-1, dcValue - series[0]});
@@ -111,6 +128,13 @@ Series PropagationSeries(const Series& f, Wide delay, Wide rate) {
   Series exponent{};
   for (size_t k = 0; k + 1 < exponent.size(); ++k) exponent[k] = -delay * rate * slowness[k + 1];
   return SeriesExp(exponent);
+}
+
+// d/ds at DC.
+Wide SlopeAtDc(const LineResponse& response) {
+  WideComplex slope = 0;
+  for (const auto& [pole, residue] : response.terms) slope -= residue / (pole * pole);
+  return slope.real();
 }
 
 WideComplex ValueAt(const LineResponse& response, WideComplex s) {
@@ -144,8 +168,13 @@ LineWave FitLossyWave(const LineConstants& line, Real length) {
   wave.admittance =
       wave.admittance * PadeApproximate(MultiplyPolynomials(SeriesPower(shunt, 0.5), SeriesPower(series, -0.5)),
                                         std::sqrt(shunt[1] / series[1]), rate);
+  // Without leakage the admittance vanishes at DC and the propagation tends to 1, both as √s, which no poles follow.
+  // The resistance that the line shows at DC then comes from their slopes there: with its delay, 1 − propagation
+  // must grow as R·length·admittance does.
+  std::optional<Wide> propagationSlope;
+  if (line.g == 0) propagationSlope = wave.delay - line.r * length * SlopeAtDc(wave.admittance);
   wave.propagation = PadeApproximate(PropagationSeries(MultiplyPolynomials(series, shunt), wave.delay, rate),
-                                     std::exp(-std::sqrt(line.r * line.g) * length), rate);
+                                     std::exp(-std::sqrt(line.r * line.g) * length), rate, propagationSlope);
   return wave;
 }
 

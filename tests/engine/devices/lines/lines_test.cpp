@@ -69,16 +69,27 @@ TEST(Lines, LossyLinesAttenuateTheFrontAndSettleAtTheirResistance) {
   EXPECT_NEAR(std::arg(transfer) * 180 / std::numbers::pi, -18.05, 0.01);
 }
 
-// Its history is compacted, so the stretches between samples grow far longer than the responses take to bend.
+// The history of an LTRA line is compacted, so the stretches between its samples grow far longer than its responses
+// take to bend. Those of TXL and CPL lines have a few poles, which must still give the line's resistance at DC, but
+// which know it only through their slopes there, and so lose a little with each step.
 TEST(Lines, ALossyLineSettlesAtItsResistanceAfterALongRun) {
   const struct {
+    const char* line;
     double r;
     const char* stop;
-  } lines[] = {{10, "20u"}, {100, "2u"}, {300, "2u"}};
-  for (const auto& [r, stop] : lines) {
-    const std::string line = Format("O1 a 0 b 0 m\n .model m ltra r=%g l=250n c=100p len=1", r);
+    double tolerance;  // Relative.
+  } lines[] = {
+      {"O1 a 0 b 0 m\n .model m ltra r=%g l=250n c=100p len=1", 10, "20u", 1e-3},
+      {"O1 a 0 b 0 m\n .model m ltra r=%g l=250n c=100p len=1", 100, "2u", 1e-3},
+      {"O1 a 0 b 0 m\n .model m ltra r=%g l=250n c=100p len=1", 300, "2u", 1e-3},
+      {"Y1 a 0 b 0 m\n .model m txl r=%g l=250n c=100p length=1", 10, "20u", 0.01},
+      {"Y1 a 0 b 0 m\n .model m txl r=%g l=250n c=100p length=1", 100, "2u", 0.02},
+      {"P1 a 0 b 0 m\n .model m cpl r=%g l=250n c=100p length=1", 100, "2u", 0.02},
+  };
+  for (const auto& [form, r, stop, tolerance] : lines) {
+    const std::string line = Format(form, r);
     const Waveform far = Drive(line, kStep, 50, Format(".tran %s", stop)).Trace("V(b)");
-    EXPECT_NEAR(far.y.back(), 50 / (100 + r), 1e-3 * 50 / (100 + r)) << line;
+    EXPECT_NEAR(far.y.back(), 50 / (100 + r), tolerance * 50 / (100 + r)) << line;
   }
 }
 
