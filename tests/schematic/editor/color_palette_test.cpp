@@ -56,6 +56,28 @@ TEST_F(ColorPaletteTest, ANumberIsKeptInRangeAndApplyRepaints) {
   EXPECT_EQ(LiveSettings().schematicColors[0], (Color{255, 0, 255}.Value()));
 }
 
+TEST_F(ColorPaletteTest, AClickOnTheSampleChoosesTheItemThere) {
+  ExpectDialog("Color Palette Editor", [](DialogDriver& dialog) {
+    const struct {
+      PixelPoint point;
+      const char* item;
+    } clicks[] = {{{176, 48}, "Junctions"},
+                  {{80, 48}, "Wires"},
+                  {{208, 48}, "Highlight Color"},
+                  {{300, 60}, "Unconnected Pin"},
+                  {{370, 220}, "Background"}};
+    for (const auto& [point, item] : clicks) {
+      Click(dialog.Control("Schematic sample"), point);
+      EXPECT_EQ(dialog.Text("Selected Item:"), item) << point.x;
+    }
+    dialog.SelectTab("WaveForm");
+    Click(dialog.Control("WaveForm sample"), {40, 8});
+    EXPECT_EQ(dialog.Text("Selected Item:"), "Trace  V(1)");
+    dialog.Cancel();
+  });
+  EditColorPalette(PaletteTab::kSchematic);
+}
+
 TEST_F(ColorPaletteTest, OnlyTheShownTabIsApplied) {
   const Settings before = LiveSettings();
   ExpectDialog("Color Palette Editor", [](DialogDriver& dialog) {

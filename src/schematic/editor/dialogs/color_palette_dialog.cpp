@@ -107,6 +107,7 @@ class ColorPaletteDialog {
       Form& form = tabs.Page(pages[page].first, pages[page].second);
       FormField& sample = form.Drawing(
           kSampleSize, [this, page](Canvas& canvas) { DrawSample(canvas, static_cast<PaletteTab>(page)); });
+      sample.Widget()->setAccessibleName(ToQt(std::string(pages[page].first) + " sample"));
       WatchSample(*sample.Widget(), static_cast<PaletteTab>(page));
     }
     tabs.Select(static_cast<int>(tab));
