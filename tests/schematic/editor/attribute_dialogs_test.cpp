@@ -5,6 +5,7 @@
 #include "platform/clipboard.h"
 #include "platform/list_edit.h"
 #include "schematic/attributes/attr_registry.h"
+#include "schematic/attributes/design_environment.h"
 #include "schematic/editor/dialogs/attribute_text_dialog.h"
 #include "schematic/editor/dialogs/component_attribute_editor.h"
 #include "schematic/editor/dialogs/instance_names.h"
@@ -167,6 +168,30 @@ TEST_F(AttributeDialogs, ADoubleClickMarksAnAttributeAsShownAndModelsAreChosen) 
   EXPECT_EQ(result->chosenModel, 1);
   EXPECT_EQ(part.attrs.Value(AttrIds().spiceModel), "tight");
   EXPECT_TRUE(part.attrs.IsWindowVisible(AttrIds().spiceLine));
+}
+
+TEST_F(AttributeDialogs, TheDesignEnvironmentShowsDerivedValues) {
+  LiveDesignProject().mode = DesignEnvironmentMode::kProject;
+  SchSymbolInst part = R1();
+  ExpectDialog("Component Attribute Editor", [&](DialogDriver& dialog) {
+    auto& grid = dialog.Find<ListEditCtrl>();
+    ASSERT_EQ(grid.columnCount(), 4);
+    int value = -1;
+    for (int row = 0; row < grid.rowCount(); ++row) {
+      if (grid.CellText(row, 0) == "Value") value = row;
+    }
+    ASSERT_GE(value, 0);
+    EXPECT_EQ(grid.CellText(value, 2), "1k");
+    EXPECT_EQ(grid.CellText(value, 3), "X");
+    grid.SetCellText(value, 1, "2k");
+    dialog.SetChecked("List all possible Attributes", true);
+    dialog.Ok();
+  });
+  const std::optional<ComponentAttributeResult> result = EditComponentAttributes(part, {.derivedMode = true});
+  LiveDesignProject().mode = DesignEnvironmentMode::kOff;
+  ASSERT_TRUE(result);
+  EXPECT_EQ(part.attrs.Value(AttrIds().value), "2k");
+  EXPECT_TRUE(part.attrs.IsWindowVisible(AttrIds().value));
 }
 
 TEST_F(AttributeDialogs, CancelLeavesThePartAlone) {
