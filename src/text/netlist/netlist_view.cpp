@@ -1,0 +1,295 @@
+#include "text/netlist/netlist_view.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include "foundation/files.h"
+#include "foundation/library_cipher.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/text.h"
+#include "network/http_fetch.h"
+#include "platform/pointers.h"
+#include "platform/qt_bridge.h"
+#include "platform/standard_commands.h"
+#include "platform/status.h"
+#include "platform/text_report.h"
+#include "platform/workspace.h"
+#include "schematic/files/symbol_cache.h"
+#include "schematic/files/symbol_library.h"
+#include "settings/settings.h"
+#include "text/netlist/netlist_tools.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kLogTabWidth = 16;
+
+const std::vector<FileFilter> kNetlistFilters = {{"Netlists (*.cir;*.net;*.sp)", "*.cir;*.net;*.sp;*.spi"},
+                                                 {"ASCII Text files (*.txt)", "*.txt"},
+                                                 {".measure script files (*.meas)", "*.meas"},
+                                                 kAllFiles};
+
+// The model file of a generated symbol: relative to the library's folders when it lies in one.
+std::string ModelFileText(const std::string& netlistPath) {
+  for (const char* subfolder : {"cmp", "sub"}) {
+    for (const std::string& folder : LibrarySearchFolders(subfolder)) {
+      const std::string prefix = folder + "/";
+      if (IsPrefixNoCase(prefix, netlistPath)) return netlistPath.substr(prefix.size());
+    }
+  }
+  return netlistPath;
+}
+
+CNetListDoc* OpenAsNetlist(const std::string& path, bool hasTitleLine) {
+  const OpenOptions options{.reason = OpenReason::kUser, .prepare = [hasTitleLine](Document& document) {
+                              static_cast<CNetListDoc&>(document).RecolorText(hasTitleLine);
+                            }};
+  auto* document = dynamic_cast<CNetListDoc*>(TheWorkspace().Open(DocumentKind::kNetlist, path, options));
+  if (document) document->RecolorText(hasTitleLine);
+  return document;
+}
+
+// A download goes to a temporary file first, and takes the place of a file of its name only if the user agrees.
+std::optional<std::string> DownloadIncludedFile(const std::string& argument, const std::string& folder) {
+  const std::string url = LibraryUrl(argument);
+  const std::string name = DownloadFileName(url);
+  if (name.empty() || name != FileNameOf(name)) {
+    MsgBoxF("Trouble downloading \"%s\"", url);
+    return std::nullopt;
+  }
+  SetRunStatusText("Downloading " + argument);
+  const std::string temporary = MakeTempFileName(folder, "download");
+  const bool fetched = [&] {
+    const WaitPointer wait;
+    return HttpGetFile(url, temporary, LiveSettings());
+  }();
+  SetRunStatusText("");
+  const std::optional<std::string> body = fetched ? ReadFileBytes(temporary) : std::nullopt;
+  if (!body || IsHttpErrorPage(*body)) {
+    RemoveFile(temporary);
+    MsgBoxF("Trouble downloading \"%s\"", url);
+    return std::nullopt;
+  }
+  const std::string target = JoinPath(folder, name);
+  if (FileExists(target) && AskUser(Format("File already exits: %s\n\nDo you wish to overwrite?", target),
+                                    MessageButtons::kYesNo) != Answer::kYes) {
+    RemoveFile(temporary);
+    return target;
+  }
+  if (TheWorkspace().FindOpenDocument(target)) {
+    RemoveFile(temporary);
+    MsgBoxF("%s\nThis file is open in another window. Close that window first.", target);
+    return std::nullopt;
+  }
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    RemoveFile(temporary);
+    MsgBoxF("Could not create file \"%s\"", target);
+    return std::nullopt;
+  }
+  return target;
+}
+
+}  // namespace
+
+// The document.
+
+std::vector<FileFilter> CNetListDoc::SaveFilters() const { return kNetlistFilters; }
+
+bool CNetListDoc::Accepts(const std::string& path, const std::string& bytes) {
+  if (!HasEncipheredHeader(bytes)) return true;
+  MsgBoxF("Can't open binary file \"%s\"", path);
+  return false;
+}
+
+void CNetListDoc::OnPathChanged() {
+  if (auto* view = dynamic_cast<CNetListView*>(GetView())) view->Controller().SetRunFileNames(Path());
+}
+
+void CNetListDoc::OnClose() {
+  if (auto* view = dynamic_cast<CNetListView*>(GetView())) view->Controller().OnDocumentClosed();
+}
+
+// The view.
+
+CNetListView::CNetListView(CNetListDoc& document)
+    : CSpiceEditView(document), controller_(*this, *this, {.ownsWaveformWindow = true, .cleansUpEarlierRuns = false}) {
+  AddCommands();
+}
+
+void CNetListView::AddCommands() {
+  CommandMap& commands = Commands();
+  commands.On(net_cmd::kCreateSymbol, [this] { CreateSymbol(); }).EnabledIf([this] { return CaretIsOnSubckt(); });
+  commands.On(net_cmd::kExpandedListing, [this] { GenerateExpandedListing(); });
+  commands.On(net_cmd::kOpenInclude, [this] { OpenIncludeFile(); }).EnabledIf([this] {
+    return !IncludeArgumentAtCaret().empty();
+  });
+}
+
+void CNetListView::OnInitialUpdate(const OpenOptions& options) {
+  CSpiceEditView::OnInitialUpdate(options);
+  controller_.SetRunFileNames(Doc().Path());
+  if (options.runWhenShown && !HasExtension(Doc().Path(), ".ini")) controller_.Run();
+}
+
+MenuItems CNetListView::ContextMenu() const {
+  return {cmd::kRun,
+          cmd::kHalt,
+          Submenu("Marching &Waves", {cmd::kMarchingStart, cmd::kMarchingPause}),
+          cmd::kClearWaveforms,
+          kSeparator,
+          cmd::kUndo,
+          cmd::kRedo,
+          kSeparator,
+          cmd::kCut,
+          cmd::kCopy,
+          cmd::kPaste,
+          kSeparator,
+          cmd::kFind,
+          cmd::kVisibleTraces,
+          kSeparator,
+          net_cmd::kCreateSymbol,
+          net_cmd::kExpandedListing,
+          net_cmd::kOpenInclude};
+}
+
+std::optional<std::string> CNetListView::PrepareNetlist() {
+  CNetListDoc& document = Doc();
+  if ((document.IsModified() || document.Path().empty()) && !document.Save()) {
+    if (!document.Path().empty()) MsgBoxF("Trouble writing file back to disk for spice RUN");
+    return std::nullopt;
+  }
+  return document.Path();
+}
+
+void CNetListView::ShowErrorLog() {
+  const std::string& path = controller_.LogPath();
+  const std::optional<DecodedText> log = path.empty() ? std::nullopt : ReadTextFile(path);
+  if (!log) return MsgBoxF("The SPICE error log is not available.");
+  ShowTextReport({.text = log->text, .path = path, .tabWidth = kLogTabWidth, .isErrorLog = true});
+}
+
+bool CNetListView::CaretIsOnSubckt() const {
+  const TextEditor& editor = const_cast<CNetListView*>(this)->Editor();
+  if (editor.Caret().line != editor.Anchor().line) return false;
+  return IsPrefixNoCase(".subckt", TrimLeft(Lines().GetLine(editor.Caret().line)));
+}
+
+std::string CNetListView::IncludeArgumentAtCaret() const {
+  const int line = const_cast<CNetListView*>(this)->Editor().Caret().line;
+  return IncludeFileArgument(GetStatementAt(Lines(), line));
+}
+
+void CNetListView::CreateSymbol() {
+  const std::optional<SubcktHeader> header = ParseSubcktHeader(GetStatementAt(Lines(), Editor().Caret().line, true));
+  if (!header) return MsgBoxF("Please place the cursor on a .SUBCKT\nline and then exeucte this commmand.");
+  if (header->ports.empty()) return MsgBoxF("This .SUBCKT statement seems to have a syntax error: no ports found");
+  const std::string question = Format(
+      "Do you wish to automatically create a symbol that will netlist against the subcircuit \"%s\" and her %d ports?",
+      header->name, static_cast<int>(header->ports.size()));
+  if (AskUser(question, MessageButtons::kYesNoCancel) != Answer::kYes) return;
+
+  const std::string path = WritableLibraryPath("sym/AutoGenerated/" + BlockSymbolFileName(header->name));
+  if (!DirectoryExists(StripFileName(path))) {
+    return MsgBoxF("Trouble creating directory \"%s\"\n\nUsually this is a permission problem.", StripFileName(path));
+  }
+  if (FileExists(path) && AskUser(Format("File already exits: %s\n\nDo you wish to overwrite?", path),
+                                  MessageButtons::kYesNoCancel) != Answer::kYes)
+    return;
+  if (!SaveTextFile(path, MakeBlockSymbolText(*header, ModelFileText(Doc().Path())))) {
+    return MsgBoxF(
+        "ERROR: Could not create new file for symbol.\n\nPath: \"%s\"\n\nUsually this is a permission problem", path);
+  }
+  Symbols().ReloadAllSymbols();
+  TheWorkspace().Open(DocumentKind::kSymbol, path);
+}
+
+void CNetListView::GenerateExpandedListing() {
+  if (!Doc().SaveModified() || Doc().IsModified() || Doc().Path().empty()) return MsgBoxF("Operation Aborted");
+  GenerateExpandedListingOf(Doc().Path());
+}
+
+void CNetListView::OpenIncludeFile() {
+  const std::string argument = IncludeArgumentAtCaret();
+  if (!argument.empty()) OpenIncludedFile(argument, StripFileName(Doc().Path()));
+}
+
+void GenerateExpandedListingOf(const std::string& netlistPath) {
+  const std::optional<std::string> chosen =
+      AskSavePath({.path = ProposedListingPath(netlistPath),
+                   .filters = {kNetlistFilters[0], {"ASCII Files (*.txt)", "*.txt"}, kAllFiles}});
+  if (!chosen) return;
+  const std::string output(TrimBlanks(*chosen));
+  if (IsSameFile(output, netlistPath))
+    return MsgBoxF("The expanded listing would overwrite its own netlist:\n%s", netlistPath);
+  if (Document* open = TheWorkspace().FindOpenDocument(output); open && !TheWorkspace().CloseAsking(*open)) return;
+
+  // The listing is written beside its target, which it replaces only when the run has succeeded.
+  const std::string temporary = MakeTempFileName(StripFileName(output), "listing") + ".sp";
+  if (!SaveFile(temporary, "")) return MsgBoxF("Could not create file \"%s\"", output);
+  QProcess batch;
+  batch.setProgram(ToQt(ExecutablePath()));
+  batch.setArguments({"-b", ToQt(netlistPath), "-ParseOnly", ToQt(temporary)});
+  batch.setProcessChannelMode(QProcess::MergedChannels);
+  const bool ran = [&] {
+    const WaitPointer wait;
+    batch.start();
+    return batch.waitForStarted() && batch.waitForFinished(-1);
+  }();
+  const bool succeeded =
+      ran && batch.exitStatus() == QProcess::NormalExit && batch.exitCode() == 0 && IsNonEmptyFile(temporary);
+  if (!succeeded || std::rename(temporary.c_str(), output.c_str()) != 0) {
+    RemoveFile(temporary);
+    const std::string said(TrimBlanks(FromQt(QString::fromLocal8Bit(batch.readAll()))));
+    return MsgBoxF("Could not generate the expanded listing \"%s\"%s", output, said.empty() ? "" : "\n\n" + said);
+  }
+  OpenAsNetlist(output, true);
+}
+
+void OpenIncludedFile(const std::string& argument, const std::string& folder) {
+  std::optional<std::string> path;
+  if (IsPrefixNoCase("http:", argument)) {
+    path = DownloadIncludedFile(argument, folder);
+    if (!path) return;
+  } else {
+    path = ExtractLibraryDir(argument, folder);
+  }
+  if (!path || !FileExists(*path)) return MsgBoxF("Trouble finding file \"%s\"", argument);
+  OpenAsNetlist(*path, false);
+}
+
+// The window's kind.
+
+ShortcutTable& NetlistShortcuts() {
+  static ShortcutTable table{ShortcutScope::kNetlist,
+                             {{&text_cmd::kGoToLine, "Goto Line Number", "Ctrl+G"},
+                              {&cmd::kRun, "Run Simulation", "Ctrl+R"},
+                              {&cmd::kPause, "Pause Simulation"},
+                              {&cmd::kHalt, "Halt Simulation", "Ctrl+H"},
+                              {&cmd::kUndo, "Undo", "F9"},
+                              {&cmd::kRedo, "Redo", "Shift+F9"},
+                              {&cmd::kViewErrorLog, "View SPICE Error Log", "Ctrl+L"}}};
+  return table;
+}
+
+DocumentTemplate NetlistTemplate() {
+  // clang-format off
+  return {.kind = DocumentKind::kNetlist,
+          .makeDocument = [] { return std::make_unique<CNetListDoc>(); },
+          .makeView = [](Document& document) {
+            return std::make_unique<CNetListView>(static_cast<CNetListDoc&>(document));
+          },
+          .menus = {Submenu("&Edit", {cmd::kUndo, cmd::kRedo, kSeparator, cmd::kCut, cmd::kCopy, cmd::kPaste,
+                                      text_cmd::kSelectAll, kSeparator, cmd::kFind, text_cmd::kGoToLine}),
+                    Submenu("&View", {cmd::kVisibleTraces, cmd::kViewErrorLog, kSeparator, text_cmd::kSetFont,
+                                      text_cmd::kTabstopWidth, cmd::kColorPreferences}),
+                    Submenu("&Simulate", {cmd::kRun, cmd::kPause, cmd::kHalt, kSeparator,
+                                          Submenu("Marching &Waveforms", {cmd::kMarchingStart, cmd::kMarchingPause}),
+                                          cmd::kClearWaveforms}),
+                    Submenu("&Tools", {net_cmd::kCreateSymbol, net_cmd::kExpandedListing, net_cmd::kOpenInclude})},
+          .toolbar = {cmd::kCut, cmd::kCopy, cmd::kPaste, cmd::kUndo, cmd::kRedo, cmd::kFind},
+          .shortcuts = &NetlistShortcuts()};
+  // clang-format on
+}
+
+}  // namespace orvane
