@@ -228,7 +228,7 @@ void GenerateExpandedListingOf(const std::string& netlistPath) {
   const std::string temporary = MakeTempFileName(StripFileName(output), "listing") + ".sp";
   if (!SaveFile(temporary, "")) return MsgBoxF("Could not create file \"%s\"", output);
   QProcess batch;
-  batch.setProgram(ToQt(ExecutablePath()));
+  batch.setProgram(ToQt(JoinPath(InstallFolder(), "zorb3")));
   batch.setArguments({"-b", ToQt(netlistPath), "-ParseOnly", ToQt(temporary)});
   batch.setProcessChannelMode(QProcess::MergedChannels);
   const bool ran = [&] {

@@ -1,0 +1,234 @@
+#include "text/netlist/netlist_view.h"
+
+#include "foundation/files.h"
+#include "foundation/paths.h"
+#include "launch/control/simulation_thread.h"
+#include "text/netlist/textlib_view.h"
+#include "viewer/raw_doc.h"
+#include "viewer/waveform_template.h"
+#include "waveform/rawdata/raw_data.h"
+#include "window_kit/window_test.h"
+
+namespace orvane {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+constexpr const char* kStep = "* step into rc\nV1 in 0 PWL(0 0 1n 1)\nR1 in out 1k\nC1 out 0 1u\n.tran 5m\n.end\n";
+
+double ValueAt(const std::string& rawPath, const std::string& name, double time) {
+  const std::shared_ptr<CRawData> raw = CRawData::Open(rawPath);
+  if (!raw) return -1;
+  const auto column = raw->FindVariable(name);
+  if (!column) return -1;
+  raw->MarkNeeded(0);
+  raw->MarkNeeded(*column);
+  raw->LoadRawTraces();
+  const RawColumn values = raw->Column(*column);
+  for (size_t point = 1; point < raw->PointCount(); ++point) {
+    const double x0 = raw->AbscissaAt(point - 1);
+    const double x1 = raw->AbscissaAt(point);
+    if (x1 < time) continue;
+    return values[point - 1] + (values[point] - values[point - 1]) * (time - x0) / (x1 - x0);
+  }
+  return -1;
+}
+
+class NetlistWindowTest : public WindowTest {
+ protected:
+  NetlistWindowTest() { Start({NetlistTemplate(), WaveformTemplate(), TextLibraryTemplate(DocumentKind::kDiodes)}); }
+  ~NetlistWindowTest() override { SimulationThread::FinishAll(); }
+
+  CNetListView& OpenNetlist(const std::string& name, const std::string& text) {
+    Open(folder.Write(name, text));
+    return ActiveView<CNetListView>();
+  }
+  static std::vector<std::string> Lines(CSpiceEditView& view) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < view.Lines().GetLineCount(); ++i) lines.push_back(view.Lines().GetLine(i));
+    return lines;
+  }
+  static void AwaitEnd() {
+    ASSERT_TRUE(WaitFor([] { return !RunController::AnyIsRunning(); }));
+  }
+};
+
+TEST_F(NetlistWindowTest, AStepIntoAnRcNetworkRunsFromTheKeyboardAndShowsItsWaveform) {
+  CNetListView& view = OpenNetlist("rc.cir", kStep);
+  SaveShot(Frame(), "netlist_window");
+  PressKey("Ctrl+R");
+  AwaitEnd();
+  SaveShot(Frame(), "netlist_run");
+  EXPECT_THAT(messages, IsEmpty());
+  ASSERT_NE(view.Controller().WaveformDocument(), nullptr);
+  EXPECT_NEAR(ValueAt(view.Controller().RawPath(), "V(out)", 1e-3), 0.632, 0.002);
+  EXPECT_TRUE(IsEnabled(cmd::kViewErrorLog));
+  ExpectDialog("SPICE Error Log: " + view.Controller().LogPath(), [](DialogDriver& dialog) { dialog.Press("Close"); });
+  PressKey("Ctrl+L");
+}
+
+TEST_F(NetlistWindowTest, EditsAreSavedBeforeTheRunAndHaltEndsIt) {
+  CNetListView& view = OpenNetlist("long.cir", "* long\nV1 in 0 SINE(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n.end\n");
+  Click(view, view.PointOf({0, 4}) + PixelPoint{2, 2});
+  TypeText(".tran 0 1000 0 1u");
+  PressKey("Return");
+  EXPECT_TRUE(view.GetDocument().IsModified());
+  Execute(cmd::kRun);
+  EXPECT_FALSE(view.GetDocument().IsModified());
+  EXPECT_THAT(ReadFileBytes(view.GetDocument().Path()),
+              testing::Optional(HasSubstr("C1 out 0 1u\n.tran 0 1000 0 1u\n.end\n")));
+  ASSERT_TRUE(WaitFor([&] { return view.Controller().Waveform() && view.Controller().Waveform()->PointCount() > 10; }));
+  EXPECT_TRUE(IsEnabled(cmd::kHalt));
+  PressKey("Ctrl+H");
+  AwaitEnd();
+  EXPECT_FALSE(view.Controller().IsRunning());
+}
+
+TEST_F(NetlistWindowTest, ClosingTheWindowDuringARunLetsTheNextRunStartAtOnce) {
+  OpenNetlist("endless.cir", "* endless\nV1 in 0 SINE(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n.tran 0 1000 0 1u\n.end\n");
+  Execute(cmd::kRun);
+  ASSERT_TRUE(WaitFor([] { return TheWorkspace().Documents().size() == 2; }));
+  TheWorkspace().Close(*TheWorkspace().FindOpenDocument(folder.PathOf("endless.cir")));
+  CNetListView& second = OpenNetlist("rc.cir", kStep);
+  EXPECT_TRUE(IsEnabled(cmd::kRun));
+  Execute(cmd::kRun);
+  AwaitEnd();
+  EXPECT_NEAR(ValueAt(second.Controller().RawPath(), "V(out)", 1e-3), 0.632, 0.002);
+  EXPECT_THAT(messages, IsEmpty());
+}
+
+TEST_F(NetlistWindowTest, TypingEnterDeleteCutAndPasteUndoAndRedoByTheirKeys) {
+  CNetListView& view = OpenNetlist("keys.cir", "* keys\nR1 a b 1k\n");
+  const std::vector<std::string> first = Lines(view);
+  Click(view, view.PointOf({9, 1}) + PixelPoint{2, 2});
+  TypeText(" ; load");
+  PressKey("Return");
+  TypeText("C1 b 0 1u");
+  PressKey("Home");
+  PressKey("Shift+End");
+  PressKey("Ctrl+X");
+  PressKey("Up");
+  PressKey("Home");
+  PressKey("Ctrl+V");
+  PressKey("Del");
+  EXPECT_THAT(Lines(view), ElementsAre("* keys", "C1 b 0 1u1 a b 1k ; load", "", ""));
+  const std::vector<std::string> last = Lines(view);
+  while (IsEnabled(cmd::kUndo)) PressKey("Ctrl+Z");
+  EXPECT_EQ(Lines(view), first);
+  EXPECT_EQ(view.Editor().Caret(), (TextPosition{9, 1}));
+  while (IsEnabled(cmd::kRedo)) PressKey("Shift+F9");
+  EXPECT_EQ(Lines(view), last);
+  Execute(cmd::kSave);
+  EXPECT_EQ(ReadFileBytes(view.GetDocument().Path()), "* keys\nC1 b 0 1u1 a b 1k ; load\n\n");
+}
+
+TEST_F(NetlistWindowTest, AFailedSaveAsLeavesTheOldFileAlone) {
+  CNetListView& view = OpenNetlist("a.cir", "* a\n");
+  const std::string target = folder.Write("locked/b.cir", "old\n");
+  ASSERT_EQ(chmod(StripFileName(target).c_str(), 0500), 0);
+  TypeText("x");
+  ExpectFileDialog(target);
+  Execute(cmd::kSaveAs);
+  chmod(StripFileName(target).c_str(), 0700);
+  EXPECT_EQ(ReadFileBytes(target), "old\n");
+  EXPECT_EQ(view.GetDocument().Path(), folder.PathOf("a.cir"));
+  EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(NetlistWindowTest, ASubcktBecomesABlockSymbol) {
+  for (const char* statement :
+       {".subckt opamp in+ in- out vcc vee params: gain=100\n",
+        ".subckt opamp in+ in- ; inputs\n* outputs\n+ out vcc vee ; supplies\n+ params: gain=100\n"}) {
+    CNetListView& view =
+        OpenNetlist("opamp.lib", std::string("* amp\n") + statement + "E1 out 0 in+ in- {gain}\n.ends\n");
+    Click(view, view.PointOf({2, 1}));
+    ASSERT_TRUE(IsEnabled(net_cmd::kCreateSymbol));
+    AnswerNextQuestion(Answer::kYes);
+    AnswerNextQuestion(Answer::kYes);
+    Execute(net_cmd::kCreateSymbol);
+    const std::string symbol = ReadFileBytes(WritableLibraryPath("sym/AutoGenerated/opamp.asy")).value_or("");
+    EXPECT_THAT(symbol, HasSubstr("RECTANGLE Normal -64 -56 64 56\n"));
+    EXPECT_THAT(symbol, HasSubstr("SYMATTR SpiceLine gain=100\n"));
+    EXPECT_THAT(symbol, HasSubstr("PIN -64 -16 LEFT 8\nPINATTR PinName in+\nPINATTR SpiceOrder 1\n"));
+    EXPECT_THAT(symbol, HasSubstr("PIN -64 16 LEFT 8\nPINATTR PinName in-\nPINATTR SpiceOrder 2\n"));
+    EXPECT_THAT(symbol, HasSubstr("PIN 64 -32 RIGHT 8\nPINATTR PinName out\n"));
+    EXPECT_THAT(symbol, HasSubstr("PIN 64 0 RIGHT 8\nPINATTR PinName vcc\n"));
+    EXPECT_THAT(symbol, HasSubstr("PIN 64 32 RIGHT 8\nPINATTR PinName vee\nPINATTR SpiceOrder 5\n"));
+    TheWorkspace().Close(view.GetDocument());
+  }
+}
+
+TEST_F(NetlistWindowTest, TheExpandedListingNeverReplacesItsNetlist) {
+  const std::string plain = folder.Write("plain.cir", "* deck\n.param r=2k\nR1 a 0 {r}\n.op\n.end\n");
+  Open(plain);
+  AnswerNextQuestion(Answer::kYes);
+  ExpectFileDialog(plain);
+  Execute(net_cmd::kExpandedListing);
+  EXPECT_THAT(messages, testing::Contains(HasSubstr("overwrite its own netlist")));
+  EXPECT_THAT(ReadFileBytes(plain), testing::Optional(HasSubstr(".param r=2k")));
+
+  // The file dialog cannot take double quotes, but the netlist's own name can hold them.
+  const std::string netlist = folder.Write("my deck's \"x\".cir", "* deck\n.param r=2k\nR1 a 0 {r}\n.op\n.end\n");
+  Open(netlist);
+  messages.clear();
+  const std::string listing = folder.PathOf("listing with blanks.sp");
+  ExpectFileDialog(listing);
+  Execute(net_cmd::kExpandedListing);
+  EXPECT_THAT(messages, IsEmpty());
+  EXPECT_TRUE(IsNonEmptyFile(listing));
+  EXPECT_EQ(TheWorkspace().ActiveDocument()->Path(), listing);
+}
+
+TEST_F(NetlistWindowTest, AnIncludedFileOpensWithoutATitleLine) {
+  folder.Write("models.lib", ".model D1 D(Is=1e-14)\n* a comment\n");
+  CNetListView& view = OpenNetlist("top.cir", ".tran 1m\n.inc 'models.lib'\nR1 a b 1k ; x\n.end\n");
+  EXPECT_EQ(view.Lines().GetColoring(0).body, LineCharClass::kComment);
+  const LineColoring element = view.Lines().GetColoring(2);
+  EXPECT_EQ(element.ClassAt(9), LineCharClass::kNormal);
+  EXPECT_EQ(element.ClassAt(10), LineCharClass::kComment);
+  Click(view, view.PointOf({3, 1}));
+  ASSERT_TRUE(IsEnabled(net_cmd::kOpenInclude));
+  Execute(net_cmd::kOpenInclude);
+  auto& library = ActiveView<CNetListView>();
+  EXPECT_EQ(library.GetDocument().Path(), folder.PathOf("models.lib"));
+  EXPECT_EQ(library.Lines().GetColoring(0).body, LineCharClass::kDotCommand);
+  SaveShot(Frame(), "included_library");
+  Click(view, view.PointOf({3, 2}));
+  EXPECT_FALSE(IsEnabled(net_cmd::kOpenInclude));
+}
+
+TEST_F(NetlistWindowTest, GoToLineFindAndTabWidthUseTheirDialogs) {
+  CNetListView& view = OpenNetlist("find.cir", "* find\nR1 a b 1k\nR2 b c 1k\n\tC1 c 0 1u\n");
+  ExpectDialog("Enter Line Number", [](DialogDriver& dialog) {
+    SaveShot(dialog.Window(), "go_to_line");
+    dialog.SetText("Line number:", "3");
+    dialog.Ok();
+  });
+  PressKey("Ctrl+G");
+  EXPECT_EQ(view.Editor().Caret(), (TextPosition{0, 2}));
+  view.FindNext("r2");
+  EXPECT_EQ(view.Editor().SelectedText(), "R2");
+  ExpectDialog("Set Tabs", [](DialogDriver& dialog) {
+    SaveShot(dialog.Window(), "set_tabs");
+    dialog.SetText("Tabstop width:", "61");
+    dialog.Ok();
+    dialog.SetText("Tabstop width:", "8");
+    dialog.Ok();
+  });
+  Execute(text_cmd::kTabstopWidth);
+  EXPECT_EQ(LiveSettings().tabStopWidth, 8);
+  EXPECT_GT(view.PointOf({1, 3}).x, view.PointOf({0, 3}).x + 40);
+}
+
+TEST_F(NetlistWindowTest, ALibraryWindowKeepsItsTitleLineAndPrintsItsPath) {
+  Open(folder.Write("my.dio", ".model D1 D(Is=1e-14)\n.model D2 D(Is=2e-14)\n"));
+  auto& view = ActiveView<CTextlibView>();
+  EXPECT_EQ(view.Lines().GetColoring(0).body, LineCharClass::kComment);
+  EXPECT_EQ(view.Lines().GetColoring(1).body, LineCharClass::kDotCommand);
+  SaveShot(Frame(), "library_window");
+}
+
+}  // namespace
+}  // namespace orvane
