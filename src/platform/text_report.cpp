@@ -1,12 +1,55 @@
 #include "platform/text_report.h"
 
+#include <QDialog>
 #include <QFontDatabase>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTextBlock>
 
+#include "foundation/paths.h"
+#include "foundation/text.h"
+#include "platform/find_dialog.h"
 #include "platform/form.h"
 #include "platform/qt_bridge.h"
 
 namespace orvane {
+namespace {
+
+// Forward from the selection, ignoring case; the caret goes to the end when the text is not found again.
+void FindInReport(QPlainTextEdit& edit, std::string& searched) {
+  if (!AskFindText(searched) || searched.empty()) return;
+  const std::string text = FromQt(edit.toPlainText());
+  QTextCursor cursor = edit.textCursor();
+  const QString before = edit.toPlainText().left(cursor.selectionEnd());
+  size_t from = before.toStdString().size();
+  if (from >= text.size()) from = 0;
+  const size_t found = FindNoCase(text, searched, from);
+  if (found == kNotFound) {
+    cursor.movePosition(QTextCursor::End);
+  } else {
+    const int start = static_cast<int>(QString::fromStdString(text.substr(0, found)).size());
+    cursor.setPosition(start);
+    cursor.setPosition(start + static_cast<int>(ToQt(searched).size()), QTextCursor::KeepAnchor);
+  }
+  edit.setTextCursor(cursor);
+}
+
+std::string CaretLine(const QPlainTextEdit& edit) {
+  return std::string(TrimBlanks(FromQt(edit.textCursor().block().text())));
+}
+
+bool HasSteppedMeasurements(std::string_view text) {
+  const size_t step = text.find(".step ");
+  return step != std::string_view::npos && text.find("\nMeasurement: ", step) != std::string_view::npos;
+}
+
+}  // namespace
+
+TextReportTools& TheTextReportTools() {
+  static TextReportTools tools;
+  return tools;
+}
 
 void ShowTextReport(const TextReport& report) {
   FormDialog dialog(report.path.empty() ? report.title : report.title + ": " + report.path);
@@ -19,6 +62,43 @@ void ShowTextReport(const TextReport& report) {
   dialog.Add(text);
   dialog.SetButtons("", "Close");
   dialog.SetResizable();
+
+  std::string searched;
+  const auto find = [&] { FindInReport(*text, searched); };
+  QObject::connect(new QShortcut(QKeySequence::Find, text), &QShortcut::activated, text, find);
+  const std::string folder = report.folder.empty() ? StripFileName(report.path) : report.folder;
+  text->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(text, &QWidget::customContextMenuRequested, text, [&](const QPoint& point) {
+    // The commands act on the clicked line.
+    if (!text->textCursor().hasSelection()) text->setTextCursor(text->cursorForPosition(point));
+    const TextReportTools& tools = TheTextReportTools();
+    QMenu menu(text);
+    menu.addAction("&Find\tCtrl+F", find);
+    const auto done = [&](bool closes) {
+      if (closes) dialog.Cancel();
+    };
+    if (report.isErrorLog && tools.plotSteppedMeasurements) {
+      menu.addAction("&Plot .step'ed .meas data", [&] { tools.plotSteppedMeasurements(report.path); })
+          ->setEnabled(HasSteppedMeasurements(report.text));
+    }
+    if (report.isNetlist) {
+      if (tools.editAsNetlist) {
+        menu.addAction("&Edit as Independent Netlist", [&] { done(tools.editAsNetlist(report.text, report.path)); });
+      }
+      if (tools.expandListing) {
+        menu.addAction("&Generate Expanded Listing", [&] { done(tools.expandListing(report.path)); })
+            ->setEnabled(!report.path.empty());
+      }
+      if (tools.includeArgument && tools.openIncludedFile) {
+        const std::string argument = tools.includeArgument(CaretLine(*text));
+        menu.addAction("&Open .inc/.lib File", [&] { done(tools.openIncludedFile(argument, folder)); })
+            ->setEnabled(!argument.empty());
+      }
+    }
+    menu.addSeparator();
+    menu.addAction("&Close", [&] { dialog.Cancel(); });
+    menu.exec(text->mapToGlobal(point));
+  });
   dialog.Run();
 }
 

@@ -128,7 +128,11 @@ void SchematicRuns::ShowNetlist() {
   if (!path) return;
   const std::optional<DecodedText> netlist = ReadTextFile(*path);
   if (!netlist) return MsgBoxF("Trouble reading netlist file: \"%s\"", *path);
-  ShowTextReport({.title = "SPICE Netlist", .text = netlist->text, .path = *path});
+  ShowTextReport({.title = "SPICE Netlist",
+                  .text = netlist->text,
+                  .path = *path,
+                  .isNetlist = true,
+                  .folder = Doc().Path().empty() ? "" : StripFileName(Doc().Path())});
 }
 
 void SchematicRuns::ShowErrorLog() { ShowLogFile(controller_.LogPath()); }

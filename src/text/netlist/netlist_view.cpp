@@ -19,6 +19,7 @@
 #include "schematic/files/symbol_library.h"
 #include "settings/settings.h"
 #include "text/netlist/netlist_tools.h"
+#include "waveform/meas/stepped_meas.h"
 
 namespace orvane {
 namespace {
@@ -88,6 +89,42 @@ std::optional<std::string> DownloadIncludedFile(const std::string& argument, con
     return std::nullopt;
   }
   return target;
+}
+
+// The netlist's path less ".net", or else with ".cir" added.
+std::string IndependentNetlistPath(const std::string& path) {
+  if (path.empty()) return path;
+  return path.size() > 4 && IsSuffixNoCase(".net", path) ? path.substr(0, path.size() - 4) + ".cir" : path + ".cir";
+}
+
+bool EditAsIndependentNetlist(const std::string& text, const std::string& path) {
+  const std::optional<std::string> chosen =
+      AskSavePath({.path = IndependentNetlistPath(path),
+                   .filters = {{"NetList Files (*.cir)", "*.cir"}, {"ASCII Files (*.txt)", "*.txt"}, kAllFiles}});
+  if (!chosen) return false;
+  if (Document* open = TheWorkspace().FindOpenDocument(*chosen); open && !TheWorkspace().CloseAsking(*open))
+    return false;
+  if (!SaveFile(*chosen, text)) {
+    MsgBoxF("Could not create file \"%s\"", *chosen);
+    return false;
+  }
+  return OpenAsNetlist(*chosen, true) != nullptr;
+}
+
+void PlotSteppedMeasurements(const std::string& logPath) {
+  if (const Status written = WriteSteppedMeasRawOfLog(logPath); !written) return MsgBoxF("%s", written.Message());
+  if (FileExists(logPath + ".raw")) TheWorkspace().Open(DocumentKind::kWaveform, logPath + ".raw");
+}
+
+void LendTextReportTools() {
+  TextReportTools& tools = TheTextReportTools();
+  tools.plotSteppedMeasurements = PlotSteppedMeasurements;
+  tools.editAsNetlist = EditAsIndependentNetlist;
+  tools.expandListing = [](const std::string& path) { return GenerateExpandedListingOf(path); };
+  tools.includeArgument = [](const std::string& line) { return IncludeFileArgument(line); };
+  tools.openIncludedFile = [](const std::string& argument, const std::string& folder) {
+    return OpenIncludedFile(argument, folder);
+  };
 }
 
 }  // namespace
@@ -214,19 +251,25 @@ void CNetListView::OpenIncludeFile() {
   if (!argument.empty()) OpenIncludedFile(argument, StripFileName(Doc().Path()));
 }
 
-void GenerateExpandedListingOf(const std::string& netlistPath) {
+bool GenerateExpandedListingOf(const std::string& netlistPath) {
   const std::optional<std::string> chosen =
       AskSavePath({.path = ProposedListingPath(netlistPath),
                    .filters = {kNetlistFilters[0], {"ASCII Files (*.txt)", "*.txt"}, kAllFiles}});
-  if (!chosen) return;
+  if (!chosen) return false;
   const std::string output(TrimBlanks(*chosen));
-  if (IsSameFile(output, netlistPath))
-    return MsgBoxF("The expanded listing would overwrite its own netlist:\n%s", netlistPath);
-  if (Document* open = TheWorkspace().FindOpenDocument(output); open && !TheWorkspace().CloseAsking(*open)) return;
+  if (IsSameFile(output, netlistPath)) {
+    MsgBoxF("The expanded listing would overwrite its own netlist:\n%s", netlistPath);
+    return false;
+  }
+  if (Document* open = TheWorkspace().FindOpenDocument(output); open && !TheWorkspace().CloseAsking(*open))
+    return false;
 
   // The listing is written beside its target, which it replaces only when the run has succeeded.
   const std::string temporary = MakeTempFileName(StripFileName(output), "listing") + ".sp";
-  if (!SaveFile(temporary, "")) return MsgBoxF("Could not create file \"%s\"", output);
+  if (!SaveFile(temporary, "")) {
+    MsgBoxF("Could not create file \"%s\"", output);
+    return false;
+  }
   QProcess batch;
   batch.setProgram(ToQt(JoinPath(InstallFolder(), "zorb3")));
   batch.setArguments({"-b", ToQt(netlistPath), "-ParseOnly", ToQt(temporary)});
@@ -241,21 +284,25 @@ void GenerateExpandedListingOf(const std::string& netlistPath) {
   if (!succeeded || std::rename(temporary.c_str(), output.c_str()) != 0) {
     RemoveFile(temporary);
     const std::string said(TrimBlanks(FromQt(QString::fromLocal8Bit(batch.readAll()))));
-    return MsgBoxF("Could not generate the expanded listing \"%s\"%s", output, said.empty() ? "" : "\n\n" + said);
+    MsgBoxF("Could not generate the expanded listing \"%s\"%s", output, said.empty() ? "" : "\n\n" + said);
+    return false;
   }
-  OpenAsNetlist(output, true);
+  return OpenAsNetlist(output, true) != nullptr;
 }
 
-void OpenIncludedFile(const std::string& argument, const std::string& folder) {
+bool OpenIncludedFile(const std::string& argument, const std::string& folder) {
   std::optional<std::string> path;
   if (IsPrefixNoCase("http:", argument)) {
     path = DownloadIncludedFile(argument, folder);
-    if (!path) return;
+    if (!path) return false;
   } else {
     path = ExtractLibraryDir(argument, folder);
   }
-  if (!path || !FileExists(*path)) return MsgBoxF("Trouble finding file \"%s\"", argument);
-  OpenAsNetlist(*path, false);
+  if (!path || !FileExists(*path)) {
+    MsgBoxF("Trouble finding file \"%s\"", argument);
+    return false;
+  }
+  return OpenAsNetlist(*path, false) != nullptr;
 }
 
 // The window's kind.
@@ -273,6 +320,7 @@ ShortcutTable& NetlistShortcuts() {
 }
 
 DocumentTemplate NetlistTemplate() {
+  LendTextReportTools();
   // clang-format off
   return {.kind = DocumentKind::kNetlist,
           .makeDocument = [] { return std::make_unique<CNetListDoc>(); },

@@ -60,10 +60,10 @@ DocumentTemplate NetlistTemplate();
 ShortcutTable& NetlistShortcuts();
 
 // Runs the program on the netlist in batch mode, which writes the listing; asks for the listing's name first.
-// The listing then opens in a netlist window.
-void GenerateExpandedListingOf(const std::string& netlistPath);
+// The listing then opens in a netlist window. False when it does not.
+bool GenerateExpandedListingOf(const std::string& netlistPath);
 // Opens the file that an include statement names, fetching it first when it is a web address. `folder` is the
 // including file's.
-void OpenIncludedFile(const std::string& argument, const std::string& folder);
+bool OpenIncludedFile(const std::string& argument, const std::string& folder);
 
 }  // namespace orvane
