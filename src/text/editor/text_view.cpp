@@ -104,7 +104,7 @@ std::vector<std::string> WrapForPrinting(std::string_view line, double available
     std::string piece = pieces.empty() ? "" : "+ ";
     const size_t lead = piece.size();
     size_t taken = 0;
-    while (taken < rest.size() && width(piece) < available) {
+    while (taken < rest.size() && (taken == 0 || width(piece) < available)) {
       const size_t length = CharacterLength(rest, taken);
       piece.append(rest.substr(taken, length));
       taken += length;

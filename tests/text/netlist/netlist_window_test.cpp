@@ -1,8 +1,14 @@
 #include "text/netlist/netlist_view.h"
 
+#include <QPlainTextEdit>
+#include <QTextBlock>
+
 #include "foundation/files.h"
 #include "foundation/paths.h"
 #include "launch/control/simulation_thread.h"
+#include "platform/clipboard.h"
+#include "platform/text_report.h"
+#include "support/loopback_server.h"
 #include "text/netlist/textlib_view.h"
 #include "viewer/raw_doc.h"
 #include "viewer/waveform_template.h"
@@ -228,6 +234,95 @@ TEST_F(NetlistWindowTest, ALibraryWindowKeepsItsTitleLineAndPrintsItsPath) {
   EXPECT_EQ(view.Lines().GetColoring(0).body, LineCharClass::kComment);
   EXPECT_EQ(view.Lines().GetColoring(1).body, LineCharClass::kDotCommand);
   SaveShot(Frame(), "library_window");
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(NetlistWindowTest, ADownloadedLibraryReplacesNoFileUnasked) {
+  const LoopbackServer server({{"/x.lib", HttpResponse(200, ".model XD D(Is=1n)\n")}});
+  const std::string mine = folder.Write("x.lib", "* mine\n");
+  CNetListView& view = OpenNetlist(
+      "web.cir", "* web\n.lib " + server.Url("/x.lib") + "\n.inc " + server.Url("/missing.lib") + "\n.end\n");
+  Click(view, view.PointOf({2, 1}));
+  AnswerNextQuestion(Answer::kNo);
+  Execute(net_cmd::kOpenInclude);
+  EXPECT_THAT(messages, ElementsAre(HasSubstr("Do you wish to overwrite?")));
+  EXPECT_EQ(ReadFileBytes(mine), "* mine\n");
+  EXPECT_EQ(TheWorkspace().ActiveDocument()->Path(), mine);
+  TheWorkspace().Close(*TheWorkspace().ActiveDocument());
+
+  messages.clear();
+  AnswerNextQuestion(Answer::kYes);
+  Click(view, view.PointOf({2, 1}));
+  Execute(net_cmd::kOpenInclude);
+  EXPECT_EQ(ReadFileBytes(mine), ".model XD D(Is=1n)\n");
+  TheWorkspace().Close(*TheWorkspace().ActiveDocument());
+
+  messages.clear();
+  Click(view, view.PointOf({2, 2}));
+  Execute(net_cmd::kOpenInclude);
+  EXPECT_THAT(messages, testing::Contains(HasSubstr("Trouble downloading")));
+  EXPECT_FALSE(FileExists(folder.PathOf("missing.lib")));
+  EXPECT_THAT(ListFolder(folder.Path()),
+              testing::Not(testing::Contains(testing::Field(&FolderEntry::name, testing::StartsWith("download")))));
+}
+
+TEST_F(NetlistWindowTest, TheMouseSelectsWordsAndLinesAndTheRightButtonOffersTheNetlistCommands) {
+  CNetListView& view = OpenNetlist("mouse.cir", "* mouse\n.tran 1m\nB1 x 0 V=V(out)\n");
+  DoubleClick(view, view.PointOf({13, 2}) + PixelPoint{1, 3});
+  EXPECT_EQ(view.Editor().SelectedText(), "out");
+  Drag(view, view.PointOf({0, 1}) + PixelPoint{1, 3}, view.PointOf({2, 2}) + PixelPoint{1, 3});
+  EXPECT_EQ(view.Editor().SelectedText(), ".tran 1m\nB1");
+  ExpectPopupMenu({"Copy"});
+  RightClick(view, view.PointOf({0, 0}) + PixelPoint{1, 3});
+  EXPECT_EQ(GetClipboardText(), ".tran 1m\nB1");
+  Click(view, view.PointOf({3, 2}) + PixelPoint{1, 3}, kShift);
+  EXPECT_EQ(view.Editor().SelectedText(), ".tran 1m\nB1 ");
+}
+
+TEST_F(NetlistWindowTest, ANetlistShownAsTextLendsTheToolsOfTheNetlistWindow) {
+  folder.Write("parts.lib", ".model D1 D\n");
+  const std::string netlist = folder.Write("shown.net", "* shown\n.inc parts.lib\nR1 a 0 1\n.op\n.end\n");
+  ExpectDialog("SPICE Netlist: " + netlist, [](DialogDriver& dialog) { SaveShot(dialog.Window(), "netlist_report"); });
+  ShowTextReport({.title = "SPICE Netlist", .text = *ReadFileBytes(netlist), .path = netlist, .isNetlist = true});
+
+  const TextReportTools& tools = TheTextReportTools();
+  EXPECT_EQ(tools.includeArgument(".inc parts.lib"), "parts.lib");
+  EXPECT_EQ(tools.includeArgument("R1 a 0 1"), "");
+  ASSERT_TRUE(tools.openIncludedFile("parts.lib", folder.Path()));
+  EXPECT_EQ(TheWorkspace().ActiveDocument()->Path(), folder.PathOf("parts.lib"));
+  ExpectFileDialog(folder.PathOf("copy.cir"));
+  ASSERT_TRUE(tools.editAsNetlist("* copy\n", netlist));
+  EXPECT_EQ(ReadFileBytes(folder.PathOf("copy.cir")), "* copy\n");
+  EXPECT_THAT(messages, IsEmpty());
+}
+
+TEST(PrintingTest, LongLinesBreakAtBlanksAndSingleEqualsIntoContinuations) {
+  const auto width = [](std::string_view text) { return static_cast<double>(text.size()); };
+  EXPECT_THAT(WrapForPrinting("R1 a b 1k   ", 40, width), ElementsAre("R1 a b 1k"));
+  EXPECT_THAT(WrapForPrinting("XU1 in out vcc vee opamp params: gain=100 gbw==1", 30, width),
+              ElementsAre("XU1 in out vcc vee opamp", "+ params: gain=100 gbw==1"));
+  EXPECT_THAT(WrapForPrinting(std::string(50, 'x'), 21, width),
+              ElementsAre(std::string(20, 'x'), "+ " + std::string(18, 'x'), "+ " + std::string(12, 'x')));
+  EXPECT_THAT(WrapForPrinting("abc", 0.5, width), ElementsAre("a", "+ b", "+ c"));
+  EXPECT_TRUE(IsWrapPoint("a=b", 1));
+  EXPECT_FALSE(IsWrapPoint("a==b", 1));
+  EXPECT_FALSE(IsWrapPoint("a==b", 2));
+}
+
+TEST(FontTextTest, TheSettingKeepsFaceSizeAndWeight) {
+  Font font;
+  ASSERT_TRUE(ParseFontText("-13.0.0.0.400.0.0.0.0.3.2.1.49.Courier\xC2\xAFNew", font));
+  EXPECT_EQ(font, (Font{.face = "Courier New", .size = 13}));
+  const Font bold{.face = "DejaVu Sans Mono", .size = 16, .bold = true};
+  ASSERT_TRUE(ParseFontText(FormatFontText(bold), font));
+  EXPECT_EQ(font, bold);
+  EXPECT_FALSE(ParseFontText("", font));
+  EXPECT_FALSE(ParseFontText("-13.0.0", font));
 }
 
 }  // namespace
