@@ -4,6 +4,7 @@
 #include <QTextBlock>
 
 #include "foundation/files.h"
+#include "foundation/format.h"
 #include "foundation/paths.h"
 #include "launch/control/simulation_thread.h"
 #include "platform/clipboard.h"
@@ -299,6 +300,31 @@ TEST_F(NetlistWindowTest, ANetlistShownAsTextLendsTheToolsOfTheNetlistWindow) {
   ASSERT_TRUE(tools.editAsNetlist("* copy\n", netlist));
   EXPECT_EQ(ReadFileBytes(folder.PathOf("copy.cir")), "* copy\n");
   EXPECT_THAT(messages, IsEmpty());
+}
+
+TEST_F(NetlistWindowTest, PrintedPagesCarryTheTitleAndWrapLongLines) {
+  std::string text = "* printed\n";
+  for (int i = 0; i < 150; ++i) text += Format("R%d n%d n%d 1k\n", i, i, i + 1);
+  text += "XU1 " + std::string(400, 'a') + " params: gain=100\n";
+  CNetListView& view = OpenNetlist("printed.cir", text);
+  Picture page({2400, 3000});
+  int pages = 0;
+  page.Draw([&](Canvas& canvas) { pages = view.PageCount(canvas); }, Surface::kPrinter);
+  EXPECT_EQ(pages, 3);
+  for (int index = 0; index < pages; ++index) {
+    Picture printed({2400, 3000});
+    printed.Draw([&](Canvas& canvas) { view.PrintPage(canvas, index); }, Surface::kPrinter);
+    EXPECT_GT(printed.Count(kBlack), 1000);
+    if (const char* shots = std::getenv("ORVANE_SHOTS"); shots && index == pages - 1)
+      printed.SavePng(JoinPath(shots, "printed_page.png"));
+  }
+}
+
+TEST_F(NetlistWindowTest, ARunNeverWritesItsResultsOverItsNetlist) {
+  OpenNetlist("deck.log", "* deck\nR1 a 0 1\n.op\n.end\n");
+  Execute(cmd::kRun);
+  EXPECT_THAT(messages, ElementsAre(HasSubstr("would overwrite its input deck")));
+  EXPECT_THAT(ReadFileBytes(folder.PathOf("deck.log")), testing::Optional(HasSubstr("R1 a 0 1")));
 }
 
 TEST(PrintingTest, LongLinesBreakAtBlanksAndSingleEqualsIntoContinuations) {
