@@ -10,6 +10,7 @@
 #include "foundation/text.h"
 #include "platform/clipboard.h"
 #include "platform/form.h"
+#include "platform/picture.h"
 #include "platform/qt_bridge.h"
 #include "platform/standard_commands.h"
 #include "platform/workspace.h"
@@ -177,11 +178,38 @@ void CSpiceEditView::SetTextFont(const Font& font) {
   Invalidate();
 }
 
+namespace {
+
+// Rows are as high as the ink of capitals with marks above and letters with descenders, from the top of the font.
+int InkHeight(const Font& font) {
+  constexpr std::string_view kSample = "A\u00C5Z\u00C7ygjA\u00C5Z\u00C7ygj";
+  const PixelSize extent = MeasureText(font, kSample);
+  if (extent.width < 4 || extent.height < 2) return extent.height;
+  Picture picture({2 * extent.width, 2 * extent.height});
+  picture.Draw([&](Canvas& canvas) {
+    canvas.SetFont(font);
+    canvas.SetTextColor(kBlack);
+    canvas.DrawText({0, 0}, kSample);
+  });
+  const auto hasInk = [&](int y) {
+    for (int x = 0; x < extent.width - 2; ++x) {
+      const Color pixel = picture.At({x, y});
+      if (pixel.red < 128 && pixel.green < 128 && pixel.blue < 128) return true;
+    }
+    return false;
+  };
+  int height = extent.height;
+  while (height > 1 && !hasInk(height - 1)) --height;
+  return height;
+}
+
+}  // namespace
+
 void CSpiceEditView::MeasureFont() {
   asciiAdvance_.fill(-1);
   otherAdvance_.clear();
   const FontMetrics metrics = orvane::MeasureFont(font_);
-  lineHeight_ = std::max(metrics.Height(), 1);
+  lineHeight_ = std::max(InkHeight(font_), 1);
   charWidth_ = std::max(static_cast<int>(std::lround(metrics.averageWidth)), 1);
   spaceWidth_ = TextAdvance(font_, " ");
 }

@@ -11,7 +11,8 @@
 
 namespace orvane::text_cmd {
 
-inline constexpr Command kSelectAll{"Select &All", "Select the whole text", "", "Ctrl+A"};
+// Unlike Ctrl+A, which selects without scrolling, the command brings the end of the text into view.
+inline constexpr Command kSelectAll{"Select &All", "Select the whole text"};
 inline constexpr Command kGoToLine{"Go to line No.", "Move the caret to a line", ""};
 inline constexpr Command kTabstopWidth{"Tabstop Width", "Set the width of tab stops"};
 inline constexpr Command kSetFont{"Set F&ont...", "Choose the font of text windows"};

@@ -353,3 +353,45 @@ TEST(FontTextTest, TheSettingKeepsFaceSizeAndWeight) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(NetlistWindowTest, KeysPageThroughTheTextAndTheFontDialogCanBeCancelled) {
+  std::string text = "* pages\n";
+  for (int i = 0; i < 200; ++i) text += Format("R%d a b 1k\n", i);
+  CNetListView& view = OpenNetlist("pages.cir", text);
+  EXPECT_GT(view.LineHeight(), 8);
+  PressKey("Pg Dn");
+  const int page = view.Editor().Caret().line;
+  EXPECT_GT(page, 10);
+  EXPECT_EQ(view.FirstLine(), page);
+  PressKey("Ctrl+End");
+  EXPECT_EQ(view.Editor().Caret(), (TextPosition{0, 201}));
+  EXPECT_GT(view.FirstLine(), 150);
+  TurnWheel(view, {100, 100}, 2);
+  PressKey("Ctrl+Home");
+  EXPECT_EQ(view.FirstLine(), 0);
+  PressKey("Ctrl+A");
+  EXPECT_EQ(view.Editor().SelectionEnd(), (TextPosition{0, 201}));
+  EXPECT_EQ(view.FirstLine(), 0);
+
+  const std::string font = LiveSettings().netlistFont;
+  ExpectDialog("Font", [](DialogDriver& dialog) {
+    SaveShot(dialog.Window(), "set_font");
+    dialog.Cancel();
+  });
+  Execute(text_cmd::kSetFont);
+  EXPECT_EQ(LiveSettings().netlistFont, font);
+}
+
+TEST_F(NetlistWindowTest, ANetlistOpenedToRunRunsAtOnce) {
+  Open(folder.Write("now.cir", "* now\nR1 a 0 1\nI1 0 a 1\nC1 a 0 1u\n.tran 1m\n.end\n"));
+  TheWorkspace().Close(*TheWorkspace().ActiveDocument());
+  TheWorkspace().Open(DocumentKind::kNetlist, folder.PathOf("now.cir"), {.runWhenShown = true});
+  AwaitEnd();
+  EXPECT_TRUE(IsNonEmptyFile(folder.PathOf("now.raw")));
+}
+
+}  // namespace
+}  // namespace orvane
