@@ -5,6 +5,7 @@
 
 #include "foundation/files.h"
 #include "foundation/format.h"
+#include "foundation/library_cipher.h"
 #include "foundation/paths.h"
 #include "launch/control/simulation_thread.h"
 #include "platform/clipboard.h"
@@ -235,6 +236,10 @@ TEST_F(NetlistWindowTest, ALibraryWindowKeepsItsTitleLineAndPrintsItsPath) {
   EXPECT_EQ(view.Lines().GetColoring(0).body, LineCharClass::kComment);
   EXPECT_EQ(view.Lines().GetColoring(1).body, LineCharClass::kDotCommand);
   SaveShot(Frame(), "library_window");
+
+  const std::string secret = folder.Write("secret.lib", EncipherLibrary(".model D9 D\n", ""));
+  EXPECT_EQ(TheWorkspace().Open(DocumentKind::kNetlist, secret), nullptr);
+  EXPECT_THAT(messages, ElementsAre("Can't open binary file \"" + secret + "\""));
 }
 
 }  // namespace
