@@ -156,6 +156,11 @@ CNetListView::CNetListView(CNetListDoc& document)
 
 void CNetListView::AddCommands() {
   CommandMap& commands = Commands();
+  // A paused run resumes before it can be halted.
+  const CommandHandler halt = *commands.Find(cmd::kHalt);
+  commands.On(cmd::kHalt, [halt] { halt.Execute(); }).EnabledIf([this] {
+    return controller_.IsRunning() && !controller_.IsPaused();
+  });
   commands.On(net_cmd::kCreateSymbol, [this] { CreateSymbol(); }).EnabledIf([this] { return CaretIsOnSubckt(); });
   commands.On(net_cmd::kExpandedListing, [this] { GenerateExpandedListing(); });
   commands.On(net_cmd::kOpenInclude, [this] { OpenIncludeFile(); }).EnabledIf([this] {

@@ -88,6 +88,10 @@ TEST_F(NetlistWindowTest, EditsAreSavedBeforeTheRunAndHaltEndsIt) {
   EXPECT_THAT(ReadFileBytes(view.GetDocument().Path()),
               testing::Optional(HasSubstr("C1 out 0 1u\n.tran 0 1000 0 1u\n.end\n")));
   ASSERT_TRUE(WaitFor([&] { return view.Controller().Waveform() && view.Controller().Waveform()->PointCount() > 10; }));
+  Execute(cmd::kPause);
+  EXPECT_FALSE(IsEnabled(cmd::kHalt));
+  EXPECT_TRUE(IsEnabled(cmd::kRun));
+  Execute(cmd::kRun);
   EXPECT_TRUE(IsEnabled(cmd::kHalt));
   PressKey("Ctrl+H");
   AwaitEnd();
