@@ -260,9 +260,45 @@ void SheetView::OnWheel(const MouseEvent& event, int notches) {
 }
 
 bool SheetView::OnKeyDown(const KeyEvent& event) {
-  if (event.key == kKeyEscape) EndActiveMode();
+  if (event.key == kKeyEscape) {
+    EndActiveMode();
+  } else if (event.key == kKeyReturn && lastMouse_) {
+    ClickWhereThePointerIs();
+    return true;
+  } else if (event.key >= kKeyLeft && event.key <= kKeyDown && lastMouse_) {
+    StepPointer(event);
+    return true;
+  }
   OnKeyUp(event);
   return event.key == kKeyEscape;
+}
+
+// Enter clicks, so that a tool can be worked from the keyboard alone.
+void SheetView::ClickWhereThePointerIs() {
+  MouseEvent event = *lastMouse_;
+  event.leftHeld = false;
+  event.button = MouseButton::kNone;
+  OnMouseMove(event);
+  event.button = MouseButton::kLeft;
+  event.leftHeld = true;
+  OnMouseDown(event);
+  event.leftHeld = false;
+  OnMouseUp(event);
+  event.button = MouseButton::kNone;
+  OnMouseMove(event);
+}
+
+// An arrow moves the pointer by a pixel, by 10 with Ctrl or Shift, and by 100 with both.
+void SheetView::StepPointer(const KeyEvent& key) {
+  const int step = key.modifiers.ctrl && key.modifiers.shift ? 100 : key.modifiers.ctrl || key.modifiers.shift ? 10 : 1;
+  const PixelPoint steps[] = {{-step, 0}, {0, -step}, {step, 0}, {0, step}};
+  const PixelRect client = ClientRect();
+  MouseEvent event = *lastMouse_;
+  event.button = MouseButton::kNone;
+  const PixelPoint to = event.point + steps[key.key - kKeyLeft];
+  event.point = {std::clamp(to.x, client.left, client.right - 1), std::clamp(to.y, client.top, client.bottom - 1)};
+  MovePointer(event.point);
+  OnMouseMove(event);
 }
 
 void SheetView::OnKeyUp(const KeyEvent& event) {

@@ -87,6 +87,8 @@ class SheetView : public CanvasView {
   PointerEvent EventOf(const MouseEvent& event) const { return {event, Mapping()}; }
   void EndActiveMode();
   bool DragSheet(const MouseEvent& event);
+  void ClickWhereThePointerIs();
+  void StepPointer(const KeyEvent& key);
   void ScrollAtEdge(const MouseEvent& event);
   void ShowViewport();
   void ShowHint(const PointerEvent& event, const PointerMode& mode);

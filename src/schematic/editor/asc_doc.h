@@ -44,6 +44,10 @@ class CAscDoc : public Document, public HierarchyRole, public WaveformSource {
   bool CanRedo() const { return history_.CanRedo(); }
   void Undo();
   void Redo();
+  // Counts the edits, undos and redos, so that others can tell whether the sheet has changed since they looked.
+  int EditCount() const { return editCount_; }
+  // Takes back the last edit, which no Redo brings back.
+  void RevertLastEdit();
 
   // The netlist of the hierarchy, or of this block alone. None after a problem, which has been reported.
   std::optional<std::string> MakeNetlist();
@@ -87,6 +91,7 @@ class CAscDoc : public Document, public HierarchyRole, public WaveformSource {
   SchematicSheet sheet_;
   UndoSnapshotStack<SchematicSheet> history_;
   std::optional<BlockContext> block_;
+  int editCount_ = 0;
 };
 
 // After a symbol file has been written: the cache reads it anew, and every open schematic follows.

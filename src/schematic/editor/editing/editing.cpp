@@ -1,24 +1,225 @@
 #include "schematic/editor/editing/editing.h"
 
+#include "databases/editors/edit_component.h"
+#include "foundation/messages.h"
+#include "foundation/text.h"
+#include "platform/line_style.h"
 #include "platform/standard_commands.h"
+#include "schematic/drawing/schematic_style.h"
 #include "schematic/editor/asc_view.h"
 #include "schematic/editor/choice_dialogs.h"
+#include "schematic/editor/editing/drawing_modes.h"
+#include "schematic/editor/editing/edit_modes.h"
+#include "schematic/editor/schematic_commands.h"
+#include "schematic/editor/schematic_template.h"
+#include "schematic/files/analysis_directives.h"
+#include "schematic/files/instance.h"
 #include "schematic/files/instance_results.h"
+#include "schematic/files/sheet_elements.h"
+#include "schematic/files/window_placement.h"
+#include "text/dialogs/text_dialogs.h"
+#include "viewer/dialogs/add_traces_dialog.h"
 
 namespace orvane {
+namespace {
+
+using namespace sch_cmd;
+
+void PlaceLibraryPart(CAscView& view, const std::string& name) {
+  if (const SymbolData* symbol = FindSymbolToPlace(view, name))
+    view.StartExclusiveTool(std::make_shared<PlaceComponentMode>(view, *symbol));
+}
+
+TurningMode* TurningTool(const CAscView& view) { return dynamic_cast<TurningMode*>(view.Tool()); }
+
+void DeleteNet(CAscView& view) {
+  const std::string net = view.LastRightClick().net;
+  view.Doc().Edit([&](SchematicSheet& sheet) {
+    std::erase_if(sheet.wires, [&](const SchWire& wire) { return EqualsNoCase(wire.net, net); });
+    std::erase_if(sheet.flags, [&](const SchFlag& flag) { return EqualsNoCase(flag.name, net); });
+  });
+  CAscView::HighlightNet({});
+  view.Invalidate();
+}
+
+void ChooseLineStyle() {
+  const std::optional<LineStyleAnswer> answer =
+      AskLineStyle(DefaultLineStyle(), false, SchematicColorOf(SchematicColor::kComponentBody),
+                   SchematicColorOf(SchematicColor::kBackground));
+  if (answer) DefaultLineStyle() = answer->style;
+}
+
+// The style of a shape, or the shape itself away.
+bool EditShapeAt(CAscView& view, SheetPoint point) {
+  const std::optional<GraphicHit> hit = FindShapeNear(view.Doc().Sheet(), point);
+  if (!hit) return false;
+  const auto styleOf = [&](SchematicSheet& sheet) -> ShapeStyle& {
+    switch (hit->kind) {
+      case GraphicKind::kLine: return sheet.lines[hit->index].lineStyle;
+      case GraphicKind::kRectangle: return sheet.rectangles[hit->index].lineStyle;
+      case GraphicKind::kCircle: return sheet.circles[hit->index].lineStyle;
+      case GraphicKind::kArc: break;
+    }
+    return sheet.arcs[hit->index].lineStyle;
+  };
+  const ShapeStyle style = styleOf(view.Doc().UnrecordedSheet());
+  const std::optional<LineStyleAnswer> answer =
+      AskLineStyle(static_cast<PenStyle>(style), true, SchematicColorOf(SchematicColor::kComponentBody),
+                   SchematicColorOf(SchematicColor::kBackground));
+  if (!answer || (!answer->deleteRequested && static_cast<ShapeStyle>(answer->style) == style)) return true;
+  view.Doc().Edit([&](SchematicSheet& sheet) {
+    if (!answer->deleteRequested) {
+      styleOf(sheet) = static_cast<ShapeStyle>(answer->style);
+      return;
+    }
+    switch (hit->kind) {
+      case GraphicKind::kLine: sheet.lines.erase(sheet.lines.begin() + hit->index); break;
+      case GraphicKind::kRectangle: sheet.rectangles.erase(sheet.rectangles.begin() + hit->index); break;
+      case GraphicKind::kCircle: sheet.circles.erase(sheet.circles.begin() + hit->index); break;
+      case GraphicKind::kArc: sheet.arcs.erase(sheet.arcs.begin() + hit->index); break;
+    }
+  });
+  return true;
+}
+
+void EditSheetText(CAscView& view, std::size_t index, bool ctrl) {
+  SchText text = view.Doc().Sheet().texts[index];
+  const bool isSingleAnalysis = text.isDirective && text.text.find('\n') == std::string::npos &&
+                                ClassifyAnalysisDirective(text.text) != AnalysisDirective::kNone;
+  bool accepted = false;
+  if (isSingleAnalysis && !ctrl) {
+    std::string command = text.text;
+    accepted = view.SimCommandDialog().Edit(command) && command != text.text;
+    text.text = command;
+  } else {
+    accepted = CSchTextDlg(text).Edit() && text != view.Doc().Sheet().texts[index];
+  }
+  if (accepted) view.Doc().Edit([&](SchematicSheet& sheet) { sheet.texts[index] = text; });
+}
+
+void ExplainUneditable(const SchSymbolInst& instance) {
+  if (!instance.symbol) return MsgBoxF("This Component can not be edited.");
+  const std::string_view description = instance.symbol->attrs.Value(AttrIds().description);
+  if (!description.empty()) MsgBoxF("%s\n\nThis Component can not be edited.", description);
+}
+
+bool EditInstance(CAscView& view, std::size_t index, const PointerEvent& event) {
+  const SchSymbolInst& placed = view.Doc().Sheet().instances[index];
+  if (!IsInstanceEditable(placed)) {
+    ExplainUneditable(placed);
+    return true;
+  }
+  if (event.modifiers.ctrl && event.modifiers.shift) {
+    view.Doc().Edit([&](SchematicSheet& sheet) {
+      ResetBlockInstanceWindows(sheet.instances[index]);
+      PlaceInstanceAttrWindows(sheet.instances[index], true);
+    });
+    return true;
+  }
+  if (placed.results && !placed.results->remarks.empty())
+    ShowInstanceWarning(std::string(GetInstName(placed)), placed.results->remarks);
+  if (event.modifiers.ctrl) return placed.results && !placed.results->remarks.empty();
+  SchSymbolInst edited = placed;
+  const ComponentEdit result = EditComponent(edited, view.Doc().Sheet());
+  if (result == ComponentEdit::kAccepted)
+    view.Doc().Edit([&](SchematicSheet& sheet) { sheet.instances[index] = std::move(edited); });
+  return result != ComponentEdit::kNoEditor || (placed.results && !placed.results->remarks.empty());
+}
+
+void EditDataFlag(CAscView& view, std::size_t index) {
+  const std::shared_ptr<CRawData> data = view.Runs().OperatingPoint();
+  if (!data) {
+    return MsgBoxF(
+        "                        No .op data is loaded.\n\nAfter you run a simulation, you will be able to edit this "
+        "expression\nand the \"???\" will be replaced with the appropriate data.");
+  }
+  const SchDataFlag& flag = view.Doc().Sheet().dataFlags[index];
+  CAddTracesDlg dialog(
+      data, {flag.expression.empty() ? "$" : flag.expression, view.Doc().Scope().QualifyNetName(flag.netText)});
+  if (!dialog.Run()) return;
+  const std::string expression = dialog.Expressions().empty() ? "" : dialog.Expressions().front();
+  if (expression == flag.expression) return;
+  view.Doc().Edit([&](SchematicSheet& sheet) { sheet.dataFlags[index].expression = expression; });
+}
+
+}  // namespace
 
 void AddEditingCommands(CAscView& view) {
   CAscDoc& document = view.Doc();
-  view.Commands().On(cmd::kUndo, [&] { document.Undo(); }).EnabledIf([&] { return document.CanUndo(); });
-  view.Commands().On(cmd::kRedo, [&] { document.Redo(); }).EnabledIf([&] { return document.CanRedo(); });
+  CommandMap& commands = view.Commands();
+  commands.On(cmd::kUndo, [&] { document.Undo(); }).EnabledIf([&] { return document.CanUndo(); });
+  commands.On(cmd::kRedo, [&] { document.Redo(); }).EnabledIf([&] { return document.CanRedo(); });
+
+  commands.On(kPlaceResistor, [&] { PlaceLibraryPart(view, "res"); });
+  commands.On(kPlaceCapacitor, [&] { PlaceLibraryPart(view, "cap"); });
+  commands.On(kPlaceDiode, [&] { PlaceLibraryPart(view, "diode"); });
+  commands.On(kPlaceInductor, [&] { PlaceLibraryPart(view, "ind"); });
+  commands.On(kPlaceGround,
+              [&] { view.StartExclusiveTool(std::make_shared<PlaceFlagMode>(view, "0", IoKind::kNone)); });
+  commands.On(kPlaceBusTap, [&] { view.StartExclusiveTool(std::make_shared<PlaceBusTapMode>(view)); });
+  commands.On(kDrawWire, [&] { view.StartExclusiveTool(std::make_shared<WireMode>(view)); });
+
+  const auto shapeTool = [&](const Command& command, ShapeKind kind) {
+    commands.On(command, [&view, kind] { view.StartExclusiveTool(std::make_shared<ShapeMode>(view, kind)); });
+  };
+  shapeTool(kDrawLine, ShapeKind::kLine);
+  shapeTool(kDrawRectangle, ShapeKind::kRectangle);
+  shapeTool(kDrawCircle, ShapeKind::kCircle);
+  shapeTool(kDrawArc, ShapeKind::kArc);
+  commands.On(kLineStyle, ChooseLineStyle);
+
+  const auto editTool = [&](const Command& command, EditTool tool) {
+    commands.On(command, [&view, tool] { view.StartExclusiveTool(std::make_shared<SelectMode>(view, tool)); });
+  };
+  editTool(kDelete, EditTool::kDelete);
+  editTool(cmd::kCut, EditTool::kDelete);
+  editTool(kDuplicate, EditTool::kDuplicate);
+  editTool(kMove, EditTool::kMove);
+  editTool(kDrag, EditTool::kDrag);
+  commands.On(cmd::kCopy, [&] {
+    view.CopyBitmapToClipboard();
+    view.StartExclusiveTool(std::make_shared<SelectMode>(view, EditTool::kDuplicate));
+  });
+  commands.On(cmd::kPaste, [&] { PasteFloatingSelection(view, false); }).EnabledIf([&] {
+    return FloatingSelectionView() && FloatingSelectionView() != &view;
+  });
+
+  const auto turns = [&view] { return TurningTool(view) != nullptr; };
+  commands.On(kRotate, [&] { TurningTool(view)->Rotate(); }).EnabledIf(turns);
+  commands.On(kMirror, [&] { TurningTool(view)->Mirror(); }).EnabledIf(turns);
+  commands.On(kDeleteNet, [&] { DeleteNet(view); });
 }
 
-bool EditAtRightClick(CAscView& view, const SheetHit& hit, const PointerEvent& /*event*/) {
-  if (hit.kind != HitKind::kInstance) return false;
-  const std::shared_ptr<const InstanceResults> results = view.Doc().Sheet().instances[hit.index].results;
-  if (!results || results->remarks.empty()) return false;
-  ShowInstanceWarning(hit.name, results->remarks);
-  return true;
+bool EditAtRightClick(CAscView& view, const SheetHit& hit, const PointerEvent& event) {
+  switch (hit.kind) {
+    case HitKind::kInstance:
+    case HitKind::kPinNet:
+      if (EditInstance(view, hit.index, event)) return true;
+      break;
+    case HitKind::kText: EditSheetText(view, hit.index, event.modifiers.ctrl); return true;
+    case HitKind::kDataFlag: EditDataFlag(view, hit.index); return true;
+    case HitKind::kBusTap: return true;
+    default: break;
+  }
+  return EditShapeAt(view, event.At());
+}
+
+bool StepHistoryByKey(CAscView& view, const KeyEvent& event) {
+  const Command* command = SchematicShortcuts().CommandFor(event);
+  if (command == &cmd::kUndo && !view.Doc().CanUndo()) {
+    MsgBoxF("Nothing to Undo");
+    return true;
+  }
+  if (command == &cmd::kRedo && !view.Doc().CanRedo()) {
+    MsgBoxF("Nothing to Redo");
+    return true;
+  }
+  return false;
+}
+
+void ReannotateSheet(CAscView& view) {
+  if (AskUser("Reannotate all reference designators?", MessageButtons::kYesNo) != Answer::kYes) return;
+  view.Doc().Edit(AssignReferenceDesignators);
 }
 
 }  // namespace orvane

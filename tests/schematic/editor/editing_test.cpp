@@ -1,0 +1,228 @@
+#include "foundation/text.h"
+#include "schematic/editor/editing/instance_naming.h"
+#include "schematic/files/instance.h"
+#include "schematic/files/netlister.h"
+#include "schematic/files/sheet_elements.h"
+#include "schematic/kit/schematic_test.h"
+
+namespace orvane {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+const std::string kEmptySheet = "Version 4\nSHEET 1 880 680\n";
+
+class SchematicEditing : public SchematicTest {
+ protected:
+  std::string Saved() const { return FormatAscText(Sheet()); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const SchSymbolInst& instance : Sheet().instances) names.emplace_back(GetInstName(instance));
+    return names;
+  }
+  std::string Netlist() { return Doc().MakeNetlist().value_or("(none)"); }
+  void SetResistance(SheetPoint part, const std::string& value) {
+    ExpectDialog("Resistor - " + HitTestItem(Sheet(), part, PinHits::kInstance).name, [value](DialogDriver& dialog) {
+      dialog.SetText("Resistance[ohm]:", value);
+      dialog.Ok();
+    });
+    RightClickAt(part);
+  }
+};
+
+TEST_F(SchematicEditing, DrawsTheDividerByKeysAndClicks) {
+  OpenSheet(kEmptySheet + PartText("voltage", 0, 0, "V1", "10") + DirectiveText(".op"));
+  PressKey("R");
+  ClickAt({128, 48});
+  ClickAt({128, 160});
+  PressKey("G");
+  ClickAt({0, 96});
+  ClickAt({128, 208});
+  PressKey("F3");
+  for (const SheetPoint point : {SheetPoint{0, 16}, {128, 16}, {128, 96}, {128, 128}}) ClickAt(point);
+  PressKey("ESC");
+  SetResistance({128, 56}, "1k");
+  SetResistance({128, 168}, "3k");
+  EXPECT_THAT(Names(), ElementsAre("V1", "R1", "R2"));
+  EXPECT_THAT(Netlist(), HasSubstr("R1 N001 N002 1k\nR2 N002 0 3k\n"));
+
+  Execute(cmd::kSave);
+  Execute(cmd::kClose);
+  OpenSheet(folder.Read("sheet.asc"));
+  RunOperatingPoint();
+  EXPECT_THAT(HintAt({128, 112}), HasSubstr("V(n002) = 7.5V"));
+  EXPECT_THAT(messages, IsEmpty());
+}
+
+TEST_F(SchematicEditing, DragKeepsTheConnectionsAndMoveTearsThemOff) {
+  OpenSheet(kDivider);
+  PressKey("F8");
+  ClickAt({128, 56});
+  ClickAt({192, 56});
+  EXPECT_THAT(Netlist(), HasSubstr("R1 N001 OUT 1k\nR2 OUT 0 3k\n"));
+  EXPECT_EQ(Sheet().instances[1].transform.offset, (SheetPoint{176, 0}));
+
+  PressKey("F7");
+  ClickAt({192, 56});
+  ClickAt({256, 56});
+  EXPECT_THAT(Netlist(), HasSubstr("R1 NC_01 NC_02 1k\n"));
+}
+
+TEST_F(SchematicEditing, AWireDrawnOverItsTwinRemovesBoth) {
+  OpenSheet(kDivider);
+  PressKey("F3");
+  ClickAt({0, 16});
+  ClickAt({128, 16});
+  EXPECT_EQ(Sheet().wires.size(), 1U);
+  EXPECT_THAT(Netlist(), HasSubstr("V1 NC_01 0 10"));
+}
+
+TEST_F(SchematicEditing, EachUndoGivesBackTheEarlierFileAndEachRedoTheLater) {
+  OpenSheet(kDivider);
+  const auto saved = [&] {
+    Execute(cmd::kSave);
+    return folder.Read("sheet.asc");
+  };
+  std::vector<std::string> states{saved()};
+  const auto edit = [&](const std::function<void()>& work) {
+    work();
+    PressKey("ESC");
+    states.push_back(saved());
+  };
+  edit([&] {
+    PressKey("C");
+    ClickAt({320, 48});
+  });
+  edit([&] {
+    PressKey("F3");
+    ClickAt({336, 16});
+    ClickAt({336, -48});
+  });
+  edit([&] {
+    PressKey("F7");
+    DragBetween({-32, -100}, {200, 120});
+    ClickAt({32, 32});
+  });
+  edit([&] {
+    PressKey("F5");
+    ClickAt({128, 168});
+  });
+  edit([&] {
+    PressKey("G");
+    MouseMove(Window(), PixelOf({400, 400}));
+  });
+  ASSERT_EQ(states.size(), 6U);
+  EXPECT_EQ(states[4], states[5]) << "a placement that is given up leaves nothing";
+  states.pop_back();
+  for (std::size_t i = 1; i < states.size(); ++i) EXPECT_NE(states[i], states[i - 1]);
+
+  for (std::size_t i = states.size() - 1; i > 0; --i) {
+    PressKey("F9");
+    EXPECT_EQ(saved(), states[i - 1]);
+  }
+  PressKey("F9");
+  for (std::size_t i = 1; i < states.size(); ++i) {
+    PressKey("Shift+F9");
+    EXPECT_EQ(saved(), states[i]);
+  }
+  PressKey("Shift+F9");
+  EXPECT_THAT(messages, ElementsAre("Nothing to Undo", "Nothing to Redo"));
+}
+
+TEST_F(SchematicEditing, DuplicatesTakeTheFirstFreeNamesAndThenGoOn) {
+  OpenSheet(kDivider + PartText("res", 400, 0, "R3", "2k"));
+  PressKey("F6");
+  DragBetween({80, -16}, {260, 224});
+  ClickAt({256 + 496, 224});
+  ASSERT_THAT(Names(), ElementsAre("V1", "R1", "R2", "R3", "R4", "R5"));
+  EXPECT_EQ(Sheet().instances[4].transform.offset, (SheetPoint{112 + 496, 0}));
+  EXPECT_EQ(Sheet().instances[5].attrs.Value(AttrIds().value), "3k");
+}
+
+// Each turn is about the corner of the box that takes the whole sheet, where the group is then put down again.
+TEST_F(SchematicEditing, FourTurnsOrTwoMirrorsOfAGroupBringItBack) {
+  OpenSheet(kDivider + "TEXT 200 40 Left 2 ;note\nARC Normal 160 0 224 64 224 32 160 32\n");
+  const std::string before = Saved();
+  constexpr SheetPoint kPivot{-64, -64};
+  for (const std::string turn : {"Ctrl+R", "Ctrl+E"}) {
+    for (int i = 0; i < (turn == "Ctrl+R" ? 4 : 2); ++i) {
+      const SheetPoint middle = Sheet().bounds.Centre();
+      const SheetPoint far{middle.x > kPivot.x ? 3000 : -3000, middle.y > kPivot.y ? 3000 : -3000};
+      PressKey("F7");
+      DragBetween(far, kPivot);
+      PressKey(turn);
+      ClickAt(kPivot);
+      PressKey("ESC");
+      if (i == 0) {
+        EXPECT_NE(Saved(), before);
+      }
+    }
+    EXPECT_EQ(Saved(), before) << turn;
+  }
+}
+
+TEST_F(SchematicEditing, AtMost511PartsMoveAtOnce) {
+  for (const int count : {511, 512}) {
+    OpenSheet(ResistorGridText(count), Format("grid%d.asc", count));
+    PressKey("F7");
+    DragBetween({-1000, -1000}, {20000, 3000});
+    EXPECT_EQ(messages.empty(), count == 511);
+    PressKey("ESC");
+  }
+  EXPECT_THAT(messages, ElementsAre("Too many items selected!"));
+}
+
+TEST_F(SchematicEditing, ACopyPastedIntoAnotherWindowIsNamedForIt) {
+  OpenSheet(kEmptySheet + PartText("res", 0, 0, "R7") + PartText("res", 96, 0, "R8"), "from.asc");
+  OpenSheet(kEmptySheet + PartText("res", 0, 0, "R1") + PartText("res", 96, 0, "R3"), "to.asc");
+  CAscDoc& target = Doc();
+  TheWorkspace().Activate(*TheWorkspace().Documents()[0]);
+  PressKey("F6");
+  DragBetween({-32, -32}, {260, 224});
+  TheWorkspace().Activate(target);
+  // The click that brought the window to the front would not put the copies down.
+  (void)WaitFor([] { return false; }, 600);
+  ClickAt({0, 320});
+  EXPECT_THAT(Names(), ElementsAre("R1", "R3", "R2", "R4"));
+}
+
+TEST_F(SchematicEditing, AMoveThatAnotherWindowOnlyLooksAtStaysWhereItWas) {
+  OpenSheet(kDivider, "from.asc");
+  CAscDoc& source = Doc();
+  const std::string before = FormatAscText(source.Sheet());
+  OpenSheet(kEmptySheet, "to.asc");
+  CAscDoc& target = Doc();
+  TheWorkspace().Activate(source);
+  PressKey("F7");
+  DragBetween({80, -16}, {260, 224});
+  TheWorkspace().Activate(target);
+  ProcessEvents();
+  EXPECT_EQ(source.Sheet().instances.size(), 1U);
+  TheWorkspace().Activate(source);
+  ProcessEvents();
+  EXPECT_EQ(FormatAscText(source.Sheet()), before);
+  EXPECT_TRUE(IsSheetEmpty(target.Sheet()));
+}
+
+TEST(InstanceNaming, CopiesTakeTheFirstFreeNumberAndThenGoOnFromIt) {
+  const SchematicSheet sheet =
+      SheetOf(kEmptySheet + PartText("res", 0, 0, "R1") + PartText("res", 96, 0, "R3") + PartText("cap", 200, 0, "C1"));
+  std::vector<SchSymbolInst> added = {sheet.instances[0], sheet.instances[0], sheet.instances[2], sheet.instances[0]};
+  SetInstanceName(added[1], "Rload");
+  NameNewInstances(sheet, added);
+  std::vector<std::string> names;
+  for (const SchSymbolInst& instance : added) names.emplace_back(GetInstName(instance));
+  EXPECT_THAT(names, ElementsAre("R2", "Rload1", "C2", "R4"));
+}
+
+TEST(SheetMapping, HalfwayPointsSnapAwayFromZero) {
+  const SheetMapping mapping;
+  EXPECT_EQ(mapping.ToSheet({-8, 8}, kSheetGrid), (SheetPoint{-16, 16}));
+  EXPECT_EQ(mapping.ToSheet({-7, 7}, kSheetGrid), (SheetPoint{0, 0}));
+}
+
+}  // namespace
+}  // namespace orvane
