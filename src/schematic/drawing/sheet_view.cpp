@@ -259,6 +259,13 @@ void SheetView::OnWheel(const MouseEvent& event, int notches) {
   ZoomBy(WheelZoomFactor(notches, now - std::exchange(lastWheelTime_, now)), event.point);
 }
 
+// Ten pixels a notch, however far the wheel turns.
+void SheetView::OnSidewaysWheel(const MouseEvent& /*event*/, int notches) {
+  constexpr int kSidewaysStep = 10;
+  ScrollBy({notches > 0 ? kSidewaysStep : -kSidewaysStep, 0});
+  RefreshPointer();
+}
+
 bool SheetView::OnKeyDown(const KeyEvent& event) {
   if (event.key == kKeyEscape) {
     EndActiveMode();

@@ -70,6 +70,7 @@ class SheetView : public CanvasView {
   void OnMouseUp(const MouseEvent& event) override;
   void OnMouseLeave() override;
   void OnWheel(const MouseEvent& event, int notches) override;
+  void OnSidewaysWheel(const MouseEvent& event, int notches) override;
   void OnResize() override;
   void OnScrolled() override;
 

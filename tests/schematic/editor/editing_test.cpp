@@ -1,4 +1,5 @@
 #include "foundation/text.h"
+#include "platform/line_style.h"
 #include "schematic/editor/editing/instance_naming.h"
 #include "schematic/files/instance.h"
 #include "schematic/files/netlister.h"
@@ -69,6 +70,59 @@ TEST_F(SchematicEditing, DragKeepsTheConnectionsAndMoveTearsThemOff) {
   ClickAt({192, 56});
   ClickAt({256, 56});
   EXPECT_THAT(Netlist(), HasSubstr("R1 NC_01 NC_02 1k\n"));
+}
+
+TEST_F(SchematicEditing, ADraggedPartThatTouchesAnotherStaysJoinedByANewWire) {
+  OpenSheet(kEmptySheet + PartText("res", 0, 0, "R1") + PartText("res", 0, 80, "R2"));
+  PressKey("F8");
+  ClickAt({16, 136});
+  ClickAt({80, 136});
+  ASSERT_EQ(Sheet().wires.size(), 1U);
+  EXPECT_EQ(SheetBox::Spanning(Sheet().wires[0].p1, Sheet().wires[0].p2), (SheetBox{16, 96, 80, 96}));
+  EXPECT_THAT(Netlist(), HasSubstr("R1 NC_01 N001 1k\nR2 N001 NC_02 1k"));
+}
+
+TEST_F(SchematicEditing, DeleteNetTakesItsWires) {
+  OpenSheet(kDivider);
+  ExpectPopupMenu({"Delete Net"});
+  RightClickAt({64, 16});
+  EXPECT_EQ(Sheet().wires.size(), 1U);
+  EXPECT_THAT(Netlist(), HasSubstr("V1 NC_01 0 10\nR1 NC_02 OUT 1k"));
+  Execute(cmd::kUndo);
+  EXPECT_EQ(Sheet().wires.size(), 2U);
+}
+
+TEST_F(SchematicEditing, ShapesAreDrawnPointByPoint) {
+  OpenSheet(kEmptySheet);
+  Execute(sch_cmd::kDrawLine);
+  for (const SheetPoint point : {SheetPoint{0, 0}, {64, 0}, {64, 0}, {64, 64}}) ClickAt(point);
+  PressKey("ESC");
+  const ShapeStyle style = static_cast<ShapeStyle>(DefaultLineStyle());
+  EXPECT_THAT(Sheet().lines, ElementsAre(SchShape{{0, 0}, {64, 0}, style}, SchShape{{64, 0}, {64, 64}, style}));
+  Execute(sch_cmd::kDrawRectangle);
+  ClickAt({0, 96});
+  ClickAt({64, 160});
+  ClickAt({200, 200});
+  EXPECT_THAT(Sheet().rectangles, ElementsAre(SchShape{{0, 96}, {64, 160}, style}));
+  Execute(sch_cmd::kDrawArc);
+  for (const SheetPoint point : {SheetPoint{0, 192}, {64, 256}, {63, 224}, {33, 193}}) ClickAt(point);
+  EXPECT_THAT(Sheet().arcs, ElementsAre(SchArc{{0, 192}, {64, 256}, {63, 224}, {33, 193}, style}));
+
+  ExpectDialog("Line Style", [](DialogDriver& dialog) { dialog.Press("Delete this Object"); });
+  RightClickAt({32, 96});
+  EXPECT_THAT(Sheet().rectangles, IsEmpty());
+}
+
+TEST_F(SchematicEditing, ARightClickEditsATextAsOneStep) {
+  OpenSheet(kEmptySheet + "TEXT 0 0 Left 2 ;note\n");
+  ExpectDialog("Edit Text on the Schematic:", [](DialogDriver& dialog) {
+    TypeText("d");
+    dialog.Ok();
+  });
+  RightClickAt({16, 0});
+  EXPECT_EQ(Sheet().texts[0].text, "noted");
+  PressKey("F9");
+  EXPECT_EQ(Sheet().texts[0].text, "note");
 }
 
 TEST_F(SchematicEditing, AWireDrawnOverItsTwinRemovesBoth) {

@@ -147,8 +147,14 @@ void EditDataFlag(CAscView& view, std::size_t index) {
 void AddEditingCommands(CAscView& view) {
   CAscDoc& document = view.Doc();
   CommandMap& commands = view.Commands();
-  commands.On(cmd::kUndo, [&] { document.Undo(); }).EnabledIf([&] { return document.CanUndo(); });
-  commands.On(cmd::kRedo, [&] { document.Redo(); }).EnabledIf([&] { return document.CanRedo(); });
+  // Not while a run draws its waveforms from this sheet.
+  const auto isRunning = [&view] { return view.Runs().Controller().IsRunning(); };
+  commands.On(cmd::kUndo, [&] { document.Undo(); }).EnabledIf([&document, isRunning] {
+    return document.CanUndo() && !isRunning();
+  });
+  commands.On(cmd::kRedo, [&] { document.Redo(); }).EnabledIf([&document, isRunning] {
+    return document.CanRedo() && !isRunning();
+  });
 
   commands.On(kPlaceResistor, [&] { PlaceLibraryPart(view, "res"); });
   commands.On(kPlaceCapacitor, [&] { PlaceLibraryPart(view, "cap"); });
@@ -206,6 +212,7 @@ bool EditAtRightClick(CAscView& view, const SheetHit& hit, const PointerEvent& e
 
 bool StepHistoryByKey(CAscView& view, const KeyEvent& event) {
   const Command* command = SchematicShortcuts().CommandFor(event);
+  if (view.Runs().Controller().IsRunning()) return false;
   if (command == &cmd::kUndo && !view.Doc().CanUndo()) {
     MsgBoxF("Nothing to Undo");
     return true;
