@@ -270,7 +270,7 @@ bool SheetView::OnKeyDown(const KeyEvent& event) {
   if (event.key == kKeyEscape) {
     EndActiveMode();
   } else if (event.key == kKeyReturn && lastMouse_) {
-    ClickWhereThePointerIs();
+    ClickWhereThePointerIs(event.modifiers);
     return true;
   } else if (event.key >= kKeyLeft && event.key <= kKeyDown && lastMouse_) {
     StepPointer(event);
@@ -281,8 +281,9 @@ bool SheetView::OnKeyDown(const KeyEvent& event) {
 }
 
 // Enter clicks, so that a tool can be worked from the keyboard alone.
-void SheetView::ClickWhereThePointerIs() {
+void SheetView::ClickWhereThePointerIs(Modifiers modifiers) {
   MouseEvent event = *lastMouse_;
+  event.modifiers = modifiers;
   event.leftHeld = false;
   event.button = MouseButton::kNone;
   OnMouseMove(event);
@@ -302,6 +303,7 @@ void SheetView::StepPointer(const KeyEvent& key) {
   const PixelRect client = ClientRect();
   MouseEvent event = *lastMouse_;
   event.button = MouseButton::kNone;
+  event.modifiers = {};
   const PixelPoint to = event.point + steps[key.key - kKeyLeft];
   event.point = {std::clamp(to.x, client.left, client.right - 1), std::clamp(to.y, client.top, client.bottom - 1)};
   MovePointer(event.point);

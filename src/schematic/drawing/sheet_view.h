@@ -88,7 +88,7 @@ class SheetView : public CanvasView {
   PointerEvent EventOf(const MouseEvent& event) const { return {event, Mapping()}; }
   void EndActiveMode();
   bool DragSheet(const MouseEvent& event);
-  void ClickWhereThePointerIs();
+  void ClickWhereThePointerIs(Modifiers modifiers);
   void StepPointer(const KeyEvent& key);
   void ScrollAtEdge(const MouseEvent& event);
   void ShowViewport();

@@ -1,5 +1,6 @@
 #include "foundation/text.h"
 #include "platform/line_style.h"
+#include "schematic/attributes/justification.h"
 #include "schematic/editor/editing/instance_naming.h"
 #include "schematic/files/instance.h"
 #include "schematic/files/netlister.h"
@@ -80,6 +81,68 @@ TEST_F(SchematicEditing, ADraggedPartThatTouchesAnotherStaysJoinedByANewWire) {
   ASSERT_EQ(Sheet().wires.size(), 1U);
   EXPECT_EQ(SheetBox::Spanning(Sheet().wires[0].p1, Sheet().wires[0].p2), (SheetBox{16, 96, 80, 96}));
   EXPECT_THAT(Netlist(), HasSubstr("R1 NC_01 N001 1k\nR2 N001 NC_02 1k"));
+}
+
+TEST_F(SchematicEditing, ATextOfAPartMovesAloneAndTurnsInPlace) {
+  OpenSheet(kDivider);
+  const SchSymbolInst before = Sheet().instances[1];
+  PressKey("F7");
+  ClickAt({160, 72});
+  ClickAt({160, 72});
+  EXPECT_FALSE(Doc().CanUndo()) << "put down where it was taken";
+  ClickAt({160, 72});
+  PressKey("Ctrl+R");
+  ClickAt({176, 104});
+  const SchSymbolInst& after = Sheet().instances[1];
+  EXPECT_EQ(after.transform, before.transform);
+  const AttrWindow* window = FindEffectiveAttrWindow(after, AttrIds().value);
+  const SheetPoint moved = FindEffectiveAttrWindow(before, AttrIds().value)->anchor + SheetPoint{16, 32};
+  EXPECT_EQ(window->anchor, moved);
+  EXPECT_TRUE(IsVertical(window->justification));
+}
+
+TEST_F(SchematicEditing, ADragCutsAnAngledWireWhereItIsPicked) {
+  OpenSheet(kEmptySheet + "WIRE 0 0 160 160\nFLAG 0 0 a\nFLAG 160 160 b\n");
+  PressKey("F8");
+  ClickAt({80, 80});
+  ClickAt({160, 0});
+  ASSERT_EQ(Sheet().wires.size(), 2U);
+  for (const SchWire& wire : Sheet().wires) EXPECT_TRUE(wire.EndsAt({160, 0}));
+}
+
+TEST_F(SchematicEditing, KeysAloneWorkATool) {
+  OpenSheet(kEmptySheet + "FLAG 0 0 x\nFLAG 400 400 y\n");
+  MouseMove(Window(), PixelOf({0, 0}));
+  PressKey("G");
+  PressKey("Ctrl+Shift+Right");
+  PressKey("Return");
+  ASSERT_EQ(Sheet().flags.size(), 3U);
+  const SheetMapping& mapping = Window().Mapping();
+  EXPECT_EQ(Sheet().flags[2].point, mapping.ToSheet(PixelOf({0, 0}) + PixelPoint{100, 0}, kSheetGrid));
+  EXPECT_EQ(Sheet().flags[2].name, "0");
+}
+
+TEST_F(SchematicEditing, ReannotatingIsOneStep) {
+  OpenSheet(kEmptySheet + PartText("res", 0, 0, "R7") + PartText("res", 96, 0, "Rx") + PartText("cap", 200, 0, "C9"));
+  AnswerNextQuestion(Answer::kYes);
+  PressKey("Ctrl+Alt+Shift+R");
+  EXPECT_THAT(Names(), ElementsAre("R1", "R2", "C1"));
+  Execute(cmd::kUndo);
+  EXPECT_THAT(Names(), ElementsAre("R7", "Rx", "C9"));
+  EXPECT_THAT(messages, ElementsAre("Reannotate all reference designators?"));
+}
+
+TEST_F(SchematicEditing, ABusTapTurnsInHand) {
+  OpenSheet(kEmptySheet);
+  Execute(sch_cmd::kPlaceBusTap);
+  MouseMove(Window(), PixelOf({32, 32}));
+  Execute(sch_cmd::kRotate);
+  ClickAt({64, 64});
+  Execute(sch_cmd::kMirror);
+  ClickAt({128, 64});
+  ASSERT_EQ(Sheet().busTaps.size(), 2U);
+  EXPECT_EQ(Sheet().busTaps[0].p2 - Sheet().busTaps[0].p1, (SheetPoint{0, -16}));
+  EXPECT_EQ(Sheet().busTaps[1].p2 - Sheet().busTaps[1].p1, (SheetPoint{0, 16}));
 }
 
 TEST_F(SchematicEditing, DeleteNetTakesItsWires) {
