@@ -113,6 +113,7 @@ std::optional<std::string> CAscDoc::MakeNetlist() {
 }
 
 std::string CAscDoc::SearchDirectory() const {
+  if (Path().empty() && !searchDirectory_.empty()) return searchDirectory_;
   return block_ ? block_->searchDirectory : StripFileName(AbsolutePath(Path().empty() ? Title() : Path()));
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/text.h"
 #include "platform/line_style.h"
 #include "platform/standard_commands.h"
+#include "platform/workspace.h"
 #include "schematic/drawing/schematic_style.h"
 #include "schematic/editor/asc_view.h"
 #include "schematic/editor/choice_dialogs.h"
@@ -194,6 +195,9 @@ void AddEditingCommands(CAscView& view) {
   commands.On(kRotate, [&] { TurningTool(view)->Rotate(); }).EnabledIf(turns);
   commands.On(kMirror, [&] { TurningTool(view)->Mirror(); }).EnabledIf(turns);
   commands.On(kDeleteNet, [&] { DeleteNet(view); });
+  commands.On(kCreateSheet, [&] {
+    if (auto* sheet = dynamic_cast<CAscDoc*>(TheWorkspace().New(DocumentKind::kSchematic))) sheet->LookBeside(document);
+  });
 }
 
 bool EditAtRightClick(CAscView& view, const SheetHit& hit, const PointerEvent& event) {
