@@ -100,9 +100,11 @@ void SheetView::ScrollBy(PixelPoint pixels) {
   viewport_.Pan(ScrollPosition() - before);
 }
 
+// The scroll bars take the place of the pan tool.
 void SheetView::OnScrolled() {
   const PixelPoint step = ScrollPosition() - viewport_.ScrollPosition();
   viewport_.Pan({ScrollSize().width > 0 ? step.x : 0, ScrollSize().height > 0 ? step.y : 0});
+  if (dynamic_cast<PanMode*>(interposed_.get())) Interpose(nullptr);
 }
 
 // The viewport spans the scroll bars too, so that their coming and going does not change the scale.

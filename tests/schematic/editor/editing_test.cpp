@@ -2,6 +2,7 @@
 #include "platform/line_style.h"
 #include "schematic/attributes/justification.h"
 #include "schematic/editor/editing/instance_naming.h"
+#include "schematic/editor/placing_modes.h"
 #include "schematic/files/instance.h"
 #include "schematic/files/netlister.h"
 #include "schematic/files/sheet_elements.h"
@@ -99,6 +100,18 @@ TEST_F(SchematicEditing, ATextOfAPartMovesAloneAndTurnsInPlace) {
   const SheetPoint moved = FindEffectiveAttrWindow(before, AttrIds().value)->anchor + SheetPoint{16, 32};
   EXPECT_EQ(window->anchor, moved);
   EXPECT_TRUE(IsVertical(window->justification));
+}
+
+TEST_F(SchematicEditing, APartIsHeldByTheMiddleOfItsPinsOnTheGrid) {
+  folder.Write("probe.asy", "Version 4\nSymbolType CELL\nLINE Normal 0 0 32 32\nPIN -7 9 NONE 0\nPINATTR PinName a\n");
+  OpenSheet(kEmptySheet);
+  const SymbolData* symbol = FindSymbolToPlace(Window(), "probe");
+  ASSERT_TRUE(symbol);
+  Window().StartTool(std::make_shared<PlaceComponentMode>(Window(), *symbol));
+  ClickAt({160, 160});
+  ASSERT_EQ(Sheet().instances.size(), 1U);
+  EXPECT_EQ(Sheet().instances[0].transform.offset, (SheetPoint{176, 160}));
+  EXPECT_EQ(GetInstName(Sheet().instances[0]), "X1");
 }
 
 TEST_F(SchematicEditing, ADragCutsAnAngledWireWhereItIsPicked) {
