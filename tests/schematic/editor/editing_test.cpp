@@ -158,6 +158,20 @@ TEST_F(SchematicEditing, ABusTapTurnsInHand) {
   EXPECT_EQ(Sheet().busTaps[1].p2 - Sheet().busTaps[1].p1, (SheetPoint{0, 16}));
 }
 
+TEST_F(SchematicEditing, CutIsTheDeleteToolAndStaysUntilEscape) {
+  OpenSheet(kDivider);
+  PressKey("Ctrl+X");
+  ClickAt({128, 56});
+  ClickAt({128, 168});
+  EXPECT_THAT(Names(), ElementsAre("V1"));
+  PressKey("ESC");
+  ClickAt({0, 48});
+  EXPECT_THAT(Names(), ElementsAre("V1"));
+  PressKey("Del");
+  ClickAt({0, 48});
+  EXPECT_THAT(Names(), IsEmpty());
+}
+
 TEST_F(SchematicEditing, DeleteNetTakesItsWires) {
   OpenSheet(kDivider);
   ExpectPopupMenu({"Delete Net"});
