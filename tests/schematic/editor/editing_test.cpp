@@ -1,8 +1,11 @@
 #include "foundation/text.h"
 #include "platform/line_style.h"
 #include "schematic/attributes/justification.h"
+#include "schematic/editor/editing/carry.h"
 #include "schematic/editor/editing/instance_naming.h"
+#include "schematic/editor/editing/selection.h"
 #include "schematic/editor/placing_modes.h"
+#include "schematic/files/bounds.h"
 #include "schematic/files/instance.h"
 #include "schematic/files/netlister.h"
 #include "schematic/files/sheet_elements.h"
@@ -360,6 +363,31 @@ TEST(InstanceNaming, CopiesTakeTheFirstFreeNumberAndThenGoOnFromIt) {
   std::vector<std::string> names;
   for (const SchSymbolInst& instance : added) names.emplace_back(GetInstName(instance));
   EXPECT_THAT(names, ElementsAre("R2", "Rload1", "C2", "R4"));
+}
+
+TEST(SelectionRules, AShapeIsTakenWholeOrByThePointsInTheBox) {
+  const SchArc arc{{0, 0}, {64, 64}, {100, 100}, {200, 200}};
+  const SheetBox box{-10, -10, 70, 70};
+  EXPECT_EQ(StretchMask(arc, box, true), unsigned{kFirstPointMoves | kSecondPointMoves});
+  EXPECT_EQ(StretchMask(arc, box, false), 0U);
+  EXPECT_EQ(StretchMask(arc, box.Grown(200), false), unsigned{kSelected});
+  EXPECT_EQ(StretchMask(arc, box.Grown(200), true), unsigned{kSelected});
+}
+
+// The middle of the curve shows which side of its chord it bulges to.
+TEST(CarryRules, AMirroredArcBulgesToTheMirroredSide) {
+  SchematicSheet sheet;
+  sheet.arcs.push_back({{0, 0}, {64, 64}, {64, 32}, {0, 32}, ShapeStyle::kSolid, kSelected});
+  const auto middle = [&] {
+    const std::vector<ArcPoint> points = SampleArc(sheet.arcs[0], 64);
+    return points[points.size() / 2];
+  };
+  const ArcPoint before = middle();
+  Carry carry{{0, 0}, {0, 0}};
+  carry.Mirror();
+  MoveMarkedElements(sheet, carry, {0, 0});
+  EXPECT_NEAR(middle().x, -before.x, 1);
+  EXPECT_NEAR(middle().y, before.y, 1);
 }
 
 TEST(SheetMapping, HalfwayPointsSnapAwayFromZero) {
