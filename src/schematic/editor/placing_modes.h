@@ -51,7 +51,6 @@ class PlaceComponentMode : public PlacingMode, public TurningMode {
   std::string Hint() const override { return RotateMirrorHint(); }
   void Rotate() override;
   void Mirror() override;
-  const SchSymbolInst& InHand() const { return instance_; }
 
  private:
   void MoveTo(SheetPoint point) override;
