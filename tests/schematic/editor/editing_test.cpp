@@ -30,17 +30,27 @@ class SchematicEditing : public SchematicTest {
     return names;
   }
   std::string Netlist() { return Doc().MakeNetlist().value_or("(none)"); }
-  void SetResistance(SheetPoint part, const std::string& value) {
-    ExpectDialog("Resistor - " + HitTestItem(Sheet(), part, PinHits::kInstance).name, [value](DialogDriver& dialog) {
-      dialog.SetText("Resistance[ohm]:", value);
+  // By a right click on its text.
+  void SetValue(std::size_t part, const std::string& value) {
+    const SchSymbolInst& instance = Sheet().instances.at(part);
+    const std::optional<SheetBox> box = AttributeTextBox(instance, *instance.attrs.Find(AttrIds().value));
+    ASSERT_TRUE(box);
+    ExpectDialog(Format("Enter new Value for %s", GetInstName(instance)), [value](DialogDriver& dialog) {
+      dialog.SetText("Text", value);
       dialog.Ok();
     });
-    RightClickAt(part);
+    RightClickAt(box->Centre());
   }
 };
 
 TEST_F(SchematicEditing, DrawsTheDividerByKeysAndClicks) {
-  OpenSheet(kEmptySheet + PartText("voltage", 0, 0, "V1", "10") + DirectiveText(".op"));
+  OpenSheet(kEmptySheet);
+  ExpectDialog("Select Component Symbol", [](DialogDriver& dialog) {
+    dialog.SetText("Name:", "voltage");
+    dialog.Ok();
+  });
+  PressKey("F2");
+  ClickAt({0, 48});
   PressKey("R");
   ClickAt({128, 48});
   ClickAt({128, 160});
@@ -49,17 +59,27 @@ TEST_F(SchematicEditing, DrawsTheDividerByKeysAndClicks) {
   ClickAt({128, 208});
   PressKey("F3");
   for (const SheetPoint point : {SheetPoint{0, 16}, {128, 16}, {128, 96}, {128, 128}}) ClickAt(point);
-  PressKey("ESC");
-  SetResistance({128, 56}, "1k");
-  SetResistance({128, 168}, "3k");
-  EXPECT_THAT(Names(), ElementsAre("V1", "R1", "R2"));
-  EXPECT_THAT(Netlist(), HasSubstr("R1 N001 N002 1k\nR2 N002 0 3k\n"));
+  ExpectDialog("Net Name", [](DialogDriver& dialog) {
+    dialog.SetText("Net name", "OUT");
+    dialog.Ok();
+  });
+  PressKey("F4");
+  ClickAt({128, 128});
+  ExpectDialog("Edit Text on the Schematic:", [](DialogDriver& dialog) {
+    TypeText(".op");
+    dialog.Ok();
+  });
+  PressKey("S");
+  ClickAt({0, 256});
+  for (const auto& [part, value] : {std::pair{0, "10"}, {1, "1k"}, {2, "3k"}}) SetValue(part, value);
 
+  EXPECT_THAT(Names(), ElementsAre("V1", "R1", "R2"));
   Execute(cmd::kSave);
   Execute(cmd::kClose);
   OpenSheet(folder.Read("sheet.asc"));
+  EXPECT_THAT(Netlist(), HasSubstr("V1 N001 0 10\nR1 N001 OUT 1k\nR2 OUT 0 3k\n.op\n"));
   RunOperatingPoint();
-  EXPECT_THAT(HintAt({128, 112}), HasSubstr("V(n002) = 7.5V"));
+  EXPECT_THAT(HintAt({128, 112}), HasSubstr("V(out) = 7.5V"));
   EXPECT_THAT(messages, IsEmpty());
 }
 
@@ -204,6 +224,33 @@ TEST_F(SchematicEditing, ShapesAreDrawnPointByPoint) {
   ExpectDialog("Line Style", [](DialogDriver& dialog) { dialog.Press("Delete this Object"); });
   RightClickAt({32, 96});
   EXPECT_THAT(Sheet().rectangles, IsEmpty());
+}
+
+TEST_F(SchematicEditing, RightClicksOpenTheEditorOfWhatIsHit) {
+  folder.Write("half.asy", BlockSymbolText({"top"}));
+  folder.Write("half.asc", LabelledResistor(0, "R1", "top", "0"));
+  OpenSheet(kDivider + PartText("half", 320, 0, "X1"));
+  ExpectDialog("Net Name", [](DialogDriver& dialog) {
+    EXPECT_EQ(dialog.Text("Net name"), "OUT");
+    dialog.SetText("Net name", "mid");
+    dialog.Ok();
+  });
+  RightClickAt({128, 128});
+  EXPECT_THAT(Netlist(), HasSubstr("R2 mid 0 3k"));
+  ExpectDialog("Net Name", [](DialogDriver& dialog) {
+    dialog.SetText("Net name", "");
+    dialog.Ok();
+  });
+  RightClickAt({128, 128});
+  EXPECT_EQ(Sheet().flags.size(), 2U);
+
+  ExpectDialog("Resistor - R1", [](DialogDriver& dialog) { dialog.Cancel(); });
+  RightClickAt({128, 56});
+  ExpectDialog("Component Attribute Editor", [](DialogDriver& dialog) { dialog.Cancel(); });
+  RightClickAt({128, 56}, kCtrl);
+  ExpectDialog("Navigate/Edit Schematic Block", [](DialogDriver& dialog) { dialog.Cancel(); });
+  RightClickAt({380, 100});
+  EXPECT_THAT(messages, IsEmpty());
 }
 
 TEST_F(SchematicEditing, ARightClickEditsATextAsOneStep) {

@@ -1,14 +1,24 @@
 #include "schematic/editor/editing/editing.h"
 
 #include "databases/editors/edit_component.h"
+#include "foundation/files.h"
 #include "foundation/messages.h"
+#include "foundation/paths.h"
 #include "foundation/text.h"
 #include "platform/line_style.h"
 #include "platform/standard_commands.h"
 #include "platform/workspace.h"
+#include "schematic/attributes/justification.h"
 #include "schematic/drawing/schematic_style.h"
 #include "schematic/editor/asc_view.h"
 #include "schematic/editor/choice_dialogs.h"
+#include "schematic/editor/dialogs/attribute_text_dialog.h"
+#include "schematic/editor/dialogs/block_dialog.h"
+#include "schematic/editor/dialogs/component_attribute_editor.h"
+#include "schematic/editor/dialogs/library_text_dialog.h"
+#include "schematic/editor/dialogs/macromodel_dialog.h"
+#include "schematic/editor/dialogs/net_name_dialog.h"
+#include "schematic/editor/dialogs/symbol_browser.h"
 #include "schematic/editor/editing/drawing_modes.h"
 #include "schematic/editor/editing/edit_modes.h"
 #include "schematic/editor/schematic_commands.h"
@@ -17,8 +27,12 @@
 #include "schematic/files/instance.h"
 #include "schematic/files/instance_results.h"
 #include "schematic/files/sheet_elements.h"
+#include "schematic/files/symbol_cache.h"
+#include "schematic/files/symbol_library.h"
+#include "schematic/files/value_text.h"
 #include "schematic/files/window_placement.h"
 #include "text/dialogs/text_dialogs.h"
+#include "text/statements/include_lines.h"
 #include "viewer/dialogs/add_traces_dialog.h"
 
 namespace orvane {
@@ -92,22 +106,69 @@ void EditSheetText(CAscView& view, std::size_t index, bool ctrl) {
     std::string command = text.text;
     accepted = view.SimCommandDialog().Edit(command) && command != text.text;
     text.text = command;
+  } else if (!ctrl && ClassifyIncludeLine(text.text) != IncludeKind::kNone) {
+    accepted = EditLibraryText(text, view.Doc().SearchDirectory()) && text != view.Doc().Sheet().texts[index];
   } else {
     accepted = CSchTextDlg(text).Edit() && text != view.Doc().Sheet().texts[index];
   }
   if (accepted) view.Doc().Edit([&](SchematicSheet& sheet) { sheet.texts[index] = text; });
 }
 
-void ExplainUneditable(const SchSymbolInst& instance) {
+void ExplainUneditable(const CAscView& view, const SchSymbolInst& instance) {
   if (!instance.symbol) return MsgBoxF("This Component can not be edited.");
-  const std::string_view description = instance.symbol->attrs.Value(AttrIds().description);
+  const std::string description(instance.symbol->attrs.Value(AttrIds().description));
+  const std::string value(instance.symbol->attrs.Value(AttrIds().value));
+  if (IsMakerPartNumber(value)) return ShowMacromodel({value, description, view.Doc().Path()});
   if (!description.empty()) MsgBoxF("%s\n\nThis Component can not be edited.", description);
+}
+
+// The subcircuits of the library that the part names, when it names its model in one.
+void OfferLibraryModels(const CAscView& view, const SchSymbolInst& instance, ComponentAttributeRequest& request) {
+  const WellKnownAttrIds& ids = AttrIds();
+  const std::string model = GetInstanceAttrNetlistText(instance, ids.spiceModel);
+  const std::string file = GetInstanceAttrNetlistText(instance, ids.modelFile);
+  if (GetInstancePrefix(instance) != 'X' || model.empty() || file.empty()) return;
+  const std::optional<std::string> library = ExtractLibraryDir(file, view.Doc().SearchDirectory());
+  if (!library || !FileExists(*library)) return;
+  request.modelChoices = ListSubcktNames(*library);
+  for (std::size_t i = 0; i < request.modelChoices.size(); ++i) {
+    if (EqualsNoCase(request.modelChoices[i], model)) request.chosenModel = static_cast<int>(i);
+  }
+  if (request.chosenModel < 0) request.modelChoices.clear();
+}
+
+// The block dialog for a block, else the editor of all attributes.
+void EditAllAttributes(CAscView& view, std::size_t index, bool ctrl) {
+  CAscDoc& document = view.Doc();
+  const SchSymbolInst& placed = document.Sheet().instances[index];
+  const std::optional<std::string> schematic =
+      placed.symbol ? ResolveSchematicFile(placed.symbol->name, document.SearchDirectory()) : std::nullopt;
+  const bool isOwnFile = schematic && !document.Path().empty() && IsSameFile(*schematic, document.Path());
+  if (GetInstancePrefix(placed) == kNoSpiceLetter && !ctrl && schematic && !isOwnFile) {
+    return EditBlockInstance(document, index);
+  }
+  ComponentAttributeRequest request{.schematicPath = schematic.value_or("")};
+  if (!ctrl) OfferLibraryModels(view, placed, request);
+  SchSymbolInst edited = placed;
+  const std::optional<ComponentAttributeResult> result = EditComponentAttributes(edited, request);
+  if (!result) return;
+  if (result->modified) document.Edit([&](SchematicSheet& sheet) { sheet.instances[index] = edited; });
+  switch (result->exit) {
+    case AttributeEditorExit::kOk: return;
+    case AttributeEditorExit::kOpenSymbol:
+      if (edited.symbol) TheWorkspace().Open(DocumentKind::kSymbol, edited.symbol->path);
+      return;
+    case AttributeEditorExit::kOpenSchematic:
+      document.OpenBlock(edited,
+                         result->chosenArrayName.empty() ? std::string(GetInstName(edited)) : result->chosenArrayName);
+      return;
+  }
 }
 
 bool EditInstance(CAscView& view, std::size_t index, const PointerEvent& event) {
   const SchSymbolInst& placed = view.Doc().Sheet().instances[index];
   if (!IsInstanceEditable(placed)) {
-    ExplainUneditable(placed);
+    ExplainUneditable(view, placed);
     return true;
   }
   if (event.modifiers.ctrl && event.modifiers.shift) {
@@ -119,12 +180,79 @@ bool EditInstance(CAscView& view, std::size_t index, const PointerEvent& event) 
   }
   if (placed.results && !placed.results->remarks.empty())
     ShowInstanceWarning(std::string(GetInstName(placed)), placed.results->remarks);
-  if (event.modifiers.ctrl) return placed.results && !placed.results->remarks.empty();
   SchSymbolInst edited = placed;
-  const ComponentEdit result = EditComponent(edited, view.Doc().Sheet());
-  if (result == ComponentEdit::kAccepted)
+  const ComponentEdit result =
+      event.modifiers.ctrl ? ComponentEdit::kNoEditor : EditComponent(edited, view.Doc().Sheet());
+  if (result == ComponentEdit::kAccepted) {
     view.Doc().Edit([&](SchematicSheet& sheet) { sheet.instances[index] = std::move(edited); });
-  return result != ComponentEdit::kNoEditor || (placed.results && !placed.results->remarks.empty());
+  } else if (result == ComponentEdit::kNoEditor) {
+    EditAllAttributes(view, index, event.modifiers.ctrl);
+  }
+  return true;
+}
+
+// One text of a part. A text that changes its justification keeps the middle of its box where it was.
+void EditAttribute(CAscView& view, std::size_t index, int id) {
+  const SchSymbolInst& placed = view.Doc().Sheet().instances[index];
+  if (id != AttrIds().instName && IsValue2SubcktInstance(placed)) {
+    const std::string_view description = placed.symbol->attrs.Value(AttrIds().description);
+    return description.empty() ? MsgBoxF("This Component can not be edited.")
+                               : MsgBoxF("%s\n\nThis Component can not be edited.", description);
+  }
+  const std::optional<AttributeText> answer = EditAttributeText(placed, id);
+  if (!answer) return;
+  view.Doc().Edit([&](SchematicSheet& sheet) {
+    SchSymbolInst& instance = sheet.instances[index];
+    instance.attrs.SetValue(id, NormalizeMicroSign(answer->text));
+    const AttrWindow* window = FindEffectiveAttrWindow(instance, id);
+    if (!window || window->justification == answer->justification) return;
+    AttrWindow changed = *window;
+    changed.justification = answer->justification;
+    const SchAttr* attr = instance.attrs.Find(id);
+    const std::optional<SheetBox> before = attr ? AttributeTextBox(instance, *attr) : std::nullopt;
+    instance.attrs.SetWindow(id, changed);
+    attr = instance.attrs.Find(id);
+    const std::optional<SheetBox> after = attr ? AttributeTextBox(instance, *attr) : std::nullopt;
+    if (!before || !after) return;
+    changed.anchor =
+        changed.anchor + InverseTransformPoint(instance.transform.orientation, before->Centre() - after->Centre());
+    instance.attrs.SetWindow(id, changed);
+  });
+}
+
+// An empty name takes the label away.
+void EditFlag(CAscView& view, std::size_t index) {
+  const SchFlag& flag = view.Doc().Sheet().flags[index];
+  const std::optional<NetLabelName> label = EditNetName({flag.name, flag.ioKind});
+  if (!label || (label->name == flag.name && label->port == flag.ioKind)) return;
+  view.Doc().Edit([&](SchematicSheet& sheet) {
+    if (label->name.empty()) {
+      sheet.flags.erase(sheet.flags.begin() + static_cast<std::ptrdiff_t>(index));
+      return;
+    }
+    sheet.flags[index].name = LeftCharacters(label->name, kMaxFlagNameLength);
+    sheet.flags[index].ioKind = label->port;
+  });
+}
+
+void LabelNet(CAscView& view) {
+  view.StartExclusiveTool(nullptr);
+  const std::optional<NetLabelName> label = EditNetName({});
+  if (label && !label->name.empty()) view.StartTool(std::make_shared<PlaceFlagMode>(view, label->name, label->port));
+}
+
+// A test fixture that the browser opened instead takes the place of an empty sheet.
+void PlaceComponent(CAscView& view) {
+  view.StartExclusiveTool(nullptr);
+  const std::optional<SymbolChoice> choice = PickSymbol(view.Doc().Path());
+  if (!choice) return;
+  if (choice->openedFixture) {
+    if (IsSheetEmpty(view.Doc().Sheet())) TheWorkspace().Close(view.Doc());
+    return;
+  }
+  if (choice->path.empty()) return;
+  if (const SymbolData* symbol = Symbols().LookupSymbol(choice->path, view.Doc().SearchDirectory()))
+    view.StartTool(std::make_shared<PlaceComponentMode>(view, *symbol));
 }
 
 void EditDataFlag(CAscView& view, std::size_t index) {
@@ -157,6 +285,8 @@ void AddEditingCommands(CAscView& view) {
     return document.CanRedo() && !isRunning();
   });
 
+  commands.On(kPlaceComponent, [&] { PlaceComponent(view); });
+  commands.On(kLabelNet, [&] { LabelNet(view); });
   commands.On(kPlaceResistor, [&] { PlaceLibraryPart(view, "res"); });
   commands.On(kPlaceCapacitor, [&] { PlaceLibraryPart(view, "cap"); });
   commands.On(kPlaceDiode, [&] { PlaceLibraryPart(view, "diode"); });
@@ -207,6 +337,8 @@ bool EditAtRightClick(CAscView& view, const SheetHit& hit, const PointerEvent& e
       if (EditInstance(view, hit.index, event)) return true;
       break;
     case HitKind::kText: EditSheetText(view, hit.index, event.modifiers.ctrl); return true;
+    case HitKind::kAttribute: EditAttribute(view, hit.index, hit.attributeId); return true;
+    case HitKind::kFlag: EditFlag(view, hit.index); return true;
     case HitKind::kDataFlag: EditDataFlag(view, hit.index); return true;
     case HitKind::kBusTap: return true;
     default: break;
