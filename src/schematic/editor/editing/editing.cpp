@@ -149,10 +149,13 @@ void EditAllAttributes(CAscView& view, std::size_t index, bool ctrl) {
   }
   ComponentAttributeRequest request{.schematicPath = schematic.value_or("")};
   if (!ctrl) OfferLibraryModels(view, placed, request);
+  const SchSymbolInst before = placed;
   SchSymbolInst edited = placed;
   const std::optional<ComponentAttributeResult> result = EditComponentAttributes(edited, request);
   if (!result) return;
-  if (result->modified) document.Edit([&](SchematicSheet& sheet) { sheet.instances[index] = edited; });
+  // Texts that the editor made visible go below those that were shown.
+  if (StackNewAttrWindows(before, edited) || result->modified)
+    document.Edit([&](SchematicSheet& sheet) { sheet.instances[index] = edited; });
   switch (result->exit) {
     case AttributeEditorExit::kOk: return;
     case AttributeEditorExit::kOpenSymbol:
@@ -217,21 +220,6 @@ void EditAttribute(CAscView& view, std::size_t index, int id) {
     changed.anchor =
         changed.anchor + InverseTransformPoint(instance.transform.orientation, before->Centre() - after->Centre());
     instance.attrs.SetWindow(id, changed);
-  });
-}
-
-// An empty name takes the label away.
-void EditFlag(CAscView& view, std::size_t index) {
-  const SchFlag& flag = view.Doc().Sheet().flags[index];
-  const std::optional<NetLabelName> label = EditNetName({flag.name, flag.ioKind});
-  if (!label || (label->name == flag.name && label->port == flag.ioKind)) return;
-  view.Doc().Edit([&](SchematicSheet& sheet) {
-    if (label->name.empty()) {
-      sheet.flags.erase(sheet.flags.begin() + static_cast<std::ptrdiff_t>(index));
-      return;
-    }
-    sheet.flags[index].name = LeftCharacters(label->name, kMaxFlagNameLength);
-    sheet.flags[index].ioKind = label->port;
   });
 }
 
@@ -338,7 +326,7 @@ bool EditAtRightClick(CAscView& view, const SheetHit& hit, const PointerEvent& e
       break;
     case HitKind::kText: EditSheetText(view, hit.index, event.modifiers.ctrl); return true;
     case HitKind::kAttribute: EditAttribute(view, hit.index, hit.attributeId); return true;
-    case HitKind::kFlag: EditFlag(view, hit.index); return true;
+    case HitKind::kFlag: EditNetLabel(view.Doc(), hit.index); return true;
     case HitKind::kDataFlag: EditDataFlag(view, hit.index); return true;
     case HitKind::kBusTap: return true;
     default: break;
