@@ -83,6 +83,18 @@ TEST_F(SchematicEditing, DrawsTheDividerByKeysAndClicks) {
   EXPECT_THAT(messages, IsEmpty());
 }
 
+TEST_F(SchematicEditing, ANameThatTheBrowserDoesNotKnowPlacesNothing) {
+  OpenSheet(kEmptySheet);
+  ExpectDialog("Select Component Symbol", [](DialogDriver& dialog) {
+    dialog.SetText("Name:", "no such symbol");
+    dialog.Ok();
+  });
+  PressKey("F2");
+  ClickAt({0, 48});
+  EXPECT_EQ(Window().Tool(), nullptr);
+  EXPECT_THAT(Sheet().instances, IsEmpty());
+}
+
 TEST_F(SchematicEditing, DragKeepsTheConnectionsAndMoveTearsThemOff) {
   OpenSheet(kDivider);
   PressKey("F8");
