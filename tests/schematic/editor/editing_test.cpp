@@ -265,6 +265,21 @@ TEST_F(SchematicEditing, RightClicksOpenTheEditorOfWhatIsHit) {
   EXPECT_THAT(messages, IsEmpty());
 }
 
+TEST_F(SchematicEditing, ADataLabelTakesItsExpressionOnceThereAreData) {
+  OpenSheet(kDivider + "DATAFLAG 128 112 \"\"\n");
+  const SheetPoint label = DataFlagBounds(Sheet().dataFlags[0]).Centre();
+  RightClickAt(label);
+  ASSERT_EQ(messages.size(), 1U);
+  EXPECT_THAT(messages[0], HasSubstr("No .op data is loaded."));
+  RunOperatingPoint();
+  ExpectDialog("Displayed Data", [](DialogDriver& dialog) {
+    dialog.SetText("Edit expression to display below.        Note: \"$\" aliases to \"V(out)\"", "$*2");
+    dialog.Ok();
+  });
+  RightClickAt(label);
+  EXPECT_EQ(ShownTextOf(Sheet().dataFlags[0]), "15V");
+}
+
 TEST_F(SchematicEditing, ARightClickEditsATextAsOneStep) {
   OpenSheet(kEmptySheet + "TEXT 0 0 Left 2 ;note\n");
   ExpectDialog("Edit Text on the Schematic:", [](DialogDriver& dialog) {
