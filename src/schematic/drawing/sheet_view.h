@@ -43,6 +43,8 @@ class SheetView : public CanvasView {
 
   // Lets the mode look at the pointer's place again, after something has changed under it.
   void RefreshPointer();
+  // Keys that act where the pointer is are left alone while it is elsewhere.
+  bool IsPointerOver() const { return lastMouse_.has_value(); }
 
   void OnInitialUpdate(const OpenOptions& options) override;
   void ResetMode() override { EndTool(); }

@@ -140,7 +140,7 @@ bool CAscView::OnKeyDown(const KeyEvent& event) {
     ReannotateSheet(*this);
     return true;
   }
-  if (event.key == kKeyDelete && event.modifiers == Modifiers{}) {
+  if (event.key == kKeyDelete && event.modifiers == Modifiers{} && IsPointerOver()) {
     StartExclusiveTool(std::make_shared<SelectMode>(*this, EditTool::kDelete));
     return true;
   }
