@@ -193,6 +193,15 @@ TEST_F(SchematicEditing, ABusTapTurnsInHand) {
   EXPECT_EQ(Sheet().busTaps[1].p2 - Sheet().busTaps[1].p1, (SheetPoint{0, 16}));
 }
 
+TEST_F(SchematicEditing, FindWaitsUntilNothingIsInHand) {
+  OpenSheet(kDivider);
+  EXPECT_TRUE(IsEnabled(cmd::kFind));
+  PressKey("R");
+  EXPECT_FALSE(IsEnabled(cmd::kFind));
+  PressKey("ESC");
+  EXPECT_TRUE(IsEnabled(cmd::kFind));
+}
+
 TEST_F(SchematicEditing, CutIsTheDeleteToolAndStaysUntilEscape) {
   OpenSheet(kDivider);
   PressKey("Ctrl+X");

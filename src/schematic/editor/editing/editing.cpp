@@ -47,6 +47,20 @@ void PlaceLibraryPart(CAscView& view, const std::string& name) {
 
 TurningMode* TurningTool(const CAscView& view) { return dynamic_cast<TurningMode*>(view.Tool()); }
 
+bool HoldsSomething(const CAscView& view) {
+  return dynamic_cast<CarryMode*>(view.Tool()) || dynamic_cast<PlacingMode*>(view.Tool());
+}
+
+// Where the commands go that wait until nothing is in hand.
+const CommandMap& WhileInHand() {
+  static const CommandMap map = [] {
+    CommandMap disabled;
+    disabled.On(cmd::kFind, [] {}).EnabledIf([] { return false; });
+    return disabled;
+  }();
+  return map;
+}
+
 void DeleteNet(CAscView& view) {
   const std::string net = view.LastRightClick().net;
   view.Doc().Edit([&](SchematicSheet& sheet) {
@@ -313,6 +327,7 @@ void AddEditingCommands(CAscView& view) {
   commands.On(kRotate, [&] { TurningTool(view)->Rotate(); }).EnabledIf(turns);
   commands.On(kMirror, [&] { TurningTool(view)->Mirror(); }).EnabledIf(turns);
   commands.On(kDeleteNet, [&] { DeleteNet(view); });
+  commands.Forward(cmd::kFind, [&view]() { return HoldsSomething(view) ? &WhileInHand() : nullptr; });
   commands.On(kCreateSheet, [&] {
     if (auto* sheet = dynamic_cast<CAscDoc*>(TheWorkspace().New(DocumentKind::kSchematic))) sheet->LookBeside(document);
   });
