@@ -301,6 +301,23 @@ TEST_F(SchematicEditing, ARightClickEditsATextAsOneStep) {
   EXPECT_EQ(Sheet().texts[0].text, "note");
 }
 
+TEST_F(SchematicEditing, AWireGoesOnUntilItMeetsAnEndAndARightClickGivesUpASegment) {
+  OpenSheet(kEmptySheet + "WIRE 0 0 0 160\nWIRE 96 160 200 160\n");
+  PressKey("F3");
+  // On the middle of a wire it goes on; on the end of one it stops.
+  for (const SheetPoint point : {SheetPoint{-96, 80}, {0, 80}, {96, 80}, {96, 160}, {96, 240}}) ClickAt(point);
+  EXPECT_EQ(Sheet().wires.size(), 6U);
+  RightClickAt({-32, 240});
+  ClickAt({-96, 280});
+  ClickAt({-32, 280}, kAlt);
+  ClickAt({64, 280});
+  RightClickAt({64, 320});
+  EXPECT_NE(Window().Tool(), nullptr);
+  RightClickAt({64, 320});
+  EXPECT_EQ(Window().Tool(), nullptr);
+  EXPECT_EQ(std::ranges::count_if(Sheet().wires, [](const SchWire& wire) { return wire.p1.y >= 240; }), 1);
+}
+
 TEST_F(SchematicEditing, AWireDrawnOverItsTwinRemovesBoth) {
   OpenSheet(kDivider);
   PressKey("F3");
