@@ -2,11 +2,13 @@
 
 #include "databases/editors/edit_component.h"
 #include "foundation/files.h"
+#include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
 #include "platform/line_style.h"
 #include "platform/standard_commands.h"
+#include "platform/status.h"
 #include "platform/workspace.h"
 #include "schematic/attributes/justification.h"
 #include "schematic/drawing/schematic_style.h"
@@ -197,6 +199,7 @@ bool EditInstance(CAscView& view, std::size_t index, const PointerEvent& event) 
   }
   if (placed.results && !placed.results->remarks.empty())
     ShowInstanceWarning(std::string(GetInstName(placed)), placed.results->remarks);
+  SetStatusText(Format("Editing component: %s", GetInstName(placed)));
   SchSymbolInst edited = placed;
   const ComponentEdit result =
       event.modifiers.ctrl ? ComponentEdit::kNoEditor : EditComponent(edited, view.Doc().Sheet());
@@ -205,6 +208,7 @@ bool EditInstance(CAscView& view, std::size_t index, const PointerEvent& event) 
   } else if (result == ComponentEdit::kNoEditor) {
     EditAllAttributes(view, index, event.modifiers.ctrl);
   }
+  SetStatusText({});
   return true;
 }
 
