@@ -229,6 +229,10 @@ void CanvasView::HandleWheel(const QWheelEvent& event) {
   const int notches = wheelRemainder_ / QWheelEvent::DefaultDeltasPerStep;
   wheelRemainder_ %= QWheelEvent::DefaultDeltasPerStep;
   if (notches != 0) OnWheel(MouseEventOf(event), notches);
+  sidewaysRemainder_ += event.angleDelta().x();
+  const int sideways = sidewaysRemainder_ / QWheelEvent::DefaultDeltasPerStep;
+  sidewaysRemainder_ %= QWheelEvent::DefaultDeltasPerStep;
+  if (sideways != 0) OnSidewaysWheel(MouseEventOf(event), sideways);
 }
 
 bool CanvasView::event(QEvent* event) {

@@ -66,6 +66,8 @@ class CanvasView : public View {
   virtual void OnMouseLeave() {}
   // Positive away from the user. The default scrolls three lines a notch.
   virtual void OnWheel(const MouseEvent& event, int notches);
+  // Of a wheel that turns sideways: positive to the right.
+  virtual void OnSidewaysWheel(const MouseEvent& /*event*/, int /*notches*/) {}
   virtual void OnResize() {}
   // The user moved a scroll bar.
   virtual void OnScrolled() {}
@@ -88,6 +90,7 @@ class CanvasView : public View {
   Pointer pointer_ = Pointer::kArrow;
   PixelPoint pointerPosition_;
   int wheelRemainder_ = 0;
+  int sidewaysRemainder_ = 0;
   PixelSize contents_;
   QScrollBar* horizontalBar_;
   QScrollBar* verticalBar_;

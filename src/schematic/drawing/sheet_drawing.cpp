@@ -118,6 +118,27 @@ void DrawSheet(SheetPainter& painter, const SchematicSheet& sheet, const SheetDr
   SheetDrawer(painter, sheet, options).Draw();
 }
 
+void DrawElementsInHand(SheetPainter& painter, const SchematicSheet& group) {
+  SchGraphics graphics = group;
+  for (auto* shapes : {&graphics.lines, &graphics.rectangles, &graphics.circles}) {
+    for (SchShape& shape : *shapes) shape.state = 0;
+  }
+  for (SchArc& arc : graphics.arcs) arc.state = 0;
+  DrawGraphics(painter, graphics);
+  for (const SchSymbolInst& instance : group.instances) {
+    if (!(instance.state & kAttributeOnly)) {
+      DrawSymbolInstance(painter, instance, Look::kInHand);
+    } else if (const SchAttr* attr = instance.attrs.Find(instance.movingAttribute)) {
+      DrawAttributeText(painter, GetInstanceAttrShownText(instance, attr->id), attr->window, instance.transform);
+    }
+  }
+  for (const SchFlag& flag : group.flags) DrawFlag(painter, flag, Look::kInHand);
+  for (const SchText& text : group.texts) DrawSheetText(painter, text);
+  for (const SchBusTap& tap : group.busTaps) DrawBusTapGlyph(painter, tap);
+  for (const SchWire& wire : group.wires) DrawWire(painter, wire);
+  for (const SchDataFlag& flag : group.dataFlags) DrawDataFlag(painter, flag, Look::kInHand);
+}
+
 void DrawSymbolPreview(Canvas& canvas, const SymbolData& symbol) {
   SchSymbolInst instance;
   BindInstance(instance, symbol);

@@ -26,6 +26,10 @@ struct SheetDrawOptions {
 // Without the background. Elements whose state is not 0 are left to the editor's overlay.
 void DrawSheet(SheetPainter& painter, const SchematicSheet& sheet, const SheetDrawOptions& options = {});
 
+// What the editor has in hand, whatever the states of its elements. Of an instance whose state has kAttributeOnly
+// only the text that moves is drawn.
+void DrawElementsInHand(SheetPainter& painter, const SchematicSheet& group);
+
 // Fills the canvas with the symbol, as an instance of it would look.
 void DrawSymbolPreview(Canvas& canvas, const SymbolData& symbol);
 

@@ -100,9 +100,11 @@ void SheetView::ScrollBy(PixelPoint pixels) {
   viewport_.Pan(ScrollPosition() - before);
 }
 
+// The scroll bars take the place of the pan tool.
 void SheetView::OnScrolled() {
   const PixelPoint step = ScrollPosition() - viewport_.ScrollPosition();
   viewport_.Pan({ScrollSize().width > 0 ? step.x : 0, ScrollSize().height > 0 ? step.y : 0});
+  if (dynamic_cast<PanMode*>(interposed_.get())) Interpose(nullptr);
 }
 
 // The viewport spans the scroll bars too, so that their coming and going does not change the scale.
@@ -259,10 +261,55 @@ void SheetView::OnWheel(const MouseEvent& event, int notches) {
   ZoomBy(WheelZoomFactor(notches, now - std::exchange(lastWheelTime_, now)), event.point);
 }
 
+// Ten pixels a notch, however far the wheel turns.
+void SheetView::OnSidewaysWheel(const MouseEvent& /*event*/, int notches) {
+  constexpr int kSidewaysStep = 10;
+  ScrollBy({notches > 0 ? kSidewaysStep : -kSidewaysStep, 0});
+  RefreshPointer();
+}
+
 bool SheetView::OnKeyDown(const KeyEvent& event) {
-  if (event.key == kKeyEscape) EndActiveMode();
+  if (event.key == kKeyEscape) {
+    EndActiveMode();
+  } else if (event.key == kKeyReturn && lastMouse_) {
+    ClickWhereThePointerIs(event.modifiers);
+    return true;
+  } else if (event.key >= kKeyLeft && event.key <= kKeyDown && lastMouse_) {
+    StepPointer(event);
+    return true;
+  }
   OnKeyUp(event);
   return event.key == kKeyEscape;
+}
+
+// Enter clicks, so that a tool can be worked from the keyboard alone.
+void SheetView::ClickWhereThePointerIs(Modifiers modifiers) {
+  MouseEvent event = *lastMouse_;
+  event.modifiers = modifiers;
+  event.leftHeld = false;
+  event.button = MouseButton::kNone;
+  OnMouseMove(event);
+  event.button = MouseButton::kLeft;
+  event.leftHeld = true;
+  OnMouseDown(event);
+  event.leftHeld = false;
+  OnMouseUp(event);
+  event.button = MouseButton::kNone;
+  OnMouseMove(event);
+}
+
+// An arrow moves the pointer by a pixel, by 10 with Ctrl or Shift, and by 100 with both.
+void SheetView::StepPointer(const KeyEvent& key) {
+  const int step = key.modifiers.ctrl && key.modifiers.shift ? 100 : key.modifiers.ctrl || key.modifiers.shift ? 10 : 1;
+  const PixelPoint steps[] = {{-step, 0}, {0, -step}, {step, 0}, {0, step}};
+  const PixelRect client = ClientRect();
+  MouseEvent event = *lastMouse_;
+  event.button = MouseButton::kNone;
+  event.modifiers = {};
+  const PixelPoint to = event.point + steps[key.key - kKeyLeft];
+  event.point = {std::clamp(to.x, client.left, client.right - 1), std::clamp(to.y, client.top, client.bottom - 1)};
+  MovePointer(event.point);
+  OnMouseMove(event);
 }
 
 void SheetView::OnKeyUp(const KeyEvent& event) {

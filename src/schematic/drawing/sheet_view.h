@@ -43,6 +43,8 @@ class SheetView : public CanvasView {
 
   // Lets the mode look at the pointer's place again, after something has changed under it.
   void RefreshPointer();
+  // Keys that act where the pointer is are left alone while it is elsewhere.
+  bool IsPointerOver() const { return lastMouse_.has_value(); }
 
   void OnInitialUpdate(const OpenOptions& options) override;
   void ResetMode() override { EndTool(); }
@@ -70,6 +72,7 @@ class SheetView : public CanvasView {
   void OnMouseUp(const MouseEvent& event) override;
   void OnMouseLeave() override;
   void OnWheel(const MouseEvent& event, int notches) override;
+  void OnSidewaysWheel(const MouseEvent& event, int notches) override;
   void OnResize() override;
   void OnScrolled() override;
 
@@ -87,6 +90,8 @@ class SheetView : public CanvasView {
   PointerEvent EventOf(const MouseEvent& event) const { return {event, Mapping()}; }
   void EndActiveMode();
   bool DragSheet(const MouseEvent& event);
+  void ClickWhereThePointerIs(Modifiers modifiers);
+  void StepPointer(const KeyEvent& key);
   void ScrollAtEdge(const MouseEvent& event);
   void ShowViewport();
   void ShowHint(const PointerEvent& event, const PointerMode& mode);

@@ -23,6 +23,11 @@ class UndoSnapshotStack {
   bool CanRedo() const { return !undone_.empty(); }
   void Undo(State& present) { Step(earlier_, present, undone_); }
   void Redo(State& present) { Step(undone_, present, earlier_); }
+  // Goes back to before the last edit, which is forgotten and cannot be redone.
+  void Revert(State& present) {
+    present = std::move(earlier_.back());
+    earlier_.pop_back();
+  }
 
  private:
   static void Step(std::deque<State>& from, State& present, std::deque<State>& to) {

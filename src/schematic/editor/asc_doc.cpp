@@ -48,6 +48,7 @@ void CAscDoc::Edit(const std::function<void(SchematicSheet&)>& change) {
   DeleteElementsByFlags(snapshot, kFloating);
   ClearElementStates(snapshot);
   history_.Push(std::move(snapshot));
+  ++editCount_;
   change(sheet_);
   SetModified();
   UpdateNetlist(TwinWires::kCancel);
@@ -58,13 +59,24 @@ void CAscDoc::UpdateNetlist(TwinWires twins) {
   AscView().OnSheetChanged();
 }
 
-void CAscDoc::Undo() { StepHistory(&UndoSnapshotStack<SchematicSheet>::Undo); }
+void CAscDoc::Undo() {
+  if (!CanUndo()) return MsgBoxF("Nothing to Undo");
+  StepHistory(&UndoSnapshotStack<SchematicSheet>::Undo);
+}
 
-void CAscDoc::Redo() { StepHistory(&UndoSnapshotStack<SchematicSheet>::Redo); }
+void CAscDoc::Redo() {
+  if (!CanRedo()) return MsgBoxF("Nothing to Redo");
+  StepHistory(&UndoSnapshotStack<SchematicSheet>::Redo);
+}
+
+void CAscDoc::RevertLastEdit() {
+  if (CanUndo()) StepHistory(&UndoSnapshotStack<SchematicSheet>::Revert);
+}
 
 // The file's name and the ports are the document's, whatever they were when the snapshot was taken.
 void CAscDoc::StepHistory(void (UndoSnapshotStack<SchematicSheet>::*step)(SchematicSheet&)) {
   AscView().EndTool();
+  ++editCount_;
   std::vector<SheetPort> ports = sheet_.ports;
   (history_.*step)(sheet_);
   sheet_.path = Path();
@@ -101,6 +113,7 @@ std::optional<std::string> CAscDoc::MakeNetlist() {
 }
 
 std::string CAscDoc::SearchDirectory() const {
+  if (Path().empty() && !searchDirectory_.empty()) return searchDirectory_;
   return block_ ? block_->searchDirectory : StripFileName(AbsolutePath(Path().empty() ? Title() : Path()));
 }
 

@@ -44,6 +44,10 @@ class CAscDoc : public Document, public HierarchyRole, public WaveformSource {
   bool CanRedo() const { return history_.CanRedo(); }
   void Undo();
   void Redo();
+  // Counts the edits, undos and redos, so that others can tell whether the sheet has changed since they looked.
+  int EditCount() const { return editCount_; }
+  // Takes back the last edit, which no Redo brings back.
+  void RevertLastEdit();
 
   // The netlist of the hierarchy, or of this block alone. None after a problem, which has been reported.
   std::optional<std::string> MakeNetlist();
@@ -54,6 +58,8 @@ class CAscDoc : public Document, public HierarchyRole, public WaveformSource {
   SheetScope Scope() const { return {sheet_, block_ ? block_->instancePath : ""}; }
   // Where symbols and blocks are looked for before the library.
   std::string SearchDirectory() const;
+  // For a new sheet that is made beside this one, until it is saved somewhere.
+  void LookBeside(const CAscDoc& other) { searchDirectory_ = other.SearchDirectory(); }
   // The document that is simulated for this one: itself, unless it shows a block. Null when that is not open.
   CAscDoc* TopDocument();
   // This document and the open blocks below it.
@@ -87,6 +93,8 @@ class CAscDoc : public Document, public HierarchyRole, public WaveformSource {
   SchematicSheet sheet_;
   UndoSnapshotStack<SchematicSheet> history_;
   std::optional<BlockContext> block_;
+  int editCount_ = 0;
+  std::string searchDirectory_;  // Of an untitled sheet that was made beside another.
 };
 
 // After a symbol file has been written: the cache reads it anew, and every open schematic follows.

@@ -9,6 +9,7 @@
 #include "schematic/drawing/sheet_drawing.h"
 #include "schematic/editor/block_symbol.h"
 #include "schematic/editor/directive_commands.h"
+#include "schematic/editor/editing/edit_modes.h"
 #include "schematic/editor/editing/editing.h"
 #include "schematic/editor/operating_point.h"
 #include "schematic/editor/placing_modes.h"
@@ -127,12 +128,32 @@ void CAscView::RevealHiddenAttributes() {
   });
 }
 
+bool CAscView::OnKeyDownFirst(const KeyEvent& event) { return StepHistoryByKey(*this, event); }
+
 bool CAscView::OnKeyDown(const KeyEvent& event) {
-  if (event.key == 'H' && event.modifiers == Modifiers{.shift = true, .ctrl = true, .alt = true}) {
+  constexpr Modifiers kAllThree{.shift = true, .ctrl = true, .alt = true};
+  if (event.key == 'H' && event.modifiers == kAllThree) {
     RevealHiddenAttributes();
     return true;
   }
+  if (event.key == 'R' && event.modifiers == kAllThree) {
+    ReannotateSheet(*this);
+    return true;
+  }
+  if (event.key == kKeyDelete && event.modifiers == Modifiers{} && IsPointerOver()) {
+    StartExclusiveTool(std::make_shared<SelectMode>(*this, EditTool::kDelete));
+    return true;
+  }
   return SheetView::OnKeyDown(event);
+}
+
+void CAscView::OnActivate(bool active) {
+  if (active) {
+    PasteFloatingSelection(*this, true);
+  } else if (auto* carry = dynamic_cast<CarryMode*>(Tool()); carry && carry->CameWithFocus()) {
+    carry->ReturnToOrigin();
+    EndTool();
+  }
 }
 
 SheetBox CAscView::ComputeExtents() const { return reports_.Extend(Doc().Sheet().bounds).Grown(kExtentsMargin); }

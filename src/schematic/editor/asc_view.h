@@ -53,7 +53,10 @@ class CAscView : public SheetView {
   // Also drops the probe reference and the highlights.
   void ResetMode() override;
   void FindNext(const std::string& text) override;
+  bool OnKeyDownFirst(const KeyEvent& event) override;
   bool OnKeyDown(const KeyEvent& event) override;
+  // A window that comes to the front takes what another has in hand, and gives it back when it is left.
+  void OnActivate(bool active) override;
 
  private:
   void AddCommands();

@@ -31,6 +31,72 @@ class PlacingMode : public PointerMode {
   int step_;
 };
 
+// A tool whose element in hand the Rotate and Mirror commands turn.
+class TurningMode {
+ public:
+  virtual ~TurningMode() = default;
+  virtual void Rotate() = 0;
+  virtual void Mirror() = 0;
+};
+
+// "Type Ctrl+R to rotate or Ctrl+E to mirror.", with the keys that the user has bound.
+std::string RotateMirrorHint();
+
+// One component after another, each named anew.
+class PlaceComponentMode : public PlacingMode, public TurningMode {
+ public:
+  PlaceComponentMode(CAscView& view, const SymbolData& symbol, Orientation orientation = Orientation::kR0);
+
+  void DrawOverlay(SheetPainter& painter) override;
+  std::string Hint() const override { return RotateMirrorHint(); }
+  void Rotate() override;
+  void Mirror() override;
+
+ private:
+  void MoveTo(SheetPoint point) override;
+  void PutDown() override;
+  void Arrange();
+
+  SchSymbolInst instance_;
+  SheetPoint reference_;  // Of the symbol, which the pointer holds.
+  SheetPoint at_;
+};
+
+// One label after another, all of one name. A label put down on another replaces it.
+class PlaceFlagMode : public PlacingMode {
+ public:
+  // An empty name places the name and kind that were placed last.
+  PlaceFlagMode(CAscView& view, const std::string& name, IoKind kind);
+
+  void DrawOverlay(SheetPainter& painter) override;
+
+ private:
+  void MoveTo(SheetPoint point) override { flag_.point = point; }
+  void PutDown() override;
+
+  SchFlag flag_;
+};
+
+// One tap after another, each pointing the way that the last one did.
+class PlaceBusTapMode : public PlacingMode, public TurningMode {
+ public:
+  explicit PlaceBusTapMode(CAscView& view);
+
+  void DrawOverlay(SheetPainter& painter) override;
+  std::string Hint() const override { return RotateMirrorHint(); }
+  void Rotate() override;
+  void Mirror() override;
+
+ private:
+  void MoveTo(SheetPoint point) override;
+  void PutDown() override;
+
+  SchBusTap tap_;
+};
+
+// The symbol of the library, or of the sheet's folder, or nothing.
+const SymbolData* FindSymbolToPlace(const CAscView& view, const std::string& name);
+
 class PlaceTextMode : public PlacingMode {
  public:
   PlaceTextMode(CAscView& view, SchText text) : PlacingMode(view, kSheetGrid / 2), text_(std::move(text)) {}

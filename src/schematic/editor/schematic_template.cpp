@@ -21,7 +21,8 @@ MenuItems DraftItems() {
 
 MenuItems ChangeItems() {
   return {cmd::kUndo, cmd::kRedo, kSeparator,
-          kDelete, kDuplicate, kMove, kDrag, cmd::kPaste, kRotate, kMirror, kSeparator,
+          cmd::kCut, cmd::kCopy, cmd::kPaste, kSeparator,
+          kDelete, kDuplicate, kMove, kDrag, kRotate, kMirror, kSeparator,
           cmd::kFind};
 }
 
