@@ -116,6 +116,7 @@ TEST_F(Drawing, ShowsTheLibrary) {
     text += Format("TEXT 1600 %d VLeft 2 ;vertical note\nTEXT 1800 %d VRight 2 !.op\n", below, below);
     SchematicSheet sheet = SheetOf(text);
     PlaceAllInstanceWindows(sheet);
+    RebuildSheetConnectivity(sheet);
     const Picture picture = Draw(sheet);
     EXPECT_GT(picture.Count(kBlue), 0);
     Keep(picture, Format("library_%s", OrientationName(orientation)));
