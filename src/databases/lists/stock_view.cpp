@@ -88,8 +88,7 @@ void StockView::AddCommands() {
                                [this](const QItemSelectionRange& range) { return IsPartRow(range.top()); });
   };
   const auto cut = [this] {
-    Copy();
-    Delete();
+    if (Copy()) Delete();
   };
   CommandMap& commands = Commands();
   commands.On(kInsert, [this] { Insert(); }).EnabledIf(hasCurrentRow);
@@ -213,10 +212,11 @@ void StockView::Delete() {
   ShowEdit(kNoRow);
 }
 
-void StockView::Copy() const {
+bool StockView::Copy() const {
   std::string text;
   for (const int row : MarkedPartRows()) text += FormatPartLine(kind_, parts_[row]);
   SetClipboardText(text);
+  return GetClipboardText() == text;
 }
 
 void StockView::Paste() {

@@ -37,7 +37,8 @@ class StockView : public View {
   void Insert();
   void Modify();
   void Delete();
-  void Copy() const;
+  // Whether the clipboard took the text.
+  bool Copy() const;
   void Paste();
   void SortAndRemoveDuplicates();
 

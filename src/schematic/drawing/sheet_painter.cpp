@@ -13,7 +13,7 @@ constexpr int kBusWidth = 3;
 constexpr int kMonochromeBusWidth = 5;  // Times the width of a wire: colour no longer helps to tell them apart.
 constexpr int kPrinterDotsPerPixel = 2;
 constexpr double kLeastReadableHeight = 6;     // Physical pixels.
-constexpr double kLeastSmoothedScale = 0.125;  // Below this, the strokes of a symbol are a pixel or two long.
+constexpr double kLeastSmoothedScale = 0.25;  // Below this, the strokes of a symbol are a few pixels long.
 
 int PenWidthOf(Stroke stroke, bool monochrome) {
   const int wireWidth = LiveSettings().penWidth;

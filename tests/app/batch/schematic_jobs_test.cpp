@@ -92,8 +92,9 @@ TEST_F(SchematicJobs, EveryShippedSymbolSimulatesWithItsDefaults) {
       "NIGBT\\n"
       ".model URC URC\\n.model LTRA LTRA(R=1 L=1u C=1p len=1)\\n.model TXL TXL(R=1 L=1u G=0 C=1p length=1)\\n"
       ".model CPL CPL(R=1 0 1 L=1u 0.1u 1u G=0 0 0 C=1p -0.1p 1p length=1)");
-  for (const std::string& name : ListSymbolNames()) {
-    if (name.starts_with('[')) continue;
+  for (const std::string& file : ListSymbolLibraryFiles()) {
+    if (file.ends_with('/')) continue;
+    const std::string name = file.substr(0, file.rfind('.'));
     const RecordedMessages messages;
     std::string text = PartText(name, 0, 0, "N1") + definitions;
     const SchSymbolInst part = SheetOf(text).instances[0];

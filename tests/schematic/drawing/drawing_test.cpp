@@ -95,17 +95,28 @@ TEST_F(Drawing, EveryShippedSymbolStaysWithinItsBoundsInEveryOrientation) {
 
 TEST_F(Drawing, ShowsTheLibrary) {
   size_ = {2000, 1500};
-  for (const Orientation orientation : {Orientation::kR0, Orientation::kR90, Orientation::kM180}) {
+  for (const Orientation orientation : {Orientation::kR0, Orientation::kR90, Orientation::kM180, Orientation::kR270}) {
     std::string text;
     int count = 0;
-    for (const std::string& name : ListSymbolNames()) {
-      if (name.starts_with('[')) continue;
+    for (const std::string& file : ListSymbolLibraryFiles()) {
+      if (file.ends_with('/')) continue;
+      const std::string name = file.substr(0, file.rfind('.'));
       text += Format("SYMBOL %s %d %d %s\nSYMATTR InstName %s\n", name, count % 10 * 304, count / 10 * 320,
                      OrientationName(orientation), FileNameOf(name));
       ++count;
     }
+    // Labels and ports on wires, and a text of each direction, below the parts.
+    const int below = (count / 10 + 1) * 320;
+    const char* kinds[][2] = {{"0", ""}, {"VDD", ""}, {"in", "In"}, {"out", "Out"}, {"bus[0:3]", "BiDir"}};
+    for (int i = 0; i < std::ssize(kinds); ++i) {
+      const int x = i * 304;
+      text += Format("WIRE %d %d %d %d\nFLAG %d %d %s\n", x, below, x + 96, below, x, below, kinds[i][0]);
+      if (*kinds[i][1]) text += Format("IOPIN %d %d %s\n", x, below, kinds[i][1]);
+    }
+    text += Format("TEXT 1600 %d VLeft 2 ;vertical note\nTEXT 1800 %d VRight 2 !.op\n", below, below);
     SchematicSheet sheet = SheetOf(text);
     PlaceAllInstanceWindows(sheet);
+    RebuildSheetConnectivity(sheet);
     const Picture picture = Draw(sheet);
     EXPECT_GT(picture.Count(kBlue), 0);
     Keep(picture, Format("library_%s", OrientationName(orientation)));

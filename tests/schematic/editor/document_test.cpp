@@ -122,15 +122,59 @@ TEST_F(SchematicDocument, APrintFillsThePageAboveItsTitle) {
   EXPECT_EQ(page.At({0, 0}), kWhite);
 }
 
+// Walks the file as a reader of the format would, knowing nothing of how it was written: a header of nine words, then
+// records of a 32-bit length in words and a function word, up to the end-of-file record.
+std::vector<std::vector<int>> MetafilePolylines(const std::string& bytes) {
+  const auto word = [&](std::size_t index) {
+    return index * 2 + 1 < bytes.size() ? static_cast<int>(static_cast<unsigned char>(bytes[index * 2]) |
+                                                           static_cast<unsigned char>(bytes[index * 2 + 1]) << 8)
+                                        : -1;
+  };
+  const auto dword = [&](std::size_t index) { return word(index) | word(index + 1) << 16; };
+  EXPECT_EQ(bytes.size() % 2, 0U);
+  const std::size_t words = bytes.size() / 2;
+  EXPECT_EQ(word(0), 1);
+  EXPECT_EQ(word(1), 9);
+  EXPECT_EQ(word(2), 0x0300);
+  EXPECT_EQ(static_cast<std::size_t>(dword(3)), words);
+  int longest = 0;
+  std::vector<std::vector<int>> polylines;
+  std::size_t at = 9;
+  for (;;) {
+    const std::size_t size = static_cast<std::size_t>(dword(at));
+    const int function = word(at + 2);
+    if (size < 3 || at + size > words) {
+      ADD_FAILURE() << "a record runs past the end of the file at word " << at;
+      return polylines;
+    }
+    longest = std::max(longest, static_cast<int>(size));
+    if (function == 0x0325) {
+      std::vector<int> coordinates;
+      for (std::size_t i = 0; i < 2 * static_cast<std::size_t>(word(at + 3)); ++i)
+        coordinates.push_back(word(at + 4 + i));
+      EXPECT_EQ(size, 4 + coordinates.size());
+      polylines.push_back(coordinates);
+    }
+    at += size;
+    if (function == 0) break;
+  }
+  EXPECT_EQ(at, words) << "nothing follows the end-of-file record";
+  EXPECT_EQ(dword(6), longest);
+  return polylines;
+}
+
 TEST_F(SchematicDocument, AMetafileHoldsTheWires) {
   OpenSheet(kDivider);
   ExpectFileDialog(folder.PathOf("sheet.wmf"));
   Execute(cmd::kWriteMetafile);
-  std::string wire;
-  for (const PixelPoint end : {PixelOf({128, 16}), PixelOf({0, 16})}) {
-    for (const int word : {end.x, end.y}) wire += {static_cast<char>(word), static_cast<char>(word >> 8)};
-  }
-  EXPECT_NE(folder.Read("sheet.wmf").find(wire), kNotFound);
+  std::vector<int> wire;
+  for (const PixelPoint end : {PixelOf({128, 16}), PixelOf({0, 16})}) wire.insert(wire.end(), {end.x, end.y});
+  EXPECT_THAT(MetafilePolylines(folder.Read("sheet.wmf")), testing::Contains(wire));
+
+  const std::string nowhere = folder.PathOf("missing/sheet.wmf");
+  ExpectFileDialog(nowhere);
+  Execute(cmd::kWriteMetafile);
+  EXPECT_THAT(messages, ElementsAre(Format("Couldn't create/overwrite .wmf file \"%s\"", nowhere)));
 }
 
 }  // namespace

@@ -92,11 +92,14 @@ TEST_F(RunAndProbe, ClicksPlotVoltagesCurrentsAndPowers) {
 }
 
 TEST_F(RunAndProbe, AReferenceMakesEveryVoltageADifference) {
-  OpenSheet(kTransient);
+  constexpr SheetPoint kGroundWire{128, 232};
+  OpenSheet(kTransient + "WIRE 128 208 128 256\n");
   RunToEnd();
+  EXPECT_EQ(HintAt(kGroundWire), "This is ground.");
   Execute(sch_cmd::kSetProbeReference);
   EXPECT_EQ(HintAt(kOutWire), "Click to make node OUT the reference node.");
   ClickAt(kOutWire);
+  EXPECT_EQ(HintAt(kGroundWire), "Click to plot -V(OUT).");
   ClickAt(kInWire);
   EXPECT_THAT(Plotted(), Contains("V(in,OUT) = 2.5"));
   ClickAt(kGround);

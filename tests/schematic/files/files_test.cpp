@@ -170,6 +170,29 @@ TEST(SymbolLibrary, NamesASymbolByItsPathBelowTheLibrary) {
   EXPECT_EQ(ListSymbolNames().front(), "[Digital/]");
 }
 
+// A part may be given another symbol of its family in place, so the family shares its pins, in node order.
+TEST(SymbolLibrary, SymbolsOfAFamilyShareTheirPins) {
+  using Points = std::vector<SheetPoint>;
+  const std::pair<std::vector<const char*>, Points> families[] = {
+      {{"res", "ind", "ind2", "FerriteBead"}, {{16, 16}, {16, 96}}},
+      {{"cap", "polcap", "diode", "zener", "schottky", "varactor", "LED", "TVSdiode"}, {{16, 0}, {16, 64}}},
+      {{"voltage", "current", "battery", "bv", "bi", "f", "h", "csw"}, {{0, 16}, {0, 96}}},
+      {{"sw"}, {{0, 16}, {0, 96}, {-48, 80}, {-48, 32}}},
+      {{"Xbox3", "npn", "pnp", "njf", "pjf", "nmos", "pmos", "nmesfet", "pmesfet", "nigbt"},
+       {{48, 0}, {0, 48}, {48, 96}}},
+      {{"npn4", "pnp4", "nmos4", "pmos4"}, {{48, 0}, {0, 48}, {48, 96}, {64, 48}}},
+  };
+  for (const auto& [names, points] : families) {
+    for (const char* name : names) {
+      const SymbolData* symbol = Symbols().LookupSymbol(name, {});
+      ASSERT_TRUE(symbol) << name;
+      Points pins;
+      for (const SymbolPin& pin : symbol->pins) pins.push_back(pin.point);
+      EXPECT_EQ(pins, points) << name;
+    }
+  }
+}
+
 TEST(SymbolLibrary, ListsOnlyTopLevelSubcircuits) {
   const ScratchFolder folder;
   const std::string path = folder.Write("a.lib", ".subckt A 1 2\n.subckt B 3\n.ends\n.ENDS\n .SUBCKT\n+ C\n");
