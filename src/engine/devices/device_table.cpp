@@ -38,6 +38,8 @@ DeviceType InductorType();
 DeviceType MutualInductanceType();
 DeviceType VoltageSourceType();
 DeviceType CurrentSourceType();
+DeviceType MachineType();
+DeviceType SpecialFunctionType();
 
 namespace {
 
@@ -74,6 +76,8 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     MutualInductanceType,
     VoltageSourceType,
     CurrentSourceType,
+    MachineType,
+    SpecialFunctionType,
 };
 // clang-format on
 
