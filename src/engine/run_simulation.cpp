@@ -6,6 +6,7 @@
 #include "engine/common/fatal_error.h"
 #include "engine/run/log_file.h"
 #include "engine/run/sim_run.h"
+#include "foundation/library_cipher.h"
 #include "foundation/paths.h"
 
 namespace orvane {
@@ -24,6 +25,11 @@ ReaderSettings MakeReaderSettings(const RunRequest& request, SimRun& run) {
     return run.gui.Listener().ModelMissing(model, {}) == RunAnswer::kGoOn;
   };
   reader.checkCancelled = [&run] { run.Poll(); };
+  if (!reader.decipher) {
+    reader.decipher = [key = request.settings.libraryKey](std::string_view contents) {
+      return DecipherLibrary(contents, key);
+    };
+  }
   return reader;
 }
 

@@ -40,6 +40,7 @@ DeviceType VoltageSourceType();
 DeviceType CurrentSourceType();
 DeviceType MachineType();
 DeviceType SpecialFunctionType();
+DeviceType CosimType();
 
 namespace {
 
@@ -78,6 +79,7 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     CurrentSourceType,
     MachineType,
     SpecialFunctionType,
+    CosimType,
 };
 // clang-format on
 

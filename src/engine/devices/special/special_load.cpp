@@ -748,7 +748,7 @@ class Loader {
     }
     const Real vc = V(1);
     const Real upper = a_.capUpper, lower = a_.capLower;
-    int discharging = LogicOf(c_.states.Previous(st_).logic);
+    int discharging = LogicOf(st_.logic);
     Real current = 0;
     const Real scale = std::abs(F * reference);
     if (running) {

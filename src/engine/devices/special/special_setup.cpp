@@ -550,7 +550,11 @@ namespace {
 // The currents into terminals 8, 7, 6, 2 and 1.
 constexpr TerminalCurrentTerm kSpecialFunctionCurrents[] = {{7, 0, 1}, {6, 1, 1}, {5, 2, 1}, {1, 3, 1}, {0, 4, 1}};
 
-bool HasControllerType(std::string_view name) { return SpecialFunctionTypeBit(name) != 0; }
+// On the cards of a netlist: the controllers come only from the libraries of parts.
+bool HasCardType(std::string_view name) {
+  const unsigned type = SpecialFunctionTypeBit(name);
+  return type != 0 && (type & kControllers) == 0;
+}
 
 }  // namespace
 
@@ -559,7 +563,7 @@ DeviceType SpecialFunctionType() {
       .kind = DeviceKind::kSpecialFunction,
       .makeList = SpecialFunctionModels::Make,
       .instanceParams = kSpecialFunctionParams,
-      .hasBuiltInType = HasControllerType,
+      .hasBuiltInType = HasCardType,
       .setup = SpecialFunctionSetup,
       .isNonlinear = AlwaysNonlinear,
       .serialLoad = SpecialFunctionReadInputs,

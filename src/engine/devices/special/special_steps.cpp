@@ -66,7 +66,7 @@ void TimerSteps(const I& a, const SimCircuit& circuit, WorkerThreadRecord& worke
     const bool burstAllows = a.Tied(4) || st.enable >= 0.5;
     if (off > 0 && std::isfinite(off) && go && burstAllows) {
       worker.LimitStep(0.1 * off);
-      if (tc + off - t > 1e-9) worker.LimitStep(tc + off - t);
+      if (tc + off - t > 1e-9) worker.LimitNextStep(tc + off - t);
     }
   } else {
     const Real minon = a.minon.value_or(0);
@@ -74,7 +74,7 @@ void TimerSteps(const I& a, const SimCircuit& circuit, WorkerThreadRecord& worke
     Real predicted = kInfinity;
     if (!a.Tied(3) && ThreeAgree(st, circuit) && circuit.states.Previous(st).logic > 0.5) {
       if (-st.sample <= options.vntol) {
-        if (remaining > 1e-9) worker.LimitStep(remaining);
+        if (remaining > 1e-9) worker.LimitNextStep(remaining);
       } else if (auto when = Extrapolate(st.sample, st.sampleTime, two.sample, two.sampleTime, 0)) {
         predicted = *when;
       }
@@ -84,13 +84,13 @@ void TimerSteps(const I& a, const SimCircuit& circuit, WorkerThreadRecord& worke
       worker.LimitStep(0.1 * maxon);
       if (tc + maxon - t > 1e-9) predicted = Min(predicted, tc + maxon - t);
     }
-    if (predicted < worker.findings.stepLimit && predicted > remaining) worker.LimitStep(predicted);
+    if (predicted > remaining) worker.LimitNextStep(predicted);
   }
   if (!a.Tied(4) && ThreeAgree(st, circuit) && st.enable < 0.5) {
     const Real target = a.invburst ? a.vt.value_or(0) - a.vh.value_or(0) : a.vt.value_or(0) + a.vh.value_or(0);
     if (std::abs(target - st.sample2) > options.vntol) {
       if (auto when = Extrapolate(st.sample2, st.sampleTime, two.sample2, two.sampleTime, target); when && *when > 1e-9)
-        worker.LimitStep(*when);
+        worker.LimitNextStep(*when);
     }
   }
 }
@@ -103,7 +103,7 @@ void OscillatorSteps(const I& a, const SimCircuit& circuit, WorkerThreadRecord& 
     const Real target = accepted.logic > 0.5 ? a.capLower : a.capUpper;
     if (std::abs(target - accepted.sample) > circuit.options.vntol) {
       if (auto when = Extrapolate(accepted.sample, accepted.sampleTime, two.sample, two.sampleTime, target)) {
-        if (*when > 2e-10) worker.LimitStep(*when);
+        if (*when > 2e-10) worker.LimitNextStep(*when);
       }
     }
   }
@@ -118,7 +118,7 @@ void CycleSteps(const I& a, const SimCircuit& circuit, WorkerThreadRecord& worke
   const bool pastMinimum = circuit.time - st.forcedTime > a.minon.value_or(0);
   if (st.logic > 0.5 && pastMinimum && ThreeAgree(st, circuit) && accepted.sample < 0) {
     if (auto when = Extrapolate(accepted.sample, accepted.sampleTime, two.sample, two.sampleTime, 0)) {
-      if (*when > 2e-10) worker.LimitStep(*when);
+      if (*when > 2e-10) worker.LimitNextStep(*when);
     }
   }
   if (a.cout.value_or(0) != 0)
@@ -147,7 +147,7 @@ void SrFlopSteps(const I& a, const SimCircuit& circuit, WorkerThreadRecord& work
   const Real v = st.sample, t = st.sampleTime, w = two.sampleValue, u = two.sampleTime;
   if (u == 0 || !(v - w > 1e-4) || !(t - u > 1e-8)) return;
   const Real predicted = -v * (t - u) / (v - w);
-  if (predicted > 1e-9) worker.LimitStep(predicted);
+  if (predicted > 1e-9) worker.LimitNextStep(predicted);
 }
 
 void TypeSteps(const I& a, const SimCircuit& circuit, WorkerThreadRecord& worker) {
@@ -177,7 +177,9 @@ void SpecialFunctionTruncError(SpecialFunctionModels& models, SimCircuit& circui
     const Real td = a.td.value_or(0);
     if ((type & kDelayedEdgeGroup) && td != 0 && edges.pendingTime > 0) {
       const Real dt = edges.pendingTime + td - circuit.time;
-      if (dt > 0.001 * td) worker.LimitStep(dt);
+      // A point just before the edge keeps the output's jump as short as the edge's own tolerance.
+      if (dt > 0.002 * td) worker.LimitNextStep(dt - 0.001 * td);
+      if (dt > 0) worker.LimitNextStep(dt);
     }
     TypeSteps(a, circuit, worker);
   });
