@@ -230,7 +230,7 @@ class Loader {
   }
 
   void Gate(int logic) {
-    if (a_.ic && InOperatingPoint()) logic = LogicOf(*a_.ic);
+    if (a_.icGiven && InOperatingPoint()) logic = LogicOf(*a_.ic);
     SetLogicOutputs(logic);
   }
 
@@ -246,7 +246,7 @@ class Loader {
       st_.enable = 0;
       reason = kReset;
     }
-    if (a_.ic && InOperatingPoint()) st_.enable = *a_.ic;
+    if (a_.icGiven && InOperatingPoint()) st_.enable = *a_.ic;
     SetLogicOutputs(Latch(LogicOf(st_.enable), reason));
   }
 

@@ -389,9 +389,23 @@ void PhaseDetectorDefaults(I& a) {
   }
 }
 
-void TypeDefaults(I& a, const SimCircuit& circuit) {
+// What the card itself gives of the values that the output stage completes.
+struct CardLevels {
+  std::optional<Real> vlow, vhigh, isource, isink, rclamp;
+};
+
+// The digital types build on the completed output stage; the others have defaults of their own for what the card
+// leaves out.
+void TypeDefaults(I& a, const CardLevels& card, const SimCircuit& circuit) {
   const unsigned type = a.Type();
   if (type & kDigitalGroup) return DigitalDefaults(a);
+  if (type != kOscillator) {
+    a.vlow = card.vlow;
+    a.vhigh = card.vhigh;
+    a.isource = card.isource;
+    a.isink = card.isink;
+    a.rclamp = card.rclamp;
+  }
   switch (type) {
     case kAmp: return AmpDefaults(a);
     case kSampleHold: return SampleHoldDefaults(a);
@@ -478,6 +492,7 @@ void SetUpInstance(I& a, SimCircuit& circuit) {
   }
   if (NonZero(a.trise) && !a.tfall) a.tfall = a.trise;
   if (NonZero(a.tfall) && !a.trise) a.trise = a.tfall;
+  const CardLevels card{a.vlow, a.vhigh, a.isource, a.isink, a.rclamp};
   if (Given(a.trise, 0) == 0 && Given(a.tfall, 0) == 0) {
     PlainOutputStage(a);
   } else {
@@ -489,7 +504,7 @@ void SetUpInstance(I& a, SimCircuit& circuit) {
   }
   a.position = 0;
   a.total = 0;
-  TypeDefaults(a, circuit);
+  TypeDefaults(a, card, circuit);
   a.swing = std::abs((a.gHigh != 0 ? a.iHigh / a.gHigh : 0) - (a.gLow != 0 ? a.iLow / a.gLow : 0));
   BindStamps(a, circuit);
   a.edgeTolerance = NonZero(a.ttol).value_or(kInfinity);
