@@ -101,7 +101,8 @@ RunResult RunSimulation(const RunRequest& request, EngineGuiFlags& gui) {
   return {.ok = !error,
           .errorText = error.value_or(""),
           .logHasNotice = log.HasNotice(),
-          .debugOp = run.leftIterationsToView};
+          .debugOp = run.leftIterationsToView,
+          .power = std::move(run.power)};
 }
 
 }  // namespace orvane
