@@ -411,29 +411,29 @@ class Watch final : public SwitchingSupplyWatch {
     return edge;
   }
 
+  // The average current of each over its recent cycles has fallen to nearly nothing, as an integrator's does.
   bool ErrorAmplifiersSettled() const {
     for (const ErrorAmplifier& amp : amplifiers_) {
       if (std::ssize(amp.averages) < kSteadyCycles) return false;
-      const auto last = std::span(amp.averages).last(kSteadyCycles);
-      const auto [low, high] = std::ranges::minmax(last);
       const double tolerance = amp.amplifier->ierr ? static_cast<double>(*amp.amplifier->ierr)
                                                    : circuit_.options.sstol * amp.peak + circuit_.options.abstol;
-      if (high - low > tolerance) return false;
+      for (const double average : std::span(amp.averages).last(kSteadyCycles)) {
+        if (std::abs(average) > tolerance) return false;
+      }
     }
     return true;
   }
 
   // A new window for the power report and the steady-state tests.
-  void Mark() {
+  void Mark(double now) {
     marked_ = true;
+    markTime_ = now;
     confirmations_ = 0;
     for (ErrorAmplifier& amp : amplifiers_) {
       amp.averages.clear();
       amp.peak = 0;
     }
     for (BurstController& burst : bursts_) burst.edges = 0;
-    const bool discard = !job_.noDiscard && !loadStepping_;
-    if (discard && circuit_.timePointCount > 1) plot_.ClearWaveformPast();
     power_.Start();
     windowOpen_ = true;
   }
@@ -442,10 +442,7 @@ class Watch final : public SwitchingSupplyWatch {
     const bool triggered = SampleErrorAmplifiers(now, dt);
     const bool edges = CountBurstEdges();
     Status status = Status::kRunning;
-    if (!marked_) {
-      Mark();
-      return;
-    }
+    if (!marked_) return Mark(now);
     if (edges && !bursts_.empty()) {
       const bool allCycled = std::ranges::all_of(bursts_, [](const BurstController& b) { return b.edges > 0; });
       const int most = std::ranges::max(bursts_, {}, &BurstController::edges).edges;
@@ -471,12 +468,17 @@ class Watch final : public SwitchingSupplyWatch {
       marked_ = false;
       return;
     }
-    if (fra_) {
-      steady_ = false;
-      fra_->Start(now);
+    steady_ = false;
+    if (fra_) return fra_->Start(now);
+    if (job_.noDiscard) {
+      ended_ = true;
       return;
     }
-    ended_ = true;
+    // The waveform keeps a stretch as long as the one that proved the steady state, and the report covers it.
+    plot_.ClearWaveformPast();
+    power_.Start();
+    circuit_.stopTime = static_cast<Real>(now + (now - markTime_));
+    circuit_.SetBreakpoint(circuit_.stopTime);
   }
 
   SimCircuit& circuit_;
@@ -492,6 +494,7 @@ class Watch final : public SwitchingSupplyWatch {
   bool loadStepping_ = false;
   bool ended_ = false;
   int confirmations_ = 0;
+  double markTime_ = 0;
   double lastTime_ = 0;
 };
 
