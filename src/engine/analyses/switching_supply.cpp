@@ -371,9 +371,9 @@ class Watch final : public SwitchingSupplyWatch {
     });
   }
 
+  // A clamp returns what the source drives, so the source's own current tells whether the amplifier has settled.
   double OutputCurrent(const SpecialFunctionInstance& a) const {
-    const ProbeSlot& current = a.model->type->probes[1].current;  // into terminal 7
-    return static_cast<double>(-current(a, circuit_)) + static_cast<double>(a.inputs.ibuck);
+    return static_cast<double>(SpecialFunctionEvalCurrent(a, circuit_));
   }
 
   // Whether a cycle of any error amplifier has ended at this point.
@@ -470,7 +470,8 @@ class Watch final : public SwitchingSupplyWatch {
     }
     steady_ = false;
     if (fra_) return fra_->Start(now);
-    if (job_.noDiscard) {
+    // The response to the load steps is the waveform to keep.
+    if (job_.noDiscard || loadStepping_) {
       ended_ = true;
       return;
     }

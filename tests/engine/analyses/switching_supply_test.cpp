@@ -71,6 +71,23 @@ TEST(SteadyStates, EndABuckConverterAtItsRegulatedVoltage) {
   EXPECT_LT(std::abs(balance), 0.01 * delivered);
 }
 
+TEST(SteadyStates, StepTheLoadFromOneToTheNext) {
+  std::string cards = kBuck;
+  cards.replace(cards.find(" Rload out 0 5"), 14, " Iload out 0 step(0.5 1)");
+  cards.replace(cards.find("steady"), 6, "steady step");
+  const SimResult result = Simulate(cards);
+  ASSERT_TRUE(result.ok) << result.errorText;
+  const size_t first = result.log.find("Steady state reached at ");
+  const size_t second = result.log.find("Steady state reached at ", first + 1);
+  ASSERT_NE(second, std::string::npos);
+  const double stepped = std::stod(result.log.substr(first + 24));
+  // The whole response is kept: the output recovers from the step.
+  const Waveform out = result.Trace("V(out)");
+  EXPECT_LT(out.Min(stepped, stepped + 1e-3), 4.95);
+  EXPECT_NEAR(out.At(out.x.back()), 5, 0.05);
+  EXPECT_NEAR(result.Trace("I(Iload)").At(out.x.back()), 1, 1e-6);
+}
+
 TEST(FrequencyResponses, OfSamplesWithAGainOfTwo) {
   constexpr int kSamples = 1024;
   std::vector<std::complex<double>> input, output;

@@ -200,5 +200,7 @@ void SpecialFunctionNoise(SpecialFunctionModels& models, const SimCircuit& circu
 
 // For the steady-state watch.
 bool SpecialFunctionOutputHigh(const SpecialFunctionInstance& instance, const SimCircuit& circuit);
+// The current into terminal 7 of the output's source, without its clamp, and `ibuck`.
+Real SpecialFunctionEvalCurrent(const SpecialFunctionInstance& instance, const SimCircuit& circuit);
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -311,6 +311,17 @@ Real SpecialFunctionCurrentI7(const I& a, const SimCircuit& circuit) {
   return current;
 }
 
+Real SpecialFunctionEvalCurrent(const I& a, const SimCircuit& circuit) {
+  if (a.Tied(7)) return 0;
+  if (!a.inputs.enabled) return a.iLow;
+  const SpecialFunctionState& st = StateOf(a, circuit);
+  const Real s = st.s7;
+  const Real v = a.V(circuit, 7);
+  const Real g = a.gLow + s * (a.gHigh - a.gLow) + a.muxInUse;
+  const Real i = a.iLow + s * (a.iHigh - a.iLow);
+  return g * v - i - a.ioffset.value_or(0) + a.capacitor7.CurrentAt(v) + a.inputs.ibuck;
+}
+
 Real SpecialFunctionCurrentI6(const I& a, const SimCircuit& circuit) {
   if (a.Tied(6)) return 0;
   const SpecialFunctionState& st = StateOf(a, circuit);
