@@ -359,7 +359,7 @@ class Loader {
     if (a_.muxConductance != 0) {
       const bool on = c_.InMode(kModeInitJunction) || m >= 0.5;
       m = on ? 1 : 0;
-      if (on) a_.muxInUse = a_.muxConductance;
+      if (on) a_.muxInUse = a_.m * a_.muxConductance;
     }
     const Real u = x1 + a_.ref.value_or(0);
     const Real k = a_.gain;
@@ -396,10 +396,10 @@ class Loader {
       gm2 = a_.halfRange * u * k * sech2;
     }
     if (a_.T(3) == a_.T(4)) gm2 = 0;
-    a_.gm1 = enabled ? gm1 : 0;
-    a_.gm2 = enabled ? gm2 : 0;
+    a_.gm1 = enabled ? a_.m * gm1 : 0;
+    a_.gm2 = enabled ? a_.m * gm2 : 0;
     if (enabled) {
-      w_.AddCurrent(a_.T(8), a_.T(7), -(a_.gm1 * x1 + a_.gm2 * x2) + a_.ioffset.value_or(0));
+      w_.AddCurrent(a_.T(8), a_.T(7), -(a_.gm1 * x1 + a_.gm2 * x2) + a_.m * a_.ioffset.value_or(0));
       a_.control1.Add(w_, a_.gm1);
       if (a_.control2.IsBound()) a_.control2.Add(w_, a_.gm2);
       if (a_.muxInUse != 0) a_.out7.Add(w_, a_.muxInUse);
@@ -429,7 +429,7 @@ class Loader {
     a_.gm1 = 0;
     const Real vo = V(7);
     if (slope != 0 && a_.clampConductance != 0 && (vo > level || vo < -level)) {
-      const Real g = (vo > level ? slope : -slope) * a_.clampConductance;
+      const Real g = (vo > level ? slope : -slope) * a_.m * a_.clampConductance;
       a_.control1.Add(w_, g);
       w_.AddCurrent(a_.T(8), a_.T(7), -x * g);
       a_.gm1 = g;
@@ -535,7 +535,7 @@ class Loader {
   }
 
   void InjectInto(int terminal, Real current) {
-    if (!a_.Tied(terminal)) w_.AddCurrent(a_.T(8), a_.T(terminal), current);
+    if (!a_.Tied(terminal)) w_.AddCurrent(a_.T(8), a_.T(terminal), a_.m * current);
   }
 
   void Counter() {
@@ -743,7 +743,7 @@ class Loader {
     const Real F = a_.inputs.frequency;
     Real reference = 1;
     if (!a_.Tied(2)) {
-      a_.rext.AddNorton(w_, 0.01, -0.01 * *a_.vextres);
+      a_.rext.AddNorton(w_, 0.01 * a_.m, -0.01 * a_.m * *a_.vextres);
       reference = 0.01 * (*a_.vextres - V(2));
     }
     const Real vc = V(1);
@@ -763,7 +763,7 @@ class Loader {
     if (foldback < 0 && current < 0) current *= -foldback;
     if (c_.InMode(kModeDcOp | kModeTransientOp)) current = 0;
     InjectInto(1, current);
-    a_.capacitorCurrent = current;
+    a_.capacitorCurrent = a_.m * current;
     st_.sample = vc;
     st_.sampleTime = Now();
     st_.logic = st_.s6 = discharging;
@@ -819,7 +819,7 @@ class Loader {
       high = varistorLevel_;
       low = -varistorLevel_;
     }
-    const Real gc = a_.clampConductance;
+    const Real gc = a_.m * a_.clampConductance;
     if (gc != 0 && (type_ != kVaristor || terminal == 7)) {
       int clamp = 0;
       if (sided) {
@@ -843,9 +843,11 @@ class Loader {
       g = 1 / a_.resistance;
       i = 0;
     }
+    g *= a_.m;
+    i *= a_.m;
     stamp.AddNorton(w_, g, -i);
     total += g;
-    const Real cout = a_.cout.value_or(0);
+    const Real cout = a_.m * a_.cout.value_or(0);
     if (cout != 0) {
       Charge& charge = terminal == 6 ? st_.q6 : st_.q7;
       const Norton companion = ChargeCompanion(c_, charge, cout * vo, cout, vo);

@@ -577,7 +577,7 @@ DeviceType SpecialFunctionType() {
   return {
       .kind = DeviceKind::kSpecialFunction,
       .makeList = SpecialFunctionModels::Make,
-      .instanceParams = kSpecialFunctionParams,
+      .instanceParams = kSpecialFunctionParams + MultiplierParams(),
       .hasBuiltInType = HasCardType,
       .setup = SpecialFunctionSetup,
       .isNonlinear = AlwaysNonlinear,

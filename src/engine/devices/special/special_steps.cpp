@@ -259,7 +259,7 @@ void SpecialFunctionAcLoad(SpecialFunctionModels& models, SimCircuit& circuit) {
       if (type == kOta && a.control2.IsBound()) a.control2.AddAc(a.gm2);
       if (type == kOta && a.muxInUse != 0) a.out7.AddAc(a.muxInUse);
     }
-    const Real capacitance = a.cout.value_or(0);
+    const Real capacitance = a.m * a.cout.value_or(0);
     if (!a.Tied(6)) a.out6.AddAc({a.total6, circuit.omega * capacitance});
     if (!a.Tied(7)) a.out7.AddAc({a.total7, circuit.omega * capacitance});
   });
@@ -294,7 +294,7 @@ Real SpecialFunctionCurrentI7(const I& a, const SimCircuit& circuit) {
   if (a.Tied(7)) return 0;
   const SpecialFunctionState& st = StateOf(a, circuit);
   const Real s = st.s7;
-  Real g = a.gLow + s * (a.gHigh - a.gLow) + a.muxInUse;
+  Real g = a.gLow + s * (a.gHigh - a.gLow);
   Real i = a.iLow + s * (a.iHigh - a.iLow);
   if (a.Type() == kDac5) {
     g = 1 / a.resistance;
@@ -305,21 +305,21 @@ Real SpecialFunctionCurrentI7(const I& a, const SimCircuit& circuit) {
     i += a.clampConductance * (st.clamp7 > 0 ? a.vhigh.value_or(1) : a.vlow.value_or(0));
   }
   const Real v = a.V(circuit, 7);
-  Real current = g * v - i + a.capacitor7.CurrentAt(v);
-  if (a.inputs.enabled) current -= a.ioffset.value_or(0);
+  Real current = a.m * (g * v - i) + a.capacitor7.CurrentAt(v) + a.muxInUse * v;
+  if (a.inputs.enabled) current -= a.m * a.ioffset.value_or(0);
   if (a.Type() == kOta && a.inputs.enabled) current -= a.gm1 * (a.V(circuit, 2) - a.V(circuit, 1)) - a.gm1 * st.x1;
   return current;
 }
 
 Real SpecialFunctionEvalCurrent(const I& a, const SimCircuit& circuit) {
   if (a.Tied(7)) return 0;
-  if (!a.inputs.enabled) return a.iLow;
+  if (!a.inputs.enabled) return a.m * a.iLow;
   const SpecialFunctionState& st = StateOf(a, circuit);
   const Real s = st.s7;
   const Real v = a.V(circuit, 7);
-  const Real g = a.gLow + s * (a.gHigh - a.gLow) + a.muxInUse;
+  const Real g = a.gLow + s * (a.gHigh - a.gLow);
   const Real i = a.iLow + s * (a.iHigh - a.iLow);
-  return g * v - i - a.ioffset.value_or(0) + a.capacitor7.CurrentAt(v) + a.inputs.ibuck;
+  return a.m * (g * v - i - a.ioffset.value_or(0)) + a.muxInUse * v + a.capacitor7.CurrentAt(v) + a.inputs.ibuck;
 }
 
 Real SpecialFunctionCurrentI6(const I& a, const SimCircuit& circuit) {
@@ -336,12 +336,12 @@ Real SpecialFunctionCurrentI6(const I& a, const SimCircuit& circuit) {
     g += a.clampConductance;
     i += a.clampConductance * (st.clamp6 > 0 ? a.vhigh.value_or(1) : a.vlow.value_or(0));
   }
-  return g * a.V(circuit, 6) - i + st.q6.current;
+  return a.m * (g * a.V(circuit, 6) - i) + st.q6.current;
 }
 
 Real SpecialFunctionCurrentI2(const I& a, const SimCircuit& circuit) {
   if (a.Type() != kOscillator || a.Tied(2)) return 0;
-  return 0.01 * a.V(circuit, 2) - 0.01 * a.vextres.value_or(0);
+  return a.m * (0.01 * a.V(circuit, 2) - 0.01 * a.vextres.value_or(0));
 }
 
 Real SpecialFunctionCurrentI1(const I& a, const SimCircuit&) {
@@ -356,7 +356,7 @@ Real SpecialFunctionCurrentI8(const I& a, const SimCircuit& circuit) {
 Complex SpecialFunctionAcCurrentI7(const I& a, const SimCircuit& circuit) {
   if (a.Tied(7)) return 0;
   const ComplexVector& v = circuit.acSolution;
-  Complex current = Complex(a.total7, circuit.omega * a.cout.value_or(0)) * v.Between(a.T(7), a.T(8));
+  Complex current = Complex(a.total7, circuit.omega * a.m * a.cout.value_or(0)) * v.Between(a.T(7), a.T(8));
   if (a.Type() == kOta) {
     current += a.gm1 * v.Between(a.T(1), a.T(2));
     if (a.control2.IsBound()) current += a.gm2 * v.Between(a.T(4), a.T(3));
@@ -368,7 +368,7 @@ Complex SpecialFunctionAcCurrentI7(const I& a, const SimCircuit& circuit) {
 
 Complex SpecialFunctionAcCurrentI6(const I& a, const SimCircuit& circuit) {
   if (a.Tied(6)) return 0;
-  return Complex(a.total6, circuit.omega * a.cout.value_or(0)) * circuit.acSolution.Between(a.T(6), a.T(8));
+  return Complex(a.total6, circuit.omega * a.m * a.cout.value_or(0)) * circuit.acSolution.Between(a.T(6), a.T(8));
 }
 
 Complex SpecialFunctionAcCurrentI8(const I& a, const SimCircuit& circuit) {
