@@ -342,7 +342,10 @@ class Watch final : public SwitchingSupplyWatch {
     const double now = static_cast<double>(circuit_.time);
     const double dt = now - lastTime_;
     lastTime_ = now;
-    if (steady_) Steady(now, dt);
+    if (steady_) {
+      Steady(now, dt);
+      ServeMarks(now);
+    }
     if (windowOpen_) power_.Accumulate(dt);
     if (fra_) {
       if (!steady_ && !fra_->Started()) fra_->Start(now);
@@ -456,6 +459,19 @@ class Watch final : public SwitchingSupplyWatch {
       }
     }
     if (status != Status::kRunning) Reached(now);
+  }
+
+  // The user's "Mark Start" begins the window here, and "Mark End" takes the state as steady.
+  void ServeMarks(double now) {
+    std::atomic<ClearRequest>& request = circuit_.run.gui.clearRequest;
+    if (request.load(std::memory_order_relaxed) == ClearRequest::kMarkStart) {
+      plot_.ClearWaveformPast();
+      Mark(now);
+      request = ClearRequest::kStartMarked;
+    } else if (request.load(std::memory_order_relaxed) == ClearRequest::kMarkEnd && steady_) {
+      request = ClearRequest::kNone;
+      Reached(now);
+    }
   }
 
   void Reached(double now) {

@@ -124,6 +124,25 @@ TEST(FrequencyResponses, MatchTheAcAnalysis) {
   EXPECT_EQ(point, 128);
 }
 
+// Once the supply is steady, a stimulus in series with its reference measures how the feedback follows it.
+TEST(FrequencyResponses, OfASwitchingSupplyStartAtItsSteadyState) {
+  const SimResult result =
+      Simulate(std::string(kBuck) + ".options frain=ref fraout=fb fraspan=2k frasamples=128 oversample=4\n");
+  ASSERT_TRUE(result.ok) << result.errorText;
+  EXPECT_THAT(result.log, HasSubstr("Steady state reached at"));
+  const std::string text = result.folder->Read("test.fra");
+  EXPECT_THAT(text, HasSubstr("No. Points:           16\n"));
+  std::istringstream lines(text.substr(text.find("Values:\n") + 8));
+  std::vector<double> gains;
+  for (std::string head, gain; std::getline(lines, head) && std::getline(lines, gain);) {
+    gains.push_back(std::abs(std::complex(std::stod(gain), std::stod(gain.substr(gain.find(',') + 1)))));
+  }
+  ASSERT_EQ(gains.size(), 16u);
+  EXPECT_NEAR(gains[0], 1, 1e-3);  // the loop holds the feedback at the reference
+  EXPECT_TRUE(std::ranges::is_sorted(std::span(gains).first(8), std::greater{}));
+  for (const double gain : std::span(gains).last(8)) EXPECT_LT(gain, 0.3);  // above the loop's bandwidth
+}
+
 TEST(FrequencyResponses, NeedASource) {
   const SimResult result = Simulate("I1 0 in 1\n R1 in 0 1\n .tran 1m\n .options frain=in fraout=in\n");
   EXPECT_FALSE(result.ok);

@@ -100,6 +100,17 @@ TEST(SpecialFunctionDevices, ALinearOtaIsATransconductance) {
   EXPECT_NEAR(std::abs(tanh.Ac("V(o)")), 1e-6, 1e-9);
 }
 
+TEST(SpecialFunctionDevices, AnOtaAddsTheNoiseOfItsInputs) {
+  const SimResult result = Simulate(
+      "V1 a 0 0 ac 1\n A1 a 0 0 0 0 0 o 0 ota g=1m linear en=10n in={1p*sqrt(freq/1k)}\n R1 o m 1k\n Vm m 0 1\n"
+      " A2 a 0 0 0 0 0 p 0 ota g=1m linear\n R2 p m 1k\n .noise V(o) V1 list 1k\n");
+  ASSERT_TRUE(result.ok) << result.errorText;
+  // Inside its clamps the voltage noise is amplified by g·R = 1; the current noise flows in the source's 0 Ω.
+  EXPECT_NEAR(result.Op("V(a1.en)"), 10e-9, 1e-12);
+  EXPECT_NEAR(result.Op("V(a1.in)"), 0, 1e-15);
+  EXPECT_FALSE(result.Has("V(a2.en)"));  // without densities, no sources
+}
+
 TEST(SpecialFunctionDevices, AnOtaThatIsNotPoweredUpStaysAtItsMidCurrent) {
   const SimResult result = Simulate("V2 b 0 0.3\n A1 0 b 0 0 0 0 o 0 ota g=1m linear powerup={0}\n R1 o 0 1k\n .op");
   EXPECT_NEAR(result.Op("V(o)"), 0, 1e-9);
