@@ -158,29 +158,25 @@ NortonSide OhmTriple(Real defaultVoltage, std::optional<Real> v, std::optional<R
   return {1, defaultVoltage};
 }
 
+// One side of the output: a current source at its level behind a resistance, clamped when all three are given.
+void CompleteSide(I& a, Real defaultVoltage, std::optional<Real>& v, std::optional<Real> i, std::optional<Real> r,
+                  Real& conductance, Real& current) {
+  if (v && i && r) {
+    conductance = 1 / *r;
+    current = *i;
+    a.rclamp = GivenNonZero(a.rclamp, 1);
+    a.clampConductance = 1 / *a.rclamp;
+    return;
+  }
+  const NortonSide side = OhmTriple(defaultVoltage, v, i, r);
+  conductance = side.conductance;
+  current = side.current;
+  if (!v) v = conductance != 0 ? current / conductance : defaultVoltage;
+}
+
 void PlainOutputStage(I& a) {
-  if (a.vlow && a.isink && a.rlow) {
-    a.gLow = 1 / *a.rlow;
-    a.iLow = *a.isink;
-    a.rclamp = GivenNonZero(a.rclamp, 1);
-    a.clampConductance = 1 / *a.rclamp;
-  } else {
-    const NortonSide low = OhmTriple(0, a.vlow, a.isink, a.rlow);
-    a.gLow = low.conductance;
-    a.iLow = low.current;
-    if (!a.vlow) a.vlow = a.gLow != 0 ? a.iLow / a.gLow : 0;
-  }
-  if (a.vhigh && a.isource && a.rhigh) {
-    a.gHigh = 1 / *a.rhigh;
-    a.iHigh = *a.isource;
-    a.rclamp = GivenNonZero(a.rclamp, 1);
-    a.clampConductance = 1 / *a.rclamp;
-  } else {
-    const NortonSide high = OhmTriple(1, a.vhigh, a.isource, a.rhigh);
-    a.gHigh = high.conductance;
-    a.iHigh = high.current;
-    if (!a.vhigh) a.vhigh = a.gHigh != 0 ? a.iHigh / a.gHigh : 1;
-  }
+  CompleteSide(a, 0, a.vlow, a.isink, a.rlow, a.gLow, a.iLow);
+  CompleteSide(a, 1, a.vhigh, a.isource, a.rhigh, a.gHigh, a.iHigh);
 }
 
 // A current source that slews the output capacitance, clamped at the levels.

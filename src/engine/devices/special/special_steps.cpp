@@ -290,22 +290,27 @@ bool SpecialFunctionOutputHigh(const I& a, const SimCircuit& circuit) {
 }
 
 // Probes: the currents into the terminals.
-Real SpecialFunctionCurrentI7(const I& a, const SimCircuit& circuit) {
-  if (a.Tied(7)) return 0;
-  const SpecialFunctionState& st = StateOf(a, circuit);
-  const Real s = st.s7;
+
+// The current of one output's stage at its state s, and of its clamp when `clamp` is set.
+Real StageCurrent(const I& a, const SimCircuit& circuit, int terminal, Real s, Real clamp) {
   Real g = a.gLow + s * (a.gHigh - a.gLow);
   Real i = a.iLow + s * (a.iHigh - a.iLow);
   if (a.Type() == kDac5) {
     g = 1 / a.resistance;
     i = 0;
   }
-  if (st.clamp7 != 0) {
+  if (clamp != 0) {
     g += a.clampConductance;
-    i += a.clampConductance * (st.clamp7 > 0 ? a.vhigh.value_or(1) : a.vlow.value_or(0));
+    i += a.clampConductance * (clamp > 0 ? a.vhigh.value_or(1) : a.vlow.value_or(0));
   }
+  return a.m * (g * a.V(circuit, terminal) - i);
+}
+
+Real SpecialFunctionCurrentI7(const I& a, const SimCircuit& circuit) {
+  if (a.Tied(7)) return 0;
+  const SpecialFunctionState& st = StateOf(a, circuit);
   const Real v = a.V(circuit, 7);
-  Real current = a.m * (g * v - i) + a.capacitor7.CurrentAt(v) + a.muxInUse * v;
+  Real current = StageCurrent(a, circuit, 7, st.s7, st.clamp7) + a.capacitor7.CurrentAt(v) + a.muxInUse * v;
   if (a.inputs.enabled) current -= a.m * a.ioffset.value_or(0);
   if (a.Type() == kOta && a.inputs.enabled) current -= a.gm1 * (a.V(circuit, 2) - a.V(circuit, 1)) - a.gm1 * st.x1;
   return current;
@@ -314,29 +319,15 @@ Real SpecialFunctionCurrentI7(const I& a, const SimCircuit& circuit) {
 Real SpecialFunctionEvalCurrent(const I& a, const SimCircuit& circuit) {
   if (a.Tied(7)) return 0;
   if (!a.inputs.enabled) return a.m * a.iLow;
-  const SpecialFunctionState& st = StateOf(a, circuit);
-  const Real s = st.s7;
   const Real v = a.V(circuit, 7);
-  const Real g = a.gLow + s * (a.gHigh - a.gLow);
-  const Real i = a.iLow + s * (a.iHigh - a.iLow);
-  return a.m * (g * v - i - a.ioffset.value_or(0)) + a.muxInUse * v + a.capacitor7.CurrentAt(v) + a.inputs.ibuck;
+  return StageCurrent(a, circuit, 7, StateOf(a, circuit).s7, 0) - a.m * a.ioffset.value_or(0) + a.muxInUse * v +
+         a.capacitor7.CurrentAt(v) + a.inputs.ibuck;
 }
 
 Real SpecialFunctionCurrentI6(const I& a, const SimCircuit& circuit) {
   if (a.Tied(6)) return 0;
   const SpecialFunctionState& st = StateOf(a, circuit);
-  const Real s = st.s6;
-  Real g = a.gLow + s * (a.gHigh - a.gLow);
-  Real i = a.iLow + s * (a.iHigh - a.iLow);
-  if (a.Type() == kDac5) {
-    g = 1 / a.resistance;
-    i = 0;
-  }
-  if (st.clamp6 != 0) {
-    g += a.clampConductance;
-    i += a.clampConductance * (st.clamp6 > 0 ? a.vhigh.value_or(1) : a.vlow.value_or(0));
-  }
-  return a.m * (g * a.V(circuit, 6) - i) + st.q6.current;
+  return StageCurrent(a, circuit, 6, st.s6, st.clamp6) + st.q6.current;
 }
 
 Real SpecialFunctionCurrentI2(const I& a, const SimCircuit& circuit) {
