@@ -194,6 +194,7 @@ void SpecialFunctionReadInputs(SpecialFunctionModels& models, SimCircuit& circui
 void SpecialFunctionLoad(SpecialFunctionModels& models, SimCircuit& circuit, WorkerThreadRecord& worker);
 void SpecialFunctionTruncError(SpecialFunctionModels& models, SimCircuit& circuit, WorkerThreadRecord& worker);
 void SpecialFunctionAccept(SpecialFunctionModels& models, SimCircuit& circuit);
+void SerialDacAccept(SpecialFunctionInstance& instance, const SimCircuit& circuit);
 void SpecialFunctionConvergenceTest(SpecialFunctionModels& models, SimCircuit& circuit, WorkerThreadRecord& worker);
 void SpecialFunctionAcLoad(SpecialFunctionModels& models, SimCircuit& circuit);
 void SpecialFunctionNoise(SpecialFunctionModels& models, const SimCircuit& circuit, NoiseRecord& noise);

@@ -1,5 +1,6 @@
 // The load of the special-function devices: each type turns its inputs into the states of its two outputs, which one
 // output stage then stamps as Norton sources against terminal 8.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -589,41 +590,12 @@ class Loader {
 
   bool DacEnabled() const { return a_.Tied(4) || IsHigh(4); }
 
+  // The serial DACs take their clock edges at accepted points (SerialDacAccept); here they only drive.
   void SpiDac() {
     const bool enabled = DacEnabled();
-    const bool select = IsHigh(1);
-    const bool clock = IsHigh(2);
-    const bool data = IsHigh(3);
-    const EdgeHistory& accepted = c_.states.Previous(st_).edges;
-    st_.edges.inputLevel = clock;
-    const bool rising = clock && !accepted.inputLevel;
-    const bool falling = !clock && accepted.inputLevel;
-    if (c_.newtonIteration == 0 && Now() > kDacStartTime && enabled) {
-      if (!select) a_.selectSeen = true;
-      if (!data) a_.dataLowSeen = true;
-      if (!a_.selectSeen) {
-        if (rising) {
-          if (!a_.dataLowSeen) {
-            a_.code = a_.code + 4 > 252 ? 0 : a_.code + 4;
-          } else {
-            a_.code = data ? std::min(a_.code + 4, 252) : std::max(a_.code - 4, 0);
-          }
-        }
-      } else if (select) {
-        a_.shiftRegister = 0;
-        a_.bitCount = 0;
-        a_.readbackIndex = 0;
-      } else {
-        if (rising) {
-          a_.shiftRegister = (a_.shiftRegister << 1) | (data ? 1 : 0);
-          if (++a_.bitCount == 8) {
-            a_.code = static_cast<int>(a_.shiftRegister & 0xff);
-            a_.shiftRegister = 0;
-          }
-        }
-        if (falling) ++a_.readbackIndex;
-      }
-    }
+    st_.edges.inputLevel = IsHigh(2);
+    st_.edges.dataLevel = IsHigh(3);
+    st_.edges.steer = IsHigh(1);
     Real readback = 0;
     if (enabled && a_.bitCount < 8 && a_.readbackIndex < 8) readback = (a_.code >> (7 - a_.readbackIndex)) & 1;
     if (enabled) InjectInto(5, a_.code * kSpiDacAmpsPerCode);
@@ -633,34 +605,9 @@ class Loader {
 
   void SmbusDac() {
     const bool enabled = DacEnabled();
-    const bool data = IsHigh(1);
-    const bool clock = IsHigh(2);
-    const bool select = IsHigh(3);
-    const EdgeHistory& accepted = c_.states.Previous(st_).edges;
-    st_.edges.dataLevel = data;
-    st_.edges.inputLevel = clock;
-    if (Now() < kDacStartTime) {
-      a_.bitCount = 0;
-      a_.shiftRegister = 0;
-      a_.commandByte = 0;
-      a_.outputByte = select ? 128 : 0;
-    } else if (c_.newtonIteration == 0 && enabled) {
-      if (accepted.dataLevel && !data && clock && a_.bitCount == 0) {
-        a_.bitCount = 1;
-      } else if (clock && !accepted.inputLevel && a_.bitCount > 0) {
-        a_.shiftRegister = (a_.shiftRegister << 1) | (data ? 1 : 0);
-        if (++a_.bitCount == 28) {
-          const unsigned bits = a_.shiftRegister;
-          const unsigned address = (bits >> 20) & 0x7f;
-          if (address == (select ? 0x5au : 0x58u)) {
-            a_.commandByte = static_cast<int>((bits >> 10) & 0xff);
-            a_.outputByte = static_cast<int>((bits >> 1) & 0xff);
-          }
-          a_.bitCount = 0;
-          a_.shiftRegister = 0;
-        }
-      }
-    }
+    st_.edges.dataLevel = IsHigh(1);
+    st_.edges.inputLevel = IsHigh(2);
+    st_.edges.steer = IsHigh(3);
     const bool on = (a_.commandByte & 0x80) == 0;
     if (on && enabled) InjectInto(5, (a_.outputByte & ~3) * kSmbusDacAmpsPerCode);
     st_.logic = st_.s7 = on ? 1 : 0;
@@ -790,7 +737,8 @@ class Loader {
     if (!clock && !(a_.fullduty && comparison <= 0)) {
       logic = 0;
       reason = kReset;
-    } else if (previous_ && Now() - st_.forcedTime < a_.minon.value_or(0)) {
+    } else if (const SpecialFunctionState& accepted = c_.states.Previous(st_);
+               accepted.logic > 0.5 && Now() - accepted.forcedTime < a_.minon.value_or(0)) {
       reason = kTimed;
     } else if (set) {
       logic = 1;
@@ -914,6 +862,69 @@ void SpecialFunctionReadInputs(SpecialFunctionModels& models, SimCircuit& circui
       inputs.frequency = frequency;
     }
   });
+}
+
+// Once for each accepted point, as the levels that the load has kept show the edges since the point before.
+void SerialDacAccept(I& a, const SimCircuit& circuit) {
+  const EdgeHistory& now = circuit.states[a.state].edges;
+  const EdgeHistory& before = circuit.states.Previous(circuit.states[a.state]).edges;
+  const Real time = circuit.InMode(kModeTransient) ? circuit.time : 0;
+  const bool enabled = a.Tied(4) || a.V(circuit, 4) >= a.ref.value_or(0);
+  const bool rising = now.inputLevel && !before.inputLevel;
+  const bool falling = !now.inputLevel && before.inputLevel;
+  if (a.Type() == kSmbusDac) {
+    const bool select = now.steer != 0;
+    if (time < kDacStartTime) {
+      a.bitCount = 0;
+      a.shiftRegister = 0;
+      a.commandByte = 0;
+      a.outputByte = select ? 128 : 0;
+      return;
+    }
+    if (!enabled) return;
+    const bool start = before.dataLevel && !now.dataLevel && now.inputLevel && a.bitCount == 0;
+    if (start) {
+      a.bitCount = 1;
+    } else if (rising && a.bitCount > 0) {
+      a.shiftRegister = (a.shiftRegister << 1) | (now.dataLevel ? 1 : 0);
+      if (++a.bitCount == 28) {
+        const unsigned address = (a.shiftRegister >> 20) & 0x7f;
+        if (address == (select ? 0x5au : 0x58u)) {
+          a.commandByte = static_cast<int>((a.shiftRegister >> 10) & 0xff);
+          a.outputByte = static_cast<int>((a.shiftRegister >> 1) & 0xff);
+        }
+        a.bitCount = 0;
+        a.shiftRegister = 0;
+      }
+    }
+    return;
+  }
+  if (time <= kDacStartTime || !enabled) return;
+  const bool select = now.steer != 0;
+  const bool data = now.dataLevel != 0;
+  if (!select) a.selectSeen = true;
+  if (!data) a.dataLowSeen = true;
+  if (!a.selectSeen) {
+    if (!rising) return;
+    if (!a.dataLowSeen) {
+      a.code = a.code + 4 > 252 ? 0 : a.code + 4;
+    } else {
+      a.code = data ? std::min(a.code + 4, 252) : std::max(a.code - 4, 0);
+    }
+  } else if (select) {
+    a.shiftRegister = 0;
+    a.bitCount = 0;
+    a.readbackIndex = 0;
+  } else {
+    if (rising) {
+      a.shiftRegister = (a.shiftRegister << 1) | (data ? 1 : 0);
+      if (++a.bitCount == 8) {
+        a.code = static_cast<int>(a.shiftRegister & 0xff);
+        a.shiftRegister = 0;
+      }
+    }
+    if (falling) ++a.readbackIndex;
+  }
 }
 
 void SpecialFunctionLoad(SpecialFunctionModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {

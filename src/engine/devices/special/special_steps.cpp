@@ -213,6 +213,7 @@ void SpecialFunctionAccept(SpecialFunctionModels& models, SimCircuit& circuit) {
       }
       a.countingEdge = false;
     }
+    if (type == kSpiDac || type == kSmbusDac) SerialDacAccept(a, circuit);
     const Real td = a.td.value_or(0);
     if ((type & kDelayedEdgeGroup) && td != 0 && edges.pendingTime >= 0) {
       Real margin = 0;

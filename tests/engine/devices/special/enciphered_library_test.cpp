@@ -35,6 +35,24 @@ TEST(EncipheredLibraries, ReachTheControllers) {
   for (const char* output : {"V(o1)", "V(o2)", "V(o3)", "V(o4)"}) EXPECT_NEAR(result.At(output, 1e-3), -1, 1e-3);
 }
 
+TEST(EncipheredLibraries, HoldTheTimingControllers) {
+  // The timer turns on while its go input is high and nothing trips it; without maxon it stays on. The cycle
+  // controller with forceon turns on at each clock edge whatever its comparator says, for its minimum on time.
+  constexpr char kControllers[] =
+      ".subckt timed go q\n A1 go 0 0 0 0 0 q 0 timer minon=1u minoff=1u\n .ends\n"
+      ".subckt cycled clk q\n A1 clk 0 0 0 0 0 q 0 cyclec forceon vt=-1 minon=.5u\n .ends\n";
+  const SimResult result = Simulate(
+      "Vg go 0 PWL(0 0 2u 0 2.001u 1)\n Vc clk 0 PULSE(0 1 1u 1n 1n 1u 4u)\n .lib parts.lib\n X1 go t timed\n"
+      " X2 clk c cycled\n R1 t 0 1meg\n R2 c 0 1meg\n .tran 0 20u 0 10n\n .options method=trap\n",
+      {.files = {{"parts.lib", EncipherLibrary(kControllers, "")}}});
+  ASSERT_TRUE(result.ok) << result.errorText;
+  EXPECT_NEAR(result.At("V(t)", 1e-6), 0, 1e-6);
+  for (const double t : {3e-6, 10e-6, 19e-6}) EXPECT_NEAR(result.At("V(t)", t), 1, 1e-6) << t;
+  EXPECT_EQ(result.Trace("V(c)").Rises(0.5).size(), 5u);
+  EXPECT_NEAR(result.At("V(c)", 1.3e-6), 1, 1e-6);
+  EXPECT_NEAR(result.At("V(c)", 1.8e-6), 0, 1e-6);
+}
+
 TEST(EncipheredLibraries, ShowNoneOfTheirText) {
   const SimResult result = RunWithLibrary(EncipherLibrary(kLibrary, ""));
   ASSERT_TRUE(result.ok) << result.errorText;

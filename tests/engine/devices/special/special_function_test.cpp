@@ -170,6 +170,25 @@ TEST(SpecialFunctionDevices, AnAmplifierFollowsItsOpenLoopGain) {
   EXPECT_NEAR(result.Trace("V(o)").Max(10e-3, 20e-3), 1e-3, 2e-5);
 }
 
+TEST(SpecialFunctionDevices, ASwitchyardSteersEachPulseToTheOtherOutput) {
+  const SimResult result = Simulate(
+      "V1 in 0 PULSE(0 1 1u 1n 1n 1u 2u)\n A1 in 0 0 0 0 a b 0 switchyard\n R1 a 0 1meg\n R2 b 0 1meg\n"
+      " .tran 0 8u 0 10n\n");
+  EXPECT_NEAR(result.At("V(a)", 1.5e-6) + result.At("V(b)", 1.5e-6), 1, 1e-6);
+  for (const double t : {1.5e-6, 3.5e-6, 5.5e-6}) {
+    EXPECT_NEAR(result.At("V(a)", t), 1 - result.At("V(a)", t + 2e-6), 1e-6) << t;
+  }
+}
+
+TEST(SpecialFunctionDevices, ASerialDacStepsItsCodeWithTheClock) {
+  // Before any chip select, each rising clock edge with data high raises the code by 4 from 128.
+  const SimResult result = Simulate(
+      "Vcs cs 0 1\n Vd d 0 1\n Vc c 0 PULSE(0 1 10u 1n 1n 1u 2u 5)\n A1 cs c d 0 i 0 o 0 spidac\n Vi i 0 0\n"
+      " R1 o 0 1meg\n .tran 0 30u 0 100n\n");
+  EXPECT_NEAR(result.At("I(Vi)", 5e-6), 128 * 1.96078431372549e-07, 1e-12);
+  EXPECT_NEAR(result.At("I(Vi)", 25e-6), 148 * 1.96078431372549e-07, 1e-12);
+}
+
 TEST(SpecialFunctionDevices, BadCardsEndTheRun) {
   const struct {
     const char* card;
