@@ -265,6 +265,9 @@ class FrequencyResponseRun {
         outputs_.push_back(outAccumulator_ / period_);
         inAccumulator_ = outAccumulator_ = 0;
         ++index_;
+        // A long run keeps only its latest eighth of waveform, or so.
+        const int eighth = count_ / 8;
+        if (eighth > 0 && index_ % eighth == 0 && index_ <= count_ - eighth) clear = true;
       }
       t0 = t1;
       in0 = in1;
@@ -281,14 +284,35 @@ class FrequencyResponseRun {
     if (!Done()) return;
     std::vector<std::complex<double>> in(inputs_.begin(), inputs_.end());
     std::vector<std::complex<double>> out(outputs_.begin(), outputs_.end());
+    std::vector<std::complex<double>> unsmoothed;
     const std::vector<std::complex<double>> response =
-        FrequencyResponseOfSamples(in, out, circuit_.options.fravref, circuit_.options.oversample);
+        FrequencyResponseOfSamples(in, out, circuit_.options.fravref, circuit_.options.oversample, &unsmoothed);
     const std::string path = ReplaceExtension(rawPath, ".fra");
+    WriteInspectionFiles(StripFileName(path), unsmoothed);
     WriteFrequencyResponseFile(path, title, response, 1 / (count_ * period_), extended);
     circuit_.run.gui.Listener().OpenFrequencyResponse(path, "gain");
   }
 
  private:
+  // The samples, and the response before it was smoothed, as text for a plotting program.
+  void WriteInspectionFiles(const std::string& folder, const std::vector<std::complex<double>>& response) const {
+    std::string samples;
+    for (const auto& [label, values] : {std::pair{"in", &inputs_}, std::pair{"out", &outputs_}}) {
+      double mean = 0;
+      for (const double value : *values) mean += value / std::max<size_t>(values->size(), 1);
+      AppendFormat(samples, "\"%s\n", label);
+      for (size_t k = 0; k < values->size(); ++k) AppendFormat(samples, "%g %g\n", k * period_, (*values)[k] - mean);
+    }
+    const double df = 1 / (count_ * period_);
+    std::string transfer = "\n\"mag\n";
+    for (size_t k = 0; k < response.size(); ++k) AppendFormat(transfer, "%g %g\n", k * df, std::abs(response[k]));
+    transfer += "\n\"phase\n";
+    for (size_t k = 0; k < response.size(); ++k) AppendFormat(transfer, "%g %g\n", k * df, std::arg(response[k]));
+    if (!SaveFile(JoinPath(folder, "fraTime.xg"), samples) || !SaveFile(JoinPath(folder, "xfer.xg"), transfer)) {
+      circuit_.log.Notice("Could not write the inspection files of the frequency response\n");
+    }
+  }
+
   struct VoltageSourceRef {
     Equation branch;
   };
@@ -519,7 +543,8 @@ class Watch final : public SwitchingSupplyWatch {
 
 std::vector<std::complex<double>> FrequencyResponseOfSamples(std::vector<std::complex<double>> input,
                                                              std::vector<std::complex<double>> output,
-                                                             double referenceVoltage, int oversample) {
+                                                             double referenceVoltage, int oversample,
+                                                             std::vector<std::complex<double>>* unsmoothed) {
   const size_t n = std::min(input.size(), output.size());
   input.resize(n);
   output.resize(n);
@@ -529,6 +554,7 @@ std::vector<std::complex<double>> FrequencyResponseOfSamples(std::vector<std::co
   const size_t m = n / (2 * static_cast<size_t>(std::max(oversample, 1)));
   std::vector<std::complex<double>> h(m);
   for (size_t k = 0; k < m; ++k) h[k] = output[k] / input[k];
+  if (unsmoothed) *unsmoothed = h;
   if (m < 3) return h;
   std::vector<std::complex<double>> smooth = h;
   for (size_t k = 1; k + 1 < m; ++k) {

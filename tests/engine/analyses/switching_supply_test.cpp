@@ -109,6 +109,8 @@ TEST(FrequencyResponses, MatchTheAcAnalysis) {
   ASSERT_TRUE(fra.ok) << fra.errorText;
   const std::string text = fra.folder->Read("test.fra");
   EXPECT_THAT(text, HasSubstr("Plotname: FRA Analysis\nFlags: complex\nNo. Variables: 2\n"));
+  EXPECT_THAT(fra.folder->Read("fraTime.xg"), testing::StartsWith("\"in\n0 "));
+  EXPECT_THAT(fra.folder->Read("xfer.xg"), testing::AllOf(testing::StartsWith("\n\"mag\n0 1"), HasSubstr("\"phase\n")));
   // At the frequencies of the response: multiples of 1/(1024 · 12.5 µs).
   const SimResult ac = Simulate(std::string(kFilter) + ".ac lin 127 78.125 9921.875\n");
   std::istringstream lines(text.substr(text.find("Values:\n") + 8));
