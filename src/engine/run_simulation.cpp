@@ -6,6 +6,7 @@
 #include "engine/common/fatal_error.h"
 #include "engine/run/log_file.h"
 #include "engine/run/sim_run.h"
+#include "foundation/library_cipher.h"
 #include "foundation/paths.h"
 
 namespace orvane {
@@ -24,6 +25,11 @@ ReaderSettings MakeReaderSettings(const RunRequest& request, SimRun& run) {
     return run.gui.Listener().ModelMissing(model, {}) == RunAnswer::kGoOn;
   };
   reader.checkCancelled = [&run] { run.Poll(); };
+  if (!reader.decipher) {
+    reader.decipher = [key = request.settings.libraryKey](std::string_view contents) {
+      return DecipherLibrary(contents, key);
+    };
+  }
   return reader;
 }
 
@@ -95,7 +101,8 @@ RunResult RunSimulation(const RunRequest& request, EngineGuiFlags& gui) {
   return {.ok = !error,
           .errorText = error.value_or(""),
           .logHasNotice = log.HasNotice(),
-          .debugOp = run.leftIterationsToView};
+          .debugOp = run.leftIterationsToView,
+          .power = std::move(run.power)};
 }
 
 }  // namespace orvane

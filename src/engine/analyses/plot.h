@@ -30,6 +30,8 @@ class Plot {
     output_.OutputDataPoint(frequency, std::span(values));
     ++figures_.points;
   }
+  // The next point becomes the first.
+  void ClearWaveformPast() { output_.ClearWaveformPast(); }
   void End() { output_.EndPlot(); }
 
   CircuitProbes probes;

@@ -168,7 +168,10 @@ class Simulation {
 
 }  // namespace
 
-void Simulate(SimRun& run, const std::string& rawPath) { Simulation(run, rawPath).Run(); }
+void Simulate(SimRun& run, const std::string& rawPath) {
+  run.rawPath = rawPath;
+  Simulation(run, rawPath).Run();
+}
 
 std::string ListExpandedNetlist(SimRun& run) {
   std::string listing;

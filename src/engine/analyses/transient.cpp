@@ -7,6 +7,7 @@
 #include "engine/analyses/operating_point.h"
 #include "engine/analyses/plot.h"
 #include "engine/analyses/pseudo_transient.h"
+#include "engine/analyses/switching_supply.h"
 #include "foundation/numbers.h"
 
 namespace orvane::ORVANE_PRECISION {
@@ -85,6 +86,7 @@ class TimeStepper {
       }
     }
     if (biasJob_) WriteBiasFile(circuit_, *biasJob_);  // Its time lies beyond the end.
+    if (watch_) watch_->Finish();
     plot_.End();
   }
 
@@ -98,6 +100,7 @@ class TimeStepper {
     if (biasJob_ && biasJob_->time) circuit_.SetBreakpoint(*biasJob_->time);
     solver_.passes.Accept();
     if (!job_.uic) OutputPoint();
+    watch_ = SwitchingSupplyWatch::Make(circuit_, job_, plot_);
     circuit_.states.FillPast();
     accepted_ = circuit_.solution;
     wantedStep_ = Min(circuit_.maxStep, NextBreakpoint()) * (job_.uic ? kFirstStepShareWithUic : kFirstStepShare);
@@ -187,6 +190,7 @@ class TimeStepper {
     circuit_.integrator.AcceptStep();
     circuit_.previousTime = circuit_.time;
     std::ranges::copy(circuit_.solution, accepted_.begin());
+    if (watch_ && !watch_->Accepted()) circuit_.stopTime = circuit_.time;
     PlanNextStep();
     CalmDown();
     if (circuit_.run.StatusIsDue()) ShowProgress();
@@ -238,6 +242,7 @@ class TimeStepper {
   const TransientJob& job_;
   Plot plot_;
   const SaveBiasJob* biasJob_;  // Null once it is done.
+  std::unique_ptr<SwitchingSupplyWatch> watch_;
 
   std::vector<Real> accepted_;  // The solution at the previous time.
   Real wantedStep_ = 0;

@@ -90,6 +90,7 @@ NewtonResult CircuitSolver::SolveLinear() {
   if (key == factoredFor_ && !circuit.InMode(kModeTransientOp)) {
     std::ranges::fill(circuit.rhs, 0);
     passes.LoadDevices();  // For the right-hand side only.
+    AddSeriesStimulus();
   } else {
     factoredFor_ = {};
     Load();
@@ -117,7 +118,13 @@ PassFindings CircuitSolver::Load() {
   TieFloatingNodes(circuit.InMode(kModeDc) ? kRoundingMarginAtDc : kRoundingMargin);
   if (circuit.steppingGmin != 0) LoadSteppingGmin();
   if (circuit.InMode(kModeDc)) LoadHintsAndInitialConditions();
+  AddSeriesStimulus();
   return findings;
+}
+
+void CircuitSolver::AddSeriesStimulus() {
+  if (circuit.seriesStimulus.branch == kGround || !circuit.InMode(kModeTransient)) return;
+  circuit.rhs[circuit.seriesStimulus.branch] += circuit.seriesStimulus.voltage(circuit.time);
 }
 
 void CircuitSolver::LoadSteppingGmin() {

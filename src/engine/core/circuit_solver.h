@@ -61,6 +61,7 @@ class CircuitSolver {
   bool IterateOnce(NewtonResult& result);
   PassFindings Load();
   void LoadSteppingGmin();
+  void AddSeriesStimulus();
   void LoadHintsAndInitialConditions();
   void LoadHeldVoltages(const std::vector<HeldVoltage>& held);
   void TieFloatingNodes(Real roundingMargin);

@@ -1,6 +1,7 @@
 // The circuit being simulated: all that a device reads in its operations, and the services that it calls.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/core/breakpoints.h"
@@ -169,6 +170,11 @@ class SimCircuit {
   Integrator integrator;
   Breakpoints breakpoints;
   LoadStepSequence loadSteps;
+  // A voltage in series with one source, as the frequency response of a loop is measured by.
+  struct {
+    Equation branch = kGround;
+    std::function<Real(Real time)> voltage;
+  } seriesStimulus;
 
   // Small signal.
   Real omega = 0;

@@ -38,6 +38,9 @@ DeviceType InductorType();
 DeviceType MutualInductanceType();
 DeviceType VoltageSourceType();
 DeviceType CurrentSourceType();
+DeviceType MachineType();
+DeviceType SpecialFunctionType();
+DeviceType CosimType();
 
 namespace {
 
@@ -74,6 +77,9 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     MutualInductanceType,
     VoltageSourceType,
     CurrentSourceType,
+    MachineType,
+    SpecialFunctionType,
+    CosimType,
 };
 // clang-format on
 

@@ -78,6 +78,11 @@ constexpr NumericOption kNumericOptions[] = {
     {"delay", &RunOptions::delay, kAny},
     {"measdgt", &RunOptions::measdgt},
     {"fastaccess", &RunOptions::fastaccess},
+    {"fravref", &RunOptions::fravref, kAny},
+    {"oversample", &RunOptions::oversample, kPositive},
+    {"frasamples", &RunOptions::frasamples, kPositive},
+    {"fraspan", &RunOptions::fraspan, kPositive},
+    {"fralevel", &RunOptions::fralevel, kPositive},
 };
 
 bool InRange(double value, Range range) {
@@ -165,6 +170,8 @@ RunOptions ReadRunOptions(const Settings& settings, std::span<const OptionSettin
       SetNumericOption(options, *numeric, card);
     } else if (card.name == "method") {
       options.method = ParseMethod(ToLower(card.text));
+    } else if (card.name == "frain" || card.name == "fraout") {
+      (card.name == "frain" ? options.frain : options.fraout) = ToLower(card.text);
     } else if (card.name == "meascplxfmt") {
       options.meascplxfmt = ParseComplexFormat(ToLower(card.text));
     } else {

@@ -72,6 +72,15 @@ struct RunOptions : OutputOptions {
   bool noachack = false;
   bool trytocompact = true;
 
+  // A switching supply.
+  std::string frain;  // The node of the source that the stimulus of a frequency response is added to,
+  std::string fraout;  // and the node of the response.
+  double fravref = 0;  // V, added to the input samples.
+  int oversample = 4;
+  int frasamples = 1024;
+  double fraspan = 1e5;   // Hz, the highest frequency of the response.
+  double fralevel = 0.01;  // V, the amplitude of the stimulus.
+
   // After the run.
   int measdgt = 6;
   std::string meascplxfmt = "bode";

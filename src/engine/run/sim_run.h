@@ -11,6 +11,7 @@
 #include "engine/output/plot_request.h"
 #include "engine/run/run_options.h"
 #include "settings/settings.h"
+#include "waveform/power_report.h"
 
 namespace orvane {
 
@@ -55,6 +56,8 @@ class SimRun {
   EngineGuiFlags& gui;
   NetlistReader* reader = nullptr;
   std::string netlistFolder;
+  std::string rawPath;
+  PowerReport power;  // Of the last transient that made one.
   std::optional<PlotStep> step;
   RunFigures figures;
   bool leftIterationsToView = false;  // By the option debugop, after the operating point failed.

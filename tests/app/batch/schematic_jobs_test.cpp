@@ -106,7 +106,9 @@ TEST_F(SchematicJobs, EveryShippedSymbolSimulatesWithItsDefaults) {
     });
     const Status status = Simulate(text + DirectiveText(".subckt subcircuit" + nodes + "\\n.ends"));
     const bool lacksDevice = ContainsNoCase(status.Message(), "devices are not supported");
-    EXPECT_TRUE(status || lacksDevice) << name << ": " << status.Message();
+    // A sample-and-hold is either sampled or clocked, so it refuses to have both of those pins wired.
+    const bool wiredBoth = name == "Special/samplehold" && ContainsNoCase(status.Message(), "not both");
+    EXPECT_TRUE(status || lacksDevice || wiredBoth) << name << ": " << status.Message();
     EXPECT_THAT(messages.texts, testing::IsEmpty()) << name;
     EXPECT_NE(part.attrs.Value(AttrIds().description), "") << name;
   }

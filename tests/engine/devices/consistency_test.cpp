@@ -15,6 +15,7 @@ struct Terminal {
   double bias;  // Of a source that drives the terminal through 10 Ω for each device.
   const char*
       current;  // The probe of the current into it, such as "Ic"; "-I" for the far end of a two-terminal device.
+  // Null: the terminal is wired to the last one, as an input that a part leaves unused is.
 };
 
 struct Device {
@@ -93,6 +94,19 @@ const Device kDevices[] = {
      "vdmos vto=2 ksubthres=.1 rd=1 rs=.5 rg=3 rb=.2 " + kVdmos,
      1e7},
     {"PVdmosOnItsDiode", 'm', {{1.5, "Id"}, {-1.6, "Ig"}, {0, "Is"}}, "", "pvdmos vto=-2 " + kVdmos, 1e7},
+    // The type of a special-function device stands where the model of others does.
+    {"OtaInItsLinearRange",
+     'a',
+     {{0, nullptr}, {0.05, "I2"}, {0, nullptr}, {0, nullptr}, {0, nullptr}, {0.7, "I6"}, {0.9, "I7"}, {0, "I8"}},
+     "g=1m iout=1m rout=10k cout=10p ioffset=20u",
+     "ota",
+     1e7},
+    {"GateOutputStages",
+     'a',
+     {{0, nullptr}, {0, nullptr}, {0, nullptr}, {0, nullptr}, {0, nullptr}, {0.3, "I6"}, {0.6, "I7"}, {0, "I8"}},
+     "vhigh=2 rout=100 tau=10n",
+     "buf",
+     1e7},
 };
 
 class DeviceConsistency : public testing::TestWithParam<Device> {
@@ -106,22 +120,36 @@ class DeviceConsistency : public testing::TestWithParam<Device> {
   };
 
   SimResult Run(const std::string& analysis, const Bench& bench, const SimSetup& setup = {}) const {
-    std::string cards = ".options reltol=1e-7 vntol=1e-10\n.save V(t0) V(onoise) I(r?) I(?100)\n" + analysis + "\n";
+    std::string cards =
+        Format(".options reltol=1e-7 vntol=1e-10\n.save V(t%d) V(onoise) I(r?) I(?100)\n", Main()) + analysis + "\n";
+    const size_t driven = terminals[bench.driven].current ? bench.driven : Main();
     std::string nodes;
     for (size_t i = 0; i < terminals.size(); ++i) {
-      const double bias = terminals[i].bias + (i == bench.driven ? bench.shift : 0);
+      if (!terminals[i].current) {
+        nodes += Format(" t%d", terminals.size() - 1);
+        continue;
+      }
+      const double bias = terminals[i].bias + (i == driven ? bench.shift : 0);
       cards += Format("r%d s%d t%d %g noiseless\nv%d s%d 0 ", i, i, i, 10.0 / (bench.copies * bench.m), i, i);
-      cards += i == bench.driven ? Format("sine(%.12g %g %g) ac 1\n", bias, bench.sineAmplitude, device.frequency)
-                                 : Format("%.12g\n", bias);
+      cards += i == driven ? Format("sine(%.12g %g %g) ac 1\n", bias, bench.sineAmplitude, device.frequency)
+                           : Format("%.12g\n", bias);
       nodes += Format(" t%d", i);
     }
     for (int copy = 0; copy < bench.copies; ++copy) {
-      cards += Format("%c%d%s dut %s m=%d\n", device.letter, 100 + copy, nodes, device.instance, bench.m);
+      cards += Format("%c%d%s %s %s m=%d\n", device.letter, 100 + copy, nodes, HasType() ? device.model : "dut",
+                      device.instance, bench.m);
     }
-    return Simulate(cards + ".model dut " + device.model, setup);
+    return Simulate(HasType() ? cards : cards + ".model dut " + device.model, setup);
   }
 
   static std::string Supplied(size_t terminal) { return Format("I(r%d)", terminal); }
+  bool HasType() const { return device.letter == 'a'; }
+  // The first terminal that is not wired to another.
+  size_t Main() const {
+    size_t terminal = 0;
+    while (!terminals[terminal].current) ++terminal;
+    return terminal;
+  }
 
   // What the device's own probe says of the current into a terminal.
   auto Probed(size_t terminal, auto read) const {
@@ -147,10 +175,12 @@ class DeviceConsistency : public testing::TestWithParam<Device> {
 TEST_P(DeviceConsistency, LowFrequencyAcIsTheSlopeOfDc) {
   constexpr double kShift = 1e-4;
   for (size_t driven = 0; driven < terminals.size(); ++driven) {
+    if (!terminals[driven].current) continue;
     const SimResult ac = Run(".ac list 1u", {driven});
     const SimResult above = Run(".op", {driven, kShift});
     const SimResult below = Run(".op", {driven, -kShift});
     for (size_t i = 0; i < terminals.size(); ++i) {
+      if (!terminals[i].current) continue;
       SCOPED_TRACE(Format("terminal %d by terminal %d", i, driven));
       ExpectClose(ac.Ac(Supplied(i)), (above.Op(Supplied(i)) - below.Op(Supplied(i))) / (2 * kShift), 1e-4, 1e-10);
     }
@@ -161,14 +191,17 @@ TEST_P(DeviceConsistency, ASmallSineFollowsTheAcResponse) {
   constexpr double kAmplitude = 1e-4;
   constexpr int kPeriods = 6;
   for (size_t driven = 0; driven < terminals.size(); ++driven) {
+    if (!terminals[driven].current) continue;
     const SimResult ac = Run(AcAtItsFrequency(), {driven});
     const SimResult transient = Run(Periods(kPeriods), {driven, 0, kAmplitude});
     for (size_t i = 0; i < terminals.size(); ++i) {
+      if (!terminals[i].current) continue;
       SCOPED_TRACE(Format("terminal %d by terminal %d", i, driven));
       const Waveform current = transient.Trace(Supplied(i));
       const auto at = [&](double phase) { return current.At((kPeriods - 1 + phase) / device.frequency); };
       const std::complex<double> swing{at(0.25) - at(0.75), (at(0) + at(1)) / 2 - at(0.5)};
-      ExpectClose(swing / (2 * kAmplitude), ac.Ac(Supplied(i)), 0.01, 1e-3 * std::abs(ac.Ac(Supplied(driven))));
+      ExpectClose(swing / (2 * kAmplitude), ac.Ac(Supplied(i)), 0.01,
+                  std::max(1e-3 * std::abs(ac.Ac(Supplied(driven))), 1e-12));
     }
   }
 }
@@ -180,6 +213,7 @@ TEST_P(DeviceConsistency, ProbesShowTheSuppliedCurrents) {
   const SimResult transient = Run(Periods(1) + "\n.options method=trap", {.sineAmplitude = 0.1});
   const auto atEnd = [&](const std::string& name) { return transient.Trace(name).y.back(); };
   for (size_t i = 0; i < terminals.size(); ++i) {
+    if (!terminals[i].current) continue;
     SCOPED_TRACE(terminals[i].current);
     ExpectClose(Probed(i, [&](const std::string& name) { return op.Op(name); }), op.Op(Supplied(i)), 1e-6);
     ExpectClose(Probed(i, [&](const std::string& name) { return ac.Ac(name); }), ac.Ac(Supplied(i)), 1e-6);
@@ -193,11 +227,12 @@ TEST_P(DeviceConsistency, TheMultiplierEqualsDevicesInParallel) {
     ExpectClose(read(Run(analysis, {.sineAmplitude = 0.1, .m = 2})),
                 read(Run(analysis, {.sineAmplitude = 0.1, .copies = 2})), tolerance, 0);
   };
-  compare(".op", 1e-5, [](const SimResult& result) { return result.Op("I(r0)"); });
-  compare(AcAtItsFrequency(), 1e-5, [](const SimResult& result) { return result.Ac("I(r0)"); });
-  compare(Periods(1), 1e-3, [](const SimResult& result) { return result.Trace("I(r0)").y.back(); });
+  const std::string supplied = Supplied(Main());
+  compare(".op", 1e-5, [&](const SimResult& result) { return result.Op(supplied); });
+  compare(AcAtItsFrequency(), 1e-5, [&](const SimResult& result) { return result.Ac(supplied); });
+  compare(Periods(1), 1e-3, [&](const SimResult& result) { return result.Trace(supplied).y.back(); });
   for (const double frequency : {1.0, device.frequency}) {
-    compare(Format(".noise V(t0) v0 list %g", frequency), 1e-5,
+    compare(Format(".noise V(t%d) v%d list %g", Main(), Main(), frequency), 1e-5,
             [](const SimResult& result) { return result.Op("V(onoise)"); });
   }
 }
@@ -207,7 +242,8 @@ TEST_P(DeviceConsistency, ThreadsAndPrecisionsAgree) {
   const auto finalCurrent = [&](int copies, const Settings& settings) {
     const std::string analysis =
         Format(".tran 0 %g 0 %g\n.options reltol=1e-4", 0.02 / device.frequency, 0.01 / device.frequency);
-    return Run(analysis, {.sineAmplitude = 0.1, .copies = copies}, {settings}).Trace("I(r0)").y.back() / copies;
+    return Run(analysis, {.sineAmplitude = 0.1, .copies = copies}, {settings}).Trace(Supplied(Main())).y.back() /
+           copies;
   };
   const double alone = finalCurrent(1, {});
   ExpectClose(finalCurrent(kCopiesForFourThreads, {.maxThreads = 4}), alone, 1e-3);

@@ -218,7 +218,9 @@ void ParseCardWithBuiltInType(ElementReader& element) {
   if (element.AtEnd() || element.AtAssignment()) FatalError("%s: Missing node(s).", element.DisplayName());
   const std::string_view type = element.Next();
   const auto hasType = context.Describe(kind).hasBuiltInType;
-  if (hasType && !hasType(type)) {
+  // The types that only the libraries of parts may use are checked by the device's set-up.
+  const bool fromLibrary = element.Card().file->Origin() == CardOrigin::kEnciphered;
+  if (hasType && !hasType(type) && !fromLibrary) {
     if (context.settings.parseOnly) return;
     FatalError(kind == kCosim ? "Unknown model \"%s\"" : "Unknown special function name: \"%s\"", type);
   }

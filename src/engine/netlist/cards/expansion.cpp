@@ -2,6 +2,7 @@
 
 #include "engine/netlist/cards/command_cards.h"
 #include "engine/netlist/cards/element_reader.h"
+#include "engine/netlist/cards/machine_cards.h"
 
 namespace orvane {
 namespace {
@@ -68,9 +69,7 @@ void ExpandElements(Scope& scope) {
       ParseElementCard(card, scope);
     });
   }
-  for (const std::vector<DeckCard>& machine : scope.Definition().machines) {
-    FailAt(machine.front(), "State machines are not supported");
-  }
+  ParseMachines(scope);
 }
 
 }  // namespace orvane

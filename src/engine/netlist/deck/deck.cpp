@@ -4,6 +4,7 @@
 #include <set>
 
 #include "foundation/files.h"
+#include "foundation/library_cipher.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
 
@@ -71,6 +72,8 @@ class DeckLoader {
     if (auto plain = settings_.decipher ? settings_.decipher(*bytes) : std::nullopt) {
       bytes = std::move(plain);
       origin = CardOrigin::kEnciphered;
+    } else if (HasEncipheredHeader(*bytes)) {
+      FatalError("The enciphered library \"%s\" is damaged, or was enciphered with another key", FileNameOf(path));
     }
     const bool showsTitle = hasTitle && origin == CardOrigin::kPlain;
     file = std::make_unique<SourceFile>(path, DecodeText(std::move(*bytes)).text, origin, showsTitle);
