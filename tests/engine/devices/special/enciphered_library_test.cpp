@@ -60,6 +60,15 @@ TEST(EncipheredLibraries, ShowNoneOfTheirText) {
   EXPECT_FALSE(result.Has("V(x2:hiddennode)"));
 }
 
+TEST(EncipheredLibraries, KeepTheNamesOfTheirElementsOutOfMessages) {
+  const SimResult result = Simulate(
+      ".lib bad.lib\n X1 q bad\n R1 q 0 1\n .tran 1u\n",
+      {.files = {{"bad.lib", EncipherLibrary(".subckt bad q\n Asecret 0 0 0 0 0 0 q 0 counter\n .ends\n", "")}}});
+  EXPECT_FALSE(result.ok);
+  EXPECT_THAT(result.errorText, HasSubstr("Missing value of cycles"));
+  EXPECT_THAT(result.errorText, Not(HasSubstr("secret")));
+}
+
 TEST(EncipheredLibraries, SimulateAsThePlainOnesWould) {
   constexpr char kPlain[] = ".subckt half in out\n R1 in out 1k\n R2 out 0 1k\n .ends\n";
   const std::string circuit = "V1 a 0 2\n .lib half.lib\n X1 a b half\n .op\n";
