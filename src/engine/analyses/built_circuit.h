@@ -14,6 +14,7 @@ struct BuiltCircuit {
   BuiltCircuit(SimRun& run, std::vector<SweepSetting> sweepSettings, std::string* listing = nullptr)
       : settings(std::move(sweepSettings)), circuit(run) {
     circuit.netlist = run.reader->Build(circuit.devices, settings, listing);
+    for (const InstanceId id : circuit.netlist.protectedInstances) circuit.devices.Instances()[id]->hidden = true;
     circuit.options = ReadRunOptions(run.settings, circuit.netlist.options, run.log);
   }
 

@@ -13,6 +13,7 @@
 #include "foundation/paths.h"
 #include "foundation/text.h"
 #include "waveform/rawdata/raw_format.h"
+#include "waveform/rawdata/raw_reader.h"
 
 namespace orvane::ORVANE_PRECISION {
 namespace {
@@ -363,6 +364,7 @@ class Watch final : public SwitchingSupplyWatch {
   }
 
   bool Accepted() override {
+    ++pointsKept_;
     const double now = static_cast<double>(circuit_.time);
     const double dt = now - lastTime_;
     lastTime_ = now;
@@ -373,7 +375,7 @@ class Watch final : public SwitchingSupplyWatch {
     if (windowOpen_) power_.Accumulate(dt);
     if (fra_) {
       if (!steady_ && !fra_->Started()) fra_->Start(now);
-      if (fra_->Started() && fra_->Sample(now) && !job_.noDiscard) plot_.ClearWaveformPast();
+      if (fra_->Started() && fra_->Sample(now) && !job_.noDiscard) ClearPast();
     }
     return !ended_;
   }
@@ -451,8 +453,23 @@ class Watch final : public SwitchingSupplyWatch {
     return true;
   }
 
+  void ClearPast() {
+    plot_.ClearWaveformPast();
+    pointsKept_ = 0;
+    if (circuit_.InMode(kModeLoadSteps)) {
+      circuit_.run.gui.Listener().ShowNotice("Waveform Past cleared to conserve memory\nSimulation time reset", 2000);
+    }
+  }
+
+  // The waveform of a long search for the steady state would fill the memory.
+  bool WaveformFillsMemory() const {
+    const double recordBytes = 4.0 * (circuit_.unknowns.size() + 1);
+    return pointsKept_ * recordBytes > MachineMemorySize() / 8.0;
+  }
+
   // A new window for the power report and the steady-state tests.
   void Mark(double now) {
+    if (!job_.noDiscard && !loadStepping_ && WaveformFillsMemory()) ClearPast();
     marked_ = true;
     markTime_ = now;
     confirmations_ = 0;
@@ -489,7 +506,7 @@ class Watch final : public SwitchingSupplyWatch {
   void ServeMarks(double now) {
     std::atomic<ClearRequest>& request = circuit_.run.gui.clearRequest;
     if (request.load(std::memory_order_relaxed) == ClearRequest::kMarkStart) {
-      plot_.ClearWaveformPast();
+      ClearPast();
       Mark(now);
       request = ClearRequest::kStartMarked;
     } else if (request.load(std::memory_order_relaxed) == ClearRequest::kMarkEnd && steady_) {
@@ -516,7 +533,7 @@ class Watch final : public SwitchingSupplyWatch {
       return;
     }
     // The waveform keeps a stretch as long as the one that proved the steady state, and the report covers it.
-    plot_.ClearWaveformPast();
+    ClearPast();
     power_.Start();
     circuit_.stopTime = static_cast<Real>(now + (now - markTime_));
     circuit_.SetBreakpoint(circuit_.stopTime);
@@ -535,6 +552,7 @@ class Watch final : public SwitchingSupplyWatch {
   bool loadStepping_ = false;
   bool ended_ = false;
   int confirmations_ = 0;
+  long long pointsKept_ = 0;  // in the raw file
   double markTime_ = 0;
   double lastTime_ = 0;
 };

@@ -33,8 +33,9 @@ struct DeviceInstance {
   // currents read 0.
   Real m = 1;
   bool unsaved = false;  // A part of another element, with no variable of its own in the raw file.
+  bool hidden = false;   // From an enciphered library, whose text no message may show.
 
-  std::string DisplayName() const { return FormatInstanceName(name); }
+  std::string DisplayName() const { return hidden ? "An element of an enciphered library" : FormatInstanceName(name); }
   bool InSubcircuit() const { return name.find(':') != name.npos; }
 };
 

@@ -15,10 +15,11 @@ using testing::Not;
 constexpr char kLibrary[] =
     ".subckt osc ct\n A1 ct 0 0 0 0 ph nph 0 oscctl\n .ends\n"
     ".subckt cos o1 o2 o3 o4\n Å1 0 0 0 0 0 0 0 0 0 0 0 o1 o2 o3 o4 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 XKR4100\n"
-    " Rsecret o1 hiddennode 1meg\n Rback hiddennode 0 1meg\n .ends\n";
+    " Rsecret o1 hiddennode 1meg\n Rback hiddennode 0 1meg\n .ends\n"
+    ".subckt cos2 ramp o1\n Å2 0 0 0 0 0 0 0 0 0 0 ramp o1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 xkr4200\n .ends\n";
 constexpr char kCircuit[] =
     ".lib parts.lib\n X1 ct osc\n C1 ct 0 1m\n X2 o1 o2 o3 o4 cos\n R1 o1 0 1k\n R2 o2 0 1k\n R3 o3 0 1k\n R4 o4 0 1k\n"
-    ".tran 0 5m 0 1u\n";
+    "X3 ramp p1 cos2\n R5 ramp 0 1k\n R6 p1 0 1k\n .tran 0 5m 0 1u\n";
 
 SimResult RunWithLibrary(const std::string& library) { return Simulate(kCircuit, {.files = {{"parts.lib", library}}}); }
 
@@ -33,6 +34,9 @@ TEST(EncipheredLibraries, ReachTheControllers) {
   ASSERT_GE(rises.size(), 3u);
   EXPECT_NEAR(rises.back() - rises[rises.size() - 2], 0.7e-3 * (1 + 1.0 / 9), 0.02e-3);
   for (const char* output : {"V(o1)", "V(o2)", "V(o3)", "V(o4)"}) EXPECT_NEAR(result.At(output, 1e-3), -1, 1e-3);
+  // The second controller, off, also drives its ramp terminal.
+  EXPECT_NEAR(result.At("V(p1)", 1e-3), -1, 1e-3);
+  EXPECT_NEAR(result.At("V(ramp)", 1e-3), 2.228, 1e-3);
 }
 
 TEST(EncipheredLibraries, HoldTheTimingControllers) {
@@ -53,11 +57,41 @@ TEST(EncipheredLibraries, HoldTheTimingControllers) {
   EXPECT_NEAR(result.At("V(c)", 1.8e-6), 0, 1e-6);
 }
 
+TEST(EncipheredLibraries, RunTheBridgeController) {
+  // Enabled in its first mode: each clock edge turns one pair of switches on after its dead time of 80 ns.
+  constexpr char kBridge[] =
+      ".subckt act en clk o1 o2 o3 o4\n Å1 en clk 0 0 0 0 0 0 0 0 0 o1 o2 o3 o4 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+      "xkr4100\n .ends\n";
+  const SimResult result = Simulate(
+      "Ven en 0 1\n Vc clk 0 PULSE(0 1 1u 1n 1n 2u 4u)\n .lib act.lib\n X1 en clk o1 o2 o3 o4 act\n R1 o1 0 1k\n"
+      " R2 o2 0 1k\n R3 o3 0 1k\n R4 o4 0 1k\n .tran 0 10u 0 10n\n .options method=trap\n",
+      {.files = {{"act.lib", EncipherLibrary(kBridge, "")}}});
+  ASSERT_TRUE(result.ok) << result.errorText;
+  const auto outputs = [&](double t) {
+    std::vector<double> levels;
+    for (const char* name : {"V(o1)", "V(o2)", "V(o3)", "V(o4)"}) levels.push_back(std::round(result.At(name, t)));
+    return levels;
+  };
+  EXPECT_EQ(outputs(0.5e-6), std::vector<double>({-1, -1, -1, -1}));
+  EXPECT_EQ(outputs(1.5e-6), std::vector<double>({-1, 1, -1, 1}));  // after the rising edge
+  EXPECT_EQ(outputs(3.5e-6), std::vector<double>({1, -1, -1, 1}));  // after the falling one
+  EXPECT_NEAR(result.Trace("V(o2)").Rises(0)[0] - 1.0005e-6, 80e-9, 5e-9);
+}
+
 TEST(EncipheredLibraries, ShowNoneOfTheirText) {
   const SimResult result = RunWithLibrary(EncipherLibrary(kLibrary, ""));
   ASSERT_TRUE(result.ok) << result.errorText;
   EXPECT_THAT(result.log, Not(HasSubstr("hiddennode")));
   EXPECT_FALSE(result.Has("V(x2:hiddennode)"));
+}
+
+TEST(EncipheredLibraries, KeepTheNamesOfTheirElementsOutOfMessages) {
+  const SimResult result = Simulate(
+      ".lib bad.lib\n X1 q bad\n R1 q 0 1\n .tran 1u\n",
+      {.files = {{"bad.lib", EncipherLibrary(".subckt bad q\n Asecret 0 0 0 0 0 0 q 0 counter\n .ends\n", "")}}});
+  EXPECT_FALSE(result.ok);
+  EXPECT_THAT(result.errorText, HasSubstr("Missing value of cycles"));
+  EXPECT_THAT(result.errorText, Not(HasSubstr("secret")));
 }
 
 TEST(EncipheredLibraries, SimulateAsThePlainOnesWould) {
