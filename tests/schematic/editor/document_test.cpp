@@ -1,4 +1,5 @@
 #include "foundation/text.h"
+#include "schematic/files/instance.h"
 #include "schematic/kit/schematic_test.h"
 #include "support/full_disk.h"
 
@@ -120,6 +121,22 @@ TEST_F(SchematicDocument, APrintFillsThePageAboveItsTitle) {
   EXPECT_GT(page.Count({0, 0, 255}), 500);
   EXPECT_GT(page.Count({0, 0, 200}), 500);
   EXPECT_EQ(page.At({0, 0}), kWhite);
+}
+
+TEST_F(SchematicDocument, OneUndoTakesBackAComponentEdit) {
+  const std::string text = kDivider + PartText("cap", 320, 0, "C1", "1µ") + "SYMATTR SpiceLine ic=1\n";
+  OpenSheet(text);
+  ExpectDialog("Capacitor - C1", [this](DialogDriver& editor) {
+    editor.SetText("Voltage Rating[V]:", "10");
+    ExpectDialog("Select Stock Capacitor", [](DialogDriver& dialog) { dialog.Ok(); });
+    editor.Press("Select Capacitor");  // A part picked closes the editor, as OK would.
+  });
+  RightClickAt({336, 32});
+  const SchSymbolInst& part = Sheet().instances.back();
+  EXPECT_THAT(part.attrs.Value(AttrIds().spiceLine), testing::AllOf(HasSubstr("mfg="), HasSubstr("ic=1")));
+  EXPECT_TRUE(Doc().IsModified());
+  Execute(cmd::kUndo);
+  EXPECT_EQ(FormatAscText(Sheet()), FormatAscText(SheetOf(text)));
 }
 
 // Walks the file as a reader of the format would, knowing nothing of how it was written: a header of nine words, then
