@@ -97,6 +97,14 @@ void FormDialog::Show(std::function<void(bool)> closed) {
   dialog_->activateWindow();
 }
 
+void FormDialog::ShowBeside(std::function<void(bool)> closed) {
+  closed_ = std::move(closed);
+  dialog_->setAttribute(Qt::WA_ShowWithoutActivating);
+  if (dialog_->isVisible()) return Refresh();
+  Prepare();
+  dialog_->show();
+}
+
 void FormDialog::Accept() {
   if (!buttons_->button(QDialogButtonBox::Ok)->isEnabled() || !CheckFields()) return;
   if (accept_ && !accept_()) return Refresh();

@@ -21,6 +21,7 @@ CRawView::CRawView(CRawDoc& document) : CanvasView(document), document_(document
   AddAxisCommands();
   AddTraceCommands();
   AddPaneCommands();
+  AddMeasureCommands();
   SetPointer(DefaultPointer());
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "viewer/raw_doc.h"
 #include "viewer/trace_loader.h"
 #include "viewer/view_history.h"
+#include "viewer/wave_pointer.h"
 
 namespace orvane {
 
@@ -58,18 +60,35 @@ class CRawView : public CanvasView {
   std::span<CPlotPane> TargetPanes();
   void ShowPaneMenu(PixelPoint point);
 
+  // What the mouse does (wave_pointer.cpp, raw_view_measure.cpp).
+  WavePointer& Pointing() { return pointer_; }
+  Pointer DefaultPointer() const;
+  void IntegrateTrace(int pane, int trace);
+  void HighlightTraceSource(const std::string& trace);
+  // Draws one trace again over the others, at once.
+  void DrawTraceOnTop(int pane, int trace);
+  // In delete mode: the annotation under the point, else the trace whose label was clicked, else an empty pane.
+  void DeleteAt(PixelPoint point, std::optional<std::pair<int, int>> label);
+  void EditAxis(int pane, AxisClick click, int axis);
+  std::string StepLabel(std::size_t step) const;
+
   void OnInitialUpdate(const OpenOptions& options) override;
   bool OnKeyDownFirst(const KeyEvent& event) override;
+  bool OnKeyDown(const KeyEvent& event) override;
 
  protected:
   void OnDraw(Canvas& canvas) override;
   bool OnDrawSlice(Canvas& canvas) override;
+  void OnMouseDown(const MouseEvent& event) override;
+  void OnMouseMove(const MouseEvent& event) override;
   void OnMouseUp(const MouseEvent& event) override;
+  void OnWheel(const MouseEvent& event, int notches) override;
+  void OnDrawOverlay(Canvas& canvas) override;
 
  private:
   void ShowFirstTraces(const OpenOptions& options);
   void BeginPage(Canvas& page);
-  Pointer DefaultPointer() const;
+  void AddMeasureCommands();
 
   void AddFileCommands();
   void AddAxisCommands();
@@ -87,6 +106,7 @@ class CRawView : public CanvasView {
   LiveDisplay live_{*this};
   PlotSettingsStore settingsStore_{*this};
   ViewHistory history_;
+  WavePointer pointer_{*this};
   int contextPane_ = -1;
   bool userZoomed_ = false;
   bool opening_ = true;

@@ -21,6 +21,8 @@ void CRawView::OnDraw(Canvas& canvas) {
   if (canvas.IsPrinting()) return BeginPage(canvas);
   area.bottom -= kScreenMargin;
   renderer_.Begin(canvas, area, kScreenMargin, live_.IsFollowing());
+  // The panes have their places now, and the cursors follow them.
+  pointer_.RecomputeCursors();
   redrawSeconds_ = ElapsedSeconds() - start;
 }
 

@@ -13,16 +13,26 @@ bool CRawView::OnKeyDownFirst(const KeyEvent& event) {
   return true;
 }
 
-void CRawView::OnMouseUp(const MouseEvent& event) {
-  if (document_.IsLoading()) return;
-  const int pane = PaneAt(stack_, event.point);
-  if (event.button == MouseButton::kRight) {
-    ShowPaneMenu(event.point);
-  } else if (event.button == MouseButton::kLeft && pane >= 0 && pane != stack_.ActiveIndex()) {
-    stack_.Activate(pane);
-    Invalidate();
-  }
+bool CRawView::OnKeyDown(const KeyEvent& event) { return pointer_.KeyDown(event); }
+
+void CRawView::OnMouseDown(const MouseEvent& event) {
+  if (!document_.IsLoading()) pointer_.MouseDown(event);
 }
+
+void CRawView::OnMouseMove(const MouseEvent& event) {
+  if (!document_.IsLoading()) pointer_.MouseMove(event);
+}
+
+void CRawView::OnMouseUp(const MouseEvent& event) {
+  if (document_.IsLoading() || pointer_.MouseUp(event)) return;
+  if (event.button == MouseButton::kRight) ShowPaneMenu(event.point);
+}
+
+void CRawView::OnWheel(const MouseEvent& event, int notches) {
+  if (!document_.IsLoading()) pointer_.Wheel(event, notches);
+}
+
+void CRawView::OnDrawOverlay(Canvas& canvas) { pointer_.DrawOverlay(canvas); }
 
 void CRawView::ShowPaneMenu(PixelPoint point) {
   const int pane = PaneAt(stack_, point);

@@ -1,0 +1,128 @@
+#include "foundation/messages.h"
+#include "foundation/text.h"
+#include "platform/form.h"
+#include "platform/standard_commands.h"
+#include "platform/workspace.h"
+#include "plot/cursors.h"
+#include "plot/stack_layout.h"
+#include "viewer/dialogs/axis_dialogs.h"
+#include "viewer/raw_view.h"
+#include "viewer/trace_measures.h"
+#include "viewer/viewer_options.h"
+#include "viewer/wave_commands.h"
+
+namespace orvane {
+
+void CRawView::AddMeasureCommands() {
+  const auto hasAxis = [this] { return stack_.ActivePane().axisCount > 0; };
+  Handle(cmd::kZoomArea, [this] { pointer_.ZoomArea(); });
+  Handle(
+      cmd::kZoomBack, [this] { pointer_.ZoomBack(); }, hasAxis);
+  Handle(cmd::kPan, [this] { pointer_.StartPan(); }).CheckedIf([this] { return pointer_.IsPanning(); });
+  Handle(wave_cmd::kDeleteTraces, [this] {
+    pointer_.Cancel();
+    SetPointer(Pointer::kScissors);
+  });
+}
+
+void CRawView::HighlightTraceSource(const std::string& trace) {
+  if (auto* source = dynamic_cast<WaveformSource*>(document_.Source())) source->HighlightTraceSource(trace);
+}
+
+void CRawView::DrawTraceOnTop(int pane, int trace) {
+  if (!renderer_.IsFinished()) return;
+  renderer_.QueueTrace(pane, trace);
+  ContinueDrawing();
+}
+
+void CRawView::DeleteAt(PixelPoint point, std::optional<std::pair<int, int>> label) {
+  if (label) {
+    PushUndo();
+    CPlotPane& pane = stack_.Panes()[label->first];
+    pane.RemoveTrace(label->second);
+    if (LiveViewerOptions().autoranging) pane.Autorange();
+    Redraw();
+    pointer_.UpdateReadout();
+    return;
+  }
+  const int index = PaneAt(stack_, point);
+  if (stack_.PaneCount() > 1 && index >= 0 && stack_.Panes()[index].traces.empty() &&
+      stack_.Panes()[index].layout.plot.Contains(point)) {
+    PushUndo();
+    stack_.DeletePane(index);
+    Redraw();
+  }
+}
+
+void CRawView::IntegrateTrace(int paneIndex, int trace) {
+  WaitPointer wait;
+  TraceMeasure measure = MeasureTrace(stack_.Panes()[paneIndex], trace, document_.IsLive());
+  if (measure.ignored) return;
+  if (!measure.error.empty()) return MsgBoxF("%s", measure.error);
+  FormDialog dialog(measure.title);
+  dialog.SetButtons("", "");
+  const auto field = [&](const std::string& label, std::string* text) { dialog.Text(label, text).ReadOnly(); };
+  switch (measure.kind) {
+    case TraceMeasure::Kind::kAverage:
+      field("Interval Start:", &measure.start);
+      field("Interval End:", &measure.end);
+      field("Average:", &measure.average);
+      field(measure.integral ? "Integral:" : "RMS:", &measure.rms);
+      break;
+    case TraceMeasure::Kind::kNoise:
+      field("Interval Start:", &measure.start);
+      field("Interval End:", &measure.end);
+      field("Total RMS noise:", &measure.average);
+      break;
+    case TraceMeasure::Kind::kBandwidth:
+      field("Start Frequency:", &measure.start);
+      field("End Frequency:", &measure.end);
+      field("Reference:", &measure.average);
+      field("BW:", &measure.rms);
+      field("Power BW:", &measure.powerBandwidth);
+      break;
+  }
+  dialog.Run();
+}
+
+void CRawView::EditAxis(int paneIndex, AxisClick click, int axis) {
+  CPlotPane& pane = stack_.Panes()[paneIndex];
+  const auto before = [this] { PushUndo(); };
+  bool changed = false;
+  if (click == AxisClick::kHorizontal) {
+    const std::string quantity = pane.xExpression;
+    changed = EditHorizontalAxis(pane, before);
+    if (changed && !EqualsNoCase(quantity, pane.xExpression)) {
+      for (CPlotPane& each : stack_.Panes()) {
+        for (PlotCursor& cursor : each.cursors) cursor.phaseValid = false;
+      }
+      pane.AssignTraceAxes();
+      if (stack_.syncHorizontalAxes) stack_.CopyHorizontalAxis(pane);
+      contextPane_ = paneIndex;
+      ZoomToFit();
+      contextPane_ = -1;
+      return;
+    }
+    if (changed && stack_.syncHorizontalAxes) stack_.CopyHorizontalAxis(pane);
+  } else if (!pane.IsComplex()) {
+    changed = EditVerticalAxis(pane, axis, before);
+  } else if (click == AxisClick::kLeft) {
+    changed = EditMagnitudeAxis(pane, before);
+    if (changed && pane.display.representation == Representation::kBode && !pane.IsAxisShown(0) &&
+        !pane.IsAxisShown(1)) {
+      pointer_.DetachAllCursors();
+    }
+    if (changed && stack_.syncHorizontalAxes) stack_.CopyHorizontalAxis(pane);
+  } else {
+    const bool offered = !document_.IsStepped() || EqualsNoCase(pane.xAxis.name, "Hz");
+    changed = EditPhaseAxis(pane, offered, before);
+  }
+  if (!changed || !document_.IsOpen()) return;
+  pane.SaveAxisStates();
+  Redraw();
+  pointer_.CursorsChanged();
+}
+
+std::string CRawView::StepLabel(std::size_t step) const { return FormatRunLabel(document_.Steps(), step); }
+
+}  // namespace orvane
