@@ -109,11 +109,13 @@ void ContinuePhase(const CPlotPane& pane, PlotCursor& cursor, std::size_t record
 }
 
 double ComplexValueAt(CPlotPane& pane, PlotCursor& cursor, double x, const CursorData& d) {
-  if (!cursor.phaseValid || cursor.point == 0) {
-    cursor.point = 0;
+  // The phase is continued from the start of the cursor's step.
+  const std::size_t first = d.Step(cursor.point).first;
+  if (!cursor.phaseValid || cursor.point == first) {
+    cursor.point = first;
     cursor.phaseOffset = 0;
     cursor.phaseValid = true;
-    cursor.pointPhase = std::arg(ComplexAt(pane, cursor, 0));
+    cursor.pointPhase = std::arg(ComplexAt(pane, cursor, first));
   }
   std::size_t point = std::min(cursor.point, d.n - 1);
   while (point > 0 && x <= d.X(point) && d.SameStep(point, point - 1)) ContinuePhase(pane, cursor, --point);
