@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -102,7 +103,9 @@ void FormDialog::ShowBeside(std::function<void(bool)> closed) {
   dialog_->setAttribute(Qt::WA_ShowWithoutActivating);
   if (dialog_->isVisible()) return Refresh();
   Prepare();
+  QWidget* const active = QApplication::activeWindow();
   dialog_->show();
+  if (active) active->activateWindow();
 }
 
 void FormDialog::Accept() {

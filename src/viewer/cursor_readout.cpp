@@ -93,7 +93,7 @@ RealReadout ReadRealCursors(const PaneStack& stack) {
 ComplexReadout ReadComplexCursors(PaneStack& stack) {
   ComplexReadout readout;
   std::array<CPlotPane*, 2> panes{};
-  std::array<bool, 2> hz{};
+  std::array<bool, 2> hz{true, true};
   for (int c = 0; c < 2; ++c) {
     const std::optional<int> index = FindAttachedCursor(stack, c);
     if (!index) continue;

@@ -414,7 +414,8 @@ void WavePointer::Zoom(PixelPoint from, PixelPoint to) {
       pane.xAxis.minimum = x1, pane.xAxis.maximum = x2, xChanged = true;
       if (!horizontalOnly) {
         for (int axis = 0; axis < pane.axisCount; ++axis) {
-          const auto [low, high] = std::minmax(pane.layout.y[axis].ToValue(from.y), pane.layout.y[axis].ToValue(to.y));
+          const auto [low, high] =
+              std::minmax({pane.layout.y[axis].ToValue(from.y), pane.layout.y[axis].ToValue(to.y)});
           pane.axes[axis].minimum = low;
           pane.axes[axis].maximum = high;
         }

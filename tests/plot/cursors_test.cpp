@@ -83,8 +83,8 @@ TEST_F(Cursors, GroupDelayStaysInsideItsStep) {
 
 TEST_F(Cursors, KeysWalkStepsThatShow) {
   Plot(SampleRaw::Transient(Ramp(0, 1, 11), 3).Add("V(x)", SampleRaw::Formula([](double t, std::size_t step) {
-         return t * (step + 1.0);
-       })),
+                                                     return t * (step + 1.0);
+                                                   })),
        {"V(x)"});
   Draw();
   Pane().stepVisibility = {true, false, true};
@@ -137,8 +137,7 @@ TEST_F(Cursors, MirrorInOtherPanesAndHitWithinThreePixels) {
   EXPECT_TRUE(cursor.attached && cursor.active);
   EXPECT_EQ(MirrorLineX(*stack, 1, 0), stack->Panes()[1].layout.x.ToScreen(cursor.abscissa));
   EXPECT_EQ(CursorAt(*stack, 0, PixelPoint{cursor.screen.x + 3, cursor.screen.y + 40}, false), 1);
-  EXPECT_EQ(CursorAt(*stack, 1, {*MirrorLineX(*stack, 1, 0) - 2, stack->Panes()[1].layout.plot.Centre().y}, false),
-            1);
+  EXPECT_EQ(CursorAt(*stack, 1, {*MirrorLineX(*stack, 1, 0) - 2, stack->Panes()[1].layout.plot.Centre().y}, false), 1);
   AttachCursor(*stack, 1, 0, 0);
   EXPECT_FALSE(stack->Panes()[0].cursors[0].attached);
 }

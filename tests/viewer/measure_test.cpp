@@ -1,0 +1,138 @@
+#include <QDialog>
+#include <numbers>
+
+#include "foundation/numbers.h"
+#include "plot/cursors.h"
+#include "viewer/viewer_test.h"
+
+namespace orvane {
+namespace {
+
+using testing::ElementsAre;
+
+class Measuring : public ViewerTest {
+ protected:
+  PixelPoint At(double x, double y, int axis = 0) const { return Pane().layout.ToScreen({x, y}, axis); }
+  PixelPoint Label(int trace) const {
+    const PixelPoint top = Pane().layout.LegendPosition(trace);
+    return {top.x, top.y + Pane().layout.traceLabel.height / 2};
+  }
+  DialogDriver RealReadout() const { return DialogDriver(*Window().Pointing().Readout().Real()->Window().window()); }
+  DialogDriver ComplexReadout() const {
+    return DialogDriver(*Window().Pointing().Readout().Complex()->Window().window());
+  }
+  // Puts cursor c at the abscissa and lets the window follow.
+  void PlaceCursor(int c, double x) {
+    PlotCursor& cursor = Pane().cursors[c];
+    cursor.abscissa = x;
+    RefreshCursorScreenPosition(Pane(), c);
+    Window().Pointing().CursorsChanged();
+  }
+};
+
+TEST_F(Measuring, ZoomBoxSetsTheLimitsAndUndoRestoresThem) {
+  Show(RcStepResponse(), {"V(out)"});
+  const PlotAxisState before = Pane().xAxis;
+  const PixelPoint from = At(1e-3, 0.8);
+  const PixelPoint to = At(2e-3, 0.4);
+  const double left = Pane().layout.x.ToValue(from.x);
+  const double right = Pane().layout.x.ToValue(to.x);
+  Drag(Window(), from, {from.x + 9, to.y});
+  EXPECT_EQ(Pane().xAxis.maximum, before.maximum);
+
+  Drag(Window(), from, to);
+  EXPECT_DOUBLE_EQ(Pane().xAxis.minimum, left);
+  EXPECT_DOUBLE_EQ(Pane().xAxis.maximum, right);
+  EXPECT_NEAR(Pane().axes[0].maximum, 0.8, 0.01);
+  SaveShot(Window(), "zoomed_transient");
+  PressKey("F9");
+  EXPECT_EQ(Pane().xAxis.maximum, before.maximum);
+
+  // The right button ends a box without a menu.
+  MouseDown(Window(), from);
+  MouseMove(Window(), to, {});
+  MouseDown(Window(), to, {}, MouseButton::kRight);
+  MouseUp(Window(), to, {}, MouseButton::kRight);
+  MouseUp(Window(), to);
+  EXPECT_EQ(Pane().xAxis.maximum, before.maximum);
+}
+
+TEST_F(Measuring, ZoomBackDoublesTheSpan) {
+  Show(RcStepResponse(), {"V(out)"});
+  Pane().xAxis.minimum = 1e-3;
+  Pane().xAxis.maximum = 2e-3;
+  Execute(cmd::kZoomBack);
+  EXPECT_DOUBLE_EQ(Pane().xAxis.minimum, 0.5e-3);
+  EXPECT_DOUBLE_EQ(Pane().xAxis.maximum, 2.5e-3);
+}
+
+TEST_F(Measuring, LabelClicksAttachCursorsAndTheReadoutShowsTheirDifference) {
+  Show(SampleRaw::Transient(Ramp(0, 5e-3, 501)).Add("V(x)", [](double t) { return 1000 * t; }), {"V(x)"});
+  Click(Window(), Label(0));
+  EXPECT_TRUE(Pane().cursors[0].attached);
+  Click(Window(), Label(0));
+  EXPECT_TRUE(Pane().cursors[1].attached);
+  PlaceCursor(0, 1e-3);
+  PlaceCursor(1, 3e-3);
+  const DialogDriver readout = RealReadout();
+  EXPECT_TRUE(readout.IsOpen());
+  EXPECT_EQ(readout.Text("Horz:"), "1ms");
+  EXPECT_THAT(readout.AllLabels(), testing::HasSubstr("2ms"));
+  EXPECT_THAT(readout.AllLabels(), testing::HasSubstr("500Hz"));
+  EXPECT_THAT(readout.AllLabels(), testing::HasSubstr("1000"));
+  EXPECT_THAT(readout.AllLabels(), testing::HasSubstr("2V"));
+  SaveShot(Window(), "cursors_on_transient");
+  SaveShot(readout.Window(), "real_cursor_readout");
+
+  // The right arrow moves the active cursor, cursor 2, by a point.
+  PressKey("Right");
+  EXPECT_DOUBLE_EQ(Pane().cursors[1].abscissa, Pane().Data().Abscissa(301));
+  PlaceCursor(1, 1e-3);
+  EXPECT_THAT(RealReadout().AllLabels(), testing::HasSubstr("  -- N/A--"));
+}
+
+TEST_F(Measuring, CursorsOnABodePlotReadDecibelsPhaseAndDelay) {
+  Show(SampleRaw::Ac().Add("V(out)", RcLowPass), {"V(out)"});
+  Click(Window(), Label(0));
+  PlaceCursor(0, 1 / (2 * std::numbers::pi * kRcSeconds));
+  const DialogDriver readout = ComplexReadout();
+  EXPECT_THAT(readout.AllLabels(), testing::HasSubstr("-3.0102"));
+  EXPECT_THAT(readout.AllLabels(), testing::HasSubstr("-44.99"));
+  EXPECT_THAT(readout.AllLabels(), testing::HasSubstr("500.0"));
+  SaveShot(Window(), "cursor_on_bode");
+  SaveShot(readout.Window(), "complex_cursor_readout");
+}
+
+TEST_F(Measuring, ControlClickOnALabelAverages) {
+  const double period = 1e-3;
+  Show(SampleRaw::Transient(Ramp(0, 10 * period, 2001))
+           .Add("V(x)", [&](double t) { return std::sin(2 * std::numbers::pi * t / period); }),
+       {"V(x)"});
+  ExpectDialog("Waveform: V(x)", [](DialogDriver& dialog) {
+    EXPECT_NEAR(ParseSiNumber(dialog.Text("RMS:")), std::sqrt(0.5), 1e-3);
+    SaveShot(dialog.Window(), "interval_average");
+  });
+  Click(Window(), Label(0), kCtrl);
+
+  CloseWindow();
+  Show(SampleRaw::Transient(Ramp(0, 1, 11), 2).Add("V(x)", [](double t) { return t; }), {"V(x)"});
+  Click(Window(), Label(0), kCtrl);
+  EXPECT_THAT(messages, ElementsAre(".step'ed data sets can't be integrated."));
+}
+
+TEST_F(Measuring, DecibelLimitsAreStoredAsMagnitudes) {
+  Show(SampleRaw::Ac().Add("V(out)", RcLowPass), {"V(out)"});
+  const PixelRect& plot = Pane().layout.plot;
+  ExpectDialog("Left Vertical Axis -- Magnitude", [](DialogDriver& dialog) {
+    dialog.SetText("Top:", "20");
+    dialog.SetText("Bottom:", "-40");
+    SaveShot(dialog.Window(), "magnitude_axis");
+    dialog.Ok();
+  });
+  Click(Window(), {plot.left - 8, plot.Centre().y});
+  EXPECT_NEAR(Pane().axes[0].minimum, 0.01, 1e-9);
+  EXPECT_NEAR(Pane().axes[0].maximum, 10, 1e-9);
+}
+
+}  // namespace
+}  // namespace orvane
