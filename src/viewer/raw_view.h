@@ -70,6 +70,9 @@ class CRawView : public CanvasView {
   // In delete mode: the annotation under the point, else the trace whose label was clicked, else an empty pane.
   void DeleteAt(PixelPoint point, std::optional<std::pair<int, int>> label);
   void EditAxis(int pane, AxisClick click, int axis);
+  // The spectrum of time-domain traces, or the impulse response of frequency-domain ones, in a new window.
+  void RunFft(CPlotPane& pane);
+  void RunImpulseResponse(CPlotPane& pane);
   std::string StepLabel(std::size_t step) const;
 
   void OnInitialUpdate(const OpenOptions& options) override;

@@ -1,13 +1,20 @@
 #include "foundation/messages.h"
+#include "foundation/paths.h"
 #include "foundation/text.h"
 #include "platform/form.h"
+#include "platform/pointers.h"
 #include "platform/standard_commands.h"
+#include "platform/status.h"
 #include "platform/workspace.h"
 #include "plot/cursors.h"
+#include "plot/data_ranges.h"
 #include "plot/stack_layout.h"
 #include "viewer/dialogs/axis_dialogs.h"
+#include "viewer/fft/fft_dialog.h"
+#include "viewer/fft/impulse_response.h"
 #include "viewer/raw_view.h"
 #include "viewer/trace_measures.h"
+#include "viewer/trace_names.h"
 #include "viewer/viewer_options.h"
 #include "viewer/wave_commands.h"
 
@@ -19,6 +26,7 @@ void CRawView::AddMeasureCommands() {
   Handle(
       cmd::kZoomBack, [this] { pointer_.ZoomBack(); }, hasAxis);
   Handle(cmd::kPan, [this] { pointer_.StartPan(); }).CheckedIf([this] { return pointer_.IsPanning(); });
+  Handle(wave_cmd::kFft, [this] { RunFft(TargetPane()); });
   Handle(wave_cmd::kDeleteTraces, [this] {
     pointer_.Cancel();
     SetPointer(Pointer::kScissors);
@@ -121,6 +129,81 @@ void CRawView::EditAxis(int paneIndex, AxisClick click, int axis) {
   pane.SaveAxisStates();
   Redraw();
   pointer_.CursorsChanged();
+}
+
+void CRawView::RunFft(CPlotPane& pane) {
+  CRawData& data = document_.Data();
+  if (data.PointCount() < 5) {
+    return MsgBoxF("There are too few data points in the\ndata set to do a meaningfull FFT!");
+  }
+  if (data.IsComplex()) return RunImpulseResponse(pane);
+  FftChoices choices{.zoomStart = pane.xAxis.minimum,
+                     .zoomEnd = pane.xAxis.maximum,
+                     .quadraticAllowed = data.Flags().forward && data.Flags().noCompression,
+                     .folder = StripFileName(document_.Path())};
+  for (std::size_t variable = 1; variable < data.VariableCount(); ++variable) {
+    choices.variables.push_back(variable);
+  }
+  std::ranges::sort(choices.variables, [&](std::size_t a, std::size_t b) {
+    return CompareTraceNames(data.Variables()[a].name, data.Variables()[b].name) < 0;
+  });
+  for (const std::size_t variable : choices.variables) {
+    const std::string& name = data.Variables()[variable].name;
+    choices.names.push_back(name);
+    choices.shown.push_back(std::ranges::any_of(pane.traces, [&](const PlotTrace& trace) {
+      return !trace.IsExpression() && trace.variable == static_cast<int>(variable);
+    }));
+  }
+  const std::span<const double> x = data.Abscissa();
+  if (!x.empty() && data.Flags().stepped) {
+    choices.extentStart = x.front();
+    for (const double value : x) {
+      choices.extentEnd = std::max(choices.extentEnd, std::abs(value));
+      if (value > 0 && value < choices.extentStart) choices.extentStart = value;
+    }
+  } else if (!x.empty()) {
+    const bool unstepped = data.IsTransient();
+    choices.extentStart = unstepped ? std::abs(x.front()) : x.front();
+    choices.extentEnd = unstepped ? std::abs(x.back()) : x.back();
+  }
+  CloseMessagePopup();
+  const std::optional<FftRequest> request = RunFftDialog(choices);
+  if (!request || request->variables.empty() || !document_.IsOpen()) return;
+  const std::string path = FftFilePath(document_.Path());
+  {
+    WaitPointer wait;
+    if (!WriteSpectra(data, *request, path)) return;
+  }
+  Redraw();
+  if (auto* result = dynamic_cast<CRawDoc*>(TheWorkspace().OpenDocumentFile(path))) result->MarkAsFftResult();
+}
+
+void CRawView::RunImpulseResponse(CPlotPane& pane) {
+  CRawData& data = document_.Data();
+  std::vector<std::size_t> variables;
+  for (std::size_t variable = 1; variable < data.VariableCount(); ++variable) variables.push_back(variable);
+  std::ranges::sort(variables, [&](std::size_t a, std::size_t b) {
+    return CompareTraceNames(data.Variables()[a].name, data.Variables()[b].name) < 0;
+  });
+  std::vector<std::string> names;
+  std::vector<bool> shown;
+  for (const std::size_t variable : variables) {
+    names.push_back(data.Variables()[variable].name);
+    shown.push_back(std::ranges::any_of(pane.traces, [&](const PlotTrace& trace) {
+      return !trace.IsExpression() && trace.variable == static_cast<int>(variable);
+    }));
+  }
+  CloseMessagePopup();
+  std::optional<ImpulseRequest> request = RunImpulseResponseDialog(names, variables, shown);
+  if (!request || request->variables.empty() || !document_.IsOpen()) return;
+  const std::optional<XSpan> span = GetDataXRange(pane);
+  request->highFrequency = span ? std::max(span->left, span->right) : 0;
+  const std::string path = FftFilePath(document_.Path(), ".imp");
+  {
+    WaitPointer wait;
+    if (!WriteImpulseResponses(data, *request, path)) return;
+  }
+  TheWorkspace().OpenDocumentFile(path);
 }
 
 std::string CRawView::StepLabel(std::size_t step) const { return FormatRunLabel(document_.Steps(), step); }
