@@ -10,6 +10,7 @@
 #include "plot/data_ranges.h"
 #include "plot/stack_layout.h"
 #include "viewer/dialogs/axis_dialogs.h"
+#include "viewer/dialogs/export_dialog.h"
 #include "viewer/fft/fft_dialog.h"
 #include "viewer/fft/impulse_response.h"
 #include "viewer/raw_view.h"
@@ -27,6 +28,10 @@ void CRawView::AddMeasureCommands() {
       cmd::kZoomBack, [this] { pointer_.ZoomBack(); }, hasAxis);
   Handle(cmd::kPan, [this] { pointer_.StartPan(); }).CheckedIf([this] { return pointer_.IsPanning(); });
   Handle(wave_cmd::kFft, [this] { RunFft(TargetPane()); });
+  Handle(wave_cmd::kExport, [this] {
+    RunExportDialog(document_, stack_);
+    Redraw();
+  });
   Handle(wave_cmd::kDeleteTraces, [this] {
     pointer_.Cancel();
     SetPointer(Pointer::kScissors);
