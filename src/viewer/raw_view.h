@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/canvas_view.h"
 #include "plot/pane_stack.h"
 #include "plot/plot_renderer.h"
+#include "viewer/dialogs/eye_diagram_dialog.h"
 #include "viewer/live_display.h"
 #include "viewer/plot_settings_store.h"
 #include "viewer/raw_doc.h"
@@ -73,6 +75,7 @@ class CRawView : public CanvasView {
   // The spectrum of time-domain traces, or the impulse response of frequency-domain ones, in a new window.
   void RunFft(CPlotPane& pane);
   void RunImpulseResponse(CPlotPane& pane);
+  void ShowEyeDiagramProperties();
   std::string StepLabel(std::size_t step) const;
 
   void OnInitialUpdate(const OpenOptions& options) override;
@@ -110,6 +113,7 @@ class CRawView : public CanvasView {
   PlotSettingsStore settingsStore_{*this};
   ViewHistory history_;
   WavePointer pointer_{*this};
+  std::unique_ptr<EyeDiagramDialog> eyeDialog_;
   int contextPane_ = -1;
   bool userZoomed_ = false;
   bool opening_ = true;

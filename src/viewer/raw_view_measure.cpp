@@ -28,6 +28,18 @@ void CRawView::AddMeasureCommands() {
       cmd::kZoomBack, [this] { pointer_.ZoomBack(); }, hasAxis);
   Handle(cmd::kPan, [this] { pointer_.StartPan(); }).CheckedIf([this] { return pointer_.IsPanning(); });
   Handle(wave_cmd::kFft, [this] { RunFft(TargetPane()); });
+  const auto hasEye = [this] { return stack_.ActivePane().eye.available; };
+  Handle(
+      wave_cmd::kEyeDiagram,
+      [this] {
+        const bool suppress = !TargetPane().eye.suppressed;
+        for (CPlotPane& pane : TargetPanes()) pane.eye.suppressed = suppress;
+        ZoomToFit();
+      },
+      hasEye)
+      .CheckedIf([this] { return TargetPane().eye.IsShown(); });
+  Handle(
+      wave_cmd::kEyeDiagramProperties, [this] { ShowEyeDiagramProperties(); }, hasEye);
   Handle(wave_cmd::kExport, [this] {
     RunExportDialog(document_, stack_);
     Redraw();
@@ -209,6 +221,23 @@ void CRawView::RunImpulseResponse(CPlotPane& pane) {
     if (!WriteImpulseResponses(data, *request, path)) return;
   }
   TheWorkspace().OpenDocumentFile(path);
+}
+
+void CRawView::ShowEyeDiagramProperties() {
+  const int index = contextPane_ >= 0 ? contextPane_ : stack_.ActiveIndex();
+  const CPlotPane& pane = stack_.Panes()[index];
+  eyeDialog_.reset();
+  // The values go to the pane that they were shown for.
+  eyeDialog_ = std::make_unique<EyeDiagramDialog>(document_.Data().Header().baudRate, pane.eye.delay, pane.eye.periods,
+                                                  [this, index](double delay, int eyes) {
+                                                    if (index >= stack_.PaneCount() || document_.IsLoading()) return;
+                                                    PushUndo();
+                                                    CPlotPane& target = stack_.Panes()[index];
+                                                    target.eye.delay = delay;
+                                                    target.eye.periods = eyes;
+                                                    ZoomToFit();
+                                                  });
+  eyeDialog_->Show();
 }
 
 std::string CRawView::StepLabel(std::size_t step) const { return FormatRunLabel(document_.Steps(), step); }

@@ -134,5 +134,29 @@ TEST_F(Measuring, DecibelLimitsAreStoredAsMagnitudes) {
   EXPECT_NEAR(Pane().axes[0].maximum, 10, 1e-9);
 }
 
+TEST_F(Measuring, EyeDiagramPropertiesApplyToTheirPane) {
+  SampleRaw bits = SampleRaw::Transient(Ramp(0, 40e-9, 4001)).Add("V(x)", [](double t) {
+    return std::sin(std::numbers::pi * t / 1e-9);
+  });
+  bits.header.baudRate = 1e9;
+  Show(bits, {"V(x)"});
+  EXPECT_NEAR(Pane().xAxis.minimum, 0, 1e-18);
+  EXPECT_NEAR(Pane().xAxis.maximum, 2e-9, 1e-18);
+  Click(Window(), Label(0));
+  SaveShot(Window(), "cursor_on_eye_diagram");
+  Execute(wave_cmd::kEyeDiagramProperties);
+  const DialogDriver properties = OpenDialog("Eye Diagram Display Properties");
+  properties.SetText("No. of  eyes:", "3");
+  SaveShot(properties.Window(), "eye_diagram_properties");
+  properties.Press("Apply");
+  EXPECT_NEAR(Pane().xAxis.maximum, 3e-9, 1e-18);
+  properties.Press("Quit");
+
+  CloseWindow();
+  Show(RcStepResponse(), {"V(out)"});
+  EXPECT_FALSE(IsEnabled(wave_cmd::kEyeDiagram));
+  EXPECT_FALSE(IsEnabled(wave_cmd::kEyeDiagramProperties));
+}
+
 }  // namespace
 }  // namespace orvane
