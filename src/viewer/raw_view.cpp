@@ -22,6 +22,7 @@ CRawView::CRawView(CRawDoc& document) : CanvasView(document), document_(document
   AddTraceCommands();
   AddPaneCommands();
   AddMeasureCommands();
+  AddAnnotationCommands();
   SetPointer(DefaultPointer());
 }
 

@@ -13,6 +13,7 @@
 #include "platform/canvas_view.h"
 #include "plot/pane_stack.h"
 #include "plot/plot_renderer.h"
+#include "viewer/annotation_tool.h"
 #include "viewer/dialogs/eye_diagram_dialog.h"
 #include "viewer/live_display.h"
 #include "viewer/plot_settings_store.h"
@@ -77,6 +78,9 @@ class CRawView : public CanvasView {
   void RunImpulseResponse(CPlotPane& pane);
   void ShowEyeDiagramProperties();
   std::string StepLabel(std::size_t step) const;
+  // The dialog of the annotation under the point, after a right click. False when there is none.
+  bool EditAnnotationAt(PixelPoint point);
+  AnnotationTool& Annotations() { return annotations_; }
 
   void OnInitialUpdate(const OpenOptions& options) override;
   bool OnKeyDownFirst(const KeyEvent& event) override;
@@ -95,6 +99,9 @@ class CRawView : public CanvasView {
   void ShowFirstTraces(const OpenOptions& options);
   void BeginPage(Canvas& page);
   void AddMeasureCommands();
+  void AddAnnotationCommands();
+  void PlaceText();
+  std::vector<std::string> AxisNames(const CPlotPane& pane) const;
 
   void AddFileCommands();
   void AddAxisCommands();
@@ -113,6 +120,7 @@ class CRawView : public CanvasView {
   PlotSettingsStore settingsStore_{*this};
   ViewHistory history_;
   WavePointer pointer_{*this};
+  AnnotationTool annotations_{*this};
   std::unique_ptr<EyeDiagramDialog> eyeDialog_;
   int contextPane_ = -1;
   bool userZoomed_ = false;

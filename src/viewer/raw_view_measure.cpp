@@ -6,6 +6,7 @@
 #include "platform/standard_commands.h"
 #include "platform/status.h"
 #include "platform/workspace.h"
+#include "plot/annotations.h"
 #include "plot/cursors.h"
 #include "plot/data_ranges.h"
 #include "plot/stack_layout.h"
@@ -61,6 +62,14 @@ void CRawView::DrawTraceOnTop(int pane, int trace) {
 }
 
 void CRawView::DeleteAt(PixelPoint point, std::optional<std::pair<int, int>> label) {
+  // Removing an annotation is not recorded for undo.
+  if (const int index = PaneAt(stack_, point); index >= 0) {
+    CPlotPane& pane = stack_.Panes()[index];
+    if (const auto hit = FindAnnotationAt(pane, point, renderer_.Layout().labelHalfHeight)) {
+      RemoveAnnotation(pane, *hit);
+      return Invalidate();
+    }
+  }
   if (label) {
     PushUndo();
     CPlotPane& pane = stack_.Panes()[label->first];

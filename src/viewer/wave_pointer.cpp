@@ -54,6 +54,14 @@ void LimitToData(CPlotPane& pane, double width, bool towardRight) {
   clampToData();
 }
 
+// As the limits were chosen, rounded out to the ticks.
+void RoundAllTicks(PaneStack& stack) {
+  for (CPlotPane& pane : stack.Panes()) {
+    pane.ComputeHorizontalTicks(false);
+    pane.ComputeVerticalTicks();
+  }
+}
+
 void TickAllKeepingLimits(PaneStack& stack) {
   for (CPlotPane& pane : stack.Panes()) {
     ChooseTicksKeepingLimits(pane.xAxis);
@@ -316,6 +324,7 @@ void WavePointer::ShowHint(const MouseEvent& event) {
 bool WavePointer::MouseUp(const MouseEvent& event) {
   if (event.button == MouseButton::kRight) {
     if (std::exchange(rightButtonDown_, false)) return true;
+    if (view_.EditAnnotationAt(event.point)) return true;
     if (panning_) {
       panning_ = false;
       view_.SetPointer(view_.DefaultPointer());
@@ -424,7 +433,7 @@ void WavePointer::Zoom(PixelPoint from, PixelPoint to) {
   }
   if (xChanged) view_.SetUserZoomed();
   if (stack.syncHorizontalAxes) stack.CopyHorizontalAxis(pane);
-  TickAllKeepingLimits(stack);
+  RoundAllTicks(stack);
   pane.SaveAxisStates();
   view_.Redraw();
 }
@@ -642,8 +651,10 @@ void WavePointer::ZoomBack() {
   widen(pane.xAxis);
   for (int axis = 0; axis < pane.axisCount; ++axis) widen(pane.axes[axis]);
   if (stack.syncHorizontalAxes) stack.CopyHorizontalAxis(pane);
-  for (CPlotPane& each : stack.Panes()) each.ComputeVerticalTicks();
-  TickAllKeepingLimits(stack);
+  for (CPlotPane& each : stack.Panes()) {
+    ChooseTicksKeepingLimits(each.xAxis);
+    each.ComputeVerticalTicks();
+  }
   view_.Redraw();
 }
 

@@ -28,6 +28,8 @@ class WavePointer {
   bool KeyDown(const KeyEvent& event);
   void Wheel(const MouseEvent& event, int notches);
   void DrawOverlay(Canvas& canvas) const;
+  // The next release of the right button opens nothing.
+  void SkipRightRelease() { rightButtonDown_ = true; }
 
   void ZoomArea();
   void StartPan();

@@ -41,9 +41,13 @@ TEST_F(Measuring, ZoomBoxSetsTheLimitsAndUndoRestoresThem) {
   EXPECT_EQ(Pane().xAxis.maximum, before.maximum);
 
   Drag(Window(), from, to);
-  EXPECT_DOUBLE_EQ(Pane().xAxis.minimum, left);
-  EXPECT_DOUBLE_EQ(Pane().xAxis.maximum, right);
-  EXPECT_NEAR(Pane().axes[0].maximum, 0.8, 0.01);
+  // The corners, rounded out to the ticks.
+  EXPECT_LE(Pane().xAxis.minimum, left);
+  EXPECT_GT(Pane().xAxis.minimum, left - Pane().xAxis.tick);
+  EXPECT_GE(Pane().xAxis.maximum, right);
+  EXPECT_LT(Pane().xAxis.maximum, right + Pane().xAxis.tick);
+  EXPECT_GE(Pane().axes[0].maximum, 0.8);
+  EXPECT_LT(Pane().axes[0].maximum, 0.8 + Pane().axes[0].tick);
   SaveShot(Window(), "zoomed_transient");
   PressKey("F9");
   EXPECT_EQ(Pane().xAxis.maximum, before.maximum);
