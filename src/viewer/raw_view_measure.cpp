@@ -10,8 +10,10 @@
 #include "plot/cursors.h"
 #include "plot/data_ranges.h"
 #include "plot/stack_layout.h"
+#include "settings/settings.h"
 #include "viewer/dialogs/axis_dialogs.h"
 #include "viewer/dialogs/export_dialog.h"
+#include "viewer/dialogs/fast_access_dialog.h"
 #include "viewer/fft/fft_dialog.h"
 #include "viewer/fft/impulse_response.h"
 #include "viewer/raw_view.h"
@@ -41,6 +43,16 @@ void CRawView::AddMeasureCommands() {
       .CheckedIf([this] { return TargetPane().eye.IsShown(); });
   Handle(
       wave_cmd::kEyeDiagramProperties, [this] { ShowEyeDiagramProperties(); }, hasEye);
+  Handle(
+      wave_cmd::kConvertToFastAccess,
+      [this] {
+        if (RunFastAccessDialog(document_.Data().Path(), LiveSettings().fastAccessRam)) document_.Data().RescanFlags();
+      },
+      [this] {
+        const CRawData& data = document_.Data();
+        return !data.Flags().fastAccess && !data.IsComplex() && data.PointCount() > 1 && data.VariableCount() > 2 &&
+               !document_.IsLive();
+      });
   Handle(wave_cmd::kExport, [this] {
     RunExportDialog(document_, stack_);
     Redraw();

@@ -90,6 +90,27 @@ TEST_F(Exporting, AsksBeforeReplacingATypedFileAndRefusesAnEmptyChoice) {
   EXPECT_THAT(messages.back(), HasSubstr("already exists.\nDo you want to replace it?"));
 }
 
+TEST_F(Exporting, FastAccessConversionKeepsTheData) {
+  Show(RcStepResponse(), {"V(out)", "I(R1)"});
+  const std::string before = Export();
+  const std::string raw = ReadFileBytes(folder.PathOf("sample.raw")).value_or("");
+  ExpectDialog("Convert a .raw file to Fast Access Format", [](DialogDriver& dialog) { dialog.Press("Cancel"); });
+  Execute(wave_cmd::kConvertToFastAccess);
+  EXPECT_EQ(ReadFileBytes(folder.PathOf("sample.raw")), raw);
+
+  ExpectDialog("Convert a .raw file to Fast Access Format", [](DialogDriver& dialog) {
+    SaveShot(dialog.Window(), "fast_access_dialog");
+    dialog.Ok();
+    EXPECT_TRUE(WaitFor([&] { return !dialog.IsOpen(); }));
+  });
+  Execute(wave_cmd::kConvertToFastAccess);
+  EXPECT_TRUE(Window().Doc().Data().Flags().fastAccess);
+  EXPECT_FALSE(IsEnabled(wave_cmd::kConvertToFastAccess));
+  EXPECT_NE(ReadFileBytes(folder.PathOf("sample.raw")), raw);
+  std::remove(folder.PathOf("sample.txt").c_str());
+  EXPECT_EQ(Export(), before);
+}
+
 TEST(ExportNumbers, HaveThreeDigitExponents) {
   EXPECT_EQ(FormatExportNumber(0.001, 15), "1.000000000000000e-003");
   EXPECT_EQ(FormatExportNumber(-2.5e100, 6), "-2.500000e+100");
