@@ -46,8 +46,10 @@ FormDialog::~FormDialog() {
 
 void FormDialog::SetButtons(const std::string& ok, const std::string& cancel) {
   SetButtonText(*buttons_->button(QDialogButtonBox::Ok), ok);
-  SetButtonText(*buttons_->button(QDialogButtonBox::Cancel), cancel);
+  if (QPushButton* button = buttons_->button(QDialogButtonBox::Cancel)) SetButtonText(*button, cancel);
   if (ok.empty() && cancel.empty()) buttons_->hide();
+  // The box would show the button again when it lays out another one.
+  if (cancel.empty() && !ok.empty()) delete buttons_->button(QDialogButtonBox::Cancel);
 }
 
 void FormDialog::AddButton(const std::string& text, std::function<void()> action) {
