@@ -31,6 +31,18 @@ void CRawView::AddMeasureCommands() {
       cmd::kZoomBack, [this] { pointer_.ZoomBack(); }, hasAxis);
   Handle(cmd::kPan, [this] { pointer_.StartPan(); }).CheckedIf([this] { return pointer_.IsPanning(); });
   Handle(wave_cmd::kFft, [this] { RunFft(TargetPane()); });
+  Handle(
+      wave_cmd::kManualLimits,
+      [this] {
+        CPlotPane& pane = TargetPane();
+        if (!RunManualLimitsDialog(pane, [this] { PushUndo(); }) || !document_.IsOpen()) return;
+        if (stack_.syncHorizontalAxes) stack_.CopyHorizontalAxis(pane);
+        pane.SaveAxisStates();
+        SetUserZoomed();
+        Redraw();
+        pointer_.CursorsChanged();
+      },
+      hasAxis);
   const auto hasEye = [this] { return stack_.ActivePane().eye.available; };
   Handle(
       wave_cmd::kEyeDiagram,

@@ -3,6 +3,7 @@
 
 #include "foundation/numbers.h"
 #include "plot/cursors.h"
+#include "viewer/dialogs/axis_dialogs.h"
 #include "viewer/viewer_test.h"
 
 namespace orvane {
@@ -160,6 +161,42 @@ TEST_F(Measuring, EyeDiagramPropertiesApplyToTheirPane) {
   Show(RcStepResponse(), {"V(out)"});
   EXPECT_FALSE(IsEnabled(wave_cmd::kEyeDiagram));
   EXPECT_FALSE(IsEnabled(wave_cmd::kEyeDiagramProperties));
+}
+
+TEST_F(Measuring, ManualLimitsKeepWhatWasTypedAndFitTheTicks) {
+  Show(RcStepResponse(), {"V(out)"});
+  LimitTexts texts = ManualLimitTexts(Pane());
+  texts.bottom[0] = "0";
+  texts.top[0] = "5";
+  for (const auto& [typed, tick] : {std::pair{"0", 0.5}, {"10", 5.0}}) {
+    texts.tick[0] = typed;
+    ApplyManualLimits(Pane(), texts, false);
+    EXPECT_DOUBLE_EQ(Pane().axes[0].tick, tick) << typed;
+  }
+  texts.left = "10";
+  texts.right = "0";
+  texts.xTick = "2";
+  ApplyManualLimits(Pane(), texts, false);
+  EXPECT_DOUBLE_EQ(Pane().xAxis.tick, -2);
+
+  ExpectDialog("Plot Limits", [](DialogDriver& dialog) {
+    dialog.SetText("Top:", "2");
+    dialog.SetText("Bottom:", "-1");
+    SaveShot(dialog.Window(), "plot_limits");
+    dialog.Ok();
+  });
+  Execute(wave_cmd::kManualLimits);
+  EXPECT_DOUBLE_EQ(Pane().axes[0].minimum, -1);
+  EXPECT_DOUBLE_EQ(Pane().axes[0].maximum, 2);
+
+  // Limits that cannot be drawn as they stand still give a picture.
+  for (const auto& [left, scale] : {std::pair{0.0, AxisScale::kLog}, {1e-3, AxisScale::kLinear}}) {
+    Pane().xAxis.scale = scale;
+    Pane().xAxis.minimum = left;
+    Pane().xAxis.maximum = 1e-3;
+    Window().Redraw();
+    EXPECT_GT(Grab(Window()).Count(WaveColor(2)), 100);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
 #include "foundation/text.h"
@@ -91,6 +92,114 @@ double TickFromText(const std::string& text, double span) {
   if (tick > span) tick = span;
   if (tick == 0) tick = 0.1 * span;
   return tick;
+}
+
+LimitTexts ManualLimitTexts(const CPlotPane& pane) {
+  LimitTexts texts{.left = FormatNumber(pane.xAxis.minimum, pane.xAxis.name),
+                   .xTick = FormatNumber(std::abs(pane.xAxis.tick), pane.xAxis.name),
+                   .right = FormatNumber(pane.xAxis.maximum, pane.xAxis.name),
+                   .xLog = !pane.xAxis.IsLinear()};
+  for (int axis = 0; axis < 2 && axis < std::max(pane.axisCount, 1); ++axis) {
+    const RangeTexts range = TextsOf(pane.axes[axis]);
+    texts.top[axis] = range.top;
+    texts.tick[axis] = range.tick;
+    texts.bottom[axis] = range.bottom;
+    texts.scale[axis] = static_cast<int>(pane.axes[axis].scale);
+  }
+  return texts;
+}
+
+std::optional<std::string> ManualLimitsProblem(const CPlotPane& pane, const LimitTexts& texts, bool twoAxes) {
+  const double left = ParseSiNumber(texts.left);
+  const double right = ParseSiNumber(texts.right);
+  if (texts.xLog && !(left > 0)) {
+    return Format("Bad horizontal range entered for logarithmic plot: Range left, %s, must be greater than zero.",
+                  texts.left);
+  }
+  if (texts.xLog && !(right > 0)) {
+    return Format("Bad horizontal range entered for logarithmic plot: Range bottom, %s, must be greater than zero.",
+                  texts.right);
+  }
+  const int direction = pane.xAxis.maximum < pane.xAxis.minimum ? -1 : 1;
+  if (!std::isfinite(left) || !std::isfinite(right) || (right > left ? 1 : -1) != direction || right == left) {
+    return Format("Bad range set for horizontal axis.\n   %s", direction < 0
+                                                                   ? "The left value must be greater than the right."
+                                                                   : "The right value must be greater than the left.");
+  }
+  for (int axis = 0; axis < (twoAxes ? 2 : 1); ++axis) {
+    const bool logarithmic = texts.scale[axis] == static_cast<int>(AxisScale::kLog);
+    const double bottom = ParseSiNumber(texts.bottom[axis]);
+    const double top = ParseSiNumber(texts.top[axis]);
+    if (logarithmic && !(bottom > 0)) {
+      return Format("Bad range entered for logarithmic plot: Range bottom, %s, must be greater than zero.",
+                    texts.bottom[axis]);
+    }
+    if (logarithmic && !(top > 0)) {
+      return Format("Bad range entered for logarithmic plot: Range top, %s, must be greater than zero.",
+                    texts.top[axis]);
+    }
+    if (!std::isfinite(bottom) || !std::isfinite(top) || !(top > bottom)) {
+      if (axis == 1) return "Bad range set for right vertical axis. The top value must be greater than the bottom.";
+      return Format("Bad range entered: Range top, %s, must be larger than the bottom, %s", texts.top[axis],
+                    texts.bottom[axis]);
+    }
+  }
+  return std::nullopt;
+}
+
+void ApplyManualLimits(CPlotPane& pane, const LimitTexts& texts, bool twoAxes) {
+  PlotAxisState& x = pane.xAxis;
+  x.scale = texts.xLog ? AxisScale::kLog : AxisScale::kLinear;
+  x.minimum = ParseSiNumber(texts.left);
+  x.maximum = ParseSiNumber(texts.right);
+  x.tick = std::copysign(TickFromText(texts.xTick, x.maximum - x.minimum), x.maximum - x.minimum);
+  x.linearTicks = !x.IsLinear() && IsNarrowLogRange(x.minimum, x.maximum);
+  x.prefix = ChooseSiPrefix(x.minimum, x.maximum);
+  x.decimals = TickDecimals(x);
+  for (int axis = 0; axis < (twoAxes ? 2 : 1) && axis < std::max(pane.axisCount, 1); ++axis) {
+    PlotAxisState& state = pane.axes[axis];
+    state.scale = static_cast<AxisScale>(texts.scale[axis]);
+    ApplyRange(state, {.top = texts.top[axis], .tick = texts.tick[axis], .bottom = texts.bottom[axis]});
+    state.linearTicks = state.scale != AxisScale::kLinear && IsNarrowLogRange(state.minimum, state.maximum);
+  }
+}
+
+bool RunManualLimitsDialog(CPlotPane& pane, const std::function<void()>& before) {
+  const bool complex = pane.IsComplex();
+  const bool twoAxes = (complex && !pane.IsNyquist()) || pane.axisCount > 1;
+  LimitTexts texts = ManualLimitTexts(pane);
+  std::array<bool, 2> logarithmic = {texts.scale[0] == 1, texts.scale[1] == 1};
+  FormDialog dialog("Plot Limits");
+  for (int axis = 0; axis < (twoAxes ? 2 : 1); ++axis) {
+    Form& group = dialog.Group(!twoAxes ? "Vertical Axis" : axis == 0 ? "Left Vertical Axis" : "Right Vertical Axis");
+    group.Box().EnabledIf([&pane, complex, axis] { return !complex || pane.IsAxisShown(axis); });
+    group.Text("Top:", &texts.top[axis]);
+    group.Text("Tick:", &texts.tick[axis]);
+    group.Text("Bottom:", &texts.bottom[axis]);
+    if (complex && axis == 0) {
+      group.Choice("", {"Linear", "Logarithmic", "Decibel"}, &texts.scale[0]);
+    } else {
+      group.Check("Logarithmic", &logarithmic[axis]).OnChange([&texts, &logarithmic, axis] {
+        texts.scale[axis] = logarithmic[axis] ? 1 : 0;
+      });
+    }
+  }
+  Form& horizontal = dialog.Group("Horizontal Axis");
+  horizontal.Text("Left:", &texts.left);
+  horizontal.Text("Tick:", &texts.xTick);
+  horizontal.Text("Right:", &texts.right);
+  horizontal.Check("Logarithmic", &texts.xLog);
+  dialog.OnOk([&] {
+    if (const auto problem = ManualLimitsProblem(pane, texts, twoAxes)) {
+      MsgBoxF("%s", *problem);
+      return false;
+    }
+    return true;
+  });
+  if (!dialog.Run()) return false;
+  before();
+  ApplyManualLimits(pane, texts, twoAxes);
+  return true;
 }
 
 bool EditVerticalAxis(CPlotPane& pane, int index, const std::function<void()>& before) {
