@@ -81,6 +81,9 @@ class CRawView : public CanvasView {
   // The dialog of the annotation under the point, after a right click. False when there is none.
   bool EditAnnotationAt(PixelPoint point);
   AnnotationTool& Annotations() { return annotations_; }
+  // The expression editor, for a trace or for the quantity along the horizontal axis.
+  void EditTrace(int pane, int trace);
+  void EditHorizontalQuantity(int pane);
 
   void OnInitialUpdate(const OpenOptions& options) override;
   bool OnKeyDownFirst(const KeyEvent& event) override;

@@ -13,6 +13,7 @@
 #include "settings/settings.h"
 #include "viewer/dialogs/axis_dialogs.h"
 #include "viewer/dialogs/export_dialog.h"
+#include "viewer/dialogs/expression_dialog.h"
 #include "viewer/dialogs/fast_access_dialog.h"
 #include "viewer/fft/fft_dialog.h"
 #include "viewer/fft/impulse_response.h"
@@ -271,6 +272,75 @@ void CRawView::ShowEyeDiagramProperties() {
                                                     ZoomToFit();
                                                   });
   eyeDialog_->Show();
+}
+
+void CRawView::EditTrace(int paneIndex, int traceIndex) {
+  CPlotPane& pane = stack_.Panes()[paneIndex];
+  const PlotTrace& trace = pane.traces[traceIndex];
+  int cursors = 0;
+  for (int c = 0; c < 2; ++c) {
+    if (pane.cursors[c].attached && pane.cursors[c].trace == traceIndex) cursors |= 1 << c;
+  }
+  ExpressionEdit edit{.expression = trace.text,
+                      .variable = trace.IsExpression() ? "" : trace.text,
+                      .style = trace.style,
+                      .cursors = cursors};
+  if (!RunExpressionEditor(edit, document_.Data()) || !document_.IsOpen()) return;
+  PushUndo();
+  if (edit.deleteRequested) {
+    pane.RemoveTrace(traceIndex);
+    pane.RegroupAxes();
+    pane.RepairDegenerateAxes();
+    Redraw();
+    return pointer_.UpdateReadout();
+  }
+  bool redraw = false;
+  if (!edit.expression.empty() && !EqualsNoCase(TrimBlanks(edit.expression), TrimBlanks(trace.text))) {
+    if (std::optional<PlotTrace> refilled = stack_.Data().ResolveTrace(edit.expression)) {
+      refilled->style = pane.traces[traceIndex].style;
+      pane.traces[traceIndex] = std::move(*refilled);
+      for (CPlotPane& each : stack_.Panes()) {
+        for (PlotCursor& cursor : each.cursors) cursor.phaseValid = false;
+      }
+      pane.SaveAxisStates();
+      pane.RegroupAxes();
+      if (LiveViewerOptions().autoranging) pane.Autorange();
+      redraw = true;
+    }
+  }
+  if (edit.style && !(edit.style->colour == pane.traces[traceIndex].style.colour &&
+                      edit.style->fixed == pane.traces[traceIndex].style.fixed)) {
+    pane.traces[traceIndex].style = *edit.style;
+    redraw = true;
+  }
+  if (edit.cursors && *edit.cursors != cursors) {
+    for (int c = 0; c < 2; ++c) {
+      const bool wanted = (*edit.cursors >> c) & 1;
+      const bool had = (cursors >> c) & 1;
+      if (had && !wanted) pane.cursors[c].attached = pane.cursors[c].active = false;
+      if (wanted && !had) AttachCursor(stack_, paneIndex, c, traceIndex);
+    }
+    redraw = MoveCursorsToVisibleSteps(pane) || redraw;
+    pointer_.CursorsChanged();
+  }
+  if (redraw) Redraw();
+}
+
+void CRawView::EditHorizontalQuantity(int paneIndex) {
+  CPlotPane& pane = stack_.Panes()[paneIndex];
+  const std::string& first = document_.Data().Variables().front().name;
+  const std::string opened = pane.xExpression.empty() ? first : pane.xExpression;
+  ExpressionEdit edit{.expression = opened, .horizontalAxis = true};
+  if (!RunExpressionEditor(edit, document_.Data()) || !document_.IsOpen()) return;
+  PushUndo();
+  pane.xExpression = edit.expression.empty() || EqualsNoCase(edit.expression, first) ? "" : edit.expression;
+  if (EqualsNoCase(edit.expression, opened)) return Redraw();
+  for (CPlotPane& each : stack_.Panes()) {
+    for (PlotCursor& cursor : each.cursors) cursor.phaseValid = false;
+  }
+  pane.AssignTraceAxes();
+  if (stack_.syncHorizontalAxes) stack_.CopyHorizontalAxis(pane);
+  ZoomToFit();
 }
 
 std::string CRawView::StepLabel(std::size_t step) const { return FormatRunLabel(document_.Steps(), step); }

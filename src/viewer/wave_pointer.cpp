@@ -330,6 +330,15 @@ bool WavePointer::MouseUp(const MouseEvent& event) {
       view_.SetPointer(view_.DefaultPointer());
       return true;
     }
+    if (const LabelHit label = LabelAt(event.point); label.pane >= 0) {
+      view_.EditTrace(label.pane, label.trace);
+      return true;
+    }
+    if (const int pane = PaneAt(event.point);
+        pane >= 0 && !zoomAreaMode_ && IsOnXAxisTitle(view_.Stack().Panes()[pane], event.point)) {
+      view_.EditHorizontalQuantity(pane);
+      return true;
+    }
     return false;
   }
   if (event.button != MouseButton::kLeft) return true;

@@ -163,6 +163,24 @@ TEST_F(Measuring, EyeDiagramPropertiesApplyToTheirPane) {
   EXPECT_FALSE(IsEnabled(wave_cmd::kEyeDiagramProperties));
 }
 
+TEST_F(Measuring, ExpressionEditorChangesTheTraceAndKeepsABadTextOpen) {
+  Show(RcStepResponse(), {"V(out)", "I(R1)"});
+  ExpectDialog("Expression Editor - F(V(out),...)", [](DialogDriver& dialog) {
+    dialog.SetText("Enter an algebraic expression to plot:", "V(out");
+    dialog.Press("Delete this Trace");
+    EXPECT_TRUE(dialog.IsOpen());
+    dialog.SetText("Enter an algebraic expression to plot:", "2 * V(out)");
+    dialog.Choose("Attached Cursor:", "1st");
+    SaveShot(dialog.Window(), "expression_editor");
+    dialog.Ok();
+  });
+  RightClick(Window(), Label(0));
+  EXPECT_EQ(messages.size(), 1u);
+  ASSERT_EQ(Traces().size(), 2u);
+  EXPECT_EQ(Pane().traces[Pane().cursors[0].trace].text, "2*V(out)");
+  EXPECT_TRUE(Pane().cursors[0].attached);
+}
+
 TEST_F(Measuring, ManualLimitsKeepWhatWasTypedAndFitTheTicks) {
   Show(RcStepResponse(), {"V(out)"});
   LimitTexts texts = ManualLimitTexts(Pane());
