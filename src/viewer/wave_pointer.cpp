@@ -725,8 +725,12 @@ void WavePointer::ShowCursorStepInfo(int first, int second) const {
 }
 
 void WavePointer::DrawOverlay(Canvas& canvas) const {
+  DrawCrosshairs(canvas, WaveColor(kAxisColour), true);
+  if (zoomAnchor_ && band_) canvas.DrawRubberBand(*zoomAnchor_, *band_);
+}
+
+void WavePointer::DrawCrosshairs(Canvas& canvas, Color lineColour, bool frameLabels) const {
   const PaneStack& stack = view_.Stack();
-  const Color lineColour = WaveColor(kAxisColour);
   for (int index = 0; index < stack.PaneCount(); ++index) {
     const CPlotPane& pane = stack.Panes()[index];
     const PixelRect& plot = pane.layout.plot;
@@ -751,7 +755,8 @@ void WavePointer::DrawOverlay(Canvas& canvas) const {
         canvas.DrawLine({plot.left + 0.5, cursor.screen.y + 0.5}, {plot.right + 0.5, cursor.screen.y + 0.5});
       }
       // The trace's name in the legend gets a dotted frame.
-      if (cursor.trace < 0 || cursor.trace >= static_cast<int>(pane.traces.size()) || pane.layout.compactLegend) {
+      if (!frameLabels || cursor.trace < 0 || cursor.trace >= static_cast<int>(pane.traces.size()) ||
+          pane.layout.compactLegend) {
         continue;
       }
       const PixelPoint top = pane.layout.LegendPosition(cursor.trace);
@@ -765,7 +770,12 @@ void WavePointer::DrawOverlay(Canvas& canvas) const {
                       {top.x + (size.width >> 1) + 1.0, top.y + size.height + 1.0});
     }
   }
-  if (zoomAnchor_ && band_) canvas.DrawRubberBand(*zoomAnchor_, *band_);
+}
+
+void WavePointer::PrintCursors(Canvas& page) {
+  if (!AnyCursorAttached(view_.Stack())) return;
+  RecomputeCursors();
+  DrawCrosshairs(page, Color{0, 0, 0}, false);
 }
 
 }  // namespace orvane

@@ -28,6 +28,8 @@ class WavePointer {
   bool KeyDown(const KeyEvent& event);
   void Wheel(const MouseEvent& event, int notches);
   void DrawOverlay(Canvas& canvas) const;
+  // On a page that has the panes laid out: the cursors' lines, in black.
+  void PrintCursors(Canvas& page);
   // The next release of the right button opens nothing.
   void SkipRightRelease() { rightButtonDown_ = true; }
 
@@ -68,6 +70,7 @@ class WavePointer {
   void DropTrace(int target, bool copy);
   void MoveCursorsByKey(int key, Modifiers modifiers);
   void EndZoomBox();
+  void DrawCrosshairs(Canvas& canvas, Color lineColour, bool frameLabels) const;
 
   CRawView& view_;
   CursorReadoutWindows readout_;

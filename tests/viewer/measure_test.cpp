@@ -11,6 +11,26 @@ namespace {
 
 using testing::ElementsAre;
 
+// A page that keeps the lines and texts drawn on it.
+class PageRecorder : public Canvas {
+ public:
+  PageRecorder() : Canvas(Surface::kPrinter, {2000, 1400}) {}
+  void SetClip(const PixelRect&) override {}
+  void DrawEllipse(CanvasPoint, CanvasPoint) override {}
+  void FillRect(const PixelRect&, Color) override {}
+  void FillEllipse(CanvasPoint, CanvasPoint, Color) override {}
+  void FillPolygon(std::span<const CanvasPoint>, Color) override {}
+
+  std::vector<Pen> blackPens;  // Of the lines drawn in black.
+  std::vector<std::string> texts;
+
+ protected:
+  void StrokePolyline(std::span<const CanvasPoint>) override {
+    if (GetPen().color == Color{0, 0, 0}) blackPens.push_back(GetPen());
+  }
+  void DrawTextAtBaseline(CanvasPoint, std::string_view text, int) override { texts.emplace_back(text); }
+};
+
 class Measuring : public ViewerTest {
  protected:
   PixelPoint At(double x, double y, int axis = 0) const { return Pane().layout.ToScreen({x, y}, axis); }
@@ -88,6 +108,16 @@ TEST_F(Measuring, LabelClicksAttachCursorsAndTheReadoutShowsTheirDifference) {
   EXPECT_THAT(readout.AllLabels(), testing::HasSubstr("2V"));
   SaveShot(Window(), "cursors_on_transient");
   SaveShot(readout.Window(), "real_cursor_readout");
+
+  // On paper as on the screen, of two cursors at one abscissa the second is dashed, and the readout is printed.
+  PlaceCursor(1, 1e-3);
+  PageRecorder page;
+  Window().PrintPage(page, 0);
+  std::vector<PenStyle> styles;
+  for (const Pen& pen : page.blackPens) styles.push_back(pen.style);
+  EXPECT_THAT(styles, testing::IsSupersetOf({PenStyle::kDot, PenStyle::kDash}));
+  EXPECT_THAT(page.texts, testing::Contains("V(x): (1ms,1V)"));
+  PlaceCursor(1, 3e-3);
 
   // The right arrow moves the active cursor, cursor 2, by a point.
   PressKey("Right");
