@@ -13,10 +13,6 @@ PixelPoint Shifted(PixelPoint point, PixelPoint offset, bool follows) {
   return follows ? PixelPoint{point.x + offset.x, point.y + offset.y} : point;
 }
 
-bool OnlyLeftHeld(const MouseEvent& event) {
-  return event.leftHeld && !event.middleHeld && !event.rightHeld && event.modifiers == Modifiers{};
-}
-
 }  // namespace
 
 void AnnotationTool::Start(AnnotationMode mode) {

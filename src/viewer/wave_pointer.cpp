@@ -28,10 +28,6 @@ constexpr double kKeptWidth = 0.999999999999;
 
 int CursorStride(Modifiers modifiers) { return (modifiers.ctrl ? 2 : 1) * (modifiers.shift ? 2 : 1); }
 
-bool OnlyLeftHeld(const MouseEvent& event) {
-  return event.leftHeld && !event.middleHeld && !event.rightHeld && event.modifiers == Modifiers{};
-}
-
 // Keeps a window of the data as wide as it was when it runs into an end of the data.
 void LimitToData(CPlotPane& pane, double width, bool towardRight) {
   const std::optional<XSpan> span = GetDataXRange(pane);

@@ -14,6 +14,11 @@ namespace orvane {
 class CRawView;
 class CPlotPane;
 
+// The left button alone, with no key: what keeps a zoom box or a selection band going.
+inline bool OnlyLeftHeld(const MouseEvent& event) {
+  return event.leftHeld && !event.middleHeld && !event.rightHeld && event.modifiers == Modifiers{};
+}
+
 // Which band of labels a click was in.
 enum class AxisClick { kLeft, kRight, kHorizontal };
 

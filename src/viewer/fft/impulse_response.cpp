@@ -14,6 +14,7 @@
 #include "settings/settings.h"
 #include "viewer/dialogs/trace_list.h"
 #include "viewer/fft/fft_dialog.h"
+#include "viewer/fft/waveform_fft.h"
 #include "waveform/rawdata/raw_format.h"
 
 namespace orvane {
@@ -88,20 +89,10 @@ bool WriteImpulseResponses(CRawData& data, const ImpulseRequest& request, const 
   const bool ascii = LiveSettings().asciiRawFiles;
   const std::vector<std::size_t> steps = StepStarts(data);
   const std::size_t perStep = static_cast<std::size_t>(request.points) + 1;
-  std::string text;
-  AppendFormat(text, "Title: %s(FFT)\n", data.Header().title);
-  AppendFormat(text, "Date: %s\n", GetDateString());
-  AppendFormat(text, "Plotname: %s\n", kImpulseResponsePlotName);
-  AppendFormat(text, "Flags: real forward double nocompression%s\n", data.Flags().stepped ? " stepped" : "");
-  AppendFormat(text, "No. Variables: %d\n", request.variables.size() + 1);
-  AppendFormat(text, "No. Points: %s\n", FormatPointCount(static_cast<std::int64_t>(steps.size() * perStep), 0));
-  AppendFormat(text, "Command: %s\n", kRawCommandText);
-  text += "Variables:\n\t0\ttime\ttime\n";
-  for (std::size_t j = 0; j < request.variables.size(); ++j) {
-    const RawVariable& variable = data.Variables()[request.variables[j]];
-    AppendFormat(text, "\t%d\t%s\t%s\n", j + 1, variable.name, variable.type);
-  }
-  text += ascii ? "Values:\n" : "Binary:\n";
+  std::string text = DerivedRawHeader(
+      data, kImpulseResponsePlotName,
+      data.Flags().stepped ? "real forward double nocompression stepped" : "real forward double nocompression", "time",
+      request.variables, steps.size() * perStep, ascii);
   SafeFileWriter file(path);
   file.Write(text);
   std::size_t index = 0;

@@ -10,6 +10,7 @@
 #include "foundation/paths.h"
 #include "platform/status.h"
 #include "platform/workspace.h"
+#include "plot/plot_data.h"
 #include "settings/settings.h"
 #include "waveform/rawdata/interpolation.h"
 #include "waveform/rawdata/raw_format.h"
@@ -117,6 +118,26 @@ std::string FftFilePath(const std::string& rawPath, std::string_view extension) 
   return path;
 }
 
+std::string DerivedRawHeader(const CRawData& source, std::string_view plotName, std::string_view flags,
+                             std::string_view abscissa, const std::vector<std::size_t>& variables, std::size_t points,
+                             bool ascii) {
+  std::string text;
+  AppendFormat(text, "Title: %s(FFT)\n", source.Header().title);
+  AppendFormat(text, "Date: %s\n", GetDateString());
+  AppendFormat(text, "Plotname: %s\n", plotName);
+  AppendFormat(text, "Flags: %s\n", flags);
+  AppendFormat(text, "No. Variables: %d\n", variables.size() + 1);
+  AppendFormat(text, "No. Points: %s\n", FormatPointCount(static_cast<std::int64_t>(points), 0));
+  AppendFormat(text, "Command: %s\n", kRawCommandText);
+  AppendFormat(text, "Variables:\n\t0\t%s\t%s\n", abscissa, abscissa);
+  for (std::size_t j = 0; j < variables.size(); ++j) {
+    const RawVariable& variable = source.Variables()[variables[j]];
+    AppendFormat(text, "\t%d\t%s\t%s\n", j + 1, variable.name, variable.type);
+  }
+  text += ascii ? "Values:\n" : "Binary:\n";
+  return text;
+}
+
 bool WriteSpectra(CRawData& data, const FftRequest& request, const std::string& path) {
   if (request.variables.empty()) return true;
   for (const std::size_t variable : request.variables) data.MarkNeeded(variable);
@@ -132,21 +153,9 @@ bool WriteSpectra(CRawData& data, const FftRequest& request, const std::string& 
   const std::size_t count = steps.size() * (half - firstBin);
   const bool ascii = LiveSettings().asciiRawFiles;
 
-  std::string text;
-  AppendFormat(text, "Title: %s(FFT)\n", data.Header().title);
-  AppendFormat(text, "Date: %s\n", GetDateString());
-  AppendFormat(text, "Plotname: %s\n", "FFT of time domain data");
-  AppendFormat(text, "Flags: complex forward%s\n", data.Flags().stepped ? " stepped" : "");
-  AppendFormat(text, "No. Variables: %d\n", request.variables.size() + 1);
-  AppendFormat(text, "No. Points: %s\n", FormatPointCount(static_cast<std::int64_t>(count), 0));
-  AppendFormat(text, "Command: %s\n", kRawCommandText);
-  text += "Variables:\n\t0\tfrequency\tfrequency\n";
-  for (std::size_t j = 0; j < request.variables.size(); ++j) {
-    const RawVariable& variable = data.Variables()[request.variables[j]];
-    AppendFormat(text, "\t%d\t%s\t%s\n", j + 1, variable.name, variable.type);
-  }
-  text += ascii ? "Values:\n" : "Binary:\n";
-
+  std::string text =
+      DerivedRawHeader(data, kFftPlotName, data.Flags().stepped ? "complex forward stepped" : "complex forward",
+                       "frequency", request.variables, count, ascii);
   SafeFileWriter file(path);
   file.Write(text);
   std::size_t index = 0;

@@ -55,6 +55,12 @@ std::vector<std::complex<double>> Spectrum(const CRawData& data, std::size_t var
 // Beside the waveform file, "name.fft", or "name[1].fft" and so on while the plain name is open in a window.
 std::string FftFilePath(const std::string& rawPath, std::string_view extension = ".fft");
 
+// The header of a waveform file that is made from variables of another one: "Title: title(FFT)" and so on, up to
+// "Binary:" or "Values:".
+std::string DerivedRawHeader(const CRawData& source, std::string_view plotName, std::string_view flags,
+                             std::string_view abscissa, const std::vector<std::size_t>& variables, std::size_t points,
+                             bool ascii);
+
 // Loads the variables and writes the file. False after the failure was reported.
 bool WriteSpectra(CRawData& data, const FftRequest& request, const std::string& path);
 
