@@ -4,6 +4,7 @@
 #include "foundation/numbers.h"
 #include "plot/cursors.h"
 #include "viewer/dialogs/axis_dialogs.h"
+#include "viewer/trace_measures.h"
 #include "viewer/viewer_test.h"
 
 namespace orvane {
@@ -153,6 +154,80 @@ TEST_F(Measuring, ControlClickOnALabelAverages) {
   Show(SampleRaw::Transient(Ramp(0, 1, 11), 2).Add("V(x)", [](double t) { return t; }), {"V(x)"});
   Click(Window(), Label(0), kCtrl);
   EXPECT_THAT(messages, ElementsAre(".step'ed data sets can't be integrated."));
+}
+
+TEST_F(Measuring, IntegralsOfPowerAndAveragesOfAZoomedRange) {
+  Show(SampleRaw::Transient(Ramp(0, 1e-3, 101))
+           .Add("V(p)", [](double) { return 2.0; })
+           .Add("I(p)", [](double) { return 0.5; }),
+       {"V(p)*I(p)"});
+  ASSERT_EQ(Pane().axes[0].name, "W");
+  ExpectDialog("Waveform: V(p)*I(p)", [](DialogDriver& dialog) { EXPECT_EQ(dialog.Text("Integral:"), "1mJ"); });
+  Click(Window(), Label(0), kCtrl);
+
+  CloseWindow();
+  Show(SampleRaw::Transient({0, 1}).Add("V(x)", [](double t) { return t; }), {"V(x)"});
+  Pane().xAxis.minimum = 0.5;
+  Pane().xAxis.maximum = 1;
+  const TraceMeasure measure = MeasureTrace(Pane(), 0, false);
+  EXPECT_EQ(measure.average, "750mV");
+}
+
+TEST_F(Measuring, BandwidthAndTotalNoise) {
+  const double corner = 1e3;
+  Show(SampleRaw::Ac().Add("V(out)", [&](double f) { return 1.0 / std::complex(1.0, f / corner); }), {"V(out)"});
+  const TraceMeasure bandwidth = MeasureTrace(Pane(), 0, false);
+  EXPECT_EQ(bandwidth.kind, TraceMeasure::Kind::kBandwidth);
+  EXPECT_NEAR(ParseSiNumber(bandwidth.powerBandwidth), corner * (std::atan(100.0) - std::atan(1e-3)), 1);
+
+  // The noise of a resistor across a capacitor adds up to sqrt(kT/C).
+  constexpr double kBoltzmann = 1.380649e-23;
+  const double kelvin = 300.15;
+  const double r = 1e3;
+  const double c = 1e-9;
+  std::vector<double> frequencies = Ramp(0, 9, 9001);
+  for (double& f : frequencies) f = std::pow(10.0, f);
+  SampleRaw noise("Noise Spectral Density - (V/Hz½ or A/Hz½)", "real forward log", "frequency", frequencies);
+  noise.Add("V(onoise)", [&](double f) {
+    return std::sqrt(4 * kBoltzmann * kelvin * r) / std::abs(std::complex(1.0, 2 * std::numbers::pi * f * r * c));
+  });
+  CloseWindow();
+  Show(noise, {"V(onoise)"});
+  const TraceMeasure total = MeasureTrace(Pane(), 0, false);
+  ASSERT_TRUE(total.error.empty()) << total.error;
+  EXPECT_NEAR(ParseSiNumber(total.average), std::sqrt(kBoltzmann * kelvin / c), 0.01 * 2.036e-6);
+}
+
+TEST_F(Measuring, DraggedLabelsMoveOrCopyTracesWithTheirCursors) {
+  Show(RcStepResponse(), {"V(out)", "I(R1)"});
+  Execute(wave_cmd::kAddPlotPane);
+  Window().FinishDrawing();
+  CPlotPane& lower = Window().Stack().Panes()[0];
+  AttachCursor(Window().Stack(), 0, 0, 0);
+  Window().Pointing().CursorsChanged();
+  const auto labelOf = [&](int pane, int trace) {
+    const CPlotPane& owner = Window().Stack().Panes()[pane];
+    const PixelPoint top = owner.layout.LegendPosition(trace);
+    return PixelPoint{top.x, top.y + owner.layout.traceLabel.height / 2};
+  };
+  const PixelPoint upper = Window().Stack().Panes()[1].layout.plot.Centre();
+  // Ctrl on the press would integrate; on the release it makes a copy.
+  const PixelPoint from = labelOf(0, lower.FindTraceByText("I(R1)"));
+  MouseMove(Window(), from);
+  MouseDown(Window(), from);
+  MouseMove(Window(), upper, kCtrl);
+  MouseUp(Window(), upper, kCtrl);
+  EXPECT_EQ(Window().Stack().Panes()[0].traces.size(), 2u);
+  EXPECT_EQ(Window().Stack().Panes()[1].traces.size(), 1u);
+
+  Window().FinishDrawing();
+  Drag(Window(), labelOf(0, Window().Stack().Panes()[0].FindTraceByText("V(out)")), upper);
+  const CPlotPane& top = Window().Stack().Panes()[1];
+  EXPECT_EQ(Window().Stack().Panes()[0].FindTraceByText("V(out)"), -1);
+  ASSERT_TRUE(top.cursors[0].attached);
+  EXPECT_EQ(top.traces[top.cursors[0].trace].text, "V(out)");
+  EXPECT_FALSE(Window().Stack().Panes()[0].cursors[0].attached);
+  SaveShot(Window(), "two_panes_with_mirror");
 }
 
 TEST_F(Measuring, DecibelLimitsAreStoredAsMagnitudes) {
