@@ -96,6 +96,7 @@ class CRawView : public CanvasView {
   void OnMouseMove(const MouseEvent& event) override;
   void OnMouseUp(const MouseEvent& event) override;
   void OnWheel(const MouseEvent& event, int notches) override;
+  void OnSidewaysWheel(const MouseEvent& event, int notches) override;
   void OnDrawOverlay(Canvas& canvas) override;
 
  private:

@@ -42,6 +42,10 @@ void CRawView::OnWheel(const MouseEvent& event, int notches) {
   if (!document_.IsLoading()) pointer_.Wheel(event, notches);
 }
 
+void CRawView::OnSidewaysWheel(const MouseEvent& event, int notches) {
+  if (!document_.IsLoading()) pointer_.ScrollHorizontally(event.point, notches);
+}
+
 void CRawView::OnDrawOverlay(Canvas& canvas) {
   pointer_.DrawOverlay(canvas);
   annotations_.DrawOverlay(canvas);

@@ -600,9 +600,13 @@ void WavePointer::MoveCursorsByKey(int key, Modifiers modifiers) {
 }
 
 void WavePointer::Wheel(const MouseEvent& event, int notches) {
-  if (!event.middleHeld || notches == 0 || view_.GetPointer() == Pointer::kPointingHand) return;
+  if (event.middleHeld) ScrollHorizontally(event.point, notches);
+}
+
+void WavePointer::ScrollHorizontally(PixelPoint point, int notches) {
+  if (notches == 0 || view_.GetPointer() == Pointer::kPointingHand) return;
   PaneStack& stack = view_.Stack();
-  const int index = PaneAt(event.point);
+  const int index = PaneAt(point);
   CPlotPane& pane = index >= 0 ? stack.Panes()[index] : stack.ActivePane();
   const Modifiers modifiers = CurrentModifiers();
   view_.PushUndo();

@@ -31,7 +31,9 @@ class WavePointer {
   // False when the release is left to the view: a right click that asks for the context menu.
   bool MouseUp(const MouseEvent& event);
   bool KeyDown(const KeyEvent& event);
+  // The plain wheel scrolls the horizontal axis only while the middle button is held.
   void Wheel(const MouseEvent& event, int notches);
+  void ScrollHorizontally(PixelPoint point, int notches);
   void DrawOverlay(Canvas& canvas) const;
   // On a page that has the panes laid out: the cursors' lines, in black.
   void PrintCursors(Canvas& page);

@@ -92,6 +92,20 @@ TEST_F(Measuring, ZoomBackDoublesTheSpan) {
   EXPECT_DOUBLE_EQ(Pane().xAxis.maximum, 2.5e-3);
 }
 
+TEST_F(Measuring, TheWheelScrollsAlongTheDataAndKeepsTheWidth) {
+  Show(RcStepResponse(), {"V(out)"});
+  Pane().xAxis.minimum = 1e-3;
+  Pane().xAxis.maximum = 2e-3;
+  Window().Pointing().ScrollHorizontally(Pane().layout.plot.Centre(), 1);
+  EXPECT_NEAR(Pane().xAxis.minimum, 1.05e-3, 1e-12);
+  EXPECT_NEAR(Pane().xAxis.maximum, 2.05e-3, 1e-12);
+  TurnWheel(Window(), Pane().layout.plot.Centre(), 1);  // Without the middle button: nothing.
+  EXPECT_NEAR(Pane().xAxis.minimum, 1.05e-3, 1e-12);
+  for (int turn = 0; turn < 100; ++turn) Window().Pointing().ScrollHorizontally(Pane().layout.plot.Centre(), 1);
+  EXPECT_NEAR(Pane().xAxis.maximum, 5e-3, 1e-12);
+  EXPECT_NEAR(Pane().xAxis.maximum - Pane().xAxis.minimum, 1e-3, 1e-12);
+}
+
 TEST_F(Measuring, LabelClicksAttachCursorsAndTheReadoutShowsTheirDifference) {
   Show(SampleRaw::Transient(Ramp(0, 5e-3, 501)).Add("V(x)", [](double t) { return 1000 * t; }), {"V(x)"});
   Click(Window(), Label(0));
