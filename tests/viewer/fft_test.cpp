@@ -1,6 +1,7 @@
 #include <numbers>
 
 #include "foundation/fft.h"
+#include "foundation/paths.h"
 #include "viewer/fft/fft_windows.h"
 #include "viewer/fft/impulse_response.h"
 #include "viewer/viewer_test.h"
@@ -105,6 +106,22 @@ TEST_F(Spectra, GiveOneBlockForEachStep) {
   for (std::size_t step = 0; step < 3; ++step) {
     EXPECT_NEAR(Bin(spectrum, step * 512 + 10), (step + 1) * std::sqrt(0.5), 1e-3);
   }
+}
+
+TEST_F(Spectra, PreviewTheWindowInAWindowOfItsOwn) {
+  Show(SineOverTenPeriods(), {"V(x)"});
+  ExpectDialog("Select Waveforms to include in FFT", [](DialogDriver& dialog) {
+    dialog.SetText("Number of data point samples in time:", "256");
+    dialog.Choose("Windowing Function:", "Tukey");
+    dialog.Press("Preview Window");
+    dialog.Cancel();
+  });
+  Execute(wave_cmd::kFft);
+  const CRawData& preview = Window().Doc().Data();
+  EXPECT_EQ(FileNameOf(preview.Path()), "Tukey_0.5.raw");
+  ASSERT_EQ(preview.PointCount(), 256u);
+  EXPECT_EQ(preview.Variables()[1].name, "Tukey");
+  EXPECT_FALSE(FileExists(folder.PathOf("sample.fft")));
 }
 
 TEST_F(Spectra, RefuseTooFewSamplesAndKeepTheDialogOpen) {

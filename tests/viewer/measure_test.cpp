@@ -256,6 +256,28 @@ TEST_F(Measuring, DecibelLimitsAreStoredAsMagnitudes) {
   Click(Window(), {plot.left - 8, plot.Centre().y});
   EXPECT_NEAR(Pane().axes[0].minimum, 0.01, 1e-9);
   EXPECT_NEAR(Pane().axes[0].maximum, 10, 1e-9);
+
+  CloseWindow();
+  Show(RcStepResponse(), {"V(out)"});
+  ExpectDialog("Vertical Axis", [](DialogDriver& dialog) {
+    dialog.SetChecked("Logarithmic", true);
+    dialog.SetText("Bottom:", "0");
+    dialog.Ok();
+    EXPECT_TRUE(dialog.IsOpen());
+    dialog.Cancel();
+  });
+  Click(Window(), {Pane().layout.plot.left - 8, Pane().layout.plot.Centre().y});
+  EXPECT_THAT(messages,
+              ElementsAre("Bad range entered for logarithmic plot: Range bottom, 0, must be greater than zero."));
+}
+
+TEST_F(Measuring, DetachedCursorsLeaveThePictureAsItWas) {
+  Show(RcStepResponse(), {"V(out)"});
+  const QImage before = Grab(Window()).Image();
+  Click(Window(), Label(0));
+  EXPECT_NE(Grab(Window()).Image(), before);
+  Window().Pointing().DetachAllCursors();
+  EXPECT_EQ(Grab(Window()).Image(), before);
 }
 
 TEST_F(Measuring, EyeDiagramPropertiesApplyToTheirPane) {
