@@ -15,6 +15,7 @@
 #include "plot/stack_layout.h"
 #include "plot/ticks.h"
 #include "plot/units.h"
+#include "settings/settings.h"
 #include "viewer/raw_view.h"
 #include "viewer/viewer_options.h"
 
@@ -234,9 +235,13 @@ std::string WavePointer::ValuesAt(const CPlotPane& pane, PixelPoint point, bool 
     first = false;
   }
   if (!delta || complex || pane.axisCount != 1 || pane.traces.empty()) return text;
-  const double dx = pane.layout.x.ToValue(point.x) - pane.layout.x.ToValue(zoomAnchor_->x);
-  const double dy = pane.layout.y[0].ToValue(point.y) - pane.layout.y[0].ToValue(zoomAnchor_->y);
+  const double dx = std::abs(pane.layout.x.ToValue(point.x) - pane.layout.x.ToValue(zoomAnchor_->x));
+  const double dy = std::abs(pane.layout.y[0].ToValue(point.y) - pane.layout.y[0].ToValue(zoomAnchor_->y));
   if (dx == 0 || dy == 0) return text;
+  // The charge that a constant gate current brings in the time of the box, against the voltage that it gains.
+  if (const double gate = LiveSettings().gateCurrent; gate != 0) {
+    text += "  C=" + FormatNumber(gate * dx / dy, "F", kAutoPrefix, 1);
+  }
   const std::string unit = pane.Data().UnitOf(Format("(%s) / (%s)", pane.traces[0].text, XAxisTitle(pane)));
   return text + Format("    (slope = %g%s)", dy / dx, unit == "??" ? "" : unit);
 }

@@ -292,6 +292,10 @@ TEST_F(Measuring, EyeDiagramPropertiesApplyToTheirPane) {
   SaveShot(Window(), "cursor_on_eye_diagram");
   Execute(wave_cmd::kEyeDiagramProperties);
   const DialogDriver properties = OpenDialog("Eye Diagram Display Properties");
+  for (int step = 0; step < 10; ++step) properties.Press("+");
+  EXPECT_EQ(properties.Text("delay[s]:"), "1e-09");
+  for (int step = 0; step < 10; ++step) properties.Press("-");
+  EXPECT_EQ(properties.Text("delay[s]:"), "0");
   properties.SetText("No. of  eyes:", "3");
   SaveShot(properties.Window(), "eye_diagram_properties");
   properties.Press("Apply");
