@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QDialog>
 #include <numbers>
 
@@ -151,6 +152,25 @@ TEST_F(Measuring, CursorsOnABodePlotReadDecibelsPhaseAndDelay) {
   EXPECT_THAT(readout.AllLabels(), testing::HasSubstr("500.0"));
   SaveShot(Window(), "cursor_on_bode");
   SaveShot(readout.Window(), "complex_cursor_readout");
+}
+
+TEST_F(Measuring, CursorsOnANyquistPlotFollowTheRealPart) {
+  Show(SampleRaw::Ac().Add("V(out)", RcLowPass), {"V(out)"});
+  ExpectDialog("Left Vertical Axis -- Magnitude", [](DialogDriver& dialog) {
+    dialog.Find<QComboBox>().setCurrentIndex(1);  // Nyquist.
+    dialog.Ok();
+  });
+  Click(Window(), {Pane().layout.plot.left - 8, Pane().layout.plot.Centre().y});
+  ASSERT_TRUE(Pane().IsNyquist());
+  Window().FinishDrawing();
+  Click(Window(), Label(0));
+  ASSERT_TRUE(Pane().cursors[0].attached);
+  MoveCursorToX(Pane(), 0, {Pane().layout.x.ToScreen(0.5), 0});
+  Window().Pointing().CursorsChanged();
+  EXPECT_NEAR(Pane().cursors[0].real, 0.5, 0.01);
+  EXPECT_NEAR(Pane().cursors[0].imaginary, -0.5, 0.01);
+  EXPECT_NEAR(Pane().cursors[0].abscissa, 1 / (2 * std::numbers::pi * kRcSeconds), 2);
+  SaveShot(Window(), "cursor_on_nyquist");
 }
 
 TEST_F(Measuring, ControlClickOnALabelAverages) {
