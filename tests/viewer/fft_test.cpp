@@ -4,6 +4,7 @@
 #include "foundation/paths.h"
 #include "viewer/fft/fft_windows.h"
 #include "viewer/fft/impulse_response.h"
+#include "viewer/fft/waveform_fft.h"
 #include "viewer/viewer_test.h"
 
 namespace orvane {
@@ -122,6 +123,11 @@ TEST_F(Spectra, PreviewTheWindowInAWindowOfItsOwn) {
   ASSERT_EQ(preview.PointCount(), 256u);
   EXPECT_EQ(preview.Variables()[1].name, "Tukey");
   EXPECT_FALSE(FileExists(folder.PathOf("sample.fft")));
+}
+
+TEST_F(Spectra, TakeTheExtensionInTheFileNameOnly) {
+  EXPECT_EQ(FftFilePath("/a.b/run"), "/a.b/run.fft");
+  EXPECT_EQ(FftFilePath("/a.b/run.raw", ".imp"), "/a.b/run.imp");
 }
 
 TEST_F(Spectra, RefuseTooFewSamplesAndKeepTheDialogOpen) {
