@@ -132,6 +132,8 @@ void WavePointer::MouseDown(const MouseEvent& event) {
     } else if (const auto [cursor, pane] = CursorUnder(event.point, false); cursor) {
       const bool both = cursor == 1 && CursorUnder(event.point, true).first == 2;
       ShowCursorStepInfo(both || cursor == 1, both || cursor == 2);
+      // The release belongs to the message.
+      rightButtonDown_ = view_.Stack().Data().IsStepped();
     }
     return;
   }

@@ -108,6 +108,26 @@ TEST_F(Cursors, KeysWalkStepsThatShow) {
   EXPECT_EQ(Cursor().point, 6u);
 }
 
+TEST_F(Cursors, SearchAParametricPaneAndSnapBeyondIt) {
+  Plot(SampleRaw::Transient(Ramp(0, 1, 101))
+           .Add("V(a)", [](double t) { return 2 * t; })
+           .Add("V(b)", [](double t) { return t * t; }),
+       {"V(b)"});
+  Pane().xExpression = "V(a)";
+  Pane().Autorange(XRange::kFit);
+  Draw();
+  Cursor().attached = true;
+  Cursor().trace = 0;
+  MoveCursorToX(Pane(), 0, {Pane().layout.x.ToScreen(1.0), 0});
+  EXPECT_NEAR(Cursor().abscissa, 0.5, 0.01);
+  EXPECT_NEAR(Cursor().value, 0.25, 0.01);
+  // Beyond the reach of the expression, the cursor stops at the nearer end.
+  Pane().layout.x =
+      AxisMapping(PlotAxisState{.minimum = 0, .maximum = 10}, Pane().layout.plot.left, Pane().layout.plot.right);
+  MoveCursorToX(Pane(), 0, {Pane().layout.x.ToScreen(8.0), 0});
+  EXPECT_DOUBLE_EQ(Cursor().abscissa, 1);
+}
+
 TEST_F(Cursors, FoldIntoTheEye) {
   SampleRaw data = SampleRaw::Transient(Ramp(0, 10e-6, 1001)).Add("V(x)", [](double t) { return t; });
   data.header.baudRate = 1e6;

@@ -142,6 +142,30 @@ TEST_F(Measuring, LabelClicksAttachCursorsAndTheReadoutShowsTheirDifference) {
   EXPECT_THAT(RealReadout().AllLabels(), testing::HasSubstr("  -- N/A--"));
 }
 
+TEST_F(Measuring, UpAndDownGoToTheNextTraceOrStep) {
+  Show(RcStepResponse(), {"V(out)", "I(R1)"});
+  Click(Window(), Label(0));
+  const int first = Pane().cursors[0].trace;
+  PressKey("Up");
+  EXPECT_EQ(Pane().cursors[0].trace, 1 - first);
+  PressKey("Up");
+  EXPECT_EQ(Pane().cursors[0].trace, first);
+
+  CloseWindow();
+  folder.Write("sample.log", ".step r=1\n.step r=2\n");
+  Show(SampleRaw::Transient(Ramp(0, 1, 11), 2).Add("V(x)", SampleRaw::Formula([](double t, std::size_t step) {
+                                                     return t * (step + 1.0);
+                                                   })),
+       {"V(x)"});
+  Click(Window(), Label(0));
+  PressKey("Up");
+  EXPECT_EQ(Pane().Data().Raw().StepIndexAt(Pane().cursors[0].point), 1u);
+  const PixelPoint on = Pane().cursors[0].screen;
+  MouseDown(Window(), on, {}, MouseButton::kRight);
+  MouseUp(Window(), on, {}, MouseButton::kRight);
+  EXPECT_THAT(messages, ElementsAre(testing::StartsWith("Cursor 1: R=2  (Run: 2/2)")));
+}
+
 TEST_F(Measuring, CursorsOnABodePlotReadDecibelsPhaseAndDelay) {
   Show(SampleRaw::Ac().Add("V(out)", RcLowPass), {"V(out)"});
   Click(Window(), Label(0));
