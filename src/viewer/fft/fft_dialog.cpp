@@ -1,6 +1,7 @@
 #include "viewer/fft/fft_dialog.h"
 
 #include <QListWidget>
+#include <cmath>
 
 #include "foundation/files.h"
 #include "foundation/format.h"
@@ -140,7 +141,16 @@ std::optional<FftRequest> RunFftDialog(const FftChoices& choices) {
       return working.window == window || working.window == alsoWindow;
     });
   };
-  parameterField(&working.parameters.kaiserBeta, kKaiserBesselWindow, kKaiserBesselWindow);
+  // Beta steps in whole numbers and not below 1.
+  Form& kaiser = windowing.Row();
+  kaiser.Box().VisibleIf([&working] { return working.window == kKaiserBesselWindow; });
+  kaiser.Real(std::string(WindowParameterLabel(kKaiserBesselWindow)), &working.parameters.kaiserBeta);
+  kaiser.Button("+", [&working] { working.parameters.kaiserBeta = std::trunc(working.parameters.kaiserBeta) + 1; });
+  kaiser.Button("-", [&working] {
+    double& beta = working.parameters.kaiserBeta;
+    beta = std::trunc(beta);
+    if (beta > 1) beta -= 1;
+  });
   parameterField(&working.parameters.gaussianSigma, kGaussianWindow, kGaussianWindow);
   parameterField(&working.parameters.tukeyAlpha, kTukeyWindow, kTukeyWindow);
   parameterField(&working.parameters.poissonAlpha, kPoissonWindow, kHannPoissonWindow);
