@@ -84,6 +84,31 @@ TEST_F(Measuring, ZoomBoxSetsTheLimitsAndUndoRestoresThem) {
   EXPECT_EQ(Pane().xAxis.maximum, before.maximum);
 }
 
+TEST_F(Measuring, HintsSayWhatAClickWouldDo) {
+  Show(RcStepResponse(), {"V(out)"});
+  const PixelRect plot = Pane().layout.plot;
+  const struct {
+    PixelPoint point;
+    std::string hint;
+  } cases[] = {
+      {Label(0), "Right-Click to edit expression. Control-Left Click to integrate"},
+      {{plot.left - 8, plot.Centre().y}, "Left-Click to manually enter Left Vertical Axis Limits"},
+      {{plot.Centre().x, plot.bottom + 4}, "Click to manually enter Horizontal Axis Limits"},
+  };
+  for (const auto& [point, hint] : cases) {
+    MouseMove(Window(), point);
+    EXPECT_EQ(GetStatusText(), hint);
+  }
+  // Values of the pixel under the pointer.
+  MouseMove(Window(), At(1e-3, 0.5));
+  EXPECT_THAT(GetStatusText(), testing::MatchesRegex("x = 0\\.99.ms    y = 0\\.49.V"));
+  MouseDown(Window(), At(1e-3, 0.5));
+  MouseMove(Window(), At(2e-3, 0.3), {});
+  EXPECT_THAT(GetStatusText(),
+              testing::MatchesRegex("dx = 1\\.00[0-9]*ms\\(99[0-9.]*Hz\\)    dy = 19.\\..mV    \\(slope = 19.*V/s\\)"));
+  MouseUp(Window(), At(1e-3, 0.5));
+}
+
 TEST_F(Measuring, ZoomBackDoublesTheSpan) {
   Show(RcStepResponse(), {"V(out)"});
   Pane().xAxis.minimum = 1e-3;
