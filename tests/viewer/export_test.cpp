@@ -111,6 +111,17 @@ TEST_F(Exporting, FastAccessConversionKeepsTheData) {
   EXPECT_EQ(Export(), before);
 }
 
+TEST_F(Exporting, WritesComplexValuesInPolarOrCartesianForm) {
+  SampleRaw ac("AC Analysis", "complex forward", "frequency", {1, 2});
+  ac.Add("V(x)", [](double) { return std::complex(0.0, 1.0); });
+  Show(ac, {"V(x)"});
+  EXPECT_THAT(Export(), HasSubstr("Freq.\tV(x)\r\n1.00000000000000e+000\t(0.00000000000000e+000dB,"
+                                  "9.00000000000000e+001\xB0)\r\n"));
+  std::remove(folder.PathOf("sample.txt").c_str());
+  EXPECT_THAT(Export([](DialogDriver& dialog) { dialog.Choose("Format:", "Cartesian: re,im"); }),
+              HasSubstr("\t0.00000000000000e+000,1.00000000000000e+000\r\n"));
+}
+
 TEST(ExportNumbers, HaveThreeDigitExponents) {
   EXPECT_EQ(FormatExportNumber(0.001, 15), "1.000000000000000e-003");
   EXPECT_EQ(FormatExportNumber(-2.5e100, 6), "-2.500000e+100");

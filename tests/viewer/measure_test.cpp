@@ -340,6 +340,23 @@ TEST_F(Measuring, DecibelLimitsAreStoredAsMagnitudes) {
               ElementsAre("Bad range entered for logarithmic plot: Range bottom, 0, must be greater than zero."));
 }
 
+TEST_F(Measuring, TheHorizontalAxisDialogPlotsAgainstAnotherQuantity) {
+  Show(RcStepResponse(), {"I(R1)"});
+  const PixelRect plot = Pane().layout.plot;
+  ExpectDialog("Horizontal Axis", [](DialogDriver& dialog) {
+    dialog.SetText("Quantity Plotted:", "V(out");
+    dialog.Ok();
+    EXPECT_TRUE(dialog.IsOpen());
+    dialog.SetText("Quantity Plotted:", "V(out)");
+    SaveShot(dialog.Window(), "horizontal_axis");
+    dialog.Ok();
+  });
+  Click(Window(), {plot.Centre().x, plot.bottom + 4});
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_EQ(Pane().xExpression, "V(out)");
+  EXPECT_TRUE(Pane().IsParametric());
+}
+
 TEST_F(Measuring, DetachedCursorsLeaveThePictureAsItWas) {
   Show(RcStepResponse(), {"V(out)"});
   const QImage before = Grab(Window()).Image();

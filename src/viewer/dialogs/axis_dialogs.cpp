@@ -11,6 +11,7 @@
 #include "plot/plot_data.h"
 #include "plot/ticks.h"
 #include "viewer/cursor_readout.h"
+#include "waveform/expr/real_wave_expr.h"
 
 namespace orvane {
 namespace {
@@ -245,7 +246,12 @@ bool EditHorizontalAxis(CPlotPane& pane, const std::function<void()>& before) {
   limits.Text("Right:", &texts.top);
   dialog.Check("Logarithmic", &logarithmic).EnabledIf([&] { return direction == 1 && sameQuantity(); });
   dialog.OnOk([&] {
-    if (!sameQuantity()) return true;
+    if (!sameQuantity()) {
+      const std::string error = RealWaveExpr().Compile(TrimBlanks(quantity), pane.Data().Raw());
+      if (error.empty()) return true;
+      MsgBoxF("%s", error);
+      return false;
+    }
     const double left = ParseSiNumber(texts.bottom);
     const double right = ParseSiNumber(texts.top);
     if (logarithmic && !(left > 0 && right > 0 && right > left)) {

@@ -91,7 +91,7 @@ void RunExportDialog(CRawDoc& document, const PaneStack& stack) {
       MsgBoxF("Error loading data for Extraction.");
       return false;
     }
-    if (!SaveFile(path, *text)) MsgBoxF("Trouble creating file: \"%s\"", path);
+    if (!SaveTextFile(path, *text)) MsgBoxF("Trouble creating file: \"%s\"", path);
     return true;
   });
   dialog.Run();

@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <cmath>
 
+#include "foundation/encoding.h"
 #include "foundation/files.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
@@ -70,6 +71,7 @@ std::string WriteWindowPreview(const std::string& folder, int window, const Wind
       "Title: Window Function\nPlotname: Transient Analysis\nFlags: real forward\nNo. Variables: 2\nNo. Points: "
       "%s\nVariables:\n\t0\ttime\ttime\n\t1\t%s\twindow\n%s:\n",
       FormatPointCount(points, 0), trace, ascii ? "Values" : "Binary");
+  text = EncodeText(text);
   for (std::size_t i = 0; i < values.size(); ++i) {
     const double time = static_cast<double>(i) / static_cast<double>(values.size() - 1);
     if (ascii) {

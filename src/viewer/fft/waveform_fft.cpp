@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/clock.h"
+#include "foundation/encoding.h"
 #include "foundation/fft.h"
 #include "foundation/files.h"
 #include "foundation/format.h"
@@ -135,7 +136,7 @@ std::string DerivedRawHeader(const CRawData& source, std::string_view plotName, 
     AppendFormat(text, "\t%d\t%s\t%s\n", j + 1, variable.name, variable.type);
   }
   text += ascii ? "Values:\n" : "Binary:\n";
-  return text;
+  return EncodeText(text);
 }
 
 bool WriteSpectra(CRawData& data, const FftRequest& request, const std::string& path) {
