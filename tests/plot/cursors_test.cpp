@@ -1,5 +1,7 @@
 #include "plot/cursors.h"
 
+#include "plot/axis_areas.h"
+
 #include <numbers>
 
 #include "foundation/numbers.h"
@@ -160,6 +162,26 @@ TEST_F(Cursors, MirrorInOtherPanesAndHitWithinThreePixels) {
   EXPECT_EQ(CursorAt(*stack, 1, {*MirrorLineX(*stack, 1, 0) - 2, stack->Panes()[1].layout.plot.Centre().y}, false), 1);
   AttachCursor(*stack, 1, 0, 0);
   EXPECT_FALSE(stack->Panes()[0].cursors[0].attached);
+}
+
+TEST_F(Cursors, AxisBandsLieBesideThePlot) {
+  Plot(RcStepResponse(), {"V(out)"});
+  Draw();
+  const PixelRect& plot = Pane().layout.plot;
+  const int middle = plot.Centre().y;
+  EXPECT_FALSE(IsInLeftAxisArea(Pane(), {plot.left, middle}));
+  EXPECT_TRUE(IsInLeftAxisArea(Pane(), {plot.left - 1, middle}));
+  EXPECT_FALSE(IsInLeftAxisArea(Pane(), {plot.left - 1, plot.top}));
+  // One unit of real data has no axis on the right.
+  EXPECT_FALSE(IsInRightAxisArea(Pane(), {plot.right + 5, middle}));
+  EXPECT_EQ(RightAxisAtX(Pane(), plot.right + 5), 0);
+  EXPECT_EQ(LeftAxisAtX(Pane(), 0), 0);
+
+  Plot(SampleRaw::Ac().Add("V(out)", RcLowPass), {"V(out)"});
+  Draw();
+  EXPECT_TRUE(IsInRightAxisArea(Pane(), {Pane().layout.plot.right + 5, Pane().layout.plot.Centre().y}));
+  Pane().display.representation = Representation::kNyquist;
+  EXPECT_FALSE(IsInRightAxisArea(Pane(), {Pane().layout.plot.right + 5, Pane().layout.plot.Centre().y}));
 }
 
 }  // namespace

@@ -89,5 +89,22 @@ TEST_F(Annotating, PlacesEditsAndDeletesTexts) {
   EXPECT_TRUE(Pane().texts.empty());
 }
 
+TEST_F(Annotating, BoxesAreHitOnTheirEdgesAndTextsInsideTheirBox) {
+  Show(RcStepResponse(), {"V(out)"});
+  const int half = Window().Renderer().Layout().labelHalfHeight;
+  Pane().shapes.push_back(
+      ShapeFromPixels(Pane(), ShapeKind::kRectangle, {200, 200}, {400, 300}, 0, 1, kDefaultAxisName));
+  Pane().texts.push_back(TextFromPixels(Pane(), {600, 250}, "note", 1, kDefaultAxisName));
+  const auto hit = [&](PixelPoint point) { return FindAnnotationAt(Pane(), point, half); };
+  const PixelPoint corner = AnnotationToScreen(Pane(), Pane().shapes[0].first, Pane().shapes[0].axis);
+  EXPECT_EQ(hit({corner.x, corner.y + 20}), (AnnotationRef{false, 0}));
+  EXPECT_FALSE(hit({corner.x + 50, corner.y + 50}));  // Inside, away from the edges.
+  EXPECT_FALSE(hit(corner));
+  const PixelPoint centre = AnnotationToScreen(Pane(), Pane().texts[0].anchor, Pane().texts[0].axis);
+  const PixelSize size = TextHalfSize("note");
+  EXPECT_EQ(hit(centre), (AnnotationRef{true, 0}));
+  EXPECT_FALSE(hit({centre.x + size.width, centre.y}));
+}
+
 }  // namespace
 }  // namespace orvane
