@@ -2,11 +2,22 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QScreen>
 
 #include "platform/qt_bridge.h"
 
 namespace orvane {
 namespace {
+
+// A readout opens in the bottom right corner of the screen, clear of the task bar.
+void PlaceAtBottomRight(FormDialog& dialog) {
+  constexpr int kTaskBarRoom = 33;
+  QDialog& window = dialog.Window();
+  if (window.isVisible() || !window.screen()) return;
+  window.adjustSize();
+  const QRect screen = window.screen()->geometry();
+  window.move(screen.right() - window.width(), screen.bottom() - window.height() - kTaskBarRoom);
+}
 
 void SetCaption(const FormField& field, const std::string& text) {
   if (auto* label = dynamic_cast<QLabel*>(field.Caption())) label->setText(ToQt(text));
@@ -95,6 +106,7 @@ void CursorReadoutWindows::ShowReal(const RealReadout& readout, const std::strin
   if (!real_) MakeReal();
   realValues_ = readout;
   real_->Window().setWindowTitle(ToQt(caption));
+  PlaceAtBottomRight(*real_);
   real_->ShowBeside([this](bool ok) { Closed(ok); });
   real_->Refresh();
 }
@@ -105,6 +117,7 @@ void CursorReadoutWindows::ShowComplex(const ComplexReadout& readout, const std:
   complexValues_ = readout;
   for (int c = 0; c < 2; ++c) choices_[c] = std::max(readout.cursors[c].choice - 1, 0);
   complex_->Window().setWindowTitle(ToQt(caption));
+  PlaceAtBottomRight(*complex_);
   complex_->ShowBeside([this](bool ok) { Closed(ok); });
   complex_->Refresh();
   for (const auto& update : labels_) update();
