@@ -56,14 +56,18 @@ void CursorReadoutWindows::MakeComplex() {
     Form& group = complex_->Group(c == 0 ? "Cursor 1" : "Cursor 2");
     group.Box().EnabledIf([=, this] { return has(c); });
     group.Readout("", [=, this] { return has(c) ? values().trace : "<trace name>"; });
-    FormField& frequency = group.Readout("Freq:", [=, this] { return values().frequency; });
+    // The values in one column and the buttons that choose among them in the next.
+    Form& table = group.Row();
+    Form& numbers = table.Column();
+    Form& buttons = table.Column();
+    FormField& frequency = numbers.Readout("Freq:", [=, this] { return values().frequency; });
+    buttons.Label("");
     const auto pick = [this, c] {
       if (actions_.axis) actions_.axis(c, choices_[c] == 0);
     };
     const auto quantity = [&](const std::string& label, int index, std::function<std::string()> text) -> FormField& {
-      Form& row = group.Row();
-      FormField& field = row.Readout(label, std::move(text));
-      row.Radio("", &choices_[c], index)
+      FormField& field = numbers.Readout(label, std::move(text));
+      buttons.Radio("", &choices_[c], index)
           .OnChange(pick)
           .EnabledIf([=, this] { return has(c) && values().shown[index]; })
           .VisibleIf([=, this] {
