@@ -174,6 +174,8 @@ class FormDialog : public Form {
   bool Run();
   // Shows the dialog without waiting; `closed` gets what Run would give.
   void Show(std::function<void(bool ok)> closed = {});
+  // The same, for a window that shows values beside the one in use: it takes neither the focus nor activation.
+  void ShowBeside(std::function<void(bool ok)> closed = {});
   // As the buttons do.
   void Accept();
   void Cancel();

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -45,8 +46,10 @@ FormDialog::~FormDialog() {
 
 void FormDialog::SetButtons(const std::string& ok, const std::string& cancel) {
   SetButtonText(*buttons_->button(QDialogButtonBox::Ok), ok);
-  SetButtonText(*buttons_->button(QDialogButtonBox::Cancel), cancel);
+  if (QPushButton* button = buttons_->button(QDialogButtonBox::Cancel)) SetButtonText(*button, cancel);
   if (ok.empty() && cancel.empty()) buttons_->hide();
+  // The box would show the button again when it lays out another one.
+  if (cancel.empty() && !ok.empty()) delete buttons_->button(QDialogButtonBox::Cancel);
 }
 
 void FormDialog::AddButton(const std::string& text, std::function<void()> action) {
@@ -95,6 +98,16 @@ void FormDialog::Show(std::function<void(bool)> closed) {
   if (!dialog_->isVisible()) Prepare();
   dialog_->show();
   dialog_->activateWindow();
+}
+
+void FormDialog::ShowBeside(std::function<void(bool)> closed) {
+  closed_ = std::move(closed);
+  dialog_->setAttribute(Qt::WA_ShowWithoutActivating);
+  if (dialog_->isVisible()) return Refresh();
+  Prepare();
+  QWidget* const active = QApplication::activeWindow();
+  dialog_->show();
+  if (active) active->activateWindow();
 }
 
 void FormDialog::Accept() {

@@ -107,6 +107,19 @@ int RoundVerticalAxis(PlotAxisState& axis, bool forceDecades) {
   return intervals >= 0 && intervals < kMaxTicks ? static_cast<int>(std::lround(intervals)) : 0;
 }
 
+void ChooseTicksKeepingLimits(PlotAxisState& axis) {
+  RepairAxis(axis);
+  PlotAxisState rounded = axis;
+  const auto [low, high] = std::minmax(axis.minimum, axis.maximum);
+  rounded.minimum = low;
+  rounded.maximum = high;
+  RoundVerticalAxis(rounded, false);
+  axis.tick = rounded.tick;
+  axis.linearTicks = rounded.linearTicks;
+  axis.prefix = rounded.prefix;
+  axis.decimals = TickDecimals(axis);
+}
+
 void AlignAxes(PlotAxisState& left, int leftIntervals, PlotAxisState& right, int rightIntervals) {
   if (leftIntervals == 0 || rightIntervals == 0) return;
   if (right.IsLinear() && left.scale == AxisScale::kLog && rightIntervals >= 2 * leftIntervals) {

@@ -18,6 +18,9 @@ void RepairAxis(PlotAxisState& axis);
 // Rounds a vertical axis outward, chooses tick and prefix, and returns the number of tick intervals.
 int RoundVerticalAxis(PlotAxisState& axis, bool forceDecades);
 
+// Chooses tick, prefix and decimals for limits that the user has set, and leaves the limits as they are.
+void ChooseTicksKeepingLimits(PlotAxisState& axis);
+
 // Extends one of two rounded axes until both have as many intervals, so that they share their grid lines.
 void AlignAxes(PlotAxisState& left, int leftIntervals, PlotAxisState& right, int rightIntervals);
 

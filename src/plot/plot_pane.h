@@ -17,12 +17,27 @@ namespace orvane {
 class PaneStack;
 class PlotData;
 
-// One of the two measuring cursors. Each is attached in at most one pane of a window.
+// One of the two measuring cursors. Each is attached in at most one pane of a window; the other panes show the line
+// of its abscissa.
 struct PlotCursor {
   bool attached = false;
-  bool active = false;  // The arrow keys move it.
+  bool active = false;      // The arrow keys move it.
+  bool primary = true;      // On complex data it reads the first axis: magnitude, or the real part.
+  bool phaseValid = false;  // `pointPhase` and `phaseOffset` hold for `point`.
   int trace = -1;
   std::size_t point = 0;  // The data point that starts the interval in which it stands.
+  int lastKeyStep = 0;    // Of the last move by keys; its sign decides which of equal abscissae is read.
+  PixelPoint screen;
+  double abscissa = 0;   // Time, frequency or swept value.
+  double axisValue = 0;  // The x expression's value on a parametric pane, the real part on a Nyquist pane.
+  double value = 0;      // What the trace reads: the magnitude of complex data, or its imaginary part on Nyquist.
+  double magnitude = 0;
+  double phase = 0;       // Radians.
+  double groupDelay = 0;  // Seconds.
+  double pointPhase = 0;  // Of `point`, continued from the start of its step.
+  double phaseOffset = 0;
+  double real = 0;
+  double imaginary = 0;
 };
 
 // What an autorange does with the horizontal axis.

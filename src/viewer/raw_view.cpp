@@ -6,6 +6,7 @@
 #include "foundation/text.h"
 #include "platform/status.h"
 #include "platform/workspace.h"
+#include "plot/cursors.h"
 #include "viewer/dialogs/visible_traces_dialog.h"
 #include "viewer/trace_names.h"
 #include "viewer/viewer_options.h"
@@ -21,6 +22,8 @@ CRawView::CRawView(CRawDoc& document) : CanvasView(document), document_(document
   AddAxisCommands();
   AddTraceCommands();
   AddPaneCommands();
+  AddMeasureCommands();
+  AddAnnotationCommands();
   SetPointer(DefaultPointer());
 }
 
@@ -67,6 +70,8 @@ void CRawView::Redraw() {
 void CRawView::OnDataReplaced(bool following) {
   renderer_.Abandon();
   stack_.ReplaceData(document_.SharedData());
+  ValidateCursors(stack_);
+  pointer_.UpdateReadout();
   if (!live_.IsFollowing()) userZoomed_ = false;
   if (following) return live_.Start();
   live_.Stop();

@@ -5,17 +5,22 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "platform/canvas_view.h"
 #include "plot/pane_stack.h"
 #include "plot/plot_renderer.h"
+#include "viewer/annotation_tool.h"
+#include "viewer/dialogs/eye_diagram_dialog.h"
 #include "viewer/live_display.h"
 #include "viewer/plot_settings_store.h"
 #include "viewer/raw_doc.h"
 #include "viewer/trace_loader.h"
 #include "viewer/view_history.h"
+#include "viewer/wave_pointer.h"
 
 namespace orvane {
 
@@ -58,18 +63,49 @@ class CRawView : public CanvasView {
   std::span<CPlotPane> TargetPanes();
   void ShowPaneMenu(PixelPoint point);
 
+  // What the mouse does (wave_pointer.cpp, raw_view_measure.cpp).
+  WavePointer& Pointing() { return pointer_; }
+  Pointer DefaultPointer() const;
+  void IntegrateTrace(int pane, int trace);
+  void HighlightTraceSource(const std::string& trace);
+  // Draws one trace again over the others, at once.
+  void DrawTraceOnTop(int pane, int trace);
+  // In delete mode: the annotation under the point, else the trace whose label was clicked, else an empty pane.
+  void DeleteAt(PixelPoint point, std::optional<std::pair<int, int>> label);
+  void EditAxis(int pane, AxisClick click, int axis);
+  // The spectrum of time-domain traces, or the impulse response of frequency-domain ones, in a new window.
+  void RunFft(CPlotPane& pane);
+  void RunImpulseResponse(CPlotPane& pane);
+  void ShowEyeDiagramProperties();
+  std::string StepLabel(std::size_t step) const;
+  // The dialog of the annotation under the point, after a right click. False when there is none.
+  bool EditAnnotationAt(PixelPoint point);
+  AnnotationTool& Annotations() { return annotations_; }
+  // The expression editor, for a trace or for the quantity along the horizontal axis.
+  void EditTrace(int pane, int trace);
+  void EditHorizontalQuantity(int pane);
+
   void OnInitialUpdate(const OpenOptions& options) override;
   bool OnKeyDownFirst(const KeyEvent& event) override;
+  bool OnKeyDown(const KeyEvent& event) override;
 
  protected:
   void OnDraw(Canvas& canvas) override;
   bool OnDrawSlice(Canvas& canvas) override;
+  void OnMouseDown(const MouseEvent& event) override;
+  void OnMouseMove(const MouseEvent& event) override;
   void OnMouseUp(const MouseEvent& event) override;
+  void OnWheel(const MouseEvent& event, int notches) override;
+  void OnSidewaysWheel(const MouseEvent& event, int notches) override;
+  void OnDrawOverlay(Canvas& canvas) override;
 
  private:
   void ShowFirstTraces(const OpenOptions& options);
   void BeginPage(Canvas& page);
-  Pointer DefaultPointer() const;
+  void AddMeasureCommands();
+  void AddAnnotationCommands();
+  void PlaceText();
+  std::vector<std::string> AxisNames(const CPlotPane& pane) const;
 
   void AddFileCommands();
   void AddAxisCommands();
@@ -87,6 +123,9 @@ class CRawView : public CanvasView {
   LiveDisplay live_{*this};
   PlotSettingsStore settingsStore_{*this};
   ViewHistory history_;
+  WavePointer pointer_{*this};
+  AnnotationTool annotations_{*this};
+  std::unique_ptr<EyeDiagramDialog> eyeDialog_;
   int contextPane_ = -1;
   bool userZoomed_ = false;
   bool opening_ = true;

@@ -3,6 +3,7 @@
 #include "foundation/files.h"
 #include "foundation/messages.h"
 #include "platform/standard_commands.h"
+#include "plot/cursors.h"
 #include "settings/settings.h"
 #include "viewer/dialogs/add_traces_dialog.h"
 #include "viewer/dialogs/select_steps_dialog.h"
@@ -147,6 +148,9 @@ void CRawView::SelectSteps() {
     pane.stepVisibility = choice->visibility;
     if (choice->autoRange) pane.Autorange();
   }
+  bool detached = false;
+  for (CPlotPane& pane : stack_.Panes()) detached = DetachCursorsOnHiddenSteps(pane) || detached;
+  if (detached) pointer_.CursorsChanged();
   Redraw();
 }
 

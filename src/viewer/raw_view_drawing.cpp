@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include "foundation/clock.h"
 #include "foundation/format.h"
+#include "viewer/cursor_readout.h"
 #include "viewer/raw_view.h"
 
 namespace orvane {
@@ -21,16 +24,27 @@ void CRawView::OnDraw(Canvas& canvas) {
   if (canvas.IsPrinting()) return BeginPage(canvas);
   area.bottom -= kScreenMargin;
   renderer_.Begin(canvas, area, kScreenMargin, live_.IsFollowing());
+  // The panes have their places now, and the cursors follow them.
+  pointer_.RecomputeCursors();
   redrawSeconds_ = ElapsedSeconds() - start;
 }
 
-// A page has the path of the file under the plots.
+// A page has the path of the file under the plots, and above it what the cursors read.
 void CRawView::BeginPage(Canvas& page) {
   const Font titleFont{.face = "Arial", .size = page.PointsToPixels(kTitlePoints), .bold = true};
   const int titleHeight = MeasureFont(titleFont).Height();
+  std::array<std::string, 3> readout = PrintedReadout(stack_);
+  const int readoutLines =
+      static_cast<int>(std::ranges::count_if(readout, [](const auto& line) { return !line.empty(); }));
   PixelRect area = page.Bounds();
-  area.bottom -= titleHeight + kGapAboveTitle;
+  area.bottom -= titleHeight + kGapAboveTitle + readoutLines * titleHeight;
   renderer_.Begin(page, area, titleHeight / 2, live_.IsFollowing());
+  for (int line = 0; line < readoutLines; ++line) {
+    page.SetFont({.face = "Arial", .size = page.PointsToPixels(kTitlePoints)});
+    page.SetTextColor(PlotStyle(page).AxisPen(true).color);
+    page.DrawText({renderer_.Layout().plots.left, area.bottom + kGapAboveTitle + line * titleHeight}, readout[line],
+                  {TextAlignX::kLeft, TextAlignY::kTop});
+  }
 
   page.SetFont(titleFont);
   page.SetTextColor(PlotStyle(page).AxisPen(true).color);
@@ -42,6 +56,7 @@ bool CRawView::OnDrawSlice(Canvas& canvas) {
   const double start = ElapsedSeconds();
   const bool isFullRedraw = renderer_.IsFullRedraw();
   const bool more = renderer_.DrawSlice(canvas, kSliceSeconds);
+  if (!more && canvas.IsPrinting()) pointer_.PrintCursors(canvas);
   if (isFullRedraw && canvas.IsScreen()) live_.NoteRedraw(redrawSeconds_ += ElapsedSeconds() - start);
   return more;
 }

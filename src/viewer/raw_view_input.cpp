@@ -13,15 +13,42 @@ bool CRawView::OnKeyDownFirst(const KeyEvent& event) {
   return true;
 }
 
+bool CRawView::OnKeyDown(const KeyEvent& event) {
+  if (event.key == kKeyEscape && annotations_.IsActive()) annotations_.Cancel();
+  return pointer_.KeyDown(event);
+}
+
+// An annotation tool takes the mouse while it is active; the right button ends it and opens nothing.
+void CRawView::OnMouseDown(const MouseEvent& event) {
+  if (document_.IsLoading()) return;
+  if (!annotations_.IsActive()) return pointer_.MouseDown(event);
+  annotations_.MouseDown(event);
+  if (event.button == MouseButton::kRight) pointer_.SkipRightRelease();
+}
+
+void CRawView::OnMouseMove(const MouseEvent& event) {
+  if (document_.IsLoading()) return;
+  annotations_.IsActive() ? annotations_.MouseMove(event) : pointer_.MouseMove(event);
+}
+
 void CRawView::OnMouseUp(const MouseEvent& event) {
   if (document_.IsLoading()) return;
-  const int pane = PaneAt(stack_, event.point);
-  if (event.button == MouseButton::kRight) {
-    ShowPaneMenu(event.point);
-  } else if (event.button == MouseButton::kLeft && pane >= 0 && pane != stack_.ActiveIndex()) {
-    stack_.Activate(pane);
-    Invalidate();
-  }
+  if (annotations_.IsActive() && event.button == MouseButton::kLeft) return annotations_.MouseUp(event);
+  if (pointer_.MouseUp(event)) return;
+  if (event.button == MouseButton::kRight) ShowPaneMenu(event.point);
+}
+
+void CRawView::OnWheel(const MouseEvent& event, int notches) {
+  if (!document_.IsLoading()) pointer_.Wheel(event, notches);
+}
+
+void CRawView::OnSidewaysWheel(const MouseEvent& event, int notches) {
+  if (!document_.IsLoading()) pointer_.ScrollHorizontally(event.point, notches);
+}
+
+void CRawView::OnDrawOverlay(Canvas& canvas) {
+  pointer_.DrawOverlay(canvas);
+  annotations_.DrawOverlay(canvas);
 }
 
 void CRawView::ShowPaneMenu(PixelPoint point) {

@@ -1,0 +1,140 @@
+#include "viewer/dialogs/cursor_readout_dialog.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QScreen>
+
+#include "platform/qt_bridge.h"
+
+namespace orvane {
+namespace {
+
+// A readout opens in the bottom right corner of the screen, clear of the task bar.
+void PlaceAtBottomRight(FormDialog& dialog) {
+  constexpr int kTaskBarRoom = 33;
+  QDialog& window = dialog.Window();
+  if (window.isVisible() || !window.screen()) return;
+  window.adjustSize();
+  const QRect screen = window.screen()->geometry();
+  window.move(screen.right() - window.width(), screen.bottom() - window.height() - kTaskBarRoom);
+}
+
+void SetCaption(const FormField& field, const std::string& text) {
+  if (auto* label = dynamic_cast<QLabel*>(field.Caption())) label->setText(ToQt(text));
+}
+
+}  // namespace
+
+void CursorReadoutWindows::MakeReal() {
+  real_ = std::make_unique<FormDialog>("Real Cursor Readout");
+  real_->SetButtons("", "");
+  const auto has = [this](int c) { return !realValues_.cursors[c].trace.empty(); };
+  for (int c = 0; c < 2; ++c) {
+    Form& group = real_->Group(c == 0 ? "Cursor 1" : "Cursor 2");
+    group.Box().EnabledIf([=, this] { return has(c); });
+    group.Readout("", [this, has, c] { return has(c) ? realValues_.cursors[c].trace : "<trace name>"; });
+    group.Readout("Horz:", [this, c] { return realValues_.cursors[c].horizontal; });
+    group.Readout("Vert:", [this, c] { return realValues_.cursors[c].vertical; });
+  }
+  Form& diff = real_->Group("Diff (Cursor2 - Cursor1)");
+  diff.Box().EnabledIf([=, this] { return has(0) && has(1); });
+  diff.Readout("Horz:", [this] { return realValues_.dx; });
+  diff.Readout("Vert:", [this] { return realValues_.dy; });
+  diff.Readout("Freq:", [this] { return realValues_.frequency; }).VisibleIf([this] {
+    return realValues_.showFrequency;
+  });
+  diff.Readout("Slope:", [this] { return realValues_.slope; });
+}
+
+void CursorReadoutWindows::MakeComplex() {
+  complex_ = std::make_unique<FormDialog>("Complex Cursor Readout");
+  complex_->SetButtons("", "");
+  const auto has = [this](int c) { return !complexValues_.cursors[c].trace.empty(); };
+  const auto frequencyLabel = [this] { return complexValues_.frequencyLabels ? "Freq:" : "Horz:"; };
+  for (int c = 0; c < 2; ++c) {
+    const auto& values = [this, c]() -> const ComplexReadout::Cursor& { return complexValues_.cursors[c]; };
+    Form& group = complex_->Group(c == 0 ? "Cursor 1" : "Cursor 2");
+    group.Box().EnabledIf([=, this] { return has(c); });
+    group.Readout("", [=, this] { return has(c) ? values().trace : "<trace name>"; });
+    // The values in one column and the buttons that choose among them in the next.
+    Form& table = group.Row();
+    Form& numbers = table.Column();
+    Form& buttons = table.Column();
+    FormField& frequency = numbers.Readout("Freq:", [=, this] { return values().frequency; });
+    buttons.Label("");
+    const auto pick = [this, c] {
+      if (actions_.axis) actions_.axis(c, choices_[c] == 0);
+    };
+    const auto quantity = [&](const std::string& label, int index, std::function<std::string()> text) -> FormField& {
+      FormField& field = numbers.Readout(label, std::move(text));
+      buttons.Radio("", &choices_[c], index)
+          .OnChange(pick)
+          .EnabledIf([=, this] { return has(c) && values().shown[index]; })
+          .VisibleIf([=, this] {
+            const Representation shown = values().representation;
+            return shown == Representation::kBode ? (index < 2 || complexValues_.frequencyLabels)
+                                                  : shown == Representation::kCartesian && index < 2;
+          });
+      return field;
+    };
+    FormField& magnitude = quantity("Mag:", 0, [=, this] { return values().magnitude; });
+    FormField& phase = quantity("Phase:", 1, [=, this] { return values().phase; });
+    FormField& delay = quantity("Group Delay:", 2, [=, this] { return values().groupDelay; });
+    delay.VisibleIf(
+        [=, this] { return values().representation != Representation::kCartesian && complexValues_.frequencyLabels; });
+    labels_.push_back([=, this, &frequency, &magnitude, &phase] {
+      const bool cartesian = values().representation == Representation::kCartesian;
+      SetCaption(frequency, frequencyLabel());
+      SetCaption(magnitude, cartesian ? "Real:" : "Mag:");
+      SetCaption(phase, cartesian ? "Imag:" : "Phase:");
+    });
+  }
+  Form& ratio = complex_->Group("Ratio (Cursor2 / Cursor1)");
+  ratio.Box().EnabledIf([=, this] { return has(0) && has(1); });
+  FormField& frequency = ratio.Readout("Freq:", [this] { return complexValues_.frequency; });
+  FormField& magnitude = ratio.Readout("Mag:", [this] { return complexValues_.magnitude; });
+  FormField& phase = ratio.Readout("Phase:", [this] { return complexValues_.phase; });
+  ratio.Readout("Group Delay:", [this] { return complexValues_.groupDelay; }).VisibleIf([this] {
+    return complexValues_.cursors[0].representation != Representation::kCartesian && complexValues_.frequencyLabels;
+  });
+  labels_.push_back([=, this, &frequency, &magnitude, &phase] {
+    const bool cartesian = complexValues_.cursors[0].representation == Representation::kCartesian;
+    SetCaption(frequency, frequencyLabel());
+    SetCaption(magnitude, cartesian ? "Real:" : "Mag:");
+    SetCaption(phase, cartesian ? "Imag:" : "Phase:");
+  });
+}
+
+void CursorReadoutWindows::ShowReal(const RealReadout& readout, const std::string& caption) {
+  if (complex_) complex_->Window().hide();
+  if (!real_) MakeReal();
+  realValues_ = readout;
+  real_->Window().setWindowTitle(ToQt(caption));
+  PlaceAtBottomRight(*real_);
+  real_->ShowBeside([this](bool ok) { Closed(ok); });
+  real_->Refresh();
+}
+
+void CursorReadoutWindows::ShowComplex(const ComplexReadout& readout, const std::string& caption) {
+  if (real_) real_->Window().hide();
+  if (!complex_) MakeComplex();
+  complexValues_ = readout;
+  for (int c = 0; c < 2; ++c) choices_[c] = std::max(readout.cursors[c].choice - 1, 0);
+  complex_->Window().setWindowTitle(ToQt(caption));
+  PlaceAtBottomRight(*complex_);
+  complex_->ShowBeside([this](bool ok) { Closed(ok); });
+  complex_->Refresh();
+  for (const auto& update : labels_) update();
+}
+
+void CursorReadoutWindows::Hide() {
+  for (FormDialog* dialog : {real_.get(), complex_.get()}) {
+    if (dialog) dialog->Window().hide();
+  }
+}
+
+void CursorReadoutWindows::Closed(bool /*ok*/) {
+  if (actions_.closed) actions_.closed();
+}
+
+}  // namespace orvane
