@@ -94,8 +94,10 @@ class Flattener {
       const std::string_view net = instance.PinNet(pin);
       if (IsGroundNetName(net)) {
         addPin("0", position);
+      } else if (net.empty()) {
+        addPin(fillers.Next("NC_%02d"), position);
       } else {
-        addPin(net.empty() ? std::string_view(fillers.Next("NC_%02d")) : net, position);
+        addPin(net, position);
       }
     }
   }
