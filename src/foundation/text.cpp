@@ -14,7 +14,9 @@ bool SameNoCase(char a, char b) { return ToLower(a) == ToLower(b); }
 std::string PadFirstWord(int width, std::string_view text, int spacesPerDigit) {
   text = TrimLeft(text);
   std::string_view cursor = text;
-  const int length = static_cast<int>(NextToken(cursor).size());
+  const std::string_view word = NextToken(cursor);
+  // Characters, not bytes: a micro sign takes one place.
+  const int length = static_cast<int>(std::ranges::count_if(word, [](char c) { return (c & 0xC0) != 0x80; }));
   const int spaces = spacesPerDigit * (width - length) + (text.starts_with('-') ? 1 : 0);
   return std::string(std::max(spaces, 0), ' ').append(text);
 }

@@ -51,6 +51,16 @@ void Configure(QFileDialog& dialog, const FileRequest& request, const char* usua
   if (!isFolder && !request.path.empty()) dialog.selectFile(ToQt(FileNameOf(start)));
 }
 
+// Qt gives the chosen filter with or without its patterns, as it shows them.
+int SelectedFilterIndex(const QFileDialog& dialog, const FileRequest& request) {
+  const QString selected = dialog.selectedNameFilter();
+  for (std::size_t index = 0; index < request.filters.size(); ++index) {
+    const FileFilter& filter = request.filters[index];
+    if (selected == NameFilter(filter) || selected == ToQt(filter.name)) return static_cast<int>(index);
+  }
+  return -1;
+}
+
 std::vector<std::string> Run(QFileDialog& dialog) {
   std::vector<std::string> paths;
   if (dialog.exec() != QDialog::Accepted) return paths;
@@ -71,7 +81,7 @@ std::optional<std::string> AskOpenPath(const FileRequest& request) {
   Configure(dialog, request, "Open");
   if (request.filterIndex) dialog.selectNameFilter(dialog.nameFilters().value(*request.filterIndex));
   const std::optional<std::string> path = RunForOne(dialog);
-  if (path && request.filterIndex) *request.filterIndex = dialog.nameFilters().indexOf(dialog.selectedNameFilter());
+  if (path && request.filterIndex) *request.filterIndex = SelectedFilterIndex(dialog, request);
   return path;
 }
 
@@ -93,7 +103,10 @@ std::optional<std::string> AskSavePath(const FileRequest& request) {
   QFileDialog dialog(DialogParent());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   Configure(dialog, request, "Save As");
-  return RunForOne(dialog);
+  if (request.filterIndex) dialog.selectNameFilter(dialog.nameFilters().value(*request.filterIndex));
+  const std::optional<std::string> path = RunForOne(dialog);
+  if (path && request.filterIndex) *request.filterIndex = SelectedFilterIndex(dialog, request);
+  return path;
 }
 
 std::optional<std::string> AskFolder(const std::string& start) {

@@ -19,7 +19,7 @@ struct FileRequest {
   std::string path;  // The file or folder to start with; empty: the working folder.
   std::vector<FileFilter> filters;
   std::string defaultExtension;  // With its dot; added to a name that has none.
-  int* filterIndex = nullptr;    // For AskOpenPath: the filter to start with, and the one that was accepted.
+  int* filterIndex = nullptr;    // The filter to start with, and the one that was accepted. Not for AskOpenPaths.
 };
 
 std::optional<std::string> AskOpenPath(const FileRequest& request);

@@ -40,6 +40,20 @@ TEST_F(ConsoleTools, MardleLosesNothingSilently) {
   EXPECT_THAT(result.errors, AllOf(HasSubstr("in.cir:2"), HasSubstr("in.cir:3"), HasSubstr("in.cir:4")));
 }
 
+TEST_F(ConsoleTools, MardleGivesASchematicWithTheConnectionsOfTheNetlist) {
+  folder.Write("all.cir",
+               "* all\nV1 in 0 5\nX1 in out opa\nX3 out probe\nX2 a b c three\nR1 in a 1k\nC1 a 0 1n\nS1 a b in 0 "
+               "sw\nL1 b c 1u\n"
+               "D1 c 0 dmod\n");
+  folder.Write("all.asc", "Version 4\nSHEET 1 880 680\n" + Run({"Mardle", "all"}).output);
+  ASSERT_EQ(Run({"zorb3", "-ini", "test.ini", "-netlist", "all.asc"}).exitCode, 0);
+  const std::string netlist = folder.Read("all.net");
+  for (const char* line : {"\nV1 in 0 5\n", "\nXX1 in out opa\n", "\nXX2 a b c three\n", "\nXX3 out probe\n",
+                           "\nR1 in a 1k\n", "\nC1 a 0 1n\n", "\nS1 a b in 0 sw\n", "\nL1 b c 1", "1 c 0 dmod\n"}) {
+    EXPECT_THAT(netlist, HasSubstr(line));
+  }
+}
+
 TEST_F(ConsoleTools, KestinNumbersEachPolarityWithoutCollisions) {
   std::string library = ".ENDS\n.SUBCKT QA c b e\n.model q NPN\n.ENDS\n.subckt QB c b e\n.model q PNP\n.ends QB\n";
   for (int i = 0; i < 120; ++i) AppendFormat(library, ".subckt npn%d c b e\n.ends\n", i);

@@ -44,7 +44,7 @@ Status DoJob(const CommandLine& commandLine, const Settings& settings, bool& net
     case StartMode::kSubcircuit: return WriteSubcircuitFile(commandLine.file);
     case StartMode::kEncipher: return EncipherLibraryFile(commandLine.file, settings);
     case StartMode::kFastAccess: return ConvertWaveformFile(commandLine.file, settings);
-    case StartMode::kPcbNetlist: return Unavailable("write a PCB netlist");
+    case StartMode::kPcbNetlist: return WritePcbNetlistOfSchematic(commandLine.file, settings);
     case StartMode::kNetlist: return WriteNetlistOfSchematic(commandLine.file, &netlisterFailed);
     case StartMode::kReleaseDatabase: return Unavailable("generate a release database");
     case StartMode::kUninstall: return Unavailable("uninstall itself");
@@ -60,7 +60,7 @@ int RunConsoleMode(const CommandLine& commandLine, const Settings& settings) {
   bool netlisterFailed = false;
   const Status status = DoJob(commandLine, settings, netlisterFailed);
   if (status) return EXIT_SUCCESS;
-  MsgBoxF("%s", status.Message());
+  if (!status.Message().empty()) MsgBoxF("%s", status.Message());
   return netlisterFailed ? kNetlistFailureExitCode : EXIT_FAILURE;
 }
 

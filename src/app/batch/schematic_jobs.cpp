@@ -7,17 +7,25 @@
 #include "foundation/paths.h"
 #include "schematic/files/netlister.h"
 #include "schematic/files/schematic_file.h"
+#include "schematic/pcb/pcb_netlist.h"
+#include "settings/settings.h"
 
 namespace orvane {
 namespace {
 
 using Netlister = std::function<std::optional<std::string>(SchematicSheet&, const NetlistContext&)>;
 
+Status ReadSchematicOfJob(const std::string& schematicPath, std::optional<SchematicSheet>& sheet) {
+  if (!FileExists(schematicPath)) return Status::Failure(Format("Trouble reading file \"%s\"", schematicPath));
+  sheet = ReadSchematic(AbsolutePath(schematicPath));
+  if (!sheet) return Status::Failure(Format("Trouble reading schematic \"%s\"", schematicPath));
+  return Status::Ok();
+}
+
 Status NetlistToFile(const std::string& schematicPath, const std::string& outputPath, const Netlister& netlister,
                      bool* netlisterFailed = nullptr) {
-  if (!FileExists(schematicPath)) return Status::Failure(Format("Trouble reading file \"%s\"", schematicPath));
-  std::optional<SchematicSheet> sheet = ReadSchematic(AbsolutePath(schematicPath));
-  if (!sheet) return Status::Failure(Format("Trouble reading schematic \"%s\"", schematicPath));
+  std::optional<SchematicSheet> sheet;
+  if (const Status read = ReadSchematicOfJob(schematicPath, sheet); !read) return read;
 
   const std::optional<std::string> netlist =
       netlister(*sheet, {.folder = StripFileName(sheet->path), .requireAllSymbols = true});
@@ -32,6 +40,20 @@ std::string NetlistPathOfSchematic(const std::string& schematicPath) { return Re
 
 Status WriteNetlistOfSchematic(const std::string& schematicPath, bool* netlisterFailed) {
   return NetlistToFile(schematicPath, NetlistPathOfSchematic(schematicPath), NetlistHierarchy, netlisterFailed);
+}
+
+Status WritePcbNetlistOfSchematic(const std::string& schematicPath, const Settings& settings) {
+  std::optional<SchematicSheet> sheet;
+  if (const Status read = ReadSchematicOfJob(schematicPath, sheet); !read) return read;
+  const PcbFormatInfo* chosen = FindPcbFormat(settings.defaultPcbNetlistFormat);
+  const PcbFormat format = chosen ? chosen->format : kDefaultPcbFormat;
+  const std::optional<std::vector<std::string>> lines =
+      ExportPcbNetlist(*sheet, format, {.folder = StripFileName(sheet->path)});
+  // The exporter has told why.
+  if (!lines) return Status::Failure({});
+  const std::string outputPath = NetlistPathOfSchematic(sheet->path);
+  if (IsSameFile(sheet->path, outputPath)) return Status::Failure(Format("Trouble writing file: \"%s\"", outputPath));
+  return WritePcbNetlistFiles(*lines, outputPath) ? Status::Ok() : Status::Failure({});
 }
 
 Status WriteSubcircuitFile(const std::string& schematicPath) {

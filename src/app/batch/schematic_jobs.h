@@ -4,12 +4,16 @@
 #include <string>
 
 #include "foundation/status.h"
+#include "settings/settings.h"
 
 namespace orvane {
 
 std::string NetlistPathOfSchematic(const std::string& schematicPath);
 // `netlisterFailed` says whether the schematic was read but gave no netlist, as when symbols are missing.
 Status WriteNetlistOfSchematic(const std::string& schematicPath, bool* netlisterFailed = nullptr);
+
+// In the format of the settings, into a .net file and for some formats also a .cmp file.
+Status WritePcbNetlistOfSchematic(const std::string& schematicPath, const Settings& settings);
 
 // The .sub file also goes into the subcircuit library.
 Status WriteSubcircuitFile(const std::string& schematicPath);

@@ -14,6 +14,7 @@
 #include "schematic/editor/operating_point.h"
 #include "schematic/editor/placing_modes.h"
 #include "schematic/editor/probing/probe_mode.h"
+#include "schematic/editor/report_commands.h"
 #include "schematic/editor/schematic_commands.h"
 #include "schematic/editor/schematic_template.h"
 
@@ -35,6 +36,7 @@ CAscView::CAscView(CAscDoc& document) : SheetView(document), probe_(std::make_sh
   AddProbeCommands();
   AddDirectiveCommands(*this);
   AddEditingCommands(*this);
+  AddReportCommands(*this);
 }
 
 void CAscView::AddCommands() {

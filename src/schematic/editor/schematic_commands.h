@@ -53,4 +53,11 @@ inline constexpr Command kShowDataFlags{"Show .op Data Flags", "Show or hide the
 inline constexpr Command kMarkStart{"&Mark Start", "Start the efficiency calculation at the present time"};
 inline constexpr Command kMarkEnd{"Mark &End", "End the efficiency calculation at the present time"};
 
+// Reports and exports.
+inline constexpr Command kShowBillOfMaterials{"Show on Sche&matic", "Show the bill of materials below the sheet"};
+inline constexpr Command kCopyBillOfMaterials{"&Paste to clipboard", "Copy the bill of materials as text"};
+inline constexpr Command kShowEfficiencyReport{"Show on Sche&matic", "Show the last run's efficiency below the sheet"};
+inline constexpr Command kCopyEfficiencyReport{"&Paste to clipboard", "Copy the efficiency report as text"};
+inline constexpr Command kExportNetlist{"Export Netlist", "Write the netlist of a board layout tool"};
+
 }  // namespace orvane::sch_cmd

@@ -37,6 +37,8 @@ MenuItem ViewMenu() {
   return Submenu("&View", {cmd::kZoomArea, cmd::kZoomBack, cmd::kZoomToFit, cmd::kPan, kSeparator,
                            kShowGrid, kMarkUnconnectedPins, kMarkTextAnchors, kShowDataFlags, kSeparator,
                            kViewNetlist, cmd::kViewErrorLog, kSeparator,
+                           Submenu("Bill of &Materials", {kShowBillOfMaterials, kCopyBillOfMaterials}),
+                           Submenu("Efficiency &Report", {kShowEfficiencyReport, kCopyEfficiencyReport}), kSeparator,
                            cmd::kVisibleTraces, wave_cmd::kAutorangeY, kSetProbeReference});
 }
 
@@ -100,7 +102,7 @@ DocumentTemplate SchematicTemplate() {
           .makeDocument = [] { return std::make_unique<CAscDoc>(); },
           .makeView = [](Document& document) { return std::make_unique<CAscView>(static_cast<CAscDoc&>(document)); },
           .menus = {EditMenu(), Submenu("H&ierarchy", {kOpenSheetSymbol, kCreateSymbol, kCreateSheet}), ViewMenu(),
-                    SimulateMenu(), Submenu("&Tools", {cmd::kCopyBitmap, cmd::kWriteMetafile})},
+                    SimulateMenu(), Submenu("&Tools", {cmd::kCopyBitmap, cmd::kWriteMetafile, kExportNetlist})},
           .toolbar = Toolbar(),
           .shortcuts = &SchematicShortcuts()};
 }

@@ -12,7 +12,7 @@ namespace orvane {
 // Makes up nodes for the places on a line that nothing is connected to. None has the name of a net of the sheet.
 class FillerNodes {
  public:
-  explicit FillerNodes(const SchematicSheet& sheet) : sheet_(sheet) {}
+  explicit FillerNodes(const SchematicSheet& sheet, int firstNumber = 1) : sheet_(sheet), counter_(firstNumber - 1) {}
 
   // `format` makes the name of a number, such as "NC_%02d".
   std::string Next(const char* format);
@@ -20,7 +20,7 @@ class FillerNodes {
  private:
   const SchematicSheet& sheet_;
   std::optional<NameSet> netNames_;  // Gathered when the first filler is needed.
-  int counter_ = 0;
+  int counter_;                      // The last number given.
 };
 
 // The name of the subcircuit that a block is netlisted as.

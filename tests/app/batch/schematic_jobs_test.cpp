@@ -59,6 +59,27 @@ TEST_F(SchematicJobs, TheCommandLineWritesTheNetlistOrSaysWhyNot) {
   EXPECT_EQ(Run("-sub", "DIV.asc").exitCode, 1);
 }
 
+TEST_F(SchematicJobs, TheCommandLineWritesAPcbNetlistInTheChosenFormat) {
+  folder_.Write("DIV.asc", kDivider);
+  EXPECT_EQ(Run("-PCBnetlist", "DIV.asc").exitCode, 0);
+  EXPECT_THAT(folder_.Read("DIV.net"), testing::StartsWith("\"ExpressPCB Netlist\"\n"));
+
+  folder_.Write("test.ini", "[Options]\nDefaultPCBnetlistFormat=7\n");
+  EXPECT_EQ(Run("-PCBnetlist", "DIV.asc").exitCode, 0);
+  EXPECT_EQ(folder_.Read("DIV.net"), "/N001     V1(1) R1(1);\n/0        V1(2) R2(2);\n/OUT      R1(2) R2(1);\n");
+  EXPECT_THAT(folder_.Read("DIV.cmp"),
+              testing::StartsWith("10" + std::string(18, ' ') + "voltage" + std::string(13, ' ') + "V1" +
+                                  std::string(18, ' ') + "000     000    0\n"));
+
+  const ProgramResult missing = Run("-PCBnetlist", "nothere.asc");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_THAT(missing.errors, HasSubstr("Trouble reading file \"nothere.asc\""));
+  folder_.Write("empty.asc", "Version 4\nSHEET 1 880 680\n");
+  folder_.Write("test.ini", "[Options]\nDefaultPCBnetlistFormat=10\n");
+  EXPECT_EQ(Run("-PCBnetlist", "empty.asc").exitCode, 1);
+  EXPECT_FALSE(FileExists(folder_.PathOf("empty.net")));
+}
+
 TEST_F(SchematicJobs, TheDividerWorksInEveryOrientation) {
   for (int turn = 0; turn < kOrientationCount; ++turn) {
     const auto orientation = static_cast<Orientation>(turn);
