@@ -107,9 +107,10 @@ void CAsyView::AddCommands() {
   drawing(kDrawCircle, DrawShapeTool::Kind::kCircle);
   drawing(kDrawArc, DrawShapeTool::Kind::kArc);
   commands.On(kLineStyle, [] {
-    const auto answer = AskLineStyle(DefaultLineStyle(), false, SchematicColorOf(SchematicColor::kComponentBody),
-                                     SchematicColorOf(SchematicColor::kBackground));
-    if (answer) DefaultLineStyle() = answer->style;
+    const auto answer =
+        AskLineStyle(static_cast<PenStyle>(SymbolLineStyle()), false, SchematicColorOf(SchematicColor::kComponentBody),
+                     SchematicColorOf(SchematicColor::kBackground));
+    if (answer) SymbolLineStyle() = static_cast<ShapeStyle>(answer->style);
   });
   commands.On(kAddText, [this] { AddText(); });
   commands.On(kAddPin, [this] { AddPin(); });

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "foundation/messages.h"
-#include "platform/line_style.h"
 #include "symbol/asy_view.h"
 #include "symbol/symbol_drawing.h"
 
@@ -25,6 +24,11 @@ SheetPoint Midpoint(SheetPoint a, SheetPoint b) {
 }
 
 }  // namespace
+
+ShapeStyle& SymbolLineStyle() {
+  static ShapeStyle style = ShapeStyle::kSolid;
+  return style;
+}
 
 void SelectionTool::OnPress(const PointerEvent& event) {
   if (!carried_) {
@@ -100,7 +104,7 @@ bool SelectionTool::Turn(bool mirror) {
 void DrawShapeTool::OnPress(const PointerEvent& event) {
   const SheetPoint at = event.At();
   pointer_ = at;
-  const ShapeStyle style = static_cast<ShapeStyle>(DefaultLineStyle());
+  const ShapeStyle style = SymbolLineStyle();
   if (step_ == 0) {
     shape_ = {at, at, at, at, style};
     step_ = 1;

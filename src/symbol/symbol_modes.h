@@ -11,6 +11,9 @@ namespace orvane {
 
 class CAsyView;
 
+// Of new shapes in all symbol windows. Solid at first.
+ShapeStyle& SymbolLineStyle();
+
 class SymbolTool : public PointerMode {
  public:
   // What the tool holds at the pointer, whose originals the window does not draw.
