@@ -70,6 +70,7 @@ double ZoomOutStep(double zoom) {
 
 CAsyView::CAsyView(CAsyDoc& document) : SheetView(document) {
   SetMostScale(kMostSymbolScale);
+  SetIdleMode(std::make_shared<SymbolTool>());
   AddCommands();
 }
 

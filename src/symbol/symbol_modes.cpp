@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "foundation/format.h"
 #include "foundation/messages.h"
+#include "settings/settings.h"
 #include "symbol/asy_view.h"
 #include "symbol/symbol_drawing.h"
 
@@ -43,7 +45,12 @@ void SelectionTool::OnPress(const PointerEvent& event) {
   PutDownInDocument(view_.Doc(), carried, at, true);
 }
 
+std::string SymbolTool::Hint() const {
+  return LiveSettings().showSheetCoordinates ? std::string() : Format("(%d, %d)", at_.x, at_.y);
+}
+
 void SelectionTool::OnMove(const PointerEvent& event) {
+  SymbolTool::OnMove(event);
   if (bandStart_) bandEnd_ = event.point;
   pointer_ = event.At(carried_ ? carried_->Step() : 1);
 }
@@ -133,7 +140,10 @@ void DrawShapeTool::OnPress(const PointerEvent& event) {
   step_ = 0;
 }
 
-void DrawShapeTool::OnMove(const PointerEvent& event) { pointer_ = event.At(); }
+void DrawShapeTool::OnMove(const PointerEvent& event) {
+  SymbolTool::OnMove(event);
+  pointer_ = event.At();
+}
 
 bool DrawShapeTool::OnRightClick(const PointerEvent& /*event*/) {
   if (step_ == 0) return false;

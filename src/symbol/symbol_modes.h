@@ -14,12 +14,21 @@ class CAsyView;
 // Of new shapes in all symbol windows. Solid at first.
 ShapeStyle& SymbolLineStyle();
 
+// Without a tool of its own the window uses this one, which only shows where the pointer is.
 class SymbolTool : public PointerMode {
  public:
   // What the tool holds at the pointer, whose originals the window does not draw.
   virtual const CarriedSet* InHand() const { return nullptr; }
   // Rotate and Mirror. False when nothing is in hand to turn.
   virtual bool Turn(bool /*mirror*/) { return false; }
+
+  // The tools that override this call it too.
+  void OnMove(const PointerEvent& event) override { at_ = event.At(); }
+  // The pointer's place in the symbol, unless the window shows it anyway.
+  std::string Hint() const override;
+
+ private:
+  SheetPoint at_;
 };
 
 // Delete, Duplicate, Move and Drag: a box or a click picks; the picked elements are deleted, or follow the pointer
@@ -82,7 +91,10 @@ class PlaceElementTool : public SymbolTool {
   PlaceElementTool(CAsyView& view, CarriedSet carried) : view_(view), carried_(std::move(carried)) {}
 
   void OnPress(const PointerEvent& event) override;
-  void OnMove(const PointerEvent& event) override { pointer_ = event.At(carried_.Step()); }
+  void OnMove(const PointerEvent& event) override {
+    SymbolTool::OnMove(event);
+    pointer_ = event.At(carried_.Step());
+  }
   bool OnRightClick(const PointerEvent& event) override;
   void DrawOverlay(SheetPainter& painter) override;
   Pointer Shape() const override { return Pointer::kCrosshair; }

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <QListWidget>
+
 #include "foundation/files.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
@@ -210,8 +212,48 @@ TEST_F(SymbolTest, AFileThatCannotBeReadDoesNotOpen) {
   EXPECT_TRUE(TheWorkspace().Documents().empty());
 }
 
+TEST_F(SymbolTest, AnAttributeWindowFollowsThePointerUntilItIsPlaced) {
+  OpenSymbol(kEmptySymbol + "SYMATTR Value 10k\n");
+  ExpectDialog("Attribute Window to Add", [](DialogDriver& dialog) {
+    dialog.Find<QListWidget>().setCurrentRow(3);
+    dialog.Ok();
+  });
+  PressKey("Ctrl+W");
+  MouseMove(Window(), PixelOf({40, -24}));
+  ClickAt({40, -24});
+  EXPECT_EQ(*Symbol().attrs.FindWindow(AttrIds().value), (AttrWindow{{40, -24}, Justification::kCenter}));
+  EXPECT_FALSE(Window().CurrentTool());
+  Execute(cmd::kUndo);
+  EXPECT_FALSE(Symbol().attrs.IsWindowVisible(AttrIds().value));
+  EXPECT_EQ(Symbol().attrs.Value(AttrIds().value), "10k");
+}
+
+TEST_F(SymbolTest, ARightClickOnNothingOffersTheTools) {
+  OpenSymbol(kEmptySymbol);
+  ExpectPopupMenu({"Move"});
+  RightClickAt({48, 48});
+  EXPECT_TRUE(Window().CurrentTool());
+  MouseMove(Window(), PixelOf({16, -32}));
+  EXPECT_EQ(GetStatusText(), "(16, -32)");
+}
+
+TEST_F(SymbolTest, ZoomStaysWithinItsSteps) {
+  OpenSymbol(kEmptySymbol);
+  const double fitted = Window().Mapping().scale;
+  Execute(sym_cmd::kZoomIn);
+  EXPECT_NEAR(Window().Mapping().scale, 2 * fitted, fitted * 0.05);
+  Execute(cmd::kZoomToFit);
+  for (int i = 0; i < 2; ++i) Execute(sym_cmd::kZoomOut);
+  EXPECT_EQ(Window().Zoom(), 0.25);
+  EXPECT_FALSE(IsEnabled(sym_cmd::kZoomOut));
+  EXPECT_NEAR(Window().Mapping().scale, fitted / 4, fitted * 0.05);
+}
+
 TEST_F(SymbolTest, ASheetOpensItsSymbolHere) {
-  folder.Write("block.asy", kPinIn1);
+  folder.Write("block.asy", kPinIn1 +
+                                "RECTANGLE Normal 0 -32 96 32\nARC Normal 16 -16 48 16 48 0 16 0 1\n"
+                                "WINDOW 0 48 -40 Bottom 2\nWINDOW 3 48 40 Top 2\nSYMATTR Value block\n"
+                                "TEXT 72 0 Center 2 core\n");
   ASSERT_TRUE(Open(folder.Write("block.asc", "Version 4\nSHEET 1 880 680\n")));
   Execute(sch_cmd::kOpenSheetSymbol);
   EXPECT_EQ(Doc().Path(), folder.PathOf("block.asy"));
