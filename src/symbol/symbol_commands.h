@@ -2,23 +2,26 @@
 #pragma once
 
 #include "platform/command.h"
+#include "schematic/editor/schematic_commands.h"
 
 namespace orvane::sym_cmd {
 
+// Those that mean the same as in a schematic.
+using sch_cmd::kDelete;
+using sch_cmd::kDrawCircle;
+using sch_cmd::kDrawLine;
+using sch_cmd::kDuplicate;
+using sch_cmd::kLineStyle;
+using sch_cmd::kMirror;
+using sch_cmd::kRotate;
+
 // Editing.
-inline constexpr Command kDelete{"&Delete", "Delete what is clicked or boxed", "delete"};
-inline constexpr Command kDuplicate{"D&uplicate", "Duplicate what is clicked or boxed", "duplicate"};
 inline constexpr Command kMove{"&Move", "Move what is clicked or boxed", "move"};
 inline constexpr Command kDrag{"Dr&ag", "Move the points that are boxed, stretching their shapes", "drag"};
-inline constexpr Command kRotate{"   &Rotate", "Rotate what is in hand", "rotate"};
-inline constexpr Command kMirror{"   M&irror", "Mirror what is in hand", "mirror"};
 
 // Drawing.
-inline constexpr Command kDrawLine{"Line", "Draw lines", "line"};
 inline constexpr Command kDrawRectangle{"Rect", "Draw a rectangle", "rectangle"};
-inline constexpr Command kDrawCircle{"Circle", "Draw a circle", "circle"};
 inline constexpr Command kDrawArc{"Arc", "Draw an arc: two corners of its ellipse, then its start and end", "arc"};
-inline constexpr Command kLineStyle{"Line Style", "Choose the style of new lines and shapes", "line_style"};
 inline constexpr Command kAddText{"Text", "Place a text on the symbol", "text"};
 inline constexpr Command kAddPin{"Add Pin/Port", "Place a pin", "pin"};
 inline constexpr Command kAttributeWindow{"Attribute Window", "Show an attribute on the symbol", "attribute_window"};
