@@ -41,11 +41,6 @@ void CAsyDoc::StepHistory(void (UndoSnapshotStack<SymbolData>::*step)(SymbolData
   AsyView().OnSymbolChanged();
 }
 
-bool CAsyDoc::OnNew() {
-  symbol_ = SymbolData{.symbolType = SymbolType::kCell};
-  return true;
-}
-
 // A file that cannot be read does not open, so that no save can overwrite it with an empty symbol.
 bool CAsyDoc::OnOpen(const std::string& path) {
   if (!FileExists(path) || !ReadFileBytes(path)) {

@@ -32,7 +32,6 @@ class CAsyDoc : public Document, public SymbolRole {
   const std::string& SearchDirectory() const { return searchDirectory_; }
   void SetSearchDirectory(const std::string& folder) override { searchDirectory_ = folder; }
 
-  bool OnNew() override;
   bool OnOpen(const std::string& path) override;
   bool OnSave(const std::string& path) override;
   bool SaveAs() override;

@@ -27,7 +27,7 @@ TEST_F(SymbolTest, ANewSymbolIsSavedAsItsTwoLines) {
   ProcessEvents();
   ExpectFileDialog(folder.PathOf("new.asy"));
   Execute(cmd::kSaveAs);
-  EXPECT_EQ(folder.Read("new.asy"), "Version 4\r\nSymbolType CELL\r\n");
+  EXPECT_EQ(folder.Read("new.asy"), "Version 4\r\nSymbolType BLOCK\r\n");
   EXPECT_TRUE(messages.empty());
 }
 
@@ -60,6 +60,7 @@ TEST_F(SymbolTest, ADuplicatedPinTakesTheNextNameAndOrder) {
   Execute(sym_cmd::kDuplicate);
   ClickAt({0, 0});
   MouseMove(Window(), PixelOf({37, 5}));
+  SaveShot(Frame(), "symbol_duplicate_in_hand");
   ClickAt({37, 5});
   ASSERT_EQ(Symbol().pins.size(), 2u);
   EXPECT_EQ(Symbol().pins[1].pinName, "IN2");
@@ -249,6 +250,62 @@ TEST_F(SymbolTest, ZoomStaysWithinItsSteps) {
   EXPECT_NEAR(Window().Mapping().scale, fitted / 4, fitted * 0.05);
 }
 
+TEST_F(SymbolTest, AnArcTakesFourClicks) {
+  OpenSymbol(kEmptySymbol);
+  Execute(sym_cmd::kDrawArc);
+  for (const SheetPoint point : {SheetPoint{-32, -32}, {32, 32}, {32, 0}}) ClickAt(point);
+  EXPECT_TRUE(Symbol().arcs.empty());
+  ClickAt({-32, 0});
+  EXPECT_EQ(Symbol().arcs, (std::vector<SchArc>{{{-32, -32}, {32, 32}, {32, 0}, {-32, 0}}}));
+  Execute(sym_cmd::kDrawRectangle);
+  ClickAt({0, 0});
+  RightClickAt({16, 16});  // Drops the rectangle begun, and the tool goes on.
+  ClickAt({0, 0});
+  ClickAt({48, 16});
+  EXPECT_EQ(Symbol().rectangles, (std::vector<SchShape>{{{0, 0}, {48, 16}}}));
+}
+
+TEST_F(SymbolTest, ARightClickEditsWhatIsUnderIt) {
+  OpenSymbol(kPinIn1 + "LINE Normal -48 0 48 0\nTEXT 0 48 Left 2 note\n");
+  ExpectDialog("Pin/Port Properties", [](DialogDriver& dialog) {  // The pin before the line through it.
+    EXPECT_EQ(dialog.Text("Label:"), "IN1");
+    dialog.SetText("Label:", "A");
+    dialog.Press("TOP");
+    dialog.SetChecked("Vertical Text", true);
+    dialog.Ok();
+  });
+  RightClickAt({0, 0});
+  EXPECT_EQ(Symbol().pins[0].pinName, "A");
+  EXPECT_EQ(Symbol().pins[0].justification, Justification::kVRight);
+
+  ExpectDialog("Line Style", [](DialogDriver& dialog) { dialog.Press("Delete this Object"); });
+  RightClickAt({-32, 0});
+  EXPECT_TRUE(Symbol().lines.empty());
+
+  ExpectDialog("Edit Text on the Symbol:", [](DialogDriver& dialog) {
+    dialog.SetText("Text", "");
+    dialog.Ok();
+  });
+  RightClickAt({0, 48});
+  EXPECT_TRUE(Symbol().texts.empty());
+  for (int step = 0; step < 3; ++step) Execute(cmd::kUndo);
+  EXPECT_EQ(Symbol().pins[0].pinName, "IN1");
+  EXPECT_EQ(Symbol().lines.size(), 1u);
+}
+
+TEST_F(SymbolTest, TheAttributeEditorChangesTheSymbol) {
+  OpenSymbol(kEmptySymbol);
+  ExpectDialog("Symbol Attribute Editor", [](DialogDriver& dialog) {
+    auto& grid = dialog.Find<ListEditCtrl>();
+    grid.SetCellText(0, 1, "X");
+    dialog.Ok();
+  });
+  Execute(sym_cmd::kEditAttributes);
+  EXPECT_EQ(Symbol().attrs.Value(AttrIds().prefix), "X");
+  EXPECT_TRUE(Doc().IsModified());
+  EXPECT_FALSE(IsEnabled(sym_cmd::kOpenSchematic));  // A part with a prefix stands for no sheet.
+}
+
 TEST_F(SymbolTest, ASheetOpensItsSymbolHere) {
   folder.Write("block.asy", kPinIn1 +
                                 "RECTANGLE Normal 0 -32 96 32\nARC Normal 16 -16 48 16 48 0 16 0 1\n"
@@ -260,6 +317,8 @@ TEST_F(SymbolTest, ASheetOpensItsSymbolHere) {
   EXPECT_EQ(Doc().SearchDirectory(), StripFileName(folder.PathOf("block.asc")));
   EXPECT_TRUE(IsEnabled(sym_cmd::kOpenSchematic));
   SaveShot(Frame(), "symbol_window");
+  Execute(sym_cmd::kOpenSchematic);
+  EXPECT_EQ(TheWorkspace().ActiveDocument()->Path(), folder.PathOf("block.asc"));
 }
 
 }  // namespace
