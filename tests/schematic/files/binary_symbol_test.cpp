@@ -74,6 +74,42 @@ TEST(BinarySymbol, KeepsEverythingThatItHolds) {
   EXPECT_TRUE(messages.texts.empty());
 }
 
+// The file with every word in the other byte order, found by walking its lists.
+std::string BigEndianTwin(const std::string& little) {
+  std::string big = little;
+  const auto swapWord = [&](std::size_t at) { std::swap(big[at], big[at + 1]); };
+  const auto walk = [&](std::size_t head, auto&& swapRecord) {
+    for (std::size_t at = Word(little, head); at != 0; at = Word(little, at)) swapRecord(at);
+  };
+  walk(26, [&](std::size_t at) {
+    const int words = (Word(little, at + 2) & 7) == 4 ? 10 : 6;
+    for (int i = 0; i < words; ++i) swapWord(at + 2 * i);
+  });
+  for (const std::size_t head : {28, 24}) {
+    walk(head, [&](std::size_t at) {
+      for (int i = 0; i < 3; ++i) swapWord(at + 2 * i);
+    });
+  }
+  walk(30, swapWord);
+  walk(22, [&](std::size_t pin) {
+    for (int i = 0; i < 4; ++i) swapWord(pin + 2 * i);
+    for (std::size_t at = Word(little, pin + 6); at != 0; at = Word(little, at)) swapWord(at);
+  });
+  for (const std::size_t at : {0, 10, 12, 22, 24, 26, 28, 30}) swapWord(at);
+  return big;
+}
+
+TEST(BinarySymbol, ReadsItsBigEndianTwinAlike) {
+  const RecordedMessages messages;
+  const std::string little = *WriteBinarySymbol(FullSymbol());
+  const std::string big = BigEndianTwin(little);
+  ASSERT_NE(big, little);
+  EXPECT_EQ(static_cast<unsigned char>(big[0]), 0x57);
+  const std::optional<SymbolData> read = ReadBinarySymbol(little, "full.sym");
+  ASSERT_TRUE(read && !read->pins.empty() && !read->arcs.empty());
+  EXPECT_EQ(ReadBinarySymbol(big, "full.sym"), read);
+}
+
 // The same records, written by hand in the other byte order and at the smaller scale of version 3.
 std::string BigEndianVersion3Symbol() {
   std::string bytes(32, '\0');
