@@ -289,29 +289,6 @@ bool CarriedSet::IsEmpty() const {
          stretchArcs.empty();
 }
 
-bool CarriedSet::HasNew() const {
-  const auto anyNew = [](const auto& held) {
-    return std::ranges::any_of(held, [](const auto& item) { return !item.index; });
-  };
-  return anyNew(lines) || anyNew(rectangles) || anyNew(circles) || anyNew(arcs) || anyNew(texts) || anyNew(pins) ||
-         std::ranges::any_of(windows, &HeldWindow::isNew);
-}
-
-bool CarriedSet::Holds(SymbolElement element) const {
-  const std::size_t index = element.index;
-  switch (element.part) {
-    case SymbolPart::kLine: return HoldsIndex(lines, index) || HoldsIndex(stretchLines, index);
-    case SymbolPart::kRectangle: return HoldsIndex(rectangles, index) || HoldsIndex(stretchRectangles, index);
-    case SymbolPart::kCircle: return HoldsIndex(circles, index) || HoldsIndex(stretchCircles, index);
-    case SymbolPart::kArc: return HoldsIndex(arcs, index) || HoldsIndex(stretchArcs, index);
-    case SymbolPart::kText: return HoldsIndex(texts, index);
-    case SymbolPart::kPin: return HoldsIndex(pins, index);
-    case SymbolPart::kWindow:
-      return std::ranges::any_of(windows, [&](const HeldWindow& held) { return held.id == static_cast<int>(index); });
-  }
-  return false;
-}
-
 SheetPoint CarriedSet::Carry(SheetPoint point, SheetPoint pointer) const {
   return TransformPoint(orientation, point - centre) + centre + pointer - origin;
 }

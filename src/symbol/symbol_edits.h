@@ -89,9 +89,6 @@ struct CarriedSet {
 
   bool IsEmpty() const;
   bool HasPins() const { return !pins.empty(); }
-  bool HasNew() const;
-  // Of the originals.
-  bool Holds(SymbolElement element) const;
   // The grid that the pointer keeps to.
   int Step() const { return HasPins() ? kPinGrid : 1; }
 

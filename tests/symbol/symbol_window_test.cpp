@@ -148,6 +148,14 @@ TEST_F(SymbolTest, ThePinDialogRefusesZeroAndConfirmsABus) {
   EXPECT_THAT(messages, ElementsAre("A pin can not be called \"0\"", HasSubstr("is an array of 4 parts")));
   ASSERT_EQ(Symbol().pins.size(), 1u);
   EXPECT_EQ(Symbol().pins[0].pinName, "D[0:3]");
+
+  ExpectDialog("Pin/Port Properties", [this](DialogDriver& dialog) {
+    dialog.SetText("Label:", "B[0:1]");
+    AnswerNextQuestion(Answer::kCancel);
+    dialog.Ok();
+  });
+  Execute(sym_cmd::kAddPin);
+  EXPECT_FALSE(Window().CurrentTool());  // Cancel in the question cancels the dialog.
 }
 
 TEST_F(SymbolTest, ThePinTableReordersTheNetlistOfAnOpenSchematic) {
