@@ -51,4 +51,13 @@ class HierarchyRole {
   virtual void SetCrossProbeText(const std::string& instancePath) = 0;
 };
 
+// A symbol document, as the schematic that opens it sees it.
+class SymbolRole {
+ public:
+  virtual ~SymbolRole() = default;
+
+  // The folder of the schematic: where the symbol's own sheet is looked for first.
+  virtual void SetSearchDirectory(const std::string& folder) = 0;
+};
+
 }  // namespace orvane

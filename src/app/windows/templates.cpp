@@ -4,6 +4,7 @@
 #include "databases/lists/stock_view.h"
 #include "schematic/editor/dialogs/color_palette_dialog.h"
 #include "schematic/editor/schematic_template.h"
+#include "symbol/symbol_template.h"
 #include "text/netlist/netlist_view.h"
 #include "text/netlist/textlib_view.h"
 #include "viewer/waveform_template.h"
@@ -14,6 +15,7 @@ WindowKinds AllWindowKinds() {
   WindowKinds kinds;
   kinds.templates.push_back(SchematicTemplate());
   kinds.templates.push_back(WaveformTemplate());
+  kinds.templates.push_back(SymbolTemplate());
   kinds.templates.push_back(NetlistTemplate());
   for (const DocumentKind kind : {DocumentKind::kDiodes, DocumentKind::kMosfets, DocumentKind::kBipolars,
                                   DocumentKind::kJfets, DocumentKind::kPlotDefs})
@@ -22,7 +24,8 @@ WindowKinds AllWindowKinds() {
   kinds.editColors = [](DocumentKind tab) {
     switch (tab) {
       case DocumentKind::kWaveform: return EditColorPalette(PaletteTab::kWaveForm);
-      case DocumentKind::kSchematic: return EditColorPalette(PaletteTab::kSchematic);
+      case DocumentKind::kSchematic:
+      case DocumentKind::kSymbol: return EditColorPalette(PaletteTab::kSchematic);
       default: return EditColorPalette(PaletteTab::kNetlist);
     }
   };

@@ -229,20 +229,24 @@ SheetHit HitTestItem(const SchematicSheet& sheet, SheetPoint point, PinHits pins
 }
 
 std::optional<GraphicHit> FindShapeNear(const SchGraphics& graphics, SheetPoint point, GraphicKind kind) {
+  return FindShapeWithin(graphics, point, kind, kind == GraphicKind::kRectangle ? kRectangleReach : kShapeReach);
+}
+
+std::optional<GraphicHit> FindShapeWithin(const SchGraphics& graphics, SheetPoint point, GraphicKind kind,
+                                          double reach) {
   switch (kind) {
     case GraphicKind::kLine:
-      return FindNearest(kind, graphics.lines, kShapeReach,
+      return FindNearest(kind, graphics.lines, reach,
                          [&](const SchShape& line) { return DistanceSqToSegment(point, line.p1, line.p2); });
     case GraphicKind::kArc:
-      return FindNearest(kind, graphics.arcs, kShapeReach,
-                         [&](const SchArc& arc) { return DistanceSqToArc(point, arc); });
+      return FindNearest(kind, graphics.arcs, reach, [&](const SchArc& arc) { return DistanceSqToArc(point, arc); });
     case GraphicKind::kCircle:
-      return FindNearest(kind, graphics.circles, kShapeReach, [&](const SchShape& box) {
+      return FindNearest(kind, graphics.circles, reach, [&](const SchShape& box) {
         return DistanceSqToArc(point, {box.p1, box.p2, box.p1, box.p1});
       });
     case GraphicKind::kRectangle: break;
   }
-  return FindNearest(kind, graphics.rectangles, kRectangleReach,
+  return FindNearest(kind, graphics.rectangles, reach,
                      [&](const SchShape& rectangle) { return DistanceSqToRectangle(point, rectangle); });
 }
 

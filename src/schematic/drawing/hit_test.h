@@ -51,6 +51,9 @@ struct GraphicHit {
 
 // The shape of that kind whose outline is nearest, when it is within a few units.
 std::optional<GraphicHit> FindShapeNear(const SchGraphics& graphics, SheetPoint point, GraphicKind kind);
+// The same for a line, an arc or a circle less than `reach` units away.
+std::optional<GraphicHit> FindShapeWithin(const SchGraphics& graphics, SheetPoint point, GraphicKind kind,
+                                          double reach);
 // The first such shape, in the order of GraphicKind.
 std::optional<GraphicHit> FindShapeNear(const SchGraphics& graphics, SheetPoint point);
 

@@ -64,6 +64,8 @@ class SheetView : public CanvasView {
   void SetIdleMode(std::shared_ptr<PointerMode> mode) { idleMode_ = std::move(mode); }
   // After the contents have changed.
   void UpdateExtents();
+  // How far zooming in may go, in canvas units for each sheet unit.
+  void SetMostScale(double scale) { viewport_.SetMostScale(scale); }
 
   void OnDraw(Canvas& canvas) override;
   void OnDrawOverlay(Canvas& canvas) override;

@@ -10,6 +10,8 @@ constexpr double kLargestScrollSize = 1e9;
 
 }  // namespace
 
+SheetViewport::SheetViewport() : mostScale_(kMostScreenScale) {}
+
 void SheetViewport::Resize(PixelSize size) {
   if (size.width <= 0 || size.height <= 0) return;
   size_ = size;
@@ -23,13 +25,13 @@ void SheetViewport::SetExtents(const SheetBox& extents) {
 
 void SheetViewport::Show(const SheetBox& box) {
   asked_ = box;
-  mapping_ = FitSheetBox(box, {0, 0, size_.width, size_.height}, kMostScreenScale);
+  mapping_ = FitSheetBox(box, {0, 0, size_.width, size_.height}, mostScale_);
   ResetReach();
 }
 
 void SheetViewport::Zoom(double factor, PixelPoint fixed) {
   const double leastScale = std::min(std::max(size_.width, size_.height) / kWidestWindow, mapping_.scale);
-  factor = std::clamp(mapping_.scale * factor, leastScale, kMostScreenScale) / mapping_.scale;
+  factor = std::clamp(mapping_.scale * factor, leastScale, mostScale_) / mapping_.scale;
   const CanvasPoint origin = mapping_.origin;
   mapping_ = {mapping_.scale * factor,
               {fixed.x + (origin.x - fixed.x) * factor, fixed.y + (origin.y - fixed.y) * factor}};

@@ -7,6 +7,8 @@ namespace orvane {
 
 class SheetViewport {
  public:
+  SheetViewport();
+
   const SheetMapping& Mapping() const { return mapping_; }
   SheetBox VisibleBox() const { return mapping_.ToSheet(PixelRect{0, 0, size_.width, size_.height}); }
 
@@ -20,6 +22,8 @@ class SheetViewport {
   void Zoom(double factor, PixelPoint fixed);
   // Positive moves the window to the right and down, also beyond the extents.
   void Pan(PixelPoint pixels);
+  // Canvas units for each sheet unit that zooming may reach.
+  void SetMostScale(double scale) { mostScale_ = scale; }
 
   // The scrollable area, in pixels, and the window's place in it.
   PixelSize ScrollSize() const;
@@ -33,6 +37,7 @@ class SheetViewport {
   SheetBox asked_{0, 0, 100, 100};
   SheetBox extents_;
   SheetBox reach_;  // The extents, and wherever the window has been since the last zoom.
+  double mostScale_;
 };
 
 }  // namespace orvane

@@ -7,6 +7,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
+#include "platform/document_roles.h"
 #include "platform/workspace.h"
 #include "schematic/attributes/design_environment.h"
 #include "schematic/editor/asc_doc.h"
@@ -44,7 +45,14 @@ std::optional<std::string> FindSheetSymbol(const CAscDoc& document) {
   return FileExists(beside) ? std::optional(beside) : std::nullopt;
 }
 
-void OpenSymbolFile(const std::string& path) { TheWorkspace().Open(DocumentKind::kSymbol, path); }
+// The symbol window looks for the sheet where this one's hierarchy does.
+void OpenSymbolFile(const CAscDoc& sheet, const std::string& path) {
+  const std::string folder = sheet.SearchDirectory();
+  const auto prepare = [folder](Document& document) {
+    if (auto* symbol = dynamic_cast<SymbolRole*>(&document)) symbol->SetSearchDirectory(folder);
+  };
+  TheWorkspace().Open(DocumentKind::kSymbol, path, {.prepare = prepare});
+}
 
 }  // namespace
 
@@ -109,7 +117,7 @@ BlockSymbolText WriteBlockSymbolText(const std::vector<SchFlag>& flags, bool pro
 }
 
 void OpenSheetSymbol(CAscDoc& document) {
-  if (const std::optional<std::string> path = FindSheetSymbol(document)) return OpenSymbolFile(*path);
+  if (const std::optional<std::string> path = FindSheetSymbol(document)) return OpenSymbolFile(document, *path);
   const Answer answer =
       ShowMessage({"     Couldn't find this sheet's symbol.\n\nShall I try to automatically generate one?",
                    MessageKind::kQuestion, MessageButtons::kYesNo, Answer::kNo});
@@ -121,7 +129,7 @@ void OpenSheetSymbol(CAscDoc& document) {
   if (!symbol.problem.empty()) return MsgBoxF("%s", symbol.problem);
   const std::string path = BlockSymbolPath(document.Path());
   if (!SaveFile(path, symbol.text)) return MsgBoxF("ERROR: Could not create new file for symbol.");
-  OpenSymbolFile(path);
+  OpenSymbolFile(document, path);
 }
 
 }  // namespace orvane

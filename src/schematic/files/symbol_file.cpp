@@ -9,6 +9,7 @@
 #include "foundation/paths.h"
 #include "foundation/text.h"
 #include "schematic/attributes/attr_registry.h"
+#include "schematic/files/binary_symbol.h"
 #include "schematic/files/file_syntax.h"
 #include "schematic/files/symbol_library.h"
 #include "schematic/files/value_text.h"
@@ -200,17 +201,23 @@ std::string FormatAsyText(const SymbolData& symbol) {
 
 std::optional<SymbolData> ReadSymbolFile(const std::string& path) {
   if (HasExtension(path, kBinarySymbolExtension)) {
-    MsgBoxF("Trouble reading binary symbol symbol format.");
-    return std::nullopt;
+    const std::optional<std::string> bytes = ReadFileBytes(path);
+    if (!bytes) return std::nullopt;
+    std::optional<SymbolData> symbol = ReadBinarySymbol(*bytes, path);
+    if (!symbol) MsgBoxF("Trouble reading binary symbol symbol format.");
+    return symbol;
   }
   const std::optional<DecodedText> file = ReadTextFile(path);
   return file && !IsEncryptedLibrary(path) ? std::optional(ParseAsyText(file->text, path)) : std::nullopt;
 }
 
-void FinishSymbolPins(SymbolData& symbol) {
+void FinishSymbolPins(SymbolData& symbol, PinOrderRules rules) {
   if (!AnyPinOrdered(symbol.pins)) AssignDefaultPinOrder(symbol);
   SortPinsBySpiceOrder(symbol.pins);
-  CheckPinOrder(symbol);
+  if (rules.renumber) {
+    for (std::size_t i = 0; i < symbol.pins.size(); ++i) symbol.pins[i].spiceOrder = static_cast<int>(i) + 1;
+  }
+  if (rules.report) CheckPinOrder(symbol);
   InferPinSides(symbol);
 }
 

@@ -18,9 +18,14 @@ std::string FormatAsyText(const SymbolData& symbol);
 // None when the file cannot be read.
 std::optional<SymbolData> ReadSymbolFile(const std::string& path);
 
+struct PinOrderRules {
+  bool renumber = false;  // The pins are numbered from 1 in their order, as the design environment does.
+  bool report = true;     // An order that is not sound is reported.
+};
+
 // What must follow the reading of any form of symbol: puts the pins in netlist order, reports an order that is not
 // sound, and finds the side of the body that each pin is on.
-void FinishSymbolPins(SymbolData& symbol);
+void FinishSymbolPins(SymbolData& symbol, PinOrderRules rules = {});
 
 void SortPinsBySpiceOrder(std::vector<SymbolPin>& pins);
 
