@@ -79,6 +79,19 @@ TEST(Run, GivesTheSameBitsOnAnyNumberOfThreads) {
   const SimResult shared = Simulate(cards, {.settings = {.maxThreads = 3}});
   EXPECT_EQ(shared.Figure("threads"), 3);
   EXPECT_EQ(alone.Trace("V(n7)").y, shared.Trace("V(n7)").y);
+
+  // Behavioral sources that read other devices' currents and keep memories, diodes and the transitions of load steps.
+  std::string mixed = ".model d d cjo=1p\n V1 in 0 SINE(0 2 1meg)\n R0 in a0 10\n .save V(a1500) I(I1)\n";
+  for (int i = 1; i <= 1500; ++i) {
+    mixed += Format("R%d a%d a%d 10\n B%d a%d 0 I=idt(I(R%d))*1e3+ddt(V(a%d))*1p\n D%d a%d 0 d\n", i, i - 1, i, i, i, i,
+                    i, i, i);
+  }
+  mixed += "I1 a1500 0 10u step=(0,1m,2m) load\n .options stepslewrate=1k\n .tran 0 3u 0 20n step\n";
+  const SimResult mixedAlone = Simulate(mixed, {.settings = {.maxThreads = 1}});
+  const SimResult mixedShared = Simulate(mixed, {.settings = {.maxThreads = 3}});
+  EXPECT_EQ(mixedShared.Figure("threads"), 3);
+  EXPECT_EQ(mixedAlone.Trace("V(a1500)").y, mixedShared.Trace("V(a1500)").y);
+  EXPECT_EQ(mixedAlone.Trace("I(I1)").y, mixedShared.Trace("I(I1)").y);
 }
 
 TEST(Run, AlternateSolverKeepsDigitsThatTheNormalOneLoses) {
