@@ -28,6 +28,12 @@ std::string InverterChain(int stages) {
   return cards;
 }
 
+const std::string kOpAmp = kBipolar +
+                           ".subckt opamp inp inn out vcc vee\n Rref vcc r 140k\n Qr r r vee qn\n Qt t r vee qn\n"
+                           "Q1 c1 inn t qn\n Q2 c2 inp t qn\n Q3 c1 c1 vcc qp\n Q4 c2 c1 vcc qp\n Q5 o2 c2 vcc qp\n"
+                           "Qs o2 r vee qn 2\n Cc c2 o2 10p\n Q6 vcc o2 out qn\n Qo out r vee qn 10\n .ends\n"
+                           "Vcc vcc 0 15\n Vee vee 0 -15\n RL out 0 10k\n";
+
 // The time from one rise to the next, at the end of the run.
 double LastPeriod(const Waveform& wave, double level) {
   const std::vector<double> rises = wave.Rises(level);
@@ -161,12 +167,7 @@ TEST(HardCircuits, AnalogBlocksFindTheirBias) {
   EXPECT_NEAR(Simulate(bandgap + "Vcc vcc 0 PWL(0 0 10u 5)\n .tran 0 100u").At("V(ref)", 100e-6), 1.27, 0.03);
 
   // An op-amp of fourteen transistors: its open-loop gain is in the thousands, and with feedback it amplifies by ten.
-  const std::string opamp = kBipolar +
-                            ".subckt opamp inp inn out vcc vee\n Rref vcc r 140k\n Qr r r vee qn\n Qt t r vee qn\n"
-                            "Q1 c1 inn t qn\n Q2 c2 inp t qn\n Q3 c1 c1 vcc qp\n Q4 c2 c1 vcc qp\n Q5 o2 c2 vcc qp\n"
-                            "Qs o2 r vee qn 2\n Cc c2 o2 10p\n Q6 vcc o2 out qn\n Qo out r vee qn 10\n .ends\n"
-                            "Vcc vcc 0 15\n Vee vee 0 -15\n RL out 0 10k\n";
-  const SimResult open = Simulate(opamp + "Vp inp 0 0\n X1 inp 0 out vcc vee opamp\n .dc Vp -2m 2m 0.1m");
+  const SimResult open = Simulate(kOpAmp + "Vp inp 0 0\n X1 inp 0 out vcc vee opamp\n .dc Vp -2m 2m 0.1m");
   const Waveform transfer = open.Trace("V(out)");
   EXPECT_GT(transfer.At(2e-3), 10);
   EXPECT_LT(transfer.At(-2e-3), -10);
@@ -175,7 +176,7 @@ TEST(HardCircuits, AnalogBlocksFindTheirBias) {
   EXPECT_GT((transfer.At(zero[0] + 0.2e-3) - transfer.At(zero[0] - 0.2e-3)) / 0.4e-3, 2000);
 
   const SimResult closed =
-      Simulate(opamp + "Vin in 0 SINE(0 0.5 1k)\n R1 in m 1k\n R2 m out 10k\n X1 0 m out vcc vee opamp\n .tran 0 3m");
+      Simulate(kOpAmp + "Vin in 0 SINE(0 0.5 1k)\n R1 in m 1k\n R2 m out 10k\n X1 0 m out vcc vee opamp\n .tran 0 3m");
   const Waveform input = closed.Trace("V(in)");
   const Waveform output = closed.Trace("V(out)");
   for (double time = 1e-3; time <= 3e-3; time += 0.1e-3) EXPECT_NEAR(output.At(time), -10 * input.At(time), 0.02);
@@ -241,6 +242,22 @@ TEST(HardCircuits, PicosecondEdgesASecondIntoTheRun) {
   EXPECT_NEAR(out.At(1 + 20e-12), 0, 1e-3);
   // The area of the pulse charges the slow one.
   EXPECT_NEAR(result.At("V(out2)", 1.0000001), 11e-12 / 1e-3, 1e-11);
+}
+
+TEST(HardCircuits, EveryMatrixModeAndBothPrecisionsAgree) {
+  const std::string closedLoop =
+      kOpAmp + "Vin in 0 SINE(0 0.5 1k)\n R1 in m 1k\n R2 m out 10k\n X1 0 m out vcc vee opamp\n .tran 0 3m";
+  const Waveform reference = Simulate(closedLoop).Trace("V(out)");
+  for (const Solver solver : {Solver::kNormal, Solver::kAlternate}) {
+    for (const MatrixCompilerMode mode :
+         {MatrixCompilerMode::kOff, MatrixCompilerMode::kPseudoCode, MatrixCompilerMode::kObjectCode}) {
+      const Waveform out =
+          Simulate(closedLoop, {.settings = {.solver = solver, .matrixCompilerMode = mode}}).Trace("V(out)");
+      for (double time = 0.1e-3; time <= 3e-3; time += 0.1e-3) {
+        EXPECT_NEAR(out.At(time), reference.At(time), 2e-3) << static_cast<int>(solver) << static_cast<int>(mode);
+      }
+    }
+  }
 }
 
 }  // namespace
