@@ -1,18 +1,28 @@
 #include "engine/core/device_passes.h"
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 
 namespace orvane::ORVANE_PRECISION {
 namespace {
 
 // With fewer, waking a thread costs more than it saves.
 constexpr size_t kLeastInstancesPerThread = 500;
+constexpr int kMostThreads = 16;
+// Each number of threads is timed on this many passes, of which the fastest counts: the others may have been slowed by
+// something else on the machine.
+constexpr int kTrialRuns = 4;
+// The choice is made again after so many passes, since the load of the machine changes.
+constexpr int kPassesBetweenTrials = 2000;
 
 }  // namespace
 
 DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circuit.settings.spinCount) {
-  const auto enlist = [](Pass& pass, PassSlot operation, DeviceList* list, int threads) {
-    if (operation) pass.push_back({operation, list, threads});
+  const auto enlist = [&](Pass& pass, PassSlot operation, DeviceList* list, int threads) {
+    if (!operation) return;
+    pass.push_back({operation, list, threads});
+    if (threads > 1) pass.back().choice = &choices_.emplace_back(threads);
   };
   for (const auto& [type, list] : circuit.devices.Kinds()) enlist(loads_, type->serialLoad, list, 1);
 
@@ -35,40 +45,73 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
 int DevicePasses::ThreadsFor(const DeviceSet::Kind& kind) const {
   if (!kind.type->isNonlinear || !kind.type->isNonlinear(*kind.list)) return 1;
   const int useful = static_cast<int>(kind.list->InstanceCount() / kLeastInstancesPerThread);
-  return std::max(1, std::min(useful, circuit_.settings.maxThreads));
+  return std::clamp(std::min(useful, circuit_.settings.maxThreads), 1, kMostThreads);
+}
+
+// One thread, the most, and the powers of two between.
+DevicePasses::ThreadChoice::ThreadChoice(int most) {
+  for (int count = 1; count < most; count *= 2) candidates_.push_back(count);
+  candidates_.push_back(most);
+  fastest_.assign(candidates_.size(), std::numeric_limits<double>::infinity());
+}
+
+int DevicePasses::ThreadChoice::Next() {
+  if (chosen_ == 0) return candidates_[trial_];
+  if (++runs_ < kPassesBetweenTrials) return chosen_;
+  runs_ = 0;
+  trial_ = 0;
+  chosen_ = 0;
+  std::ranges::fill(fastest_, std::numeric_limits<double>::infinity());
+  return candidates_[trial_];
+}
+
+void DevicePasses::ThreadChoice::Record(double seconds) {
+  fastest_[trial_] = std::min(fastest_[trial_], seconds);
+  if (++runs_ < kTrialRuns) return;
+  runs_ = 0;
+  if (++trial_ < candidates_.size()) return;
+  chosen_ = candidates_[std::ranges::min_element(fastest_) - fastest_.begin()];
 }
 
 PassFindings DevicePasses::Run(const Pass& pass, Real stepLimit) {
   alone_.rhs = circuit_.rhs.data();
   alone_.findings = {.stepLimit = stepLimit};
   for (const Task& task : pass) {
-    if (task.threads > 1) {
-      RunShared(task);
+    const int threads = task.choice ? task.choice->Next() : 1;
+    if (task.choice && !task.choice->Settled()) {
+      const auto start = std::chrono::steady_clock::now();
+      RunTask(task, threads);
+      task.choice->Record(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     } else {
-      alone_.end = task.list->InstanceCount();
-      task.operation(*task.list, circuit_, alone_);
+      RunTask(task, threads);
     }
   }
   return alone_.findings;
 }
 
-void DevicePasses::RunShared(const Task& task) {
+void DevicePasses::RunTask(const Task& task, int threads) {
+  if (threads > 1) return RunShared(task, threads);
+  alone_.end = task.list->InstanceCount();
+  task.operation(*task.list, circuit_, alone_);
+}
+
+void DevicePasses::RunShared(const Task& task, int threads) {
   const size_t count = task.list->InstanceCount();
-  team_.Run(task.threads, [&](int thread) {
+  team_.Run(threads, [&](int thread) {
     workers_[thread] = {
-        .first = count * thread / task.threads,
-        .end = count * (thread + 1) / task.threads,
+        .first = count * thread / threads,
+        .end = count * (thread + 1) / threads,
         .rhs = alone_.rhs,
         .batch = thread == 0 ? nullptr : &batches_[thread],  // The first share's stamps come first anyway.
         .findings = {.stepLimit = alone_.findings.stepLimit},
     };
     task.operation(*task.list, circuit_, workers_[thread]);
   });
-  for (int thread = 0; thread < task.threads; ++thread) alone_.findings.Merge(workers_[thread].findings);
+  for (int thread = 0; thread < threads; ++thread) alone_.findings.Merge(workers_[thread].findings);
 
   if (std::ranges::all_of(batches_, &StampBatch::IsEmpty)) return;
-  team_.Run(task.threads, [&](int thread) {
-    for (int lane = thread; lane < StampBatch::kLanes; lane += task.threads) {
+  team_.Run(threads, [&](int thread) {
+    for (int lane = thread; lane < StampBatch::kLanes; lane += threads) {
       for (StampBatch& batch : batches_) batch.Flush(lane);
     }
   });

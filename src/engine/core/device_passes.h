@@ -1,6 +1,7 @@
 // Runs the operations of the devices that are repeated at every iteration or time point, on one thread or on several.
 #pragma once
 
+#include <deque>
 #include <vector>
 
 #include "engine/core/sim_circuit.h"
@@ -9,7 +10,7 @@
 namespace orvane::ORVANE_PRECISION {
 
 // The threads take consecutive shares of a kind's instances, and their stamps are added in that order, so a pass gives
-// the same bits on any number of threads.
+// the same bits on any number of threads. How many share a kind is settled by timing its first passes.
 class DevicePasses {
  public:
   // The circuit has been set up.
@@ -25,16 +26,35 @@ class DevicePasses {
   }
 
  private:
+  // Tries each number of threads on a few passes, and then keeps the fastest for a while.
+  class ThreadChoice {
+   public:
+    explicit ThreadChoice(int most);
+    // The number for the next pass, which is timed unless the choice is settled.
+    int Next();
+    bool Settled() const { return chosen_ != 0; }
+    void Record(double seconds);
+
+   private:
+    std::vector<int> candidates_;
+    std::vector<double> fastest_;
+    size_t trial_ = 0;
+    int runs_ = 0;
+    int chosen_ = 0;
+  };
+
   struct Task {
     PassSlot operation;
     DeviceList* list;
-    int threads;
+    int threads;  // The most that may share it.
+    ThreadChoice* choice = nullptr;
   };
   using Pass = std::vector<Task>;
 
   int ThreadsFor(const DeviceSet::Kind& kind) const;
   PassFindings Run(const Pass& pass, Real stepLimit = kInfinity);
-  void RunShared(const Task& task);
+  void RunTask(const Task& task, int threads);
+  void RunShared(const Task& task, int threads);
 
   SimCircuit& circuit_;
   Pass fixedLoads_;
@@ -42,6 +62,7 @@ class DevicePasses {
   Pass convergenceTests_;
   Pass truncations_;
   std::vector<DeviceSet::Kind> accepting_;
+  std::deque<ThreadChoice> choices_;  // One for each task that may be shared.
 
   WorkerThreadRecord alone_;
   std::vector<WorkerThreadRecord> workers_;

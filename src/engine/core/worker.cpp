@@ -1,21 +1,20 @@
 #include "engine/core/worker.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace orvane::ORVANE_PRECISION {
 
-void StampBatch::Append(Real& target, Real value) {
-  constexpr std::uintptr_t kStripeBytes = 1024;  // Whole cache lines, so that no two lanes share one.
-  lanes_[reinterpret_cast<std::uintptr_t>(&target) / kStripeBytes % kLanes].push_back({&target, value});
-}
+void StampBatch::Grow(Lane& lane) { lane.entries.resize(std::max<size_t>(64, 2 * lane.entries.size())); }
 
 void StampBatch::Flush(int lane) {
-  for (const Entry& entry : lanes_[lane]) *entry.target += entry.value;
-  lanes_[lane].clear();
+  Lane& entries = lanes_[lane];
+  for (size_t i = 0; i < entries.size; ++i) *entries.entries[i].target += entries.entries[i].value;
+  entries.size = 0;
 }
 
-bool StampBatch::IsEmpty() const { return std::ranges::all_of(lanes_, &std::vector<Entry>::empty); }
+bool StampBatch::IsEmpty() const {
+  return std::ranges::all_of(lanes_, [](const Lane& lane) { return lane.size == 0; });
+}
 
 void PassFindings::Merge(const PassFindings& later) {
   if (unconverged == nullptr) unconverged = later.unconverged;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/device_records.h"
@@ -14,7 +15,13 @@ class StampBatch {
  public:
   static constexpr int kLanes = 32;
 
-  void Append(Real& target, Real value);
+  void Append(Real& target, Real value) {
+    constexpr std::uintptr_t kStripeBytes = 1024;  // Whole cache lines, so that no two lanes share one.
+    Lane& lane = lanes_[reinterpret_cast<std::uintptr_t>(&target) / kStripeBytes % kLanes];
+    if (lane.size == lane.entries.size()) [[unlikely]]
+      Grow(lane);
+    lane.entries[lane.size++] = {&target, value};
+  }
   // Adds the entries of one lane in the order of their arrival, and forgets them.
   void Flush(int lane);
   bool IsEmpty() const;
@@ -24,8 +31,15 @@ class StampBatch {
     Real* target;
     Real value;
   };
+  // The entries stay allocated, so that a pass after the first allocates nothing.
+  struct Lane {
+    std::vector<Entry> entries;
+    size_t size = 0;
+  };
 
-  std::array<std::vector<Entry>, kLanes> lanes_;
+  static void Grow(Lane& lane);
+
+  std::array<Lane, kLanes> lanes_;
 };
 
 // What the instances of a pass had to say.

@@ -21,7 +21,9 @@ std::string NormalizeCardText(std::string_view text) {
   constexpr std::pair<std::string_view, std::string_view> kTightenings[] = {
       {" )", ")"}, {"( ", "("}, {" =", "="}, {"= ", "="}};
   std::string normal = CollapseBlanks(WithoutMarkedText(text));
-  for (const auto& [loose, tight] : kTightenings) normal = ReplaceAll(normal, loose, tight);
+  for (const auto& [loose, tight] : kTightenings) {
+    if (normal.find(loose) != std::string::npos) normal = ReplaceAll(normal, loose, tight);
+  }
   return normal;
 }
 

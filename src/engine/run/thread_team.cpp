@@ -3,7 +3,7 @@
 namespace orvane {
 
 ThreadTeam::~ThreadTeam() {
-  for (Helper& helper : helpers_) Enter(helper, Phase::kDismissed);
+  for (Helper& helper : helpers_) Enter(helper, Phase::kDismissed, helper.helperAsleep);
 }
 
 void ThreadTeam::Run(int count, const std::function<void(int)>& job) {
@@ -12,23 +12,27 @@ void ThreadTeam::Run(int count, const std::function<void(int)>& job) {
     helper.thread = std::jthread(&ThreadTeam::Serve, this, std::ref(helper), static_cast<int>(helpers_.size()));
   }
   job_ = &job;
-  for (int i = 0; i < count - 1; ++i) Enter(helpers_[i], Phase::kWorking);
+  for (int i = 0; i < count - 1; ++i) Enter(helpers_[i], Phase::kWorking, helpers_[i].helperAsleep);
   std::exception_ptr failure = Attempt(0);
   for (int i = 0; i < count - 1; ++i) {
-    WaitWhile(helpers_[i], Phase::kWorking);
+    WaitWhile(helpers_[i], Phase::kWorking, helpers_[i].teamAsleep);
     if (!failure) failure = helpers_[i].failure;
   }
   if (failure) std::rethrow_exception(failure);
 }
 
-void ThreadTeam::Enter(Helper& helper, Phase phase) {
+// Both sides are sequentially consistent: either the sleeper sees the new phase, or this sees the sleeper.
+void ThreadTeam::Enter(Helper& helper, Phase phase, const std::atomic<bool>& sleeper) {
   helper.phase = phase;
-  helper.phase.notify_all();
+  if (sleeper) helper.phase.notify_all();
 }
 
-ThreadTeam::Phase ThreadTeam::WaitWhile(Helper& helper, Phase phase) const {
+ThreadTeam::Phase ThreadTeam::WaitWhile(Helper& helper, Phase phase, std::atomic<bool>& sleeper) const {
   for (int spin = 0; spin < spinCount_ && helper.phase == phase; ++spin) __builtin_ia32_pause();
+  if (helper.phase != phase) return helper.phase;
+  sleeper = true;
   helper.phase.wait(phase);
+  sleeper = false;
   return helper.phase;
 }
 
@@ -42,9 +46,9 @@ std::exception_ptr ThreadTeam::Attempt(int number) const {
 }
 
 void ThreadTeam::Serve(Helper& helper, int number) {
-  while (WaitWhile(helper, Phase::kIdle) == Phase::kWorking) {
+  while (WaitWhile(helper, Phase::kIdle, helper.helperAsleep) == Phase::kWorking) {
     helper.failure = Attempt(number);
-    Enter(helper, Phase::kIdle);
+    Enter(helper, Phase::kIdle, helper.teamAsleep);
   }
 }
 

@@ -24,12 +24,16 @@ class ThreadTeam {
 
   struct alignas(64) Helper {
     std::atomic<Phase> phase = Phase::kIdle;
+    // Whether the helper sleeps until there is work, and whether the team sleeps until the helper is done. Waking a
+    // thread costs a call of the system, which is left out while it spins.
+    std::atomic<bool> helperAsleep = false;
+    std::atomic<bool> teamAsleep = false;
     std::exception_ptr failure;
     std::jthread thread;  // Last, so that it ends before the members that it uses.
   };
 
-  static void Enter(Helper& helper, Phase phase);
-  Phase WaitWhile(Helper& helper, Phase phase) const;
+  static void Enter(Helper& helper, Phase phase, const std::atomic<bool>& sleeper);
+  Phase WaitWhile(Helper& helper, Phase phase, std::atomic<bool>& sleeper) const;
   std::exception_ptr Attempt(int number) const;
   void Serve(Helper& helper, int number);
 

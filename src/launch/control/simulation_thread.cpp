@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <future>
+#include <system_error>
 #include <thread>
 
 #include "foundation/files.h"
@@ -33,6 +34,18 @@ class SimulationThread::Run : public EngineListener, public std::enable_shared_f
     RemoveLeftovers();
     if (abandoned_) return;
     PostToWindowThread([self = shared_from_this(), result] {
+      if (!self->abandoned_) self->finished_(result);
+    });
+  }
+
+  // Delivers a failure as the end of a run that never began.
+  void Fail(std::string text) {
+    const std::scoped_lock lock(mutex_);
+    ended_ = true;
+    RemoveLeftovers();
+    PostToWindowThread([self = shared_from_this(), text = std::move(text)] {
+      RunResult result;
+      result.errorText = text;
       if (!self->abandoned_) self->finished_(result);
     });
   }
@@ -156,13 +169,20 @@ SimulationThread::SimulationThread(Simulator simulate, RunRequest request, RunWi
     : run_(std::make_shared<Run>(listener, std::move(finished))) {
   std::promise<void> end;
   const std::shared_future<void> previousEnd = std::exchange(lastRunEnd, end.get_future().share());
-  std::thread([run = run_, simulate = std::move(simulate), request = std::move(request), previousEnd,
+  auto body = [run = run_, simulate = std::move(simulate), request = std::move(request), previousEnd,
                end = std::move(end)]() mutable {
     if (previousEnd.valid()) previousEnd.wait();
     run->Simulate(simulate, request);
     end.set_value_at_thread_exit();
-  }).detach();
+  };
   ++existingCount;
+  try {
+    std::thread(std::move(body)).detach();
+  } catch (const std::system_error&) {
+    // Without a thread the run fails at once, as any run would, and the next one need not wait for it.
+    lastRunEnd = previousEnd;
+    run_->Fail("The simulation could not be started: the system has no thread to spare.");
+  }
 }
 
 SimulationThread::~SimulationThread() {

@@ -126,7 +126,7 @@ TEST_F(SchematicJobs, EveryShippedSymbolSimulatesWithItsDefaults) {
       nodes += Format(" n%d", pin);
     });
     const Status status = Simulate(text + DirectiveText(".subckt subcircuit" + nodes + "\\n.ends"));
-    const bool lacksDevice = ContainsNoCase(status.Message(), "devices are not supported");
+    const bool lacksDevice = ContainsNoCase(status.Message(), "devices are not available in this version");
     // A sample-and-hold is either sampled or clocked, so it refuses to have both of those pins wired.
     const bool wiredBoth = name == "Special/samplehold" && ContainsNoCase(status.Message(), "not both");
     EXPECT_TRUE(status || lacksDevice || wiredBoth) << name << ": " << status.Message();

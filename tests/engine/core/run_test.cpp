@@ -47,6 +47,21 @@ TEST(Run, BadRequestsEndWithAMessageThatNamesTheCulprit) {
   }
 }
 
+TEST(Run, ModelsOfALaterVersionAreNamedAndRefused) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"nmos level=4", "BSIM1"},  {"pmos level=5", "BSIM2"},    {"nmos level=8", "BSIM3"},
+      {"nmos level=49", "BSIM3"}, {"nmos level=14", "BSIM4"},   {"pmos level=54", "BSIM4"},
+      {"nmos level=9", "B3SOI"},  {"nmos level=73", "HiSIMHV"}, {"npn level=4", "VBIC"},
+      {"pnp level=9", "VBIC"},    {"npn level=504", "MEXTRAM"},
+  };
+  for (const auto& [model, kind] : cases) {
+    const char* element = std::string_view(model).find("np") == 0 ? "Q1 a a 0 m" : "M1 a a 0 0 m";
+    const SimResult result = Simulate(Format("V1 a 0 1\n %s\n .model m %s\n .op", element, model));
+    EXPECT_FALSE(result.ok) << model;
+    EXPECT_THAT(result.errorText, HasSubstr(Format("%s devices are not available in this version of Orvane", kind)));
+  }
+}
+
 TEST(Run, GivesTheSameBitsAgainAlsoAfterAFailure) {
   const Waveform first = Simulate(kLowPass + ".tran 2m").Trace("V(out)");
   EXPECT_FALSE(Simulate(kLowPass + "V2 in 0 1\n .tran 2m").ok);
@@ -64,6 +79,19 @@ TEST(Run, GivesTheSameBitsOnAnyNumberOfThreads) {
   const SimResult shared = Simulate(cards, {.settings = {.maxThreads = 3}});
   EXPECT_EQ(shared.Figure("threads"), 3);
   EXPECT_EQ(alone.Trace("V(n7)").y, shared.Trace("V(n7)").y);
+
+  // Behavioral sources that read other devices' currents and keep memories, diodes and the transitions of load steps.
+  std::string mixed = ".model d d cjo=1p\n V1 in 0 SINE(0 2 1meg)\n R0 in a0 10\n .save V(a1500) I(I1)\n";
+  for (int i = 1; i <= 1500; ++i) {
+    mixed += Format("R%d a%d a%d 10\n B%d a%d 0 I=idt(I(R%d))*1e3+ddt(V(a%d))*1p\n D%d a%d 0 d\n", i, i - 1, i, i, i, i,
+                    i, i, i);
+  }
+  mixed += "I1 a1500 0 10u step=(0,1m,2m) load\n .options stepslewrate=1k\n .tran 0 3u 0 20n step\n";
+  const SimResult mixedAlone = Simulate(mixed, {.settings = {.maxThreads = 1}});
+  const SimResult mixedShared = Simulate(mixed, {.settings = {.maxThreads = 3}});
+  EXPECT_EQ(mixedShared.Figure("threads"), 3);
+  EXPECT_EQ(mixedAlone.Trace("V(a1500)").y, mixedShared.Trace("V(a1500)").y);
+  EXPECT_EQ(mixedAlone.Trace("I(I1)").y, mixedShared.Trace("I(I1)").y);
 }
 
 TEST(Run, AlternateSolverKeepsDigitsThatTheNormalOneLoses) {

@@ -115,7 +115,7 @@ TEST(BadInput, IsNamedWithItsFileLineAndWord) {
       {"D1 a b c d\n.model d d", "Too many nodes"},
       {"M1 d g s b x n\n.model n nmos", "Only a level 9 B3SOI can have 5 nodes"},
       {"M1 d g s b n l=2\n.model n.1 nmos lmax=1", "No bin of the model \"n\""},
-      {".model n nmos level=54\nM1 d g s b n", "BSIM4 devices are not supported"},
+      {".model n nmos level=54\nM1 d g s b n", "BSIM4 devices are not available in this version of Orvane"},
       {".model n nmos level=99\nM1 d g s b n", "Unknown MOS level: 99"},
       {".model d ako:e\n.model e ako:d\nD1 a b d", "inherits from itself"},
       {"C1 a", "C1: Missing node(s)."},

@@ -4,7 +4,7 @@ namespace orvane {
 
 const DeviceKindDesc& BuildContext::Describe(DeviceKind kind) const {
   const DeviceKindDesc* description = builder->Describe(kind);
-  if (!description) FatalError("%s devices are not supported", DeviceKindName(kind));
+  if (!description) FatalError("%s devices are not available in this version of Orvane", DeviceKindName(kind));
   return *description;
 }
 

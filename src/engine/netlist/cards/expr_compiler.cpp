@@ -7,8 +7,9 @@
 namespace orvane {
 namespace {
 
-// Against definitions that would exhaust the stack, or that double in size at each level.
-constexpr int kDeepestDefinition = 2000;
+// Against definitions that would exhaust the stack, or that double in size at each level. A level takes some 700 bytes
+// of stack, and several times that in a build that checks its memory.
+constexpr int kDeepestDefinition = 1000;
 constexpr int kMostSteps = 5'000'000;
 
 using Terms = std::span<const ExprTerm>;
