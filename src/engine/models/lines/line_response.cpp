@@ -1,6 +1,9 @@
 #include "engine/models/lines/line_response.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
 #include <span>
 
 namespace orvane::ORVANE_PRECISION {
@@ -8,139 +11,121 @@ namespace {
 
 using WideComplex = std::complex<Wide>;
 
-constexpr int kMostPoles = 3;
-// Terms whose gains add up to more than this many times the response only cancel each other.
-constexpr Wide kLargestCancellation = 20;
+// The rates of a fit are spread evenly over the decades in which the responses bend, this many to a decade. With the
+// residues chosen by least squares that keeps a response of the form √s within a few parts in ten thousand.
+constexpr Wide kRatesPerDecade = 4;
+constexpr Wide kSamplesPerDecade = 12;
+// Beyond the rates, the fit is sampled this much further each way.
+constexpr Wide kSampleMargin = 30;
+// Of a response relative to its scale; a line without distortion has none but these.
+constexpr Wide kNegligibleGain = 1e-15;
+// The values at DC are met this much more closely than any sample.
+constexpr Wide kDcWeight = 1e6;
 
-// The coefficients run from the highest power down.
-WideComplex Evaluate(std::span<const Wide> polynomial, WideComplex y) {
-  WideComplex sum;
-  for (const Wide coefficient : polynomial) sum = sum * y + coefficient;
-  return sum;
-}
-
-WideComplex DistanceProduct(std::span<const WideComplex> roots, size_t from) {
-  WideComplex product = 1;
-  for (size_t i = 0; i < roots.size(); ++i) {
-    if (i != from) product *= roots[from] - roots[i];
-  }
-  return product;
-}
-
-// Of a monic polynomial, by the Durand-Kerner iteration.
-std::vector<WideComplex> Roots(std::span<const Wide> polynomial) {
-  constexpr int kIterations = 200;
-  constexpr Wide kRealTolerance = 1e-12;
-  const WideComplex seed(0.4, 0.9);
-  std::vector<WideComplex> roots{seed};
-  while (roots.size() + 1 < polynomial.size()) roots.push_back(roots.back() * seed);
-
-  bool settled = false;
-  for (int iteration = 0; !settled && iteration < kIterations; ++iteration) {
-    settled = true;
-    for (size_t i = 0; i < roots.size(); ++i) {
-      const WideComplex correction = Evaluate(polynomial, roots[i]) / DistanceProduct(roots, i);
-      roots[i] -= correction;
-      settled &= std::abs(correction) <= 1e-16L * std::abs(roots[i]);
+// Least squares by Householder reflections. `rows` holds the equations, each with its right-hand side last.
+std::vector<Wide> SolveLeastSquares(std::vector<std::vector<Wide>> rows) {
+  const size_t unknowns = rows.front().size() - 1;
+  for (size_t k = 0; k < unknowns; ++k) {
+    Wide norm = 0;
+    for (size_t i = k; i < rows.size(); ++i) norm += rows[i][k] * rows[i][k];
+    norm = std::sqrt(norm);
+    if (norm == 0) continue;
+    const Wide alpha = rows[k][k] > 0 ? -norm : norm;
+    std::vector<Wide> v(rows.size() - k);
+    for (size_t i = k; i < rows.size(); ++i) v[i - k] = rows[i][k];
+    v[0] -= alpha;
+    Wide vv = 0;
+    for (const Wide x : v) vv += x * x;
+    if (vv == 0) continue;
+    for (size_t j = k; j <= unknowns; ++j) {
+      Wide dot = 0;
+      for (size_t i = k; i < rows.size(); ++i) dot += v[i - k] * rows[i][j];
+      const Wide factor = 2 * dot / vv;
+      for (size_t i = k; i < rows.size(); ++i) rows[i][j] -= factor * v[i - k];
     }
   }
-  for (WideComplex& root : roots) {
-    if (std::abs(root.imag()) < kRealTolerance * std::abs(root)) root.imag(0);
+  std::vector<Wide> solution(unknowns);
+  for (size_t k = unknowns; k-- > 0;) {
+    Wide sum = rows[k][unknowns];
+    for (size_t j = k + 1; j < unknowns; ++j) sum -= rows[k][j] * solution[j];
+    solution[k] = rows[k][k] != 0 ? sum / rows[k][k] : 0;
   }
-  return roots;
+  return solution;
 }
 
-// What the fit of a response must meet at DC, in terms of z = s/rate: its value, and perhaps its slope.
-struct AtDc {
-  Wide value;
-  std::optional<Wide> slope;
+// A response of the rescaled frequency u = s/rate as direct + Σ gain·w/(u + w), over fixed rates w: the gains are those
+// at DC. The response is met exactly at high frequencies and at DC, there in its value and perhaps in its slope.
+struct FitTarget {
+  std::function<WideComplex(WideComplex)> value;
+  Wide direct;
+  Wide atDc;
+  std::optional<Wide> slopeAtDc;
+  // Of the error at a frequency.
+  std::function<Wide(WideComplex)> weight;
 };
 
-// The monic denominator for which the series times the denominator is a polynomial through 1/y^(poles − 1). With a
-// slope to meet, that takes the place of the last power matched.
-std::optional<std::vector<Wide>> PadeDenominator(const Series& series, const AtDc& dc, int poles) {
-  SquareMatrix system(poles);
-  std::vector<Wide> rightSide(poles);
-  for (int row = 0; row < poles; ++row) {
-    for (int j = 1; j <= poles; ++j) system(row, j - 1) = series[poles + row - j];
-    rightSide[row] = series[poles + row];
+std::vector<Wide> FitGains(const FitTarget& target, std::span<const Wide> rates) {
+  std::vector<std::vector<Wide>> rows;
+  Wide heaviest = 0;
+  const Wide from = std::log10(rates.front() / kSampleMargin);
+  const Wide to = std::log10(rates.back() * kSampleMargin);
+  const int samples = static_cast<int>(std::ceil((to - from) * kSamplesPerDecade));
+  for (int k = 0; k <= samples; ++k) {
+    const WideComplex u(0, std::pow(Wide{10}, from + (to - from) * k / samples));
+    const WideComplex wanted = target.value(u) - target.direct;
+    const Wide weight = target.weight(u);
+    heaviest = std::max(heaviest, weight);
+    std::vector<Wide> real, imaginary;
+    for (const Wide rate : rates) {
+      const WideComplex basis = weight * rate / (u + rate);
+      real.push_back(basis.real());
+      imaginary.push_back(basis.imag());
+    }
+    real.push_back(weight * wanted.real());
+    imaginary.push_back(weight * wanted.imag());
+    rows.push_back(std::move(real));
+    rows.push_back(std::move(imaginary));
   }
-  system(0, poles - 1) -= dc.value;
-  if (dc.slope && poles > 1) {
-    const int last = poles - 1;
-    for (int j = 1; j <= poles; ++j) system(last, j - 1) = j < poles ? series[poles - 1 - j] : -*dc.slope;
-    system(last, poles - 2) -= dc.value;
-    rightSide[last] = series[poles - 1];
+  const Wide dcWeight = kDcWeight * heaviest;
+  std::vector<Wide>& dc = rows.emplace_back(rates.size() + 1, dcWeight);
+  dc.back() = dcWeight * (target.atDc - target.direct);
+  if (target.slopeAtDc) {
+    // Of the rates, the slowest matter most here.
+    std::vector<Wide>& slope = rows.emplace_back();
+    for (const Wide rate : rates) slope.push_back(-dcWeight * rates.front() / rate);
+    slope.push_back(dcWeight * rates.front() * *target.slopeAtDc);
   }
-  const std::optional<SquareMatrix> inverse = system.Inverse();
-  if (!inverse) return std::nullopt;
-
-  std::vector<Wide> denominator(poles + 1);
-  denominator[0] = 1;
-  for (int j = 1; j <= poles; ++j) {
-    for (int row = 0; row < poles; ++row) denominator[j] -= (*inverse)(j - 1, row) * rightSide[row];
-  }
-  return denominator;
+  return SolveLeastSquares(std::move(rows));
 }
 
-std::optional<std::vector<LineResponse::Term>> FitPoles(const Series& series, const AtDc& dc, int poles) {
-  const auto denominator = PadeDenominator(series, dc, poles);
-  if (!denominator) return std::nullopt;
-  std::vector<Wide> numerator(poles + 1);
-  for (int n = 0; n <= poles; ++n) {
-    for (int j = 0; j <= n; ++j) numerator[n] += (*denominator)[j] * series[n - j];
-  }
-
-  const std::vector<WideComplex> roots = Roots(*denominator);
-  std::vector<LineResponse::Term> terms;
-  Wide gains = 0;
-  for (size_t i = 0; i < roots.size(); ++i) {
-    if (!(roots[i].real() < 0)) return std::nullopt;
-    terms.push_back({roots[i], Evaluate(numerator, roots[i]) / DistanceProduct(roots, i)});
-    gains += std::abs(terms.back().residue) / -roots[i].real();
-  }
-  const Wide size = std::max({std::abs(series[0]), std::abs(series[1]), std::abs(dc.value)});
-  if (!(gains <= kLargestCancellation * size)) return std::nullopt;
-  return terms;
+Wide SlopeOfGains(std::span<const Wide> gains, std::span<const Wide> rates) {
+  Wide slope = 0;
+  for (size_t k = 0; k < gains.size(); ++k) slope -= gains[k] / rates[k];
+  return slope;
 }
 
-// `series` is in powers of rate/s. With fewer poles, fewer of its powers are matched, and a slope at DC is kept only
-// while there are two poles or more.
-LineResponse PadeApproximate(const Series& series, Wide dcValue, Wide rate, std::optional<Wide> dcSlope = {}) {
-  std::optional<std::vector<LineResponse::Term>> terms;
-  const AtDc dc = {dcValue, dcSlope ? std::optional(*dcSlope * rate) : std::nullopt};
-  for (int poles = kMostPoles; poles > 0 && !terms; --poles) terms = FitPoles(series, dc, poles);
-  if (!terms) {
-    terms.emplace();
-    if (dcValue != series[0]) terms->push_back({-1, dcValue - series[0]});
+// Scales a fit in u back to s, as `scale` times it.
+LineResponse ResponseOf(Wide direct, std::span<const Wide> gains, std::span<const Wide> rates, Wide rate, Wide scale) {
+  LineResponse response{scale * direct};
+  for (size_t k = 0; k < gains.size(); ++k) {
+    if (std::abs(gains[k]) > kNegligibleGain)
+      response.terms.push_back({-rates[k] * rate, scale * gains[k] * rates[k] * rate});
   }
-  for (auto& [pole, residue] : *terms) {
-    pole *= rate;
-    residue *= rate;
-  }
-  return {series[0], *terms};
-}
-
-// exp(−s·delay·(√f − 1)), what remains of a wave's propagation when its delay is taken out. Both it and f, the square
-// of the wave's slowness relative to that without loss, are series in rate/s.
-Series PropagationSeries(const Series& f, Wide delay, Wide rate) {
-  const Series slowness = SeriesPower(f, 0.5);
-  Series exponent{};
-  for (size_t k = 0; k + 1 < exponent.size(); ++k) exponent[k] = -delay * rate * slowness[k + 1];
-  return SeriesExp(exponent);
-}
-
-// d/ds at DC.
-Wide SlopeAtDc(const LineResponse& response) {
-  WideComplex slope = 0;
-  for (const auto& [pole, residue] : response.terms) slope -= residue / (pole * pole);
-  return slope.real();
+  return response;
 }
 
 WideComplex ValueAt(const LineResponse& response, WideComplex s) {
   WideComplex value = response.direct;
   for (const auto& [pole, residue] : response.terms) value += residue / (s - pole);
   return value;
+}
+
+// e^z − 1, by its series where the difference would cancel.
+WideComplex ExpMinusOne(WideComplex z) {
+  if (std::abs(z) > 1e-2L) return std::exp(z) - Wide{1};
+  WideComplex sum = 0;
+  for (int n = 8; n >= 1; --n) sum = (Wide{1} + z * sum) / Wide(n);
+  return z * sum;
 }
 
 }  // namespace
@@ -161,20 +146,60 @@ LineWave LosslessWave(const LineConstants& line, Real length) {
 }
 
 LineWave FitLossyWave(const LineConstants& line, Real length) {
-  const Wide rate = std::max(line.r / line.l, line.g / line.c);
-  const Series series{1, line.r / line.l / rate};
-  const Series shunt{1, line.g / line.c / rate};
   LineWave wave = LosslessWave(line, length);
-  wave.admittance =
-      wave.admittance * PadeApproximate(MultiplyPolynomials(SeriesPower(shunt, 0.5), SeriesPower(series, -0.5)),
-                                        std::sqrt(shunt[1] / series[1]), rate);
-  // Without leakage the admittance vanishes at DC and the propagation tends to 1, both as √s, which no poles follow.
-  // The resistance that the line shows at DC then comes from their slopes there: with its delay, 1 − propagation
-  // must grow as R·length·admittance does.
-  std::optional<Wide> propagationSlope;
-  if (line.g == 0) propagationSlope = wave.delay - line.r * length * SlopeAtDc(wave.admittance);
-  wave.propagation = PadeApproximate(PropagationSeries(MultiplyPolynomials(series, shunt), wave.delay, rate),
-                                     std::exp(-std::sqrt(line.r * line.g) * length), rate, propagationSlope);
+  // In terms of u = s/rate: a and b are the rates of the series and shunt losses, and t is the delay.
+  const Wide rate = std::max(line.r / line.l, line.g / line.c);
+  const Wide a = line.r / line.l / rate;
+  const Wide b = line.g / line.c / rate;
+  const Wide t = wave.delay * rate;
+
+  // Without leakage the responses bend as √u from u = 0 up: toward DC the fit must reach far enough that what it
+  // misses there is lost beside the line's resistance, and the propagation bends down to about 1/t², where the wave
+  // has diffused along the whole line. Upward the propagation of a long lossy line bends until about t.
+  Wide slowest = 1e-6L * std::min<Wide>(1, 1 / (t * t));
+  if (b > 0) slowest = std::min(slowest, std::max(b / 100, slowest / 1000));
+  const Wide fastest = 100 * std::max<Wide>(1, t);
+  const int count = static_cast<int>(std::ceil(std::log10(fastest / slowest) * kRatesPerDecade)) + 1;
+  std::vector<Wide> admittanceRates;
+  std::vector<Wide> propagationRates;
+  for (int k = 0; k < count; ++k) {
+    // The rates of the two responses interleave, so that their product has only simple poles.
+    const Wide decades = std::log10(fastest / slowest) / (count - 1);
+    admittanceRates.push_back(slowest * std::pow(Wide{10}, decades * k));
+    propagationRates.push_back(slowest * std::pow(Wide{10}, decades * (k + 0.5L)));
+  }
+
+  // The admittance relative to that without loss.
+  const auto admittance = [=](WideComplex u) { return std::sqrt((u + b) / (u + a)); };
+  const FitTarget admittanceTarget = {
+      .value = admittance, .direct = 1, .atDc = std::sqrt(b / a), .weight = [=](WideComplex u) {
+        return 1 / std::abs(admittance(u));
+      }};
+  const std::vector<Wide> admittanceGains = FitGains(admittanceTarget, admittanceRates);
+
+  // 1 − the propagation with the delay taken out, exp(−t·(√((u + a)(u + b)) − u)).
+  const auto loss = [=](WideComplex u) {
+    const WideComplex root = std::sqrt((u + a) * (u + b));
+    const WideComplex exponent = -t * ((a + b) * u + a * b) / (root + u);
+    return -ExpMinusOne(exponent);
+  };
+  // Without leakage the line's resistance at DC lies only in the slopes there: with its delay, 1 − propagation must
+  // grow as R·length·admittance does.
+  std::optional<Wide> lossSlope;
+  if (b == 0) lossSlope = t * (a * SlopeOfGains(admittanceGains, admittanceRates) - 1);
+  const FitTarget lossTarget = {.value = loss,
+                                .direct = -std::expm1(-t * (a + b) / 2),
+                                .atDc = -std::expm1(-t * std::sqrt(a * b)),
+                                .slopeAtDc = lossSlope,
+                                .weight = [=](WideComplex u) {
+                                  const WideComplex value = loss(u);
+                                  return 1 / std::min(std::abs(value), std::abs(Wide{1} - value) + 1e-3L);
+                                }};
+  const std::vector<Wide> lossGains = FitGains(lossTarget, propagationRates);
+
+  wave.admittance = ResponseOf(1, admittanceGains, admittanceRates, rate, wave.admittance.direct);
+  wave.propagation = ResponseOf(lossTarget.direct, lossGains, propagationRates, rate, -1);
+  wave.propagation.direct += 1;
   return wave;
 }
 

@@ -1,4 +1,4 @@
-// The TXL line: one lossy conductor over ground, with its responses fitted by three poles each.
+// The TXL line: one lossy conductor over ground, with its responses fitted by sums of poles.
 #include "engine/models/lines/lumped_network.h"
 #include "engine/models/lines/modal_line.h"
 
