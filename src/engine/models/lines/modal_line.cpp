@@ -48,10 +48,24 @@ void LineMode::LookBack(Real now) {
   }
 }
 
+// The delayed inputs have corners where the samples of the history arrive, which the transfers must follow.
 void LineMode::BeginStep(Real now) {
   LookBack(now);
-  for (auto* convolution : {&admittance_, &voltageTransfer_, &currentTransfer_})
-    convolution->SetStep(now - history_.back().time);
+  const Real start = history_.back().time;
+  admittance_.BeginStep({}, now - start);
+  voltageStretches_.clear();
+  currentStretches_.clear();
+  Real corner = start;
+  for (auto sample = std::ranges::upper_bound(history_, start - delay_, {}, &Sample::time);
+       sample != history_.end() && sample->time + delay_ < now; ++sample) {
+    const Real length = sample->time + delay_ - corner;
+    const auto& [near, far] = sample->state;
+    voltageStretches_.push_back({length, {near.voltage, far.voltage}});
+    currentStretches_.push_back({length, {near.current, far.current}});
+    corner = sample->time + delay_;
+  }
+  voltageTransfer_.BeginStep(voltageStretches_, now - corner);
+  currentTransfer_.BeginStep(currentStretches_, now - corner);
   for (const int end : {0, 1}) {
     const int other = OtherPort(end);
     sources_[end] = voltageTransfer_.Memory(other) + voltageTransfer_.Gain() * delayed_[other].voltage +

@@ -46,6 +46,8 @@ class LineMode {
   AtBothEnds<ElementStamp> otherCurrent_;
 
   std::deque<Sample> history_;
+  std::vector<RecursiveConvolution::Stretch> voltageStretches_;
+  std::vector<RecursiveConvolution::Stretch> currentStretches_;
   // The state one delay ago. When that lies within the present step, it is this plus a share of the one being solved
   // for.
   LineState delayed_;

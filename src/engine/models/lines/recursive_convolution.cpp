@@ -18,8 +18,24 @@ RecursiveConvolution::RecursiveConvolution(const LineResponse& response) : direc
 }
 
 void RecursiveConvolution::Settle(int end, Real input) {
-  inputs_[end] = input;
-  for (Term& term : terms_) term.states[end] = -input * term.residue / term.pole;
+  inputs_[end] = lastCornerInputs_[end] = input;
+  for (Term& term : terms_) term.states[end] = term.atLastCorner[end] = -input * term.residue / term.pole;
+}
+
+void RecursiveConvolution::BeginStep(std::span<const Stretch> stretches, Real rest) {
+  lastCornerInputs_ = inputs_;
+  for (Term& term : terms_) term.atLastCorner = term.states;
+  for (const auto& [length, inputs] : stretches) {
+    SetStep(length);
+    for (Term& term : terms_) {
+      for (const int end : {0, 1}) {
+        term.atLastCorner[end] = term.decay * term.atLastCorner[end] + term.oldWeight * lastCornerInputs_[end] +
+                                 term.newWeight * inputs[end];
+      }
+    }
+    lastCornerInputs_ = inputs;
+  }
+  SetStep(rest);
 }
 
 // The weights are exact for a ramp, so a steady input leaves the states where they are, whatever the step.
@@ -40,13 +56,15 @@ void RecursiveConvolution::SetStep(Real step) {
 
 Real RecursiveConvolution::Memory(int end) const {
   Real sum = 0;
-  for (const Term& term : terms_) sum += (term.decay * term.states[end] + term.oldWeight * inputs_[end]).real();
+  for (const Term& term : terms_)
+    sum += (term.decay * term.atLastCorner[end] + term.oldWeight * lastCornerInputs_[end]).real();
   return sum;
 }
 
 void RecursiveConvolution::Advance(int end, Real input) {
   for (Term& term : terms_) {
-    term.states[end] = term.decay * term.states[end] + term.oldWeight * inputs_[end] + term.newWeight * input;
+    term.states[end] =
+        term.decay * term.atLastCorner[end] + term.oldWeight * lastCornerInputs_[end] + term.newWeight * input;
   }
   inputs_[end] = input;
 }

@@ -71,7 +71,7 @@ TEST(Lines, LossyLinesAttenuateTheFrontAndSettleAtTheirResistance) {
 
 // The history of an LTRA line is compacted, so the stretches between its samples grow far longer than its responses
 // take to bend. Those of TXL and CPL lines know the line's resistance at DC only through their slopes there, and keep
-// in their slowest terms a little of what a step that straddles the front misses.
+// in their slowest terms whatever the steps miss.
 TEST(Lines, ALossyLineSettlesAtItsResistanceAfterALongRun) {
   const struct {
     const char* line;
@@ -82,10 +82,10 @@ TEST(Lines, ALossyLineSettlesAtItsResistanceAfterALongRun) {
       {"O1 a 0 b 0 m\n .model m ltra r=%g l=250n c=100p len=1", 10, "20u", 1e-3},
       {"O1 a 0 b 0 m\n .model m ltra r=%g l=250n c=100p len=1", 100, "2u", 1e-3},
       {"O1 a 0 b 0 m\n .model m ltra r=%g l=250n c=100p len=1", 300, "2u", 1e-3},
-      {"Y1 a 0 b 0 m\n .model m txl r=%g l=250n c=100p length=1", 10, "20u", 2e-3},
-      {"Y1 a 0 b 0 m\n .model m txl r=%g l=250n c=100p length=1", 100, "2u", 3e-3},
-      {"Y1 a 0 b 0 m\n .model m txl r=%g l=250n c=100p length=1", 1000, "2u", 5e-3},
-      {"P1 a 0 b 0 m\n .model m cpl r=%g l=250n c=100p length=1", 100, "2u", 3e-3},
+      {"Y1 a 0 b 0 m\n .model m txl r=%g l=250n c=100p length=1", 10, "20u", 1e-3},
+      {"Y1 a 0 b 0 m\n .model m txl r=%g l=250n c=100p length=1", 100, "2u", 2e-3},
+      {"Y1 a 0 b 0 m\n .model m txl r=%g l=250n c=100p length=1", 1000, "2u", 1e-3},
+      {"P1 a 0 b 0 m\n .model m cpl r=%g l=250n c=100p length=1", 100, "2u", 2e-3},
   };
   for (const auto& [form, r, stop, tolerance] : lines) {
     const std::string line = Format(form, r);
@@ -121,8 +121,9 @@ TEST(Lines, AHeavilyLossyLineFollowsTheExactOne) {
       EXPECT_LT(LargestDeviation(far, exact, 300e-9), 0.005);
       EXPECT_LT(far.Max(), exact.Max() + 0.002 * final);
       EXPECT_NEAR(far.y.back(), final, 1e-3 * final);
-      // A step ten times as long leaves the front in the middle of one, and so a little of it in the slowest terms.
-      EXPECT_NEAR(Drive(line, kStep, 50, ".tran 0 300n 0 1n").Trace("V(b)").y.back(), final, 5e-3 * final);
+      // Steps that straddle the fronts as they arrive.
+      for (const char* steps : {".tran 0 300n 0 1n", ".tran 0 300n 0 2n"})
+        EXPECT_NEAR(Drive(line, kStep, 50, steps).Trace("V(b)").y.back(), final, 3e-3 * final) << steps;
     }
   }
 }
