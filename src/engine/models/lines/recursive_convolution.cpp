@@ -1,70 +1,89 @@
 #include "engine/models/lines/recursive_convolution.h"
 
+#include <cassert>
+
 namespace orvane::ORVANE_PRECISION {
 namespace {
 
 // (e^z − 1 − z)/z², by its series where the difference would cancel.
-Complex ExpRemainder(Complex z) {
-  if (std::norm(z) > 1e-4) return (std::exp(z) - Real{1} - z) / (z * z);
-  Complex sum = 0;
-  for (int n = 8; n >= 2; --n) sum = (Real{1} + z * sum) / static_cast<Real>(n);
+Real ExpRemainder(Real z) {
+  if (std::abs(z) > 1e-2) return (std::exp(z) - 1 - z) / (z * z);
+  Real sum = 0;
+  for (int n = 8; n >= 2; --n) sum = (1 + z * sum) / n;
   return sum;
 }
 
 }  // namespace
 
 RecursiveConvolution::RecursiveConvolution(const LineResponse& response) : direct_(static_cast<Real>(response.direct)) {
-  for (const auto& [pole, residue] : response.terms) terms_.push_back({Complex(pole), Complex(residue)});
+  for (const auto& [pole, residue] : response.terms) {
+    assert(pole.imag() == 0);
+    poles_.push_back(static_cast<Real>(pole.real()));
+    residues_.push_back(static_cast<Real>(residue.real()));
+  }
+  for (const int end : {0, 1}) states_[end] = atLastCorner_[end] = std::vector<Real>(poles_.size());
+  WeightsOf(0);
 }
 
 void RecursiveConvolution::Settle(int end, Real input) {
   inputs_[end] = lastCornerInputs_[end] = input;
-  for (Term& term : terms_) term.states[end] = term.atLastCorner[end] = -input * term.residue / term.pole;
+  for (size_t k = 0; k < poles_.size(); ++k)
+    states_[end][k] = atLastCorner_[end][k] = -input * residues_[k] / poles_[k];
+}
+
+// The weights are exact for a ramp, so a steady input leaves the states where they are, whatever the step.
+const RecursiveConvolution::Weights& RecursiveConvolution::WeightsOf(Real step) {
+  for (const Weights& weights : cache_) {
+    if (weights.step == step) return weights;
+  }
+  Weights& weights = cache_[older_];
+  older_ = 1 - older_;
+  weights.step = step;
+  weights.gain = direct_;
+  weights.decay.resize(poles_.size());
+  weights.oldWeight.resize(poles_.size());
+  weights.newWeight.resize(poles_.size());
+  for (size_t k = 0; k < poles_.size(); ++k) {
+    const Real z = poles_[k] * step;
+    const Real remainder = ExpRemainder(z);
+    const Real meanDecay = 1 + z * remainder;
+    weights.decay[k] = 1 + z * meanDecay;
+    weights.newWeight[k] = residues_[k] * step * remainder;
+    weights.oldWeight[k] = residues_[k] * step * meanDecay - weights.newWeight[k];
+    weights.gain += weights.newWeight[k];
+  }
+  return weights;
+}
+
+void RecursiveConvolution::Carry(const Weights& weights, const std::array<Real, 2>& inputs) {
+  for (const int end : {0, 1}) {
+    std::vector<Real>& states = atLastCorner_[end];
+    for (size_t k = 0; k < poles_.size(); ++k) {
+      states[k] = weights.decay[k] * states[k] + weights.oldWeight[k] * lastCornerInputs_[end] +
+                  weights.newWeight[k] * inputs[end];
+    }
+  }
+  lastCornerInputs_ = inputs;
 }
 
 void RecursiveConvolution::BeginStep(std::span<const Stretch> stretches, Real rest) {
   lastCornerInputs_ = inputs_;
-  for (Term& term : terms_) term.atLastCorner = term.states;
-  for (const auto& [length, inputs] : stretches) {
-    SetStep(length);
-    for (Term& term : terms_) {
-      for (const int end : {0, 1}) {
-        term.atLastCorner[end] = term.decay * term.atLastCorner[end] + term.oldWeight * lastCornerInputs_[end] +
-                                 term.newWeight * inputs[end];
-      }
-    }
-    lastCornerInputs_ = inputs;
-  }
-  SetStep(rest);
-}
-
-// The weights are exact for a ramp, so a steady input leaves the states where they are, whatever the step.
-void RecursiveConvolution::SetStep(Real step) {
-  if (step == step_) return;
-  step_ = step;
-  gain_ = direct_;
-  for (Term& term : terms_) {
-    const Complex z = term.pole * step;
-    const Complex remainder = ExpRemainder(z);
-    const Complex meanDecay = Real{1} + z * remainder;
-    term.decay = Real{1} + z * meanDecay;
-    term.newWeight = term.residue * step * remainder;
-    term.oldWeight = term.residue * step * meanDecay - term.newWeight;
-    gain_ += term.newWeight.real();
-  }
+  atLastCorner_ = states_;
+  for (const auto& [length, inputs] : stretches) Carry(WeightsOf(length), inputs);
+  weights_ = &WeightsOf(rest);
 }
 
 Real RecursiveConvolution::Memory(int end) const {
   Real sum = 0;
-  for (const Term& term : terms_)
-    sum += (term.decay * term.atLastCorner[end] + term.oldWeight * lastCornerInputs_[end]).real();
+  for (size_t k = 0; k < poles_.size(); ++k)
+    sum += weights_->decay[k] * atLastCorner_[end][k] + weights_->oldWeight[k] * lastCornerInputs_[end];
   return sum;
 }
 
 void RecursiveConvolution::Advance(int end, Real input) {
-  for (Term& term : terms_) {
-    term.states[end] =
-        term.decay * term.atLastCorner[end] + term.oldWeight * lastCornerInputs_[end] + term.newWeight * input;
+  for (size_t k = 0; k < poles_.size(); ++k) {
+    states_[end][k] = weights_->decay[k] * atLastCorner_[end][k] + weights_->oldWeight[k] * lastCornerInputs_[end] +
+                      weights_->newWeight[k] * input;
   }
   inputs_[end] = input;
 }

@@ -1,4 +1,4 @@
-// Convolves with a response of a few poles, at a cost that does not grow with the past.
+// Convolves with a response of real poles, at a cost that does not grow with the past.
 #pragma once
 
 #include <array>
@@ -19,6 +19,7 @@ class RecursiveConvolution {
     std::array<Real, 2> inputs;
   };
 
+  // The poles must be real.
   explicit RecursiveConvolution(const LineResponse& response);
 
   // As if the input had always had this value.
@@ -27,28 +28,34 @@ class RecursiveConvolution {
   // the last of them.
   void BeginStep(std::span<const Stretch> stretches, Real rest);
   // The output at the end of the step is Memory() + Gain()·input.
-  Real Gain() const { return gain_; }
+  Real Gain() const { return weights_->gain; }
   Real Memory(int end) const;
   // Ends the step.
   void Advance(int end, Real input);
 
  private:
-  struct Term {
-    Complex pole;
-    Complex residue;
-    Complex decay;  // These three are of the present step.
-    Complex oldWeight;
-    Complex newWeight;
-    std::array<Complex, 2> states;
-    std::array<Complex, 2> atLastCorner;  // Of the present step.
+  // Of the terms, over a stretch of one length.
+  struct Weights {
+    Real step = -1;
+    Real gain = 0;
+    std::vector<Real> decay;
+    std::vector<Real> oldWeight;
+    std::vector<Real> newWeight;
   };
 
-  void SetStep(Real step);
+  // Steps and stretches mostly alternate between two lengths, so the weights of both are kept.
+  const Weights& WeightsOf(Real step);
+  // From one corner to the next.
+  void Carry(const Weights& weights, const std::array<Real, 2>& inputs);
 
   Real direct_;
-  std::vector<Term> terms_;
-  Real step_ = 0;
-  Real gain_ = 0;
+  std::vector<Real> poles_;
+  std::vector<Real> residues_;
+  std::array<Weights, 2> cache_;
+  int older_ = 0;
+  const Weights* weights_ = &cache_[0];
+  std::array<std::vector<Real>, 2> states_;
+  std::array<std::vector<Real>, 2> atLastCorner_;  // Of the present step.
   std::array<Real, 2> inputs_{};
   std::array<Real, 2> lastCornerInputs_{};
 };
