@@ -13,12 +13,14 @@ using WideComplex = std::complex<Wide>;
 
 // The rates of a fit are spread evenly over the decades in which the responses bend, this many to a decade. With the
 // residues chosen by least squares that keeps a response of the form √s within a few parts in ten thousand.
-constexpr Wide kRatesPerDecade = 4;
+constexpr Wide kRatesPerDecade = 3;
 constexpr Wide kSamplesPerDecade = 12;
 // Beyond the rates, the fit is sampled this much further each way.
 constexpr Wide kSampleMargin = 30;
 // Of a response relative to its scale; a line without distortion has none but these.
 constexpr Wide kNegligibleGain = 1e-15;
+// Below this, what remains of a wave is fitted to within a share of this rather than of itself.
+constexpr Wide kLeastPropagation = 1e-3;
 // The values at DC are met this much more closely than any sample.
 constexpr Wide kDcWeight = 1e6;
 
@@ -114,12 +116,6 @@ LineResponse ResponseOf(Wide direct, std::span<const Wide> gains, std::span<cons
   return response;
 }
 
-WideComplex ValueAt(const LineResponse& response, WideComplex s) {
-  WideComplex value = response.direct;
-  for (const auto& [pole, residue] : response.terms) value += residue / (s - pole);
-  return value;
-}
-
 // e^z − 1, by its series where the difference would cancel.
 WideComplex ExpMinusOne(WideComplex z) {
   if (std::abs(z) > 1e-2L) return std::exp(z) - Wide{1};
@@ -134,15 +130,9 @@ bool LineResponse::HasComplexPair() const {
   return std::ranges::any_of(terms, [](const Term& term) { return term.pole.imag() != 0; });
 }
 
-LineResponse operator*(const LineResponse& a, const LineResponse& b) {
-  LineResponse product{a.direct * b.direct};
-  for (const auto& [pole, residue] : a.terms) product.terms.push_back({pole, residue * ValueAt(b, pole)});
-  for (const auto& [pole, residue] : b.terms) product.terms.push_back({pole, residue * ValueAt(a, pole)});
-  return product;
-}
-
 LineWave LosslessWave(const LineConstants& line, Real length) {
-  return {static_cast<Real>(std::sqrt(line.l * line.c) * length), {std::sqrt(line.c / line.l)}, {1}};
+  const Wide admittance = std::sqrt(line.c / line.l);
+  return {static_cast<Real>(std::sqrt(line.l * line.c) * length), {admittance}, {1}, {admittance}};
 }
 
 LineWave FitLossyWave(const LineConstants& line, Real length) {
@@ -158,16 +148,10 @@ LineWave FitLossyWave(const LineConstants& line, Real length) {
   // has diffused along the whole line. Upward the propagation of a long lossy line bends until about t.
   Wide slowest = 1e-6L * std::min<Wide>(1, 1 / (t * t));
   if (b > 0) slowest = std::min(slowest, std::max(b / 100, slowest / 1000));
-  const Wide fastest = 100 * std::max<Wide>(1, t);
+  const Wide fastest = 20 * std::max<Wide>(1, t);
   const int count = static_cast<int>(std::ceil(std::log10(fastest / slowest) * kRatesPerDecade)) + 1;
-  std::vector<Wide> admittanceRates;
-  std::vector<Wide> propagationRates;
-  for (int k = 0; k < count; ++k) {
-    // The rates of the two responses interleave, so that their product has only simple poles.
-    const Wide decades = std::log10(fastest / slowest) / (count - 1);
-    admittanceRates.push_back(slowest * std::pow(Wide{10}, decades * k));
-    propagationRates.push_back(slowest * std::pow(Wide{10}, decades * (k + 0.5L)));
-  }
+  std::vector<Wide> rates;
+  for (int k = 0; k < count; ++k) rates.push_back(slowest * std::pow(fastest / slowest, Wide(k) / (count - 1)));
 
   // The admittance relative to that without loss.
   const auto admittance = [=](WideComplex u) { return std::sqrt((u + b) / (u + a)); };
@@ -175,7 +159,7 @@ LineWave FitLossyWave(const LineConstants& line, Real length) {
       .value = admittance, .direct = 1, .atDc = std::sqrt(b / a), .weight = [=](WideComplex u) {
         return 1 / std::abs(admittance(u));
       }};
-  const std::vector<Wide> admittanceGains = FitGains(admittanceTarget, admittanceRates);
+  const std::vector<Wide> admittanceGains = FitGains(admittanceTarget, rates);
 
   // 1 − the propagation with the delay taken out, exp(−t·(√((u + a)(u + b)) − u)).
   const auto loss = [=](WideComplex u) {
@@ -186,20 +170,35 @@ LineWave FitLossyWave(const LineConstants& line, Real length) {
   // Without leakage the line's resistance at DC lies only in the slopes there: with its delay, 1 − propagation must
   // grow as R·length·admittance does.
   std::optional<Wide> lossSlope;
-  if (b == 0) lossSlope = t * (a * SlopeOfGains(admittanceGains, admittanceRates) - 1);
+  const Wide admittanceSlope = SlopeOfGains(admittanceGains, rates);
+  if (b == 0) lossSlope = t * (a * admittanceSlope - 1);
   const FitTarget lossTarget = {.value = loss,
                                 .direct = -std::expm1(-t * (a + b) / 2),
                                 .atDc = -std::expm1(-t * std::sqrt(a * b)),
                                 .slopeAtDc = lossSlope,
                                 .weight = [=](WideComplex u) {
                                   const WideComplex value = loss(u);
-                                  return 1 / std::min(std::abs(value), std::abs(Wide{1} - value) + 1e-3L);
+                                  return 1 / std::min(std::abs(value), std::abs(Wide{1} - value) + kLeastPropagation);
                                 }};
-  const std::vector<Wide> lossGains = FitGains(lossTarget, propagationRates);
+  const std::vector<Wide> lossGains = FitGains(lossTarget, rates);
 
-  wave.admittance = ResponseOf(1, admittanceGains, admittanceRates, rate, wave.admittance.direct);
-  wave.propagation = ResponseOf(lossTarget.direct, lossGains, propagationRates, rate, -1);
+  // The product, fitted by itself so that it needs no more poles; without leakage it must still meet the slopes at
+  // DC that the admittance and propagation give it.
+  const auto transfer = [=](WideComplex u) { return admittance(u) * (Wide{1} - loss(u)); };
+  const FitTarget transferTarget = {.value = transfer,
+                                    .direct = 1 - lossTarget.direct,
+                                    .atDc = admittanceTarget.atDc * (1 - lossTarget.atDc),
+                                    .slopeAtDc = b == 0 ? std::optional(admittanceSlope) : std::nullopt,
+                                    .weight = [=](WideComplex u) {
+                                      return 1 / (std::abs(transfer(u)) + kLeastPropagation * std::abs(admittance(u)));
+                                    }};
+  const std::vector<Wide> transferGains = FitGains(transferTarget, rates);
+
+  const Wide lossless = wave.admittance.direct;
+  wave.admittance = ResponseOf(1, admittanceGains, rates, rate, lossless);
+  wave.propagation = ResponseOf(lossTarget.direct, lossGains, rates, rate, -1);
   wave.propagation.direct += 1;
+  wave.transfer = ResponseOf(transferTarget.direct, transferGains, rates, rate, lossless);
   return wave;
 }
 

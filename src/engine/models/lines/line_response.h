@@ -21,13 +21,12 @@ struct LineResponse {
   std::vector<Term> terms;
 };
 
-LineResponse operator*(const LineResponse& a, const LineResponse& b);
-
 // One wave on a line: that of a single conductor, or one mode of several.
 struct LineWave {
   Real delay = 0;
   LineResponse admittance;
   LineResponse propagation;  // With the delay taken out.
+  LineResponse transfer;     // Their product, which the voltage at the other end meets.
 };
 
 // Per unit of length.

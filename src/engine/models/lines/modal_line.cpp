@@ -24,7 +24,7 @@ LineMode::LineMode(SimCircuit& circuit, const LineWave& wave, AtBothEnds<Equatio
       voltages_(voltages),
       currents_(currents),
       admittance_(wave.admittance),
-      voltageTransfer_(wave.admittance * wave.propagation),
+      voltageTransfer_(wave.transfer),
       currentTransfer_(wave.propagation) {
   for (const int end : {0, 1}) {
     ownVoltage_[end].Bind(circuit, currents[end], voltages[end]);

@@ -7,10 +7,8 @@ namespace {
 
 // (e^z − 1 − z)/z², by its series where the difference would cancel.
 Real ExpRemainder(Real z) {
-  if (std::abs(z) > 1e-2) return (std::exp(z) - 1 - z) / (z * z);
-  Real sum = 0;
-  for (int n = 8; n >= 2; --n) sum = (1 + z * sum) / n;
-  return sum;
+  if (std::abs(z) > 1e-2) return (std::expm1(z) - z) / (z * z);
+  return 1.0 / 2 + z * (1.0 / 6 + z * (1.0 / 24 + z * (1.0 / 120 + z * (1.0 / 720 + z * (1.0 / 5040)))));
 }
 
 }  // namespace
