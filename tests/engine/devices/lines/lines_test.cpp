@@ -128,6 +128,21 @@ TEST(Lines, AHeavilyLossyLineFollowsTheExactOne) {
   }
 }
 
+// With leakage a transient settles where the line's DC divides the voltage, which its own model for DC ignores.
+TEST(Lines, ALeakyLineSettlesAsItsLeakageDivides) {
+  for (const auto& [r, g] : {std::pair{100.0, 10e-3}, {1000.0, 1e-3}, {10.0, 1e-4}}) {
+    const double gamma = std::sqrt(r * g);
+    const double impedance = std::sqrt(r / g);
+    const double a = std::cosh(gamma) + impedance * std::sinh(gamma) / 50;
+    const double final = 1 / (a + 50 * (std::sinh(gamma) / impedance + std::cosh(gamma) / 50));
+    for (const char* form : {"Y1 a 0 b 0 m\n .model m txl r=%g g=%g l=250n c=100p length=1",
+                             "P1 a 0 b 0 m\n .model m cpl r=%g g=%g l=250n c=100p length=1"}) {
+      const std::string line = Format(form, r, g);
+      EXPECT_NEAR(Drive(line, kStep, 50, ".tran 0 300n 0 .1n").Trace("V(b)").y.back(), final, 1e-3 * final) << line;
+    }
+  }
+}
+
 TEST(Lines, ALineThatCarriesCurrentStaysAtItsOperatingPoint) {
   for (const char* line : kLossyLines) {
     const Waveform far = Drive(line, "1", 50, ".tran 200n").Trace("V(b)");
