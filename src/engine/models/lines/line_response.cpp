@@ -14,7 +14,7 @@ using WideComplex = std::complex<Wide>;
 // The rates of a fit are spread evenly over the decades in which the responses bend, this many to a decade. With the
 // residues chosen by least squares that keeps a response of the form √s within a few parts in ten thousand.
 constexpr Wide kRatesPerDecade = 3;
-constexpr Wide kSamplesPerDecade = 12;
+constexpr Wide kSamplesPerDecade = 8;
 // Beyond the rates, the fit is sampled this much further each way.
 constexpr Wide kSampleMargin = 30;
 // Of a response relative to its scale; a line without distortion has none but these.
@@ -24,33 +24,34 @@ constexpr Wide kLeastPropagation = 1e-3;
 // The values at DC are met this much more closely than any sample.
 constexpr Wide kDcWeight = 1e6;
 
-// Least squares by Householder reflections. `rows` holds the equations, each with its right-hand side last.
-std::vector<Wide> SolveLeastSquares(std::vector<std::vector<Wide>> rows) {
-  const size_t unknowns = rows.front().size() - 1;
+// Least squares by Householder reflections. `columns` holds the factors of the unknowns in the equations, and then
+// their right-hand sides.
+std::vector<Wide> SolveLeastSquares(std::vector<std::vector<Wide>> columns) {
+  const size_t unknowns = columns.size() - 1;
+  const size_t equations = columns.front().size();
+  std::vector<Wide> reflector;
   for (size_t k = 0; k < unknowns; ++k) {
+    reflector.assign(columns[k].begin() + k, columns[k].end());
     Wide norm = 0;
-    for (size_t i = k; i < rows.size(); ++i) norm += rows[i][k] * rows[i][k];
+    for (const Wide x : reflector) norm += x * x;
     norm = std::sqrt(norm);
     if (norm == 0) continue;
-    const Wide alpha = rows[k][k] > 0 ? -norm : norm;
-    std::vector<Wide> v(rows.size() - k);
-    for (size_t i = k; i < rows.size(); ++i) v[i - k] = rows[i][k];
-    v[0] -= alpha;
-    Wide vv = 0;
-    for (const Wide x : v) vv += x * x;
-    if (vv == 0) continue;
+    reflector[0] -= reflector[0] > 0 ? -norm : norm;
+    Wide length = 0;
+    for (const Wide x : reflector) length += x * x;
     for (size_t j = k; j <= unknowns; ++j) {
+      Wide* column = columns[j].data() + k;
       Wide dot = 0;
-      for (size_t i = k; i < rows.size(); ++i) dot += v[i - k] * rows[i][j];
-      const Wide factor = 2 * dot / vv;
-      for (size_t i = k; i < rows.size(); ++i) rows[i][j] -= factor * v[i - k];
+      for (size_t i = 0; i < equations - k; ++i) dot += reflector[i] * column[i];
+      const Wide factor = 2 * dot / length;
+      for (size_t i = 0; i < equations - k; ++i) column[i] -= factor * reflector[i];
     }
   }
   std::vector<Wide> solution(unknowns);
   for (size_t k = unknowns; k-- > 0;) {
-    Wide sum = rows[k][unknowns];
-    for (size_t j = k + 1; j < unknowns; ++j) sum -= rows[k][j] * solution[j];
-    solution[k] = rows[k][k] != 0 ? sum / rows[k][k] : 0;
+    Wide sum = columns[unknowns][k];
+    for (size_t j = k + 1; j < unknowns; ++j) sum -= columns[j][k] * solution[j];
+    solution[k] = columns[k][k] != 0 ? sum / columns[k][k] : 0;
   }
   return solution;
 }
@@ -67,37 +68,33 @@ struct FitTarget {
 };
 
 std::vector<Wide> FitGains(const FitTarget& target, std::span<const Wide> rates) {
-  std::vector<std::vector<Wide>> rows;
+  std::vector<std::vector<Wide>> columns(rates.size() + 1);
   Wide heaviest = 0;
   const Wide from = std::log10(rates.front() / kSampleMargin);
   const Wide to = std::log10(rates.back() * kSampleMargin);
   const int samples = static_cast<int>(std::ceil((to - from) * kSamplesPerDecade));
   for (int k = 0; k <= samples; ++k) {
     const WideComplex u(0, std::pow(Wide{10}, from + (to - from) * k / samples));
-    const WideComplex wanted = target.value(u) - target.direct;
     const Wide weight = target.weight(u);
     heaviest = std::max(heaviest, weight);
-    std::vector<Wide> real, imaginary;
-    for (const Wide rate : rates) {
-      const WideComplex basis = weight * rate / (u + rate);
-      real.push_back(basis.real());
-      imaginary.push_back(basis.imag());
+    for (size_t n = 0; n < rates.size(); ++n) {
+      const WideComplex basis = weight * rates[n] / (u + rates[n]);
+      columns[n].push_back(basis.real());
+      columns[n].push_back(basis.imag());
     }
-    real.push_back(weight * wanted.real());
-    imaginary.push_back(weight * wanted.imag());
-    rows.push_back(std::move(real));
-    rows.push_back(std::move(imaginary));
+    const WideComplex wanted = weight * (target.value(u) - target.direct);
+    columns.back().push_back(wanted.real());
+    columns.back().push_back(wanted.imag());
   }
   const Wide dcWeight = kDcWeight * heaviest;
-  std::vector<Wide>& dc = rows.emplace_back(rates.size() + 1, dcWeight);
-  dc.back() = dcWeight * (target.atDc - target.direct);
+  for (std::vector<Wide>& column : columns) column.push_back(dcWeight);
+  columns.back().back() *= target.atDc - target.direct;
   if (target.slopeAtDc) {
     // Of the rates, the slowest matter most here.
-    std::vector<Wide>& slope = rows.emplace_back();
-    for (const Wide rate : rates) slope.push_back(-dcWeight * rates.front() / rate);
-    slope.push_back(dcWeight * rates.front() * *target.slopeAtDc);
+    for (size_t n = 0; n < rates.size(); ++n) columns[n].push_back(-dcWeight * rates.front() / rates[n]);
+    columns.back().push_back(dcWeight * rates.front() * *target.slopeAtDc);
   }
-  return SolveLeastSquares(std::move(rows));
+  return SolveLeastSquares(std::move(columns));
 }
 
 Wide SlopeOfGains(std::span<const Wide> gains, std::span<const Wide> rates) {
