@@ -20,25 +20,23 @@ BENCHMARK(FitALossyLine)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosec
 // inputs within the step. The steps vary, as they do under the control of the truncation error.
 void StepALossyLine(benchmark::State& state) {
   const LineWave wave = FitLossyWave(Line(state), 1);
-  RecursiveConvolution admittance(wave.admittance);
-  RecursiveConvolution voltageTransfer(wave.transfer);
-  RecursiveConvolution currentTransfer(wave.propagation);
-  for (RecursiveConvolution* convolution : {&admittance, &voltageTransfer, &currentTransfer}) {
-    for (const int end : {0, 1}) convolution->Settle(end, 0);
+  RecursiveConvolution admittance(std::array{wave.admittance});
+  RecursiveConvolution transfers(std::array{wave.transfer, wave.propagation});
+  for (const int end : {0, 1}) {
+    admittance.Settle(end, {0});
+    transfers.Settle(end, {0, 0});
   }
   Real step = 1e-10;
   Real sum = 0;
   for (auto _ : state) {
     step *= 1.0001;
-    const RecursiveConvolution::Stretch corner[] = {{step / 3, {0.5, 0.2}}};
+    const RecursiveConvolution::Stretch corner[] = {{step / 3, {{{0.5, 0.01}, {0.2, 0.004}}}}};
     admittance.BeginStep({}, step);
-    voltageTransfer.BeginStep(corner, step - step / 3);
-    currentTransfer.BeginStep(corner, step - step / 3);
-    for (RecursiveConvolution* convolution : {&admittance, &voltageTransfer, &currentTransfer}) {
-      for (const int end : {0, 1}) {
-        sum += convolution->Memory(end) + convolution->Gain();
-        convolution->Advance(end, 1);
-      }
+    transfers.BeginStep(corner, step - step / 3);
+    for (const int end : {0, 1}) {
+      sum += admittance.Memory(end) + admittance.Gain(0) + transfers.Memory(end) + transfers.Gain(0);
+      admittance.Advance(end, {1});
+      transfers.Advance(end, {1, 0.02});
     }
   }
   benchmark::DoNotOptimize(sum);

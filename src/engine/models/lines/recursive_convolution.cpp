@@ -1,5 +1,6 @@
 #include "engine/models/lines/recursive_convolution.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace orvane::ORVANE_PRECISION {
@@ -13,20 +14,34 @@ Real ExpRemainder(Real z) {
 
 }  // namespace
 
-RecursiveConvolution::RecursiveConvolution(const LineResponse& response) : direct_(static_cast<Real>(response.direct)) {
-  for (const auto& [pole, residue] : response.terms) {
-    assert(pole.imag() == 0);
-    poles_.push_back(static_cast<Real>(pole.real()));
-    residues_.push_back(static_cast<Real>(residue.real()));
+RecursiveConvolution::RecursiveConvolution(std::span<const LineResponse> responses)
+    : inputCount_(static_cast<int>(responses.size())) {
+  assert(inputCount_ >= 1 && inputCount_ <= kMostInputs);
+  for (int input = 0; input < inputCount_; ++input) {
+    directs_[input] = static_cast<Real>(responses[input].direct);
+    for (const auto& [pole, residue] : responses[input].terms) {
+      assert(pole.imag() == 0);
+      const Real rate = static_cast<Real>(pole.real());
+      auto place = std::ranges::find(poles_, rate);
+      if (place == poles_.end()) {
+        poles_.push_back(rate);
+        for (std::vector<Real>& residues : residues_) residues.push_back(0);
+        place = poles_.end() - 1;
+      }
+      residues_[input][place - poles_.begin()] = static_cast<Real>(residue.real());
+    }
   }
   for (const int end : {0, 1}) states_[end] = atLastCorner_[end] = std::vector<Real>(poles_.size());
   WeightsOf(0);
 }
 
-void RecursiveConvolution::Settle(int end, Real input) {
-  inputs_[end] = lastCornerInputs_[end] = input;
-  for (size_t k = 0; k < poles_.size(); ++k)
-    states_[end][k] = atLastCorner_[end][k] = -input * residues_[k] / poles_[k];
+Real RecursiveConvolution::Drive(size_t pole, const Inputs& inputs) const {
+  return residues_[0][pole] * inputs[0] + residues_[1][pole] * inputs[1];
+}
+
+void RecursiveConvolution::Settle(int end, const Inputs& inputs) {
+  inputs_[end] = lastCornerInputs_[end] = inputs;
+  for (size_t k = 0; k < poles_.size(); ++k) states_[end][k] = atLastCorner_[end][k] = -Drive(k, inputs) / poles_[k];
 }
 
 // The weights are exact for a ramp, so a steady input leaves the states where they are, whatever the step.
@@ -37,7 +52,7 @@ const RecursiveConvolution::Weights& RecursiveConvolution::WeightsOf(Real step) 
   Weights& weights = cache_[older_];
   older_ = 1 - older_;
   weights.step = step;
-  weights.gain = direct_;
+  weights.gains = directs_;
   weights.decay.resize(poles_.size());
   weights.oldWeight.resize(poles_.size());
   weights.newWeight.resize(poles_.size());
@@ -46,19 +61,20 @@ const RecursiveConvolution::Weights& RecursiveConvolution::WeightsOf(Real step) 
     const Real remainder = ExpRemainder(z);
     const Real meanDecay = 1 + z * remainder;
     weights.decay[k] = 1 + z * meanDecay;
-    weights.newWeight[k] = residues_[k] * step * remainder;
-    weights.oldWeight[k] = residues_[k] * step * meanDecay - weights.newWeight[k];
-    weights.gain += weights.newWeight[k];
+    weights.newWeight[k] = step * remainder;
+    weights.oldWeight[k] = step * meanDecay - weights.newWeight[k];
+    for (int input = 0; input < inputCount_; ++input)
+      weights.gains[input] += residues_[input][k] * weights.newWeight[k];
   }
   return weights;
 }
 
-void RecursiveConvolution::Carry(const Weights& weights, const std::array<Real, 2>& inputs) {
+void RecursiveConvolution::Carry(const Weights& weights, const std::array<Inputs, 2>& inputs) {
   for (const int end : {0, 1}) {
     std::vector<Real>& states = atLastCorner_[end];
     for (size_t k = 0; k < poles_.size(); ++k) {
-      states[k] = weights.decay[k] * states[k] + weights.oldWeight[k] * lastCornerInputs_[end] +
-                  weights.newWeight[k] * inputs[end];
+      states[k] = weights.decay[k] * states[k] + weights.oldWeight[k] * Drive(k, lastCornerInputs_[end]) +
+                  weights.newWeight[k] * Drive(k, inputs[end]);
     }
   }
   lastCornerInputs_ = inputs;
@@ -74,16 +90,17 @@ void RecursiveConvolution::BeginStep(std::span<const Stretch> stretches, Real re
 Real RecursiveConvolution::Memory(int end) const {
   Real sum = 0;
   for (size_t k = 0; k < poles_.size(); ++k)
-    sum += weights_->decay[k] * atLastCorner_[end][k] + weights_->oldWeight[k] * lastCornerInputs_[end];
+    sum += weights_->decay[k] * atLastCorner_[end][k] + weights_->oldWeight[k] * Drive(k, lastCornerInputs_[end]);
   return sum;
 }
 
-void RecursiveConvolution::Advance(int end, Real input) {
+void RecursiveConvolution::Advance(int end, const Inputs& inputs) {
   for (size_t k = 0; k < poles_.size(); ++k) {
-    states_[end][k] = weights_->decay[k] * atLastCorner_[end][k] + weights_->oldWeight[k] * lastCornerInputs_[end] +
-                      weights_->newWeight[k] * input;
+    states_[end][k] = weights_->decay[k] * atLastCorner_[end][k] +
+                      weights_->oldWeight[k] * Drive(k, lastCornerInputs_[end]) +
+                      weights_->newWeight[k] * Drive(k, inputs);
   }
-  inputs_[end] = input;
+  inputs_[end] = inputs;
 }
 
 }  // namespace orvane::ORVANE_PRECISION
