@@ -102,28 +102,4 @@ EigenSystem JacobiEigen(SquareMatrix matrix) {
   return system;
 }
 
-Series MultiplyPolynomials(const Series& a, const Series& b) {
-  Series product{};
-  for (size_t n = 0; n < product.size(); ++n) {
-    for (size_t k = 0; k <= n; ++k) product[n] += a[k] * b[n - k];
-  }
-  return product;
-}
-
-Series SeriesPower(const Series& a, Wide exponent) {
-  Series power{std::pow(a[0], exponent)};
-  for (size_t n = 1; n < power.size(); ++n) {
-    for (size_t k = 1; k <= n; ++k) power[n] += (exponent * k - (n - k)) * a[k] * power[n - k] / (n * a[0]);
-  }
-  return power;
-}
-
-Series SeriesExp(const Series& a) {
-  Series exponential{std::exp(a[0])};
-  for (size_t n = 1; n < exponential.size(); ++n) {
-    for (size_t k = 1; k <= n; ++k) exponential[n] += k * a[k] * exponential[n - k] / n;
-  }
-  return exponential;
-}
-
 }  // namespace orvane::ORVANE_PRECISION

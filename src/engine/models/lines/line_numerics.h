@@ -1,8 +1,7 @@
-// The small matrices and power series from which the responses of TXL and CPL lines are fitted. The fits lose many
-// digits, so both builds of the engine make them in extended precision.
+// The small matrices with which CPL lines are split into modes and the responses of lines are fitted. The fits lose
+// many digits, so both builds of the engine make them in extended precision.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -39,13 +38,5 @@ struct EigenSystem {
 
 // Of a symmetric matrix.
 EigenSystem JacobiEigen(SquareMatrix matrix);
-
-// The coefficients of 1, x, x² ...
-using Series = std::array<Wide, 7>;
-
-Series MultiplyPolynomials(const Series& a, const Series& b);
-// a[0] must be positive.
-Series SeriesPower(const Series& a, Wide exponent);
-Series SeriesExp(const Series& a);
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -1,6 +1,9 @@
 #include "engine/models/lines/line_response.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
 #include <span>
 
 namespace orvane::ORVANE_PRECISION {
@@ -8,139 +11,114 @@ namespace {
 
 using WideComplex = std::complex<Wide>;
 
-constexpr int kMostPoles = 3;
-// Terms whose gains add up to more than this many times the response only cancel each other.
-constexpr Wide kLargestCancellation = 20;
+// The rates of a fit are spread evenly over the decades in which the responses bend, this many to a decade. With the
+// residues chosen by least squares that keeps a response of the form √s within a few parts in ten thousand.
+constexpr Wide kRatesPerDecade = 3;
+constexpr Wide kSamplesPerDecade = 8;
+// Beyond the rates, the fit is sampled this much further each way.
+constexpr Wide kSampleMargin = 30;
+// Of a response relative to its scale; a line without distortion has none but these.
+constexpr Wide kNegligibleGain = 1e-15;
+// Below this, what remains of a wave is fitted to within a share of this rather than of itself.
+constexpr Wide kLeastPropagation = 1e-3;
+// The values at DC are met this much more closely than any sample.
+constexpr Wide kDcWeight = 1e6;
 
-// The coefficients run from the highest power down.
-WideComplex Evaluate(std::span<const Wide> polynomial, WideComplex y) {
-  WideComplex sum;
-  for (const Wide coefficient : polynomial) sum = sum * y + coefficient;
-  return sum;
-}
-
-WideComplex DistanceProduct(std::span<const WideComplex> roots, size_t from) {
-  WideComplex product = 1;
-  for (size_t i = 0; i < roots.size(); ++i) {
-    if (i != from) product *= roots[from] - roots[i];
-  }
-  return product;
-}
-
-// Of a monic polynomial, by the Durand-Kerner iteration.
-std::vector<WideComplex> Roots(std::span<const Wide> polynomial) {
-  constexpr int kIterations = 200;
-  constexpr Wide kRealTolerance = 1e-12;
-  const WideComplex seed(0.4, 0.9);
-  std::vector<WideComplex> roots{seed};
-  while (roots.size() + 1 < polynomial.size()) roots.push_back(roots.back() * seed);
-
-  bool settled = false;
-  for (int iteration = 0; !settled && iteration < kIterations; ++iteration) {
-    settled = true;
-    for (size_t i = 0; i < roots.size(); ++i) {
-      const WideComplex correction = Evaluate(polynomial, roots[i]) / DistanceProduct(roots, i);
-      roots[i] -= correction;
-      settled &= std::abs(correction) <= 1e-16L * std::abs(roots[i]);
+// Least squares by Householder reflections. `columns` holds the factors of the unknowns in the equations, and then
+// their right-hand sides.
+std::vector<Wide> SolveLeastSquares(std::vector<std::vector<Wide>> columns) {
+  const size_t unknowns = columns.size() - 1;
+  const size_t equations = columns.front().size();
+  std::vector<Wide> reflector;
+  for (size_t k = 0; k < unknowns; ++k) {
+    reflector.assign(columns[k].begin() + k, columns[k].end());
+    Wide norm = 0;
+    for (const Wide x : reflector) norm += x * x;
+    norm = std::sqrt(norm);
+    if (norm == 0) continue;
+    reflector[0] -= reflector[0] > 0 ? -norm : norm;
+    Wide length = 0;
+    for (const Wide x : reflector) length += x * x;
+    for (size_t j = k; j <= unknowns; ++j) {
+      Wide* column = columns[j].data() + k;
+      Wide dot = 0;
+      for (size_t i = 0; i < equations - k; ++i) dot += reflector[i] * column[i];
+      const Wide factor = 2 * dot / length;
+      for (size_t i = 0; i < equations - k; ++i) column[i] -= factor * reflector[i];
     }
   }
-  for (WideComplex& root : roots) {
-    if (std::abs(root.imag()) < kRealTolerance * std::abs(root)) root.imag(0);
+  std::vector<Wide> solution(unknowns);
+  for (size_t k = unknowns; k-- > 0;) {
+    Wide sum = columns[unknowns][k];
+    for (size_t j = k + 1; j < unknowns; ++j) sum -= columns[j][k] * solution[j];
+    solution[k] = columns[k][k] != 0 ? sum / columns[k][k] : 0;
   }
-  return roots;
+  return solution;
 }
 
-// What the fit of a response must meet at DC, in terms of z = s/rate: its value, and perhaps its slope.
-struct AtDc {
-  Wide value;
-  std::optional<Wide> slope;
+// A response of the rescaled frequency u = s/rate as direct + Σ gain·w/(u + w), over fixed rates w: the gains are those
+// at DC. The response is met exactly at high frequencies and at DC, there in its value and perhaps in its slope.
+struct FitTarget {
+  std::function<WideComplex(WideComplex)> value;
+  Wide direct;
+  Wide atDc;
+  std::optional<Wide> slopeAtDc;
+  // Of the error at a frequency.
+  std::function<Wide(WideComplex)> weight;
 };
 
-// The monic denominator for which the series times the denominator is a polynomial through 1/y^(poles − 1). With a
-// slope to meet, that takes the place of the last power matched.
-std::optional<std::vector<Wide>> PadeDenominator(const Series& series, const AtDc& dc, int poles) {
-  SquareMatrix system(poles);
-  std::vector<Wide> rightSide(poles);
-  for (int row = 0; row < poles; ++row) {
-    for (int j = 1; j <= poles; ++j) system(row, j - 1) = series[poles + row - j];
-    rightSide[row] = series[poles + row];
+std::vector<Wide> FitGains(const FitTarget& target, std::span<const Wide> rates) {
+  std::vector<std::vector<Wide>> columns(rates.size() + 1);
+  Wide heaviest = 0;
+  const Wide from = std::log10(rates.front() / kSampleMargin);
+  const Wide to = std::log10(rates.back() * kSampleMargin);
+  const int samples = static_cast<int>(std::ceil((to - from) * kSamplesPerDecade));
+  for (int k = 0; k <= samples; ++k) {
+    const WideComplex u(0, std::pow(Wide{10}, from + (to - from) * k / samples));
+    const Wide weight = target.weight(u);
+    heaviest = std::max(heaviest, weight);
+    for (size_t n = 0; n < rates.size(); ++n) {
+      const WideComplex basis = weight * rates[n] / (u + rates[n]);
+      columns[n].push_back(basis.real());
+      columns[n].push_back(basis.imag());
+    }
+    const WideComplex wanted = weight * (target.value(u) - target.direct);
+    columns.back().push_back(wanted.real());
+    columns.back().push_back(wanted.imag());
   }
-  system(0, poles - 1) -= dc.value;
-  if (dc.slope && poles > 1) {
-    const int last = poles - 1;
-    for (int j = 1; j <= poles; ++j) system(last, j - 1) = j < poles ? series[poles - 1 - j] : -*dc.slope;
-    system(last, poles - 2) -= dc.value;
-    rightSide[last] = series[poles - 1];
+  const Wide dcWeight = kDcWeight * heaviest;
+  for (std::vector<Wide>& column : columns) column.push_back(dcWeight);
+  columns.back().back() *= target.atDc - target.direct;
+  if (target.slopeAtDc) {
+    // Of the rates, the slowest matter most here.
+    for (size_t n = 0; n < rates.size(); ++n) columns[n].push_back(-dcWeight * rates.front() / rates[n]);
+    columns.back().push_back(dcWeight * rates.front() * *target.slopeAtDc);
   }
-  const std::optional<SquareMatrix> inverse = system.Inverse();
-  if (!inverse) return std::nullopt;
-
-  std::vector<Wide> denominator(poles + 1);
-  denominator[0] = 1;
-  for (int j = 1; j <= poles; ++j) {
-    for (int row = 0; row < poles; ++row) denominator[j] -= (*inverse)(j - 1, row) * rightSide[row];
-  }
-  return denominator;
+  return SolveLeastSquares(std::move(columns));
 }
 
-std::optional<std::vector<LineResponse::Term>> FitPoles(const Series& series, const AtDc& dc, int poles) {
-  const auto denominator = PadeDenominator(series, dc, poles);
-  if (!denominator) return std::nullopt;
-  std::vector<Wide> numerator(poles + 1);
-  for (int n = 0; n <= poles; ++n) {
-    for (int j = 0; j <= n; ++j) numerator[n] += (*denominator)[j] * series[n - j];
-  }
-
-  const std::vector<WideComplex> roots = Roots(*denominator);
-  std::vector<LineResponse::Term> terms;
-  Wide gains = 0;
-  for (size_t i = 0; i < roots.size(); ++i) {
-    if (!(roots[i].real() < 0)) return std::nullopt;
-    terms.push_back({roots[i], Evaluate(numerator, roots[i]) / DistanceProduct(roots, i)});
-    gains += std::abs(terms.back().residue) / -roots[i].real();
-  }
-  const Wide size = std::max({std::abs(series[0]), std::abs(series[1]), std::abs(dc.value)});
-  if (!(gains <= kLargestCancellation * size)) return std::nullopt;
-  return terms;
+Wide SlopeOfGains(std::span<const Wide> gains, std::span<const Wide> rates) {
+  Wide slope = 0;
+  for (size_t k = 0; k < gains.size(); ++k) slope -= gains[k] / rates[k];
+  return slope;
 }
 
-// `series` is in powers of rate/s. With fewer poles, fewer of its powers are matched, and a slope at DC is kept only
-// while there are two poles or more.
-LineResponse PadeApproximate(const Series& series, Wide dcValue, Wide rate, std::optional<Wide> dcSlope = {}) {
-  std::optional<std::vector<LineResponse::Term>> terms;
-  const AtDc dc = {dcValue, dcSlope ? std::optional(*dcSlope * rate) : std::nullopt};
-  for (int poles = kMostPoles; poles > 0 && !terms; --poles) terms = FitPoles(series, dc, poles);
-  if (!terms) {
-    terms.emplace();
-    if (dcValue != series[0]) terms->push_back({-1, dcValue - series[0]});
+// Scales a fit in u back to s, as `scale` times it.
+LineResponse ResponseOf(Wide direct, std::span<const Wide> gains, std::span<const Wide> rates, Wide rate, Wide scale) {
+  LineResponse response{scale * direct};
+  for (size_t k = 0; k < gains.size(); ++k) {
+    if (std::abs(gains[k]) > kNegligibleGain)
+      response.terms.push_back({-rates[k] * rate, scale * gains[k] * rates[k] * rate});
   }
-  for (auto& [pole, residue] : *terms) {
-    pole *= rate;
-    residue *= rate;
-  }
-  return {series[0], *terms};
+  return response;
 }
 
-// exp(−s·delay·(√f − 1)), what remains of a wave's propagation when its delay is taken out. Both it and f, the square
-// of the wave's slowness relative to that without loss, are series in rate/s.
-Series PropagationSeries(const Series& f, Wide delay, Wide rate) {
-  const Series slowness = SeriesPower(f, 0.5);
-  Series exponent{};
-  for (size_t k = 0; k + 1 < exponent.size(); ++k) exponent[k] = -delay * rate * slowness[k + 1];
-  return SeriesExp(exponent);
-}
-
-// d/ds at DC.
-Wide SlopeAtDc(const LineResponse& response) {
-  WideComplex slope = 0;
-  for (const auto& [pole, residue] : response.terms) slope -= residue / (pole * pole);
-  return slope.real();
-}
-
-WideComplex ValueAt(const LineResponse& response, WideComplex s) {
-  WideComplex value = response.direct;
-  for (const auto& [pole, residue] : response.terms) value += residue / (s - pole);
-  return value;
+// e^z − 1, by its series where the difference would cancel.
+WideComplex ExpMinusOne(WideComplex z) {
+  if (std::abs(z) > 1e-2L) return std::exp(z) - Wide{1};
+  WideComplex sum = 0;
+  for (int n = 8; n >= 1; --n) sum = (Wide{1} + z * sum) / Wide(n);
+  return z * sum;
 }
 
 }  // namespace
@@ -149,32 +127,75 @@ bool LineResponse::HasComplexPair() const {
   return std::ranges::any_of(terms, [](const Term& term) { return term.pole.imag() != 0; });
 }
 
-LineResponse operator*(const LineResponse& a, const LineResponse& b) {
-  LineResponse product{a.direct * b.direct};
-  for (const auto& [pole, residue] : a.terms) product.terms.push_back({pole, residue * ValueAt(b, pole)});
-  for (const auto& [pole, residue] : b.terms) product.terms.push_back({pole, residue * ValueAt(a, pole)});
-  return product;
-}
-
 LineWave LosslessWave(const LineConstants& line, Real length) {
-  return {static_cast<Real>(std::sqrt(line.l * line.c) * length), {std::sqrt(line.c / line.l)}, {1}};
+  const Wide admittance = std::sqrt(line.c / line.l);
+  return {static_cast<Real>(std::sqrt(line.l * line.c) * length), {admittance}, {1}, {admittance}};
 }
 
 LineWave FitLossyWave(const LineConstants& line, Real length) {
-  const Wide rate = std::max(line.r / line.l, line.g / line.c);
-  const Series series{1, line.r / line.l / rate};
-  const Series shunt{1, line.g / line.c / rate};
   LineWave wave = LosslessWave(line, length);
-  wave.admittance =
-      wave.admittance * PadeApproximate(MultiplyPolynomials(SeriesPower(shunt, 0.5), SeriesPower(series, -0.5)),
-                                        std::sqrt(shunt[1] / series[1]), rate);
-  // Without leakage the admittance vanishes at DC and the propagation tends to 1, both as √s, which no poles follow.
-  // The resistance that the line shows at DC then comes from their slopes there: with its delay, 1 − propagation
-  // must grow as R·length·admittance does.
-  std::optional<Wide> propagationSlope;
-  if (line.g == 0) propagationSlope = wave.delay - line.r * length * SlopeAtDc(wave.admittance);
-  wave.propagation = PadeApproximate(PropagationSeries(MultiplyPolynomials(series, shunt), wave.delay, rate),
-                                     std::exp(-std::sqrt(line.r * line.g) * length), rate, propagationSlope);
+  // In terms of u = s/rate: a and b are the rates of the series and shunt losses, and t is the delay.
+  const Wide rate = std::max(line.r / line.l, line.g / line.c);
+  const Wide a = line.r / line.l / rate;
+  const Wide b = line.g / line.c / rate;
+  const Wide t = wave.delay * rate;
+
+  // Without leakage the responses bend as √u from u = 0 up: toward DC the fit must reach far enough that what it
+  // misses there is lost beside the line's resistance, and the propagation bends down to about 1/t², where the wave
+  // has diffused along the whole line. Upward the propagation of a long lossy line bends until about t.
+  Wide slowest = 1e-6L * std::min<Wide>(1, 1 / (t * t));
+  if (b > 0) slowest = std::min(slowest, std::max(b / 100, slowest / 1000));
+  const Wide fastest = 20 * std::max<Wide>(1, t);
+  const int count = static_cast<int>(std::ceil(std::log10(fastest / slowest) * kRatesPerDecade)) + 1;
+  std::vector<Wide> rates;
+  for (int k = 0; k < count; ++k) rates.push_back(slowest * std::pow(fastest / slowest, Wide(k) / (count - 1)));
+
+  // The admittance relative to that without loss.
+  const auto admittance = [=](WideComplex u) { return std::sqrt((u + b) / (u + a)); };
+  const FitTarget admittanceTarget = {
+      .value = admittance, .direct = 1, .atDc = std::sqrt(b / a), .weight = [=](WideComplex u) {
+        return 1 / std::abs(admittance(u));
+      }};
+  const std::vector<Wide> admittanceGains = FitGains(admittanceTarget, rates);
+
+  // 1 − the propagation with the delay taken out, exp(−t·(√((u + a)(u + b)) − u)).
+  const auto loss = [=](WideComplex u) {
+    const WideComplex root = std::sqrt((u + a) * (u + b));
+    const WideComplex exponent = -t * ((a + b) * u + a * b) / (root + u);
+    return -ExpMinusOne(exponent);
+  };
+  // Without leakage the line's resistance at DC lies only in the slopes there: with its delay, 1 − propagation must
+  // grow as R·length·admittance does.
+  std::optional<Wide> lossSlope;
+  const Wide admittanceSlope = SlopeOfGains(admittanceGains, rates);
+  if (b == 0) lossSlope = t * (a * admittanceSlope - 1);
+  const FitTarget lossTarget = {.value = loss,
+                                .direct = -std::expm1(-t * (a + b) / 2),
+                                .atDc = -std::expm1(-t * std::sqrt(a * b)),
+                                .slopeAtDc = lossSlope,
+                                .weight = [=](WideComplex u) {
+                                  const WideComplex value = loss(u);
+                                  return 1 / std::min(std::abs(value), std::abs(Wide{1} - value) + kLeastPropagation);
+                                }};
+  const std::vector<Wide> lossGains = FitGains(lossTarget, rates);
+
+  // The product, fitted by itself so that it needs no more poles; without leakage it must still meet the slopes at
+  // DC that the admittance and propagation give it.
+  const auto transfer = [=](WideComplex u) { return admittance(u) * (Wide{1} - loss(u)); };
+  const FitTarget transferTarget = {.value = transfer,
+                                    .direct = 1 - lossTarget.direct,
+                                    .atDc = admittanceTarget.atDc * (1 - lossTarget.atDc),
+                                    .slopeAtDc = b == 0 ? std::optional(admittanceSlope) : std::nullopt,
+                                    .weight = [=](WideComplex u) {
+                                      return 1 / (std::abs(transfer(u)) + kLeastPropagation * std::abs(admittance(u)));
+                                    }};
+  const std::vector<Wide> transferGains = FitGains(transferTarget, rates);
+
+  const Wide lossless = wave.admittance.direct;
+  wave.admittance = ResponseOf(1, admittanceGains, rates, rate, lossless);
+  wave.propagation = ResponseOf(lossTarget.direct, lossGains, rates, rate, -1);
+  wave.propagation.direct += 1;
+  wave.transfer = ResponseOf(transferTarget.direct, transferGains, rates, rate, lossless);
   return wave;
 }
 

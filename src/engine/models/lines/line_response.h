@@ -1,4 +1,4 @@
-// The responses of TXL and CPL lines as a constant plus a few stable poles, which can be convolved recursively.
+// The responses of TXL and CPL lines as a constant plus stable poles, which can be convolved recursively.
 #pragma once
 
 #include <complex>
@@ -21,13 +21,12 @@ struct LineResponse {
   std::vector<Term> terms;
 };
 
-LineResponse operator*(const LineResponse& a, const LineResponse& b);
-
 // One wave on a line: that of a single conductor, or one mode of several.
 struct LineWave {
   Real delay = 0;
   LineResponse admittance;
   LineResponse propagation;  // With the delay taken out.
+  LineResponse transfer;     // Their product, which the voltage at the other end meets.
 };
 
 // Per unit of length.
@@ -39,8 +38,8 @@ struct LineConstants {
 };
 
 LineWave LosslessWave(const LineConstants& line, Real length);
-// Gives each response three poles that match it at high frequencies and at DC, or fewer where those would be unstable
-// or ill-determined. R, L and C must be positive.
+// Gives each response stable real poles over the decades in which it bends, which match it at high frequencies and at
+// DC, and the line's resistance there. R, L and C must be positive.
 LineWave FitLossyWave(const LineConstants& line, Real length);
 
 }  // namespace orvane::ORVANE_PRECISION

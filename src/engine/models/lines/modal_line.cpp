@@ -23,9 +23,8 @@ LineMode::LineMode(SimCircuit& circuit, const LineWave& wave, AtBothEnds<Equatio
     : delay_(wave.delay),
       voltages_(voltages),
       currents_(currents),
-      admittance_(wave.admittance),
-      voltageTransfer_(wave.admittance * wave.propagation),
-      currentTransfer_(wave.propagation) {
+      admittance_(std::array{wave.admittance}),
+      transfers_(std::array{wave.transfer, wave.propagation}) {
   for (const int end : {0, 1}) {
     ownVoltage_[end].Bind(circuit, currents[end], voltages[end]);
     otherVoltage_[end].Bind(circuit, currents[end], voltages[OtherPort(end)]);
@@ -48,24 +47,34 @@ void LineMode::LookBack(Real now) {
   }
 }
 
+// The delayed inputs have corners where the samples of the history arrive, which the transfers must follow.
 void LineMode::BeginStep(Real now) {
   LookBack(now);
-  for (auto* convolution : {&admittance_, &voltageTransfer_, &currentTransfer_})
-    convolution->SetStep(now - history_.back().time);
+  const Real start = history_.back().time;
+  admittance_.BeginStep({}, now - start);
+  stretches_.clear();
+  Real corner = start;
+  for (auto sample = std::ranges::upper_bound(history_, start - delay_, {}, &Sample::time);
+       sample != history_.end() && sample->time + delay_ < now; ++sample) {
+    const Real length = sample->time + delay_ - corner;
+    const auto& [near, far] = sample->state;
+    stretches_.push_back({length, {{{near.voltage, near.current}, {far.voltage, far.current}}}});
+    corner = sample->time + delay_;
+  }
+  transfers_.BeginStep(stretches_, now - corner);
   for (const int end : {0, 1}) {
     const int other = OtherPort(end);
-    sources_[end] = voltageTransfer_.Memory(other) + voltageTransfer_.Gain() * delayed_[other].voltage +
-                    currentTransfer_.Memory(other) + currentTransfer_.Gain() * delayed_[other].current -
-                    admittance_.Memory(end);
+    sources_[end] = transfers_.Memory(other) + transfers_.Gain(0) * delayed_[other].voltage +
+                    transfers_.Gain(1) * delayed_[other].current - admittance_.Memory(end);
   }
 }
 
 void LineMode::LoadTransient(const SimCircuit& circuit, WorkerThreadRecord& worker) {
   if (StartsTimePoint(circuit)) BeginStep(circuit.time);
   for (const int end : {0, 1}) {
-    ownVoltage_[end].Add(worker, admittance_.Gain());
-    otherVoltage_[end].Add(worker, -presentShare_ * voltageTransfer_.Gain());
-    otherCurrent_[end].Add(worker, -presentShare_ * currentTransfer_.Gain());
+    ownVoltage_[end].Add(worker, admittance_.Gain(0));
+    otherVoltage_[end].Add(worker, -presentShare_ * transfers_.Gain(0));
+    otherCurrent_[end].Add(worker, -presentShare_ * transfers_.Gain(1));
     worker.AddRhs(currents_[end], sources_[end]);
   }
 }
@@ -79,9 +88,8 @@ void LineMode::Accept(const SimCircuit& circuit) {
   LookBack(circuit.time);
   const auto take = isFirst ? &RecursiveConvolution::Settle : &RecursiveConvolution::Advance;
   for (const int end : {0, 1}) {
-    (admittance_.*take)(end, state[end].voltage);
-    (voltageTransfer_.*take)(end, delayed_[end].voltage);
-    (currentTransfer_.*take)(end, delayed_[end].current);
+    (admittance_.*take)(end, {state[end].voltage});
+    (transfers_.*take)(end, {delayed_[end].voltage, delayed_[end].current});
   }
   while (history_.size() > 1 && history_[1].time <= circuit.time - delay_) history_.pop_front();
 }

@@ -39,13 +39,14 @@ class LineMode {
   AtBothEnds<Equation> voltages_;
   AtBothEnds<Equation> currents_;
   RecursiveConvolution admittance_;
-  RecursiveConvolution voltageTransfer_;
-  RecursiveConvolution currentTransfer_;
+  // Of the other end's voltage and current.
+  RecursiveConvolution transfers_;
   AtBothEnds<ElementStamp> ownVoltage_;
   AtBothEnds<ElementStamp> otherVoltage_;
   AtBothEnds<ElementStamp> otherCurrent_;
 
   std::deque<Sample> history_;
+  std::vector<RecursiveConvolution::Stretch> stretches_;
   // The state one delay ago. When that lies within the present step, it is this plus a share of the one being solved
   // for.
   LineState delayed_;

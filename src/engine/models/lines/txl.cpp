@@ -1,4 +1,6 @@
-// The TXL line: one lossy conductor over ground, with its responses fitted by three poles each.
+// The TXL line: one lossy conductor over ground, with its responses fitted by sums of poles.
+#include <map>
+
 #include "engine/models/lines/lumped_network.h"
 #include "engine/models/lines/modal_line.h"
 
@@ -77,14 +79,18 @@ LineWave TxlFitLine(const TxlModel& model, Real length, RunLog& log) {
 }
 
 void TxlSetup(TxlModels& models, SimCircuit& circuit) {
+  // A fit takes milliseconds, and the lines of a bus share theirs.
+  std::map<std::pair<const TxlModel*, Real>, LineWave> fits;
   ForEachInstance(models, [&](const TxlModel& model, TxlInstance& txl) {
     if (model.IsLumped()) return;
     const Real length = LengthOf(model, txl);
+    auto fit = fits.find({&model, length});
+    if (fit == fits.end()) fit = fits.emplace(std::pair(&model, length), TxlFitLine(model, length, circuit.log)).first;
     const AtBothEnds<Equation> nodes = {txl.nodes[0], txl.nodes[2]};
     const AtBothEnds<Equation> branches = {circuit.unknowns.MakeBranchEquation(txl, "branch1"),
                                            circuit.unknowns.MakeBranchEquation(txl, "branch2")};
     txl.AddConductor(circuit, nodes, branches);
-    txl.AddMode(circuit, TxlFitLine(model, length, circuit.log), model.r * length, nodes, branches);
+    txl.AddMode(circuit, fit->second, model.r * length, nodes, branches);
   });
 }
 

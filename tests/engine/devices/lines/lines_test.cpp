@@ -70,8 +70,8 @@ TEST(Lines, LossyLinesAttenuateTheFrontAndSettleAtTheirResistance) {
 }
 
 // The history of an LTRA line is compacted, so the stretches between its samples grow far longer than its responses
-// take to bend. Those of TXL and CPL lines have a few poles, which must still give the line's resistance at DC, but
-// which know it only through their slopes there, and so lose a little with each step.
+// take to bend. Those of TXL and CPL lines know the line's resistance at DC only through their slopes there, and keep
+// in their slowest terms whatever the steps miss.
 TEST(Lines, ALossyLineSettlesAtItsResistanceAfterALongRun) {
   const struct {
     const char* line;
@@ -82,14 +82,64 @@ TEST(Lines, ALossyLineSettlesAtItsResistanceAfterALongRun) {
       {"O1 a 0 b 0 m\n .model m ltra r=%g l=250n c=100p len=1", 10, "20u", 1e-3},
       {"O1 a 0 b 0 m\n .model m ltra r=%g l=250n c=100p len=1", 100, "2u", 1e-3},
       {"O1 a 0 b 0 m\n .model m ltra r=%g l=250n c=100p len=1", 300, "2u", 1e-3},
-      {"Y1 a 0 b 0 m\n .model m txl r=%g l=250n c=100p length=1", 10, "20u", 0.01},
-      {"Y1 a 0 b 0 m\n .model m txl r=%g l=250n c=100p length=1", 100, "2u", 0.02},
-      {"P1 a 0 b 0 m\n .model m cpl r=%g l=250n c=100p length=1", 100, "2u", 0.02},
+      {"Y1 a 0 b 0 m\n .model m txl r=%g l=250n c=100p length=1", 10, "20u", 1e-3},
+      {"Y1 a 0 b 0 m\n .model m txl r=%g l=250n c=100p length=1", 100, "2u", 2e-3},
+      {"Y1 a 0 b 0 m\n .model m txl r=%g l=250n c=100p length=1", 1000, "2u", 1e-3},
+      {"P1 a 0 b 0 m\n .model m cpl r=%g l=250n c=100p length=1", 100, "2u", 2e-3},
   };
   for (const auto& [form, r, stop, tolerance] : lines) {
     const std::string line = Format(form, r);
     const Waveform far = Drive(line, kStep, 50, Format(".tran %s", stop)).Trace("V(b)");
     EXPECT_NEAR(far.y.back(), 50 / (100 + r), tolerance * 50 / (100 + r)) << line;
+  }
+}
+
+// The largest difference from the exact line, relative to its final value, away from the fronts that arrive at 5, 15
+// and 25 ns.
+double LargestDeviation(const Waveform& fitted, const Waveform& exact, double stop) {
+  double largest = 0;
+  for (double time = 0; time <= stop; time += stop / 3000) {
+    const double fromFront = std::abs(std::fmod(time + 10e-9, 10e-9) - 5e-9);
+    if (time > 30e-9 || fromFront > 0.4e-9) largest = std::max(largest, std::abs(fitted.At(time) - exact.At(time)));
+  }
+  return largest / std::abs(exact.y.back());
+}
+
+// Without leakage the responses bend as √s down to DC, which a fit follows only with rates over many decades.
+TEST(Lines, AHeavilyLossyLineFollowsTheExactOne) {
+  constexpr const char* kForms[] = {"Y1 a 0 b 0 m\n .model m txl r=%g l=250n c=100p length=1",
+                                    "P1 a 0 b 0 m\n .model m cpl r=%g l=250n c=100p length=1"};
+  for (const double r : {1.0, 10.0, 100.0, 300.0, 1000.0}) {
+    const Waveform exact =
+        Drive(Format("O1 a 0 b 0 m\n .model m ltra r=%g l=250n c=100p len=1", r), kStep, 50, ".tran 0 300n 0 50p")
+            .Trace("V(b)");
+    const double final = 50 / (100 + r);
+    for (const char* form : kForms) {
+      const std::string line = Format(form, r);
+      SCOPED_TRACE(line);
+      const Waveform far = Drive(line, kStep, 50, ".tran 0 300n 0 .1n").Trace("V(b)");
+      EXPECT_LT(LargestDeviation(far, exact, 300e-9), 0.005);
+      EXPECT_LT(far.Max(), exact.Max() + 0.002 * final);
+      EXPECT_NEAR(far.y.back(), final, 1e-3 * final);
+      // Steps that straddle the fronts as they arrive.
+      for (const char* steps : {".tran 0 300n 0 1n", ".tran 0 300n 0 2n"})
+        EXPECT_NEAR(Drive(line, kStep, 50, steps).Trace("V(b)").y.back(), final, 3e-3 * final) << steps;
+    }
+  }
+}
+
+// With leakage a transient settles where the line's DC divides the voltage, which its own model for DC ignores.
+TEST(Lines, ALeakyLineSettlesAsItsLeakageDivides) {
+  for (const auto& [r, g] : {std::pair{100.0, 10e-3}, {1000.0, 1e-3}, {10.0, 1e-4}}) {
+    const double gamma = std::sqrt(r * g);
+    const double impedance = std::sqrt(r / g);
+    const double a = std::cosh(gamma) + impedance * std::sinh(gamma) / 50;
+    const double final = 1 / (a + 50 * (std::sinh(gamma) / impedance + std::cosh(gamma) / 50));
+    for (const char* form : {"Y1 a 0 b 0 m\n .model m txl r=%g g=%g l=250n c=100p length=1",
+                             "P1 a 0 b 0 m\n .model m cpl r=%g g=%g l=250n c=100p length=1"}) {
+      const std::string line = Format(form, r, g);
+      EXPECT_NEAR(Drive(line, kStep, 50, ".tran 0 300n 0 .1n").Trace("V(b)").y.back(), final, 1e-3 * final) << line;
+    }
   }
 }
 
