@@ -1,7 +1,9 @@
 #include "engine/output/raw_file_writer.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <system_error>
 
 #include "engine/common/fatal_error.h"
 #include "engine/output/run_output.h"
@@ -103,14 +105,17 @@ void RawFileWriter::AddAscii(std::span<const double> row) {
   file_->Append(std::to_string(pointCount_) + '\t');
   for (size_t i = 0; i < row.size(); ++i) {
     const bool isRealPart = format_.complex && i % 2 == 0;
-    const bool isImaginaryPart = format_.complex && !isRealPart;
-    char text[32];
-    char* end = text;
-    if (!isImaginaryPart) *end++ = '\t';
-    end = std::to_chars(end, std::end(text) - 1, row[i], std::chars_format::scientific, kAsciiDecimals).ptr;
-    *end++ = isRealPart ? ',' : '\n';
-    file_->Append({text, end});
+    AppendAsciiValue(row[i], isRealPart, format_.complex && !isRealPart);
   }
+}
+
+void RawFileWriter::AppendAsciiValue(double value, bool isRealPart, bool isImaginaryPart) {
+  char text[32];
+  char* end = text;
+  if (!isImaginaryPart) *end++ = '\t';
+  end = std::to_chars(end, std::end(text) - 1, value, std::chars_format::scientific, kAsciiDecimals).ptr;
+  *end++ = isRealPart ? ',' : '\n';
+  file_->Append({text, end});
 }
 
 void RawFileWriter::Publish() { file_->Overwrite(pointCountPos_, FormatPointCount(pointCount_, offset_, icCapMode_)); }
@@ -125,6 +130,92 @@ void RawFileWriter::DropRecordsOfStep() {
   pointCount_ = stepStartCount_;
   Publish();
   file_->Truncate(stepStartPos_);
+}
+
+bool RawFileWriter::KeepRecordsOfStepFrom(double from, double& shift) {
+  shift = 0;
+  if (pointCount_ == stepStartCount_) return true;
+  return format_.ascii ? KeepAsciiRecordsFrom(from, shift) : KeepBinaryRecordsFrom(from, shift);
+}
+
+bool RawFileWriter::KeepBinaryRecordsFrom(double from, double& shift) {
+  const size_t size = format_.BinarySize();
+  const auto count = static_cast<size_t>(pointCount_ - stepStartCount_);
+  std::vector<std::byte> records(count * size);
+  if (file_->Size() - stepStartPos_ != std::ssize(records) || !file_->Read(stepStartPos_, records)) return false;
+  std::vector<double> times(count);
+  for (size_t i = 0; i < count; ++i) std::memcpy(&times[i], &records[i * size], sizeof(double));
+  const size_t first = FirstRecordFrom(times, from);
+  if (first == 0) return true;
+  shift = times[first];
+  for (size_t i = first; i < count; ++i) {
+    // A middle time keeps its sign, and its magnitude moves with the others.
+    const double moved = times[i] < 0 ? times[i] + shift : times[i] - shift;
+    std::memcpy(&records[i * size], &moved, sizeof(double));
+  }
+  const auto kept = std::span(records).subspan(first * size);
+  ReplaceRecordsOfStep({reinterpret_cast<const char*>(kept.data()), kept.size()}, count - first);
+  return true;
+}
+
+// A record is a line of its index and first value, and a line of each further value that begins with a tab.
+bool RawFileWriter::KeepAsciiRecordsFrom(double from, double& shift) {
+  std::string text(file_->Size() - stepStartPos_, '\0');
+  if (!file_->Read(stepStartPos_, std::as_writable_bytes(std::span(text)))) return false;
+  std::vector<size_t> starts;
+  std::vector<double> times;
+  for (size_t line = 0; line < text.size();) {
+    const size_t lineEnd = text.find('\n', line);
+    if (lineEnd == std::string::npos) return false;
+    if (text[line] != '\t') {
+      const size_t value = text.find("\t\t", line);
+      double time = 0;
+      if (value > lineEnd || std::from_chars(&text[value + 2], &text[lineEnd], time).ec != std::errc{}) return false;
+      starts.push_back(line);
+      times.push_back(time);
+    }
+    line = lineEnd + 1;
+  }
+  if (std::ssize(starts) != pointCount_ - stepStartCount_) return false;
+  const size_t first = FirstRecordFrom(times, from);
+  if (first == 0) return true;
+  shift = times[first];
+  std::string kept;
+  const std::string_view all(text);
+  for (size_t i = first; i < starts.size(); ++i) {
+    const size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+    const std::string_view record = all.substr(starts[i], end - starts[i]);
+    const size_t firstLineEnd = record.find('\n') + 1;
+    const bool isComplex = format_.complex;
+    kept.append(std::to_string(stepStartCount_ + static_cast<std::int64_t>(i - first))).append("\t");
+    char number[32];
+    const double moved = times[i] < 0 ? times[i] + shift : times[i] - shift;
+    const char* const numberEnd =
+        std::to_chars(number, std::end(number), moved, std::chars_format::scientific, kAsciiDecimals).ptr;
+    kept.append("\t").append(number, numberEnd - number);
+    // The rest of the first line: the imaginary part of a complex first value, or the line's end.
+    const std::string_view firstLine = record.substr(0, firstLineEnd);
+    kept.append(isComplex ? firstLine.substr(firstLine.find(',')) : std::string_view("\n"));
+    kept.append(record.substr(firstLineEnd));
+  }
+  ReplaceRecordsOfStep(kept, std::ssize(starts) - first);
+  return true;
+}
+
+void RawFileWriter::ReplaceRecordsOfStep(std::string_view records, std::int64_t count) {
+  DropRecordsOfStep();
+  file_->Append(records);
+  pointCount_ = stepStartCount_ + count;
+  Publish();
+}
+
+size_t FirstRecordFrom(std::span<const double> times, double from) {
+  size_t first = times.size();
+  while (first > 0 && std::abs(times[first - 1]) >= from) --first;
+  // Neither can begin the stretch: a middle, whose segment then starts a little earlier, or nothing at all.
+  if (first > 0 && first < times.size() && times[first] < 0) --first;
+  if (first == times.size() && first > 0) --first;
+  return first;
 }
 
 }  // namespace orvane
