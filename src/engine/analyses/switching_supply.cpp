@@ -23,6 +23,12 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr int kSteadyCycles = 8;
 constexpr int kSteadyBurstEdges = 6;
 constexpr double kFraSettleShare = 0.2;  // Of the sampling time, spent before the first sample.
+// The least number of steady states at a load level before the next, and the bounds of the first wait.
+constexpr int kLeastSettleCount = 3;
+constexpr double kLeastSettleWait = 1e-4;
+constexpr double kMostSettleWait = 0.1;
+// Before the first load step, the waveform of so many steady states at a time is dropped.
+constexpr int kPointsBetweenClearings = 50;
 
 enum class Status { kRunning, kSteadyByBursts, kSteadyByErrorAmplifiers };
 
@@ -354,13 +360,22 @@ class FrequencyResponseRun {
 class Watch final : public SwitchingSupplyWatch {
  public:
   Watch(SimCircuit& circuit, const TransientJob& job, Plot& plot)
-      : circuit_(circuit), job_(job), plot_(plot), power_(circuit), steady_(job.steady) {
+      : circuit_(circuit),
+        job_(job),
+        plot_(plot),
+        power_(circuit),
+        steadyRun_(job.steady || job.stepLoad),
+        steady_(steadyRun_) {
+    if (job.stepLoad && circuit.loadSteps.count < 2) {
+      FatalError("Step load response simulation requested without defining a stepped load in circuit.");
+    }
+    circuit.loadSteps.index = 0;
     FindWatchedDevices();
     if (!circuit.options.frain.empty() || !circuit.options.fraout.empty()) fra_.emplace(circuit);
     // Without a device to watch, the whole run is the window.
     if (steady_ && amplifiers_.empty() && bursts_.empty()) steady_ = false;
-    if (job.steady) power_.Start();
-    windowOpen_ = job.steady && !steady_;
+    if (steadyRun_) power_.Start();
+    windowOpen_ = steadyRun_ && !steady_;
   }
 
   bool Accepted() override {
@@ -368,11 +383,12 @@ class Watch final : public SwitchingSupplyWatch {
     const double now = static_cast<double>(circuit_.time);
     const double dt = now - lastTime_;
     lastTime_ = now;
+    // A window that begins here begins with this point.
+    if (windowOpen_) power_.Accumulate(dt);
     if (steady_) {
       Steady(now, dt);
       ServeMarks(now);
     }
-    if (windowOpen_) power_.Accumulate(dt);
     if (fra_) {
       if (!steady_ && !fra_->Started()) fra_->Start(now);
       if (fra_->Started() && fra_->Sample(now) && !job_.noDiscard) ClearPast();
@@ -381,7 +397,8 @@ class Watch final : public SwitchingSupplyWatch {
   }
 
   void Finish() override {
-    if (job_.steady) circuit_.run.power = power_.Report(circuit_.log);
+    if (steadyRun_) circuit_.run.power = power_.Report(circuit_.log);
+    if (keepFrom_) plot_.KeepWaveformFrom(*keepFrom_);
     if (fra_) fra_->Finish(circuit_.run.rawPath, circuit_.run.reader->Title(), std::is_same_v<Real, long double>);
   }
 
@@ -413,7 +430,7 @@ class Watch final : public SwitchingSupplyWatch {
       amp.charge += 0.5 * (current + amp.lastCurrent) * dt;
       amp.lastCurrent = current;
       amp.peak = std::max(amp.peak, std::abs(current));
-      const bool high = SpecialFunctionOutputHigh(*amp.clock, circuit_);
+      const bool high = SpecialFunctionStateHigh(*amp.clock, circuit_);
       if (high && !amp.clockWasHigh) {
         if (amp.cycleStart >= 0 && now > amp.cycleStart) {
           amp.averages.push_back(amp.charge / (now - amp.cycleStart));
@@ -461,6 +478,11 @@ class Watch final : public SwitchingSupplyWatch {
     }
   }
 
+  // A clearing of the run's own, which gives way to the user's "Clear Waveforms" and to nodiscard.
+  void ClearPastUnlessKept() {
+    if (!job_.noDiscard && !plot_.ClearedByUser()) ClearPast();
+  }
+
   // The waveform of a long search for the steady state would fill the memory.
   bool WaveformFillsMemory() const {
     const double recordBytes = 4.0 * (circuit_.unknowns.size() + 1);
@@ -469,7 +491,7 @@ class Watch final : public SwitchingSupplyWatch {
 
   // A new window for the power report and the steady-state tests.
   void Mark(double now) {
-    if (!job_.noDiscard && !loadStepping_ && WaveformFillsMemory()) ClearPast();
+    if (!loadStepping_ && WaveformFillsMemory()) ClearPastUnlessKept();
     marked_ = true;
     markTime_ = now;
     confirmations_ = 0;
@@ -516,42 +538,87 @@ class Watch final : public SwitchingSupplyWatch {
   }
 
   void Reached(double now) {
+    if (!loadStepping_ && !job_.noDiscard) keepFrom_ = markTime_;
+    if (circuit_.InMode(kModeLoadSteps)) return SettleLoadStep(now);
     circuit_.log.Printf("Steady state reached at %g s\n", now);
+    steady_ = false;
+    if (fra_) {
+      keepFrom_.reset();
+      return fra_->Start(now);
+    }
+    // The stretch that proved the steady state is the waveform to keep, and the power report covers it.
+    ended_ = true;
+  }
+
+  // Each load step lasts three times as long as the supply took to settle after it, and the last one at least as
+  // long as the one before.
+  void SettleLoadStep(double now) {
     LoadStepSequence& steps = circuit_.loadSteps;
-    if (circuit_.InMode(kModeLoadSteps) && steps.index + 1 < steps.count) {
+    ++settleCount_;
+    if (!std::exchange(levelSettled_, true)) circuit_.log.Printf("Steady state reached at %g s\n", now);
+    if (!loadStepping_) {
+      // The start-up is over: the response to the load steps begins here.
+      loadStepping_ = true;
+      settleWait_ = std::clamp(now, kLeastSettleWait, kMostSettleWait);
+      loadStepStart_ = now;
+      ClearPastUnlessKept();
+      return;
+    }
+    if (!settleStarted_) {
+      settleWait_ = 3 * (now - loadStepStart_);
+      settleStarted_ = true;
+    }
+    if (settleCount_ >= kLeastSettleCount && now - loadStepStart_ >= settleWait_) return NextLoadStep(now);
+    // Before the first step, only its last stretch is of interest.
+    if (steps.index == 0 && now - loadStepStart_ < 0.75 * settleWait_ && ++waitingCounter_ > kPointsBetweenClearings) {
+      waitingCounter_ = 0;
+      ClearPastUnlessKept();
+    }
+  }
+
+  void NextLoadStep(double now) {
+    LoadStepSequence& steps = circuit_.loadSteps;
+    settleStarted_ = false;
+    settleCount_ = 0;
+    const double lasted = now - static_cast<double>(steps.startTime);
+    loadStepStart_ = now;
+    if (steps.index + 1 < steps.count) {
       ++steps.index;
       steps.startTime = circuit_.time;
-      loadStepping_ = true;
+      lastStepDuration_ = lasted;
+      levelSettled_ = false;
       marked_ = false;
       return;
     }
-    steady_ = false;
-    if (fra_) return fra_->Start(now);
-    // The response to the load steps is the waveform to keep.
-    if (job_.noDiscard || loadStepping_) {
+    if (lasted >= lastStepDuration_) {
+      steady_ = false;
       ended_ = true;
-      return;
     }
-    // The waveform keeps a stretch as long as the one that proved the steady state, and the report covers it.
-    ClearPast();
-    power_.Start();
-    circuit_.stopTime = static_cast<Real>(now + (now - markTime_));
-    circuit_.SetBreakpoint(circuit_.stopTime);
   }
 
   SimCircuit& circuit_;
   const TransientJob& job_;
   Plot& plot_;
   PowerWindow power_;
+  const bool steadyRun_;  // Asked for, whether or not there are devices to watch.
   std::optional<FrequencyResponseRun> fra_;
   std::vector<ErrorAmplifier> amplifiers_;
   std::vector<BurstController> bursts_;
   bool steady_;
   bool marked_ = false;
   bool windowOpen_ = false;
-  bool loadStepping_ = false;
+  bool loadStepping_ = false;  // The start-up is over, and the load steps.
   bool ended_ = false;
   int confirmations_ = 0;
+  std::optional<double> keepFrom_;  // The waveform from then on is the result.
+  // Of the present load step.
+  bool levelSettled_ = false;
+  int settleCount_ = 0;  // The steady states seen since it began, or since it settled once more.
+  bool settleStarted_ = false;
+  double settleWait_ = 0;
+  double loadStepStart_ = 0;
+  int waitingCounter_ = 0;
+  double lastStepDuration_ = 0;
   long long pointsKept_ = 0;  // in the raw file
   double markTime_ = 0;
   double lastTime_ = 0;
@@ -602,7 +669,7 @@ void WriteFrequencyResponseFile(const std::string& path, const std::string& titl
 std::unique_ptr<SwitchingSupplyWatch> SwitchingSupplyWatch::Make(SimCircuit& circuit, const TransientJob& job,
                                                                  Plot& plot) {
   const bool fra = !circuit.options.frain.empty() || !circuit.options.fraout.empty();
-  if (!job.steady && !fra) return nullptr;
+  if (!job.steady && !job.stepLoad && !fra) return nullptr;
   return std::make_unique<Watch>(circuit, job, plot);
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include "engine/analyses/switching_supply.h"
 #include "engine/kit/simulate.h"
+#include "waveform/rawdata/raw_data.h"
 
 namespace orvane {
 namespace {
@@ -60,8 +61,14 @@ TEST(SteadyStates, EndABuckConverterAtItsRegulatedVoltage) {
   ASSERT_TRUE(result.ok) << result.errorText;
   const size_t reached = result.log.find("Steady state reached at ");
   ASSERT_NE(reached, std::string::npos);
-  EXPECT_LT(std::stod(result.log.substr(reached + 24)), 10e-3);  // long before the stop time
+  const double steady = std::stod(result.log.substr(reached + 24));
+  EXPECT_LT(steady, 10e-3);  // long before the stop time
   const Waveform out = result.Trace("V(out)");
+  // What is kept is the stretch that proved the steady state, with its start as the offset, and the report covers it.
+  EXPECT_NEAR(out.x.back(), steady, 1e-5 * steady);  // as the log rounds it
+  EXPECT_NEAR(out.x.front(), result.Raw().Header().offset, 1e-15);
+  EXPECT_GT(out.x.front(), 0);
+  EXPECT_NEAR(result.power.timeBase, out.x.back() - out.x.front(), 1e-12);
   EXPECT_NEAR(out.Integral(out.x.front(), out.x.back()) / (out.x.back() - out.x.front()), 5, 0.1);
   // What the supply delivers is dissipated.
   double balance = 0;
@@ -80,12 +87,31 @@ TEST(SteadyStates, StepTheLoadFromOneToTheNext) {
   const size_t first = result.log.find("Steady state reached at ");
   const size_t second = result.log.find("Steady state reached at ", first + 1);
   ASSERT_NE(second, std::string::npos);
-  const double stepped = std::stod(result.log.substr(first + 24));
-  // The whole response is kept: the output recovers from the step.
+  EXPECT_EQ(result.log.find("Steady state reached at ", second + 1), std::string::npos);
+  const double startedUp = std::stod(result.log.substr(first + 24));
+  const double settled = std::stod(result.log.substr(second + 24));
+  // The start-up is dropped, and the whole response to the load steps is kept.
   const Waveform out = result.Trace("V(out)");
-  EXPECT_LT(out.Min(stepped, stepped + 1e-3), 4.95);
+  const Waveform load = result.Trace("I(Iload)");
+  EXPECT_NEAR(out.x.front(), startedUp, 1e-5 * startedUp);
+  ASSERT_EQ(load.Rises(0.75).size(), 1u);
+  const double stepped = load.Rises(0.75)[0];
+  EXPECT_GT(stepped, startedUp);
+  EXPECT_LT(out.Min(stepped, settled), 4.95);
   EXPECT_NEAR(out.At(out.x.back()), 5, 0.05);
-  EXPECT_NEAR(result.Trace("I(Iload)").At(out.x.back()), 1, 1e-6);
+  EXPECT_NEAR(load.At(out.x.back()), 1, 1e-6);
+  // The last level lasts three times as long as the supply took to settle at it, and as long as the level before.
+  EXPECT_GE(out.x.back() - stepped, 3 * (settled - stepped) - 1e-9);
+  EXPECT_GE(out.x.back() - stepped, stepped - startedUp - 1e-9);
+}
+
+TEST(SteadyStates, StepTheLoadOnlyWithAStepList) {
+  std::string cards = kBuck;
+  cards.replace(cards.find("steady"), 6, "step");
+  const SimResult result = Simulate(cards);
+  EXPECT_FALSE(result.ok);
+  EXPECT_THAT(result.errorText,
+              HasSubstr("Step load response simulation requested without defining a stepped load in circuit."));
 }
 
 TEST(FrequencyResponses, OfSamplesWithAGainOfTwo) {
