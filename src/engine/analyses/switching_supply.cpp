@@ -68,12 +68,27 @@ struct InstanceSums {
   double storedAtStart = 0;
 };
 
+// One port of a top-level subcircuit call: the current into it, summed over the device terminals wired to it, and its
+// voltage.
+struct PortSums {
+  struct Term {
+    const DeviceInstance* instance;
+    int row;
+    double weight;
+  };
+  std::vector<Term> terms;
+  Equation node = kGround;
+  double lastCurrent = 0, lastVoltage = 0;
+  SignalSums current, voltage;
+};
+
 class PowerWindow {
  public:
   explicit PowerWindow(const SimCircuit& circuit) : circuit_(circuit) {
     for (const DeviceInstance* instance : circuit.devices.Instances()) {
       if (instance->m != 0) sums_.push_back({instance});
     }
+    FindPorts();
   }
 
   void Start() {
@@ -96,6 +111,14 @@ class PowerWindow {
       sums.voltages.assign(type.probes.size(), {});
       sums.energy = 0;
       sums.storedAtStart = Read(type.instancePower, *sums.instance);
+    }
+    for (std::vector<PortSums>& call : ports_) {
+      for (PortSums& port : call) {
+        port.lastCurrent = Current(port);
+        port.lastVoltage = Voltage(port);
+        port.current.Reset();
+        port.voltage.Reset();
+      }
     }
   }
 
@@ -120,6 +143,15 @@ class PowerWindow {
         sums.lastProbeVoltage[row] = u;
       }
     }
+    for (std::vector<PortSums>& call : ports_) {
+      for (PortSums& port : call) {
+        const double i = Current(port), u = Voltage(port);
+        port.current.Add(0.5 * (i + port.lastCurrent), dt);
+        port.voltage.Add(0.5 * (u + port.lastVoltage), dt);
+        port.lastCurrent = i;
+        port.lastVoltage = u;
+      }
+    }
   }
 
   PowerReport Report(RunLog& log) const {
@@ -131,14 +163,15 @@ class PowerWindow {
     for (size_t k = 0; k < sums_.size(); ++k) {
       if (!sums_[k].instance->InSubcircuit() && !sums_[k].instance->unsaved) report.entries.push_back(byInstance[k]);
     }
-    for (const SubcircuitCall& call : circuit_.netlist.calls) {
-      if (call.name.find(':') != std::string::npos) continue;
+    for (size_t c = 0; c < topCalls_.size(); ++c) {
+      const SubcircuitCall& call = *topCalls_[c];
       PowerTableEntry entry{.name = call.name.substr(1)};
       for (size_t k = 0; k < sums_.size(); ++k) {
         if (!IsInside(sums_[k].instance->name, call.name)) continue;
         entry.energy += byInstance[k].energy;
         entry.averagePower += byInstance[k].averagePower;
       }
+      for (const PortSums& port : ports_[c]) entry.ports.push_back({port.current.Over(time_), port.voltage.Over(time_)});
       report.entries.push_back(std::move(entry));
     }
     for (const DeviceRemark& remark : report.remarks) {
@@ -158,6 +191,55 @@ class PowerWindow {
   double Read(const ProbeSlot& slot, const DeviceInstance& instance) const {
     return slot ? static_cast<double>(slot(instance, circuit_)) : 0;
   }
+
+  // The ports of every top-level call, in the order of its port list. A current that a device sends into a port
+  // of an inner call flows through the outer ports that this one is wired to. Ports of a call that share a name
+  // share their current.
+  void FindPorts() {
+    const Netlist& netlist = circuit_.netlist;
+    std::vector<int> owner(netlist.ports.size(), -1);
+    for (const SubcircuitCall& call : netlist.calls) {
+      if (call.name.find(':') != std::string::npos) continue;
+      for (int port = call.firstPort; port < call.firstPort + call.portCount; ++port) owner[port] = topCalls_.size();
+      topCalls_.push_back(&call);
+    }
+    std::vector<std::vector<const PortTerminal*>> wired(netlist.ports.size());
+    for (const PortTerminal& terminal : netlist.portTerminals) {
+      for (int port = terminal.port; port != kNoPort; port = netlist.ports[port].outerPort) {
+        if (owner[port] >= 0) wired[port].push_back(&terminal);
+      }
+    }
+    for (const SubcircuitCall* call : topCalls_) {
+      std::vector<PortSums>& sums = ports_.emplace_back(call->portCount);
+      const auto names = std::span(netlist.ports).subspan(call->firstPort, call->portCount);
+      for (int k = 0; k < call->portCount; ++k) {
+        sums[k].node = names[k].node;
+        const double share = 1.0 / std::ranges::count(names, names[k].name, &SubcircuitPort::name);
+        for (int same = 0; same < call->portCount; ++same) {
+          if (names[same].name != names[k].name) continue;
+          for (const PortTerminal* terminal : wired[call->firstPort + same]) AddTerms(*terminal, share, sums[k]);
+        }
+      }
+    }
+  }
+
+  void AddTerms(const PortTerminal& terminal, double share, PortSums& port) const {
+    const DeviceInstance* instance = circuit_.devices.Instances()[terminal.instance];
+    for (const TerminalCurrentTerm& term : instance->model->type->terminalCurrents) {
+      if (term.terminal == terminal.terminal) port.terms.push_back({instance, term.row, term.sign * share});
+    }
+  }
+
+  double Current(const PortSums& port) const {
+    double sum = 0;
+    for (const PortSums::Term& term : port.terms) {
+      if (term.instance->m == 0) continue;
+      sum += term.weight * Read(term.instance->model->type->probes[term.row].current, *term.instance);
+    }
+    return sum;
+  }
+
+  double Voltage(const PortSums& port) const { return static_cast<double>(circuit_.solution[port.node]); }
 
   PowerTableEntry EntryOf(const InstanceSums& sums, std::vector<DeviceRemark>& remarks) const {
     const DeviceType& type = *sums.instance->model->type;
@@ -180,6 +262,8 @@ class PowerWindow {
 
   const SimCircuit& circuit_;
   std::vector<InstanceSums> sums_;
+  std::vector<const SubcircuitCall*> topCalls_;
+  std::vector<std::vector<PortSums>> ports_;  // of each of topCalls_
   double time_ = 0;
 };
 

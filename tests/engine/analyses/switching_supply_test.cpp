@@ -37,6 +37,25 @@ TEST(PowerReports, AverageTheDissipationAndTheSignals) {
   EXPECT_NEAR(Entry(result, "i1").averagePower + Entry(result, "r1").averagePower, 0, 1e-6);
 }
 
+// The current into a port counts the devices of the calls inside too.
+TEST(PowerReports, GiveTheCurrentAndVoltageOfEachPortOfACall) {
+  const SimResult result = Simulate(
+      "I1 0 a SINE(0 1 1k)\n XU1 a 0 load\n .subckt load p n\n X2 p n inner\n .ends\n"
+      ".subckt inner x y\n R1 x y 2\n .ends\n .tran 0 10m 0 1u steady\n");
+  ASSERT_TRUE(result.ok) << result.errorText;
+  const PowerTableEntry& call = Entry(result, "u1");
+  EXPECT_NEAR(call.averagePower, 1, 1e-4);
+  ASSERT_EQ(call.ports.size(), 2u);
+  const PortStatistics &p = call.ports[0], &n = call.ports[1];
+  EXPECT_NEAR(p.current.rms, 1 / std::numbers::sqrt2, 1e-4);
+  EXPECT_NEAR(p.current.rectifiedAverage, 2 / std::numbers::pi, 1e-4);
+  EXPECT_NEAR(p.current.maximum, 1, 1e-3);
+  EXPECT_NEAR(n.current.minimum, -1, 1e-3);
+  EXPECT_NEAR(p.voltage.rms, std::numbers::sqrt2, 1e-3);
+  EXPECT_NEAR(p.voltage.minimum, -2, 1e-3);
+  EXPECT_EQ(n.voltage.maximum, 0);
+}
+
 TEST(PowerReports, RemarkOnDiodesNearTheirRatings) {
   const SimResult result = Simulate("V1 k 0 85\n D1 0 k d\n .model d d(vpk=100)\n .tran 0 1m 0 10u steady\n");
   ASSERT_TRUE(result.ok) << result.errorText;
