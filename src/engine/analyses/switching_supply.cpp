@@ -23,10 +23,8 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr int kSteadyCycles = 8;
 constexpr int kSteadyBurstEdges = 6;
 constexpr double kFraSettleShare = 0.2;  // Of the sampling time, spent before the first sample.
-// The least number of steady states at a load level before the next, and the bounds of the first wait.
+// The least number of steady states at a load level before the next.
 constexpr int kLeastSettleCount = 3;
-constexpr double kLeastSettleWait = 1e-4;
-constexpr double kMostSettleWait = 0.1;
 // Before the first load step, the waveform of so many steady states at a time is dropped.
 constexpr int kPointsBetweenClearings = 50;
 
@@ -640,11 +638,14 @@ class Watch final : public SwitchingSupplyWatch {
     LoadStepSequence& steps = circuit_.loadSteps;
     ++settleCount_;
     if (!std::exchange(levelSettled_, true)) circuit_.log.Printf("Steady state reached at %g s\n", now);
+    if (lastLevelSettled_) {
+      if (now - levelStart_ >= lastStepDuration_) ended_ = true;
+      return;
+    }
     if (!loadStepping_) {
       // The start-up is over: the response to the load steps begins here.
       loadStepping_ = true;
-      settleWait_ = std::clamp(now, kLeastSettleWait, kMostSettleWait);
-      loadStepStart_ = now;
+      loadStepStart_ = levelStart_ = now;
       ClearPastUnlessKept();
       return;
     }
@@ -664,20 +665,18 @@ class Watch final : public SwitchingSupplyWatch {
     LoadStepSequence& steps = circuit_.loadSteps;
     settleStarted_ = false;
     settleCount_ = 0;
-    const double lasted = now - static_cast<double>(steps.startTime);
     loadStepStart_ = now;
     if (steps.index + 1 < steps.count) {
       ++steps.index;
+      lastStepDuration_ = now - levelStart_;
+      levelStart_ = now;
       steps.startTime = circuit_.time;
-      lastStepDuration_ = lasted;
       levelSettled_ = false;
       marked_ = false;
       return;
     }
-    if (lasted >= lastStepDuration_) {
-      steady_ = false;
-      ended_ = true;
-    }
+    lastLevelSettled_ = true;
+    SettleLoadStep(now);
   }
 
   SimCircuit& circuit_;
@@ -697,11 +696,13 @@ class Watch final : public SwitchingSupplyWatch {
   std::optional<double> keepFrom_;  // The waveform from then on is the result.
   // Of the present load step.
   bool levelSettled_ = false;
+  bool lastLevelSettled_ = false;  // It only has to last as long as the level before.
   int settleCount_ = 0;  // The steady states seen since it began, or since it settled once more.
   bool settleStarted_ = false;
   double settleWait_ = 0;
   double loadStepStart_ = 0;
   int waitingCounter_ = 0;
+  double levelStart_ = 0;
   double lastStepDuration_ = 0;
   long long pointsKept_ = 0;  // in the raw file
   double markTime_ = 0;

@@ -97,31 +97,40 @@ TEST(SteadyStates, EndABuckConverterAtItsRegulatedVoltage) {
   EXPECT_LT(std::abs(balance), 0.01 * delivered);
 }
 
+std::vector<double> SteadyStateTimes(const std::string& log) {
+  std::vector<double> times;
+  constexpr std::string_view kReached = "Steady state reached at ";
+  for (size_t at = log.find(kReached); at != std::string::npos; at = log.find(kReached, at + 1)) {
+    times.push_back(std::stod(log.substr(at + kReached.size())));
+  }
+  return times;
+}
+
 TEST(SteadyStates, StepTheLoadFromOneToTheNext) {
   std::string cards = kBuck;
-  cards.replace(cards.find(" Rload out 0 5"), 14, " Iload out 0 step(0.5 1)");
+  cards.replace(cards.find(" Rload out 0 5"), 14, " Iload out 0 step(0.5 1 0.5)");
   cards.replace(cards.find("steady"), 6, "steady step");
   const SimResult result = Simulate(cards);
   ASSERT_TRUE(result.ok) << result.errorText;
-  const size_t first = result.log.find("Steady state reached at ");
-  const size_t second = result.log.find("Steady state reached at ", first + 1);
-  ASSERT_NE(second, std::string::npos);
-  EXPECT_EQ(result.log.find("Steady state reached at ", second + 1), std::string::npos);
-  const double startedUp = std::stod(result.log.substr(first + 24));
-  const double settled = std::stod(result.log.substr(second + 24));
+  // Once at each level.
+  const std::vector<double> steady = SteadyStateTimes(result.log);
+  ASSERT_EQ(steady.size(), 3u);
   // The start-up is dropped, and the whole response to the load steps is kept.
   const Waveform out = result.Trace("V(out)");
   const Waveform load = result.Trace("I(Iload)");
-  EXPECT_NEAR(out.x.front(), startedUp, 1e-5 * startedUp);
+  EXPECT_NEAR(out.x.front(), steady[0], 1e-5 * steady[0]);
   ASSERT_EQ(load.Rises(0.75).size(), 1u);
-  const double stepped = load.Rises(0.75)[0];
-  EXPECT_GT(stepped, startedUp);
-  EXPECT_LT(out.Min(stepped, settled), 4.95);
-  EXPECT_NEAR(out.At(out.x.back()), 5, 0.05);
-  EXPECT_NEAR(load.At(out.x.back()), 1, 1e-6);
-  // The last level lasts three times as long as the supply took to settle at it, and as long as the level before.
-  EXPECT_GE(out.x.back() - stepped, 3 * (settled - stepped) - 1e-9);
-  EXPECT_GE(out.x.back() - stepped, stepped - startedUp - 1e-9);
+  ASSERT_EQ(load.Falls(0.75).size(), 1u);
+  const double up = load.Rises(0.75)[0], down = load.Falls(0.75)[0], end = out.x.back();
+  EXPECT_LT(steady[0], up);
+  EXPECT_LT(out.Min(up, steady[1]), 4.95);
+  EXPECT_GT(out.Max(down, steady[2]), 5.05);
+  EXPECT_NEAR(out.At(end), 5, 0.05);
+  EXPECT_NEAR(load.At(end), 0.5, 1e-6);
+  // A level lasts three times as long as the supply took to settle at it, and the last one as long as the one before.
+  EXPECT_GE(down - up, 3 * (steady[1] - up) - 1e-9);
+  EXPECT_GE(end - down, 3 * (steady[2] - down) - 1e-9);
+  EXPECT_GE(end - down, down - up - 1e-9);
 }
 
 TEST(SteadyStates, StepTheLoadOnlyWithAStepList) {
