@@ -169,7 +169,8 @@ class PowerWindow {
         entry.energy += byInstance[k].energy;
         entry.averagePower += byInstance[k].averagePower;
       }
-      for (const PortSums& port : ports_[c]) entry.ports.push_back({port.current.Over(time_), port.voltage.Over(time_)});
+      for (const PortSums& port : ports_[c])
+        entry.ports.push_back({port.current.Over(time_), port.voltage.Over(time_)});
       report.entries.push_back(std::move(entry));
     }
     for (const DeviceRemark& remark : report.remarks) {
@@ -694,16 +695,17 @@ class Watch final : public SwitchingSupplyWatch {
   bool ended_ = false;
   int confirmations_ = 0;
   std::optional<double> keepFrom_;  // The waveform from then on is the result.
-  // Of the present load step.
+  // Of the present load level.
+  double levelStart_ = 0;
   bool levelSettled_ = false;
   bool lastLevelSettled_ = false;  // It only has to last as long as the level before.
-  int settleCount_ = 0;  // The steady states seen since it began, or since it settled once more.
+  double lastStepDuration_ = 0;    // Of the level before.
+  // Of the wait for the next load step.
+  double loadStepStart_ = 0;
+  int settleCount_ = 0;  // The steady states seen since it began.
   bool settleStarted_ = false;
   double settleWait_ = 0;
-  double loadStepStart_ = 0;
   int waitingCounter_ = 0;
-  double levelStart_ = 0;
-  double lastStepDuration_ = 0;
   long long pointsKept_ = 0;  // in the raw file
   double markTime_ = 0;
   double lastTime_ = 0;
