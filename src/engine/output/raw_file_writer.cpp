@@ -66,6 +66,9 @@ std::string HeaderText(const OutputSetup& setup, const PlotRequest& request, std
   return text += format.ascii ? "Values:\n" : "Binary:\n";
 }
 
+// A middle time keeps its sign, and its magnitude moves with the others.
+double MovedTime(double time, double shift) { return time < 0 ? time + shift : time - shift; }
+
 }  // namespace
 
 RawFileWriter::RawFileWriter(const OutputSetup& setup, const PlotRequest& request,
@@ -149,16 +152,18 @@ bool RawFileWriter::KeepBinaryRecordsFrom(double from, double& shift) {
   if (first == 0) return true;
   shift = times[first];
   for (size_t i = first; i < count; ++i) {
-    // A middle time keeps its sign, and its magnitude moves with the others.
-    const double moved = times[i] < 0 ? times[i] + shift : times[i] - shift;
+    const double moved = MovedTime(times[i], shift);
     std::memcpy(&records[i * size], &moved, sizeof(double));
   }
   const auto kept = std::span(records).subspan(first * size);
-  ReplaceRecordsOfStep({reinterpret_cast<const char*>(kept.data()), kept.size()}, count - first);
+  DropRecordsOfStep();
+  file_->Append({reinterpret_cast<const char*>(kept.data()), kept.size()});
+  pointCount_ = stepStartCount_ + static_cast<std::int64_t>(count - first);
+  Publish();
   return true;
 }
 
-// A record is a line of its index and first value, and a line of each further value that begins with a tab.
+// A record of a real plot is a line of its index and time, and a line that begins with a tab for each further value.
 bool RawFileWriter::KeepAsciiRecordsFrom(double from, double& shift) {
   std::string text(file_->Size() - stepStartPos_, '\0');
   if (!file_->Read(stepStartPos_, std::as_writable_bytes(std::span(text)))) return false;
@@ -180,33 +185,18 @@ bool RawFileWriter::KeepAsciiRecordsFrom(double from, double& shift) {
   const size_t first = FirstRecordFrom(times, from);
   if (first == 0) return true;
   shift = times[first];
-  std::string kept;
   const std::string_view all(text);
+  DropRecordsOfStep();
   for (size_t i = first; i < starts.size(); ++i) {
     const size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
     const std::string_view record = all.substr(starts[i], end - starts[i]);
     const size_t firstLineEnd = record.find('\n') + 1;
-    const bool isComplex = format_.complex;
-    kept.append(std::to_string(stepStartCount_ + static_cast<std::int64_t>(i - first))).append("\t");
-    char number[32];
-    const double moved = times[i] < 0 ? times[i] + shift : times[i] - shift;
-    const char* const numberEnd =
-        std::to_chars(number, std::end(number), moved, std::chars_format::scientific, kAsciiDecimals).ptr;
-    kept.append("\t").append(number, numberEnd - number);
-    // The rest of the first line: the imaginary part of a complex first value, or the line's end.
-    const std::string_view firstLine = record.substr(0, firstLineEnd);
-    kept.append(isComplex ? firstLine.substr(firstLine.find(',')) : std::string_view("\n"));
-    kept.append(record.substr(firstLineEnd));
+    file_->Append(std::to_string(pointCount_++) + '\t');
+    AppendAsciiValue(MovedTime(times[i], shift), false, false);
+    file_->Append(record.substr(firstLineEnd));
   }
-  ReplaceRecordsOfStep(kept, std::ssize(starts) - first);
-  return true;
-}
-
-void RawFileWriter::ReplaceRecordsOfStep(std::string_view records, std::int64_t count) {
-  DropRecordsOfStep();
-  file_->Append(records);
-  pointCount_ = stepStartCount_ + count;
   Publish();
+  return true;
 }
 
 size_t FirstRecordFrom(std::span<const double> times, double from) {

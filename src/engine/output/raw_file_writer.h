@@ -71,7 +71,6 @@ class RawFileWriter final : public RowSink {
   void AppendAsciiValue(double value, bool isRealPart, bool isImaginaryPart);
   bool KeepBinaryRecordsFrom(double from, double& shift);
   bool KeepAsciiRecordsFrom(double from, double& shift);
-  void ReplaceRecordsOfStep(std::string_view records, std::int64_t count);
 
   std::unique_ptr<OutputFile> file_;
   RecordFormat format_;
