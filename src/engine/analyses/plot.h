@@ -32,6 +32,8 @@ class Plot {
   }
   // The next point becomes the first.
   void ClearWaveformPast() { output_.ClearWaveformPast(); }
+  void KeepWaveformFrom(double from) { output_.KeepWaveformFrom(from); }
+  bool ClearedByUser() const { return output_.ClearedByUser(); }
   void End() { output_.EndPlot(); }
 
   CircuitProbes probes;

@@ -23,6 +23,10 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr int kSteadyCycles = 8;
 constexpr int kSteadyBurstEdges = 6;
 constexpr double kFraSettleShare = 0.2;  // Of the sampling time, spent before the first sample.
+// The least number of steady states at a load level before the next.
+constexpr int kLeastSettleCount = 3;
+// Before the first load step, the waveform of so many steady states at a time is dropped.
+constexpr int kPointsBetweenClearings = 50;
 
 enum class Status { kRunning, kSteadyByBursts, kSteadyByErrorAmplifiers };
 
@@ -62,12 +66,27 @@ struct InstanceSums {
   double storedAtStart = 0;
 };
 
+// One port of a top-level subcircuit call: the current into it, summed over the device terminals wired to it, and its
+// voltage.
+struct PortSums {
+  struct Term {
+    const DeviceInstance* instance;
+    int row;
+    double weight;
+  };
+  std::vector<Term> terms;
+  Equation node = kGround;
+  double lastCurrent = 0, lastVoltage = 0;
+  SignalSums current, voltage;
+};
+
 class PowerWindow {
  public:
   explicit PowerWindow(const SimCircuit& circuit) : circuit_(circuit) {
     for (const DeviceInstance* instance : circuit.devices.Instances()) {
       if (instance->m != 0) sums_.push_back({instance});
     }
+    FindPorts();
   }
 
   void Start() {
@@ -90,6 +109,14 @@ class PowerWindow {
       sums.voltages.assign(type.probes.size(), {});
       sums.energy = 0;
       sums.storedAtStart = Read(type.instancePower, *sums.instance);
+    }
+    for (std::vector<PortSums>& call : ports_) {
+      for (PortSums& port : call) {
+        port.lastCurrent = Current(port);
+        port.lastVoltage = Voltage(port);
+        port.current.Reset();
+        port.voltage.Reset();
+      }
     }
   }
 
@@ -114,6 +141,15 @@ class PowerWindow {
         sums.lastProbeVoltage[row] = u;
       }
     }
+    for (std::vector<PortSums>& call : ports_) {
+      for (PortSums& port : call) {
+        const double i = Current(port), u = Voltage(port);
+        port.current.Add(0.5 * (i + port.lastCurrent), dt);
+        port.voltage.Add(0.5 * (u + port.lastVoltage), dt);
+        port.lastCurrent = i;
+        port.lastVoltage = u;
+      }
+    }
   }
 
   PowerReport Report(RunLog& log) const {
@@ -125,14 +161,16 @@ class PowerWindow {
     for (size_t k = 0; k < sums_.size(); ++k) {
       if (!sums_[k].instance->InSubcircuit() && !sums_[k].instance->unsaved) report.entries.push_back(byInstance[k]);
     }
-    for (const SubcircuitCall& call : circuit_.netlist.calls) {
-      if (call.name.find(':') != std::string::npos) continue;
+    for (size_t c = 0; c < topCalls_.size(); ++c) {
+      const SubcircuitCall& call = *topCalls_[c];
       PowerTableEntry entry{.name = call.name.substr(1)};
       for (size_t k = 0; k < sums_.size(); ++k) {
         if (!IsInside(sums_[k].instance->name, call.name)) continue;
         entry.energy += byInstance[k].energy;
         entry.averagePower += byInstance[k].averagePower;
       }
+      for (const PortSums& port : ports_[c])
+        entry.ports.push_back({port.current.Over(time_), port.voltage.Over(time_)});
       report.entries.push_back(std::move(entry));
     }
     for (const DeviceRemark& remark : report.remarks) {
@@ -152,6 +190,55 @@ class PowerWindow {
   double Read(const ProbeSlot& slot, const DeviceInstance& instance) const {
     return slot ? static_cast<double>(slot(instance, circuit_)) : 0;
   }
+
+  // The ports of every top-level call, in the order of its port list. A current that a device sends into a port
+  // of an inner call flows through the outer ports that this one is wired to. Ports of a call that share a name
+  // share their current.
+  void FindPorts() {
+    const Netlist& netlist = circuit_.netlist;
+    std::vector<int> owner(netlist.ports.size(), -1);
+    for (const SubcircuitCall& call : netlist.calls) {
+      if (call.name.find(':') != std::string::npos) continue;
+      for (int port = call.firstPort; port < call.firstPort + call.portCount; ++port) owner[port] = topCalls_.size();
+      topCalls_.push_back(&call);
+    }
+    std::vector<std::vector<const PortTerminal*>> wired(netlist.ports.size());
+    for (const PortTerminal& terminal : netlist.portTerminals) {
+      for (int port = terminal.port; port != kNoPort; port = netlist.ports[port].outerPort) {
+        if (owner[port] >= 0) wired[port].push_back(&terminal);
+      }
+    }
+    for (const SubcircuitCall* call : topCalls_) {
+      std::vector<PortSums>& sums = ports_.emplace_back(call->portCount);
+      const auto names = std::span(netlist.ports).subspan(call->firstPort, call->portCount);
+      for (int k = 0; k < call->portCount; ++k) {
+        sums[k].node = names[k].node;
+        const double share = 1.0 / std::ranges::count(names, names[k].name, &SubcircuitPort::name);
+        for (int same = 0; same < call->portCount; ++same) {
+          if (names[same].name != names[k].name) continue;
+          for (const PortTerminal* terminal : wired[call->firstPort + same]) AddTerms(*terminal, share, sums[k]);
+        }
+      }
+    }
+  }
+
+  void AddTerms(const PortTerminal& terminal, double share, PortSums& port) const {
+    const DeviceInstance* instance = circuit_.devices.Instances()[terminal.instance];
+    for (const TerminalCurrentTerm& term : instance->model->type->terminalCurrents) {
+      if (term.terminal == terminal.terminal) port.terms.push_back({instance, term.row, term.sign * share});
+    }
+  }
+
+  double Current(const PortSums& port) const {
+    double sum = 0;
+    for (const PortSums::Term& term : port.terms) {
+      if (term.instance->m == 0) continue;
+      sum += term.weight * Read(term.instance->model->type->probes[term.row].current, *term.instance);
+    }
+    return sum;
+  }
+
+  double Voltage(const PortSums& port) const { return static_cast<double>(circuit_.solution[port.node]); }
 
   PowerTableEntry EntryOf(const InstanceSums& sums, std::vector<DeviceRemark>& remarks) const {
     const DeviceType& type = *sums.instance->model->type;
@@ -174,6 +261,8 @@ class PowerWindow {
 
   const SimCircuit& circuit_;
   std::vector<InstanceSums> sums_;
+  std::vector<const SubcircuitCall*> topCalls_;
+  std::vector<std::vector<PortSums>> ports_;  // of each of topCalls_
   double time_ = 0;
 };
 
@@ -354,13 +443,22 @@ class FrequencyResponseRun {
 class Watch final : public SwitchingSupplyWatch {
  public:
   Watch(SimCircuit& circuit, const TransientJob& job, Plot& plot)
-      : circuit_(circuit), job_(job), plot_(plot), power_(circuit), steady_(job.steady) {
+      : circuit_(circuit),
+        job_(job),
+        plot_(plot),
+        power_(circuit),
+        steadyRun_(job.steady || job.stepLoad),
+        steady_(steadyRun_) {
+    if (job.stepLoad && circuit.loadSteps.count < 2) {
+      FatalError("Step load response simulation requested without defining a stepped load in circuit.");
+    }
+    circuit.loadSteps.index = 0;
     FindWatchedDevices();
     if (!circuit.options.frain.empty() || !circuit.options.fraout.empty()) fra_.emplace(circuit);
     // Without a device to watch, the whole run is the window.
     if (steady_ && amplifiers_.empty() && bursts_.empty()) steady_ = false;
-    if (job.steady) power_.Start();
-    windowOpen_ = job.steady && !steady_;
+    if (steadyRun_) power_.Start();
+    windowOpen_ = steadyRun_ && !steady_;
   }
 
   bool Accepted() override {
@@ -368,11 +466,12 @@ class Watch final : public SwitchingSupplyWatch {
     const double now = static_cast<double>(circuit_.time);
     const double dt = now - lastTime_;
     lastTime_ = now;
+    // A window that begins here begins with this point.
+    if (windowOpen_) power_.Accumulate(dt);
     if (steady_) {
       Steady(now, dt);
       ServeMarks(now);
     }
-    if (windowOpen_) power_.Accumulate(dt);
     if (fra_) {
       if (!steady_ && !fra_->Started()) fra_->Start(now);
       if (fra_->Started() && fra_->Sample(now) && !job_.noDiscard) ClearPast();
@@ -381,7 +480,8 @@ class Watch final : public SwitchingSupplyWatch {
   }
 
   void Finish() override {
-    if (job_.steady) circuit_.run.power = power_.Report(circuit_.log);
+    if (steadyRun_) circuit_.run.power = power_.Report(circuit_.log);
+    if (keepFrom_) plot_.KeepWaveformFrom(*keepFrom_);
     if (fra_) fra_->Finish(circuit_.run.rawPath, circuit_.run.reader->Title(), std::is_same_v<Real, long double>);
   }
 
@@ -413,7 +513,7 @@ class Watch final : public SwitchingSupplyWatch {
       amp.charge += 0.5 * (current + amp.lastCurrent) * dt;
       amp.lastCurrent = current;
       amp.peak = std::max(amp.peak, std::abs(current));
-      const bool high = SpecialFunctionOutputHigh(*amp.clock, circuit_);
+      const bool high = SpecialFunctionStateHigh(*amp.clock, circuit_);
       if (high && !amp.clockWasHigh) {
         if (amp.cycleStart >= 0 && now > amp.cycleStart) {
           amp.averages.push_back(amp.charge / (now - amp.cycleStart));
@@ -461,6 +561,11 @@ class Watch final : public SwitchingSupplyWatch {
     }
   }
 
+  // A clearing of the run's own, which gives way to the user's "Clear Waveforms" and to nodiscard.
+  void ClearPastUnlessKept() {
+    if (!job_.noDiscard && !plot_.ClearedByUser()) ClearPast();
+  }
+
   // The waveform of a long search for the steady state would fill the memory.
   bool WaveformFillsMemory() const {
     const double recordBytes = 4.0 * (circuit_.unknowns.size() + 1);
@@ -469,7 +574,7 @@ class Watch final : public SwitchingSupplyWatch {
 
   // A new window for the power report and the steady-state tests.
   void Mark(double now) {
-    if (!job_.noDiscard && !loadStepping_ && WaveformFillsMemory()) ClearPast();
+    if (!loadStepping_ && WaveformFillsMemory()) ClearPastUnlessKept();
     marked_ = true;
     markTime_ = now;
     confirmations_ = 0;
@@ -516,42 +621,91 @@ class Watch final : public SwitchingSupplyWatch {
   }
 
   void Reached(double now) {
+    if (!loadStepping_ && !job_.noDiscard) keepFrom_ = markTime_;
+    if (circuit_.InMode(kModeLoadSteps)) return SettleLoadStep(now);
     circuit_.log.Printf("Steady state reached at %g s\n", now);
+    steady_ = false;
+    if (fra_) {
+      keepFrom_.reset();
+      return fra_->Start(now);
+    }
+    // The stretch that proved the steady state is the waveform to keep, and the power report covers it.
+    ended_ = true;
+  }
+
+  // Each load step lasts three times as long as the supply took to settle after it, and the last one at least as
+  // long as the one before.
+  void SettleLoadStep(double now) {
     LoadStepSequence& steps = circuit_.loadSteps;
-    if (circuit_.InMode(kModeLoadSteps) && steps.index + 1 < steps.count) {
-      ++steps.index;
-      steps.startTime = circuit_.time;
+    ++settleCount_;
+    if (!std::exchange(levelSettled_, true)) circuit_.log.Printf("Steady state reached at %g s\n", now);
+    if (lastLevelSettled_) {
+      if (now - levelStart_ >= lastStepDuration_) ended_ = true;
+      return;
+    }
+    if (!loadStepping_) {
+      // The start-up is over: the response to the load steps begins here.
       loadStepping_ = true;
+      loadStepStart_ = levelStart_ = now;
+      ClearPastUnlessKept();
+      return;
+    }
+    if (!settleStarted_) {
+      settleWait_ = 3 * (now - loadStepStart_);
+      settleStarted_ = true;
+    }
+    if (settleCount_ >= kLeastSettleCount && now - loadStepStart_ >= settleWait_) return NextLoadStep(now);
+    // Before the first step, only its last stretch is of interest.
+    if (steps.index == 0 && now - loadStepStart_ < 0.75 * settleWait_ && ++waitingCounter_ > kPointsBetweenClearings) {
+      waitingCounter_ = 0;
+      ClearPastUnlessKept();
+    }
+  }
+
+  void NextLoadStep(double now) {
+    LoadStepSequence& steps = circuit_.loadSteps;
+    settleStarted_ = false;
+    settleCount_ = 0;
+    loadStepStart_ = now;
+    if (steps.index + 1 < steps.count) {
+      ++steps.index;
+      lastStepDuration_ = now - levelStart_;
+      levelStart_ = now;
+      steps.startTime = circuit_.time;
+      levelSettled_ = false;
       marked_ = false;
       return;
     }
-    steady_ = false;
-    if (fra_) return fra_->Start(now);
-    // The response to the load steps is the waveform to keep.
-    if (job_.noDiscard || loadStepping_) {
-      ended_ = true;
-      return;
-    }
-    // The waveform keeps a stretch as long as the one that proved the steady state, and the report covers it.
-    ClearPast();
-    power_.Start();
-    circuit_.stopTime = static_cast<Real>(now + (now - markTime_));
-    circuit_.SetBreakpoint(circuit_.stopTime);
+    lastLevelSettled_ = true;
+    SettleLoadStep(now);
   }
 
   SimCircuit& circuit_;
   const TransientJob& job_;
   Plot& plot_;
   PowerWindow power_;
+  const bool steadyRun_;  // Asked for, whether or not there are devices to watch.
   std::optional<FrequencyResponseRun> fra_;
   std::vector<ErrorAmplifier> amplifiers_;
   std::vector<BurstController> bursts_;
   bool steady_;
   bool marked_ = false;
   bool windowOpen_ = false;
-  bool loadStepping_ = false;
+  bool loadStepping_ = false;  // The start-up is over, and the load steps.
   bool ended_ = false;
   int confirmations_ = 0;
+  std::optional<double> keepFrom_;  // The waveform from then on is the result.
+  // Of the present load level.
+  double levelStart_ = 0;
+  bool levelSettled_ = false;
+  bool lastLevelSettled_ = false;  // It only has to last as long as the level before.
+  double lastStepDuration_ = 0;    // Of the level before.
+  // Of the wait for the next load step.
+  double loadStepStart_ = 0;
+  int settleCount_ = 0;  // The steady states seen since it began.
+  bool settleStarted_ = false;
+  double settleWait_ = 0;
+  int waitingCounter_ = 0;
   long long pointsKept_ = 0;  // in the raw file
   double markTime_ = 0;
   double lastTime_ = 0;
@@ -602,7 +756,7 @@ void WriteFrequencyResponseFile(const std::string& path, const std::string& titl
 std::unique_ptr<SwitchingSupplyWatch> SwitchingSupplyWatch::Make(SimCircuit& circuit, const TransientJob& job,
                                                                  Plot& plot) {
   const bool fra = !circuit.options.frain.empty() || !circuit.options.fraout.empty();
-  if (!job.steady && !fra) return nullptr;
+  if (!job.steady && !job.stepLoad && !fra) return nullptr;
   return std::make_unique<Watch>(circuit, job, plot);
 }
 

@@ -31,6 +31,12 @@ void LiveFeed::BeforeClearing(double elapsed) {
   SetMode(LiveMode::kReload);
 }
 
+void LiveFeed::BeforeCutting() {
+  if (mode_ == LiveMode::kOff) return;
+  gui_.Listener().EndLiveDisplay(true, true);
+  SetMode(LiveMode::kReload);
+}
+
 void LiveFeed::Append() {
   if (newRecords_.empty()) return;
   const LiveReply reply =

@@ -21,6 +21,9 @@ class LiveFeed {
   void UpdateWhenDue();
   // To be called before records are dropped from the file. `elapsed` is the stretch of time that they cover.
   void BeforeClearing(double elapsed);
+  // To be called before the records of a finished plot are rewritten: the window drops what it holds of them.
+  void BeforeCutting();
+  void ReadBackFailed() { gui_.Listener().ReadBackFailed(); }
 
   double SecondsReloading() const { return reloading_.count(); }
 

@@ -23,7 +23,7 @@ constexpr mode_t kReadAndWriteForAll = 0666;
 }  // namespace
 
 std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path) {
-  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kReadAndWriteForAll);
+  const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kReadAndWriteForAll);
   return std::unique_ptr<OutputFile>(descriptor < 0 ? nullptr : new OutputFile(descriptor));
 }
 
@@ -44,6 +44,17 @@ void OutputFile::Truncate(std::int64_t size) {
   Flush();
   if (ftruncate(descriptor_, size) != 0) WriteFailed(0);
   flushed_ = size;
+}
+
+bool OutputFile::Read(std::int64_t position, std::span<std::byte> out) {
+  Flush();
+  for (size_t done = 0; done < out.size();) {
+    const ssize_t got = pread(descriptor_, out.data() + done, out.size() - done, position + done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += got;
+  }
+  return true;
 }
 
 void OutputFile::Flush() {

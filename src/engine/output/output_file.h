@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,8 @@ class OutputFile {
   void Append(std::string_view bytes);
   void Overwrite(std::int64_t position, std::string_view bytes);
   void Truncate(std::int64_t size);
+  // What the file holds from `position` on, up to `out.size()` bytes. False when the file can't give them all.
+  bool Read(std::int64_t position, std::span<std::byte> out);
   void Flush();
   void Close();
 

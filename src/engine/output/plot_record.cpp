@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/common/fatal_error.h"
 #include "engine/common/run_log.h"
 #include "engine/output/window_compressor.h"
 #include "settings/settings.h"
@@ -17,6 +18,7 @@ constexpr size_t kReducedWindowBytes = 256 * 1024 * 1024;
 constexpr size_t kSmallestReducedWindow = 8;
 // A point reaches the file up to this many points after its window was complete.
 constexpr size_t kPipelineDelay = 2;
+constexpr int kUnreadableRecords = 51;
 
 bool HasReference(PlotKind kind) { return kind != PlotKind::kOperatingPoint && kind != PlotKind::kTransferFunction; }
 
@@ -112,6 +114,23 @@ void PlotRecord::ClearWaveformPast() {
   file_.DropRecordsOfStep();
   offset_.reset();
   pointsUntilUpdate_ = windowSize_ + kPipelineDelay;
+}
+
+void PlotRecord::KeepWaveformFrom(double from) {
+  if (!isTransient_ || !offset_) return;
+  Flush();
+  live_.BeforeCutting();
+  // A hair earlier, so that a point at the very time stays.
+  constexpr double kTimeTolerance = 1e-12;
+  double shift = 0;
+  if (!file_.KeepRecordsOfStepFrom(from - *offset_ - kTimeTolerance, shift)) {
+    live_.ReadBackFailed();
+    InternalError(kUnreadableRecords);
+  }
+  *offset_ += shift;
+  if (isFirstStep_) file_.SetOffset(*offset_);
+  elapsed_ -= shift;
+  file_.Publish();
 }
 
 void PlotRecord::Flush() {

@@ -53,6 +53,8 @@ class PlotRecord {
   std::string ListLastPoint() const;
 
   void ClearWaveformPast();
+  // Of a transient: keeps only the waveform from the time `from` on, which becomes the first stored time.
+  void KeepWaveformFrom(double from);
   // Hands the points that are still held back to the file.
   void Flush();
 

@@ -1,7 +1,9 @@
 #include "engine/output/raw_file_writer.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <system_error>
 
 #include "engine/common/fatal_error.h"
 #include "engine/output/run_output.h"
@@ -64,6 +66,9 @@ std::string HeaderText(const OutputSetup& setup, const PlotRequest& request, std
   return text += format.ascii ? "Values:\n" : "Binary:\n";
 }
 
+// A middle time keeps its sign, and its magnitude moves with the others.
+double MovedTime(double time, double shift) { return time < 0 ? time + shift : time - shift; }
+
 }  // namespace
 
 RawFileWriter::RawFileWriter(const OutputSetup& setup, const PlotRequest& request,
@@ -103,14 +108,17 @@ void RawFileWriter::AddAscii(std::span<const double> row) {
   file_->Append(std::to_string(pointCount_) + '\t');
   for (size_t i = 0; i < row.size(); ++i) {
     const bool isRealPart = format_.complex && i % 2 == 0;
-    const bool isImaginaryPart = format_.complex && !isRealPart;
-    char text[32];
-    char* end = text;
-    if (!isImaginaryPart) *end++ = '\t';
-    end = std::to_chars(end, std::end(text) - 1, row[i], std::chars_format::scientific, kAsciiDecimals).ptr;
-    *end++ = isRealPart ? ',' : '\n';
-    file_->Append({text, end});
+    AppendAsciiValue(row[i], isRealPart, format_.complex && !isRealPart);
   }
+}
+
+void RawFileWriter::AppendAsciiValue(double value, bool isRealPart, bool isImaginaryPart) {
+  char text[32];
+  char* end = text;
+  if (!isImaginaryPart) *end++ = '\t';
+  end = std::to_chars(end, std::end(text) - 1, value, std::chars_format::scientific, kAsciiDecimals).ptr;
+  *end++ = isRealPart ? ',' : '\n';
+  file_->Append({text, end});
 }
 
 void RawFileWriter::Publish() { file_->Overwrite(pointCountPos_, FormatPointCount(pointCount_, offset_, icCapMode_)); }
@@ -125,6 +133,79 @@ void RawFileWriter::DropRecordsOfStep() {
   pointCount_ = stepStartCount_;
   Publish();
   file_->Truncate(stepStartPos_);
+}
+
+bool RawFileWriter::KeepRecordsOfStepFrom(double from, double& shift) {
+  shift = 0;
+  if (pointCount_ == stepStartCount_) return true;
+  return format_.ascii ? KeepAsciiRecordsFrom(from, shift) : KeepBinaryRecordsFrom(from, shift);
+}
+
+bool RawFileWriter::KeepBinaryRecordsFrom(double from, double& shift) {
+  const size_t size = format_.BinarySize();
+  const auto count = static_cast<size_t>(pointCount_ - stepStartCount_);
+  std::vector<std::byte> records(count * size);
+  if (file_->Size() - stepStartPos_ != std::ssize(records) || !file_->Read(stepStartPos_, records)) return false;
+  std::vector<double> times(count);
+  for (size_t i = 0; i < count; ++i) std::memcpy(&times[i], &records[i * size], sizeof(double));
+  const size_t first = FirstRecordFrom(times, from);
+  if (first == 0) return true;
+  shift = times[first];
+  for (size_t i = first; i < count; ++i) {
+    const double moved = MovedTime(times[i], shift);
+    std::memcpy(&records[i * size], &moved, sizeof(double));
+  }
+  const auto kept = std::span(records).subspan(first * size);
+  DropRecordsOfStep();
+  file_->Append({reinterpret_cast<const char*>(kept.data()), kept.size()});
+  pointCount_ = stepStartCount_ + static_cast<std::int64_t>(count - first);
+  Publish();
+  return true;
+}
+
+// A record of a real plot is a line of its index and time, and a line that begins with a tab for each further value.
+bool RawFileWriter::KeepAsciiRecordsFrom(double from, double& shift) {
+  std::string text(file_->Size() - stepStartPos_, '\0');
+  if (!file_->Read(stepStartPos_, std::as_writable_bytes(std::span(text)))) return false;
+  std::vector<size_t> starts;
+  std::vector<double> times;
+  for (size_t line = 0; line < text.size();) {
+    const size_t lineEnd = text.find('\n', line);
+    if (lineEnd == std::string::npos) return false;
+    if (text[line] != '\t') {
+      const size_t value = text.find("\t\t", line);
+      double time = 0;
+      if (value > lineEnd || std::from_chars(&text[value + 2], &text[lineEnd], time).ec != std::errc{}) return false;
+      starts.push_back(line);
+      times.push_back(time);
+    }
+    line = lineEnd + 1;
+  }
+  if (std::ssize(starts) != pointCount_ - stepStartCount_) return false;
+  const size_t first = FirstRecordFrom(times, from);
+  if (first == 0) return true;
+  shift = times[first];
+  const std::string_view all(text);
+  DropRecordsOfStep();
+  for (size_t i = first; i < starts.size(); ++i) {
+    const size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+    const std::string_view record = all.substr(starts[i], end - starts[i]);
+    const size_t firstLineEnd = record.find('\n') + 1;
+    file_->Append(std::to_string(pointCount_++) + '\t');
+    AppendAsciiValue(MovedTime(times[i], shift), false, false);
+    file_->Append(record.substr(firstLineEnd));
+  }
+  Publish();
+  return true;
+}
+
+size_t FirstRecordFrom(std::span<const double> times, double from) {
+  size_t first = times.size();
+  while (first > 0 && std::abs(times[first - 1]) >= from) --first;
+  // Neither can begin the stretch: a middle, whose segment then starts a little earlier, or nothing at all.
+  if (first > 0 && first < times.size() && times[first] < 0) --first;
+  if (first == times.size() && first > 0) --first;
+  return first;
 }
 
 }  // namespace orvane

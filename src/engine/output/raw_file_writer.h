@@ -37,7 +37,11 @@ struct RecordFormat {
   }
 };
 
-// The records that the header counts never change, until DropRecordsOfStep.
+// Of the stored times of a plot's records, in order: the first record of the stretch from `from` on. A negative time
+// marks the middle of a parabola, which never begins the stretch: its whole segment is kept.
+size_t FirstRecordFrom(std::span<const double> times, double from);
+
+// The records that the header counts never change, until DropRecordsOfStep or KeepRecordsOfStepFrom.
 class RawFileWriter final : public RowSink {
  public:
   // Creates the file and writes the header of a plot with these columns.
@@ -56,11 +60,17 @@ class RawFileWriter final : public RowSink {
 
   void BeginStep();
   void DropRecordsOfStep();
+  // Keeps only the records of the present step whose times lie from `from` on, moved so that the first is at time 0,
+  // and sets `shift` to the time by which they moved. False when the records can't be read back.
+  bool KeepRecordsOfStepFrom(double from, double& shift);
   void Close() { file_->Close(); }
 
  private:
   void AddBinary(std::span<const double> row);
   void AddAscii(std::span<const double> row);
+  void AppendAsciiValue(double value, bool isRealPart, bool isImaginaryPart);
+  bool KeepBinaryRecordsFrom(double from, double& shift);
+  bool KeepAsciiRecordsFrom(double from, double& shift);
 
   std::unique_ptr<OutputFile> file_;
   RecordFormat format_;

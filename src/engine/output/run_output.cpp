@@ -64,6 +64,7 @@ struct RunOutput::State {
   void ServeClearRequest() {
     if (gui.clearRequest.load(std::memory_order_relaxed) != ClearRequest::kClearWaveforms) return;
     plot->ClearWaveformPast();
+    clearedByUser = true;
     gui.clearRequest = ClearRequest::kNone;
   }
 
@@ -86,6 +87,7 @@ struct RunOutput::State {
 
   std::unique_ptr<PlotRecord> plot;
   bool isLastPlot = true;
+  bool clearedByUser = false;
   std::vector<WaveFile> waves;
   std::optional<double> waveStartTime;
 };
@@ -107,6 +109,7 @@ void RunOutput::BeginPlot(const CircuitView& circuit, const PlotRequest& request
   run.PrepareFile(request, table);
   run.plot = std::make_unique<PlotRecord>(request, std::move(table), *run.file, *run.live, run.settings, run.log);
   run.isLastPlot = !request.step || request.step->index + 1 >= request.step->count;
+  run.clearedByUser = false;
   if (request.kind == PlotKind::kTransient) {
     run.waveStartTime.reset();
     for (const WaveStatement& statement : run.waveStatements) {
@@ -137,6 +140,10 @@ void RunOutput::OutputDataPoint(double frequency, std::span<const std::complex<l
 std::string RunOutput::ListLastPoint() const { return state_->plot->ListLastPoint(); }
 
 void RunOutput::ClearWaveformPast() { state_->plot->ClearWaveformPast(); }
+
+void RunOutput::KeepWaveformFrom(double from) { state_->plot->KeepWaveformFrom(from); }
+
+bool RunOutput::ClearedByUser() const { return state_->clearedByUser; }
 
 void RunOutput::EndPlot() {
   state_->FinishPlotFiles();

@@ -51,6 +51,11 @@ class RunOutput {
 
   // Drops the points of the present plot, so that the next one is its first. Earlier steps stay.
   void ClearWaveformPast();
+  // Of a transient: drops the points of the present plot before the time `from`. The first that stays is at time 0,
+  // and the file's offset says when that was. Earlier steps stay.
+  void KeepWaveformFrom(double from);
+  // The user has cleared the waveforms of the present plot, which then does without any clearing of its own.
+  bool ClearedByUser() const;
 
   // Afterwards the raw file is complete on the disk and can be read.
   void EndPlot();

@@ -8,6 +8,7 @@
 #include <sstream>
 #include "engine/analyses/switching_supply.h"
 #include "engine/kit/simulate.h"
+#include "waveform/rawdata/raw_data.h"
 
 namespace orvane {
 namespace {
@@ -36,6 +37,25 @@ TEST(PowerReports, AverageTheDissipationAndTheSignals) {
   EXPECT_NEAR(Entry(result, "i1").averagePower + Entry(result, "r1").averagePower, 0, 1e-6);
 }
 
+// The current into a port counts the devices of the calls inside too.
+TEST(PowerReports, GiveTheCurrentAndVoltageOfEachPortOfACall) {
+  const SimResult result = Simulate(
+      "I1 0 a SINE(0 1 1k)\n XU1 a 0 load\n .subckt load p n\n X2 p n inner\n .ends\n"
+      ".subckt inner x y\n R1 x y 2\n .ends\n .tran 0 10m 0 1u steady\n");
+  ASSERT_TRUE(result.ok) << result.errorText;
+  const PowerTableEntry& call = Entry(result, "u1");
+  EXPECT_NEAR(call.averagePower, 1, 1e-4);
+  ASSERT_EQ(call.ports.size(), 2u);
+  const PortStatistics &p = call.ports[0], &n = call.ports[1];
+  EXPECT_NEAR(p.current.rms, 1 / std::numbers::sqrt2, 1e-4);
+  EXPECT_NEAR(p.current.rectifiedAverage, 2 / std::numbers::pi, 1e-4);
+  EXPECT_NEAR(p.current.maximum, 1, 1e-3);
+  EXPECT_NEAR(n.current.minimum, -1, 1e-3);
+  EXPECT_NEAR(p.voltage.rms, std::numbers::sqrt2, 1e-3);
+  EXPECT_NEAR(p.voltage.minimum, -2, 1e-3);
+  EXPECT_EQ(n.voltage.maximum, 0);
+}
+
 TEST(PowerReports, RemarkOnDiodesNearTheirRatings) {
   const SimResult result = Simulate("V1 k 0 85\n D1 0 k d\n .model d d(vpk=100)\n .tran 0 1m 0 10u steady\n");
   ASSERT_TRUE(result.ok) << result.errorText;
@@ -60,8 +80,14 @@ TEST(SteadyStates, EndABuckConverterAtItsRegulatedVoltage) {
   ASSERT_TRUE(result.ok) << result.errorText;
   const size_t reached = result.log.find("Steady state reached at ");
   ASSERT_NE(reached, std::string::npos);
-  EXPECT_LT(std::stod(result.log.substr(reached + 24)), 10e-3);  // long before the stop time
+  const double steady = std::stod(result.log.substr(reached + 24));
+  EXPECT_LT(steady, 10e-3);  // long before the stop time
   const Waveform out = result.Trace("V(out)");
+  // What is kept is the stretch that proved the steady state, with its start as the offset, and the report covers it.
+  EXPECT_NEAR(out.x.back(), steady, 1e-5 * steady);  // as the log rounds it
+  EXPECT_NEAR(out.x.front(), result.Raw().Header().offset, 1e-15);
+  EXPECT_GT(out.x.front(), 0);
+  EXPECT_NEAR(result.power.timeBase, out.x.back() - out.x.front(), 1e-12);
   EXPECT_NEAR(out.Integral(out.x.front(), out.x.back()) / (out.x.back() - out.x.front()), 5, 0.1);
   // What the supply delivers is dissipated.
   double balance = 0;
@@ -71,21 +97,49 @@ TEST(SteadyStates, EndABuckConverterAtItsRegulatedVoltage) {
   EXPECT_LT(std::abs(balance), 0.01 * delivered);
 }
 
+std::vector<double> SteadyStateTimes(const std::string& log) {
+  std::vector<double> times;
+  constexpr std::string_view kReached = "Steady state reached at ";
+  for (size_t at = log.find(kReached); at != std::string::npos; at = log.find(kReached, at + 1)) {
+    times.push_back(std::stod(log.substr(at + kReached.size())));
+  }
+  return times;
+}
+
 TEST(SteadyStates, StepTheLoadFromOneToTheNext) {
   std::string cards = kBuck;
-  cards.replace(cards.find(" Rload out 0 5"), 14, " Iload out 0 step(0.5 1)");
+  cards.replace(cards.find(" Rload out 0 5"), 14, " Iload out 0 step(0.5 1 0.5)");
   cards.replace(cards.find("steady"), 6, "steady step");
   const SimResult result = Simulate(cards);
   ASSERT_TRUE(result.ok) << result.errorText;
-  const size_t first = result.log.find("Steady state reached at ");
-  const size_t second = result.log.find("Steady state reached at ", first + 1);
-  ASSERT_NE(second, std::string::npos);
-  const double stepped = std::stod(result.log.substr(first + 24));
-  // The whole response is kept: the output recovers from the step.
+  // Once at each level.
+  const std::vector<double> steady = SteadyStateTimes(result.log);
+  ASSERT_EQ(steady.size(), 3u);
+  // The start-up is dropped, and the whole response to the load steps is kept.
   const Waveform out = result.Trace("V(out)");
-  EXPECT_LT(out.Min(stepped, stepped + 1e-3), 4.95);
-  EXPECT_NEAR(out.At(out.x.back()), 5, 0.05);
-  EXPECT_NEAR(result.Trace("I(Iload)").At(out.x.back()), 1, 1e-6);
+  const Waveform load = result.Trace("I(Iload)");
+  EXPECT_NEAR(out.x.front(), steady[0], 1e-5 * steady[0]);
+  ASSERT_EQ(load.Rises(0.75).size(), 1u);
+  ASSERT_EQ(load.Falls(0.75).size(), 1u);
+  const double up = load.Rises(0.75)[0], down = load.Falls(0.75)[0], end = out.x.back();
+  EXPECT_LT(steady[0], up);
+  EXPECT_LT(out.Min(up, steady[1]), 4.95);
+  EXPECT_GT(out.Max(down, steady[2]), 5.05);
+  EXPECT_NEAR(out.At(end), 5, 0.05);
+  EXPECT_NEAR(load.At(end), 0.5, 1e-6);
+  // A level lasts three times as long as the supply took to settle at it, and the last one as long as the one before.
+  EXPECT_GE(down - up, 3 * (steady[1] - up) - 1e-9);
+  EXPECT_GE(end - down, 3 * (steady[2] - down) - 1e-9);
+  EXPECT_GE(end - down, down - up - 1e-9);
+}
+
+TEST(SteadyStates, StepTheLoadOnlyWithAStepList) {
+  std::string cards = kBuck;
+  cards.replace(cards.find("steady"), 6, "step");
+  const SimResult result = Simulate(cards);
+  EXPECT_FALSE(result.ok);
+  EXPECT_THAT(result.errorText,
+              HasSubstr("Step load response simulation requested without defining a stepped load in circuit."));
 }
 
 TEST(FrequencyResponses, OfSamplesWithAGainOfTwo) {

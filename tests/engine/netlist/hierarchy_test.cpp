@@ -93,5 +93,15 @@ TEST(Listing, ShowsTheFlatCircuitInPlainNumbers) {
             ".tran 2\nv1 a 0 pulse(0 2 0)\nb:x1:1 a x1:n i={(2*v(x1:n))}\n.model x1:d d n=2\nd:x1:1 x1:n 0 x1:d\n");
 }
 
+TEST(Listing, ShowsAStateMachineInItsCall) {
+  const ReadNetlist read(
+      ".param lo=0.2\nX1 c q m\n.subckt m clk out\n.machine tripdt={lo}\n.state low 0\n.state high 1\n"
+      ".rule low high V(clk)>{lo}\n.rule * low V(clk)<0.1\n.output (out) state*1m\n.endmachine\n.ends\n"
+      ".tran 1\n.end");
+  EXPECT_EQ(read.listing,
+            ".tran 1\n.machine tripdt=0.2\n.state low 0\n.state high 1\n.rule low high {(v(c)>0.2)}\n"
+            ".rule * low {(v(c)<0.1)}\n.output (q) {(0.001*state)}\n.endmachine\n");
+}
+
 }  // namespace
 }  // namespace orvane

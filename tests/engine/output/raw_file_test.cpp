@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "engine/output/output_bench.h"
+#include "engine/output/raw_file_writer.h"
 #include "support/full_disk.h"
 
 namespace orvane {
@@ -100,6 +101,51 @@ TEST_F(RawFile, ClearingInALaterStepKeepsTheEarlierOnes) {
   EXPECT_EQ(Raw().Records(), expected);
   EXPECT_EQ(Raw().Field("Offset:"), 0);
   EXPECT_EQ(gui->clearRequest, ClearRequest::kNone);
+}
+
+// A steady-state run keeps only the stretch that proved it, in the present step, binary or ASCII alike.
+TEST_F(RawFile, KeepsTheFinalStretchOfTheLastStep) {
+  request.options.plotwinsize = 0;
+  for (const bool ascii : {false, true}) {
+    settings.asciiRawFiles = ascii;
+    Start();
+    request.step = {0, 2};
+    Plot({{0, 1}, {1, 2}});
+    request.step = {1, 2};
+    output->BeginPlot(circuit, request);
+    Add(Sampled(10, 1, [](double t) { return 10 * t; }));
+    output->KeepWaveformFrom(6);
+    output->EndPlot();
+    const std::string expected = "2\t\t0.000000000000000e+00\n\t6.000000000000000e+01\n";
+    if (ascii) {
+      EXPECT_THAT(Raw().data, StartsWith("0\t\t0.000000000000000e+00\n\t1.000000000000000e+00\n"));
+      EXPECT_THAT(Raw().data, HasSubstr("\n" + expected));
+      EXPECT_THAT(Raw().data, EndsWith("5\t\t3.000000000000000e+00\n\t9.000000000000000e+01\n"));
+    } else {
+      EXPECT_EQ(Raw().Records(), (Rows{{0, 1}, {1, 2}, {0, 60}, {1, 70}, {2, 80}, {3, 90}}));
+    }
+    EXPECT_EQ(Raw().Field("No. Points:"), 6);
+    EXPECT_EQ(Raw().Field("Offset:"), 0);  // of the first step, which stays as it was
+  }
+
+  // In a plot of its own the offset says when the stretch began.
+  settings.asciiRawFiles = false;
+  request.step.reset();
+  Start().BeginPlot(circuit, request);
+  Add(Sampled(10, 1, [](double t) { return t + 100; }));
+  output->KeepWaveformFrom(7.5);
+  output->EndPlot();
+  EXPECT_EQ(Raw().Records(), (Rows{{0, 108}, {1, 109}}));
+  EXPECT_EQ(Raw().Field("Offset:"), 8);
+}
+
+// The middle of a parabola is stored with a negative time, and goes with the segment that it belongs to.
+TEST(FinalStretch, BeginsAtTheFirstRecordFromItsTime) {
+  const std::vector<double> times = {0, 1, -1.5, 2, 3, -3.5, 4};
+  for (const auto& [from, first] : std::vector<std::pair<double, size_t>>{
+           {0, 0}, {0.5, 1}, {1, 1}, {1.2, 1}, {1.6, 3}, {2, 3}, {2.5, 4}, {3.2, 4}, {4, 6}, {9, 6}}) {
+    EXPECT_EQ(FirstRecordFrom(times, from), first) << from;
+  }
 }
 
 TEST_F(RawFile, RefusesAStepWithOtherVariables) {

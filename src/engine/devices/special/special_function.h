@@ -199,7 +199,9 @@ void SpecialFunctionConvergenceTest(SpecialFunctionModels& models, SimCircuit& c
 void SpecialFunctionAcLoad(SpecialFunctionModels& models, SimCircuit& circuit);
 void SpecialFunctionNoise(SpecialFunctionModels& models, const SimCircuit& circuit, NoiseRecord& noise);
 
-// For the steady-state watch.
+// For the steady-state watch. The logic state, which paces an error amplifier:
+bool SpecialFunctionStateHigh(const SpecialFunctionInstance& instance, const SimCircuit& circuit);
+// What a burst controller puts out: a timer or an oscillator reports whether it is enabled, the others their state.
 bool SpecialFunctionOutputHigh(const SpecialFunctionInstance& instance, const SimCircuit& circuit);
 // The current into terminal 7 of the output's source, without its clamp, and `ibuck`.
 Real SpecialFunctionEvalCurrent(const SpecialFunctionInstance& instance, const SimCircuit& circuit);

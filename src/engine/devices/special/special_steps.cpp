@@ -284,6 +284,8 @@ void SpecialFunctionNoise(SpecialFunctionModels& models, const SimCircuit& circu
   });
 }
 
+bool SpecialFunctionStateHigh(const I& a, const SimCircuit& circuit) { return StateOf(a, circuit).logic > 0.5; }
+
 bool SpecialFunctionOutputHigh(const I& a, const SimCircuit& circuit) {
   const SpecialFunctionState& st = StateOf(a, circuit);
   if (a.Type() == kTimer || a.Type() == kOscillator) return st.enable >= 0.5;

@@ -37,11 +37,18 @@ class MachineReader {
   void ReadCard(const DeckCard& card) {
     CardReader reader(card, scope_);
     const std::string_view command = reader.Next();
-    if (command == ".machine" || command == ".mach") return ReadTripTime(reader);
-    if (command == ".state") return ReadState(reader);
-    if (command == ".rule") return ReadRule(reader);
-    if (command == ".output") return ReadOutput(reader);
-    FatalError("Unknown statement \"%s\" in a state machine", command);
+    if (command == ".machine" || command == ".mach") {
+      ReadTripTime(reader);
+    } else if (command == ".state") {
+      ReadState(reader);
+    } else if (command == ".rule") {
+      ReadRule(reader);
+    } else if (command == ".output") {
+      ReadOutput(reader);
+    } else if (!command.starts_with(".endmach")) {
+      FatalError("Unknown statement \"%s\" in a state machine", command);
+    }
+    reader.List();
   }
 
   void ReadTripTime(CardReader& reader) {
@@ -86,6 +93,10 @@ class MachineReader {
     const std::string_view node = inside.Require("node");
     const std::string_view reference = inside.AtEnd() ? "0" : inside.Next();
     inside.ExpectEnd();
+    if (reader.IsListed()) {
+      reader.Show(node, scope_.NodeName(node));
+      if (reference != "0") reader.Show(reference, scope_.NodeName(reference));
+    }
     reader.Advance(close + 1);
     Output output{scope_.Node(node), reference == "0" || reference == "gnd" ? NodeRef{} : scope_.Node(reference), {}};
     ExprBuilder builder;

@@ -159,7 +159,7 @@ class DeckLoader {
   static size_t AddMachine(Cards cards, const Destination& destination) {
     const auto end = std::ranges::find_if(cards, [](const DeckCard& c) { return c.text.starts_with(".endmach"); });
     if (end == cards.end()) FailAt(cards.front(), "Missing .endmachine");
-    if (!destination.definitionsOnly) destination.target->machines.emplace_back(cards.begin(), end);
+    if (!destination.definitionsOnly) destination.target->machines.emplace_back(cards.begin(), end + 1);
     return end - cards.begin() + 1;
   }
 

@@ -55,7 +55,7 @@ class Subcircuit {
 
   std::vector<DeckCard> elements;
   std::vector<DeckCard> commands;               // those that no member below holds
-  std::vector<std::vector<DeckCard>> machines;  // each from its .machine card to before its .endmachine
+  std::vector<std::vector<DeckCard>> machines;  // each from its .machine card to its .endmachine
   std::vector<DefinitionCard> definitionCards;  // .param and .func
   std::vector<DeckCard> aliasCards;
   ByName<DefinitionCard> models;

@@ -57,6 +57,21 @@ TEST(EncipheredLibraries, HoldTheTimingControllers) {
   EXPECT_NEAR(result.At("V(c)", 1.8e-6), 0, 1e-6);
 }
 
+// While its go input stays high, a timer cycles by its own times: its state paces the error amplifier.
+TEST(EncipheredLibraries, PaceAnErrorAmplifierByATimer) {
+  constexpr char kPaced[] =
+      ".subckt paced go fb q\n A1 go 0 0 0 0 0 q 0 timer minon=1u minoff=1u maxon=2u\n"
+      " Aea fb 0 0 0 0 0 ea 0 ota g=1u linear eaclk=a1\n Rea ea 0 1k\n .ends\n";
+  const SimResult result =
+      Simulate("Vg go 0 1\n Vfb fb 0 0\n .lib paced.lib\n X1 go fb q paced\n Rq q 0 1meg\n .tran 0 1m 0 10n steady\n",
+               {.files = {{"paced.lib", EncipherLibrary(kPaced, "")}}});
+  ASSERT_TRUE(result.ok) << result.errorText;
+  EXPECT_GE(result.Trace("V(q)").Rises(0.5).size(), 8u);  // in the stretch that proved the steady state
+  const size_t reached = result.log.find("Steady state reached at ");
+  ASSERT_NE(reached, std::string::npos);
+  EXPECT_LT(std::stod(result.log.substr(reached + 24)), 100e-6);
+}
+
 TEST(EncipheredLibraries, RunTheBridgeController) {
   // Enabled in its first mode: each clock edge turns one pair of switches on after its dead time of 80 ns.
   constexpr char kBridge[] =
