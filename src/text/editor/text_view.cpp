@@ -24,10 +24,15 @@ constexpr int kTabStopCount = 32;
 constexpr int kWrapKeeps = 20;  // Characters that a printed piece keeps before it looks for a break.
 constexpr char kFaceBlank[] = "¯";
 
+// The fixed font that the program installs with itself, so that lines and pages come out alike on every machine;
+// the desktop's own fixed font where it is missing.
+constexpr char kShippedFixedFace[] = "DejaVu Sans Mono";
+
 Font DefaultTextFont() {
   Font font;
-  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.face = FromQt(fixed.family());
+  font.face = QFontDatabase::hasFamily(kShippedFixedFace)
+                  ? kShippedFixedFace
+                  : FromQt(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
   font.size = 13;  // Ten points.
   return font;
 }
