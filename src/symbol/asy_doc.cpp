@@ -88,7 +88,9 @@ bool CAsyDoc::SaveAs() {
   return true;
 }
 
-void CAsyDoc::OnClose() { AsyView().EndTool(); }
+void CAsyDoc::OnClose() {
+  if (GetView()) AsyView().EndTool();
+}
 
 std::optional<std::string> FormatSymbolFile(const SymbolData& symbol, const std::string& path) {
   if (HasExtension(path, kBinarySymbolExtension)) return WriteBinarySymbol(symbol);

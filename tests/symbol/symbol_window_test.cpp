@@ -31,6 +31,19 @@ TEST_F(SymbolTest, ANewSymbolIsSavedAsItsTwoLines) {
   EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(SymbolTest, ASymbolOfEveryKindOfElementIsSavedAsItWasRead) {
+  const std::string text = ReplaceAll(
+      "Version 4\nSymbolType CELL\nLINE Normal 0 0 16 0 1\nRECTANGLE Normal 0 0 32 32\nCIRCLE Normal 0 0 32 32 3\n"
+      "ARC Normal 0 0 32 32 32 16 16 0\nTEXT 3 5 VCenter 2 some words\nWINDOW 0 1 2 Top 2\nWINDOW 3 0 40 Left 2\n"
+      "SYMATTR Value 1k\nSYMATTR Prefix R\nPIN 0 0 VLEFT 8\nPINATTR PinName a\nPINATTR SpiceOrder 1\n"
+      "PIN 0 32 NONE 0\nPINATTR SpiceOrder 2\n",
+      "\n", "\r\n");
+  OpenSymbol(text);
+  Doc().SetModified();
+  Execute(cmd::kSave);
+  EXPECT_EQ(folder.Read("part.asy"), text);
+}
+
 TEST_F(SymbolTest, EachClickAfterTheFirstDrawsASegmentAndAnUndoStep) {
   OpenSymbol(kEmptySymbol);
   Execute(sym_cmd::kDrawLine);
