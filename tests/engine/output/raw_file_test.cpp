@@ -215,6 +215,15 @@ TEST_F(RawFile, TheLiveDisplayEndsUpWithTheRecordsOfTheFile) {
   EXPECT_EQ(Raw().data, window.data);
   EXPECT_EQ(Raw().Field("Offset:"), 100);
 
+  // A final stretch is read anew.
+  Start().BeginPlot(circuit, request);
+  Add(rows);
+  output->KeepWaveformFrom(90);
+  output->EndPlot();
+  EXPECT_EQ(Raw().Field("Offset:"), 90);
+  EXPECT_EQ(Raw().Records().front().front(), 0);
+  EXPECT_EQ(Raw().data, window.data);
+
   window.loads = 0;
   request.options.nomarch = true;
   Run(rows);
