@@ -318,6 +318,23 @@ TEST_F(SchematicEditing, AWireGoesOnUntilItMeetsAnEndAndARightClickGivesUpASegme
   EXPECT_EQ(std::ranges::count_if(Sheet().wires, [](const SchWire& wire) { return wire.p1.y >= 240; }), 1);
 }
 
+TEST_F(SchematicEditing, AWireStartedOnAPinShowsItConnected) {
+  constexpr Color kMarked{0, 200, 0};
+  LiveSettings().schematicColors[static_cast<int>(SchematicColor::kUnconnectedPin)] = kMarked.Value();
+  OpenSheet(kEmptySheet + PartText("res", 0, 0, "R1"));  // Pins at (16,16) and (16,96).
+  const int bothMarked = Grab(Window()).Count(kMarked);
+  ASSERT_GT(bothMarked, 0);
+  PressKey("F3");
+  ClickAt({16, 16});
+  MouseMove(Window(), PixelOf({160, 16}));
+  const int oneMarked = Grab(Window()).Count(kMarked);
+  EXPECT_GT(oneMarked, 0);
+  EXPECT_LT(oneMarked, bothMarked * 2 / 3);
+
+  Execute(sheet_cmd::kMarkUnconnectedPins);
+  EXPECT_EQ(Grab(Window()).Count(kMarked), 0);
+}
+
 TEST_F(SchematicEditing, AWireDrawnOverItsTwinRemovesBoth) {
   OpenSheet(kDivider);
   PressKey("F3");
