@@ -327,7 +327,7 @@ void AddEditingCommands(CAscView& view) {
     return FloatingSelectionView() && FloatingSelectionView() != &view;
   });
 
-  const auto turns = [&view] { return TurningTool(view) != nullptr; };
+  const auto turns = [&view] { return TurningTool(view) && TurningTool(view)->OffersTurning(); };
   commands.On(kRotate, [&] { TurningTool(view)->Rotate(); }).EnabledIf(turns);
   commands.On(kMirror, [&] { TurningTool(view)->Mirror(); }).EnabledIf(turns);
   commands.On(kDeleteNet, [&] { DeleteNet(view); });
@@ -365,6 +365,19 @@ bool StepHistoryByKey(CAscView& view, const KeyEvent& event) {
     return true;
   }
   return false;
+}
+
+bool TurnByKey(CAscView& view, const KeyEvent& event) {
+  const Command* command = SchematicShortcuts().CommandFor(event);
+  TurningMode* tool = TurningTool(view);
+  if (!tool || (command != &kRotate && command != &kMirror)) return false;
+  if (command == &kRotate) {
+    tool->Rotate();
+  } else {
+    tool->Mirror();
+  }
+  view.RefreshPointer();
+  return true;
 }
 
 void ReannotateSheet(CAscView& view) {
