@@ -6,6 +6,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
+#include "platform/document_roles.h"
 #include "platform/line_style.h"
 #include "platform/standard_commands.h"
 #include "platform/status.h"
@@ -332,6 +333,10 @@ void AddEditingCommands(CAscView& view) {
   commands.On(kMirror, [&] { TurningTool(view)->Mirror(); }).EnabledIf(turns);
   commands.On(kDeleteNet, [&] { DeleteNet(view); });
   commands.Forward(cmd::kFind, [&view]() { return HoldsSomething(view) ? &WhileInHand() : nullptr; });
+  commands.On(kCreateSymbol, [&] {
+    if (auto* symbol = dynamic_cast<SymbolRole*>(TheWorkspace().New(DocumentKind::kSymbol)))
+      symbol->SetSearchDirectory(document.SearchDirectory());
+  });
   commands.On(kCreateSheet, [&] {
     if (auto* sheet = dynamic_cast<CAscDoc*>(TheWorkspace().New(DocumentKind::kSchematic))) sheet->LookBeside(document);
   });
