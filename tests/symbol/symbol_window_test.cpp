@@ -342,5 +342,12 @@ TEST_F(SymbolTest, ASheetOpensItsSymbolHere) {
   EXPECT_EQ(TheWorkspace().ActiveDocument()->Path(), folder.PathOf("block.asc"));
 }
 
+TEST_F(SymbolTest, ANewSymbolOfASheetLooksForSheetsBesideIt) {
+  ASSERT_TRUE(Open(folder.Write("top.asc", "Version 4\nSHEET 1 880 680\n")));
+  Execute(sch_cmd::kCreateSymbol);
+  EXPECT_EQ(Doc().Path(), "");
+  EXPECT_EQ(Doc().SearchDirectory(), StripFileName(folder.PathOf("top.asc")));
+}
+
 }  // namespace
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #include "schematic/drawing/element_drawing.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/paths.h"
@@ -226,6 +227,19 @@ void DrawJunction(SheetPainter& painter, SheetPoint point) {
 
 void DrawUnconnectedMark(SheetPainter& painter, SheetPoint point) {
   painter.UseInk(kUnconnectedPin);
+  painter.DrawRect(SheetBox::Around(point, MarkHalfSize()));
+}
+
+void EraseUnconnectedMark(SheetPainter& painter, const SchematicSheet& sheet, SheetPoint point) {
+  const auto isMarkedAt = [point](const auto& flag) { return flag.unattached && flag.point == point; };
+  bool isMarked = std::ranges::any_of(sheet.flags, isMarkedAt) || std::ranges::any_of(sheet.dataFlags, isMarkedAt);
+  for (const SchSymbolInst& instance : sheet.instances) {
+    ForEachPin(instance, [&](const SymbolPin& pin, std::size_t index, SheetPoint at) {
+      isMarked = isMarked || (at == point && pin.IsConnectable() && IsNoConnectNetName(instance.PinNet(index)));
+    });
+  }
+  if (!isMarked) return;
+  painter.UseInk(kBackground);
   painter.DrawRect(SheetBox::Around(point, MarkHalfSize()));
 }
 

@@ -33,6 +33,9 @@ void DrawWire(SheetPainter& painter, const SchWire& wire);
 void DrawBusTapGlyph(SheetPainter& painter, const SchBusTap& tap);
 void DrawJunction(SheetPainter& painter, SheetPoint point);
 void DrawUnconnectedMark(SheetPainter& painter, SheetPoint point);
+// Paints out the mark of the one label, data label or pin at the point that shows as unconnected, if any: a wire
+// that is being drawn from there connects it.
+void EraseUnconnectedMark(SheetPainter& painter, const SchematicSheet& sheet, SheetPoint point);
 
 // The dots of the 16-unit grid, thinned out when they would crowd.
 void DrawGridDots(SheetPainter& painter);

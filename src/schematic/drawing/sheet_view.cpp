@@ -21,15 +21,6 @@ constexpr int kHintMilliseconds = 1000;
 constexpr int kPanSlack = 3;  // Pixels that a click may slip.
 constexpr double kEdgeScrollSeconds = 0.02;
 
-// The faster the wheel turns, the more each notch zooms.
-double WheelZoomFactor(int notches, double secondsSinceLast) {
-  constexpr double kLeastStep = 0.1;
-  constexpr double kStepPerRate = 0.0015;
-  const double rate = std::min(QApplication::doubleClickInterval() * 0.001 / std::max(secondsSinceLast, 1e-4), 100.0);
-  const double step = (kLeastStep + rate * kStepPerRate) * notches;
-  return std::clamp(std::exp(LiveSettings().reverseMouseWheelScroll ? step : -step), 0.5, 1.5);
-}
-
 // Gives the area that is left above the title.
 PixelRect DrawPageTitle(Canvas& page, const std::string& path, bool shown) {
   constexpr int kGap = 10;
@@ -45,12 +36,26 @@ PixelRect DrawPageTitle(Canvas& page, const std::string& path, bool shown) {
 
 }  // namespace
 
+double WheelZoomFactor(int notches, double secondsSinceLast, double doubleClickSeconds, bool reversed) {
+  constexpr double kStepPerRate = 0.0015;
+  const double rate = std::clamp(doubleClickSeconds / std::clamp(secondsSinceLast, 1e-4, 10.0), 0.1, 100.0);
+  const double step = rate * kStepPerRate * notches;
+  return std::clamp(reversed ? 1 + step : 1 - step, 0.5, 1.5);
+}
+
+SheetBox ZoomBackLimit(const SheetBox& extents) {
+  return {2 * extents.left - extents.right, 2 * extents.top - extents.bottom, 2 * extents.right - extents.left,
+          2 * extents.bottom - extents.top};
+}
+
 SheetView::SheetView(Document& document) : CanvasView(document) { AddCommands(); }
 
 void SheetView::AddCommands() {
   CommandMap& commands = Commands();
   commands.On(cmd::kZoomToFit, [this] { ZoomToFit(); });
-  commands.On(cmd::kZoomBack, [this] { ZoomBy(kZoomBackFactor, ClientRect().Centre()); });
+  commands.On(cmd::kZoomBack, [this] { ZoomBy(kZoomBackFactor, ClientRect().Centre()); }).EnabledIf([this] {
+    return VisibleBox() != ZoomBackLimit(ComputeExtents());
+  });
   commands.On(cmd::kZoomArea, [this] { Interpose(std::make_shared<ZoomAreaMode>(*this)); });
   commands.On(cmd::kPan, [this] { Interpose(std::make_shared<PanMode>(*this)); }).EnabledIf([this] {
     return ScrollSize() != PixelSize();
@@ -258,7 +263,10 @@ void SheetView::ScrollAtEdge(const MouseEvent& event) {
 
 void SheetView::OnWheel(const MouseEvent& event, int notches) {
   const double now = ElapsedSeconds();
-  ZoomBy(WheelZoomFactor(notches, now - std::exchange(lastWheelTime_, now)), event.point);
+  const double secondsSinceLast = now - std::exchange(lastWheelTime_, now);
+  ZoomBy(WheelZoomFactor(notches, secondsSinceLast, QApplication::doubleClickInterval() * 0.001,
+                         LiveSettings().reverseMouseWheelScroll),
+         event.point);
 }
 
 // Ten pixels a notch, however far the wheel turns.

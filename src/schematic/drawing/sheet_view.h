@@ -19,6 +19,13 @@ inline constexpr Command kMarkTextAnchors{"Mark Text Anchors", "Mark the points 
                                           "anchors"};
 }  // namespace sheet_cmd
 
+// What one turn of the wheel multiplies the scale by. The faster the wheel turns, the more each notch zooms: a lone
+// notch hardly at all, a quick spin up to half as much again. Forward zooms out, unless the setting reverses that.
+double WheelZoomFactor(int notches, double secondsSinceLast, double doubleClickSeconds, bool reversed);
+
+// The one view in which Zoom Back is not offered: the extents widened on every side by their own size.
+SheetBox ZoomBackLimit(const SheetBox& extents);
+
 // Handles the zoom commands, Pan and the three commands above.
 class SheetView : public CanvasView {
  public:

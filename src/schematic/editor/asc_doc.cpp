@@ -117,6 +117,16 @@ std::string CAscDoc::SearchDirectory() const {
   return block_ ? block_->searchDirectory : StripFileName(AbsolutePath(Path().empty() ? Title() : Path()));
 }
 
+void CAscDoc::LookBeside(const CAscDoc& other) {
+  searchDirectory_ = other.SearchDirectory();
+  if (other.block_) {
+    SetBlockContext({.topPath = other.block_->topPath,
+                     .searchDirectory = other.block_->searchDirectory,
+                     .instancePath = other.block_->instancePath},
+                    {});
+  }
+}
+
 CAscDoc* CAscDoc::TopDocument() {
   if (!block_) return this;
   CAscDoc* top = FindOpenSchematic(block_->topPath);
@@ -151,7 +161,8 @@ void CAscDoc::SetBlockContext(BlockContext context, std::vector<SheetPort> ports
 }
 
 void CAscDoc::UpdateFrameTitle() {
-  if (block_) SetTitle(Format("%s -- Instance: %s", FileNameOf(Path()), block_->instanceName));
+  if (block_ && !block_->instanceName.empty())
+    SetTitle(Format("%s -- Instance: %s", FileNameOf(Path()), block_->instanceName));
 }
 
 void CAscDoc::RefreshPortsFromSymbol(const std::string& symbolName) {

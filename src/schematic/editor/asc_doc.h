@@ -58,8 +58,9 @@ class CAscDoc : public Document, public HierarchyRole, public WaveformSource {
   SheetScope Scope() const { return {sheet_, block_ ? block_->instancePath : ""}; }
   // Where symbols and blocks are looked for before the library.
   std::string SearchDirectory() const;
-  // For a new sheet that is made beside this one, until it is saved somewhere.
-  void LookBeside(const CAscDoc& other) { searchDirectory_ = other.SearchDirectory(); }
+  // For a new sheet that is made beside this one: it looks for symbols where the other does, until it is saved
+  // somewhere, and stands in the other's place in the hierarchy.
+  void LookBeside(const CAscDoc& other);
   // The document that is simulated for this one: itself, unless it shows a block. Null when that is not open.
   CAscDoc* TopDocument();
   // This document and the open blocks below it.

@@ -130,7 +130,9 @@ void CAscView::RevealHiddenAttributes() {
   });
 }
 
-bool CAscView::OnKeyDownFirst(const KeyEvent& event) { return StepHistoryByKey(*this, event); }
+bool CAscView::OnKeyDownFirst(const KeyEvent& event) {
+  return StepHistoryByKey(*this, event) || TurnByKey(*this, event);
+}
 
 bool CAscView::OnKeyDown(const KeyEvent& event) {
   constexpr Modifiers kAllThree{.shift = true, .ctrl = true, .alt = true};

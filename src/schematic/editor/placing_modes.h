@@ -13,7 +13,10 @@ class CAscView;
 // The element follows the pointer from grid point to grid point.
 class PlacingMode : public PointerMode {
  public:
-  void OnMove(const PointerEvent& event) override { MoveTo(event.At(step_)); }
+  void OnMove(const PointerEvent& event) override {
+    MoveTo(event.At(step_));
+    isShown_ = true;
+  }
   void OnPress(const PointerEvent& event) override;
   Pointer Shape() const override { return Pointer::kHidden; }
   bool ScrollsAtEdge() const override { return true; }
@@ -25,18 +28,24 @@ class PlacingMode : public PointerMode {
   // Edits the document, and ends the tool unless another element is to follow.
   virtual void PutDown() = 0;
 
+  // Whether the element has been shown under the pointer since the tool began.
+  bool IsShown() const { return isShown_; }
+
   CAscView& view_;
 
  private:
   int step_;
+  bool isShown_ = false;
 };
 
-// A tool whose element in hand the Rotate and Mirror commands turn.
+// A tool whose element in hand the Rotate and Mirror commands turn. Their keys turn it at any time; the menus and
+// the toolbar offer them only when the tool says so.
 class TurningMode {
  public:
   virtual ~TurningMode() = default;
   virtual void Rotate() = 0;
   virtual void Mirror() = 0;
+  virtual bool OffersTurning() const = 0;
 };
 
 // "Type Ctrl+R to rotate or Ctrl+E to mirror.", with the keys that the user has bound.
@@ -51,6 +60,8 @@ class PlaceComponentMode : public PlacingMode, public TurningMode {
   std::string Hint() const override { return RotateMirrorHint(); }
   void Rotate() override;
   void Mirror() override;
+  // Once the component shows where it will land.
+  bool OffersTurning() const override { return IsShown(); }
 
  private:
   void MoveTo(SheetPoint point) override;
@@ -86,6 +97,8 @@ class PlaceBusTapMode : public PlacingMode, public TurningMode {
   std::string Hint() const override { return RotateMirrorHint(); }
   void Rotate() override;
   void Mirror() override;
+  // A tap turns by the keys alone.
+  bool OffersTurning() const override { return false; }
 
  private:
   void MoveTo(SheetPoint point) override;

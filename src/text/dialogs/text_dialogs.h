@@ -16,6 +16,7 @@ class JustificationChoice {
 
   void AddTo(Form& form, const std::string& label = {});
   Justification Value() const;
+  void SetVertical(bool vertical) { vertical_ = vertical; }
 
  private:
   int firstVisible_;

@@ -42,15 +42,6 @@ std::string ModelFileText(const std::string& netlistPath) {
   return netlistPath;
 }
 
-CNetListDoc* OpenAsNetlist(const std::string& path, bool hasTitleLine) {
-  const OpenOptions options{.reason = OpenReason::kUser, .prepare = [hasTitleLine](Document& document) {
-                              static_cast<CNetListDoc&>(document).RecolorText(hasTitleLine);
-                            }};
-  auto* document = dynamic_cast<CNetListDoc*>(TheWorkspace().Open(DocumentKind::kNetlist, path, options));
-  if (document) document->RecolorText(hasTitleLine);
-  return document;
-}
-
 // A download goes to a temporary file first, and takes the place of a file of its name only if the user agrees.
 std::optional<std::string> DownloadIncludedFile(const std::string& argument, const std::string& folder) {
   const std::string url = LibraryUrl(argument);
@@ -128,6 +119,15 @@ void LendTextReportTools() {
 }
 
 }  // namespace
+
+CNetListDoc* OpenAsNetlist(const std::string& path, bool hasTitleLine) {
+  const OpenOptions options{.reason = OpenReason::kUser, .prepare = [hasTitleLine](Document& document) {
+                              static_cast<CNetListDoc&>(document).RecolorText(hasTitleLine);
+                            }};
+  auto* document = dynamic_cast<CNetListDoc*>(TheWorkspace().Open(DocumentKind::kNetlist, path, options));
+  if (document) document->RecolorText(hasTitleLine);
+  return document;
+}
 
 // The document.
 

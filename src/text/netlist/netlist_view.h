@@ -62,6 +62,8 @@ ShortcutTable& NetlistShortcuts();
 // Runs the program on the netlist in batch mode, which writes the listing; asks for the listing's name first.
 // The listing then opens in a netlist window. False when it does not.
 bool GenerateExpandedListingOf(const std::string& netlistPath);
+// Coloured as a netlist, whose first line is its title, or as an included file, which has none.
+CNetListDoc* OpenAsNetlist(const std::string& path, bool hasTitleLine);
 // Opens the file that an include statement names, fetching it first when it is a web address. `folder` is the
 // including file's.
 bool OpenIncludedFile(const std::string& argument, const std::string& folder);

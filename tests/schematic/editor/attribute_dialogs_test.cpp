@@ -84,6 +84,15 @@ TEST_F(AttributeDialogs, TheValuePromptChecksNamesAndGivesTheJustification) {
   EXPECT_EQ(value->text, "2k2");
   EXPECT_EQ(value->justification, Justification::kVTop);
 
+  // A hidden value ticks the box, as its code -1 has the vertical bit.
+  R1().attrs.SetWindow(AttrIds().value, {.justification = Justification::kInvisible});
+  ExpectDialog("Enter new Value for R1", [](DialogDriver& dialog) {
+    EXPECT_EQ(dialog.Text("Justification:"), "(not visible)");
+    EXPECT_TRUE(dialog.IsChecked("Vertical Text"));
+    dialog.Ok();
+  });
+  EXPECT_EQ(EditAttributeText(R1(), AttrIds().value)->justification, Justification::kInvisible);
+
   ExpectDialog("Enter new reference designator for R1", [&](DialogDriver& dialog) {
     for (const char* refused : {"R 1", "R(1)", "a:b"}) {
       dialog.SetText("Text", refused);

@@ -80,13 +80,34 @@ TEST_F(SchematicDocument, ZoomsAndPansUnderThePointer) {
   const PixelPoint before = PixelOf(empty);
   Drag(Window(), before, before + PixelPoint{-90, 0});
   EXPECT_EQ(PixelOf(empty), (before + PixelPoint{-90, 0}));
+  // A lone notch hardly zooms; a quick spin does.
   const double scale = Window().Mapping().scale;
   TurnWheel(Window(), PixelOf(empty), -1);
+  EXPECT_NEAR(Window().Mapping().scale, scale, 0.001 * scale);
+  TurnWheel(Window(), PixelOf(empty), -10);
   EXPECT_GT(Window().Mapping().scale, 1.05 * scale);
   EXPECT_NEAR(PixelOf(empty).x, before.x - 90, 1);
+  EXPECT_TRUE(IsEnabled(cmd::kZoomBack));
 
   PressKey("Space");
   EXPECT_EQ(Window().Mapping().scale, fitted.scale);
+}
+
+TEST(SheetZoom, TheWheelZoomsMoreTheFasterItTurns) {
+  const struct {
+    int notches;
+    double seconds;
+    bool reversed;
+    double factor;
+  } cases[] = {
+      {1, 20, false, 1 - 0.00015},  // After a pause, with a double click of half a second.
+      {1, 0.5, false, 1 - 0.0015}, {-1, 0.005, false, 1.15}, {-1, 0.005, true, 0.85},
+      {10, 1e-6, false, 0.5},      {10, 1e-6, true, 1.5},
+  };
+  for (const auto& [notches, seconds, reversed, factor] : cases) {
+    EXPECT_DOUBLE_EQ(WheelZoomFactor(notches, seconds, 0.5, reversed), factor) << notches << " after " << seconds;
+  }
+  EXPECT_EQ(ZoomBackLimit({10, 20, 40, 30}), (SheetBox{-20, 10, 70, 40}));
 }
 
 TEST_F(SchematicDocument, FindAndHighlightNetLastUntilEscape) {

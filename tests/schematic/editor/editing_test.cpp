@@ -127,6 +127,7 @@ TEST_F(SchematicEditing, ATextOfAPartMovesAloneAndTurnsInPlace) {
   ClickAt({160, 72});
   EXPECT_FALSE(Doc().CanUndo()) << "put down where it was taken";
   ClickAt({160, 72});
+  EXPECT_FALSE(IsEnabled(sch_cmd::kRotate)) << "a text alone turns by the keys alone";
   PressKey("Ctrl+R");
   ClickAt({176, 104});
   const SchSymbolInst& after = Sheet().instances[1];
@@ -135,6 +136,20 @@ TEST_F(SchematicEditing, ATextOfAPartMovesAloneAndTurnsInPlace) {
   const SheetPoint moved = FindEffectiveAttrWindow(before, AttrIds().value)->anchor + SheetPoint{16, 32};
   EXPECT_EQ(window->anchor, moved);
   EXPECT_TRUE(IsVertical(window->justification));
+}
+
+TEST_F(SchematicEditing, TheMenusTurnAPartOnceItShowsUnderThePointer) {
+  OpenSheet(kEmptySheet);
+  PressKey("R");
+  EXPECT_FALSE(IsEnabled(sch_cmd::kRotate));
+  EXPECT_FALSE(IsEnabled(sch_cmd::kMirror));
+  MouseMove(Window(), PixelOf({160, 160}));
+  EXPECT_TRUE(IsEnabled(sch_cmd::kRotate));
+  Execute(sch_cmd::kRotate);
+  ClickAt({160, 160});
+  EXPECT_TRUE(IsEnabled(sch_cmd::kMirror)) << "the next part is shown at once";
+  ASSERT_EQ(Sheet().instances.size(), 1U);
+  EXPECT_EQ(Sheet().instances[0].transform.orientation, Orientation::kR90);
 }
 
 TEST_F(SchematicEditing, APartIsHeldByTheMiddleOfItsPinsOnTheGrid) {
@@ -184,9 +199,10 @@ TEST_F(SchematicEditing, ABusTapTurnsInHand) {
   OpenSheet(kEmptySheet);
   Execute(sch_cmd::kPlaceBusTap);
   MouseMove(Window(), PixelOf({32, 32}));
-  Execute(sch_cmd::kRotate);
+  EXPECT_FALSE(IsEnabled(sch_cmd::kRotate)) << "a tap turns by the keys alone";
+  PressKey("Ctrl+R");
   ClickAt({64, 64});
-  Execute(sch_cmd::kMirror);
+  PressKey("Ctrl+E");
   ClickAt({128, 64});
   ASSERT_EQ(Sheet().busTaps.size(), 2U);
   EXPECT_EQ(Sheet().busTaps[0].p2 - Sheet().busTaps[0].p1, (SheetPoint{0, -16}));
@@ -316,6 +332,23 @@ TEST_F(SchematicEditing, AWireGoesOnUntilItMeetsAnEndAndARightClickGivesUpASegme
   RightClickAt({64, 320});
   EXPECT_EQ(Window().Tool(), nullptr);
   EXPECT_EQ(std::ranges::count_if(Sheet().wires, [](const SchWire& wire) { return wire.p1.y >= 240; }), 1);
+}
+
+TEST_F(SchematicEditing, AWireStartedOnAPinShowsItConnected) {
+  constexpr Color kMarked{0, 200, 0};
+  LiveSettings().schematicColors[static_cast<int>(SchematicColor::kUnconnectedPin)] = kMarked.Value();
+  OpenSheet(kEmptySheet + PartText("res", 0, 0, "R1"));  // Pins at (16,16) and (16,96).
+  const int bothMarked = Grab(Window()).Count(kMarked);
+  ASSERT_GT(bothMarked, 0);
+  PressKey("F3");
+  ClickAt({16, 16});
+  MouseMove(Window(), PixelOf({160, 16}));
+  const int oneMarked = Grab(Window()).Count(kMarked);
+  EXPECT_GT(oneMarked, 0);
+  EXPECT_LT(oneMarked, bothMarked * 2 / 3);
+
+  Execute(sheet_cmd::kMarkUnconnectedPins);
+  EXPECT_EQ(Grab(Window()).Count(kMarked), 0);
 }
 
 TEST_F(SchematicEditing, AWireDrawnOverItsTwinRemovesBoth) {

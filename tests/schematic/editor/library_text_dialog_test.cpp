@@ -1,7 +1,7 @@
 #include "schematic/editor/dialogs/library_text_dialog.h"
 
 #include "platform/workspace.h"
-#include "window_kit/note_document.h"
+#include "text/netlist/netlist_view.h"
 #include "window_kit/window_test.h"
 
 namespace orvane {
@@ -28,7 +28,7 @@ TEST(LibraryText, BecomesADirectiveOfTheChosenKind) {
 
 class LibraryTextDialogTest : public WindowTest {
  protected:
-  LibraryTextDialogTest() { Start({NoteTemplate(DocumentKind::kNetlist)}); }
+  LibraryTextDialogTest() { Start({NetlistTemplate()}); }
 };
 
 TEST_F(LibraryTextDialogTest, AKindButtonConvertsTheText) {
@@ -71,7 +71,10 @@ TEST_F(LibraryTextDialogTest, OpenShowsTheLibraryInTheTextEditor) {
   SchText text{.isDirective = true, .text = ".inc \"my parts.lib\""};
   ExpectDialog(".lib/.inc Editor", [](DialogDriver& dialog) { dialog.Press("Open"); });
   EXPECT_TRUE(EditLibraryText(text, folder.Path()));
-  ASSERT_TRUE(TheWorkspace().FindTemplateDocument(DocumentKind::kNetlist, library));
+  const auto* opened =
+      dynamic_cast<const CNetListDoc*>(TheWorkspace().FindTemplateDocument(DocumentKind::kNetlist, library));
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(opened->Lines().FirstLineIsTitle()) << "coloured as a library, whose first line is no title";
 
   ExpectDialog(".lib/.inc Editor", [](DialogDriver& dialog) {
     dialog.Press("Open");

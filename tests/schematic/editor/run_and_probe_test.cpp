@@ -1,5 +1,6 @@
 #include <QListWidget>
 
+#include "foundation/paths.h"
 #include "foundation/text.h"
 #include "schematic/files/instance.h"
 #include "schematic/kit/schematic_test.h"
@@ -127,6 +128,25 @@ TEST_F(RunAndProbe, ABlockProbesIntoTheRunOfItsTopSheet) {
   RunToEnd();
   EXPECT_EQ(Doc().Title(), "sheet.asc");
   EXPECT_THAT(Plotted(), Contains("V(in,X2:b)*I(X2:R1) = 0.004"));
+}
+
+TEST_F(RunAndProbe, ANewSheetBesideABlockTakesItsPlaceInTheHierarchy) {
+  folder.Write("half.asy", BlockSymbolText({"top"}));
+  folder.Write("half.asc", LabelledResistor(0, "R1", "top", "b"));
+  OpenSheet(kTransient + PartText("half", 320, 0, "X2") + "FLAG 320 0 in\n");
+  Execute(sch_cmd::kCreateSheet);
+  EXPECT_FALSE(Doc().Block());
+  EXPECT_EQ(Doc().SearchDirectory(), StripFileName(folder.PathOf("sheet.asc")));
+  Execute(cmd::kClose);
+
+  DoubleClick(Window(), PixelOf({380, 100}));
+  Execute(sch_cmd::kCreateSheet);
+  ASSERT_TRUE(Doc().Block());
+  EXPECT_EQ(Doc().Path(), "");
+  EXPECT_EQ(Doc().Block()->topPath, folder.PathOf("sheet.asc"));
+  EXPECT_EQ(Doc().SearchDirectory(), StripFileName(folder.PathOf("sheet.asc")));
+  EXPECT_EQ(Doc().Scope().QualifyNetName("n1"), "X2:n1");
+  EXPECT_EQ(Doc().TopDocument()->Path(), folder.PathOf("sheet.asc"));
 }
 
 TEST_F(RunAndProbe, ASubcircuitsCurrentsTakeTheNamesOfItsSymbolsPins) {

@@ -22,7 +22,11 @@ std::optional<AttributeText> EditAttributeText(const SchSymbolInst& instance, in
   const AttrWindow* window = FindEffectiveAttrWindow(instance, id);
   const std::string initialText(GetInstanceAttrShownText(instance, id));
   std::string text = initialText;
-  JustificationChoice justification(window ? window->justification : Justification::kLeft, true);
+  const Justification initial = window ? window->justification : Justification::kLeft;
+  JustificationChoice justification(initial, true);
+  // The box shows the code's vertical bit, which a hidden text (-1) has too.
+  constexpr int kVerticalBit = 0x20;
+  justification.SetVertical((static_cast<int>(initial) & kVerticalBit) != 0);
 
   FormDialog dialog(title);
   justification.AddTo(dialog.Group("Justification"));

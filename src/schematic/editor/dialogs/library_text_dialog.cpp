@@ -21,6 +21,7 @@
 #include "platform/workspace.h"
 #include "schematic/files/symbol_library.h"
 #include "text/dialogs/text_dialogs.h"
+#include "text/netlist/netlist_view.h"
 #include "text/statements/include_lines.h"
 
 namespace orvane {
@@ -128,7 +129,7 @@ class LibraryTextDialog {
     if (!path || !FileExists(*path)) return MsgBoxF("Couldn't find any hierarchical resolution of:  \"%s\"", name);
     if (TheWorkspace().FindTemplateDocument(DocumentKind::kNetlist, *path))
       return MsgBoxF("You already have \"%s\" open", *path);
-    if (TheWorkspace().Open(DocumentKind::kNetlist, *path)) dialog_.Accept();
+    if (OpenAsNetlist(*path, false)) dialog_.Accept();
   }
 
   SchText& target_;

@@ -65,6 +65,7 @@ void WireMode::OnPress(const PointerEvent& event) {
 bool WireMode::OnRightClick(const PointerEvent& /*event*/) { return std::exchange(start_, std::nullopt).has_value(); }
 
 void WireMode::DrawOverlay(SheetPainter& painter) {
+  if (start_ && LiveSettings().markUnconnectedPins) EraseUnconnectedMark(painter, view_.Doc().Sheet(), *start_);
   if (start_) DrawWire(painter, {*start_, EndOfSegment()});
   const SheetBox visible = painter.VisibleBox();
   painter.UseInk(SchematicColor::kWires, Stroke::kThin);

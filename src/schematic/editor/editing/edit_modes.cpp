@@ -123,6 +123,11 @@ CarryMode::CarryMode(CAscView& view, EditTool tool, Source source, SchematicShee
       step_(step),
       cursor_(carry.anchor) {}
 
+bool CarryMode::OffersTurning() const {
+  return std::ranges::none_of(group_.instances,
+                              [](const SchSymbolInst& instance) { return instance.state & kAttributeOnly; });
+}
+
 void CarryMode::SetPasted(std::optional<Origin> origin, double ignorePressesUntil) {
   pasted_ = true;
   origin_ = std::move(origin);

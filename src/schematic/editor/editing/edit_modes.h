@@ -74,6 +74,8 @@ class CarryMode : public PointerMode, public TurningMode {
   bool ScrollsAtEdge() const override { return true; }
   void Rotate() override { carry_.Rotate(); }
   void Mirror() override { carry_.Mirror(); }
+  // Not for the text of a part that moves alone, which only the keys turn.
+  bool OffersTurning() const override;
 
  private:
   void PutDown();

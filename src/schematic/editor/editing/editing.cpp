@@ -6,6 +6,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
+#include "platform/document_roles.h"
 #include "platform/line_style.h"
 #include "platform/standard_commands.h"
 #include "platform/status.h"
@@ -327,11 +328,15 @@ void AddEditingCommands(CAscView& view) {
     return FloatingSelectionView() && FloatingSelectionView() != &view;
   });
 
-  const auto turns = [&view] { return TurningTool(view) != nullptr; };
+  const auto turns = [&view] { return TurningTool(view) && TurningTool(view)->OffersTurning(); };
   commands.On(kRotate, [&] { TurningTool(view)->Rotate(); }).EnabledIf(turns);
   commands.On(kMirror, [&] { TurningTool(view)->Mirror(); }).EnabledIf(turns);
   commands.On(kDeleteNet, [&] { DeleteNet(view); });
   commands.Forward(cmd::kFind, [&view]() { return HoldsSomething(view) ? &WhileInHand() : nullptr; });
+  commands.On(kCreateSymbol, [&] {
+    if (auto* symbol = dynamic_cast<SymbolRole*>(TheWorkspace().New(DocumentKind::kSymbol)))
+      symbol->SetSearchDirectory(document.SearchDirectory());
+  });
   commands.On(kCreateSheet, [&] {
     if (auto* sheet = dynamic_cast<CAscDoc*>(TheWorkspace().New(DocumentKind::kSchematic))) sheet->LookBeside(document);
   });
@@ -365,6 +370,19 @@ bool StepHistoryByKey(CAscView& view, const KeyEvent& event) {
     return true;
   }
   return false;
+}
+
+bool TurnByKey(CAscView& view, const KeyEvent& event) {
+  const Command* command = SchematicShortcuts().CommandFor(event);
+  TurningMode* tool = TurningTool(view);
+  if (!tool || (command != &kRotate && command != &kMirror)) return false;
+  if (command == &kRotate) {
+    tool->Rotate();
+  } else {
+    tool->Mirror();
+  }
+  view.RefreshPointer();
+  return true;
 }
 
 void ReannotateSheet(CAscView& view) {

@@ -17,6 +17,8 @@ bool EditAtRightClick(CAscView& view, const SheetHit& hit, const PointerEvent& e
 
 // Undo and Redo by their keys, which also say when there is nothing to undo or redo. False for any other key.
 bool StepHistoryByKey(CAscView& view, const KeyEvent& event);
+// Rotate and Mirror by their keys turn whatever is in hand, also where the menus do not offer them.
+bool TurnByKey(CAscView& view, const KeyEvent& event);
 
 // Asks, and then numbers every part of the sheet anew, as one edit.
 void ReannotateSheet(CAscView& view);
