@@ -394,6 +394,27 @@ TEST_F(NetlistWindowTest, KeysPageThroughTheTextAndTheFontDialogCanBeCancelled) 
   EXPECT_EQ(LiveSettings().netlistFont, font);
 }
 
+TEST_F(NetlistWindowTest, ATiltedWheelScrollsAColumnATurnAsFarAsTheLongestLine) {
+  CNetListView& view = OpenNetlist("wide.cir", "* wide\nR1 a b " + std::string(300, '1') + "\n");
+  TiltWheel(view, {100, 20}, -1);
+  EXPECT_EQ(view.FirstColumn(), 0);
+  TiltWheel(view, {100, 20}, 1);
+  TiltWheel(view, {100, 20}, 1);
+  EXPECT_EQ(view.FirstColumn(), 2);
+  TiltWheel(view, {100, 20}, -1);
+  EXPECT_EQ(view.FirstColumn(), 1);
+  for (int turn = 0; turn < 400; ++turn) TiltWheel(view, {100, 20}, 1);
+  const int most = view.FirstColumn();
+  EXPECT_GT(most, 100);
+  EXPECT_LT(view.PointOf({307, 1}).x, view.width());  // The end of the long line shows.
+  TiltWheel(view, {100, 20}, 1);
+  EXPECT_EQ(view.FirstColumn(), most);
+
+  CNetListView& narrow = OpenNetlist("narrow.cir", "* narrow\nR1 a b 1k\n");
+  TiltWheel(narrow, {100, 20}, 1);
+  EXPECT_EQ(narrow.FirstColumn(), 0);
+}
+
 TEST_F(NetlistWindowTest, ANetlistOpenedToRunRunsAtOnce) {
   Open(folder.Write("now.cir", "* now\nR1 a 0 1\nI1 0 a 1\nC1 a 0 1u\n.tran 1m\n.end\n"));
   TheWorkspace().Close(*TheWorkspace().ActiveDocument());
