@@ -58,7 +58,8 @@ void LiveDisplay::Schedule() {
 
 void LiveDisplay::Update() {
   if (!view_.Doc().IsOpen()) return;
-  if (view_.Doc().IsLoading() || !view_.Renderer().IsFinished()) return Schedule();
+  // The run goes on and its points wait in the data set, while a zoom box is dragged over the picture.
+  if (view_.Doc().IsLoading() || !view_.Renderer().IsFinished() || view_.Pointing().IsZooming()) return Schedule();
   PaneStack& stack = view_.Stack();
   const std::size_t count = stack.Data().PointCount();
   if (view_.IsUserZoomed()) {

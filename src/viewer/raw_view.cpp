@@ -68,6 +68,7 @@ void CRawView::Redraw() {
 }
 
 void CRawView::OnDataReplaced(bool following) {
+  pointer_.EndZoomBox();
   renderer_.Abandon();
   stack_.ReplaceData(document_.SharedData());
   ValidateCursors(stack_);
@@ -103,6 +104,7 @@ void CRawView::ApplyViewSettings(ViewSettings settings, bool fromFile) {
 }
 
 void CRawView::ZoomToFit() {
+  pointer_.EndZoomBox();
   const bool onePane = contextPane_ >= 0;
   for (CPlotPane& pane : TargetPanes()) {
     pane.ClearRescaleRequests();

@@ -41,6 +41,10 @@ class WavePointer {
   void SkipRightRelease() { rightButtonDown_ = true; }
 
   void ZoomArea();
+  // From the press that starts a zoom box to its end. Meanwhile the live display leaves the picture as it is.
+  bool IsZooming() const { return zoomAnchor_.has_value(); }
+  // For a picture that changes under the box, which would zoom to something that the user did not frame.
+  void EndZoomBox();
   void StartPan();
   bool IsPanning() const { return panning_; }
   void ZoomBack();
@@ -76,7 +80,6 @@ class WavePointer {
   void ClickLabel(LabelHit hit);
   void DropTrace(int target, bool copy);
   void MoveCursorsByKey(int key, Modifiers modifiers);
-  void EndZoomBox();
   void DrawCrosshairs(Canvas& canvas, Color lineColour, bool frameLabels) const;
 
   CRawView& view_;

@@ -1,3 +1,4 @@
+#include "platform/omega_edit.h"
 #include "plot/annotations.h"
 #include "plot/cursors.h"
 #include "viewer/viewer_test.h"
@@ -66,8 +67,11 @@ TEST_F(Annotating, ToolsDrawMoveAndDrag) {
 
 TEST_F(Annotating, PlacesEditsAndDeletesTexts) {
   Show(RcStepResponse(), {"V(out)"});
+  // The field has no label: it is the one that has the focus.
   ExpectDialog("Annotate the plot with text", [](DialogDriver& dialog) {
-    dialog.SetText("Text:", "corner");
+    EXPECT_THAT(dialog.AllLabels(), testing::Not(testing::HasSubstr("Text")));
+    EXPECT_EQ(dialog.Window().focusWidget(), &dialog.Find<OmegaEdit>());
+    TypeText("corner");
     SaveShot(dialog.Window(), "text_dialog");
     dialog.Ok();
   });
@@ -77,8 +81,10 @@ TEST_F(Annotating, PlacesEditsAndDeletesTexts) {
   EXPECT_NEAR(Pane().texts[0].anchor.x, 2e-3, 0.02e-3);
 
   ExpectDialog("Annotate the plot with text", [](DialogDriver& dialog) {
-    EXPECT_EQ(dialog.Text("Text:"), "corner");
-    dialog.SetText("Text:", "edge");
+    OmegaEdit& text = dialog.Find<OmegaEdit>();
+    EXPECT_EQ(text.Value(), "corner");
+    text.selectAll();
+    TypeText("edge");
     dialog.Ok();
   });
   RightClick(Window(), At(2e-3, 0.5));

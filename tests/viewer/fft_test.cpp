@@ -109,6 +109,36 @@ TEST_F(Spectra, GiveOneBlockForEachStep) {
   }
 }
 
+TEST_F(Spectra, ReadOneVariableAtATimeAndLetGoOfWhatWasNotInMemory) {
+  const auto sine = [](double amplitude) {
+    return [amplitude](double t) { return amplitude * std::sin(2 * kPi * 1e3 * t); };
+  };
+  Show(SampleRaw::Transient(Ramp(0, 10e-3, 10001), 2).Add("V(x)", sine(1)).Add("V(y)", sine(2)).Add("V(z)", sine(3)),
+       {"V(x)"});
+  CRawData& data = Window().Doc().Data();
+  ASSERT_FALSE(data.Column(1).empty());
+  ASSERT_TRUE(data.Column(2).empty());
+  const std::vector<bool> needed = {data.Variables()[1].needed, data.Variables()[2].needed, data.Variables()[3].needed};
+  const std::string path = folder.PathOf("three.fft");
+  ASSERT_TRUE(WriteSpectra(
+      data, {.variables = {2, 1, 3}, .points = 1024, .start = 0, .end = 10e-3, .smoothHalfWidth = 0}, path));
+  EXPECT_FALSE(data.Column(1).empty());
+  EXPECT_TRUE(data.Column(2).empty());
+  EXPECT_TRUE(data.Column(3).empty());
+  EXPECT_EQ(needed,
+            (std::vector<bool>{data.Variables()[1].needed, data.Variables()[2].needed, data.Variables()[3].needed}));
+
+  const std::unique_ptr<CRawData> spectra = CRawData::Open(path);
+  ASSERT_TRUE(spectra);
+  ASSERT_EQ(spectra->PointCount(), 2u * 512);
+  for (const std::size_t step : {0, 1}) {
+    const std::size_t bin = step * 512 + 10;
+    EXPECT_NEAR(std::abs(spectra->ComplexValue(1, bin)), 2 * std::sqrt(0.5), 1e-3);
+    EXPECT_NEAR(std::abs(spectra->ComplexValue(2, bin)), 1 * std::sqrt(0.5), 1e-3);
+    EXPECT_NEAR(std::abs(spectra->ComplexValue(3, bin)), 3 * std::sqrt(0.5), 1e-3);
+  }
+}
+
 TEST_F(Spectra, PreviewTheWindowInAWindowOfItsOwn) {
   Show(SineOverTenPeriods(), {"V(x)"});
   ExpectDialog("Select Waveforms to include in FFT", [](DialogDriver& dialog) {

@@ -13,12 +13,15 @@ class LiveWindow : public ViewerTest {
     Window().Doc().SetLiveTimeRange(1);
   }
 
-  void ComputeUpTo(std::size_t count) {
+  void Deliver(std::size_t count) {
     folder.Write("sample.raw", sample.Bytes(count));
     const std::size_t first = Window().Doc().PointCount();
     const std::string records = sample.Records(first, count);
     ASSERT_TRUE(Window().Doc().OnNewPoints(std::as_bytes(std::span(records)), count - first));
     Window().Live().ResetRedrawTiming();
+  }
+  void ComputeUpTo(std::size_t count) {
+    Deliver(count);
     ASSERT_TRUE(WaitFor([&] { return Window().Renderer().PointsTaken() == count; }));
   }
 
@@ -58,6 +61,34 @@ TEST_F(LiveWindow, KeepsTheUsersZoom) {
   const PlotAxisState zoom = Pane().xAxis;
   ComputeUpTo(1000);
   EXPECT_EQ(Pane().xAxis.maximum, zoom.maximum);
+}
+
+TEST_F(LiveWindow, AZoomBoxKeepsThePictureUnderItWhileTheRunGoesOn) {
+  StartRun();
+  ComputeUpTo(100);
+  const PlotAxisState before = Pane().xAxis;
+  const PixelPoint from = Pane().layout.plot.Centre();
+  const PixelPoint to{from.x + 40, from.y + 30};
+  const double x1 = Pane().layout.x.ToValue(from.x);
+  const double x2 = Pane().layout.x.ToValue(to.x);
+  MouseDown(Window(), from);
+  MouseMove(Window(), to, {});
+  Deliver(1000);  // Far beyond the axis.
+  EXPECT_FALSE(WaitFor([&] { return Window().Renderer().PointsTaken() > 100; }, 300));
+  EXPECT_EQ(Pane().xAxis.maximum, before.maximum);
+  EXPECT_EQ(Window().Doc().PointCount(), 1000u);
+  MouseUp(Window(), to);
+  EXPECT_NEAR(Pane().xAxis.minimum, x1, 1e-9);
+  EXPECT_NEAR(Pane().xAxis.maximum, x2, 1e-9);
+  ASSERT_TRUE(WaitFor([&] { return Window().Renderer().PointsTaken() == 1000; }));
+
+  // A picture that is replaced ends the box, which has lost its meaning.
+  MouseDown(Window(), from);
+  MouseMove(Window(), to, {});
+  Window().Doc().RefreshViews();
+  MouseUp(Window(), to);
+  EXPECT_NEAR(Pane().xAxis.maximum, 1, 1e-9);
+  EXPECT_FALSE(Window().Pointing().IsZooming());
 }
 
 TEST_F(LiveWindow, GoesOnAfterPrintingAndAfterARestart) {

@@ -175,6 +175,13 @@ void TurnWheel(QWidget& widget, PixelPoint point, int notches, Modifiers modifie
   Send(widget, event);
 }
 
+void TiltWheel(QWidget& widget, PixelPoint point, int notches) {
+  const QPointF at(point.x, point.y);
+  QWheelEvent event(at, widget.mapToGlobal(at), {}, {notches * QWheelEvent::DefaultDeltasPerStep, 0}, heldButtons,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  Send(widget, event);
+}
+
 Picture Grab(QWidget& widget) {
   ProcessEvents();
   for (QWidget* part : widget.findChildren<QWidget*>() + QWidgetList{&widget}) {

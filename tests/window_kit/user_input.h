@@ -38,6 +38,8 @@ void RightClick(QWidget& widget, PixelPoint point, Modifiers modifiers = {});
 void DoubleClick(QWidget& widget, PixelPoint point);
 void Drag(QWidget& widget, PixelPoint from, PixelPoint to, Modifiers modifiers = {});
 void TurnWheel(QWidget& widget, PixelPoint point, int notches, Modifiers modifiers = {});
+// Positive to the right.
+void TiltWheel(QWidget& widget, PixelPoint point, int notches);
 
 // As it shows, with all drawing finished.
 Picture Grab(QWidget& widget);

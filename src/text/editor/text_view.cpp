@@ -513,6 +513,19 @@ void CSpiceEditView::OnWheel(const MouseEvent& event, int notches) {
   if (line != firstLine_) SetFirstLine(line);
 }
 
+// One column a turn, whatever its size, and not beyond the point where the longest line ends in view.
+void CSpiceEditView::OnSidewaysWheel(const MouseEvent& /*event*/, int notches) {
+  if (notches < 0 && firstColumn_ > 0) {
+    --firstColumn_;
+  } else if (notches > 0 && firstColumn_ < Lines().LongestLine() - VisibleColumnCount()) {
+    ++firstColumn_;
+  } else {
+    return;
+  }
+  UpdateScrollBars();
+  Invalidate();
+}
+
 // Commands.
 
 void CSpiceEditView::Copy() const {

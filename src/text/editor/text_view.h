@@ -67,6 +67,7 @@ class CSpiceEditView : public CanvasView {
   void OnMouseMove(const MouseEvent& event) override;
   void OnMouseUp(const MouseEvent& event) override;
   void OnWheel(const MouseEvent& event, int notches) override;
+  void OnSidewaysWheel(const MouseEvent& event, int notches) override;
   void OnResize() override;
   void OnScrolled() override;
   void OnFocus(bool focused) override;

@@ -17,7 +17,7 @@ PlotTextOutcome EditPlotText(PlotTextChoice& choice, const std::vector<std::stri
   bool deleteRequested = false;
 
   FormDialog dialog("Annotate the plot with text");
-  dialog.OmegaText("Text:", &edited.text).Focus().Width(40);
+  dialog.OmegaText("", &edited.text).Focus().Width(40);
   AddColorSwatchCombo(dialog, "Color:", &swatch);
   if (!offeredUnits.empty()) dialog.Choice("Vertical Units:", offeredUnits, &axis);
   if (placed) {

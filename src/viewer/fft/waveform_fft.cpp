@@ -141,12 +141,40 @@ std::string DerivedRawHeader(const CRawData& source, std::string_view plotName, 
 
 bool WriteSpectra(CRawData& data, const FftRequest& request, const std::string& path) {
   if (request.variables.empty()) return true;
-  for (const std::size_t variable : request.variables) data.MarkNeeded(variable);
-  if (!data.LoadRawTraces()) {
+  // Each variable is read alone and let go after its transform, so that a long file costs one variable's values.
+  std::vector<bool> needed;
+  for (const RawVariable& variable : data.Variables()) needed.push_back(variable.needed);
+  std::vector<bool> wasLoaded;
+  for (std::size_t variable = 0; variable < data.VariableCount(); ++variable) {
+    wasLoaded.push_back(!data.Column(variable).empty());
+  }
+  std::optional<std::size_t> held;  // Read for the transform alone.
+  const auto release = [&] {
+    if (held) data.ReleaseColumn(*held);
+    held.reset();
+  };
+  const auto restore = [&] {
+    release();
+    for (std::size_t variable = 0; variable < needed.size(); ++variable) {
+      data.Variables()[variable].needed = needed[variable];
+    }
+  };
+  const auto load = [&](std::size_t variable) {
+    if (held != variable) release();
+    data.ClearNeeded();
+    data.MarkNeeded(variable);
+    if (!data.LoadRawTraces()) return false;
+    if (!wasLoaded[variable]) held = variable;
+    return true;
+  };
+  const auto fail = [&] {
+    restore();
     SetRunStatusText("");
     MsgBoxF("Error loading data for FFT.");
     return false;
-  }
+  };
+  if (!load(request.variables.front())) return fail();
+
   const bool windowed = request.window != kNoWindow;
   const std::size_t half = static_cast<std::size_t>(request.points / 2);
   const std::size_t firstBin = windowed ? 1 : 0;
@@ -164,7 +192,9 @@ bool WriteSpectra(CRawData& data, const FftRequest& request, const std::string& 
     std::vector<std::vector<std::complex<double>>> spectra;
     for (const std::size_t variable : request.variables) {
       SetRunStatusText(Format("Doing DFFT on %s", data.Variables()[variable].name));
-      spectra.push_back(Spectrum(data, variable, request, first));
+      if (!load(variable)) return fail();
+      const std::vector<std::complex<double>> spectrum = Spectrum(data, variable, request, first);
+      spectra.emplace_back(spectrum.begin(), spectrum.begin() + static_cast<std::ptrdiff_t>(half));
     }
     for (std::size_t k = firstBin; k < half; ++k, ++index) {
       text.clear();
@@ -174,6 +204,7 @@ bool WriteSpectra(CRawData& data, const FftRequest& request, const std::string& 
       file.Write(text);
     }
   }
+  restore();
   if (!file.Commit()) {
     MsgBoxF("Trouble writing to FFT file:\n\n%s", path);
     return false;

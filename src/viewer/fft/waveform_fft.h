@@ -61,7 +61,8 @@ std::string DerivedRawHeader(const CRawData& source, std::string_view plotName, 
                              std::string_view abscissa, const std::vector<std::size_t>& variables, std::size_t points,
                              bool ascii);
 
-// Loads the variables and writes the file. False after the failure was reported.
+// Reads the variables one at a time and writes the file; leaves in memory and marked as needed what it found so.
+// False after the failure was reported.
 bool WriteSpectra(CRawData& data, const FftRequest& request, const std::string& path);
 
 }  // namespace orvane

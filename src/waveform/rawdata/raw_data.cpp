@@ -208,6 +208,10 @@ void CRawData::ReleaseUnneededColumns(bool force) {
   }
 }
 
+void CRawData::ReleaseColumn(std::size_t variable) {
+  if (variable > 0 && variable < VariableCount() && !IsComplex() && !header_.textValues) columns_[variable] = {};
+}
+
 void CRawData::DiscardValues() {
   for (ColumnStore& column : columns_) column = {};
   complexRecords_ = std::vector<std::complex<double>>();

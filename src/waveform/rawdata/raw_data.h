@@ -96,6 +96,8 @@ class CRawData {
   void ClearAborted() { aborted_ = false; }
   // Frees the columns that are not needed, when memory calls for it or when told to `force` it.
   void ReleaseUnneededColumns(bool force = false);
+  // Frees the values of one variable, which LoadRawTraces reads again when it is needed. The abscissa stays.
+  void ReleaseColumn(std::size_t variable);
   // Leaves a data set of no points.
   void DiscardValues();
   // Takes over whole records in the binary layout. False when memory ran out.
