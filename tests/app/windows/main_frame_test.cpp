@@ -1,11 +1,15 @@
 #include <QFileDialog>
+#include <QListWidget>
 #include <QLocalSocket>
 #include <QTextBrowser>
+#include <regex>
 
 #include "app/batch/batch_run.h"
 #include "app/kit/app_test.h"
 #include "app/windows/request_server.h"
 #include "app/windows/window_placement.h"
+#include "foundation/files.h"
+#include "foundation/paths.h"
 #include "platform/document_roles.h"
 #include "platform/qt_bridge.h"
 #include "support/sample_raw.h"
@@ -133,6 +137,34 @@ TEST_F(MainFrameTest, HelpShowsTheManualAndAboutOnlyTheAddressesThatAreSet) {
   const DialogDriver help = OpenDialog("OrvaneHelp");
   SaveShot(help.Window(), "help");
   EXPECT_GT(help.Find<QTextBrowser>().toPlainText().size(), 300);
+}
+
+// Every page that Help lists exists, the index comes first and names every other page, and the links between pages
+// lead to files that exist.
+TEST_F(MainFrameTest, HelpListsEveryPageOfTheManualAndItsLinksLeadToFiles) {
+  PressKey("F1");
+  const DialogDriver help = OpenDialog("OrvaneHelp");
+  const QListWidget& chapters = help.Find<QListWidget>();
+  ASSERT_GT(chapters.count(), 20);
+  std::vector<std::string> pages;
+  for (int row = 0; row < chapters.count(); ++row)
+    pages.push_back(FromQt(chapters.item(row)->data(Qt::UserRole).toUrl().toLocalFile()));
+  EXPECT_EQ(FileNameOf(pages.front()), "README.md");
+
+  const std::regex link(R"(\]\(([^)#\s]+)(#[^)]*)?\))");
+  const std::string index = ReadFileBytes(pages.front()).value_or("");
+  for (const std::string& page : pages) {
+    const std::optional<std::string> text = ReadFileBytes(page);
+    ASSERT_TRUE(text) << page;
+    if (page != pages.front()) {
+      EXPECT_THAT(index, HasSubstr("(" + FileNameOf(page) + ")")) << page;
+    }
+    for (std::sregex_iterator it(text->begin(), text->end(), link), end; it != end; ++it) {
+      const std::string target = (*it)[1];
+      if (target.find("://") != std::string::npos || target.starts_with("mailto:")) continue;
+      EXPECT_TRUE(FileExists(JoinPath(StripFileName(page), target))) << page << " links to " << target;
+    }
+  }
 }
 
 // The whole application, with every kind of window.
