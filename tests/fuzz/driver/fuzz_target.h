@@ -1,0 +1,17 @@
+// What a harness defines: one call reads one input, and returns 0. A harness that needs setup does it on the first
+// call. The signature is that of libFuzzer, so that a harness also links into a coverage-guided fuzzer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+namespace orvane {
+
+inline std::string_view FuzzText(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+}  // namespace orvane
