@@ -243,6 +243,8 @@ bool CanvasView::event(QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove: HandleMouse(*static_cast<QMouseEvent*>(event)); return true;
     case QEvent::Wheel: HandleWheel(*static_cast<QWheelEvent*>(event)); return true;
+    // Also when a dialog that covered the pointer closes: what follows the pointer shows again at once.
+    case QEvent::Enter: OnMouseMove(MouseEventOf(*static_cast<QEnterEvent*>(event))); break;
     case QEvent::Leave: OnMouseLeave(); break;
     case QEvent::FocusIn:
     case QEvent::FocusOut: OnFocus(event->type() == QEvent::FocusIn); break;

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "foundation/messages.h"
@@ -28,7 +29,8 @@ namespace {
 // In characters.
 constexpr int kNumberFieldWidth = 10;
 constexpr int kWidestShortField = 32;
-constexpr int kLargestSpinValue = 9999;
+// A count of FFT samples goes up to 2^24.
+constexpr int kLargestSpinValue = std::numeric_limits<int>::max();
 
 class SteppedSpinBox : public QSpinBox {
  public:

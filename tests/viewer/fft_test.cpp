@@ -100,6 +100,18 @@ TEST_F(Spectra, ShowRmsAmplitudesWithAndWithoutAWindow) {
   EXPECT_NEAR(Bin(thousand, 10), std::sqrt(0.5), 1e-4);
 }
 
+TEST_F(Spectra, OfferTheRememberedCountOfSamplesAndTakeLargeOnes) {
+  Show(SineOverTenPeriods(), {"V(x)"});
+  ExpectDialog("Select Waveforms to include in FFT", [](DialogDriver& dialog) {
+    EXPECT_EQ(dialog.Text("Number of data point samples in time:"), "262144");
+    dialog.SetText("Number of data point samples in time:", "20000");
+    dialog.SetText("Number of Points:", "1");
+    dialog.Ok();
+  });
+  Execute(wave_cmd::kFft);
+  EXPECT_EQ(Window().Doc().Data().PointCount(), 10000u);
+}
+
 TEST_F(Spectra, GiveOneBlockForEachStep) {
   Show(SineOverTenPeriods(3), {"V(x)"});
   CRawView& spectrum = Transform("1024");
