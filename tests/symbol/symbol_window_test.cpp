@@ -181,8 +181,8 @@ TEST_F(SymbolTest, ThePinTableReordersTheNetlistOfAnOpenSchematic) {
                                 "FLAG 0 0 left\nFLAG 64 0 right\n")));
   auto& sheet = ActiveView<View>().GetDocument();
   const auto netlistLine = [&] {
-    const std::optional<std::string> netlist = static_cast<CAscDoc&>(sheet).MakeNetlist();
-    for (const std::string_view line : SplitLines(netlist.value_or(""))) {
+    const std::string netlist = static_cast<CAscDoc&>(sheet).MakeNetlist().value_or("");
+    for (const std::string_view line : SplitLines(netlist)) {
       if (line.starts_with("XX1 ")) return std::string(line);
     }
     return std::string();

@@ -85,7 +85,11 @@ class RecordingBuilder : public CircuitBuilder {
                                           {"i", kExpression},
                                           {"r", kExpression},
                                           {"q", kExpression},
-                                          {"laplace", kLaplace}};
+                                          {"laplace", kLaplace},
+                                          {"tripdt", kReal},
+                                          {"state", kText},
+                                          {"rule", kExpression},
+                                          {"output", kExpression}};
 
   static std::string ParamText(int row, const ParamValue& value) {
     std::vector<std::string> words;
