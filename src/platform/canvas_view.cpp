@@ -213,10 +213,11 @@ void CanvasView::WriteMetafile() {
 
 void CanvasView::PrintPage(Canvas& page, int /*index*/) { DrawCompletely(page); }
 
-void CanvasView::HandleMouse(const QMouseEvent& event) {
+void CanvasView::HandleMouse(const QSinglePointEvent& event) {
   const MouseEvent mouse = MouseEventOf(event);
   pointerPosition_ = mouse.point;
   switch (event.type()) {
+    case QEvent::Enter:
     case QEvent::MouseMove: OnMouseMove(mouse); break;
     case QEvent::MouseButtonRelease: OnMouseUp(mouse); break;
     default: OnMouseDown(mouse);
@@ -244,7 +245,7 @@ bool CanvasView::event(QEvent* event) {
     case QEvent::MouseMove: HandleMouse(*static_cast<QMouseEvent*>(event)); return true;
     case QEvent::Wheel: HandleWheel(*static_cast<QWheelEvent*>(event)); return true;
     // Also when a dialog that covered the pointer closes: what follows the pointer shows again at once.
-    case QEvent::Enter: OnMouseMove(MouseEventOf(*static_cast<QEnterEvent*>(event))); break;
+    case QEvent::Enter: HandleMouse(*static_cast<QEnterEvent*>(event)); break;
     case QEvent::Leave: OnMouseLeave(); break;
     case QEvent::FocusIn:
     case QEvent::FocusOut: OnFocus(event->type() == QEvent::FocusIn); break;

@@ -9,6 +9,7 @@
 #include "platform/view.h"
 
 class QScrollBar;
+class QSinglePointEvent;
 
 namespace orvane {
 
@@ -81,7 +82,7 @@ class CanvasView : public View {
   void UpdateBacking();
   void DrawSlice();
   void PlaceScrollBars();
-  void HandleMouse(const QMouseEvent& event);
+  void HandleMouse(const QSinglePointEvent& event);
   void HandleWheel(const QWheelEvent& event);
 
   Picture backing_;
