@@ -55,7 +55,12 @@ function(orvane_tests name)
   target_link_libraries(${name} PRIVATE test_main ${arg_LINKS})
   target_compile_options(${name} PRIVATE -O0)  # The assertions' templates take long to optimise, for no gain.
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVANE_BIN_DIR})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
+  set(environment "")
+  if(ORVANE_SANITIZERS MATCHES "thread")
+    set(environment ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/threads.supp")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                       PROPERTIES TIMEOUT 300 ${environment})
 endfunction()
 
 # A Google Benchmark program of the folder's sources, built by the target `benchmarks`. Its name ends in _bench.

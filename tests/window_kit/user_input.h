@@ -16,8 +16,16 @@ namespace orvane {
 void StartQt();
 // Paints, runs the timers that are due and destroys closed windows.
 void ProcessEvents();
+// How long a wait may take before it counts as a hang. The sanitizers slow a run down several times.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kHangMilliseconds = 240000;
+#elif defined(__SANITIZE_ADDRESS__)
+inline constexpr int kHangMilliseconds = 90000;
+#else
+inline constexpr int kHangMilliseconds = 30000;
+#endif
 // Handles events until the condition holds. False when the time is up.
-[[nodiscard]] bool WaitFor(const std::function<bool()>& condition, int milliseconds = 30000);
+[[nodiscard]] bool WaitFor(const std::function<bool()>& condition, int milliseconds = kHangMilliseconds);
 
 // These go to the focused widget of the window on top. Keys are named as in the shortcut map: "Ctrl+R", "ESC".
 void PressKey(std::string_view name);
