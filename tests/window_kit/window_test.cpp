@@ -197,7 +197,9 @@ void WindowTest::ServeMessage(QWidget& window) {
 void WindowTest::Serve(QWidget& window) {
   if (inOwnMenu_ || !window.isVisible()) return;
   if (qobject_cast<QMessageBox*>(&window)) return ServeMessage(window);
-  if (expectations_.empty()) {
+  if (expectations_.empty() && unexpected_) {
+    unexpected_(window);
+  } else if (expectations_.empty()) {
     ADD_FAILURE() << "An unexpected window opened: " << FromQt(window.windowTitle());
   } else {
     const Expectation expectation = std::move(expectations_.front());

@@ -61,6 +61,9 @@ class WindowTest : public testing::Test {
   void ExpectPopupMenu(const MenuPath& chosen);
   // Message boxes need no expectation: they are recorded, and dismissed unless an answer is waiting.
   void AnswerNextQuestion(Answer answer) { answers_.push_back(answer); }
+  // Serves the dialogs and popup menus that no expectation waits for, instead of failing the test. What it leaves
+  // open is closed.
+  void ServeUnexpected(std::function<void(QWidget&)> serve) { unexpected_ = std::move(serve); }
   // A dialog that stays open beside the documents.
   DialogDriver OpenDialog(const std::string& title) const;
 
@@ -81,6 +84,7 @@ class WindowTest : public testing::Test {
   std::unique_ptr<FrameWindow> frame_;
   std::deque<Expectation> expectations_;
   std::deque<Answer> answers_;
+  std::function<void(QWidget&)> unexpected_;
   bool inOwnMenu_ = false;
 };
 
