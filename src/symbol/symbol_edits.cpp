@@ -9,6 +9,7 @@
 #include "schematic/drawing/hit_test.h"
 #include "schematic/drawing/schematic_style.h"
 #include "schematic/files/bounds.h"
+#include "schematic/files/sheet_elements.h"
 #include "schematic/files/value_text.h"
 
 namespace orvane {
@@ -20,20 +21,7 @@ constexpr int kRectangleEdgeReach = 2;   // Not included.
 constexpr int kBoxMargin = 2;
 constexpr int kMostRenamings = 1000;
 
-constexpr unsigned kPointBits[] = {kFirstPointMoves, kSecondPointMoves, kThirdPointMoves, kFourthPointMoves};
-
 bool IsStrictlyInside(const SheetBox& box, SheetPoint point) { return box.Grown(-1).Contains(point); }
-
-// kSelected when all are inside, else the bits of those inside.
-unsigned BoxHitBits(const SheetBox& box, std::initializer_list<SheetPoint> points) {
-  unsigned bits = 0;
-  int i = 0;
-  for (const SheetPoint point : points) {
-    if (box.Contains(point)) bits |= kPointBits[i];
-    ++i;
-  }
-  return bits == (kFirstPointMoves << points.size()) - kFirstPointMoves ? kSelected : bits;
-}
 
 std::string_view PinNameShown(const SymbolPin& pin) {
   std::string_view name = pin.pinName;
@@ -75,7 +63,7 @@ SchShape CarryShape(const CarriedSet& set, SchShape shape, SheetPoint pointer) {
 SchArc CarryArc(const CarriedSet& set, SchArc arc, SheetPoint pointer, unsigned points) {
   SheetPoint* const corners[] = {&arc.p1, &arc.p2, &arc.start, &arc.end};
   for (int i = 0; i < 4; ++i) {
-    if (points & kPointBits[i]) *corners[i] = set.Carry(*corners[i], pointer);
+    if (points & kPointMoveBits[i]) *corners[i] = set.Carry(*corners[i], pointer);
   }
   arc.state = 0;
   return arc;
@@ -168,24 +156,21 @@ SymbolPick PickInBox(const SymbolData& symbol, const SheetBox& box, bool drag) {
   const auto add = [&](SymbolPart part, std::size_t index, unsigned bits) {
     if (bits == kSelected) {
       pick.push_back({{part, index}});
-    } else if (drag && bits != 0) {
+    } else if (bits != 0) {
       pick.push_back({{part, index}, bits});
     }
   };
-  const auto addShapes = [&](SymbolPart part, const std::vector<SchShape>& shapes) {
-    for (std::size_t i = 0; i < shapes.size(); ++i) add(part, i, BoxHitBits(box, {shapes[i].p1, shapes[i].p2}));
+  const auto addShapes = [&](SymbolPart part, const auto& shapes) {
+    for (std::size_t i = 0; i < shapes.size(); ++i) add(part, i, StretchMask(shapes[i], box, drag));
   };
   addShapes(SymbolPart::kLine, symbol.lines);
   addShapes(SymbolPart::kRectangle, symbol.rectangles);
   addShapes(SymbolPart::kCircle, symbol.circles);
-  for (std::size_t i = 0; i < symbol.arcs.size(); ++i) {
-    const SchArc& arc = symbol.arcs[i];
-    add(SymbolPart::kArc, i, BoxHitBits(box, {arc.p1, arc.p2, arc.start, arc.end}));
-  }
+  addShapes(SymbolPart::kArc, symbol.arcs);
   for (std::size_t i = 0; i < symbol.texts.size(); ++i)
-    add(SymbolPart::kText, i, BoxHitBits(box, {symbol.texts[i].anchor}));
+    add(SymbolPart::kText, i, box.Contains(symbol.texts[i].anchor) ? unsigned{kSelected} : 0U);
   for (std::size_t i = 0; i < symbol.pins.size(); ++i)
-    add(SymbolPart::kPin, i, BoxHitBits(box, {symbol.pins[i].point}));
+    add(SymbolPart::kPin, i, box.Contains(symbol.pins[i].point) ? unsigned{kSelected} : 0U);
   for (const SchAttr& attr : symbol.attrs.Records()) {
     if (attr.window.IsVisible() && box.Contains(attr.window.anchor))
       pick.push_back({{SymbolPart::kWindow, static_cast<std::size_t>(attr.id)}});

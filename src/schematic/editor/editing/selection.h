@@ -32,9 +32,4 @@ bool SelectionFitsLists(const SchematicSheet& sheet);
 // Whether any element carries any of the bits.
 bool AnyElementHasState(const SchematicSheet& sheet, unsigned bits);
 
-// The bits of the points of a shape that lie inside the box; kSelected when all do. Without `stretches`, kSelected
-// or nothing.
-unsigned StretchMask(const SchShape& shape, const SheetBox& box, bool stretches);
-unsigned StretchMask(const SchArc& arc, const SheetBox& box, bool stretches);
-
 }  // namespace orvane
