@@ -304,7 +304,7 @@ void CAsyView::AddAttributeWindow() {
   const AttrWindow* present = Doc().Symbol().attrs.FindWindow(*id);
   HeldWindow held{*id, present ? *present : AttrWindow{{}, Justification::kLeft}, !present};
   if (!held.window.IsVisible()) held.window.justification = Justification::kCenter;
-  CarriedSet carried{.origin = held.window.anchor, .centre = held.window.anchor};
+  CarriedSet carried{.carry = {held.window.anchor, held.window.anchor}};
   carried.windows.push_back(held);
   StartTool(std::make_shared<PlaceElementTool>(*this, std::move(carried)));
 }

@@ -54,8 +54,8 @@ bool HoldsIndex(const std::vector<Held<T>>& held, std::size_t index) {
 }
 
 SchShape CarryShape(const CarriedSet& set, SchShape shape, SheetPoint pointer) {
-  shape.p1 = set.Carry(shape.p1, pointer);
-  shape.p2 = set.Carry(shape.p2, pointer);
+  shape.p1 = set.carry.Apply(shape.p1, pointer);
+  shape.p2 = set.carry.Apply(shape.p2, pointer);
   shape.state = 0;
   return shape;
 }
@@ -63,7 +63,7 @@ SchShape CarryShape(const CarriedSet& set, SchShape shape, SheetPoint pointer) {
 SchArc CarryArc(const CarriedSet& set, SchArc arc, SheetPoint pointer, unsigned points) {
   SheetPoint* const corners[] = {&arc.p1, &arc.p2, &arc.start, &arc.end};
   for (int i = 0; i < 4; ++i) {
-    if (points & kPointMoveBits[i]) *corners[i] = set.Carry(*corners[i], pointer);
+    if (points & kPointMoveBits[i]) *corners[i] = set.carry.Apply(*corners[i], pointer);
   }
   arc.state = 0;
   return arc;
@@ -72,9 +72,9 @@ SchArc CarryArc(const CarriedSet& set, SchArc arc, SheetPoint pointer, unsigned 
 // A line moves its first point when that is grabbed, else its second; so do rectangles and circles.
 SchShape StretchShape(const CarriedSet& set, SchShape shape, SheetPoint pointer) {
   if (shape.state & kFirstPointMoves) {
-    shape.p1 = set.Carry(shape.p1, pointer);
+    shape.p1 = set.carry.Apply(shape.p1, pointer);
   } else if (shape.state & kSecondPointMoves) {
-    shape.p2 = set.Carry(shape.p2, pointer);
+    shape.p2 = set.carry.Apply(shape.p2, pointer);
   }
   shape.state = 0;
   return shape;
@@ -274,16 +274,8 @@ bool CarriedSet::IsEmpty() const {
          stretchArcs.empty();
 }
 
-SheetPoint CarriedSet::Carry(SheetPoint point, SheetPoint pointer) const {
-  return TransformPoint(orientation, point - centre) + centre + pointer - origin;
-}
-
-void CarriedSet::Rotate() { orientation = ComposeOrientations(orientation, Orientation::kR90); }
-
-void CarriedSet::Mirror() { orientation = ComposeOrientations(orientation, Orientation::kM0); }
-
 CarriedSet TakeForMove(const SymbolData& symbol, const SymbolPick& pick, SheetPoint origin, SheetPoint centre) {
-  CarriedSet set{.origin = origin, .centre = centre};
+  CarriedSet set{.carry = {origin, centre}};
   for (const auto& [element, points] : pick) {
     const std::size_t i = element.index;
     switch (element.part) {
@@ -315,7 +307,7 @@ CarriedSet TakeForMove(const SymbolData& symbol, const SymbolPick& pick, SheetPo
 }
 
 CarriedSet TakeCopies(const SymbolData& symbol, const SymbolPick& pick, SheetPoint origin, SheetPoint centre) {
-  CarriedSet set{.origin = origin, .centre = centre};
+  CarriedSet set{.carry = {origin, centre}};
   for (const auto& [element, points] : pick) {
     if (points != 0) continue;
     const std::size_t i = element.index;
@@ -334,7 +326,7 @@ CarriedSet TakeCopies(const SymbolData& symbol, const SymbolPick& pick, SheetPoi
 
 CarriedSet CarriedAt(const CarriedSet& set, SheetPoint pointer) {
   CarriedSet placed = set;
-  const Orientation turn = set.orientation;
+  const Orientation turn = set.carry.turn;
   const auto shape = [&](const SchShape& s) { return CarryShape(set, s, pointer); };
   MoveAll(placed.lines, shape);
   MoveAll(placed.rectangles, shape);
@@ -346,19 +338,19 @@ CarriedSet CarriedAt(const CarriedSet& set, SheetPoint pointer) {
     return moved;
   });
   MoveAll(placed.texts, [&](SchText text) {
-    text.anchor = set.Carry(text.anchor, pointer);
+    text.anchor = set.carry.Apply(text.anchor, pointer);
     text.justification = OrientJustification(text.justification, turn);
     text.state = 0;
     return text;
   });
   MoveAll(placed.pins, [&](SymbolPin pin) {
-    pin.point = set.Carry(pin.point, pointer);
+    pin.point = set.carry.Apply(pin.point, pointer);
     pin.justification = OrientJustification(pin.justification, turn);
     pin.state = 0;
     return pin;
   });
   for (HeldWindow& held : placed.windows) {
-    held.window.anchor = set.Carry(held.window.anchor, pointer);
+    held.window.anchor = set.carry.Apply(held.window.anchor, pointer);
     if (held.window.IsVisible()) held.window.justification = OrientJustification(held.window.justification, turn);
   }
   const auto stretch = [&](const SchShape& s) { return StretchShape(set, s, pointer); };
@@ -366,9 +358,7 @@ CarriedSet CarriedAt(const CarriedSet& set, SheetPoint pointer) {
   MoveAll(placed.stretchRectangles, stretch);
   MoveAll(placed.stretchCircles, stretch);
   MoveAll(placed.stretchArcs, [&](const SchArc& arc) { return CarryArc(set, arc, pointer, arc.state); });
-  placed.origin = pointer;
-  placed.centre = {};
-  placed.orientation = Orientation::kR0;
+  placed.carry = {pointer, {}};
   return placed;
 }
 

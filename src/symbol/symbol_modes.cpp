@@ -104,7 +104,7 @@ Pointer SelectionTool::Shape() const {
 
 bool SelectionTool::Turn(bool mirror) {
   if (!carried_) return false;
-  mirror ? carried_->Mirror() : carried_->Rotate();
+  mirror ? carried_->carry.Mirror() : carried_->carry.Rotate();
   return true;
 }
 
@@ -202,7 +202,7 @@ void PlaceElementTool::DrawOverlay(SheetPainter& painter) {
 }
 
 bool PlaceElementTool::Turn(bool mirror) {
-  mirror ? carried_.Mirror() : carried_.Rotate();
+  mirror ? carried_.carry.Mirror() : carried_.carry.Rotate();
   return true;
 }
 
