@@ -28,9 +28,6 @@ void RenamePinCurrents(CRawData& data, std::string_view part, std::span<const st
 // In lower case: "v(out)" for "OUT", and "i(v1)" for "V1#branch".
 std::string CanonicalTraceName(std::string_view name);
 
-// Whether the variable is the voltage of this net, or a quantity of this part.
-bool VariableMatchesProbe(std::string_view name, bool isPart, const RawVariable& variable);
-
 struct PinCurrentName {
   std::string prefix;  // "Ix(U1:"
   std::string pin;

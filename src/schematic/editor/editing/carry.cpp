@@ -122,12 +122,4 @@ void AppendElements(SchematicSheet& sheet, SchematicSheet group) {
   AppendAll(sheet.busTaps, group.busTaps);
 }
 
-bool ConnectsAnything(const SchematicSheet& group) {
-  const auto moves = [](const auto& elements) {
-    return std::ranges::any_of(elements, [](const auto& element) { return !(element.state & kAttributeOnly); });
-  };
-  return moves(group.instances) || !group.flags.empty() || !group.dataFlags.empty() || !group.wires.empty() ||
-         !group.busTaps.empty();
-}
-
 }  // namespace orvane

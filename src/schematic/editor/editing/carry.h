@@ -19,7 +19,4 @@ void SettleMarkedElements(SchematicSheet& sheet);
 // Adds the elements of `group` to the sheet, unmarked.
 void AppendElements(SchematicSheet& sheet, SchematicSheet group);
 
-// Whether the group holds an instance, label, wire or tap: what may change the connections.
-bool ConnectsAnything(const SchematicSheet& group);
-
 }  // namespace orvane
