@@ -66,13 +66,6 @@ void RenamePinCurrents(CRawData& data, std::string_view part, std::span<const st
   }
 }
 
-std::string CanonicalTraceName(std::string_view name) {
-  constexpr std::string_view kBranch = "#branch";
-  const std::string lower = ToLower(name);
-  if (lower.ends_with(kBranch)) return "i(" + lower.substr(0, lower.size() - kBranch.size()) + ")";
-  return lower.starts_with("v(") || lower.starts_with("i(") ? lower : "v(" + lower + ")";
-}
-
 std::optional<PinCurrentName> ParseDeviceCurrentName(std::string_view traceText) {
   const std::size_t colon = traceText.find(':');
   if (!IsPrefixNoCase("Ix(", traceText) || colon == kNotFound || traceText.size() < colon + 3) return std::nullopt;
