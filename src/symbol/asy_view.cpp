@@ -100,13 +100,13 @@ void CAsyView::AddCommands() {
   commands.On(kRotate, [this] { TurnInHand(false); }).EnabledIf(holdsSomething);
   commands.On(kMirror, [this] { TurnInHand(true); }).EnabledIf(holdsSomething);
 
-  const auto drawing = [&](const Command& command, DrawShapeTool::Kind kind) {
+  const auto drawing = [&](const Command& command, GraphicKind kind) {
     commands.On(command, [this, kind] { StartDrawing(kind); });
   };
-  drawing(kDrawLine, DrawShapeTool::Kind::kLine);
-  drawing(kDrawRectangle, DrawShapeTool::Kind::kRectangle);
-  drawing(kDrawCircle, DrawShapeTool::Kind::kCircle);
-  drawing(kDrawArc, DrawShapeTool::Kind::kArc);
+  drawing(kDrawLine, GraphicKind::kLine);
+  drawing(kDrawRectangle, GraphicKind::kRectangle);
+  drawing(kDrawCircle, GraphicKind::kCircle);
+  drawing(kDrawArc, GraphicKind::kArc);
   commands.On(kLineStyle, [] {
     const auto answer =
         AskLineStyle(static_cast<PenStyle>(SymbolLineStyle()), false, SchematicColorOf(SchematicColor::kComponentBody),
@@ -271,7 +271,7 @@ void CAsyView::StartSelection(SelectionTool::Kind kind) {
   if (kind == SelectionTool::Kind::kDuplicate) CopyBitmapToClipboard();
 }
 
-void CAsyView::StartDrawing(DrawShapeTool::Kind kind) { StartTool(std::make_shared<DrawShapeTool>(*this, kind)); }
+void CAsyView::StartDrawing(GraphicKind kind) { StartTool(std::make_shared<DrawShapeTool>(*this, kind)); }
 
 void CAsyView::TurnInHand(bool mirror) {
   if (SymbolTool* tool = CurrentTool(); tool && tool->Turn(mirror)) RefreshPointer();

@@ -33,7 +33,7 @@ class CAsyView : public SheetView {
 
   // The commands that start tools; the Duplicate tool copies the window's picture first.
   void StartSelection(SelectionTool::Kind kind);
-  void StartDrawing(DrawShapeTool::Kind kind);
+  void StartDrawing(GraphicKind kind);
   void AddText();
   void AddPin();
   void AddAttributeWindow();

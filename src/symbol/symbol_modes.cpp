@@ -122,13 +122,13 @@ void DrawShapeTool::OnPress(const PointerEvent& event) {
     view_.Doc().Edit([&](SymbolData& symbol) { (symbol.*shapes).push_back({done.p1, done.p2, style}); });
   };
   switch (kind_) {
-    case Kind::kLine:
+    case GraphicKind::kLine:
       add(&SymbolData::lines);
       shape_.p1 = at;  // The next segment starts here.
       return;
-    case Kind::kRectangle: add(&SymbolData::rectangles); break;
-    case Kind::kCircle: add(&SymbolData::circles); break;
-    case Kind::kArc:
+    case GraphicKind::kRectangle: add(&SymbolData::rectangles); break;
+    case GraphicKind::kCircle: add(&SymbolData::circles); break;
+    case GraphicKind::kArc:
       if (step_ < 3) {
         shape_ = done;
         ++step_;
@@ -155,7 +155,7 @@ bool DrawShapeTool::OnRightClick(const PointerEvent& /*event*/) {
 SchArc DrawShapeTool::Pending() const {
   SchArc pending = shape_;
   SheetPoint* const points[] = {&pending.p1, &pending.p2, &pending.start, &pending.end};
-  const int fixed = kind_ == Kind::kArc ? step_ : 1;
+  const int fixed = kind_ == GraphicKind::kArc ? step_ : 1;
   for (int i = fixed; i < 4; ++i) *points[i] = pointer_;
   return pending;
 }
@@ -165,10 +165,10 @@ void DrawShapeTool::DrawOverlay(SheetPainter& painter) {
   const SchArc pending = Pending();
   painter.UseInk(SchematicColor::kComponentBody, Stroke::kNormal, pending.lineStyle);
   switch (kind_) {
-    case Kind::kLine: painter.DrawLine(pending.p1, pending.p2); break;
-    case Kind::kRectangle: painter.DrawRect(SheetBox::Spanning(pending.p1, pending.p2)); break;
-    case Kind::kCircle: painter.DrawEllipse(SheetBox::Spanning(pending.p1, pending.p2)); break;
-    case Kind::kArc:
+    case GraphicKind::kLine: painter.DrawLine(pending.p1, pending.p2); break;
+    case GraphicKind::kRectangle: painter.DrawRect(SheetBox::Spanning(pending.p1, pending.p2)); break;
+    case GraphicKind::kCircle: painter.DrawEllipse(SheetBox::Spanning(pending.p1, pending.p2)); break;
+    case GraphicKind::kArc:
       if (step_ == 1) {
         painter.DrawEllipse(SheetBox::Spanning(pending.p1, pending.p2));
       } else {
@@ -177,7 +177,7 @@ void DrawShapeTool::DrawOverlay(SheetPainter& painter) {
       break;
   }
   for (const SheetPoint point : {pending.p1, pending.p2}) DrawAnchorMarker(painter, point, kBlack);
-  if (kind_ == Kind::kArc && step_ >= 2)
+  if (kind_ == GraphicKind::kArc && step_ >= 2)
     for (const SheetPoint point : {pending.start, pending.end}) DrawAnchorMarker(painter, point, kBlack);
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "schematic/drawing/hit_test.h"
 #include "schematic/drawing/pointer_mode.h"
 #include "symbol/symbol_edits.h"
 
@@ -61,9 +62,7 @@ class SelectionTool : public SymbolTool {
 // Lines, rectangles, circles and arcs, one click for each point. A right click drops the shape begun.
 class DrawShapeTool : public SymbolTool {
  public:
-  enum class Kind { kLine, kRectangle, kCircle, kArc };
-
-  DrawShapeTool(CAsyView& view, Kind kind) : view_(view), kind_(kind) {}
+  DrawShapeTool(CAsyView& view, GraphicKind kind) : view_(view), kind_(kind) {}
 
   void OnPress(const PointerEvent& event) override;
   void OnMove(const PointerEvent& event) override;
@@ -79,7 +78,7 @@ class DrawShapeTool : public SymbolTool {
   SchArc Pending() const;
 
   CAsyView& view_;
-  Kind kind_;
+  GraphicKind kind_;
   int step_ = 0;
   SchArc shape_;  // A line, rectangle or circle uses p1 and p2.
   SheetPoint pointer_;
