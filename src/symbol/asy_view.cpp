@@ -84,15 +84,15 @@ void CAsyView::AddCommands() {
     return Doc().CanRedo();
   });
 
-  const auto selection = [&](const Command& command, SelectionTool::Kind kind) {
+  const auto selection = [&](const Command& command, EditTool kind) {
     commands.On(command, [this, kind] { StartSelection(kind); });
   };
-  selection(kDelete, SelectionTool::Kind::kDelete);
-  selection(cmd::kCut, SelectionTool::Kind::kDelete);
-  selection(kDuplicate, SelectionTool::Kind::kDuplicate);
-  selection(cmd::kCopy, SelectionTool::Kind::kDuplicate);
-  selection(kMove, SelectionTool::Kind::kMove);
-  selection(kDrag, SelectionTool::Kind::kDrag);
+  selection(kDelete, EditTool::kDelete);
+  selection(cmd::kCut, EditTool::kDelete);
+  selection(kDuplicate, EditTool::kDuplicate);
+  selection(cmd::kCopy, EditTool::kDuplicate);
+  selection(kMove, EditTool::kMove);
+  selection(kDrag, EditTool::kDrag);
   const auto holdsSomething = [this] {
     const SymbolTool* tool = CurrentTool();
     return tool && tool->InHand() && !tool->InHand()->IsEmpty();
@@ -266,9 +266,9 @@ bool CAsyView::EditShape(SymbolElement element) {
   return true;
 }
 
-void CAsyView::StartSelection(SelectionTool::Kind kind) {
+void CAsyView::StartSelection(EditTool kind) {
   StartTool(std::make_shared<SelectionTool>(*this, kind));
-  if (kind == SelectionTool::Kind::kDuplicate) CopyBitmapToClipboard();
+  if (kind == EditTool::kDuplicate) CopyBitmapToClipboard();
 }
 
 void CAsyView::StartDrawing(GraphicKind kind) { StartTool(std::make_shared<DrawShapeTool>(*this, kind)); }

@@ -32,7 +32,7 @@ class CAsyView : public SheetView {
   bool EditAt(SheetPoint point);
 
   // The commands that start tools; the Duplicate tool copies the window's picture first.
-  void StartSelection(SelectionTool::Kind kind);
+  void StartSelection(EditTool kind);
   void StartDrawing(GraphicKind kind);
   void AddText();
   void AddPin();

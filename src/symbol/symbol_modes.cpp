@@ -61,12 +61,12 @@ void SelectionTool::OnRelease(const PointerEvent& event) {
   const SheetPoint to = event.At();
   const PixelPoint pressed = *std::exchange(bandStart_, std::nullopt);
   const SymbolData& symbol = view_.Doc().Symbol();
-  SymbolPick pick = PickInBox(symbol, SheetBox::Spanning(from, to), kind_ == Kind::kDrag);
+  SymbolPick pick = PickInBox(symbol, SheetBox::Spanning(from, to), kind_ == EditTool::kDrag);
   if (pick.empty()) {
     if (const auto hit = PickAt(symbol, Midpoint(from, to))) pick.push_back({*hit});
   }
   if (pick.empty()) return;
-  if (kind_ == Kind::kDelete) {
+  if (kind_ == EditTool::kDelete) {
     if (std::ranges::any_of(pick, &PickedElement::IsWhole))
       view_.Doc().Edit([&](SymbolData& changed) { DeleteElements(changed, pick); });
     return;
@@ -77,7 +77,7 @@ void SelectionTool::OnRelease(const PointerEvent& event) {
       pick, [](const PickedElement& picked) { return picked.element.part == SymbolPart::kPin && picked.IsWhole(); });
   const SheetPoint origin = event.At(hasPins ? kPinGrid : 1);
   CarriedSet carried =
-      kind_ == Kind::kDuplicate ? TakeCopies(symbol, pick, origin, centre) : TakeForMove(symbol, pick, origin, centre);
+      kind_ == EditTool::kDuplicate ? TakeCopies(symbol, pick, origin, centre) : TakeForMove(symbol, pick, origin, centre);
   if (carried.IsEmpty()) return;
   carried_ = std::move(carried);
   pointer_ = origin;
@@ -92,15 +92,7 @@ void SelectionTool::DrawOverlay(SheetPainter& painter) {
   }
 }
 
-Pointer SelectionTool::Shape() const {
-  switch (kind_) {
-    case Kind::kDelete: return Pointer::kScissors;
-    case Kind::kDuplicate: return Pointer::kDuplicate;
-    case Kind::kMove: return Pointer::kOpenHand;
-    case Kind::kDrag: return Pointer::kClosedHand;
-  }
-  return Pointer::kArrow;
-}
+Pointer SelectionTool::Shape() const { return EditToolPointer(kind_); }
 
 bool SelectionTool::Turn(bool mirror) {
   if (!carried_) return false;

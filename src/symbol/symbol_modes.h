@@ -36,9 +36,7 @@ class SymbolTool : public PointerMode {
 // until a click puts them down, after which the tool picks again.
 class SelectionTool : public SymbolTool {
  public:
-  enum class Kind { kDelete, kDuplicate, kMove, kDrag };
-
-  SelectionTool(CAsyView& view, Kind kind) : view_(view), kind_(kind) {}
+  SelectionTool(CAsyView& view, EditTool kind) : view_(view), kind_(kind) {}
 
   void OnPress(const PointerEvent& event) override;
   void OnMove(const PointerEvent& event) override;
@@ -51,7 +49,7 @@ class SelectionTool : public SymbolTool {
 
  private:
   CAsyView& view_;
-  Kind kind_;
+  EditTool kind_;
   std::optional<PixelPoint> bandStart_;
   PixelPoint bandEnd_;
   SheetPoint pointer_;

@@ -2,11 +2,10 @@
 // states: kSelected for what is taken whole, kFirstPointMoves and its kin for the ends that a drag stretches.
 #pragma once
 
+#include "schematic/drawing/pointer_mode.h"
 #include "schematic/files/sheet.h"
 
 namespace orvane {
-
-enum class EditTool { kDelete, kDuplicate, kMove, kDrag };
 
 struct Selection {
   int count = 0;
