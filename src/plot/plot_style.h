@@ -18,7 +18,6 @@ class PlotStyle {
   explicit PlotStyle(const Canvas& canvas);
 
   const Font& GetFont() const { return font_; }
-  bool OnScreen() const { return onScreen_; }
   // With "ohm" as the omega that is drawn in its place.
   PixelSize Measure(std::string_view text) const;
 

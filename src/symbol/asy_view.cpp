@@ -84,15 +84,15 @@ void CAsyView::AddCommands() {
     return Doc().CanRedo();
   });
 
-  const auto selection = [&](const Command& command, SelectionTool::Kind kind) {
+  const auto selection = [&](const Command& command, EditTool kind) {
     commands.On(command, [this, kind] { StartSelection(kind); });
   };
-  selection(kDelete, SelectionTool::Kind::kDelete);
-  selection(cmd::kCut, SelectionTool::Kind::kDelete);
-  selection(kDuplicate, SelectionTool::Kind::kDuplicate);
-  selection(cmd::kCopy, SelectionTool::Kind::kDuplicate);
-  selection(kMove, SelectionTool::Kind::kMove);
-  selection(kDrag, SelectionTool::Kind::kDrag);
+  selection(kDelete, EditTool::kDelete);
+  selection(cmd::kCut, EditTool::kDelete);
+  selection(kDuplicate, EditTool::kDuplicate);
+  selection(cmd::kCopy, EditTool::kDuplicate);
+  selection(kMove, EditTool::kMove);
+  selection(kDrag, EditTool::kDrag);
   const auto holdsSomething = [this] {
     const SymbolTool* tool = CurrentTool();
     return tool && tool->InHand() && !tool->InHand()->IsEmpty();
@@ -100,13 +100,13 @@ void CAsyView::AddCommands() {
   commands.On(kRotate, [this] { TurnInHand(false); }).EnabledIf(holdsSomething);
   commands.On(kMirror, [this] { TurnInHand(true); }).EnabledIf(holdsSomething);
 
-  const auto drawing = [&](const Command& command, DrawShapeTool::Kind kind) {
+  const auto drawing = [&](const Command& command, GraphicKind kind) {
     commands.On(command, [this, kind] { StartDrawing(kind); });
   };
-  drawing(kDrawLine, DrawShapeTool::Kind::kLine);
-  drawing(kDrawRectangle, DrawShapeTool::Kind::kRectangle);
-  drawing(kDrawCircle, DrawShapeTool::Kind::kCircle);
-  drawing(kDrawArc, DrawShapeTool::Kind::kArc);
+  drawing(kDrawLine, GraphicKind::kLine);
+  drawing(kDrawRectangle, GraphicKind::kRectangle);
+  drawing(kDrawCircle, GraphicKind::kCircle);
+  drawing(kDrawArc, GraphicKind::kArc);
   commands.On(kLineStyle, [] {
     const auto answer =
         AskLineStyle(static_cast<PenStyle>(SymbolLineStyle()), false, SchematicColorOf(SchematicColor::kComponentBody),
@@ -266,12 +266,12 @@ bool CAsyView::EditShape(SymbolElement element) {
   return true;
 }
 
-void CAsyView::StartSelection(SelectionTool::Kind kind) {
+void CAsyView::StartSelection(EditTool kind) {
   StartTool(std::make_shared<SelectionTool>(*this, kind));
-  if (kind == SelectionTool::Kind::kDuplicate) CopyBitmapToClipboard();
+  if (kind == EditTool::kDuplicate) CopyBitmapToClipboard();
 }
 
-void CAsyView::StartDrawing(DrawShapeTool::Kind kind) { StartTool(std::make_shared<DrawShapeTool>(*this, kind)); }
+void CAsyView::StartDrawing(GraphicKind kind) { StartTool(std::make_shared<DrawShapeTool>(*this, kind)); }
 
 void CAsyView::TurnInHand(bool mirror) {
   if (SymbolTool* tool = CurrentTool(); tool && tool->Turn(mirror)) RefreshPointer();
@@ -304,7 +304,7 @@ void CAsyView::AddAttributeWindow() {
   const AttrWindow* present = Doc().Symbol().attrs.FindWindow(*id);
   HeldWindow held{*id, present ? *present : AttrWindow{{}, Justification::kLeft}, !present};
   if (!held.window.IsVisible()) held.window.justification = Justification::kCenter;
-  CarriedSet carried{.origin = held.window.anchor, .centre = held.window.anchor};
+  CarriedSet carried{.carry = {held.window.anchor, held.window.anchor}};
   carried.windows.push_back(held);
   StartTool(std::make_shared<PlaceElementTool>(*this, std::move(carried)));
 }

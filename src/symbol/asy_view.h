@@ -32,8 +32,8 @@ class CAsyView : public SheetView {
   bool EditAt(SheetPoint point);
 
   // The commands that start tools; the Duplicate tool copies the window's picture first.
-  void StartSelection(SelectionTool::Kind kind);
-  void StartDrawing(DrawShapeTool::Kind kind);
+  void StartSelection(EditTool kind);
+  void StartDrawing(GraphicKind kind);
   void AddText();
   void AddPin();
   void AddAttributeWindow();

@@ -9,6 +9,7 @@
 #include "schematic/drawing/hit_test.h"
 #include "schematic/drawing/schematic_style.h"
 #include "schematic/files/bounds.h"
+#include "schematic/files/sheet_elements.h"
 #include "schematic/files/value_text.h"
 
 namespace orvane {
@@ -20,20 +21,7 @@ constexpr int kRectangleEdgeReach = 2;   // Not included.
 constexpr int kBoxMargin = 2;
 constexpr int kMostRenamings = 1000;
 
-constexpr unsigned kPointBits[] = {kFirstPointMoves, kSecondPointMoves, kThirdPointMoves, kFourthPointMoves};
-
 bool IsStrictlyInside(const SheetBox& box, SheetPoint point) { return box.Grown(-1).Contains(point); }
-
-// kSelected when all are inside, else the bits of those inside.
-unsigned BoxHitBits(const SheetBox& box, std::initializer_list<SheetPoint> points) {
-  unsigned bits = 0;
-  int i = 0;
-  for (const SheetPoint point : points) {
-    if (box.Contains(point)) bits |= kPointBits[i];
-    ++i;
-  }
-  return bits == (kFirstPointMoves << points.size()) - kFirstPointMoves ? kSelected : bits;
-}
 
 std::string_view PinNameShown(const SymbolPin& pin) {
   std::string_view name = pin.pinName;
@@ -66,8 +54,8 @@ bool HoldsIndex(const std::vector<Held<T>>& held, std::size_t index) {
 }
 
 SchShape CarryShape(const CarriedSet& set, SchShape shape, SheetPoint pointer) {
-  shape.p1 = set.Carry(shape.p1, pointer);
-  shape.p2 = set.Carry(shape.p2, pointer);
+  shape.p1 = set.carry.Apply(shape.p1, pointer);
+  shape.p2 = set.carry.Apply(shape.p2, pointer);
   shape.state = 0;
   return shape;
 }
@@ -75,7 +63,7 @@ SchShape CarryShape(const CarriedSet& set, SchShape shape, SheetPoint pointer) {
 SchArc CarryArc(const CarriedSet& set, SchArc arc, SheetPoint pointer, unsigned points) {
   SheetPoint* const corners[] = {&arc.p1, &arc.p2, &arc.start, &arc.end};
   for (int i = 0; i < 4; ++i) {
-    if (points & kPointBits[i]) *corners[i] = set.Carry(*corners[i], pointer);
+    if (points & kPointMoveBits[i]) *corners[i] = set.carry.Apply(*corners[i], pointer);
   }
   arc.state = 0;
   return arc;
@@ -84,9 +72,9 @@ SchArc CarryArc(const CarriedSet& set, SchArc arc, SheetPoint pointer, unsigned 
 // A line moves its first point when that is grabbed, else its second; so do rectangles and circles.
 SchShape StretchShape(const CarriedSet& set, SchShape shape, SheetPoint pointer) {
   if (shape.state & kFirstPointMoves) {
-    shape.p1 = set.Carry(shape.p1, pointer);
+    shape.p1 = set.carry.Apply(shape.p1, pointer);
   } else if (shape.state & kSecondPointMoves) {
-    shape.p2 = set.Carry(shape.p2, pointer);
+    shape.p2 = set.carry.Apply(shape.p2, pointer);
   }
   shape.state = 0;
   return shape;
@@ -168,24 +156,21 @@ SymbolPick PickInBox(const SymbolData& symbol, const SheetBox& box, bool drag) {
   const auto add = [&](SymbolPart part, std::size_t index, unsigned bits) {
     if (bits == kSelected) {
       pick.push_back({{part, index}});
-    } else if (drag && bits != 0) {
+    } else if (bits != 0) {
       pick.push_back({{part, index}, bits});
     }
   };
-  const auto addShapes = [&](SymbolPart part, const std::vector<SchShape>& shapes) {
-    for (std::size_t i = 0; i < shapes.size(); ++i) add(part, i, BoxHitBits(box, {shapes[i].p1, shapes[i].p2}));
+  const auto addShapes = [&](SymbolPart part, const auto& shapes) {
+    for (std::size_t i = 0; i < shapes.size(); ++i) add(part, i, StretchMask(shapes[i], box, drag));
   };
   addShapes(SymbolPart::kLine, symbol.lines);
   addShapes(SymbolPart::kRectangle, symbol.rectangles);
   addShapes(SymbolPart::kCircle, symbol.circles);
-  for (std::size_t i = 0; i < symbol.arcs.size(); ++i) {
-    const SchArc& arc = symbol.arcs[i];
-    add(SymbolPart::kArc, i, BoxHitBits(box, {arc.p1, arc.p2, arc.start, arc.end}));
-  }
+  addShapes(SymbolPart::kArc, symbol.arcs);
   for (std::size_t i = 0; i < symbol.texts.size(); ++i)
-    add(SymbolPart::kText, i, BoxHitBits(box, {symbol.texts[i].anchor}));
+    add(SymbolPart::kText, i, box.Contains(symbol.texts[i].anchor) ? unsigned{kSelected} : 0U);
   for (std::size_t i = 0; i < symbol.pins.size(); ++i)
-    add(SymbolPart::kPin, i, BoxHitBits(box, {symbol.pins[i].point}));
+    add(SymbolPart::kPin, i, box.Contains(symbol.pins[i].point) ? unsigned{kSelected} : 0U);
   for (const SchAttr& attr : symbol.attrs.Records()) {
     if (attr.window.IsVisible() && box.Contains(attr.window.anchor))
       pick.push_back({{SymbolPart::kWindow, static_cast<std::size_t>(attr.id)}});
@@ -289,16 +274,8 @@ bool CarriedSet::IsEmpty() const {
          stretchArcs.empty();
 }
 
-SheetPoint CarriedSet::Carry(SheetPoint point, SheetPoint pointer) const {
-  return TransformPoint(orientation, point - centre) + centre + pointer - origin;
-}
-
-void CarriedSet::Rotate() { orientation = ComposeOrientations(orientation, Orientation::kR90); }
-
-void CarriedSet::Mirror() { orientation = ComposeOrientations(orientation, Orientation::kM0); }
-
 CarriedSet TakeForMove(const SymbolData& symbol, const SymbolPick& pick, SheetPoint origin, SheetPoint centre) {
-  CarriedSet set{.origin = origin, .centre = centre};
+  CarriedSet set{.carry = {origin, centre}};
   for (const auto& [element, points] : pick) {
     const std::size_t i = element.index;
     switch (element.part) {
@@ -330,7 +307,7 @@ CarriedSet TakeForMove(const SymbolData& symbol, const SymbolPick& pick, SheetPo
 }
 
 CarriedSet TakeCopies(const SymbolData& symbol, const SymbolPick& pick, SheetPoint origin, SheetPoint centre) {
-  CarriedSet set{.origin = origin, .centre = centre};
+  CarriedSet set{.carry = {origin, centre}};
   for (const auto& [element, points] : pick) {
     if (points != 0) continue;
     const std::size_t i = element.index;
@@ -349,7 +326,7 @@ CarriedSet TakeCopies(const SymbolData& symbol, const SymbolPick& pick, SheetPoi
 
 CarriedSet CarriedAt(const CarriedSet& set, SheetPoint pointer) {
   CarriedSet placed = set;
-  const Orientation turn = set.orientation;
+  const Orientation turn = set.carry.turn;
   const auto shape = [&](const SchShape& s) { return CarryShape(set, s, pointer); };
   MoveAll(placed.lines, shape);
   MoveAll(placed.rectangles, shape);
@@ -361,19 +338,19 @@ CarriedSet CarriedAt(const CarriedSet& set, SheetPoint pointer) {
     return moved;
   });
   MoveAll(placed.texts, [&](SchText text) {
-    text.anchor = set.Carry(text.anchor, pointer);
+    text.anchor = set.carry.Apply(text.anchor, pointer);
     text.justification = OrientJustification(text.justification, turn);
     text.state = 0;
     return text;
   });
   MoveAll(placed.pins, [&](SymbolPin pin) {
-    pin.point = set.Carry(pin.point, pointer);
+    pin.point = set.carry.Apply(pin.point, pointer);
     pin.justification = OrientJustification(pin.justification, turn);
     pin.state = 0;
     return pin;
   });
   for (HeldWindow& held : placed.windows) {
-    held.window.anchor = set.Carry(held.window.anchor, pointer);
+    held.window.anchor = set.carry.Apply(held.window.anchor, pointer);
     if (held.window.IsVisible()) held.window.justification = OrientJustification(held.window.justification, turn);
   }
   const auto stretch = [&](const SchShape& s) { return StretchShape(set, s, pointer); };
@@ -381,9 +358,7 @@ CarriedSet CarriedAt(const CarriedSet& set, SheetPoint pointer) {
   MoveAll(placed.stretchRectangles, stretch);
   MoveAll(placed.stretchCircles, stretch);
   MoveAll(placed.stretchArcs, [&](const SchArc& arc) { return CarryArc(set, arc, pointer, arc.state); });
-  placed.origin = pointer;
-  placed.centre = {};
-  placed.orientation = Orientation::kR0;
+  placed.carry = {pointer, {}};
   return placed;
 }
 

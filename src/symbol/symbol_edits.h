@@ -83,20 +83,13 @@ struct CarriedSet {
   std::vector<Held<SchShape>> stretchLines, stretchRectangles, stretchCircles;
   std::vector<Held<SchArc>> stretchArcs;
 
-  SheetPoint origin;  // The pointer's place when it took them.
-  SheetPoint centre;  // Of turns and mirrors.
-  Orientation orientation = Orientation::kR0;
+  // From the pointer's place when it took them, turned about the centre of the box that took them.
+  Carry carry;
 
   bool IsEmpty() const;
   bool HasPins() const { return !pins.empty(); }
   // The grid that the pointer keeps to.
   int Step() const { return HasPins() ? kPinGrid : 1; }
-
-  // Where a point of a carried element lies with the pointer there.
-  SheetPoint Carry(SheetPoint point, SheetPoint pointer) const;
-  // Turns by a quarter, or mirrors left to right, about `centre`.
-  void Rotate();
-  void Mirror();
 };
 
 // Takes the picked elements; their originals stay where they are until PutDown. Windows are always moved.

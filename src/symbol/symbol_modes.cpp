@@ -61,12 +61,12 @@ void SelectionTool::OnRelease(const PointerEvent& event) {
   const SheetPoint to = event.At();
   const PixelPoint pressed = *std::exchange(bandStart_, std::nullopt);
   const SymbolData& symbol = view_.Doc().Symbol();
-  SymbolPick pick = PickInBox(symbol, SheetBox::Spanning(from, to), kind_ == Kind::kDrag);
+  SymbolPick pick = PickInBox(symbol, SheetBox::Spanning(from, to), kind_ == EditTool::kDrag);
   if (pick.empty()) {
     if (const auto hit = PickAt(symbol, Midpoint(from, to))) pick.push_back({*hit});
   }
   if (pick.empty()) return;
-  if (kind_ == Kind::kDelete) {
+  if (kind_ == EditTool::kDelete) {
     if (std::ranges::any_of(pick, &PickedElement::IsWhole))
       view_.Doc().Edit([&](SymbolData& changed) { DeleteElements(changed, pick); });
     return;
@@ -77,7 +77,7 @@ void SelectionTool::OnRelease(const PointerEvent& event) {
       pick, [](const PickedElement& picked) { return picked.element.part == SymbolPart::kPin && picked.IsWhole(); });
   const SheetPoint origin = event.At(hasPins ? kPinGrid : 1);
   CarriedSet carried =
-      kind_ == Kind::kDuplicate ? TakeCopies(symbol, pick, origin, centre) : TakeForMove(symbol, pick, origin, centre);
+      kind_ == EditTool::kDuplicate ? TakeCopies(symbol, pick, origin, centre) : TakeForMove(symbol, pick, origin, centre);
   if (carried.IsEmpty()) return;
   carried_ = std::move(carried);
   pointer_ = origin;
@@ -92,19 +92,11 @@ void SelectionTool::DrawOverlay(SheetPainter& painter) {
   }
 }
 
-Pointer SelectionTool::Shape() const {
-  switch (kind_) {
-    case Kind::kDelete: return Pointer::kScissors;
-    case Kind::kDuplicate: return Pointer::kDuplicate;
-    case Kind::kMove: return Pointer::kOpenHand;
-    case Kind::kDrag: return Pointer::kClosedHand;
-  }
-  return Pointer::kArrow;
-}
+Pointer SelectionTool::Shape() const { return EditToolPointer(kind_); }
 
 bool SelectionTool::Turn(bool mirror) {
   if (!carried_) return false;
-  mirror ? carried_->Mirror() : carried_->Rotate();
+  mirror ? carried_->carry.Mirror() : carried_->carry.Rotate();
   return true;
 }
 
@@ -122,13 +114,13 @@ void DrawShapeTool::OnPress(const PointerEvent& event) {
     view_.Doc().Edit([&](SymbolData& symbol) { (symbol.*shapes).push_back({done.p1, done.p2, style}); });
   };
   switch (kind_) {
-    case Kind::kLine:
+    case GraphicKind::kLine:
       add(&SymbolData::lines);
       shape_.p1 = at;  // The next segment starts here.
       return;
-    case Kind::kRectangle: add(&SymbolData::rectangles); break;
-    case Kind::kCircle: add(&SymbolData::circles); break;
-    case Kind::kArc:
+    case GraphicKind::kRectangle: add(&SymbolData::rectangles); break;
+    case GraphicKind::kCircle: add(&SymbolData::circles); break;
+    case GraphicKind::kArc:
       if (step_ < 3) {
         shape_ = done;
         ++step_;
@@ -155,7 +147,7 @@ bool DrawShapeTool::OnRightClick(const PointerEvent& /*event*/) {
 SchArc DrawShapeTool::Pending() const {
   SchArc pending = shape_;
   SheetPoint* const points[] = {&pending.p1, &pending.p2, &pending.start, &pending.end};
-  const int fixed = kind_ == Kind::kArc ? step_ : 1;
+  const int fixed = kind_ == GraphicKind::kArc ? step_ : 1;
   for (int i = fixed; i < 4; ++i) *points[i] = pointer_;
   return pending;
 }
@@ -165,10 +157,10 @@ void DrawShapeTool::DrawOverlay(SheetPainter& painter) {
   const SchArc pending = Pending();
   painter.UseInk(SchematicColor::kComponentBody, Stroke::kNormal, pending.lineStyle);
   switch (kind_) {
-    case Kind::kLine: painter.DrawLine(pending.p1, pending.p2); break;
-    case Kind::kRectangle: painter.DrawRect(SheetBox::Spanning(pending.p1, pending.p2)); break;
-    case Kind::kCircle: painter.DrawEllipse(SheetBox::Spanning(pending.p1, pending.p2)); break;
-    case Kind::kArc:
+    case GraphicKind::kLine: painter.DrawLine(pending.p1, pending.p2); break;
+    case GraphicKind::kRectangle: painter.DrawRect(SheetBox::Spanning(pending.p1, pending.p2)); break;
+    case GraphicKind::kCircle: painter.DrawEllipse(SheetBox::Spanning(pending.p1, pending.p2)); break;
+    case GraphicKind::kArc:
       if (step_ == 1) {
         painter.DrawEllipse(SheetBox::Spanning(pending.p1, pending.p2));
       } else {
@@ -177,7 +169,7 @@ void DrawShapeTool::DrawOverlay(SheetPainter& painter) {
       break;
   }
   for (const SheetPoint point : {pending.p1, pending.p2}) DrawAnchorMarker(painter, point, kBlack);
-  if (kind_ == Kind::kArc && step_ >= 2)
+  if (kind_ == GraphicKind::kArc && step_ >= 2)
     for (const SheetPoint point : {pending.start, pending.end}) DrawAnchorMarker(painter, point, kBlack);
 }
 
@@ -202,7 +194,7 @@ void PlaceElementTool::DrawOverlay(SheetPainter& painter) {
 }
 
 bool PlaceElementTool::Turn(bool mirror) {
-  mirror ? carried_.Mirror() : carried_.Rotate();
+  mirror ? carried_.carry.Mirror() : carried_.carry.Rotate();
   return true;
 }
 

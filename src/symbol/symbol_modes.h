@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "schematic/drawing/hit_test.h"
 #include "schematic/drawing/pointer_mode.h"
 #include "symbol/symbol_edits.h"
 
@@ -35,9 +36,7 @@ class SymbolTool : public PointerMode {
 // until a click puts them down, after which the tool picks again.
 class SelectionTool : public SymbolTool {
  public:
-  enum class Kind { kDelete, kDuplicate, kMove, kDrag };
-
-  SelectionTool(CAsyView& view, Kind kind) : view_(view), kind_(kind) {}
+  SelectionTool(CAsyView& view, EditTool kind) : view_(view), kind_(kind) {}
 
   void OnPress(const PointerEvent& event) override;
   void OnMove(const PointerEvent& event) override;
@@ -50,7 +49,7 @@ class SelectionTool : public SymbolTool {
 
  private:
   CAsyView& view_;
-  Kind kind_;
+  EditTool kind_;
   std::optional<PixelPoint> bandStart_;
   PixelPoint bandEnd_;
   SheetPoint pointer_;
@@ -61,9 +60,7 @@ class SelectionTool : public SymbolTool {
 // Lines, rectangles, circles and arcs, one click for each point. A right click drops the shape begun.
 class DrawShapeTool : public SymbolTool {
  public:
-  enum class Kind { kLine, kRectangle, kCircle, kArc };
-
-  DrawShapeTool(CAsyView& view, Kind kind) : view_(view), kind_(kind) {}
+  DrawShapeTool(CAsyView& view, GraphicKind kind) : view_(view), kind_(kind) {}
 
   void OnPress(const PointerEvent& event) override;
   void OnMove(const PointerEvent& event) override;
@@ -79,7 +76,7 @@ class DrawShapeTool : public SymbolTool {
   SchArc Pending() const;
 
   CAsyView& view_;
-  Kind kind_;
+  GraphicKind kind_;
   int step_ = 0;
   SchArc shape_;  // A line, rectangle or circle uses p1 and p2.
   SheetPoint pointer_;

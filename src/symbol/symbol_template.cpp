@@ -1,6 +1,7 @@
 #include "symbol/symbol_template.h"
 
 #include "platform/standard_commands.h"
+#include "schematic/editor/schematic_template.h"
 #include "symbol/asy_view.h"
 #include "symbol/symbol_commands.h"
 
@@ -34,27 +35,21 @@ MenuItems Toolbar() {
 }  // namespace
 
 ShortcutTable& SymbolShortcuts() {
-  static ShortcutTable table{ShortcutScope::kSymbol,
-                             {{&kAnchorPoints, "Object Anchors", "O"},
-                              {&kAddPin, "Place Pin", "P"},
-                              {&kDelete, "Delete Mode", "F5"},
-                              {&kDuplicate, "Duplicate Mode", "F6"},
-                              {&kMove, "Move Mode", "F7"},
-                              {&kDrag, "Drag Mode", "F8"},
-                              {&cmd::kUndo, "Undo", "F9"},
-                              {&cmd::kRedo, "Redo", "Shift+F9"},
-                              {&kAddText, "Place Comment Text", "T"},
-                              {&kDrawLine, "Draw Lines", "L"},
-                              {&kDrawRectangle, "Draw Rectangles", "R"},
-                              {&kDrawArc, "Draw Arcs", "A"},
-                              {&kDrawCircle, "Draw Circles", "C"},
-                              {&kRotate, "Rotate", "Ctrl+R"},
-                              {&kMirror, "Mirror", "Ctrl+E"},
-                              {&kEditAttributes, "Attribute Editor", "Ctrl+A"},
-                              {&kAttributeWindow, "Attribute Window", "Ctrl+W"},
-                              {&kZoomOut, "Zoom Back", "Ctrl+B"},
-                              {&kZoomIn, "Zoom In", "Ctrl+Z"},
-                              {&kPinTable, "Show Pin Table"}}};
+  static ShortcutTable table{
+      ShortcutScope::kSymbol,
+      WithEditToolShortcuts({{&kAnchorPoints, "Object Anchors", "O"}, {&kAddPin, "Place Pin", "P"}}, kMove, kDrag,
+                            kAddText,
+                            {{&kDrawLine, "Draw Lines", "L"},
+                             {&kDrawRectangle, "Draw Rectangles", "R"},
+                             {&kDrawArc, "Draw Arcs", "A"},
+                             {&kDrawCircle, "Draw Circles", "C"},
+                             {&kRotate, "Rotate", "Ctrl+R"},
+                             {&kMirror, "Mirror", "Ctrl+E"},
+                             {&kEditAttributes, "Attribute Editor", "Ctrl+A"},
+                             {&kAttributeWindow, "Attribute Window", "Ctrl+W"},
+                             {&kZoomOut, "Zoom Back", "Ctrl+B"},
+                             {&kZoomIn, "Zoom In", "Ctrl+Z"},
+                             {&kPinTable, "Show Pin Table"}})};
   return table;
 }
 

@@ -66,23 +66,6 @@ void RenamePinCurrents(CRawData& data, std::string_view part, std::span<const st
   }
 }
 
-std::string CanonicalTraceName(std::string_view name) {
-  constexpr std::string_view kBranch = "#branch";
-  const std::string lower = ToLower(name);
-  if (lower.ends_with(kBranch)) return "i(" + lower.substr(0, lower.size() - kBranch.size()) + ")";
-  return lower.starts_with("v(") || lower.starts_with("i(") ? lower : "v(" + lower + ")";
-}
-
-bool VariableMatchesProbe(std::string_view name, bool isPart, const RawVariable& variable) {
-  switch (variable.owner) {
-    case VariableOwner::kCircuit: return !isPart && CanonicalTraceName(name) == CanonicalTraceName(variable.name);
-    case VariableOwner::kDevice: return isPart && ContainsNoCase(variable.name, Format("(%s)", name));
-    case VariableOwner::kSubcircuit:
-      return isPart && ContainsNoCase(variable.name, Format(IsPrefixNoCase("u", name) ? "(%s:" : "(x%s:", name));
-  }
-  return false;
-}
-
 std::optional<PinCurrentName> ParseDeviceCurrentName(std::string_view traceText) {
   const std::size_t colon = traceText.find(':');
   if (!IsPrefixNoCase("Ix(", traceText) || colon == kNotFound || traceText.size() < colon + 3) return std::nullopt;

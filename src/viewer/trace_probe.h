@@ -25,12 +25,6 @@ std::optional<std::string> FindProbeTrace(const CRawData& data, const ProbeTarge
 // symbol's pins, listed in netlist order.
 void RenamePinCurrents(CRawData& data, std::string_view part, std::span<const std::string> pinNames);
 
-// In lower case: "v(out)" for "OUT", and "i(v1)" for "V1#branch".
-std::string CanonicalTraceName(std::string_view name);
-
-// Whether the variable is the voltage of this net, or a quantity of this part.
-bool VariableMatchesProbe(std::string_view name, bool isPart, const RawVariable& variable);
-
 struct PinCurrentName {
   std::string prefix;  // "Ix(U1:"
   std::string pin;

@@ -9,11 +9,8 @@
 #include "foundation/text.h"
 #include "platform/status.h"
 #include "plot/axis_areas.h"
-#include "plot/axis_limits.h"
 #include "plot/cursors.h"
-#include "plot/data_ranges.h"
 #include "plot/stack_layout.h"
-#include "plot/ticks.h"
 #include "plot/units.h"
 #include "settings/settings.h"
 #include "viewer/raw_view.h"
@@ -25,46 +22,6 @@ namespace {
 constexpr int kHintMilliseconds = 5000;
 constexpr int kLeastZoomBox = 10;
 constexpr int kMostClickMotion = 5;
-constexpr double kKeptWidth = 0.999999999999;
-
-int CursorStride(Modifiers modifiers) { return (modifiers.ctrl ? 2 : 1) * (modifiers.shift ? 2 : 1); }
-
-// Keeps a window of the data as wide as it was when it runs into an end of the data.
-void LimitToData(CPlotPane& pane, double width, bool towardRight) {
-  const std::optional<XSpan> span = GetDataXRange(pane);
-  if (!span || span->left == span->right || pane.IsNyquist()) return;
-  const auto clampToData = [&] {
-    const auto [low, high] = std::minmax(span->left, span->right);
-    pane.xAxis.minimum = std::clamp(pane.xAxis.minimum, low, high);
-    pane.xAxis.maximum = std::clamp(pane.xAxis.maximum, low, high);
-  };
-  clampToData();
-  double& left = pane.xAxis.minimum;
-  double& right = pane.xAxis.maximum;
-  if (pane.xAxis.IsLinear()) {
-    if (std::abs(right - left) >= kKeptWidth * std::abs(width)) return;
-    towardRight ? left = right - width : right = left + width;
-  } else {
-    if (right / left >= kKeptWidth * width) return;
-    towardRight ? left = right / width : right = left * width;
-  }
-  clampToData();
-}
-
-// As the limits were chosen, rounded out to the ticks.
-void RoundAllTicks(PaneStack& stack) {
-  for (CPlotPane& pane : stack.Panes()) {
-    pane.ComputeHorizontalTicks(false);
-    pane.ComputeVerticalTicks();
-  }
-}
-
-void TickAllKeepingLimits(PaneStack& stack) {
-  for (CPlotPane& pane : stack.Panes()) {
-    ChooseTicksKeepingLimits(pane.xAxis);
-    for (int axis = 0; axis < pane.axisCount; ++axis) ChooseTicksKeepingLimits(pane.axes[axis]);
-  }
-}
 
 // The delta formatter: as few decimals as tell the value within 0.05 %.
 std::string FormatDelta(double value, std::string_view unit) {
@@ -108,14 +65,6 @@ WavePointer::LabelHit WavePointer::LabelAt(PixelPoint point) const {
     if (trace >= 0) return {pane, trace};
   }
   return {};
-}
-
-std::pair<int, int> WavePointer::CursorUnder(PixelPoint point, bool cursor2First) const {
-  const PaneStack& stack = view_.Stack();
-  for (int pane = 0; pane < stack.PaneCount(); ++pane) {
-    if (const int cursor = CursorAt(stack, pane, point, cursor2First)) return {cursor, pane};
-  }
-  return {0, -1};
 }
 
 void WavePointer::MouseDown(const MouseEvent& event) {
@@ -173,25 +122,6 @@ void WavePointer::MouseDown(const MouseEvent& event) {
   draggedTrace_ = pressedLabel_;
   draggedText_ = trace.text;
   if (pane.traces.size() >= 2) view_.DrawTraceOnTop(pressedLabel_.pane, pressedLabel_.trace);
-}
-
-void WavePointer::DragCursor(PixelPoint point) {
-  PaneStack& stack = view_.Stack();
-  const int paneIndex = PaneAt(point);
-  if (paneIndex < 0) return;
-  CPlotPane& pane = stack.Panes()[paneIndex];
-  point.x = std::clamp(point.x, pane.layout.plot.left, pane.layout.plot.right);
-  const int c = draggedCursor_ - 1;
-  if (pane.cursors[c].attached) {
-    MoveCursorToX(pane, c, point, true);
-  } else if (const std::optional<int> home = FindAttachedCursor(stack, c)) {
-    // A mirror line moves the cursor in its own pane to the abscissa under the pointer.
-    CPlotPane& owner = stack.Panes()[*home];
-    const double x = pane.layout.x.ToValue(point.x);
-    MoveCursorToX(owner, c, {owner.layout.x.ToScreen(x), owner.cursors[c].screen.y}, true);
-  }
-  UpdateReadout();
-  view_.InvalidateOverlay();
 }
 
 void WavePointer::MouseMove(const MouseEvent& event) {
@@ -398,85 +328,6 @@ bool WavePointer::MouseUp(const MouseEvent& event) {
   return true;
 }
 
-void WavePointer::Zoom(PixelPoint from, PixelPoint to) {
-  PaneStack& stack = view_.Stack();
-  // The pane in which the whole box lies.
-  int zoomPane = -1;
-  for (int step = 1; step <= 8; ++step) {
-    const PixelPoint along{RoundToInt(std::lerp(from.x, to.x, step / 10.0)),
-                           RoundToInt(std::lerp(from.y, to.y, step / 10.0))};
-    const int pane = PaneAt(along);
-    if (step == 1) zoomPane = pane;
-    if (pane != zoomPane) zoomPane = -1;
-  }
-  bool horizontalOnly = false;
-  if (zoomPane < 0) {
-    if (!stack.syncHorizontalAxes) return;
-    zoomPane = stack.ActiveIndex();
-    horizontalOnly = true;
-  }
-  view_.PushUndo();
-  CPlotPane& pane = stack.Panes()[zoomPane];
-  double x1 = pane.layout.x.ToValue(from.x);
-  double x2 = pane.layout.x.ToValue(to.x);
-  if (const std::optional<XSpan> span = GetDataXRange(pane); span && !pane.IsNyquist()) {
-    const auto [low, high] = std::minmax(span->left, span->right);
-    x1 = std::clamp(x1, low, high);
-    x2 = std::clamp(x2, low, high);
-  }
-  if (x1 > x2) std::swap(x1, x2);
-  if (pane.xAxis.maximum < pane.xAxis.minimum) std::swap(x1, x2);
-  bool xChanged = false;
-  if (pane.axisCount == 0) {
-    if (x1 != x2) pane.xAxis.minimum = x1, pane.xAxis.maximum = x2, xChanged = true;
-  } else {
-    const bool hasHeight = pane.layout.y[0].ToValue(from.y) != pane.layout.y[0].ToValue(to.y);
-    if (x1 != x2 && hasHeight) {
-      pane.xAxis.minimum = x1, pane.xAxis.maximum = x2, xChanged = true;
-      if (!horizontalOnly) {
-        for (int axis = 0; axis < pane.axisCount; ++axis) {
-          const auto [low, high] =
-              std::minmax({pane.layout.y[axis].ToValue(from.y), pane.layout.y[axis].ToValue(to.y)});
-          pane.axes[axis].minimum = low;
-          pane.axes[axis].maximum = high;
-        }
-      }
-    }
-  }
-  if (xChanged) view_.SetUserZoomed();
-  if (stack.syncHorizontalAxes) stack.CopyHorizontalAxis(pane);
-  RoundAllTicks(stack);
-  pane.SaveAxisStates();
-  view_.Redraw();
-}
-
-void WavePointer::PanTo(CPlotPane& pane, PixelPoint point) {
-  view_.PushUndo();
-  if (pane.xAxis.IsLinear()) {
-    const double width = pane.xAxis.maximum - pane.xAxis.minimum;
-    const double x = pane.layout.x.ToValue(point.x);
-    pane.xAxis.minimum = x - 0.5 * width;
-    pane.xAxis.maximum = x + 0.5 * width;
-    const std::optional<XSpan> span = GetDataXRange(pane);
-    const bool towardRight =
-        span && std::abs(pane.xAxis.maximum - span->right) <= std::abs(pane.xAxis.minimum - span->left);
-    LimitToData(pane, width, towardRight);
-  }
-  for (int axis = 0; axis < pane.axisCount; ++axis) {
-    PlotAxisState& state = pane.axes[axis];
-    if (!state.IsLinear()) continue;
-    const double height = state.maximum - state.minimum;
-    const double y = pane.layout.y[axis].ToValue(point.y);
-    state.minimum = y - 0.5 * height;
-    state.maximum = y + 0.5 * height;
-  }
-  PaneStack& stack = view_.Stack();
-  if (stack.syncHorizontalAxes) stack.CopyHorizontalAxis(pane);
-  TickAllKeepingLimits(stack);
-  pane.SaveAxisStates();
-  view_.Redraw();
-}
-
 void WavePointer::ClickLabel(LabelHit hit) {
   PaneStack& stack = view_.Stack();
   CPlotPane& pane = stack.Panes()[hit.pane];
@@ -565,224 +416,12 @@ bool WavePointer::KeyDown(const KeyEvent& event) {
   return true;
 }
 
-void WavePointer::MoveCursorsByKey(int key, Modifiers modifiers) {
-  PaneStack& stack = view_.Stack();
-  const std::optional<int> first = FindAttachedCursor(stack, 0);
-  const std::optional<int> second = FindAttachedCursor(stack, 1);
-  if (!first && !second) {
-    const int stride = modifiers.ctrl && modifiers.shift ? 100 : modifiers.ctrl || modifiers.shift ? 10 : 1;
-    PixelPoint point = view_.PointerPosition();
-    const PixelRect area = view_.ClientRect();
-    if (!area.Contains(point)) return;
-    point.x += key == kKeyLeft ? -stride : key == kKeyRight ? stride : 0;
-    point.y += key == kKeyUp ? -stride : key == kKeyDown ? stride : 0;
-    point.x = std::clamp(point.x, area.left, area.right - 1);
-    point.y = std::clamp(point.y, area.top, area.bottom - 1);
-    return view_.MovePointer(point);
-  }
-  const int c = second && stack.Panes()[*second].cursors[1].active ? 1 : 0;
-  if (!(c == 0 ? first : second)) return;
-  const int stride = CursorStride(modifiers);
-  for (CPlotPane& pane : stack.Panes()) {
-    if (!pane.cursors[c].attached) continue;
-    if (key == kKeyLeft || key == kKeyRight) {
-      MoveCursorByPoints(pane, c, key == kKeyLeft ? -stride : stride);
-    } else if (stack.Data().IsStepped()) {
-      MoveCursorToAdjacentStep(pane, c, key == kKeyUp ? 1 : -1);
-    }
-  }
-  if ((key == kKeyUp || key == kKeyDown) && !stack.Data().IsStepped()) {
-    for (CPlotPane& pane : stack.Panes()) {
-      const int count = static_cast<int>(pane.traces.size());
-      for (PlotCursor& cursor : pane.cursors) {
-        if (!cursor.attached || count == 0) continue;
-        cursor.trace = (cursor.trace + (key == kKeyUp ? 1 : count - 1)) % count;
-        cursor.lastKeyStep = 0;
-        cursor.phaseValid = false;
-      }
-      MoveCursorsToVisibleSteps(pane);
-    }
-  }
-  CursorsChanged();
-}
-
-void WavePointer::Wheel(const MouseEvent& event, int notches) {
-  if (event.middleHeld) ScrollHorizontally(event.point, notches);
-}
-
-void WavePointer::ScrollHorizontally(PixelPoint point, int notches) {
-  if (notches == 0 || view_.GetPointer() == Pointer::kPointingHand) return;
-  PaneStack& stack = view_.Stack();
-  const int index = PaneAt(point);
-  CPlotPane& pane = index >= 0 ? stack.Panes()[index] : stack.ActivePane();
-  const Modifiers modifiers = CurrentModifiers();
-  view_.PushUndo();
-  double& left = pane.xAxis.minimum;
-  double& right = pane.xAxis.maximum;
-  const bool forward = notches > 0;
-  if (!pane.xAxis.IsLinear() && !IsNarrowLogRange(left, right)) {
-    const double factor = (modifiers.alt ? 4.2 : 1.05) * (modifiers.ctrl ? 4 : 1) * (modifiers.shift ? 4 : 1);
-    const double ratio = right / left;
-    forward ? (left *= factor, right *= factor) : (left /= factor, right /= factor);
-    LimitToData(pane, ratio, forward);
-  } else {
-    const double width = right - left;
-    const double shift = width * (modifiers.alt ? 0.2 : 0.05) * (modifiers.ctrl ? 4 : 1) * (modifiers.shift ? 4 : 1);
-    forward ? (left += shift, right += shift) : (left -= shift, right -= shift);
-    LimitToData(pane, width, forward);
-  }
-  if (stack.syncHorizontalAxes) stack.CopyHorizontalAxis(pane);
-  TickAllKeepingLimits(stack);
-  pane.SaveAxisStates();
-  view_.Redraw();
-}
-
-void WavePointer::ZoomArea() {
-  panning_ = false;
-  zoomAreaMode_ = true;
-  view_.SetPointer(Pointer::kZoom);
-}
-
-void WavePointer::StartPan() {
-  panning_ = true;
-  zoomAreaMode_ = false;
-  view_.SetPointer(Pointer::kPan);
-}
-
-void WavePointer::ZoomBack() {
-  PaneStack& stack = view_.Stack();
-  view_.PushUndo();
-  CPlotPane& pane = stack.ActivePane();
-  const auto widen = [](PlotAxisState& axis) {
-    if (!axis.IsLinear()) {
-      const bool narrow = IsNarrowLogRange(axis.minimum, axis.maximum);
-      axis.minimum *= narrow ? 0.75 : 0.1;
-      axis.maximum *= narrow ? 1.5 : 10;
-    } else {
-      const double half = (axis.maximum - axis.minimum) / 2;
-      axis.minimum -= half;
-      axis.maximum += half;
-    }
-  };
-  widen(pane.xAxis);
-  for (int axis = 0; axis < pane.axisCount; ++axis) widen(pane.axes[axis]);
-  if (stack.syncHorizontalAxes) stack.CopyHorizontalAxis(pane);
-  for (CPlotPane& each : stack.Panes()) {
-    ChooseTicksKeepingLimits(each.xAxis);
-    each.ComputeVerticalTicks();
-  }
-  view_.Redraw();
-}
-
-void WavePointer::EndZoomBox() {
-  zoomAnchor_.reset();
-  band_.reset();
-  zoomAreaMode_ = false;
-  view_.InvalidateOverlay();
-}
-
 void WavePointer::Cancel() {
   panning_ = false;
   EndZoomBox();
   draggedCursor_ = 0;
   draggedTrace_ = {};
   view_.SetPointer(view_.DefaultPointer());
-}
-
-void WavePointer::RecomputeCursors() {
-  for (CPlotPane& pane : view_.Stack().Panes()) UpdateCursorPositions(pane);
-}
-
-void WavePointer::CursorsChanged() {
-  RecomputeCursors();
-  RecomputeCursors();
-  UpdateReadout();
-  view_.InvalidateOverlay();
-}
-
-void WavePointer::DetachAllCursors() {
-  for (CPlotPane& pane : view_.Stack().Panes()) {
-    for (PlotCursor& cursor : pane.cursors) cursor.attached = cursor.active = false;
-  }
-  readout_.Hide();
-  view_.InvalidateOverlay();
-}
-
-void WavePointer::UpdateReadout() {
-  PaneStack& stack = view_.Stack();
-  if (!AnyCursorAttached(stack)) return readout_.Hide();
-  const std::string caption = view_.Doc().Title();
-  if (stack.Data().IsComplex()) return readout_.ShowComplex(ReadComplexCursors(stack), caption);
-  readout_.ShowReal(ReadRealCursors(stack), caption);
-}
-
-void WavePointer::ShowCursorStepInfo(int first, int second) const {
-  PaneStack& stack = view_.Stack();
-  if (!stack.Data().IsStepped()) return;
-  std::string text;
-  for (int c = 0; c < 2; ++c) {
-    if (!(c == 0 ? first : second)) continue;
-    const std::optional<int> pane = FindAttachedCursor(stack, c);
-    if (!pane) continue;
-    const std::size_t step = stack.Data().Raw().StepIndexAt(stack.Panes()[*pane].cursors[c].point);
-    if (!text.empty()) text += "\n";
-    text += Format("Cursor %d: %s", c + 1, view_.StepLabel(step));
-  }
-  if (!text.empty()) MsgBoxF("%s", text);
-}
-
-void WavePointer::DrawOverlay(Canvas& canvas) const {
-  DrawCrosshairs(canvas, WaveColor(kAxisColour), true);
-  if (zoomAnchor_ && band_) canvas.DrawRubberBand(*zoomAnchor_, *band_);
-}
-
-void WavePointer::DrawCrosshairs(Canvas& canvas, Color lineColour, bool frameLabels) const {
-  const PaneStack& stack = view_.Stack();
-  for (int index = 0; index < stack.PaneCount(); ++index) {
-    const CPlotPane& pane = stack.Panes()[index];
-    const PixelRect& plot = pane.layout.plot;
-    std::array<std::optional<int>, 2> xs;
-    for (int c = 0; c < 2; ++c) {
-      const PlotCursor& cursor = pane.cursors[c];
-      xs[c] = cursor.attached ? std::optional(cursor.screen.x) : MirrorLineX(stack, index, c);
-    }
-    for (int c = 0; c < 2; ++c) {
-      if (!xs[c]) continue;
-      const PlotCursor& cursor = pane.cursors[c];
-      // Of two cursors on one line, the second draws it dashed.
-      const bool sharedX = c == 1 && xs[0] == xs[1];
-      canvas.SetPen({lineColour, 1, sharedX ? PenStyle::kDash : PenStyle::kDot});
-      if (*xs[c] >= plot.left && *xs[c] <= plot.right) {
-        canvas.DrawLine({*xs[c] + 0.5, plot.top + 0.5}, {*xs[c] + 0.5, plot.bottom + 0.5});
-      }
-      if (!cursor.attached) continue;
-      const bool sharedY = c == 1 && pane.cursors[0].attached && pane.cursors[0].screen.y == cursor.screen.y;
-      canvas.SetPen({lineColour, 1, sharedY ? PenStyle::kDash : PenStyle::kDot});
-      if (cursor.screen.y >= plot.top && cursor.screen.y <= plot.bottom) {
-        canvas.DrawLine({plot.left + 0.5, cursor.screen.y + 0.5}, {plot.right + 0.5, cursor.screen.y + 0.5});
-      }
-      // The trace's name in the legend gets a dotted frame.
-      if (!frameLabels || cursor.trace < 0 || cursor.trace >= static_cast<int>(pane.traces.size()) ||
-          pane.layout.compactLegend) {
-        continue;
-      }
-      const PixelPoint top = pane.layout.LegendPosition(cursor.trace);
-      const PixelSize size = PlotStyle().Measure(pane.traces[cursor.trace].text);
-      const Color background = WaveColor(kBackgroundColour);
-      canvas.SetPen(
-          {Color{static_cast<std::uint8_t>(~background.red & 0x7f), static_cast<std::uint8_t>(~background.green & 0x7f),
-                 static_cast<std::uint8_t>(~background.blue & 0x7f)},
-           1, PenStyle::kDot});
-      canvas.DrawRect({top.x - (size.width >> 1) - 2.0, top.y + 0.0},
-                      {top.x + (size.width >> 1) + 1.0, top.y + size.height + 1.0});
-    }
-  }
-}
-
-void WavePointer::PrintCursors(Canvas& page) {
-  if (!AnyCursorAttached(view_.Stack())) return;
-  RecomputeCursors();
-  DrawCrosshairs(page, Color{0, 0, 0}, false);
 }
 
 }  // namespace orvane

@@ -25,23 +25,23 @@ TEST(SymbolEdits, FourTurnsOrTwoMirrorsGiveBackWhatIsInHand) {
   CarriedSet set = TakeForMove(symbol, All(symbol), origin, {16, 0});
   ASSERT_EQ(set.arcs.size() + set.texts.size() + set.pins.size(), 3u);
 
-  set.Rotate();
+  set.carry.Rotate();
   const CarriedSet once = CarriedAt(set, origin);
   EXPECT_EQ(once.texts[0].element.justification, kVRight);
   EXPECT_EQ(once.pins[0].element.justification, kVRight);
   EXPECT_EQ(once.texts[0].element.anchor, (SheetPoint{8, 0}));
 
-  for (int turn = 1; turn < 4; ++turn) set.Rotate();
+  for (int turn = 1; turn < 4; ++turn) set.carry.Rotate();
   SymbolData turned = symbol;
   PutDown(turned, set, origin);
   EXPECT_EQ(turned, symbol);
 
-  set.Mirror();
+  set.carry.Mirror();
   PutDown(turned, set, origin);
   EXPECT_EQ(turned.arcs[0].start, (SheetPoint{32, -32}));  // The ends change places, so the same side is drawn.
   EXPECT_EQ(turned.arcs[0].end, (SheetPoint{0, 0}));
   EXPECT_EQ(turned.texts[0].justification, kRight);
-  set.Mirror();
+  set.carry.Mirror();
   PutDown(turned, set, origin);
   EXPECT_EQ(turned, symbol);
 }

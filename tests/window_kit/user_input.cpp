@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QThread>
 
 #include "foundation/files.h"
@@ -71,6 +72,19 @@ void SendMouse(QWidget& widget, QEvent::Type type, PixelPoint point, Qt::MouseBu
   QMouseEvent event(type, at, widget.mapToGlobal(at), button, heldButtons, QtModifiers(modifiers));
   Send(widget, event);
 }
+
+// Each event of a gesture may close the window, which then takes no more of them and holds no button.
+class WhileAlive {
+ public:
+  explicit WhileAlive(QWidget& widget) : widget_(&widget) {}
+  ~WhileAlive() {
+    if (!widget_) heldButtons = {};
+  }
+  explicit operator bool() const { return !widget_.isNull(); }
+
+ private:
+  QPointer<QWidget> widget_;
+};
 
 }  // namespace
 
@@ -138,34 +152,38 @@ void MouseUp(QWidget& widget, PixelPoint point, Modifiers modifiers, MouseButton
 }
 
 void Click(QWidget& widget, PixelPoint point, Modifiers modifiers) {
+  const WhileAlive alive(widget);
   MouseMove(widget, point, modifiers);
-  MouseDown(widget, point, modifiers);
-  MouseUp(widget, point, modifiers);
+  if (alive) MouseDown(widget, point, modifiers);
+  if (alive) MouseUp(widget, point, modifiers);
 }
 
 void RightClick(QWidget& widget, PixelPoint point, Modifiers modifiers) {
   const bool takesButtonItself = widget.contextMenuPolicy() == Qt::PreventContextMenu;
+  const WhileAlive alive(widget);
   MouseMove(widget, point, modifiers);
-  MouseDown(widget, point, modifiers, MouseButton::kRight);
-  MouseUp(widget, point, modifiers, MouseButton::kRight);
-  if (takesButtonItself) return;
+  if (alive) MouseDown(widget, point, modifiers, MouseButton::kRight);
+  if (alive) MouseUp(widget, point, modifiers, MouseButton::kRight);
+  if (takesButtonItself || !alive) return;
   const QPoint at(point.x, point.y);
   QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
   Send(widget, event);
 }
 
 void DoubleClick(QWidget& widget, PixelPoint point) {
+  const WhileAlive alive(widget);
   Click(widget, point);
-  SendMouse(widget, QEvent::MouseButtonDblClick, point, Qt::LeftButton, {});
-  MouseUp(widget, point);
+  if (alive) SendMouse(widget, QEvent::MouseButtonDblClick, point, Qt::LeftButton, {});
+  if (alive) MouseUp(widget, point);
 }
 
 void Drag(QWidget& widget, PixelPoint from, PixelPoint to, Modifiers modifiers) {
+  const WhileAlive alive(widget);
   MouseMove(widget, from, modifiers);
-  MouseDown(widget, from, modifiers);
-  MouseMove(widget, {(from.x + to.x) / 2, (from.y + to.y) / 2}, modifiers);
-  MouseMove(widget, to, modifiers);
-  MouseUp(widget, to, modifiers);
+  if (alive) MouseDown(widget, from, modifiers);
+  if (alive) MouseMove(widget, {(from.x + to.x) / 2, (from.y + to.y) / 2}, modifiers);
+  if (alive) MouseMove(widget, to, modifiers);
+  if (alive) MouseUp(widget, to, modifiers);
 }
 
 void TurnWheel(QWidget& widget, PixelPoint point, int notches, Modifiers modifiers) {

@@ -10,13 +10,13 @@
 #include "engine/analyses/small_signal.h"
 #include "engine/analyses/transient.h"
 #include "engine/devices/sources/voltage_source.h"
-#include "engine/output/variable_names.h"
 #include "engine/run/post_processing.h"
 #include "engine/run/sweep_grid.h"
 #include "foundation/files.h"
 #include "foundation/text.h"
 #include "settings/run_paths.h"
 #include "waveform/rawdata/fast_access.h"
+#include "waveform/rawdata/variable_names.h"
 
 namespace orvane::ORVANE_PRECISION {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/output/variable_names.h"
 #include "foundation/text.h"
 #include "foundation/wildcard.h"
 #include "settings/settings.h"
+#include "waveform/rawdata/variable_names.h"
 
 namespace orvane {
 namespace {

@@ -6,8 +6,8 @@
 #include "engine/common/run_log.h"
 #include "engine/output/engine_listener.h"
 #include "engine/output/save_list.h"
-#include "engine/output/variable_names.h"
 #include "settings/settings.h"
+#include "waveform/rawdata/variable_names.h"
 
 namespace orvane {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "engine/common/run_log.h"
 #include "engine/output/save_list.h"
-#include "engine/output/variable_names.h"
 #include "foundation/text.h"
+#include "waveform/rawdata/variable_names.h"
 
 namespace orvane {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "engine/common/fatal_error.h"
 #include "engine/output/save_list.h"
-#include "engine/output/variable_names.h"
 #include "expr/spice_number.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
+#include "waveform/rawdata/variable_names.h"
 
 namespace orvane {
 namespace {

@@ -85,6 +85,21 @@ struct Placement {
   SheetPoint Apply(SheetPoint symbolPoint) const { return TransformPoint(orientation, symbolPoint) + offset; }
 };
 
+// How what is in hand follows the pointer: shifted with it, and turned about a pivot.
+struct Carry {
+  SheetPoint anchor;  // Where the pointer was when the elements were taken.
+  SheetPoint pivot;   // What they turn about.
+  Orientation turn = Orientation::kR0;
+
+  // Where a point of what is in hand shows while the pointer is at `cursor`.
+  SheetPoint Apply(SheetPoint point, SheetPoint cursor) const {
+    return TransformPoint(turn, point - pivot) + pivot + cursor - anchor;
+  }
+  bool ChangesAnything(SheetPoint cursor) const { return cursor != anchor || turn != Orientation::kR0; }
+  void Rotate() { turn = ComposeOrientations(turn, Orientation::kR90); }
+  void Mirror() { turn = ComposeOrientations(turn, Orientation::kM0); }
+};
+
 // The ways in which wires leave a point; a set of them is an `unsigned`.
 enum DirectionBit : unsigned { kLeavesUp = 1, kLeavesDown = 2, kLeavesRight = 4, kLeavesLeft = 8 };
 

@@ -8,6 +8,20 @@
 
 namespace orvane {
 
+// The tools that take what a box or a click picks, the same in the schematic and the symbol editors.
+enum class EditTool { kDelete, kDuplicate, kMove, kDrag };
+
+// The pointer that shows which of them is in use.
+inline Pointer EditToolPointer(EditTool tool) {
+  switch (tool) {
+    case EditTool::kDelete: return Pointer::kScissors;
+    case EditTool::kDuplicate: return Pointer::kDuplicate;
+    case EditTool::kMove: return Pointer::kOpenHand;
+    case EditTool::kDrag: break;
+  }
+  return Pointer::kClosedHand;
+}
+
 struct PointerEvent : MouseEvent {
   SheetMapping mapping;
 

@@ -2,6 +2,8 @@
 
 #include <QListWidget>
 
+#include "expr/bus_names.h"
+#include "foundation/messages.h"
 #include "foundation/text.h"
 #include "platform/form.h"
 #include "platform/qt_bridge.h"
@@ -35,6 +37,16 @@ std::string AnalysisDescription(const std::string& directive) {
 
 std::optional<std::string> SelectInstance(const std::vector<std::string>& names) {
   return SelectOne("Select Instance", names);
+}
+
+std::optional<std::string> SelectArrayMember(const std::string& instanceName) {
+  if (!HasBusSyntax(instanceName)) return std::string();
+  const std::vector<std::string> members = ExpandBusSubscripts(instanceName);
+  if (members.empty()) {
+    MsgBoxF("Trouble expanding bussed instance name: \"%s\"", instanceName);
+    return std::nullopt;
+  }
+  return SelectInstance(members);
 }
 
 std::optional<std::string> SelectTrace(const std::vector<std::string>& traces) {

@@ -59,41 +59,49 @@ MenuItems Toolbar() {
 
 }  // namespace
 
+std::vector<KeyShortcut> WithEditToolShortcuts(std::vector<KeyShortcut> before, const Command& move,
+                                               const Command& drag, const Command& placeText,
+                                               const std::vector<KeyShortcut>& after) {
+  before.insert(before.end(), {{&kDelete, "Delete Mode", "F5"},
+                               {&kDuplicate, "Duplicate Mode", "F6"},
+                               {&move, "Move Mode", "F7"},
+                               {&drag, "Drag Mode", "F8"},
+                               {&cmd::kUndo, "Undo", "F9"},
+                               {&cmd::kRedo, "Redo", "Shift+F9"},
+                               {&placeText, "Place Comment Text", "T"}});
+  before.insert(before.end(), after.begin(), after.end());
+  return before;
+}
+
 ShortcutTable& SchematicShortcuts() {
   static ShortcutTable table{ShortcutScope::kSchematic,
-                             {{&kPlaceComponent, "Place Component", "F2"},
-                              {&kDrawWire, "Draw Wire Mode", "F3"},
-                              {&kLabelNet, "Place Netname", "F4"},
-                              {&kDelete, "Delete Mode", "F5"},
-                              {&kDuplicate, "Duplicate Mode", "F6"},
-                              {&kMove, "Move Mode", "F7"},
-                              {&kDrag, "Drag Mode", "F8"},
-                              {&cmd::kUndo, "Undo", "F9"},
-                              {&cmd::kRedo, "Redo", "Shift+F9"},
-                              {&kPlaceText, "Place Comment Text", "T"},
-                              {&kPlaceDirective, "Place SPICE Directive", "S"},
-                              {&kMarkUnconnectedPins, "Unconn. Pin Marks", "U"},
-                              {&kMarkTextAnchors, "Text Anchor Marks", "A"},
-                              {&kPlaceGround, "Place Ground", "G"},
-                              {&kPlaceResistor, "Place Resistor", "R"},
-                              {&kPlaceCapacitor, "Place Capacitor", "C"},
-                              {&kPlaceInductor, "Place Inductor", "L"},
-                              {&kPlaceDiode, "Place Diode", "D"},
-                              {&kDrawLine, "Draw Lines"},
-                              {&kDrawRectangle, "Draw Rectangles"},
-                              {&kDrawCircle, "Draw Circles"},
-                              {&kDrawArc, "Draw Arcs"},
-                              {&cmd::kClearWaveforms, "Reset T=0", "0 )"},
-                              {&kShowGrid, "Schematic Grid", "Ctrl+G"},
-                              {&kRotate, "Rotate", "Ctrl+R"},
-                              {&kMirror, "Mirror", "Ctrl+E"},
-                              {&cmd::kZoomArea, "Zoom Area", "Ctrl+Z"},
-                              {&cmd::kZoomBack, "Zoom Back", "Ctrl+B"},
-                              {&cmd::kHalt, "Halt Simulation", "Ctrl+H"},
-                              {&cmd::kRun, "Run Simulation"},
-                              {&kPlaceBusTap, "Place BUS Tap"},
-                              {&cmd::kZoomToFit, "Zoom to Fit", "Space"},
-                              {&cmd::kViewErrorLog, "View SPICE Error Log", "Ctrl+L"}}};
+                             WithEditToolShortcuts({{&kPlaceComponent, "Place Component", "F2"},
+                                                    {&kDrawWire, "Draw Wire Mode", "F3"},
+                                                    {&kLabelNet, "Place Netname", "F4"}},
+                                                   kMove, kDrag, kPlaceText,
+                                                   {{&kPlaceDirective, "Place SPICE Directive", "S"},
+                                                    {&kMarkUnconnectedPins, "Unconn. Pin Marks", "U"},
+                                                    {&kMarkTextAnchors, "Text Anchor Marks", "A"},
+                                                    {&kPlaceGround, "Place Ground", "G"},
+                                                    {&kPlaceResistor, "Place Resistor", "R"},
+                                                    {&kPlaceCapacitor, "Place Capacitor", "C"},
+                                                    {&kPlaceInductor, "Place Inductor", "L"},
+                                                    {&kPlaceDiode, "Place Diode", "D"},
+                                                    {&kDrawLine, "Draw Lines"},
+                                                    {&kDrawRectangle, "Draw Rectangles"},
+                                                    {&kDrawCircle, "Draw Circles"},
+                                                    {&kDrawArc, "Draw Arcs"},
+                                                    {&cmd::kClearWaveforms, "Reset T=0", "0 )"},
+                                                    {&kShowGrid, "Schematic Grid", "Ctrl+G"},
+                                                    {&kRotate, "Rotate", "Ctrl+R"},
+                                                    {&kMirror, "Mirror", "Ctrl+E"},
+                                                    {&cmd::kZoomArea, "Zoom Area", "Ctrl+Z"},
+                                                    {&cmd::kZoomBack, "Zoom Back", "Ctrl+B"},
+                                                    {&cmd::kHalt, "Halt Simulation", "Ctrl+H"},
+                                                    {&cmd::kRun, "Run Simulation"},
+                                                    {&kPlaceBusTap, "Place BUS Tap"},
+                                                    {&cmd::kZoomToFit, "Zoom to Fit", "Space"},
+                                                    {&cmd::kViewErrorLog, "View SPICE Error Log", "Ctrl+L"}})};
   return table;
 }
 

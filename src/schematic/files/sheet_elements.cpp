@@ -8,6 +8,17 @@
 namespace orvane {
 namespace {
 
+template <std::size_t N>
+unsigned MaskOfPoints(const SheetPoint (&points)[N], const SheetBox& box, bool stretches) {
+  unsigned bits = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (box.Contains(points[i])) bits |= kPointMoveBits[i];
+  }
+  const unsigned all = (kFirstPointMoves << N) - kFirstPointMoves;
+  if (bits == all) return kSelected;
+  return stretches ? bits : 0;
+}
+
 char DesignatorLetter(const SchSymbolInst& instance) {
   if (IsJumper(instance)) return 'J';
   switch (const char prefix = GetInstancePrefix(instance)) {
@@ -66,6 +77,16 @@ std::vector<SheetPort> PortsOfSymbol(const SymbolData& symbol) {
   std::vector<SheetPort> ports;
   for (const SymbolPin& pin : symbol.pins) ports.push_back({pin.pinName, {}});
   return ports;
+}
+
+unsigned StretchMask(const SchShape& shape, const SheetBox& box, bool stretches) {
+  const SheetPoint points[] = {shape.p1, shape.p2};
+  return MaskOfPoints(points, box, stretches);
+}
+
+unsigned StretchMask(const SchArc& arc, const SheetBox& box, bool stretches) {
+  const SheetPoint points[] = {arc.p1, arc.p2, arc.start, arc.end};
+  return MaskOfPoints(points, box, stretches);
 }
 
 }  // namespace orvane

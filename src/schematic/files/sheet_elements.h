@@ -14,6 +14,15 @@ void DeleteElementsByFlags(SchematicSheet& sheet, unsigned stateBits);
 void ClearElementStates(SchematicSheet& sheet);
 void RemoveEmptyTexts(SchematicSheet& sheet);
 
+// The stretch bit of each point of a shape, in the order p1, p2, start, end.
+inline constexpr unsigned kPointMoveBits[] = {kFirstPointMoves, kSecondPointMoves, kThirdPointMoves,
+                                              kFourthPointMoves};
+
+// The bits of the points of a shape that lie inside the box; kSelected when all do. Without `stretches`, kSelected
+// or nothing.
+unsigned StretchMask(const SchShape& shape, const SheetBox& box, bool stretches);
+unsigned StretchMask(const SchArc& arc, const SheetBox& box, bool stretches);
+
 // Numbers the instances anew, each kind from 1: R1, R2, C1, Q1, U1.
 void AssignReferenceDesignators(SchematicSheet& sheet);
 

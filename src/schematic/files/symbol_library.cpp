@@ -152,8 +152,6 @@ bool IsSchematicPath(std::string_view path) {
 
 std::string SymbolNameFromPath(std::string_view path) { return WithoutExtension(FileNameOf(path), kSymbolForms); }
 
-std::string SchematicNameFromPath(std::string_view path) { return WithoutExtension(FileNameOf(path), kSchematicForms); }
-
 std::string SymbolNameForAsc(std::string_view symbolPath) {
   std::string name = ReplaceAll(symbolPath, "\\", "/");
   if (name.find('/') == kNotFound) return name;

@@ -42,9 +42,8 @@ std::vector<std::string> ListSubcktNames(const std::string& path);
 
 bool IsSchematicPath(std::string_view path);
 
-// The file name without the extension of a symbol, or of a schematic.
+// The file name without the extension of a symbol.
 std::string SymbolNameFromPath(std::string_view path);
-std::string SchematicNameFromPath(std::string_view path);
 
 // What a schematic file calls a symbol: its path below the library, or else its bare name.
 std::string SymbolNameForAsc(std::string_view symbolPath);

@@ -6,13 +6,11 @@
 #include "foundation/text.h"
 #include "foundation/tokens.h"
 #include "platform/clipboard.h"
-#include "schematic/files/text_metrics.h"
 
 namespace orvane {
 namespace {
 
 constexpr int kDefaultTabDistance = 8;  // In characters, beyond the last stop.
-constexpr int kBlanksPerTab = 7;        // For the estimate.
 constexpr double kLineWidthMargin = 1.1;
 constexpr int kRowsAboveLines = 2;
 
@@ -60,16 +58,6 @@ void TabbedTextBlock::Draw(Canvas& canvas, PixelPoint topLeft) const {
     for (const Field& field : LayOut(line, font)) canvas.DrawText({topLeft.x + field.left, y}, field.text);
     y += rowHeight;
   }
-}
-
-int TabbedTextBlock::EstimateWidth() const {
-  const int tabWidth = kBlanksPerTab * MeasureSchematicText(" ").width;
-  int widest = 0;
-  for (const std::string& line : lines_) {
-    widest = std::max(widest,
-                      MeasureSchematicText(line).width + static_cast<int>(std::ranges::count(line, '\t')) * tabWidth);
-  }
-  return widest;
 }
 
 void TabbedTextBlock::CopyToClipboard() const {

@@ -21,8 +21,6 @@ class TabbedTextBlock {
   PixelSize GetExtent(const Font& font) const;
   // In the canvas's font and text colour.
   void Draw(Canvas& canvas, PixelPoint topLeft) const;
-  // In sheet units, for text of the normal size.
-  int EstimateWidth() const;
   void CopyToClipboard() const;
 
  private:

@@ -165,7 +165,6 @@ void TextEditor::BeginEdit() {
 
 void TextEditor::CommitUndoGroup() {
   if (undoGroup_.empty()) return;
-  lastChangedLine_ = undoGroup_.front().line;
   undoStack_.push_back(std::move(undoGroup_));
   undoGroup_.clear();
 }
@@ -397,7 +396,6 @@ void TextEditor::ApplyUndoGroup(std::deque<UndoGroup>& from, std::deque<UndoGrou
     }
     caret_ = record.caret;
     anchor_ = record.anchor;
-    lastChangedLine_ = record.line;
     inverse.push_back(std::move(undone));
   }
   to.push_back(std::move(inverse));

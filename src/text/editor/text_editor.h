@@ -78,8 +78,6 @@ class TextEditor {
   void Undo() { ApplyUndoGroup(undoStack_, redoStack_); }
   void Redo() { ApplyUndoGroup(redoStack_, undoStack_); }
   void ClearUndoHistory();
-  // The lines that the last edit or undo touched first, for scrolling them into view.
-  int LastChangedLine() const { return lastChangedLine_; }
 
   // Forward from the caret, ignoring case. At the very end of the text it starts again at the top, and says so.
   struct FindResult {
@@ -116,7 +114,6 @@ class TextEditor {
   UndoGroup undoGroup_;
   std::deque<UndoGroup> undoStack_;
   std::deque<UndoGroup> redoStack_;
-  int lastChangedLine_ = 0;
 };
 
 }  // namespace orvane

@@ -32,6 +32,8 @@ std::vector<std::string> WrapForPrinting(std::string_view line, double available
                                          const std::function<double(std::string_view)>& width);
 // Blanks, tabs, parentheses, commas and a single "=" make good places to break.
 bool IsWrapPoint(std::string_view text, size_t position);
+// The bytes of the UTF-8 character that starts at `at`.
+size_t CharacterLength(std::string_view text, size_t at);
 
 class CSpiceEditView : public CanvasView {
  public:

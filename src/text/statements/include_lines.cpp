@@ -2,7 +2,6 @@
 
 #include "foundation/joined_lines.h"
 #include "foundation/text.h"
-#include "foundation/tokens.h"
 
 namespace orvane {
 
@@ -12,12 +11,6 @@ IncludeKind ClassifyIncludeLine(std::string_view text) {
   text.remove_prefix(text.starts_with("..") ? 2 : 1);
   if (IsPrefixNoCase("lib", text)) return IncludeKind::kLibrary;
   return IsPrefixNoCase("inc", text) ? IncludeKind::kInclude : IncludeKind::kNone;
-}
-
-std::string_view IncludeArgument(std::string_view line) {
-  if (ClassifyIncludeLine(line) == IncludeKind::kNone) return {};
-  NextToken(line);
-  return TrimBlanks(line);
 }
 
 std::string_view ExtractQuotedText(std::string_view text) {

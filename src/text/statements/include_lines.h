@@ -10,8 +10,6 @@ enum class IncludeKind { kNone, kLibrary, kInclude };
 
 // A text of several lines is none.
 IncludeKind ClassifyIncludeLine(std::string_view text);
-// All that follows the command; empty for any other line.
-std::string_view IncludeArgument(std::string_view line);
 
 // What lies between the first two apostrophes, or else the whole text.
 std::string_view ExtractQuotedText(std::string_view text);

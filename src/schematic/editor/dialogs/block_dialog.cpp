@@ -80,13 +80,9 @@ class BlockDialog {
   void OpenSchematic() {
     if (!Check()) return;
     const std::string name(TrimBlanks(fields_.instanceName));
-    if (HasBusSyntax(name)) {
-      const std::vector<std::string> members = ExpandBusSubscripts(name);
-      if (members.empty()) return MsgBoxF("Trouble expanding bussed instance name: \"%s\"", name);
-      const std::optional<std::string> member = SelectInstance(members);
-      if (!member) return;
-      edit_.chosenInstance = *member;
-    }
+    const std::optional<std::string> member = SelectArrayMember(name);
+    if (!member) return;
+    edit_.chosenInstance = *member;
     edit_.exit = BlockExit::kOpenSchematic;
     dialog_.Accept();
   }

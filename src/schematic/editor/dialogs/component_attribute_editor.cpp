@@ -245,13 +245,9 @@ class ComponentAttributeEditor {
     // Read afresh, so that a name just typed into the grid counts.
     grid_->CommitEdit();
     const std::string name = InstNameInGrid();
-    if (HasBusSyntax(name)) {
-      const std::vector<std::string> members = ExpandBusSubscripts(name);
-      if (members.empty()) return MsgBoxF("Trouble expanding bussed instance name: \"%s\"", name);
-      const std::optional<std::string> member = SelectInstance(members);
-      if (!member) return;
-      result_.chosenArrayName = *member;
-    }
+    const std::optional<std::string> member = SelectArrayMember(name);
+    if (!member) return;
+    result_.chosenArrayName = *member;
     result_.exit = AttributeEditorExit::kOpenSchematic;
     dialog_.Accept();
   }

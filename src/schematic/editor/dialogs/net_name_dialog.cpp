@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 
-#include "engine/output/variable_names.h"
 #include "expr/bus_names.h"
 #include "expr/expression_extent.h"
 #include "foundation/format.h"
@@ -17,6 +16,7 @@
 #include "schematic/editor/asc_doc.h"
 #include "schematic/editor/dialogs/instance_names.h"
 #include "schematic/files/value_text.h"
+#include "waveform/rawdata/variable_names.h"
 
 namespace orvane {
 namespace {

@@ -10,8 +10,6 @@
 namespace orvane {
 namespace {
 
-constexpr unsigned kPointBits[] = {kFirstPointMoves, kSecondPointMoves, kThirdPointMoves, kFourthPointMoves};
-
 void MoveAttributeText(SchSymbolInst& instance, const Carry& carry, SheetPoint cursor) {
   const AttrWindow* window = FindEffectiveAttrWindow(instance, instance.movingAttribute);
   if (!window) return;
@@ -46,7 +44,7 @@ void MoveArc(SchArc& arc, const Carry& carry, SheetPoint cursor) {
   const bool whole = arc.state & kSelected;
   SheetPoint* points[] = {&arc.p1, &arc.p2, &arc.start, &arc.end};
   for (std::size_t i = 0; i < 4; ++i) {
-    if (whole || (arc.state & kPointBits[i])) *points[i] = carry.Apply(*points[i], cursor);
+    if (whole || (arc.state & kPointMoveBits[i])) *points[i] = carry.Apply(*points[i], cursor);
   }
   // So that it still runs counter-clockwise from its start.
   if (whole && IsMirrored(carry.turn)) std::swap(arc.start, arc.end);
@@ -122,14 +120,6 @@ void AppendElements(SchematicSheet& sheet, SchematicSheet group) {
   AppendAll(sheet.arcs, group.arcs);
   AppendAll(sheet.wires, group.wires);
   AppendAll(sheet.busTaps, group.busTaps);
-}
-
-bool ConnectsAnything(const SchematicSheet& group) {
-  const auto moves = [](const auto& elements) {
-    return std::ranges::any_of(elements, [](const auto& element) { return !(element.state & kAttributeOnly); });
-  };
-  return moves(group.instances) || !group.flags.empty() || !group.dataFlags.empty() || !group.wires.empty() ||
-         !group.busTaps.empty();
 }
 
 }  // namespace orvane

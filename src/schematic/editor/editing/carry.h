@@ -6,20 +6,6 @@
 
 namespace orvane {
 
-struct Carry {
-  SheetPoint anchor;  // Where the pointer was when the elements were taken.
-  SheetPoint pivot;   // What they turn about.
-  Orientation turn = Orientation::kR0;
-
-  // Where a point of what is in hand shows while the pointer is at `cursor`.
-  SheetPoint Apply(SheetPoint point, SheetPoint cursor) const {
-    return TransformPoint(turn, point - pivot) + pivot + cursor - anchor;
-  }
-  bool ChangesAnything(SheetPoint cursor) const { return cursor != anchor || turn != Orientation::kR0; }
-  void Rotate() { turn = ComposeOrientations(turn, Orientation::kR90); }
-  void Mirror() { turn = ComposeOrientations(turn, Orientation::kM0); }
-};
-
 // Moves the marked elements: those with kSelected whole, the others by the points that their stretch bits name. An
 // instance with kAttributeOnly moves only the text of its `movingAttribute`. The marks stay.
 void MoveMarkedElements(SchematicSheet& sheet, const Carry& carry, SheetPoint cursor);
@@ -32,8 +18,5 @@ void SettleMarkedElements(SchematicSheet& sheet);
 
 // Adds the elements of `group` to the sheet, unmarked.
 void AppendElements(SchematicSheet& sheet, SchematicSheet group);
-
-// Whether the group holds an instance, label, wire or tap: what may change the connections.
-bool ConnectsAnything(const SchematicSheet& group);
 
 }  // namespace orvane

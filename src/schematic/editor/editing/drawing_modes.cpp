@@ -75,7 +75,7 @@ void WireMode::DrawOverlay(SheetPainter& painter) {
 
 // The points that give an arc its directions need not lie on the grid.
 int ShapeMode::Step(const PointerEvent& event) const {
-  return event.modifiers.ctrl || (kind_ == ShapeKind::kArc && stage_ >= 2) ? 1 : kSheetGrid;
+  return event.modifiers.ctrl || (kind_ == GraphicKind::kArc && stage_ >= 2) ? 1 : kSheetGrid;
 }
 
 void ShapeMode::Add(const std::function<void(SchematicSheet&)>& add) { view_.Doc().Edit(add); }
@@ -90,17 +90,17 @@ void ShapeMode::OnPress(const PointerEvent& event) {
   }
   const SchShape twoPoints{shape_.p1, point, shape_.lineStyle};
   switch (kind_) {
-    case ShapeKind::kLine:
+    case GraphicKind::kLine:
       if (point != shape_.p1) Add([&](SchematicSheet& sheet) { sheet.lines.push_back(twoPoints); });
       shape_.p1 = point;
       return;
-    case ShapeKind::kRectangle:
+    case GraphicKind::kRectangle:
       Add([&](SchematicSheet& sheet) { sheet.rectangles.push_back(twoPoints); });
       return view_.EndTool();
-    case ShapeKind::kCircle:
+    case GraphicKind::kCircle:
       Add([&](SchematicSheet& sheet) { sheet.circles.push_back(twoPoints); });
       return view_.EndTool();
-    case ShapeKind::kArc: break;
+    case GraphicKind::kArc: break;
   }
   if (stage_ == 1) {
     shape_.p2 = point;
@@ -120,10 +120,10 @@ void ShapeMode::DrawOverlay(SheetPainter& painter) {
   painter.UseInk(SchematicColor::kComponentBody, Stroke::kNormal, shape_.lineStyle);
   const SheetBox box = SheetBox::Spanning(shape_.p1, stage_ == 1 ? at_ : shape_.p2);
   switch (kind_) {
-    case ShapeKind::kLine: return painter.DrawLine(shape_.p1, at_);
-    case ShapeKind::kRectangle: return painter.DrawRect(box);
-    case ShapeKind::kCircle: return painter.DrawEllipse(box);
-    case ShapeKind::kArc: break;
+    case GraphicKind::kLine: return painter.DrawLine(shape_.p1, at_);
+    case GraphicKind::kRectangle: return painter.DrawRect(box);
+    case GraphicKind::kCircle: return painter.DrawEllipse(box);
+    case GraphicKind::kArc: break;
   }
   if (stage_ < 3) {
     painter.DrawEllipse(box);

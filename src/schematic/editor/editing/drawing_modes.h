@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "schematic/drawing/hit_test.h"
 #include "schematic/drawing/pointer_mode.h"
 
 namespace orvane {
@@ -32,13 +33,11 @@ class WireMode : public PointerMode {
   bool squares_ = true;  // Horizontal or vertical only.
 };
 
-enum class ShapeKind { kLine, kRectangle, kCircle, kArc };
-
 // A line goes on from where the last one ended; a rectangle or circle takes two clicks; an arc takes the box of its
 // ellipse, then the directions in which it starts and ends.
 class ShapeMode : public PointerMode {
  public:
-  ShapeMode(CAscView& view, ShapeKind kind) : view_(view), kind_(kind) {}
+  ShapeMode(CAscView& view, GraphicKind kind) : view_(view), kind_(kind) {}
 
   void OnPress(const PointerEvent& event) override;
   void OnMove(const PointerEvent& event) override { at_ = event.At(Step(event)); }
@@ -51,7 +50,7 @@ class ShapeMode : public PointerMode {
   void Add(const std::function<void(SchematicSheet&)>& add);
 
   CAscView& view_;
-  ShapeKind kind_;
+  GraphicKind kind_;
   int stage_ = 0;  // The points that are fixed.
   SchArc shape_;   // The points fixed so far.
   SheetPoint at_;

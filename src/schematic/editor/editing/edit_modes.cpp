@@ -104,15 +104,7 @@ void SelectMode::DrawOverlay(SheetPainter& painter) {
   if (band_) painter.GetCanvas().DrawRubberBand(band_->first, band_->second);
 }
 
-Pointer SelectMode::Shape() const {
-  switch (tool_) {
-    case EditTool::kDelete: return Pointer::kScissors;
-    case EditTool::kDuplicate: return Pointer::kDuplicate;
-    case EditTool::kMove: return Pointer::kOpenHand;
-    case EditTool::kDrag: break;
-  }
-  return Pointer::kClosedHand;
-}
+Pointer SelectMode::Shape() const { return EditToolPointer(tool_); }
 
 CarryMode::CarryMode(CAscView& view, EditTool tool, Source source, SchematicSheet group, Carry carry, int step)
     : view_(view),

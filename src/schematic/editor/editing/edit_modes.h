@@ -52,7 +52,6 @@ class CarryMode : public PointerMode, public TurningMode {
 
   // For elements that come from another window: Paste ends instead of going on with a tool.
   void SetPasted(std::optional<Origin> origin, double ignorePressesUntil);
-  bool IsPasted() const { return pasted_; }
   bool CameWithFocus() const { return ignorePressesUntil_ > 0; }
 
   // The elements as they are in hand now, named for the sheet of `target`, and the carry that holds them.

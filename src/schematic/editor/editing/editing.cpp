@@ -303,13 +303,13 @@ void AddEditingCommands(CAscView& view) {
   commands.On(kPlaceBusTap, [&] { view.StartExclusiveTool(std::make_shared<PlaceBusTapMode>(view)); });
   commands.On(kDrawWire, [&] { view.StartExclusiveTool(std::make_shared<WireMode>(view)); });
 
-  const auto shapeTool = [&](const Command& command, ShapeKind kind) {
+  const auto shapeTool = [&](const Command& command, GraphicKind kind) {
     commands.On(command, [&view, kind] { view.StartExclusiveTool(std::make_shared<ShapeMode>(view, kind)); });
   };
-  shapeTool(kDrawLine, ShapeKind::kLine);
-  shapeTool(kDrawRectangle, ShapeKind::kRectangle);
-  shapeTool(kDrawCircle, ShapeKind::kCircle);
-  shapeTool(kDrawArc, ShapeKind::kArc);
+  shapeTool(kDrawLine, GraphicKind::kLine);
+  shapeTool(kDrawRectangle, GraphicKind::kRectangle);
+  shapeTool(kDrawCircle, GraphicKind::kCircle);
+  shapeTool(kDrawArc, GraphicKind::kArc);
   commands.On(kLineStyle, ChooseLineStyle);
 
   const auto editTool = [&](const Command& command, EditTool tool) {

@@ -13,20 +13,8 @@ namespace orvane {
 namespace {
 
 constexpr unsigned kEndBits = kFirstPointMoves | kSecondPointMoves;
-constexpr unsigned kArcPointBits[] = {kFirstPointMoves, kSecondPointMoves, kThirdPointMoves, kFourthPointMoves};
 constexpr unsigned kShapeMarks =
     kSelected | kFirstPointMoves | kSecondPointMoves | kThirdPointMoves | kFourthPointMoves;
-
-template <std::size_t N>
-unsigned MaskOfPoints(const SheetPoint (&points)[N], const SheetBox& box, bool stretches) {
-  unsigned bits = 0;
-  for (std::size_t i = 0; i < N; ++i) {
-    if (box.Contains(points[i])) bits |= kArcPointBits[i];
-  }
-  const unsigned all = (kFirstPointMoves << N) - kFirstPointMoves;
-  if (bits == all) return kSelected;
-  return stretches ? bits : 0;
-}
 
 bool IsOblique(const SchWire& wire) { return wire.p1.x != wire.p2.x && wire.p1.y != wire.p2.y; }
 
@@ -136,16 +124,6 @@ int CountWith(const std::vector<Element>& elements, unsigned bits, unsigned with
 }
 
 }  // namespace
-
-unsigned StretchMask(const SchShape& shape, const SheetBox& box, bool stretches) {
-  const SheetPoint points[] = {shape.p1, shape.p2};
-  return MaskOfPoints(points, box, stretches);
-}
-
-unsigned StretchMask(const SchArc& arc, const SheetBox& box, bool stretches) {
-  const SheetPoint points[] = {arc.p1, arc.p2, arc.start, arc.end};
-  return MaskOfPoints(points, box, stretches);
-}
 
 Selection SelectInBox(SchematicSheet& sheet, SheetBox box, EditTool tool) {
   DeleteElementsByFlags(sheet, kFloating);

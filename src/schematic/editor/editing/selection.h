@@ -2,11 +2,10 @@
 // states: kSelected for what is taken whole, kFirstPointMoves and its kin for the ends that a drag stretches.
 #pragma once
 
+#include "schematic/drawing/pointer_mode.h"
 #include "schematic/files/sheet.h"
 
 namespace orvane {
-
-enum class EditTool { kDelete, kDuplicate, kMove, kDrag };
 
 struct Selection {
   int count = 0;
@@ -31,10 +30,5 @@ bool SelectionFitsLists(const SchematicSheet& sheet);
 
 // Whether any element carries any of the bits.
 bool AnyElementHasState(const SchematicSheet& sheet, unsigned bits);
-
-// The bits of the points of a shape that lie inside the box; kSelected when all do. Without `stretches`, kSelected
-// or nothing.
-unsigned StretchMask(const SchShape& shape, const SheetBox& box, bool stretches);
-unsigned StretchMask(const SchArc& arc, const SheetBox& box, bool stretches);
 
 }  // namespace orvane

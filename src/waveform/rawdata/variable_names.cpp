@@ -1,4 +1,4 @@
-#include "engine/output/variable_names.h"
+#include "waveform/rawdata/variable_names.h"
 
 #include <algorithm>
 #include <array>
