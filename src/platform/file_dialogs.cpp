@@ -2,18 +2,24 @@
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "foundation/files.h"
 #include "foundation/paths.h"
 #include "platform/qt_bridge.h"
+#include "platform/workspace.h"
 #include "settings/settings.h"
 
 namespace orvane {
 namespace {
+
+constexpr int kRoomyWidth = 860;
+constexpr int kRoomyHeight = 520;
 
 // Qt's own dialog for existing files, but one that also takes the typed name of a missing file.
 class OpenDialog : public QFileDialog {
@@ -31,6 +37,18 @@ class OpenDialog : public QFileDialog {
   }
 };
 
+std::string FolderOfActiveDocument() {
+  const Document* active = HasWorkspace() ? TheWorkspace().ActiveDocument() : nullptr;
+  if (!active || active->IsDraft() || active->Path().empty()) return {};
+  const std::string folder = StripFileName(AbsolutePath(active->Path()));
+  return DirectoryExists(folder) ? folder : std::string();
+}
+
+std::string UserDocumentsFolder() {
+  const std::string documents = FromQt(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  return !documents.empty() && DirectoryExists(documents) ? documents : FromQt(QDir::homePath());
+}
+
 // Qt reads the patterns from the last parentheses, and is told not to show those.
 QString NameFilter(const FileFilter& filter) {
   const QString patterns = ToQt(filter.patterns).replace(';', ' ');
@@ -45,10 +63,12 @@ void Configure(QFileDialog& dialog, const FileRequest& request, const char* usua
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
   dialog.setDefaultSuffix(ToQt(request.defaultExtension));
 
-  const std::string start = AbsolutePath(request.path.empty() ? "." : request.path, LiveSettings().workingDirectory);
+  const std::string start = AbsolutePath(request.path.empty() ? "." : request.path, StartFolder());
   const bool isFolder = DirectoryExists(start);
   dialog.setDirectory(ToQt(isFolder ? start : StripFileName(start)));
   if (!isFolder && !request.path.empty()) dialog.selectFile(ToQt(FileNameOf(start)));
+  // Qt's own size cuts the columns of sizes, types and dates short.
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(kRoomyWidth, kRoomyHeight)));
 }
 
 // Qt gives the chosen filter with or without its patterns, as it shows them.
@@ -74,6 +94,12 @@ std::optional<std::string> RunForOne(QFileDialog& dialog) {
 }
 
 }  // namespace
+
+std::string StartFolder() {
+  if (std::string folder = FolderOfActiveDocument(); !folder.empty()) return folder;
+  const std::string& working = LiveSettings().workingDirectory;
+  return !working.empty() && DirectoryExists(working) ? working : UserDocumentsFolder();
+}
 
 std::optional<std::string> AskOpenPath(const FileRequest& request) {
   QFileDialog dialog(DialogParent());
