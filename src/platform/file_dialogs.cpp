@@ -4,9 +4,12 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QUrl>
 
 #include "foundation/files.h"
@@ -49,6 +52,22 @@ std::string UserDocumentsFolder() {
   return !documents.empty() && DirectoryExists(documents) ? documents : FromQt(QDir::homePath());
 }
 
+// Qt's own dialog is too narrow for its places and its columns of sizes, types and dates, and cuts them short. The
+// columns are made as wide as their longest usual texts; measuring every row instead would be slow in a large folder.
+void MakeRoomForColumns(QFileDialog& dialog) {
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(kRoomyWidth, kRoomyHeight)));
+  auto* details = dialog.findChild<QTreeView*>("treeView");
+  auto* places = dialog.findChild<QSplitter*>("splitter");
+  if (!details || !places) return;
+  const QFontMetrics metrics(details->font());
+  const int margin = 3 * metrics.averageCharWidth();
+  const int placesWidth = 16 * metrics.averageCharWidth();
+  places->setSizes({placesWidth, dialog.width() - placesWidth});
+  const char* const kWidest[] = {"999.9 KiB", "plain text document", "31 Dec 2026 23:59:59"};
+  for (int column = 1; column <= 3; ++column)
+    details->header()->resizeSection(column, metrics.horizontalAdvance(kWidest[column - 1]) + margin);
+}
+
 // Qt reads the patterns from the last parentheses, and is told not to show those.
 QString NameFilter(const FileFilter& filter) {
   const QString patterns = ToQt(filter.patterns).replace(';', ' ');
@@ -67,8 +86,7 @@ void Configure(QFileDialog& dialog, const FileRequest& request, const char* usua
   const bool isFolder = DirectoryExists(start);
   dialog.setDirectory(ToQt(isFolder ? start : StripFileName(start)));
   if (!isFolder && !request.path.empty()) dialog.selectFile(ToQt(FileNameOf(start)));
-  // Qt's own size cuts the columns of sizes, types and dates short.
-  dialog.resize(dialog.sizeHint().expandedTo(QSize(kRoomyWidth, kRoomyHeight)));
+  MakeRoomForColumns(dialog);
 }
 
 // Qt gives the chosen filter with or without its patterns, as it shows them.
