@@ -2,18 +2,27 @@
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTreeView>
 #include <QUrl>
 
 #include "foundation/files.h"
 #include "foundation/paths.h"
 #include "platform/qt_bridge.h"
+#include "platform/workspace.h"
 #include "settings/settings.h"
 
 namespace orvane {
 namespace {
+
+constexpr int kRoomyWidth = 860;
+constexpr int kRoomyHeight = 520;
 
 // Qt's own dialog for existing files, but one that also takes the typed name of a missing file.
 class OpenDialog : public QFileDialog {
@@ -31,6 +40,34 @@ class OpenDialog : public QFileDialog {
   }
 };
 
+std::string FolderOfActiveDocument() {
+  const Document* active = HasWorkspace() ? TheWorkspace().ActiveDocument() : nullptr;
+  if (!active || active->IsDraft() || active->Path().empty()) return {};
+  const std::string folder = StripFileName(AbsolutePath(active->Path()));
+  return DirectoryExists(folder) ? folder : std::string();
+}
+
+std::string UserDocumentsFolder() {
+  const std::string documents = FromQt(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  return !documents.empty() && DirectoryExists(documents) ? documents : FromQt(QDir::homePath());
+}
+
+// Qt's own dialog is too narrow for its places and its columns of sizes, types and dates, and cuts them short. The
+// columns are made as wide as their longest usual texts; measuring every row instead would be slow in a large folder.
+void MakeRoomForColumns(QFileDialog& dialog) {
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(kRoomyWidth, kRoomyHeight)));
+  auto* details = dialog.findChild<QTreeView*>("treeView");
+  auto* places = dialog.findChild<QSplitter*>("splitter");
+  if (!details || !places) return;
+  const QFontMetrics metrics(details->font());
+  const int margin = 3 * metrics.averageCharWidth();
+  const int placesWidth = 16 * metrics.averageCharWidth();
+  places->setSizes({placesWidth, dialog.width() - placesWidth});
+  const char* const kWidest[] = {"999.9 KiB", "plain text document", "31 Dec 2026 23:59:59"};
+  for (int column = 1; column <= 3; ++column)
+    details->header()->resizeSection(column, metrics.horizontalAdvance(kWidest[column - 1]) + margin);
+}
+
 // Qt reads the patterns from the last parentheses, and is told not to show those.
 QString NameFilter(const FileFilter& filter) {
   const QString patterns = ToQt(filter.patterns).replace(';', ' ');
@@ -45,10 +82,11 @@ void Configure(QFileDialog& dialog, const FileRequest& request, const char* usua
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
   dialog.setDefaultSuffix(ToQt(request.defaultExtension));
 
-  const std::string start = AbsolutePath(request.path.empty() ? "." : request.path, LiveSettings().workingDirectory);
+  const std::string start = AbsolutePath(request.path.empty() ? "." : request.path, StartFolder());
   const bool isFolder = DirectoryExists(start);
   dialog.setDirectory(ToQt(isFolder ? start : StripFileName(start)));
   if (!isFolder && !request.path.empty()) dialog.selectFile(ToQt(FileNameOf(start)));
+  MakeRoomForColumns(dialog);
 }
 
 // Qt gives the chosen filter with or without its patterns, as it shows them.
@@ -74,6 +112,12 @@ std::optional<std::string> RunForOne(QFileDialog& dialog) {
 }
 
 }  // namespace
+
+std::string StartFolder() {
+  if (std::string folder = FolderOfActiveDocument(); !folder.empty()) return folder;
+  const std::string& working = LiveSettings().workingDirectory;
+  return !working.empty() && DirectoryExists(working) ? working : UserDocumentsFolder();
+}
 
 std::optional<std::string> AskOpenPath(const FileRequest& request) {
   QFileDialog dialog(DialogParent());

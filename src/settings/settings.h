@@ -157,7 +157,7 @@ struct Settings {
   AskChoice autoDeleteLogFiles = AskChoice::kNo;
   AskChoice autoDeleteFftFiles = AskChoice::kNo;
   double fastAccessRam = 0.4;     // The share of the memory that a conversion may take.
-  std::string workingDirectory;   // Reads as the installation folder when none is stored.
+  std::string workingDirectory;   // Of the file opened or saved last; empty before the first.
   std::string tempFileDirectory;  // Empty: the system's.
   bool useRawTempDir = false;
   std::string rawTempDir;

@@ -154,7 +154,7 @@ void HoldToLimits(Settings& settings) {
 std::string DefaultSettingsPath() { return JoinPath(SettingsFolder(), "OrvaneIV.ini"); }
 
 Settings ReadSettings(const IniFile& ini) {
-  Settings settings{.schematicFont = kUnsetSchematicFont, .workingDirectory = InstallFolder()};
+  Settings settings{.schematicFont = kUnsetSchematicFont};
   ForEachStoredSetting(settings,
                        [&](auto section, auto key, auto& setting) { ReadSetting(ini, section, key, setting); });
   if (settings.schematicFont == kUnsetSchematicFont) settings.schematicFont = SchematicFontOfOlderFile(ini);

@@ -16,7 +16,7 @@ IniFile Rewritten(const IniFile& ini) {
 }
 
 TEST(SettingsStore, AnEmptyFileGivesTheDefaults) {
-  EXPECT_EQ(ReadSettings({}), Settings{.workingDirectory = InstallFolder()});
+  EXPECT_EQ(ReadSettings({}), Settings{});
   const IniFile written = Rewritten({});
   EXPECT_EQ(written.Get("Colors", "WaveColor13"), "44975");
   EXPECT_EQ(written.Get("Colors", "SchematicColor4"), "12648447");

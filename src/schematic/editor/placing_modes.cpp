@@ -65,6 +65,8 @@ PlaceComponentMode::PlaceComponentMode(CAscView& view, const SymbolData& symbol,
     : PlacingMode(view, kSheetGrid), reference_(ReferencePoint(symbol)) {
   instance_.symbolName = SymbolNameForAsc(ReplaceExtension(symbol.path, ""));
   BindInstance(instance_, symbol);
+  // As the sheet shows it once put down: 1u in hand would become 1µ on the sheet.
+  NormalizeValueSuffix(instance_);
   instance_.transform.orientation = orientation;
   SetInstanceName(instance_, UniqueInstanceName(view.Doc().Sheet().instances, instance_));
   Arrange();

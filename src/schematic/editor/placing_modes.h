@@ -62,6 +62,7 @@ class PlaceComponentMode : public PlacingMode, public TurningMode {
   void Mirror() override;
   // Once the component shows where it will land.
   bool OffersTurning() const override { return IsShown(); }
+  const SchSymbolInst& InHand() const { return instance_; }
 
  private:
   void MoveTo(SheetPoint point) override;

@@ -75,6 +75,35 @@ TEST_F(MainFrameTest, OpenOffersToCreateAMissingNetlistAndRemembersItsType) {
   Execute(cmd::kOpen);
 }
 
+TEST_F(MainFrameTest, OpenStartsBesideTheActiveFileElseWhereAFileWasLastElseInTheUsersDocuments) {
+  const auto startOfOpen = [this] {
+    std::string start;
+    ExpectDialog("Open an existing file", [&start](DialogDriver& dialog) {
+      start = FromQt(static_cast<QFileDialog&>(dialog.Window()).directory().absolutePath());
+      static_cast<QDialog&>(dialog.Window()).reject();
+    });
+    Execute(cmd::kOpen);
+    return start;
+  };
+  Document* a = Open(folder.Write("a/x.cir", ""));
+  Open(folder.Write("b/y.cir", ""));
+  TheWorkspace().Activate(*a);
+  EXPECT_EQ(startOfOpen(), folder.PathOf("a"));
+
+  LiveSettings().workingDirectory = folder.PathOf("b");
+  PressKey("Ctrl+N");
+  EXPECT_EQ(startOfOpen(), folder.PathOf("b")) << "a draft has no folder yet";
+
+  const std::string home = std::getenv("HOME");
+  setenv("HOME", folder.PathOf("home").c_str(), 1);
+  MakeFolders(folder.PathOf("home"));
+  LiveSettings().workingDirectory.clear();
+  EXPECT_EQ(startOfOpen(), folder.PathOf("home"));
+  MakeFolders(folder.PathOf("home/Documents"));
+  EXPECT_EQ(startOfOpen(), folder.PathOf("home/Documents"));
+  setenv("HOME", home.c_str(), 1);
+}
+
 TEST_F(MainFrameTest, RecentFilesAndThePlaceOfTheWindowSurviveARestart) {
   for (int i = 0; i < 13; ++i) Open(folder.Write(Format("f%d.cir", i), ""));
   Frame().setGeometry(10, 20, 600, 400);

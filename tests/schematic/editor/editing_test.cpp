@@ -164,6 +164,19 @@ TEST_F(SchematicEditing, APartIsHeldByTheMiddleOfItsPinsOnTheGrid) {
   EXPECT_EQ(GetInstName(Sheet().instances[0]), "X1");
 }
 
+TEST_F(SchematicEditing, APartInHandShowsTheValueThatItWillHaveOnTheSheet) {
+  OpenSheet(kEmptySheet);
+  PressKey("C");
+  MouseMove(Window(), PixelOf({160, 160}));
+  const auto* hand = dynamic_cast<const PlaceComponentMode*>(Window().Tool());
+  ASSERT_NE(hand, nullptr);
+  const std::string held(hand->InHand().attrs.Value(AttrIds().value));
+  ClickAt({160, 160});
+  ASSERT_EQ(Sheet().instances.size(), 1U);
+  EXPECT_EQ(held, Sheet().instances[0].attrs.Value(AttrIds().value));
+  EXPECT_EQ(held, "1µ");
+}
+
 TEST_F(SchematicEditing, ADragCutsAnAngledWireWhereItIsPicked) {
   OpenSheet(kEmptySheet + "WIRE 0 0 160 160\nFLAG 0 0 a\nFLAG 160 160 b\n");
   PressKey("F8");
