@@ -374,6 +374,9 @@ bool WavePointer::MouseUp(const MouseEvent& event) {
   const int dx = std::abs(event.point.x - anchor->x);
   const int dy = std::abs(event.point.y - anchor->y);
   if (dx < kLeastZoomBox || dy < kLeastZoomBox) {
+    MouseEvent released = event;
+    released.leftHeld = false;
+    ShowHint(released);
     const int from = PaneAt(*anchor);
     if ((dx < kMostClickMotion || dy < kMostClickMotion) && from >= 0 && from == target &&
         target != view_.Stack().ActiveIndex()) {
@@ -395,6 +398,10 @@ bool WavePointer::MouseUp(const MouseEvent& event) {
   }
   (void)areaMode;
   Zoom(*anchor, event.point);
+  // The box's dx and dy are done with; what the pointer is over shows once the panes have their new places.
+  ClearHint();
+  hintAfterDrawing_ = event;
+  hintAfterDrawing_->leftHeld = false;
   return true;
 }
 
@@ -674,7 +681,17 @@ void WavePointer::ZoomBack() {
   view_.Redraw();
 }
 
+void WavePointer::ClearHint() {
+  ReleaseStatusHint();
+  SetStatusText("");
+}
+
+void WavePointer::ShowHintAfterDrawing() {
+  if (const std::optional<MouseEvent> event = std::exchange(hintAfterDrawing_, std::nullopt)) ShowHint(*event);
+}
+
 void WavePointer::EndZoomBox() {
+  if (zoomAnchor_) ClearHint();
   zoomAnchor_.reset();
   band_.reset();
   zoomAreaMode_ = false;

@@ -55,6 +55,8 @@ class WavePointer {
   void CursorsChanged();
   // After a drawing, which has placed the panes anew.
   void RecomputeCursors();
+  // After a drawing: the hint of the point where a zoom ended, read in the new scales.
+  void ShowHintAfterDrawing();
   void DetachAllCursors();
   void UpdateReadout();
   const CursorReadoutWindows& Readout() const { return readout_; }
@@ -74,6 +76,7 @@ class WavePointer {
   std::pair<int, int> CursorUnder(PixelPoint point, bool cursor2First) const;
   void DragCursor(PixelPoint point);
   void ShowHint(const MouseEvent& event);
+  void ClearHint();
   std::string ValuesAt(const CPlotPane& pane, PixelPoint point, bool delta) const;
   void PanTo(CPlotPane& pane, PixelPoint point);
   void Zoom(PixelPoint from, PixelPoint to);
@@ -93,6 +96,7 @@ class WavePointer {
   LabelHit pressedLabel_;
   LabelHit draggedTrace_;
   std::string draggedText_;
+  std::optional<MouseEvent> hintAfterDrawing_;
 };
 
 }  // namespace orvane

@@ -106,7 +106,20 @@ TEST_F(Measuring, HintsSayWhatAClickWouldDo) {
   MouseMove(Window(), At(2e-3, 0.3), {});
   EXPECT_THAT(GetStatusText(),
               testing::MatchesRegex("dx = 1\\.00[0-9]*ms\\(99[0-9.]*Hz\\)    dy = 19.\\..mV    \\(slope = 19.*V/s\\)"));
-  MouseUp(Window(), At(1e-3, 0.5));
+  // Once the box has zoomed, the hint reads the point under the pointer in the new scales.
+  const PixelPoint corner = At(2e-3, 0.3);
+  MouseUp(Window(), corner);
+  ProcessEvents();
+  const std::string afterZoom = GetStatusText();
+  EXPECT_THAT(afterZoom, testing::StartsWith("x = "));
+  MouseMove(Window(), corner);
+  EXPECT_EQ(afterZoom, GetStatusText());
+  // A box abandoned with Escape leaves no dx behind.
+  MouseDown(Window(), At(1.5e-3, 0.4));
+  MouseMove(Window(), At(1.8e-3, 0.35), {});
+  PressKey("Esc");
+  EXPECT_EQ(GetStatusText(), "");
+  MouseUp(Window(), At(1.8e-3, 0.35));
 }
 
 TEST_F(Measuring, ZoomBackDoublesTheSpan) {
