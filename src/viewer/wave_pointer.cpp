@@ -354,6 +354,8 @@ bool WavePointer::MouseUp(const MouseEvent& event) {
     view_.DeleteAt(event.point, pressedLabel_.pane >= 0 && LabelAt(event.point) == pressedLabel_
                                     ? std::optional(std::pair(pressedLabel_.pane, pressedLabel_.trace))
                                     : std::nullopt);
+    // The hint named what was under the pointer, which may be gone now.
+    HintAfterDrawing(event);
     return true;
   }
   if (panning_) return true;
@@ -399,9 +401,7 @@ bool WavePointer::MouseUp(const MouseEvent& event) {
   (void)areaMode;
   Zoom(*anchor, event.point);
   // The box's dx and dy are done with; what the pointer is over shows once the panes have their new places.
-  ClearHint();
-  hintAfterDrawing_ = event;
-  hintAfterDrawing_->leftHeld = false;
+  HintAfterDrawing(event);
   return true;
 }
 
@@ -684,6 +684,12 @@ void WavePointer::ZoomBack() {
 void WavePointer::ClearHint() {
   ReleaseStatusHint();
   SetStatusText("");
+}
+
+void WavePointer::HintAfterDrawing(const MouseEvent& release) {
+  ClearHint();
+  hintAfterDrawing_ = release;
+  hintAfterDrawing_->leftHeld = false;
 }
 
 void WavePointer::ShowHintAfterDrawing() {

@@ -77,6 +77,8 @@ class WavePointer {
   void DragCursor(PixelPoint point);
   void ShowHint(const MouseEvent& event);
   void ClearHint();
+  // Until the next drawing the status bar is empty; then it tells what lies under the point of the release.
+  void HintAfterDrawing(const MouseEvent& release);
   std::string ValuesAt(const CPlotPane& pane, PixelPoint point, bool delta) const;
   void PanTo(CPlotPane& pane, PixelPoint point);
   void Zoom(PixelPoint from, PixelPoint to);

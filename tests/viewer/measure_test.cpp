@@ -120,6 +120,14 @@ TEST_F(Measuring, HintsSayWhatAClickWouldDo) {
   PressKey("Esc");
   EXPECT_EQ(GetStatusText(), "");
   MouseUp(Window(), At(1.8e-3, 0.35));
+  // Nor does a deleted trace stay named.
+  Execute(wave_cmd::kDeleteTraces);
+  MouseMove(Window(), Label(0));
+  EXPECT_EQ(GetStatusText(), "Left-Click to delete V(out),  Right-Click to edit.");
+  Click(Window(), Label(0));
+  ProcessEvents();
+  EXPECT_TRUE(Pane().traces.empty());
+  EXPECT_THAT(GetStatusText(), testing::Not(testing::HasSubstr("V(out)")));
 }
 
 TEST_F(Measuring, ZoomBackDoublesTheSpan) {
