@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QDialog>
+#include <QScreen>
 #include <numbers>
 
 #include "foundation/numbers.h"
@@ -220,6 +221,11 @@ TEST_F(Measuring, CursorsOnABodePlotReadDecibelsPhaseAndDelay) {
   EXPECT_THAT(readout.AllLabels(), testing::HasSubstr("-3.0102"));
   EXPECT_THAT(readout.AllLabels(), testing::HasSubstr("-44.99"));
   EXPECT_THAT(readout.AllLabels(), testing::HasSubstr("500.0"));
+  // Filled with its values, the readout still lies on the screen.
+  ProcessEvents();
+  const QWidget& window = readout.Window();
+  EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()))
+      << window.frameGeometry().x() << "+" << window.frameGeometry().width();
   SaveShot(Window(), "cursor_on_bode");
   SaveShot(readout.Window(), "complex_cursor_readout");
 }
