@@ -77,6 +77,18 @@ TEST_F(MainFrameTest, OpenOffersToCreateAMissingNetlistAndRemembersItsType) {
   Execute(cmd::kOpen);
 }
 
+// The keys that the manual gives for going from window to window and closing one.
+TEST_F(MainFrameTest, CtrlTabGoesToTheNextWindowAndCtrlF4ClosesIt) {
+  Open(folder.Write("a.cir", ""));
+  Open(folder.Write("b.cir", ""));
+  ASSERT_EQ(TheWorkspace().ActiveDocument()->Title(), "b.cir");
+  PressKey("Ctrl+Tab");
+  EXPECT_EQ(TheWorkspace().ActiveDocument()->Title(), "a.cir");
+  PressKey("Ctrl+F4");
+  ASSERT_EQ(TheWorkspace().Documents().size(), 1u);
+  EXPECT_EQ(TheWorkspace().ActiveDocument()->Title(), "b.cir");
+}
+
 TEST_F(MainFrameTest, RecentFilesAndThePlaceOfTheWindowSurviveARestart) {
   for (int i = 0; i < 13; ++i) Open(folder.Write(Format("f%d.cir", i), ""));
   Frame().setGeometry(10, 20, 600, 400);
@@ -155,11 +167,16 @@ TEST_F(MainFrameTest, HelpListsEveryPageOfTheManualAndItsLinksLeadToFiles) {
 
   const std::regex link(R"(\]\(([^)#\s]+)(#[^)]*)?\))");
   const std::string index = ReadFileBytes(pages.front()).value_or("");
+  std::size_t lastNamed = 0;
   for (const std::string& page : pages) {
     const std::optional<std::string> text = ReadFileBytes(page);
     ASSERT_TRUE(text) << page;
     if (page != pages.front()) {
       EXPECT_THAT(index, HasSubstr("(" + FileNameOf(page) + ")")) << page;
+      // In the order in which the index names them.
+      const std::size_t named = index.find("(" + FileNameOf(page) + ")");
+      EXPECT_GT(named, lastNamed) << page;
+      lastNamed = named;
     }
     for (std::sregex_iterator it(text->begin(), text->end(), link), end; it != end; ++it) {
       const std::string target = (*it)[1];
