@@ -80,16 +80,26 @@ class HelpPage : public QTextBrowser {
 
 QUrl WithoutFragment(const QUrl& url) { return url.adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments); }
 
-// Each chapter goes by its first heading.
+// Each chapter goes by its first heading, in the order in which the index links to them; the index comes first and
+// a chapter that it doesn't name comes last.
 void ListChapters(QListWidget& list, const std::string& folder) {
+  const std::string index = ReadFileBytes(JoinPath(folder, "README.md")).value_or("");
+  const auto place = [&](const std::string& name) {
+    if (name == "README.md") return std::string::size_type{0};
+    const std::string::size_type link = index.find("(" + name + ")");
+    return link == std::string::npos ? index.size() + 1 : link + 1;
+  };
+  std::vector<std::pair<std::string::size_type, QListWidgetItem*>> chapters;
   for (const FolderEntry& entry : ListFolder(folder)) {
     const std::string path = JoinPath(folder, entry.name);
     const std::string text = HasExtension(path, ".md") ? ReadFileBytes(path).value_or("") : "";
     if (!text.starts_with("# ")) continue;
     auto* item = new QListWidgetItem(ToQt(SplitLines(text).front().substr(2)));
     item->setData(Qt::UserRole, QUrl::fromLocalFile(ToQt(path)));
-    list.insertItem(entry.name == "README.md" ? 0 : list.count(), item);
+    chapters.emplace_back(place(entry.name), item);
   }
+  std::ranges::stable_sort(chapters, {}, &std::pair<std::string::size_type, QListWidgetItem*>::first);
+  for (const auto& [where, item] : chapters) list.addItem(item);
 }
 
 QDialog* MakeHelpWindow(QWidget& mainWindow) {
