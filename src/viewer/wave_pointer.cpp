@@ -364,6 +364,7 @@ bool WavePointer::MouseUp(const MouseEvent& event) {
   const int target = PaneAt(event.point);
   if (target >= 0 && draggedTrace_.pane >= 0 && target != draggedTrace_.pane && !draggedText_.empty()) {
     DropTrace(target, event.modifiers.ctrl);
+    HintAfterDrawing(event);
     return true;
   }
   draggedTrace_ = {};

@@ -337,6 +337,9 @@ TEST_F(Measuring, DraggedLabelsMoveOrCopyTracesWithTheirCursors) {
   ASSERT_TRUE(top.cursors[0].attached);
   EXPECT_EQ(top.traces[top.cursors[0].trace].text, "V(out)");
   EXPECT_FALSE(Window().Stack().Panes()[0].cursors[0].attached);
+  // The status bar reads the point of the drop, not the label that was dragged.
+  ProcessEvents();
+  EXPECT_THAT(GetStatusText(), testing::StartsWith("x = "));
   SaveShot(Window(), "two_panes_with_mirror");
 }
 
