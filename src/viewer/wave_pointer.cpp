@@ -195,6 +195,7 @@ void WavePointer::DragCursor(PixelPoint point) {
 }
 
 void WavePointer::MouseMove(const MouseEvent& event) {
+  hintAfterDrawing_.reset();  // The pointer has moved on.
   if (draggedCursor_ && event.leftHeld) return DragCursor(event.point);
   if (zoomAnchor_) {
     if (!OnlyLeftHeld(event)) {
