@@ -118,6 +118,7 @@ void FrameWindow::AddWindowCommands() {
   commands_.On(cmd::kTileHorizontally, [this] { area_->TileWindows(true); }).EnabledIf(anyOpen);
   commands_.On(cmd::kTileVertically, [this] { area_->TileWindows(false); }).EnabledIf(anyOpen);
   commands_.On(cmd::kCascade, [this] { area_->Cascade(ShiftOrCtrlHeld()); }).EnabledIf(anyOpen);
+  commands_.On(cmd::kNextWindow, [this] { area_->activateNextSubWindow(); }).EnabledIf(anyOpen);
 
   bool& tabsEnabled = LiveSettings().enableWindowTabs;
   const auto toggleTabs = [this, &tabsEnabled] {

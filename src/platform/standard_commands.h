@@ -11,7 +11,7 @@ inline constexpr Command kNewSymbol{"New Symbol", "Create a new symbol", "new_sy
 inline constexpr Command kOpen{"&Open...", "Open an existing document", "open", "Ctrl+O"};
 inline constexpr Command kSave{"&Save", "Save the active document", "save", "Ctrl+S"};
 inline constexpr Command kSaveAs{"Save &As...", "Save the active document with a new name", "save_as"};
-inline constexpr Command kClose{"&Close", "Close the active document", "close"};
+inline constexpr Command kClose{"&Close", "Close the active document", "close", "Ctrl+F4"};
 inline constexpr Command kCloseEverything{"Close Everything", "Close all documents", "close_all"};
 inline constexpr Command kPrint{"&Print...", "Print the active document", "print", "Ctrl+P"};
 inline constexpr Command kPrintPreview{"Print Pre&view", "Display full pages", "print_preview"};
@@ -27,6 +27,7 @@ inline constexpr Command kTileHorizontally{"&Tile Windows Horizontally", "Arrang
 inline constexpr Command kTileVertically{"Tile Windows Vertically", "Arrange windows side by side", "tile_vertically"};
 inline constexpr Command kCascade{"Cascade Windows",
                                   "Arrange windows so they overlap(+shift to also open iconized windows)", "cascade"};
+inline constexpr Command kNextWindow{"Next Window", "Go to the next window", "", "Ctrl+Tab"};
 inline constexpr Command kWindowTabs{"Window Tabs", "Show or hide a tab for each window"};
 inline constexpr Command kShowToolbar{"&Toolbar", "Show or hide the toolbar"};
 inline constexpr Command kShowStatusBar{"&Status Bar", "Show or hide the status bar"};

@@ -26,6 +26,7 @@ void CRawView::OnDraw(Canvas& canvas) {
   renderer_.Begin(canvas, area, kScreenMargin, live_.IsFollowing());
   // The panes have their places now, and the cursors follow them.
   pointer_.RecomputeCursors();
+  pointer_.ShowHintAfterDrawing();
   redrawSeconds_ = ElapsedSeconds() - start;
 }
 

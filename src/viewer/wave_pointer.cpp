@@ -125,6 +125,7 @@ void WavePointer::MouseDown(const MouseEvent& event) {
 }
 
 void WavePointer::MouseMove(const MouseEvent& event) {
+  hintAfterDrawing_.reset();  // The pointer has moved on.
   if (draggedCursor_ && event.leftHeld) return DragCursor(event.point);
   if (zoomAnchor_) {
     if (!OnlyLeftHeld(event)) {
@@ -284,6 +285,8 @@ bool WavePointer::MouseUp(const MouseEvent& event) {
     view_.DeleteAt(event.point, pressedLabel_.pane >= 0 && LabelAt(event.point) == pressedLabel_
                                     ? std::optional(std::pair(pressedLabel_.pane, pressedLabel_.trace))
                                     : std::nullopt);
+    // The hint named what was under the pointer, which may be gone now.
+    HintAfterDrawing(event);
     return true;
   }
   if (panning_) return true;
@@ -292,6 +295,7 @@ bool WavePointer::MouseUp(const MouseEvent& event) {
   const int target = PaneAt(event.point);
   if (target >= 0 && draggedTrace_.pane >= 0 && target != draggedTrace_.pane && !draggedText_.empty()) {
     DropTrace(target, event.modifiers.ctrl);
+    HintAfterDrawing(event);
     return true;
   }
   draggedTrace_ = {};
@@ -304,6 +308,9 @@ bool WavePointer::MouseUp(const MouseEvent& event) {
   const int dx = std::abs(event.point.x - anchor->x);
   const int dy = std::abs(event.point.y - anchor->y);
   if (dx < kLeastZoomBox || dy < kLeastZoomBox) {
+    MouseEvent released = event;
+    released.leftHeld = false;
+    ShowHint(released);
     const int from = PaneAt(*anchor);
     if ((dx < kMostClickMotion || dy < kMostClickMotion) && from >= 0 && from == target &&
         target != view_.Stack().ActiveIndex()) {
@@ -325,6 +332,8 @@ bool WavePointer::MouseUp(const MouseEvent& event) {
   }
   (void)areaMode;
   Zoom(*anchor, event.point);
+  // The box's dx and dy are done with; what the pointer is over shows once the panes have their new places.
+  HintAfterDrawing(event);
   return true;
 }
 
@@ -414,6 +423,29 @@ bool WavePointer::KeyDown(const KeyEvent& event) {
   if (event.key < kKeyLeft || event.key > kKeyDown) return false;
   MoveCursorsByKey(event.key, event.modifiers);
   return true;
+}
+
+void WavePointer::ClearHint() {
+  ReleaseStatusHint();
+  SetStatusText("");
+}
+
+void WavePointer::HintAfterDrawing(const MouseEvent& release) {
+  ClearHint();
+  hintAfterDrawing_ = release;
+  hintAfterDrawing_->leftHeld = false;
+}
+
+void WavePointer::ShowHintAfterDrawing() {
+  if (const std::optional<MouseEvent> event = std::exchange(hintAfterDrawing_, std::nullopt)) ShowHint(*event);
+}
+
+void WavePointer::EndZoomBox() {
+  if (zoomAnchor_) ClearHint();
+  zoomAnchor_.reset();
+  band_.reset();
+  zoomAreaMode_ = false;
+  view_.InvalidateOverlay();
 }
 
 void WavePointer::Cancel() {

@@ -55,6 +55,8 @@ class WavePointer {
   void CursorsChanged();
   // After a drawing, which has placed the panes anew.
   void RecomputeCursors();
+  // After a drawing: the hint of the point where a zoom ended, read in the new scales.
+  void ShowHintAfterDrawing();
   void DetachAllCursors();
   void UpdateReadout();
   const CursorReadoutWindows& Readout() const { return readout_; }
@@ -74,6 +76,9 @@ class WavePointer {
   std::pair<int, int> CursorUnder(PixelPoint point, bool cursor2First) const;
   void DragCursor(PixelPoint point);
   void ShowHint(const MouseEvent& event);
+  void ClearHint();
+  // Until the next drawing the status bar is empty; then it tells what lies under the point of the release.
+  void HintAfterDrawing(const MouseEvent& release);
   std::string ValuesAt(const CPlotPane& pane, PixelPoint point, bool delta) const;
   void PanTo(CPlotPane& pane, PixelPoint point);
   void Zoom(PixelPoint from, PixelPoint to);
@@ -93,6 +98,7 @@ class WavePointer {
   LabelHit pressedLabel_;
   LabelHit draggedTrace_;
   std::string draggedText_;
+  std::optional<MouseEvent> hintAfterDrawing_;
 };
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QDialog>
+#include <QScreen>
 #include <numbers>
 
 #include "foundation/numbers.h"
@@ -106,7 +107,28 @@ TEST_F(Measuring, HintsSayWhatAClickWouldDo) {
   MouseMove(Window(), At(2e-3, 0.3), {});
   EXPECT_THAT(GetStatusText(),
               testing::MatchesRegex("dx = 1\\.00[0-9]*ms\\(99[0-9.]*Hz\\)    dy = 19.\\..mV    \\(slope = 19.*V/s\\)"));
-  MouseUp(Window(), At(1e-3, 0.5));
+  // Once the box has zoomed, the hint reads the point under the pointer in the new scales.
+  const PixelPoint corner = At(2e-3, 0.3);
+  MouseUp(Window(), corner);
+  ProcessEvents();
+  const std::string afterZoom = GetStatusText();
+  EXPECT_THAT(afterZoom, testing::StartsWith("x = "));
+  MouseMove(Window(), corner);
+  EXPECT_EQ(afterZoom, GetStatusText());
+  // A box abandoned with Escape leaves no dx behind.
+  MouseDown(Window(), At(1.5e-3, 0.4));
+  MouseMove(Window(), At(1.8e-3, 0.35), {});
+  PressKey("Esc");
+  EXPECT_EQ(GetStatusText(), "");
+  MouseUp(Window(), At(1.8e-3, 0.35));
+  // Nor does a deleted trace stay named.
+  Execute(wave_cmd::kDeleteTraces);
+  MouseMove(Window(), Label(0));
+  EXPECT_EQ(GetStatusText(), "Left-Click to delete V(out),  Right-Click to edit.");
+  Click(Window(), Label(0));
+  ProcessEvents();
+  EXPECT_TRUE(Pane().traces.empty());
+  EXPECT_THAT(GetStatusText(), testing::Not(testing::HasSubstr("V(out)")));
 }
 
 TEST_F(Measuring, ZoomBackDoublesTheSpan) {
@@ -199,6 +221,11 @@ TEST_F(Measuring, CursorsOnABodePlotReadDecibelsPhaseAndDelay) {
   EXPECT_THAT(readout.AllLabels(), testing::HasSubstr("-3.0102"));
   EXPECT_THAT(readout.AllLabels(), testing::HasSubstr("-44.99"));
   EXPECT_THAT(readout.AllLabels(), testing::HasSubstr("500.0"));
+  // Filled with its values, the readout still lies on the screen.
+  ProcessEvents();
+  const QWidget& window = readout.Window();
+  EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()))
+      << window.frameGeometry().x() << "+" << window.frameGeometry().width();
   SaveShot(Window(), "cursor_on_bode");
   SaveShot(readout.Window(), "complex_cursor_readout");
 }
@@ -310,6 +337,9 @@ TEST_F(Measuring, DraggedLabelsMoveOrCopyTracesWithTheirCursors) {
   ASSERT_TRUE(top.cursors[0].attached);
   EXPECT_EQ(top.traces[top.cursors[0].trace].text, "V(out)");
   EXPECT_FALSE(Window().Stack().Panes()[0].cursors[0].attached);
+  // The status bar reads the point of the drop, not the label that was dragged.
+  ProcessEvents();
+  EXPECT_THAT(GetStatusText(), testing::StartsWith("x = "));
   SaveShot(Window(), "two_panes_with_mirror");
 }
 

@@ -1,10 +1,18 @@
 #include "app/windows/help.h"
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextImageFormat>
+#include <vector>
 
 #include "foundation/files.h"
 #include "foundation/messages.h"
@@ -21,16 +29,77 @@ namespace {
 
 constexpr const char* kHelpTitle = "OrvaneHelp";
 
-// Each chapter goes by its first heading.
+// A chapter's pictures are shown at their own size, or narrowed with their proportions kept to the width of the pane.
+class HelpPage : public QTextBrowser {
+ public:
+  HelpPage() { connect(this, &QTextBrowser::sourceChanged, this, &HelpPage::FitImages); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QTextBrowser::resizeEvent(event);
+    FitImages();
+  }
+
+ private:
+  QSize NaturalSize(const QString& name) {
+    const QVariant data = document()->resource(QTextDocument::ImageResource, QUrl(name));
+    if (data.canConvert<QImage>()) return data.value<QImage>().size();
+    return QImage::fromData(data.toByteArray()).size();
+  }
+
+  void FitImages() {
+    const qreal room = viewport()->width() - 2 * document()->documentMargin() - verticalScrollBar()->sizeHint().width();
+    struct Picture {
+      int position;
+      int length;
+      QTextImageFormat format;
+    };
+    std::vector<Picture> pictures;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+      for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.charFormat().isImageFormat()) continue;
+        QTextImageFormat format = fragment.charFormat().toImageFormat();
+        const QSize natural = NaturalSize(format.name());
+        if (natural.isEmpty()) continue;
+        const qreal width = std::max<qreal>(1, std::min<qreal>(natural.width(), room));
+        if (format.width() == width) continue;
+        format.setWidth(width);
+        format.setHeight(width * natural.height() / natural.width());
+        pictures.push_back({fragment.position(), fragment.length(), format});
+      }
+    }
+    for (const Picture& picture : pictures) {
+      QTextCursor cursor(document());
+      cursor.setPosition(picture.position);
+      cursor.setPosition(picture.position + picture.length, QTextCursor::KeepAnchor);
+      cursor.setCharFormat(picture.format);
+    }
+  }
+};
+
+QUrl WithoutFragment(const QUrl& url) { return url.adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments); }
+
+// Each chapter goes by its first heading, in the order in which the index links to them; the index comes first and
+// a chapter that it doesn't name comes last.
 void ListChapters(QListWidget& list, const std::string& folder) {
+  const std::string index = ReadFileBytes(JoinPath(folder, "README.md")).value_or("");
+  const auto place = [&](const std::string& name) {
+    if (name == "README.md") return std::string::size_type{0};
+    const std::string::size_type link = index.find("(" + name + ")");
+    return link == std::string::npos ? index.size() + 1 : link + 1;
+  };
+  std::vector<std::pair<std::string::size_type, QListWidgetItem*>> chapters;
   for (const FolderEntry& entry : ListFolder(folder)) {
     const std::string path = JoinPath(folder, entry.name);
     const std::string text = HasExtension(path, ".md") ? ReadFileBytes(path).value_or("") : "";
     if (!text.starts_with("# ")) continue;
     auto* item = new QListWidgetItem(ToQt(SplitLines(text).front().substr(2)));
     item->setData(Qt::UserRole, QUrl::fromLocalFile(ToQt(path)));
-    list.insertItem(entry.name == "README.md" ? 0 : list.count(), item);
+    chapters.emplace_back(place(entry.name), item);
   }
+  std::ranges::stable_sort(chapters, {}, &std::pair<std::string::size_type, QListWidgetItem*>::first);
+  for (const auto& [where, item] : chapters) list.addItem(item);
 }
 
 QDialog* MakeHelpWindow(QWidget& mainWindow) {
@@ -40,7 +109,7 @@ QDialog* MakeHelpWindow(QWidget& mainWindow) {
   window->resize(1000, 700);
   auto* chapters = new QListWidget;
   chapters->setWordWrap(true);
-  auto* page = new QTextBrowser;
+  auto* page = new HelpPage;
   page->setOpenExternalLinks(true);
   page->document()->setDocumentMargin(16);
   auto* layout = new QHBoxLayout(window);
@@ -48,7 +117,16 @@ QDialog* MakeHelpWindow(QWidget& mainWindow) {
   layout->addWidget(page, 3);
 
   QObject::connect(chapters, &QListWidget::currentItemChanged, page, [page](const QListWidgetItem* item) {
-    if (item) page->setSource(item->data(Qt::UserRole).toUrl());
+    if (!item) return;
+    const QUrl chapter = item->data(Qt::UserRole).toUrl();
+    if (WithoutFragment(page->source()) != WithoutFragment(chapter)) page->setSource(chapter);
+  });
+  // A link followed inside a chapter, or Back and Forward, selects the chapter shown.
+  QObject::connect(page, &QTextBrowser::sourceChanged, chapters, [chapters](const QUrl& source) {
+    for (int row = 0; row < chapters->count(); ++row) {
+      if (WithoutFragment(chapters->item(row)->data(Qt::UserRole).toUrl()) == WithoutFragment(source))
+        return chapters->setCurrentRow(row);
+    }
   });
   const std::string folder = JoinPath(InstallFolder(), "docs/manual");
   ListChapters(*chapters, folder);

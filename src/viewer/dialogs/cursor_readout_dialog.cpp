@@ -1,5 +1,7 @@
 #include "viewer/dialogs/cursor_readout_dialog.h"
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QLabel>
 #include <QScreen>
@@ -9,14 +11,21 @@
 namespace orvane {
 namespace {
 
-// A readout opens in the bottom right corner of the screen, clear of the task bar.
+// A readout opens in the bottom right corner of the screen, clear of the task bar, and stays on the screen when its
+// values widen it.
 void PlaceAtBottomRight(FormDialog& dialog) {
-  constexpr int kTaskBarRoom = 33;
   QDialog& window = dialog.Window();
-  if (window.isVisible() || !window.screen()) return;
+  if (!window.screen()) return;
   window.adjustSize();
-  const QRect screen = window.screen()->geometry();
-  window.move(screen.right() - window.width(), screen.bottom() - window.height() - kTaskBarRoom);
+  const QRect screen = window.screen()->availableGeometry();
+  // The frame's size is known once the window has been shown; before, the frame is taken as nothing.
+  const QSize frame = window.frameGeometry().size() - window.geometry().size();
+  const QSize whole = window.size() + frame;
+  QPoint corner = window.frameGeometry().topLeft();
+  if (!window.isVisible()) corner = {screen.right() + 1 - whole.width(), screen.bottom() + 1 - whole.height()};
+  corner.setX(std::clamp(corner.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - whole.width())));
+  corner.setY(std::clamp(corner.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - whole.height())));
+  if (corner != window.frameGeometry().topLeft()) window.move(corner);
 }
 
 void SetCaption(const FormField& field, const std::string& text) {
@@ -110,9 +119,10 @@ void CursorReadoutWindows::ShowReal(const RealReadout& readout, const std::strin
   if (!real_) MakeReal();
   realValues_ = readout;
   real_->Window().setWindowTitle(ToQt(caption));
+  real_->Refresh();
   PlaceAtBottomRight(*real_);
   real_->ShowBeside([this](bool ok) { Closed(ok); });
-  real_->Refresh();
+  PlaceAtBottomRight(*real_);
 }
 
 void CursorReadoutWindows::ShowComplex(const ComplexReadout& readout, const std::string& caption) {
@@ -121,10 +131,11 @@ void CursorReadoutWindows::ShowComplex(const ComplexReadout& readout, const std:
   complexValues_ = readout;
   for (int c = 0; c < 2; ++c) choices_[c] = std::max(readout.cursors[c].choice - 1, 0);
   complex_->Window().setWindowTitle(ToQt(caption));
-  PlaceAtBottomRight(*complex_);
-  complex_->ShowBeside([this](bool ok) { Closed(ok); });
   complex_->Refresh();
   for (const auto& update : labels_) update();
+  PlaceAtBottomRight(*complex_);
+  complex_->ShowBeside([this](bool ok) { Closed(ok); });
+  PlaceAtBottomRight(*complex_);
 }
 
 void CursorReadoutWindows::Hide() {

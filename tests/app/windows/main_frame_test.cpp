@@ -1,7 +1,9 @@
 #include <QFileDialog>
 #include <QListWidget>
 #include <QLocalSocket>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextImageFormat>
 #include <regex>
 
 #include "app/batch/batch_run.h"
@@ -104,6 +106,18 @@ TEST_F(MainFrameTest, OpenStartsBesideTheActiveFileElseWhereAFileWasLastElseInTh
   setenv("HOME", home.c_str(), 1);
 }
 
+// The keys that the manual gives for going from window to window and closing one.
+TEST_F(MainFrameTest, CtrlTabGoesToTheNextWindowAndCtrlF4ClosesIt) {
+  Open(folder.Write("a.cir", ""));
+  Open(folder.Write("b.cir", ""));
+  ASSERT_EQ(TheWorkspace().ActiveDocument()->Title(), "b.cir");
+  PressKey("Ctrl+Tab");
+  EXPECT_EQ(TheWorkspace().ActiveDocument()->Title(), "a.cir");
+  PressKey("Ctrl+F4");
+  ASSERT_EQ(TheWorkspace().Documents().size(), 1u);
+  EXPECT_EQ(TheWorkspace().ActiveDocument()->Title(), "b.cir");
+}
+
 TEST_F(MainFrameTest, RecentFilesAndThePlaceOfTheWindowSurviveARestart) {
   for (int i = 0; i < 13; ++i) Open(folder.Write(Format("f%d.cir", i), ""));
   Frame().setGeometry(10, 20, 600, 400);
@@ -182,17 +196,63 @@ TEST_F(MainFrameTest, HelpListsEveryPageOfTheManualAndItsLinksLeadToFiles) {
 
   const std::regex link(R"(\]\(([^)#\s]+)(#[^)]*)?\))");
   const std::string index = ReadFileBytes(pages.front()).value_or("");
+  std::size_t lastNamed = 0;
   for (const std::string& page : pages) {
     const std::optional<std::string> text = ReadFileBytes(page);
     ASSERT_TRUE(text) << page;
     if (page != pages.front()) {
       EXPECT_THAT(index, HasSubstr("(" + FileNameOf(page) + ")")) << page;
+      // In the order in which the index names them.
+      const std::size_t named = index.find("(" + FileNameOf(page) + ")");
+      EXPECT_GT(named, lastNamed) << page;
+      lastNamed = named;
     }
     for (std::sregex_iterator it(text->begin(), text->end(), link), end; it != end; ++it) {
       const std::string target = (*it)[1];
       if (target.find("://") != std::string::npos || target.starts_with("mailto:")) continue;
       EXPECT_TRUE(FileExists(JoinPath(StripFileName(page), target))) << page << " links to " << target;
     }
+  }
+}
+
+// The widths of the pictures of the page shown, against their heights.
+std::vector<QSizeF> PictureSizes(const QTextBrowser& page) {
+  std::vector<QSizeF> sizes;
+  for (QTextBlock block = page.document()->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat format = it.fragment().charFormat();
+      if (format.isImageFormat()) sizes.emplace_back(format.toImageFormat().width(), format.toImageFormat().height());
+    }
+  }
+  return sizes;
+}
+
+// A link clicked in a chapter selects the chapter that it leads to, and a picture wider than the pane is narrowed to
+// it with its proportions kept, also when the window is made narrower.
+TEST_F(MainFrameTest, HelpFollowsALinkInTheListAndFitsPicturesToThePane) {
+  PressKey("F1");
+  const DialogDriver help = OpenDialog("OrvaneHelp");
+  QTextBrowser& page = help.Find<QTextBrowser>();
+  const QListWidget& chapters = help.Find<QListWidget>();
+  const QTextCursor link = page.document()->find("First steps");
+  ASSERT_FALSE(link.isNull());
+  QTextCursor inside = link;
+  inside.setPosition(link.selectionStart() + 2);
+  const QPoint spot = page.cursorRect(inside).center();
+  Click(*page.viewport(), {spot.x(), spot.y()});
+  ASSERT_TRUE(WaitFor([&] { return page.source().fileName() == "first-steps.md"; }));
+  EXPECT_EQ(FromQt(chapters.currentItem()->text()), "First steps");
+
+  const QImage picture(page.source().resolved(QUrl("../images/rc-filter.png")).toLocalFile());
+  ASSERT_FALSE(picture.isNull());
+  for (const int width : {1000, 600}) {
+    help.Window().resize(width, 700);
+    ProcessEvents();
+    const std::vector<QSizeF> sizes = PictureSizes(page);
+    ASSERT_EQ(sizes.size(), 1u) << width;
+    EXPECT_LE(sizes[0].width(), page.viewport()->width()) << width;
+    EXPECT_GT(sizes[0].width(), page.viewport()->width() / 2) << width;
+    EXPECT_NEAR(sizes[0].height() / sizes[0].width(), double(picture.height()) / picture.width(), 0.01) << width;
   }
 }
 
