@@ -84,7 +84,8 @@ TEST(BehavioralSource, OptimizeChangesNoResult) {
       " C1 b 0 Q=1u*x+1n*x*x*x\n L1 b c flux=1m*tanh(x)+1m*x\n R2 c 0 10\n .tran 3m\n";
   const SimResult shared = Simulate(cards);
   const SimResult unshared = Simulate(cards + ".options optimize=0\n");
-  for (const char* trace : {"V(b)", "V(c)", "I(B1)"}) EXPECT_EQ(shared.Trace(trace).y, unshared.Trace(trace).y) << trace;
+  for (const char* trace : {"V(b)", "V(c)", "I(B1)"})
+    EXPECT_EQ(shared.Trace(trace).y, unshared.Trace(trace).y) << trace;
 }
 
 TEST(BehavioralSource, RefusesBadCards) {
