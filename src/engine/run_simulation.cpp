@@ -18,6 +18,7 @@ ReaderSettings MakeReaderSettings(const RunRequest& request, SimRun& run) {
   ReaderSettings reader = request.reader;
   reader.accept3k4Notation = request.settings.accept3k4Notation;
   if (request.settings.soiNodes) reader.maxMosfetNodes = kSoiMosfetNodes;
+  reader.acceptUnknownSpecialFunctions = request.settings.acceptUnknownSpecialFunctions;
   if (request.settings.useClockToReseedMc)
     reader.randomSeed = std::chrono::system_clock::now().time_since_epoch().count();
   reader.parseOnly = request.parseOnly;

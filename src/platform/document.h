@@ -37,7 +37,7 @@ enum class OpenReason { kProgram, kUser, kCommandLine, kRun };
 
 struct OpenOptions {
   OpenReason reason = OpenReason::kProgram;
-  bool runWhenShown = false;  // A schematic is to be simulated at once.
+  bool runWhenShown = false;  // The document is to be simulated at once.
   bool addToRecentFiles = true;
   std::vector<std::string> traces;         // For a waveform window to show.
   std::function<void(Document&)> prepare;  // Sees the new document before it reads its file.

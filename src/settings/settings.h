@@ -164,8 +164,6 @@ struct Settings {
 
   // The network.
   bool dontCacheFiles = true;
-  bool dontVerifyChecksums = false;
-  std::string updateSiteUrl;  // Empty: the primary site.
   InternetConnectionType internetConnectionType = InternetConnectionType::kDefault;
   std::string proxyServer;
   std::string proxyUserName;

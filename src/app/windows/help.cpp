@@ -148,10 +148,7 @@ void AddLink(Form& form, const std::string& text, const std::string& address, co
 
 MakerAddresses ReadMakerAddresses(const IniFile& ini) {
   const auto read = [&](const char* key) { return ini.Get(kOptionsSection, key).value_or(""); };
-  return {read("SupportAddress"),
-          read("MailingListUrl"),
-          read("WebSiteUrl"),
-          {read("UpdateSiteUrl"), read("AlternateUpdateSiteUrl")}};
+  return {read("SupportAddress"), read("MailingListUrl"), read("WebSiteUrl")};
 }
 
 void ShowHelpTopics(QWidget& mainWindow) {

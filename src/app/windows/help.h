@@ -1,7 +1,6 @@
 // The Help menu's windows.
 #pragma once
 
-#include <array>
 #include <string>
 
 #include "foundation/ini_file.h"
@@ -15,7 +14,6 @@ struct MakerAddresses {
   std::string supportMail;
   std::string mailingList;
   std::string webSite;
-  std::array<std::string, 2> updateSites;  // The primary one, and the alternate.
 };
 
 MakerAddresses ReadMakerAddresses(const IniFile& ini);

@@ -21,6 +21,9 @@ struct ReaderSettings {
   bool accept3k4Notation = true;
   bool parseOnly = false;  // the netlist need not be runnable: it may lack an analysis or ground
   int maxMosfetNodes = 4;
+  // An A card may name any type, also one that only the libraries of parts may use; the set-up then refuses the
+  // names that are no type at all.
+  bool acceptUnknownSpecialFunctions = false;
   uint64_t randomSeed = 0;  // of flat(), gauss() and mc()
 
   // Fetches a file into a folder and returns its path. `isLibrary` is false for .ferret.

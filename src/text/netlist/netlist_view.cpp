@@ -171,7 +171,9 @@ void CNetListView::AddCommands() {
 void CNetListView::OnInitialUpdate(const OpenOptions& options) {
   CSpiceEditView::OnInitialUpdate(options);
   controller_.SetRunFileNames(Doc().Path());
-  if (options.runWhenShown && !HasExtension(Doc().Path(), ".ini")) controller_.Run();
+  // A netlist named on the command line, or sent by another program, is run as soon as it is shown.
+  const bool asked = options.runWhenShown || options.reason == OpenReason::kCommandLine;
+  if (asked && !HasExtension(Doc().Path(), ".ini")) controller_.Run();
 }
 
 MenuItems CNetListView::ContextMenu() const {

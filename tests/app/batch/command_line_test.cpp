@@ -37,13 +37,18 @@ TEST(CommandLine, FindsTheModeAndTheFileInAnyOrder) {
 }
 
 TEST(CommandLine, SwitchesReachTheSettings) {
-  const CommandLine line = Parse("-maxpoints 1000 -max -spin -5 -cad -soi -IC-CAP -NOWINE my-spin.asc");
+  const CommandLine line =
+      Parse("-maxpoints 1000 -max -spin -5 -cad -soi -IC-CAP -NOWINE -Lenient -lenient my-spin.asc");
   Settings settings;
   ApplySwitches(line, settings);
-  EXPECT_EQ(settings, (Settings{.icCapMode = true, .soiNodes = true, .spinCount = 0, .maxPoints = 1000}));
+  EXPECT_EQ(settings, (Settings{.icCapMode = true,
+                                .soiNodes = true,
+                                .acceptUnknownSpecialFunctions = true,
+                                .spinCount = 0,
+                                .maxPoints = 1000}));
   EXPECT_TRUE(line.maximized);
-  EXPECT_THAT(line.notices,
-              testing::ElementsAre("MaxPoints: 1000", "Spin Count: 0", "Ignoring unknown switch \"-cad\""));
+  EXPECT_THAT(line.notices, testing::ElementsAre("MaxPoints: 1000", "Spin Count: 0", "Ignoring unknown switch \"-cad\"",
+                                                 "Ignoring unknown switch \"-lenient\""));
 }
 
 }  // namespace

@@ -41,20 +41,22 @@ TEST(Expressions, FollowThePrecedenceAndStayFinite) {
 void ExpectDerivativesEqualDifferences(const std::string& text) {
   constexpr long double kDelta = 1e-7;
   const BehavioralExpr expr = Compiled(text);
-  ExprEvaluator<long double> evaluator(expr, ExprDerivatives::kAll);
-  for (const auto point : {std::array{.3, .7, 1.9}, {1.6, -.45, .8}, {-.6, 2.2, -1.3}, {2.7, 1.2, .4}}) {
-    const int count = static_cast<int>(expr.operands.size());
-    for (int operand = 0; operand < count; ++operand) {
-      const auto valueAt = [&](long double shift) {
-        for (int index = 0; index < count; ++index)
-          evaluator.Operand(index) = point[index] + (index == operand) * shift;
-        return evaluator.Evaluate();
-      };
-      const double difference = (valueAt(kDelta) - valueAt(-kDelta)) / (2 * kDelta);
-      valueAt(0);
-      evaluator.EvaluateDerivatives();
-      EXPECT_NEAR(evaluator.Derivative(operand), difference, 1e-6 * (1 + std::abs(difference)))
-          << text << " at " << point[0];
+  for (const ExprSharing sharing : {ExprSharing::kEqualSubexpressions, ExprSharing::kNone}) {
+    ExprEvaluator<long double> evaluator(expr, ExprDerivatives::kAll, sharing);
+    for (const auto point : {std::array{.3, .7, 1.9}, {1.6, -.45, .8}, {-.6, 2.2, -1.3}, {2.7, 1.2, .4}}) {
+      const int count = static_cast<int>(expr.operands.size());
+      for (int operand = 0; operand < count; ++operand) {
+        const auto valueAt = [&](long double shift) {
+          for (int index = 0; index < count; ++index)
+            evaluator.Operand(index) = point[index] + (index == operand) * shift;
+          return evaluator.Evaluate();
+        };
+        const double difference = (valueAt(kDelta) - valueAt(-kDelta)) / (2 * kDelta);
+        valueAt(0);
+        evaluator.EvaluateDerivatives();
+        EXPECT_NEAR(evaluator.Derivative(operand), difference, 1e-6 * (1 + std::abs(difference)))
+            << text << " at " << point[0];
+      }
     }
   }
 }
@@ -74,6 +76,34 @@ TEST(Expressions, EveryDerivativeEqualsItsFiniteDifference) {
 }
 
 TEST(Expressions, ShareEqualSubexpressions) { EXPECT_EQ(Compiled("sin(V(a)+1)*sin(V(a)+1)").nodes.size(), 5u); }
+
+// Unshared, as optimize=0 asks, each use computes its subexpression anew, with the same bits.
+TEST(Expressions, UnsharedComputeEachUseAndAgreeWithShared) {
+  const BehavioralExpr expr = Compiled("sin(V(a)*V(b)+1)*sin(V(a)*V(b)+1)+ddt(V(a)*V(b)+1)+ddt(V(a)*V(b)+1)");
+  ExprEvaluator<double> shared(expr, ExprDerivatives::kAll);
+  ExprEvaluator<double> unshared(expr, ExprDerivatives::kAll, ExprSharing::kNone);
+  EXPECT_TRUE(shared.SharesSubexpressions());
+  EXPECT_FALSE(unshared.SharesSubexpressions());
+  EXPECT_GT(unshared.InstructionCount(), 2 * shared.InstructionCount());
+  for (const double time : {0., 1e-3, 2e-3}) {
+    for (ExprEvaluator<double>* evaluator : {&shared, &unshared}) {
+      evaluator->Operand(0) = std::cos(1000 * time);
+      evaluator->Operand(1) = 2 + time;
+    }
+    EXPECT_EQ(shared.Evaluate({time, 2}), unshared.Evaluate({time, 2}));
+    shared.EvaluateDerivatives();
+    unshared.EvaluateDerivatives();
+    for (int operand = 0; operand < 2; ++operand) EXPECT_EQ(shared.Derivative(operand), unshared.Derivative(operand));
+    shared.Accept({time, 2, 1e-7, 1e-7});
+    unshared.Accept({time, 2, 1e-7, 1e-7});
+  }
+
+  // Twenty nested calls make a tree of a million nodes: such an expression stays shared.
+  std::string nested = "V(a)";
+  for (int k = 0; k < 20; ++k) nested = Format("f(%s)", nested);
+  const BehavioralExpr huge = Compiled(nested + "\n.func f(x) {sin(x)*sin(x)}");
+  EXPECT_TRUE(ExprEvaluator<double>(huge, ExprDerivatives::kAll, ExprSharing::kNone).SharesSubexpressions());
+}
 
 // Runs the expression of V(a) = sin(t) to the stop time, in uneven steps and with a rejected trial before each.
 double AfterSine(std::string_view text, double stop) {

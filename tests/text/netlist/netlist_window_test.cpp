@@ -425,12 +425,18 @@ TEST_F(NetlistWindowTest, ATiltedWheelScrollsAColumnATurnAsFarAsTheLongestLine) 
   EXPECT_EQ(narrow.FirstColumn(), 0);
 }
 
+// Also one named on the command line, or sent by another program, without being asked to run.
 TEST_F(NetlistWindowTest, ANetlistOpenedToRunRunsAtOnce) {
-  Open(folder.Write("now.cir", "* now\nR1 a 0 1\nI1 0 a 1\nC1 a 0 1u\n.tran 1m\n.end\n"));
-  TheWorkspace().Close(*TheWorkspace().ActiveDocument());
-  TheWorkspace().Open(DocumentKind::kNetlist, folder.PathOf("now.cir"), {.runWhenShown = true});
-  AwaitEnd();
-  EXPECT_TRUE(IsNonEmptyFile(folder.PathOf("now.raw")));
+  for (const OpenOptions& options :
+       {OpenOptions{.runWhenShown = true}, OpenOptions{.reason = OpenReason::kCommandLine}}) {
+    Open(folder.Write("now.cir", "* now\nR1 a 0 1\nI1 0 a 1\nC1 a 0 1u\n.tran 1m\n.end\n"));
+    TheWorkspace().Close(*TheWorkspace().ActiveDocument());
+    RemoveFile(folder.PathOf("now.raw"));
+    TheWorkspace().Open(DocumentKind::kNetlist, folder.PathOf("now.cir"), options);
+    AwaitEnd();
+    EXPECT_TRUE(IsNonEmptyFile(folder.PathOf("now.raw")));
+    for (Document* document : TheWorkspace().Documents()) TheWorkspace().Close(*document);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The pages for windows, the files of runs and the network.
+// The pages for windows, the files of runs and the network. The network is that of library downloads.
 
 #include <algorithm>
 
@@ -35,17 +35,6 @@ std::string TempFolderSetting(const std::string& folder) {
   return {};
 }
 
-void AddUpdateSite(SettingsPage& page) {
-  const auto& sites = page.links.addresses.updateSites;
-  std::vector<std::string> shown;
-  for (const std::string& site : sites) {
-    if (!site.empty() || shown.empty()) shown.push_back(site.empty() ? "(none)" : site);
-  }
-  const auto toIndex = [&sites](const std::string& url) { return !url.empty() && EqualsNoCase(url, sites[1]) ? 1 : 0; };
-  page.form.Choice("Brennick Site:", shown,
-                   page.Edit(&Settings::updateSiteUrl, toIndex, [&sites](int index) { return sites[index]; }));
-}
-
 }  // namespace
 
 void BuildOperationPage(SettingsPage& page) {
@@ -71,8 +60,6 @@ void BuildOperationPage(SettingsPage& page) {
 void BuildInternetPage(SettingsPage& page) {
   Form& form = page.form;
   form.Check("Don't cache files", page.Edit(&Settings::dontCacheFiles));
-  form.Check("Don't verify checksums", page.Edit(&Settings::dontVerifyChecksums));
-  AddUpdateSite(page);
   int* connection = page.Edit(&Settings::internetConnectionType);
   form.Choice("Connection Type:", {"Default (Recommended)", "Direct Connection", "Proxy Server"}, connection);
 

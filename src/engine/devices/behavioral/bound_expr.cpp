@@ -10,10 +10,20 @@ ExprClock<Real> ClockOf(const SimCircuit& circuit) {
   return {time, circuit.integrator.order, circuit.options.reltol, circuit.options.vntol};
 }
 
+// With the option optimize=0 every use of a subexpression computes it anew.
+ExprSharing SharingOf(const RunOptions& options) {
+  return options.optimize == 0 ? ExprSharing::kNone : ExprSharing::kEqualSubexpressions;
+}
+
 }  // namespace
 
 BoundExpr::BoundExpr(const BehavioralExpr& expr, const DeviceInstance& owner, SimCircuit& circuit, const Use& use)
-    : evaluator(expr, use.derivatives), bound_(true), operandCount_(expr.operands.size()) {
+    : evaluator(expr, use.derivatives, SharingOf(circuit.options)), bound_(true), operandCount_(expr.operands.size()) {
+  if (circuit.options.optimize == 0 && evaluator.SharesSubexpressions()) {
+    circuit.log.Printf(
+        "%s: optimize=0 is not followed for this %s: computing each subexpression anew would make it too large.\n",
+        owner.DisplayName(), use.place);
+  }
   for (int index = 0; index < std::ssize(expr.operands); ++index) {
     const ExprOperand& operand = expr.operands[index];
     switch (operand.kind) {

@@ -220,7 +220,8 @@ void ParseCardWithBuiltInType(ElementReader& element) {
   const auto hasType = context.Describe(kind).hasBuiltInType;
   // The types that only the libraries of parts may use are checked by the device's set-up.
   const bool fromLibrary = element.Card().file->Origin() == CardOrigin::kEnciphered;
-  if (hasType && !hasType(type) && !fromLibrary) {
+  const bool lenient = kind == kSpecialFunction && context.settings.acceptUnknownSpecialFunctions;
+  if (hasType && !hasType(type) && !fromLibrary && !lenient) {
     if (context.settings.parseOnly) return;
     FatalError(kind == kCosim ? "Unknown model \"%s\"" : "Unknown special function name: \"%s\"", type);
   }

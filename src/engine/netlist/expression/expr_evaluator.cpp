@@ -48,10 +48,25 @@ Complex LaplaceNode(const BehavioralExpr& expr, const ExprNode& node, Complex a,
   }
 }
 
+// The instructions of each node as a tree, up to a ceiling, so that a graph whose tree is astronomically large
+// cannot overflow the counts.
+std::vector<size_t> TreeSizes(const std::vector<ExprNode>& nodes, size_t ceiling) {
+  std::vector<size_t> sizes(nodes.size());
+  for (size_t index = 0; index < nodes.size(); ++index) {
+    const ExprNode& node = nodes[index];
+    if (node.op == ExprOp::kConstant || node.op == ExprOp::kOperand) continue;
+    size_t size = 1;
+    for (const int argument : node.args) size += argument == ExprNode::kNone ? 0 : sizes[argument];
+    sizes[index] = std::min(size, ceiling);
+  }
+  return sizes;
+}
+
 }  // namespace
 
 template <class Real>
-ExprEvaluator<Real>::ExprEvaluator(const BehavioralExpr& expr, ExprDerivatives derivatives) : tables_(expr.tables) {
+ExprEvaluator<Real>::ExprEvaluator(const BehavioralExpr& expr, ExprDerivatives derivatives, ExprSharing sharing)
+    : tables_(expr.tables) {
   ExprBuilder builder(expr);
   const int zero = builder.NodeOf(0);
   std::vector<int> results;
@@ -59,11 +74,19 @@ ExprEvaluator<Real>::ExprEvaluator(const BehavioralExpr& expr, ExprDerivatives d
     const bool wanted = IsWanted(expr.operands[operand].kind, derivatives);
     results.push_back(wanted ? builder.NodeOf(Differentiate(builder, expr.root, operand)) : zero);
   }
-  results.insert(results.end(), {expr.root, zero});
   const std::vector<ExprNode>& nodes = builder.Graph().nodes;
-  const std::vector<bool> needed = builder.Graph().NodesNeededFor(results);
+  if (sharing == ExprSharing::kNone) {
+    const std::vector<size_t> sizes = TreeSizes(nodes, kMostUnsharedInstructions + 1);
+    size_t total = sizes[expr.root];
+    for (const int result : results) total += sizes[result];
+    shared_ = total > kMostUnsharedInstructions;
+  }
+  std::vector<int> needs = results;
+  needs.insert(needs.end(), {expr.root, zero});
+  const std::vector<bool> needed = builder.Graph().NodesNeededFor(needs);
 
-  std::vector<int> registerOf(nodes.size());
+  // Constants and operands have registers of their own, and are never computed.
+  std::vector<int> registerOf(nodes.size(), -1);
   registers_.resize(expr.operands.size());
   for (size_t index = 0; index < nodes.size(); ++index) {
     if (nodes[index].op == ExprOp::kOperand) registerOf[index] = nodes[index].detail;
@@ -72,27 +95,76 @@ ExprEvaluator<Real>::ExprEvaluator(const BehavioralExpr& expr, ExprDerivatives d
     registers_.push_back(nodes[index].constant);
   }
 
-  const int firstResult = static_cast<int>(registers_.size());
+  if (!shared_) {
+    valueRegister_ = AppendTree(nodes, expr.root, registerOf[zero], registerOf);
+    valueInstructionCount_ = instructions_.size();
+    for (const int result : results)
+      derivativeRegisters_.push_back(AppendTree(nodes, result, registerOf[zero], registerOf));
+    return;
+  }
   for (size_t index = 0; index < nodes.size(); ++index) {
     const ExprNode& node = nodes[index];
     if (!needed[index] || node.op == ExprOp::kConstant || node.op == ExprOp::kOperand) continue;
     const auto argument = [&](int k) { return registerOf[node.args[k] == ExprNode::kNone ? zero : node.args[k]]; };
-    Instruction instruction = {node.op, node.detail, argument(0), argument(1), argument(2)};
-    if (orvane::HasMemory(node.op)) {
-      instruction.detail = static_cast<int>(memories_.size());
-      memories_.emplace_back(node.op, builder.Term(node.args[1]).IsConstant());
-    }
-    if (ReadsMemory(node.op)) instruction.detail = instructions_[instruction.a - firstResult].detail;
-    registerOf[index] = static_cast<int>(registers_.size());
-    registers_.push_back(0);
-    instructions_.push_back(instruction);
+    registerOf[index] = Append(node, {argument(0), argument(1), argument(2)}, builder.Term(node.args[1]).IsConstant());
     if (index < expr.nodes.size()) valueInstructionCount_ = instructions_.size();
   }
-
   valueRegister_ = registerOf[expr.root];
-  for (size_t operand = 0; operand < expr.operands.size(); ++operand) {
-    derivativeRegisters_.push_back(registerOf[results[operand]]);
+  for (const int result : results) derivativeRegisters_.push_back(registerOf[result]);
+}
+
+template <class Real>
+int ExprEvaluator<Real>::Append(const ExprNode& node, std::array<int, 3> arguments, bool constantSecondArgument) {
+  Instruction instruction = {node.op, node.detail, arguments[0], arguments[1], arguments[2]};
+  if (orvane::HasMemory(node.op)) {
+    instruction.detail = static_cast<int>(memories_.size());
+    memories_.emplace_back(node.op, constantSecondArgument);
   }
+  const int firstResult = static_cast<int>(registers_.size() - instructions_.size());
+  if (ReadsMemory(node.op)) instruction.detail = instructions_[instruction.a - firstResult].detail;
+  registers_.push_back(0);
+  instructions_.push_back(instruction);
+  return static_cast<int>(registers_.size()) - 1;
+}
+
+// Iterative, since a long sum is as deep as it has terms. A function with memory keeps one state, however often it
+// is used, and what reads that state must find it.
+template <class Real>
+int ExprEvaluator<Real>::AppendTree(const std::vector<ExprNode>& nodes, int root, int zero,
+                                    std::vector<int>& sharedRegisters) {
+  struct Visit {
+    int node;
+    bool argumentsDone;
+  };
+  std::vector<Visit> stack = {{root, false}};
+  std::vector<int> computed;
+  while (!stack.empty()) {
+    const Visit visit = stack.back();
+    stack.pop_back();
+    if (sharedRegisters[visit.node] >= 0) {
+      computed.push_back(sharedRegisters[visit.node]);
+      continue;
+    }
+    const ExprNode& node = nodes[visit.node];
+    if (!visit.argumentsDone) {
+      stack.push_back({visit.node, true});
+      for (int k = 2; k >= 0; --k) {
+        if (node.args[k] != ExprNode::kNone) stack.push_back({node.args[k], false});
+      }
+      continue;
+    }
+    std::array<int, 3> arguments = {zero, zero, zero};
+    for (int k = 2; k >= 0; --k) {
+      if (node.args[k] == ExprNode::kNone) continue;
+      arguments[k] = computed.back();
+      computed.pop_back();
+    }
+    const bool constantSecond = node.args[1] == ExprNode::kNone || nodes[node.args[1]].op == ExprOp::kConstant;
+    const int result = Append(node, arguments, constantSecond);
+    if (orvane::HasMemory(node.op)) sharedRegisters[visit.node] = result;
+    computed.push_back(result);
+  }
+  return computed.back();
 }
 
 template <class Real>

@@ -2,6 +2,7 @@
 // instructions. An evaluator belongs to one device instance, and an evaluation allocates nothing.
 #pragma once
 
+#include <array>
 #include <complex>
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "engine/netlist/expression/expr_memory.h"
 
 namespace orvane {
+
+// Whether equal subexpressions are computed once (the option "optimize", on by default).
+enum class ExprSharing { kNone, kEqualSubexpressions };
 
 enum class ExprDerivatives {
   kNone,
@@ -20,7 +24,12 @@ template <class Real>
 class ExprEvaluator {
  public:
   ExprEvaluator() = default;
-  ExprEvaluator(const BehavioralExpr& expr, ExprDerivatives derivatives);
+  // Unshared, each use of a subexpression computes it anew, as its text reads; an expression that would grow past
+  // kMostUnsharedInstructions that way is shared all the same.
+  ExprEvaluator(const BehavioralExpr& expr, ExprDerivatives derivatives,
+                ExprSharing sharing = ExprSharing::kEqualSubexpressions);
+
+  static constexpr size_t kMostUnsharedInstructions = 100000;
 
   // To be set before an evaluation, in the order of the expression's operands.
   Real& Operand(int index) { return registers_[index]; }
@@ -34,6 +43,8 @@ class ExprEvaluator {
   Real Derivative(int operand) const;
 
   bool HasMemory() const { return !memories_.empty(); }
+  bool SharesSubexpressions() const { return shared_; }
+  size_t InstructionCount() const { return instructions_.size(); }
   // Moves the functions with memory on to the point of the last Evaluate, which the analysis has accepted.
   void Accept(const ExprClock<Real>& clock);
 
@@ -48,6 +59,10 @@ class ExprEvaluator {
   };
 
   void Run(size_t first, size_t last, const ExprClock<Real>& clock);
+  // Appends the instruction of a node whose arguments are in these registers, and returns its result's register.
+  int Append(const ExprNode& node, std::array<int, 3> arguments, bool constantSecondArgument);
+  // Appends the instructions of the node as a tree: only constants, operands and functions with memory are shared.
+  int AppendTree(const std::vector<ExprNode>& nodes, int root, int zero, std::vector<int>& sharedRegisters);
 
   // The operands, the constants, and then the result of each instruction.
   std::vector<Real> registers_;
@@ -57,6 +72,7 @@ class ExprEvaluator {
   std::vector<int> derivativeRegisters_;
   std::vector<ExprTable> tables_;
   std::vector<MemoryFunction<Real>> memories_;
+  bool shared_ = true;
 };
 
 // The value of a Laplace expression at a complex frequency. It may be infinite or no number.

@@ -77,6 +77,17 @@ TEST(BehavioralSource, ThreadsDoNotChangeTheResult) {
             Simulate(cards, {{.maxThreads = 1}}).Trace("V(n1999)").y);
 }
 
+// optimize=0 computes every use of a subexpression anew, which changes the cost and not one bit of the result.
+TEST(BehavioralSource, OptimizeChangesNoResult) {
+  const std::string cards =
+      "V1 a 0 SINE(0 1 1k)\n R1 a b 1k\n B1 b 0 I=1m*tanh(V(a)-V(b))*tanh(V(a)-V(b))+1u*ddt(tanh(V(a)-V(b)))\n"
+      " C1 b 0 Q=1u*x+1n*x*x*x\n L1 b c flux=1m*tanh(x)+1m*x\n R2 c 0 10\n .tran 3m\n";
+  const SimResult shared = Simulate(cards);
+  const SimResult unshared = Simulate(cards + ".options optimize=0\n");
+  for (const char* trace : {"V(b)", "V(c)", "I(B1)"})
+    EXPECT_EQ(shared.Trace(trace).y, unshared.Trace(trace).y) << trace;
+}
+
 TEST(BehavioralSource, RefusesBadCards) {
   const std::pair<const char*, const char*> cases[] = {
       {"B1 a 0 V=1 I=1", "B1: Only one of 'V' or 'I' can be defined"},

@@ -212,6 +212,20 @@ TEST(SpecialFunctionDevices, BadCardsEndTheRun) {
   }
 }
 
+// The command-line word -Lenient lets a plain card use a controller; a name that is no type still ends the run.
+TEST(SpecialFunctionDevices, TheLenientSwitchOpensTheControllersToPlainCards) {
+  const SimSetup lenient = {.settings = {.acceptUnknownSpecialFunctions = true}};
+  const SimResult timer = Simulate(
+      "Vg go 0 PWL(0 0 2u 0 2.001u 1)\n A1 go 0 0 0 0 0 q 0 timer minon=1u minoff=1u\n R1 q 0 1meg\n"
+      " .tran 0 10u 0 10n\n",
+      lenient);
+  ASSERT_TRUE(timer.ok) << timer.errorText;
+  EXPECT_NEAR(timer.At("V(q)", 1e-6), 0, 1e-6);
+  EXPECT_NEAR(timer.At("V(q)", 5e-6), 1, 1e-6);
+  EXPECT_THAT(Simulate("V1 a 0 1\n A1 a 0 0 0 0 0 o 0 nosuch\n R1 o 0 1\n .op", lenient).errorText,
+              HasSubstr("Unknown special function name: \"nosuch\""));
+}
+
 TEST(SpecialFunctionDevices, ResultsDoNotDependOnTheThreads) {
   std::string cards = "Vc c 0 PULSE(0 1 0 1n 1n 0.5u 1u)\n";
   for (int i = 0; i < 400; ++i) {
