@@ -29,8 +29,9 @@ if(ORVANE_SANITIZERS)
 endif()
 
 if(ORVANE_LIBFUZZER)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    message(FATAL_ERROR "ORVANE_LIBFUZZER needs clang")
+  # Older versions of clang lack parenthesised aggregate initialisation, and stumble over GCC 12's ranges.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR CMAKE_CXX_COMPILER_VERSION VERSION_LESS 16)
+    message(FATAL_ERROR "ORVANE_LIBFUZZER needs clang 16 or later, with its libFuzzer (Debian: clang-16 libclang-rt-16-dev)")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
