@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QThread>
+#include <functional>
+#include <initializer_list>
 
 #include "foundation/files.h"
 #include "foundation/paths.h"
@@ -70,6 +73,19 @@ void SendMouse(QWidget& widget, QEvent::Type type, PixelPoint point, Qt::MouseBu
   const QPointF at(point.x, point.y);
   QMouseEvent event(type, at, widget.mapToGlobal(at), button, heldButtons, QtModifiers(modifiers));
   Send(widget, event);
+}
+
+// Sends the events of a gesture in turn, as long as the widget lives: one of them may close its window, and then the
+// button is let go, as the user's finger would be.
+void Gesture(QWidget& widget, std::initializer_list<std::function<void(QWidget&)>> events) {
+  const QPointer<QWidget> alive(&widget);
+  for (const auto& send : events) {
+    if (!alive) {
+      heldButtons = {};
+      return;
+    }
+    send(*alive);
+  }
 }
 
 }  // namespace
@@ -138,34 +154,37 @@ void MouseUp(QWidget& widget, PixelPoint point, Modifiers modifiers, MouseButton
 }
 
 void Click(QWidget& widget, PixelPoint point, Modifiers modifiers) {
-  MouseMove(widget, point, modifiers);
-  MouseDown(widget, point, modifiers);
-  MouseUp(widget, point, modifiers);
+  Gesture(widget, {[&](QWidget& to) { MouseMove(to, point, modifiers); },
+                   [&](QWidget& to) { MouseDown(to, point, modifiers); },
+                   [&](QWidget& to) { MouseUp(to, point, modifiers); }});
 }
 
 void RightClick(QWidget& widget, PixelPoint point, Modifiers modifiers) {
   const bool takesButtonItself = widget.contextMenuPolicy() == Qt::PreventContextMenu;
-  MouseMove(widget, point, modifiers);
-  MouseDown(widget, point, modifiers, MouseButton::kRight);
-  MouseUp(widget, point, modifiers, MouseButton::kRight);
-  if (takesButtonItself) return;
-  const QPoint at(point.x, point.y);
-  QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
-  Send(widget, event);
+  const auto menu = [&](QWidget& to) {
+    const QPoint at(point.x, point.y);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, to.mapToGlobal(at));
+    Send(to, event);
+  };
+  Gesture(widget, {[&](QWidget& to) { MouseMove(to, point, modifiers); },
+                   [&](QWidget& to) { MouseDown(to, point, modifiers, MouseButton::kRight); },
+                   [&](QWidget& to) { MouseUp(to, point, modifiers, MouseButton::kRight); },
+                   [&](QWidget& to) { takesButtonItself ? void() : menu(to); }});
 }
 
 void DoubleClick(QWidget& widget, PixelPoint point) {
-  Click(widget, point);
-  SendMouse(widget, QEvent::MouseButtonDblClick, point, Qt::LeftButton, {});
-  MouseUp(widget, point);
+  Gesture(widget, {[&](QWidget& to) { Click(to, point); },
+                   [&](QWidget& to) { SendMouse(to, QEvent::MouseButtonDblClick, point, Qt::LeftButton, {}); },
+                   [&](QWidget& to) { MouseUp(to, point); }});
 }
 
 void Drag(QWidget& widget, PixelPoint from, PixelPoint to, Modifiers modifiers) {
-  MouseMove(widget, from, modifiers);
-  MouseDown(widget, from, modifiers);
-  MouseMove(widget, {(from.x + to.x) / 2, (from.y + to.y) / 2}, modifiers);
-  MouseMove(widget, to, modifiers);
-  MouseUp(widget, to, modifiers);
+  const PixelPoint middle = {(from.x + to.x) / 2, (from.y + to.y) / 2};
+  Gesture(widget, {[&](QWidget& target) { MouseMove(target, from, modifiers); },
+                   [&](QWidget& target) { MouseDown(target, from, modifiers); },
+                   [&](QWidget& target) { MouseMove(target, middle, modifiers); },
+                   [&](QWidget& target) { MouseMove(target, to, modifiers); },
+                   [&](QWidget& target) { MouseUp(target, to, modifiers); }});
 }
 
 void TurnWheel(QWidget& widget, PixelPoint point, int notches, Modifiers modifiers) {
