@@ -1,6 +1,7 @@
 # Compiler and linker options shared by every target.
 
 set(ORVANE_SANITIZERS "" CACHE STRING "The value of -fsanitize=, or empty for none")
+option(ORVANE_LIBFUZZER "Build the fuzz harnesses for clang's libFuzzer, with coverage in all code" OFF)
 
 # Relative paths in the cache keys let all checkouts on a machine share one cache.
 find_program(CCACHE ccache)
@@ -25,4 +26,12 @@ if(ORVANE_SANITIZERS)
   add_compile_options(-fsanitize=${ORVANE_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
   add_link_options(-fsanitize=${ORVANE_SANITIZERS})
+endif()
+
+if(ORVANE_LIBFUZZER)
+  # Older versions of clang lack parenthesised aggregate initialisation, and stumble over GCC 12's ranges.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR CMAKE_CXX_COMPILER_VERSION VERSION_LESS 16)
+    message(FATAL_ERROR "ORVANE_LIBFUZZER needs clang 16 or later, with its libFuzzer (Debian: clang-16 libclang-rt-16-dev)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()

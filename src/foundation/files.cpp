@@ -1,6 +1,7 @@
 #include "foundation/files.h"
 
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +43,27 @@ bool ForEachBlock(const std::string& path, Consumer consume) {
 unsigned NextTempNumber() {
   static std::atomic<unsigned> counter;
   return counter++;
+}
+
+// SafeFileWriter's temporary files are hidden in the target's folder, named by the writing process and a number.
+constexpr std::string_view kTempPrefix = ".orvane-";
+constexpr std::string_view kTempExtension = ".tmp";
+
+std::string TemporaryPathBeside(const std::string& path) {
+  return Format("%s%s%d-%d%s", StripFileName(path), kTempPrefix, getpid(), NextTempNumber(), kTempExtension);
+}
+
+// Removes the temporary files in the folder of `path` whose process has gone, killed in the middle of a save.
+void RemoveAbandonedTemporaries(const std::string& path) {
+  const std::string folder = StripFileName(path);
+  std::error_code error;
+  for (fs::directory_iterator entry(folder.empty() ? "." : folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename();
+    if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempExtension)) continue;
+    const long pid = std::strtol(name.c_str() + kTempPrefix.size(), nullptr, 10);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) RemoveFile(entry->path());
+  }
 }
 
 }  // namespace
@@ -121,8 +143,9 @@ SafeFileWriter::SafeFileWriter(const std::string& path) : path_(path) {
     std::error_code error;
     if (const fs::path target = fs::canonical(path, error); !error) path_ = target;
   }
+  if (Good()) RemoveAbandonedTemporaries(path_);
   while (Good() && !file_) {
-    const std::string candidate = Format("%s.orvane-%d-%d.tmp", StripFileName(path_), getpid(), NextTempNumber());
+    const std::string candidate = TemporaryPathBeside(path_);
     file_.reset(std::fopen(candidate.c_str(), "wbxe"));
     if (file_) temporaryPath_ = candidate;
     Check(file_ || errno == EEXIST);

@@ -43,7 +43,8 @@ std::optional<std::string> ReadFileBytes(const std::string& path);
 std::optional<DecodedText> ReadTextFile(const std::string& path);
 
 // Writes to a temporary file beside the target, which replaces the target only in a successful Commit().
-// A failure of any step is remembered and reported there.
+// A failure of any step is remembered and reported there. The temporary files that a killed process left beside the
+// target are removed by its next save.
 class SafeFileWriter {
  public:
   explicit SafeFileWriter(const std::string& path);
@@ -55,6 +56,8 @@ class SafeFileWriter {
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
   void Write(const void* bytes, size_t size);
   void Seek(int64_t offset);
+  // For positioned writes, which bypass Write(): -1 when the file could not be made.
+  int Descriptor() const { return file_ ? fileno(file_.get()) : -1; }
   Status Commit();
 
  private:

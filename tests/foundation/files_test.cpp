@@ -8,6 +8,7 @@
 #include "foundation/gzip.h"
 #include "foundation/paths.h"
 #include "support/full_disk.h"
+#include "support/interrupted_writes.h"
 #include "support/scratch_folder.h"
 
 namespace orvane {
@@ -65,6 +66,29 @@ TEST(SaveFile, KeepsLinksAndPermissions) {
   ASSERT_TRUE(SaveFile(folder.PathOf("link"), "new"));
   EXPECT_EQ(folder.Read("target"), "new");
   EXPECT_EQ(fs::status(target).permissions(), kPrivate);
+}
+
+// Every document, settings file and library is saved this way.
+TEST(SaveFile, AProcessKilledWhileSavingLeavesTheOldOrTheNewFileWhole) {
+  const ScratchFolder folder;
+  const std::string path = folder.PathOf("big.asc");
+  const std::string versions[] = {std::string(8 << 20, 'a'), std::string(6 << 20, 'b') + "end"};
+  ASSERT_TRUE(SaveFile(path, versions[0]));
+  int abandoned = 0;
+  KillAtMoments(
+      8, std::chrono::milliseconds(20),
+      [&] { return ForkRepeating([&, count = 0]() mutable { static_cast<void>(SaveFile(path, versions[++count % 2])); }); },
+      [&](int round) {
+        const std::string onDisk = ReadFileBytes(path).value_or("");
+        EXPECT_TRUE(onDisk == versions[0] || onDisk == versions[1]) << "round " << round << ": " << onDisk.size();
+        abandoned += CountTemporaryFiles(folder.Path());
+      });
+  EXPECT_GT(abandoned, 0) << "no kill came in the middle of a save";
+
+  // The next save clears away what the killed ones left.
+  ASSERT_TRUE(SaveFile(path, "after"));
+  EXPECT_EQ(folder.Read("big.asc"), "after");
+  EXPECT_EQ(ListFolder(folder.Path()).size(), 1u);
 }
 
 TEST(Gzip, RoundTripsAndRefusesDamagedFiles) {

@@ -1,6 +1,8 @@
 // Runs one of the shipped programs as a child process.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -14,5 +16,9 @@ struct ProgramResult {
 
 // Starts the program `command[0]` of the installation folder in `folder`, and waits for its end.
 ProgramResult RunProgram(const std::string& folder, std::vector<std::string> command);
+
+// Starts it as above, with its output and errors going to the files `output` and `errors`, and returns at once.
+pid_t StartProgram(const std::string& folder, std::vector<std::string> command, const std::string& output,
+                   const std::string& errors);
 
 }  // namespace orvane

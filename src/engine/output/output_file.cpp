@@ -27,8 +27,13 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path) {
   return std::unique_ptr<OutputFile>(descriptor < 0 ? nullptr : new OutputFile(descriptor));
 }
 
+std::unique_ptr<OutputFile> OutputFile::CreateReplacing(const std::string& path) {
+  auto writer = std::make_unique<SafeFileWriter>(path);
+  return std::unique_ptr<OutputFile>(writer->Good() ? new OutputFile(std::move(writer)) : nullptr);
+}
+
 OutputFile::~OutputFile() {
-  if (descriptor_ >= 0) close(descriptor_);
+  if (descriptor_ >= 0 && !replacing_) close(descriptor_);
 }
 
 void OutputFile::Append(std::string_view bytes) {
@@ -65,6 +70,11 @@ void OutputFile::Flush() {
 
 void OutputFile::Close() {
   Flush();
+  if (replacing_) {
+    descriptor_ = -1;
+    if (const Status replaced = replacing_->Commit(); !replaced) FatalError("%s", replaced.Message());
+    return;
+  }
   // A network drive may report a lost write only now.
   if (close(std::exchange(descriptor_, -1)) != 0) WriteFailed(flushed_);
 }

@@ -9,12 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/files.h"
+
 namespace orvane {
 
 class OutputFile {
  public:
   // Null when the file cannot be created.
   static std::unique_ptr<OutputFile> Create(const std::string& path);
+  // Written beside `path`, which it replaces in Close(): until then, or if the process dies, the old file stays whole.
+  static std::unique_ptr<OutputFile> CreateReplacing(const std::string& path);
   ~OutputFile();
 
   std::int64_t Size() const { return flushed_ + static_cast<std::int64_t>(used_); }
@@ -35,10 +39,13 @@ class OutputFile {
 
  private:
   explicit OutputFile(int descriptor) : descriptor_(descriptor) {}
+  explicit OutputFile(std::unique_ptr<SafeFileWriter> replacing)
+      : descriptor_(replacing->Descriptor()), replacing_(std::move(replacing)) {}
   void MakeRoom(size_t size);
   void WriteChecked(std::int64_t position, const void* data, size_t size);
 
   int descriptor_;
+  std::unique_ptr<SafeFileWriter> replacing_;  // Owns the descriptor, when there is one.
   std::int64_t flushed_ = 0;
   std::vector<std::byte> buffer_;
   size_t used_ = 0;

@@ -125,7 +125,7 @@ WaveFile::WaveFile(const WaveStatement& statement, const std::string& netlistFol
     }
   }
   const std::string path = AbsolutePath(ExpandEnvVars(statement.fileName), netlistFolder);
-  file_ = OutputFile::Create(path);
+  file_ = OutputFile::CreateReplacing(path);
   if (!file_) FatalError("Trouble creating output .wav file: %s", path);
   file_->Append(Header());
 }

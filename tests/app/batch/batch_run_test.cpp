@@ -1,9 +1,13 @@
 // Runs the real program as a script would.
 #include <gmock/gmock.h>
 
+#include <fstream>
+
 #include "foundation/text.h"
 #include "support/full_disk.h"
+#include "support/interrupted_writes.h"
 #include "support/run_program.h"
+#include "support/sample_raw.h"
 #include "support/scratch_folder.h"
 
 namespace orvane {
@@ -71,6 +75,52 @@ TEST_F(BatchRun, FailuresGiveAMessageAndExitCodeOne) {
   const ProgramResult result = Zorb3("-b bob.cir -ascii");
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_THAT(result.errors, HasSubstr("Trouble writing"));
+}
+
+// A conversion in place, and a .wav file that a run writes, replace the old file only when they are complete.
+TEST_F(BatchRun, AConversionOrARunKilledMidwayLeavesTheOldFileWhole) {
+  folder.Write("sound.cir", "Sound\nV1 in 0 SINE(0 0.5 1k)\nR1 in out 1k\nC1 out 0 1u\n.tran 0 1 0 20u\n"
+                            ".wave sound.wav 16 100k V(out)\n");
+  const SampleRaw big = SampleRaw::Transient(Ramp(0, 1, 300000))
+                            .Add("V(a)", [](double t) { return t; })
+                            .Add("V(b)", [](double t) { return 1 - t; })
+                            .Add("I(R1)", [](double t) { return t * t; });
+  const struct {
+    std::string file, old;
+    std::vector<std::string> command;
+  } cases[] = {
+      {"big.raw", big.Bytes(), {"zorb3", "-ini", "settings.ini", "-FastAccess", "big.raw"}},
+      {"sound.wav", "the sound of an earlier run", {"zorb3", "-ini", "settings.ini", "-b", "sound.cir"}},
+  };
+  const ScratchFolder streams;
+  for (const auto& [file, old, command] : cases) {
+    folder.Write(file, old);
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramResult first = RunProgram(folder.Path(), command);
+    ASSERT_EQ(first.exitCode, 0) << file << ": " << first.errors;
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const std::string made = folder.Read(file);
+    ASSERT_NE(made, old);
+
+    int abandoned = 0;
+    KillAtMoments(
+        8, whole,
+        [&] {
+          folder.Write(file, old);
+          return StartProgram(folder.Path(), command, streams.PathOf("out"), streams.PathOf("err"));
+        },
+        [&](int round) {
+          const std::string onDisk = folder.Read(file);
+          EXPECT_TRUE(onDisk == old || onDisk == made) << file << " after kill " << round << ": " << onDisk.size();
+          abandoned += CountTemporaryFiles(folder.Path());
+        });
+    EXPECT_GT(abandoned, 0) << file << ": no kill came in the middle";
+    // The program's next save clears away what the killed ones left.
+    std::ofstream(folder.PathOf(file), std::ios::binary) << old;
+    ASSERT_EQ(RunProgram(folder.Path(), command).exitCode, 0) << file;
+    EXPECT_TRUE(folder.Read(file) == made) << file;
+    EXPECT_EQ(CountTemporaryFiles(folder.Path()), 0) << file;
+  }
 }
 
 }  // namespace

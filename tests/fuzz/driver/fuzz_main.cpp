@@ -190,10 +190,7 @@ int Fuzz(const std::vector<Input>& seeds, double seconds, std::uint64_t seed, co
 }  // namespace
 
 int main(int argc, char** argv) {
-  // As in the tests, the readers keep away from the user's settings and library.
-  const orvane::TempFolder home;
-  setenv("XDG_CONFIG_HOME", home.PathOf("config").c_str(), 1);
-  setenv("XDG_DATA_HOME", home.PathOf("data").c_str(), 1);
+  orvane::KeepAwayFromUserFiles();
   double seconds = 0;
   std::uint64_t seed = 1;
   std::string folder = ".";

@@ -10,6 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace orvane {
 
+// As in the tests, the readers keep away from the user's settings and library: these point at a private folder.
+void KeepAwayFromUserFiles();
+
 inline std::string_view FuzzText(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
