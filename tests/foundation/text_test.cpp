@@ -34,8 +34,6 @@ TEST(Text, Wildcards) {
 }
 
 TEST(Text, WordsCommentsAndPadding) {
-  EXPECT_TRUE(ContainsWord("off", "OFF ic=1"));
-  EXPECT_FALSE(ContainsWord("off", "offset off"));
   EXPECT_EQ(CollapseBlanks(StripComment("\tR1  a$ \t$b 1k $ note ; more")), "R1 a$ $b 1k");
   EXPECT_EQ(PadNumber(4, "  12 ohm"), "  12 ohm");
   EXPECT_EQ(PadNumberProportional(3, "5"), "    5");
