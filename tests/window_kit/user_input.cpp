@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QThread>
 
 #include "foundation/files.h"
@@ -71,6 +72,20 @@ void SendMouse(QWidget& widget, QEvent::Type type, PixelPoint point, Qt::MouseBu
   QMouseEvent event(type, at, widget.mapToGlobal(at), button, heldButtons, QtModifiers(modifiers));
   Send(widget, event);
 }
+
+// The window of a gesture of several events, which one of them may close: then the rest is not sent, and no button
+// stays held.
+class GestureTarget {
+ public:
+  explicit GestureTarget(QWidget& widget) : widget_(&widget) {}
+  bool Gone() const {
+    if (!widget_) heldButtons = {};
+    return !widget_;
+  }
+
+ private:
+  QPointer<QWidget> widget_;
+};
 
 }  // namespace
 
@@ -138,33 +153,47 @@ void MouseUp(QWidget& widget, PixelPoint point, Modifiers modifiers, MouseButton
 }
 
 void Click(QWidget& widget, PixelPoint point, Modifiers modifiers) {
+  const GestureTarget target(widget);
   MouseMove(widget, point, modifiers);
+  if (target.Gone()) return;
   MouseDown(widget, point, modifiers);
+  if (target.Gone()) return;
   MouseUp(widget, point, modifiers);
 }
 
 void RightClick(QWidget& widget, PixelPoint point, Modifiers modifiers) {
   const bool takesButtonItself = widget.contextMenuPolicy() == Qt::PreventContextMenu;
+  const GestureTarget target(widget);
   MouseMove(widget, point, modifiers);
+  if (target.Gone()) return;
   MouseDown(widget, point, modifiers, MouseButton::kRight);
+  if (target.Gone()) return;
   MouseUp(widget, point, modifiers, MouseButton::kRight);
-  if (takesButtonItself) return;
+  if (takesButtonItself || target.Gone()) return;
   const QPoint at(point.x, point.y);
   QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
   Send(widget, event);
 }
 
 void DoubleClick(QWidget& widget, PixelPoint point) {
+  const GestureTarget target(widget);
   Click(widget, point);
+  if (target.Gone()) return;
   SendMouse(widget, QEvent::MouseButtonDblClick, point, Qt::LeftButton, {});
+  if (target.Gone()) return;
   MouseUp(widget, point);
 }
 
 void Drag(QWidget& widget, PixelPoint from, PixelPoint to, Modifiers modifiers) {
+  const GestureTarget target(widget);
   MouseMove(widget, from, modifiers);
+  if (target.Gone()) return;
   MouseDown(widget, from, modifiers);
+  if (target.Gone()) return;
   MouseMove(widget, {(from.x + to.x) / 2, (from.y + to.y) / 2}, modifiers);
+  if (target.Gone()) return;
   MouseMove(widget, to, modifiers);
+  if (target.Gone()) return;
   MouseUp(widget, to, modifiers);
 }
 
