@@ -26,12 +26,36 @@ macro(orvane_collect_sources)
   list(REMOVE_ITEM sources "" ${arg_EXCLUDE})
 endmacro()
 
+# Notes which folders of src/ make up a library, and what it links, for the test of the layers (CheckIncludes.cmake).
+function(orvane_layer name folders recurse links)
+  if(NOT folders MATCHES "^${PROJECT_SOURCE_DIR}/src")
+    return()
+  endif()
+  list(TRANSFORM folders REPLACE "^${PROJECT_SOURCE_DIR}/src/?" "")
+  list(TRANSFORM folders REPLACE "^$" ".")
+  list(FILTER links EXCLUDE REGEX "::")
+  list(JOIN folders "," folders)
+  list(JOIN links "," links)
+  set_property(GLOBAL APPEND PROPERTY orvane_layers "${name}|${folders}|${recurse}|${links}")
+endfunction()
+
 # A static library of the folder's sources.
 function(orvane_library name)
   orvane_collect_sources(${ARGN})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${arg_LINKS})
+  orvane_layer(${name} ${CMAKE_CURRENT_SOURCE_DIR} "${arg_RECURSE}" "${arg_LINKS}")
+endfunction()
+
+# The test that no source includes a header of a library that its own does not link.
+function(orvane_layers_test)
+  get_property(layers GLOBAL PROPERTY orvane_layers)
+  list(JOIN layers "\n" layers)
+  file(WRITE ${PROJECT_BINARY_DIR}/layers.txt "${layers}\n")
+  add_test(NAME IncludeLayers
+           COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/src -DLAYERS=${PROJECT_BINARY_DIR}/layers.txt -P
+                   ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake)
 endfunction()
 
 # Puts an executable into bin/ and into the installation.

@@ -17,8 +17,6 @@ double SecondsOn() {
 
 double ElapsedSeconds() { return SecondsOn<std::chrono::steady_clock>(); }
 
-double ClockSeconds() { return SecondsOn<std::chrono::system_clock>(); }
-
 std::string GetDateString() {
   const std::time_t now = std::time(nullptr);
   char text[32];

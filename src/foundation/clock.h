@@ -7,8 +7,6 @@ namespace orvane {
 
 // Seconds on a clock that never jumps. Only the difference of two readings has a meaning.
 double ElapsedSeconds();
-// Seconds since 1970.
-double ClockSeconds();
 // The local date and time, as in "Sat Dec  5 17:24:18 2026".
 std::string GetDateString();
 

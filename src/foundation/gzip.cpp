@@ -63,8 +63,4 @@ Status UncompressFileInPlace(const std::string& path) {
   return Status::Failure(Format("Trouble uncompressing file: \"%s\"\n    Disk full?  Permission problem?", path));
 }
 
-uint32_t Crc32(std::string_view bytes) {
-  return static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
-}
-
 }  // namespace orvane

@@ -12,6 +12,5 @@ namespace orvane {
 Status CompressFile(const std::string& source, const std::string& destination);
 // A file that is damaged or no gzip file at all stays as it was.
 Status UncompressFileInPlace(const std::string& path);
-uint32_t Crc32(std::string_view bytes);
 
 }  // namespace orvane

@@ -76,8 +76,4 @@ void IniFile::Remove(std::string_view section, std::string_view key) {
   }
 }
 
-void IniFile::RemoveSection(std::string_view section) {
-  std::erase_if(sections_, [&](const Section& each) { return EqualsNoCase(each.name, section); });
-}
-
 }  // namespace orvane

@@ -30,7 +30,6 @@ class IniFile {
   // Line ends in the value become blanks.
   void Set(std::string_view section, std::string_view key, std::string_view value);
   void Remove(std::string_view section, std::string_view key);
-  void RemoveSection(std::string_view section);
 
   bool operator==(const IniFile&) const = default;
 

@@ -197,8 +197,6 @@ double RoundToSignificantDigits(double value, int digits) {
   return ParseDecimal(Format("%.*e", std::clamp(digits, 1, kMaxSignificantDigits) - 1, value));
 }
 
-int CompareWithTolerance(double a, double b) { return a < b ? -1 : a == b ? 0 : 1; }
-
 bool IsClearlyBelow(double value, double bound) {
   return value != 0 && bound != 0 && bound * 0.99999 > value * 1.00001;
 }

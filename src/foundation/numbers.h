@@ -65,8 +65,6 @@ double DbToMagnitude(double decibels);
 // Rounds halves away from zero and saturates; NaN gives 0.
 int RoundToInt(double value);
 double RoundToSignificantDigits(double value, int digits);
-// -1, 0 or 1 as `a` is below, at or above `b`; 1 when either is NaN.
-int CompareWithTolerance(double a, double b);
 // Whether `value` is below `bound` by more than rounding. Zero on either side means "not given".
 bool IsClearlyBelow(double value, double bound);
 

@@ -101,8 +101,6 @@ std::string FileNameOf(std::string_view path) { return std::string(path.substr(F
 
 std::string FileStemOf(std::string_view path) { return FileNameOf(path.substr(0, ExtensionStart(path))); }
 
-std::string ExtensionOf(std::string_view path) { return std::string(path.substr(ExtensionStart(path))); }
-
 bool HasExtension(std::string_view path, std::string_view extension) {
   return EqualsNoCase(path.substr(ExtensionStart(path)), extension);
 }

@@ -17,8 +17,6 @@ std::string StripFileName(std::string_view path);
 std::string FileNameOf(std::string_view path);
 // The file name without its extension.
 std::string FileStemOf(std::string_view path);
-// From the last "." of the file name on; empty when it has none.
-std::string ExtensionOf(std::string_view path);
 // `extension` includes its dot, here and below.
 bool HasExtension(std::string_view path, std::string_view extension);
 std::string ReplaceExtension(std::string_view path, std::string_view extension);

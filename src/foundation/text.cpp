@@ -66,13 +66,6 @@ size_t FindNoCase(std::string_view text, std::string_view word, size_t from) {
   return found == text.end() ? kNotFound : static_cast<size_t>(found - text.begin());
 }
 
-bool ContainsWord(std::string_view word, std::string_view text) {
-  const size_t start = FindNoCase(text, word);
-  if (start == kNotFound) return false;
-  const size_t end = start + word.size();
-  return (start == 0 || IsSpace(text[start - 1])) && (end == text.size() || IsSpace(text[end]));
-}
-
 bool MatchWildcardNoCase(std::string_view text, std::string_view pattern) {
   if (pattern.find_first_of("*?") == kNotFound) return pattern.empty() || ContainsNoCase(text, pattern);
 

@@ -41,8 +41,6 @@ struct LessNoCase {
 // The first place at or after `from` where `word` stands, or kNotFound. An empty word is never found.
 size_t FindNoCase(std::string_view text, std::string_view word, size_t from = 0);
 inline bool ContainsNoCase(std::string_view text, std::string_view word) { return FindNoCase(text, word) != kNotFound; }
-// Whether the first occurrence of `word` has white space or an end of the text on both sides.
-bool ContainsWord(std::string_view word, std::string_view text);
 // "*" and "?" are wildcards; a pattern without them matches anywhere in the text, and an empty one always.
 bool MatchWildcardNoCase(std::string_view text, std::string_view pattern);
 

@@ -41,17 +41,8 @@ std::optional<std::string_view> TextAfterKey(std::string_view text, std::string_
 
 std::string_view NextToken(std::string_view& cursor) { return TakeToken(cursor, IsSpace, IsSpace); }
 
-std::string_view NextTokenInList(std::string_view& cursor) {
-  const auto separates = [](char c) { return IsSpace(c) || IsListDelimiter(c); };
-  return TakeToken(cursor, separates, separates);
-}
-
 std::string_view NextTokenToSemicolon(std::string_view& cursor) {
   return TakeToken(cursor, IsSpace, [](char c) { return IsSpace(c) || c == ';'; });
-}
-
-std::string_view NextTokenToEquals(std::string_view& cursor) {
-  return TakeToken(cursor, IsSpaceOrEquals, IsSpaceOrEquals);
 }
 
 std::string_view NextGroupedToken(std::string_view& cursor) {

@@ -8,13 +8,9 @@
 
 namespace orvane {
 
-constexpr bool IsListDelimiter(char c) { return c == '(' || c == ')' || c == ',' || c == '<' || c == '>'; }
-
 // These leave the cursor on the character that ended the token.
 std::string_view NextToken(std::string_view& cursor);
-std::string_view NextTokenInList(std::string_view& cursor);
 std::string_view NextTokenToSemicolon(std::string_view& cursor);
-std::string_view NextTokenToEquals(std::string_view& cursor);
 
 // A word that ends at white space or at a comma outside parentheses; the blanks and commas after it are consumed.
 std::string_view NextGroupedToken(std::string_view& cursor);

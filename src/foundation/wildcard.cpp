@@ -33,7 +33,6 @@ std::string_view BareNodeName(std::string_view name) {
   return name;
 }
 
-bool SameNodeName(std::string_view a, std::string_view b) { return EqualsNoCase(BareNodeName(a), BareNodeName(b)); }
 
 bool MatchNodeWildcard(std::string_view pattern, std::string_view name) {
   return MatchWildcardName(BareNodeName(pattern), BareNodeName(name));

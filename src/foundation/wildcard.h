@@ -14,8 +14,6 @@ bool MatchWildcardName(std::string_view pattern, std::string_view name);
 // "V(out)" is "out"; any other text stays.
 std::string_view BareNodeName(std::string_view name);
 
-// Either text may be written with or without "V(" and ")".
-bool SameNodeName(std::string_view a, std::string_view b);
 bool MatchNodeWildcard(std::string_view pattern, std::string_view name);
 
 }  // namespace orvane

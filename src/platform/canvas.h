@@ -112,8 +112,6 @@ class Canvas {
 
   // For overlays; these draw on the screen only.
   virtual void DrawIcon(std::string_view /*name*/, const PixelRect& /*rect*/) {}
-  // While on, what is drawn is combined with what lies beneath by exclusive or.
-  virtual void SetInverting(bool /*inverting*/) {}
   // A dotted frame that shows on any background.
   void DrawRubberBand(PixelPoint corner, PixelPoint opposite);
 

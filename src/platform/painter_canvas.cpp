@@ -154,12 +154,6 @@ void PainterCanvas::DrawIcon(std::string_view name, const PixelRect& rect) {
   if (IsScreen()) LoadIcon(name).paint(&painter_, Area(rect));
 }
 
-void PainterCanvas::SetInverting(bool inverting) {
-  if (!IsScreen()) return;
-  painter_.setCompositionMode(inverting ? QPainter::RasterOp_SourceXorDestination
-                                        : QPainter::CompositionMode_SourceOver);
-}
-
 void PainterCanvas::DrawTextAtBaseline(CanvasPoint start, std::string_view text, int angle) {
   painter_.setFont(LookUp(GetFont()).qtFont);
   painter_.setPen(ToQt(GetTextColor()));

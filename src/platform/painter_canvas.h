@@ -21,7 +21,6 @@ class PainterCanvas : public Canvas {
   void FillEllipse(CanvasPoint corner, CanvasPoint opposite, Color color) override;
   void FillPolygon(std::span<const CanvasPoint> points, Color color) override;
   void DrawIcon(std::string_view name, const PixelRect& rect) override;
-  void SetInverting(bool inverting) override;
 
   QPainter& Painter() { return painter_; }
 

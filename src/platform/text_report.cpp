@@ -39,11 +39,6 @@ std::string CaretLine(const QPlainTextEdit& edit) {
   return std::string(TrimBlanks(FromQt(edit.textCursor().block().text())));
 }
 
-bool HasSteppedMeasurements(std::string_view text) {
-  const size_t step = text.find(".step ");
-  return step != std::string_view::npos && text.find("\nMeasurement: ", step) != std::string_view::npos;
-}
-
 }  // namespace
 
 TextReportTools& TheTextReportTools() {
@@ -77,9 +72,9 @@ void ShowTextReport(const TextReport& report) {
     const auto done = [&](bool closes) {
       if (closes) dialog.Cancel();
     };
-    if (report.isErrorLog && tools.plotSteppedMeasurements) {
+    if (report.isErrorLog && tools.plotSteppedMeasurements && tools.hasSteppedMeasurements) {
       menu.addAction("&Plot .step'ed .meas data", [&] { tools.plotSteppedMeasurements(report.path); })
-          ->setEnabled(HasSteppedMeasurements(report.text));
+          ->setEnabled(tools.hasSteppedMeasurements(report.text));
     }
     if (report.isNetlist) {
       if (tools.editAsNetlist) {

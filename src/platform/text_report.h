@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace orvane {
 
@@ -20,6 +21,8 @@ void ShowTextReport(const TextReport& report);
 
 // What the windows of netlists lend to a report of a log or a netlist. Each may be empty.
 struct TextReportTools {
+  // Whether a log holds measurements of a stepped run, and their plot.
+  std::function<bool(std::string_view logText)> hasSteppedMeasurements;
   std::function<void(const std::string& logPath)> plotSteppedMeasurements;
   // Gives whether the text now shows in a netlist window, so that the report can close.
   std::function<bool(const std::string& text, const std::string& path)> editAsNetlist;

@@ -21,8 +21,6 @@ std::vector<std::string_view> Tokens(std::string_view (*next)(std::string_view&)
 
 TEST(Text, TokenReadersStopAtTheirOwnSeparators) {
   EXPECT_THAT(Tokens(NextToken, "  R1 \t N001"), ElementsAre("R1", "N001"));
-  EXPECT_THAT(Tokens(NextTokenInList, "(a, b)<c>"), ElementsAre("a", "b", "c"));
-  EXPECT_THAT(Tokens(NextTokenToEquals, "Rser = 10"), ElementsAre("Rser", "10"));
   EXPECT_THAT(Tokens(NextTokenToSemicolon, ".tran 1m;note"), ElementsAre(".tran", "1m"));
   EXPECT_THAT(Tokens(NextGroupedToken, " V(a,b), I(R1),x"), ElementsAre("V(a,b)", "I(R1)", "x"));
   EXPECT_THAT(SplitLines("a\r\n\nb\rc\n"), ElementsAre("a", "", "b", "c"));
@@ -36,8 +34,6 @@ TEST(Text, Wildcards) {
 }
 
 TEST(Text, WordsCommentsAndPadding) {
-  EXPECT_TRUE(ContainsWord("off", "OFF ic=1"));
-  EXPECT_FALSE(ContainsWord("off", "offset off"));
   EXPECT_EQ(CollapseBlanks(StripComment("\tR1  a$ \t$b 1k $ note ; more")), "R1 a$ $b 1k");
   EXPECT_EQ(PadNumber(4, "  12 ohm"), "  12 ohm");
   EXPECT_EQ(PadNumberProportional(3, "5"), "    5");
@@ -83,8 +79,7 @@ TEST(IniFile, KeepsOrderAndUnknownEntries) {
   IniFile ini = IniFile::Parse("[Options]\r\n grid = on \r\n;x=1\r\nOther=a=b\r\n[Colors]\r\nWire=255");
   EXPECT_EQ(ini.Get("options", "GRID"), "on");
   ini.Set("OPTIONS", "Grid", "off\n[Evil]");
-  ini.RemoveSection("colors");
-  EXPECT_EQ(ini.ToText(), "[Options]\ngrid=off [Evil]\nOther=a=b\n");
+  EXPECT_EQ(ini.ToText(), "[Options]\ngrid=off [Evil]\nOther=a=b\n[Colors]\nWire=255\n");
 }
 
 }  // namespace

@@ -12,18 +12,6 @@
 
 namespace orvane::ORVANE_PRECISION {
 
-// The transfer function out/in at the frequencies k/(N·period), k = 0 .. N/(2·oversample) − 1, from N samples of each;
-// `referenceVoltage` is added to the input first. Smoothed over neighbouring frequencies, by the input's weight;
-// `unsmoothed` receives it as it was before.
-std::vector<std::complex<double>> FrequencyResponseOfSamples(std::vector<std::complex<double>> input,
-                                                             std::vector<std::complex<double>> output,
-                                                             double referenceVoltage, int oversample,
-                                                             std::vector<std::complex<double>>* unsmoothed = nullptr);
-
-// Writes the response in the ASCII layout of a raw file, with the frequency step df.
-void WriteFrequencyResponseFile(const std::string& path, const std::string& title,
-                                const std::vector<std::complex<double>>& response, double df, bool extendedPrecision);
-
 class SwitchingSupplyWatch {
  public:
   // Null when the transient asks for none of it.

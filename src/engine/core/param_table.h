@@ -165,4 +165,11 @@ inline ParamTable<DeviceInstance> MultiplierParams() {
   return {{"m", &DeviceInstance::m}, {"mfact", &DeviceInstance::m}, {"mfactor", &DeviceInstance::m}};
 }
 
+// What a capacitor's card may say of the part for the bill of materials; the simulation reads none of it.
+inline ParamTable<DeviceInstance> CapacitorRatingParams() {
+  return {{"v", ParamType::kReal},     {"irms", ParamType::kReal}, {"mtbf", ParamType::kReal},
+          {"pppkg", ParamType::kReal}, {"mfg", ParamType::kText},  {"pn", ParamType::kText},
+          {"type", ParamType::kText}};
+}
+
 }  // namespace orvane::ORVANE_PRECISION

@@ -109,6 +109,7 @@ void PlotSteppedMeasurements(const std::string& logPath) {
 
 void LendTextReportTools() {
   TextReportTools& tools = TheTextReportTools();
+  tools.hasSteppedMeasurements = HasSteppedMeas;
   tools.plotSteppedMeasurements = PlotSteppedMeasurements;
   tools.editAsNetlist = EditAsIndependentNetlist;
   tools.expandListing = [](const std::string& path) { return GenerateExpandedListingOf(path); };

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include <sstream>
-#include "engine/analyses/switching_supply.h"
+#include "engine/analyses/frequency_response.h"
 #include "engine/kit/simulate.h"
 #include "waveform/rawdata/raw_data.h"
 

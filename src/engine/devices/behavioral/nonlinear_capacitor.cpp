@@ -45,13 +45,6 @@ const ParamTable<NlcInstance> kNlcParams = {
     {"rlshunt", ParamType::kReal, Ignore<7>},
     {"temp", ParamType::kReal, Ignore<8>},
     {"tc", ParamType::kRealVector, Ignore<9>},
-    {"v", ParamType::kReal},
-    {"irms", ParamType::kReal},
-    {"mtbf", ParamType::kReal},
-    {"pppkg", ParamType::kReal},
-    {"mfg", ParamType::kText},
-    {"pn", ParamType::kText},
-    {"type", ParamType::kText},
     {"noiseless", ParamType::kFlag},
 };
 
@@ -151,7 +144,7 @@ DeviceType NonlinearCapacitorType() {
   return {
       .kind = DeviceKind::kNonlinearCapacitor,
       .makeList = NlcModels::Make,
-      .instanceParams = kNlcParams + MultiplierParams(),
+      .instanceParams = kNlcParams + CapacitorRatingParams() + MultiplierParams(),
       .setup = NlcSetup,
       .isNonlinear = AlwaysNonlinear,
       .serialLoad = NlcReadCurrents,

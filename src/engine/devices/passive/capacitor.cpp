@@ -87,13 +87,6 @@ const ParamTable<CapacitorInstance> kCapacitorInstanceParams = {
     {"temp", &CapacitorInstance::details, &CapacitorDetails::temp, kCelsius},
     {"tc", &CapacitorInstance::details, &CapacitorDetails::tc},
     {"noiseless", &CapacitorInstance::details, &CapacitorDetails::noiseless},
-    {"v", ParamType::kReal},
-    {"irms", ParamType::kReal},
-    {"mtbf", ParamType::kReal},
-    {"pppkg", ParamType::kReal},
-    {"mfg", ParamType::kText},
-    {"pn", ParamType::kText},
-    {"type", ParamType::kText},
 };
 
 const ParamTable<CapacitorModel> kCapacitorModelParams = {
@@ -333,7 +326,7 @@ DeviceType CapacitorType() {
   return {
       .kind = DeviceKind::kCapacitor,
       .makeList = CapacitorModels::Make,
-      .instanceParams = kCapacitorInstanceParams + MultiplierParams(),
+      .instanceParams = kCapacitorInstanceParams + CapacitorRatingParams() + MultiplierParams(),
       .modelParams = kCapacitorModelParams + ThermalModelParams(),
       .setup = CapacitorSetup,
       .temperature = CapacitorTemperature,
