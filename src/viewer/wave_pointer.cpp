@@ -440,14 +440,6 @@ void WavePointer::ShowHintAfterDrawing() {
   if (const std::optional<MouseEvent> event = std::exchange(hintAfterDrawing_, std::nullopt)) ShowHint(*event);
 }
 
-void WavePointer::EndZoomBox() {
-  if (zoomAnchor_) ClearHint();
-  zoomAnchor_.reset();
-  band_.reset();
-  zoomAreaMode_ = false;
-  view_.InvalidateOverlay();
-}
-
 void WavePointer::Cancel() {
   panning_ = false;
   EndZoomBox();

@@ -201,6 +201,7 @@ void WavePointer::ZoomBack() {
 }
 
 void WavePointer::EndZoomBox() {
+  if (zoomAnchor_) ClearHint();
   zoomAnchor_.reset();
   band_.reset();
   zoomAreaMode_ = false;

@@ -82,7 +82,8 @@ TEST(SaveFile, AProcessKilledWhileSavingLeavesTheOldOrTheNewFileWhole) {
         const std::string onDisk = ReadFileBytes(path).value_or("");
         EXPECT_TRUE(onDisk == versions[0] || onDisk == versions[1]) << "round " << round << ": " << onDisk.size();
         abandoned += CountTemporaryFiles(folder.Path());
-      });
+      },
+      folder.Path());
   EXPECT_GT(abandoned, 0) << "no kill came in the middle of a save";
 
   // The next save clears away what the killed ones left.

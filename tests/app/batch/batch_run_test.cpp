@@ -113,7 +113,8 @@ TEST_F(BatchRun, AConversionOrARunKilledMidwayLeavesTheOldFileWhole) {
           const std::string onDisk = folder.Read(file);
           EXPECT_TRUE(onDisk == old || onDisk == made) << file << " after kill " << round << ": " << onDisk.size();
           abandoned += CountTemporaryFiles(folder.Path());
-        });
+        },
+        folder.Path());
     EXPECT_GT(abandoned, 0) << file << ": no kill came in the middle";
     // The program's next save clears away what the killed ones left.
     std::ofstream(folder.PathOf(file), std::ios::binary) << old;
