@@ -4,14 +4,16 @@
 #include <array>
 #include <utility>
 
+#include "plot/cursor_data.h"
 #include "plot/trace_pen.h"
 
 namespace orvane {
+
+using cursor_internal::IsEyeMode;
+
 namespace {
 
 constexpr int kHitDistance = 4;
-
-bool IsEyeMode(const CPlotPane& pane) { return pane.eye.IsShown() && !pane.IsComplex(); }
 
 }  // namespace
 

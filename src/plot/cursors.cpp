@@ -4,64 +4,18 @@
 #include <cmath>
 #include <numbers>
 
+#include "plot/cursor_data.h"
 #include "plot/series.h"
 #include "plot/trace_pen.h"
 
 namespace orvane {
+
+using namespace cursor_internal;
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr int kSearchPasses = 200;
-
-struct CursorData {
-  explicit CursorData(const CPlotPane& pane)
-      : data(pane.Data()), raw(data.Raw()), n(data.PointCount()), unstepped(IsUnsteppedTransient(data)) {}
-
-  bool Usable() const { return n >= 2 && !raw.Abscissa().empty(); }
-  bool Ascending() const { return data.IsComplex() || unstepped || data.IsAscending(); }
-  double X(std::size_t i) const { return unstepped ? std::abs(raw.AbscissaAt(i)) : raw.AbscissaAt(i); }
-  // The neighbour j of point i belongs to i's step.
-  bool SameStep(std::size_t i, std::size_t j) const {
-    if (j >= n) return false;
-    if (!data.IsStepped()) return true;
-    if (data.IsComplex()) return j > i ? X(j) > X(i) : X(j) < X(i);
-    const bool forward = j > i;
-    return Ascending() == forward ? X(j) >= X(i) : X(j) <= X(i);
-  }
-  PointRange Step(std::size_t point) const {
-    if (!data.IsStepped()) return {0, n - 1};
-    PointRange range = raw.StepAround(std::min(point, n - 1));
-    range.last = std::min(range.last, n - 1);
-    return range;
-  }
-
-  const PlotData& data;
-  const CRawData& raw;
-  std::size_t n;
-  bool unstepped;
-};
-
-void Detach(PlotCursor& cursor) {
-  cursor.value = 0;
-  cursor.attached = false;
-}
-
-double Map(const AxisMapping& mapping, double value) { return mapping.ToScreen(value); }
-
-bool IsEyeMode(const CPlotPane& pane) { return pane.eye.IsShown() && !pane.IsComplex(); }
-
-bool IsNyquistPane(const CPlotPane& pane) { return pane.IsComplex() && pane.IsNyquist(); }
-
-// The value of the x expression of a parametric pane at a point.
-class XExpression {
- public:
-  explicit XExpression(const CPlotPane& pane) : data_(pane), series_(pane.Data(), pane.xExpression) {}
-  double operator()(std::size_t i) const { return series_.ValueAt(std::min(i, data_.n - 2), data_.X(i)); }
-
- private:
-  CursorData data_;
-  RealSeries series_;
-};
 
 bool Brackets(double a, double v, double b) {
   const double epsilon = 1e-12 * std::abs(b - a);
@@ -87,10 +41,6 @@ void ShiftInterval(long& i0, long& i1, long step, long lo, long hi) {
     if (i0 == lo) ++i1;
     if (i1 == hi) --i0;
   }
-}
-
-std::complex<double> ComplexAt(const CPlotPane& pane, const PlotCursor& cursor, std::size_t record) {
-  return ComplexSeries(pane.Data(), pane.traces[cursor.trace]).Value(record);
 }
 
 // Continues the phase of the cursor's point to a neighbouring record.
@@ -323,6 +273,25 @@ void SearchNyquist(CPlotPane& pane, int c, PixelPoint screen) {
   cursor.screen = {static_cast<int>(Map(pane.layout.x, value.real())), CursorScreenY(pane, value.imag(), c)};
 }
 
+}  // namespace
+
+namespace cursor_internal {
+
+void Detach(PlotCursor& cursor) {
+  cursor.value = 0;
+  cursor.attached = false;
+}
+
+double Map(const AxisMapping& mapping, double value) { return mapping.ToScreen(value); }
+
+bool IsEyeMode(const CPlotPane& pane) { return pane.eye.IsShown() && !pane.IsComplex(); }
+
+bool IsNyquistPane(const CPlotPane& pane) { return pane.IsComplex() && pane.IsNyquist(); }
+
+std::complex<double> ComplexAt(const CPlotPane& pane, const PlotCursor& cursor, std::size_t record) {
+  return ComplexSeries(pane.Data(), pane.traces[cursor.trace]).Value(record);
+}
+
 void RebuildStepPhase(CPlotPane& pane, PlotCursor& cursor, const CursorData& d, std::size_t first, std::size_t mid) {
   cursor.phaseOffset = 0;
   cursor.pointPhase = std::arg(ComplexAt(pane, cursor, first));
@@ -330,7 +299,7 @@ void RebuildStepPhase(CPlotPane& pane, PlotCursor& cursor, const CursorData& d, 
   for (std::size_t i = first + 1; i <= mid && i < d.n; ++i) ContinuePhase(pane, cursor, i);
 }
 
-}  // namespace
+}  // namespace cursor_internal
 
 bool IsUnsteppedTransient(const PlotData& data) { return data.Raw().IsTransient() && !data.IsStepped(); }
 
@@ -416,126 +385,6 @@ void MoveCursorToX(CPlotPane& pane, int c, PixelPoint point, bool snapRefresh) {
   if (pane.IsParametric()) return SearchParametric(pane, c, point, snapRefresh);
   pane.cursors[c].screen = point;
   PlaceCursorAtScreenX(pane, c, point.x);
-}
-
-void MoveCursorByPoints(CPlotPane& pane, int c, int delta) {
-  PlotCursor& cursor = pane.cursors[c];
-  if (!cursor.attached) return;
-  const CursorData d(pane);
-  if (!d.Usable()) return Detach(cursor);
-  cursor.lastKeyStep = delta;
-  const std::size_t before = cursor.point;
-  std::size_t i = std::min(cursor.point, d.n - 1);
-  if (IsNyquistPane(pane)) {
-    // The record nearest in frequency to the cursor is the base of the move.
-    const std::size_t current = i;
-    std::size_t base = i > 0 ? i - 1 : 0;
-    for (const std::size_t candidate : {i, std::min(i + 1, d.n - 1)}) {
-      if (std::abs(d.X(candidate) - cursor.abscissa) < std::abs(d.X(base) - cursor.abscissa)) base = candidate;
-    }
-    std::size_t next = static_cast<std::size_t>(std::clamp<long>(static_cast<long>(base) + delta, 0, d.n - 1));
-    if ((next > current && d.X(next) < d.X(current)) || (next <= current && d.X(next) > d.X(current))) next = current;
-    if (cursor.trace < 0) return;
-    const std::complex<double> value = ComplexAt(pane, cursor, next);
-    cursor.screen = {static_cast<int>(Map(pane.layout.x, value.real())), CursorScreenY(pane, value.imag(), c)};
-    cursor.abscissa = d.X(next);
-    cursor.axisValue = value.real();
-    cursor.point = next;
-    return;
-  }
-  if (delta < 0 && i < static_cast<std::size_t>(-delta)) {
-    i = 0;
-  } else if (d.data.IsStepped()) {
-    for (int k = 0; k < std::abs(delta); ++k) {
-      const std::size_t j = delta > 0 ? i + 1 : i - 1;
-      if ((delta > 0 || i > 0) && d.SameStep(i, j)) i = j;
-    }
-  } else {
-    i = static_cast<std::size_t>(static_cast<long>(i) + delta);
-  }
-  i = std::min(i, d.n - 1);
-  const bool plain = pane.IsComplex() || pane.xExpression.empty();
-  if (delta == -1 && i + 1 < d.n && plain && cursor.abscissa != d.X(i) && cursor.abscissa != d.X(i + 1)) {
-    i = before;  // From between two points, the left one of them first.
-  }
-  cursor.abscissa = d.X(i);
-  cursor.point = i;
-  if (pane.IsParametric() && d.n > 3) {
-    cursor.axisValue = XExpression(pane)(i);
-    MoveCursorToX(pane, c, {static_cast<int>(Map(pane.layout.x, cursor.axisValue)), 0}, true);
-  }
-}
-
-void MoveCursorBySteps(CPlotPane& pane, int c, int delta) {
-  PlotCursor& cursor = pane.cursors[c];
-  const CursorData d(pane);
-  if (!d.Usable()) return Detach(cursor);
-  const bool ascending = d.Ascending();
-  // Whether the order of the abscissa continues from a to b, b following a.
-  const auto continues = [&](std::size_t a, std::size_t b) {
-    if (d.data.IsComplex()) return d.X(b) > d.X(a);
-    return ascending ? d.X(b) >= d.X(a) : d.X(b) <= d.X(a);
-  };
-  for (int repeat = 0; repeat < std::abs(delta); ++repeat) {
-    std::size_t i = std::min(cursor.point, d.n - 1);
-    if (IsEyeMode(pane)) {
-      const double width = pane.eye.Width();
-      const double current = d.X(i);
-      if (delta > 0) {
-        while (i + 1 < d.n && d.X(i) < current + width) ++i;
-      } else {
-        while (i > 0 && d.X(i) > current - width) --i;
-      }
-      cursor.point = i;
-      cursor.abscissa = d.X(i);
-      continue;
-    }
-    std::size_t mid = 0;
-    if (delta > 0) {
-      while (i + 1 < d.n && continues(i, i + 1)) ++i;
-      const std::size_t s = i + 1;
-      if (s >= d.n - 1) return;
-      std::size_t j = s + 1;
-      while (j < d.n && continues(j - 1, j)) ++j;
-      j = std::min(j, d.n - 1);
-      mid = (s + j) / 2;
-    } else {
-      if (i <= 1) return;
-      while (i > 1 && continues(i - 1, i)) --i;
-      if (i <= 1) return;
-      --i;
-      std::size_t e = i;
-      while (e > 0 && continues(e - 1, e)) --e;
-      mid = (i + e) / 2;
-    }
-    cursor.point = mid;
-    cursor.abscissa = d.X(mid);
-    if (d.data.IsComplex() && cursor.trace >= 0) RebuildStepPhase(pane, cursor, d, d.Step(mid).first, mid);
-    MoveCursorToX(pane, c, cursor.screen, true);
-  }
-}
-
-bool HasShownStepToward(CPlotPane& pane, std::size_t step, std::size_t count, int delta) {
-  if (pane.stepVisibility.empty()) return true;
-  if (pane.stepVisibility.size() < count) pane.stepVisibility.resize(count, true);
-  const long start = static_cast<long>(step) + delta;
-  if (start < 0 || start >= static_cast<long>(count)) return false;
-  for (long s = start; s >= 0 && s < static_cast<long>(count); s += delta >= 0 ? 1 : -1) {
-    if (pane.IsStepShown(s)) return true;
-  }
-  return false;
-}
-
-void MoveCursorToAdjacentStep(CPlotPane& pane, int c, int delta) {
-  if (pane.stepVisibility.empty()) return MoveCursorBySteps(pane, c, delta);
-  CRawData& raw = pane.Data().Raw();
-  const std::size_t count = std::max<std::size_t>(raw.CountSteps(), 1);
-  PlotCursor& cursor = pane.cursors[c];
-  if (!HasShownStepToward(pane, raw.StepIndexAt(cursor.point), count, delta)) return;
-  MoveCursorBySteps(pane, c, delta);
-  for (std::size_t k = 0; k < count && !pane.IsStepShown(raw.StepIndexAt(cursor.point)); ++k) {
-    MoveCursorBySteps(pane, c, delta);
-  }
 }
 
 void RefreshCursorScreenPosition(CPlotPane& pane, int c) {

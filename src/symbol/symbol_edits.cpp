@@ -53,33 +53,6 @@ bool HoldsIndex(const std::vector<Held<T>>& held, std::size_t index) {
   return std::ranges::any_of(held, [&](const Held<T>& item) { return item.index == index; });
 }
 
-SchShape CarryShape(const CarriedSet& set, SchShape shape, SheetPoint pointer) {
-  shape.p1 = set.carry.Apply(shape.p1, pointer);
-  shape.p2 = set.carry.Apply(shape.p2, pointer);
-  shape.state = 0;
-  return shape;
-}
-
-SchArc CarryArc(const CarriedSet& set, SchArc arc, SheetPoint pointer, unsigned points) {
-  SheetPoint* const corners[] = {&arc.p1, &arc.p2, &arc.start, &arc.end};
-  for (int i = 0; i < 4; ++i) {
-    if (points & kPointMoveBits[i]) *corners[i] = set.carry.Apply(*corners[i], pointer);
-  }
-  arc.state = 0;
-  return arc;
-}
-
-// A line moves its first point when that is grabbed, else its second; so do rectangles and circles.
-SchShape StretchShape(const CarriedSet& set, SchShape shape, SheetPoint pointer) {
-  if (shape.state & kFirstPointMoves) {
-    shape.p1 = set.carry.Apply(shape.p1, pointer);
-  } else if (shape.state & kSecondPointMoves) {
-    shape.p2 = set.carry.Apply(shape.p2, pointer);
-  }
-  shape.state = 0;
-  return shape;
-}
-
 template <class T, class Move>
 void MoveAll(std::vector<Held<T>>& held, Move move) {
   for (Held<T>& item : held) item.element = move(item.element);
@@ -327,16 +300,22 @@ CarriedSet TakeCopies(const SymbolData& symbol, const SymbolPick& pick, SheetPoi
 CarriedSet CarriedAt(const CarriedSet& set, SheetPoint pointer) {
   CarriedSet placed = set;
   const Orientation turn = set.carry.turn;
-  const auto shape = [&](const SchShape& s) { return CarryShape(set, s, pointer); };
-  MoveAll(placed.lines, shape);
-  MoveAll(placed.rectangles, shape);
-  MoveAll(placed.circles, shape);
-  MoveAll(placed.arcs, [&](const SchArc& arc) {
-    SchArc moved =
-        CarryArc(set, arc, pointer, kFirstPointMoves | kSecondPointMoves | kThirdPointMoves | kFourthPointMoves);
-    if (IsMirrored(turn)) std::swap(moved.start, moved.end);  // So that the same side of the ellipse stays drawn.
-    return moved;
-  });
+  // Whole shapes as the sheet's marked ones; stretched shapes by the marks of their points.
+  const auto whole = [&](auto shape) {
+    shape.state = kSelected;
+    CarryMarkedPoints(shape, set.carry, pointer);
+    shape.state = 0;
+    return shape;
+  };
+  const auto stretch = [&](auto shape) {
+    CarryMarkedPoints(shape, set.carry, pointer);
+    shape.state = 0;
+    return shape;
+  };
+  MoveAll(placed.lines, whole);
+  MoveAll(placed.rectangles, whole);
+  MoveAll(placed.circles, whole);
+  MoveAll(placed.arcs, whole);
   MoveAll(placed.texts, [&](SchText text) {
     text.anchor = set.carry.Apply(text.anchor, pointer);
     text.justification = OrientJustification(text.justification, turn);
@@ -353,11 +332,10 @@ CarriedSet CarriedAt(const CarriedSet& set, SheetPoint pointer) {
     held.window.anchor = set.carry.Apply(held.window.anchor, pointer);
     if (held.window.IsVisible()) held.window.justification = OrientJustification(held.window.justification, turn);
   }
-  const auto stretch = [&](const SchShape& s) { return StretchShape(set, s, pointer); };
   MoveAll(placed.stretchLines, stretch);
   MoveAll(placed.stretchRectangles, stretch);
   MoveAll(placed.stretchCircles, stretch);
-  MoveAll(placed.stretchArcs, [&](const SchArc& arc) { return CarryArc(set, arc, pointer, arc.state); });
+  MoveAll(placed.stretchArcs, stretch);
   placed.carry = {pointer, {}};
   return placed;
 }

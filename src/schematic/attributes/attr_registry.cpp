@@ -93,6 +93,14 @@ const AttrDefinition* AttributeRegistry::FindAttrDefinition(int id) const {
   return found == definitions_.end() ? nullptr : &*found;
 }
 
+std::vector<int> AttributeRegistry::DefinedIds(std::initializer_list<int> ids) const {
+  std::vector<int> defined;
+  for (const int id : ids) {
+    if (FindAttrDefinition(id)) defined.push_back(id);
+  }
+  return defined;
+}
+
 const AttrDefinition* AttributeRegistry::FindAttrDefinitionByName(std::string_view name) const {
   const auto found =
       std::ranges::find_if(definitions_, [&](const AttrDefinition& entry) { return IsSameAttrName(name, entry.name); });

@@ -1,6 +1,7 @@
 // The table that ties the names of symbol attributes to the ids under which symbols and instances store them.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,8 @@ class AttributeRegistry {
 
   const AttrDefinition* FindAttrDefinition(int id) const;
   const AttrDefinition* FindAttrDefinitionByName(std::string_view name) const;
+  // Those of the ids that have a definition, in their order.
+  std::vector<int> DefinedIds(std::initializer_list<int> ids) const;
 
   // The name may also be the id itself, in plain decimal.
   int AttrIdFromName(std::string_view name) const;

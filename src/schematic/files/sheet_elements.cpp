@@ -89,4 +89,13 @@ unsigned StretchMask(const SchArc& arc, const SheetBox& box, bool stretches) {
   return MaskOfPoints(points, box, stretches);
 }
 
+void CarryMarkedPoints(SchArc& arc, const Carry& carry, SheetPoint cursor) {
+  const bool whole = arc.state & kSelected;
+  SheetPoint* points[] = {&arc.p1, &arc.p2, &arc.start, &arc.end};
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (whole || (arc.state & kPointMoveBits[i])) *points[i] = carry.Apply(*points[i], cursor);
+  }
+  if (whole && IsMirrored(carry.turn)) std::swap(arc.start, arc.end);
+}
+
 }  // namespace orvane

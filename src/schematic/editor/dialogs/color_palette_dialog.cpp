@@ -18,6 +18,9 @@
 #include "schematic/editor/dialogs/palette_samples.h"
 
 namespace orvane {
+
+using namespace palette;
+
 namespace {
 
 constexpr PixelSize kSampleSize{380, 230};

@@ -345,11 +345,8 @@ std::vector<int> ComponentAttributeIds(const SchSymbolInst& instance, bool listA
   std::vector<int> ids;
   if (!InDesignEnvironment()) {
     const WellKnownAttrIds& known = AttrIds();
-    for (const int id : {known.prefix, known.instName, known.spiceModel, known.value, known.value2, known.spiceLine,
-                         known.spiceLine2}) {
-      if (registry.FindAttrDefinition(id)) ids.push_back(id);
-    }
-    return ids;
+    return registry.DefinedIds(
+        {known.prefix, known.instName, known.spiceModel, known.value, known.value2, known.spiceLine, known.spiceLine2});
   }
   for (const AttrDefinition& definition : registry.Definitions()) {
     if (definition.name.empty()) continue;

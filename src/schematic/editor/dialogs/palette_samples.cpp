@@ -10,7 +10,7 @@
 #include "foundation/text.h"
 #include "settings/settings.h"
 
-namespace orvane {
+namespace orvane::palette {
 namespace {
 
 const std::vector<std::string>& NetlistSampleLines() {
@@ -247,4 +247,4 @@ int PaletteSampleItemAt(const SampleMarks& marks, PaletteTab tab, PixelPoint p) 
   return 0;
 }
 
-}  // namespace orvane
+}  // namespace orvane::palette

@@ -9,7 +9,7 @@
 #include "schematic/drawing/schematic_style.h"
 #include "schematic/editor/dialogs/color_palette_dialog.h"
 
-namespace orvane {
+namespace orvane::palette {
 
 // The items of the waveform tab: the traces, then these.
 inline constexpr int kTraceCount = 12;
@@ -54,4 +54,4 @@ void DrawPaletteSample(Canvas& canvas, PaletteTab tab, const ItemColor& colour, 
 // The item that a point of the sample shows: the one drawn on top, else the background.
 int PaletteSampleItemAt(const SampleMarks& marks, PaletteTab tab, PixelPoint p);
 
-}  // namespace orvane
+}  // namespace orvane::palette

@@ -142,11 +142,8 @@ std::vector<int> SymbolAttributeIds(const SymbolData& symbol, bool listAll) {
   std::vector<int> ids;
   if (!InDesignEnvironment()) {
     const WellKnownAttrIds& known = AttrIds();
-    for (const int id : {known.prefix, known.spiceModel, known.value, known.value2, known.spiceLine, known.spiceLine2,
-                         known.description, known.modelFile}) {
-      if (registry.FindAttrDefinition(id)) ids.push_back(id);
-    }
-    return ids;
+    return registry.DefinedIds({known.prefix, known.spiceModel, known.value, known.value2, known.spiceLine,
+                                known.spiceLine2, known.description, known.modelFile});
   }
   for (const AttrDefinition& definition : registry.Definitions()) {
     if (definition.id == AttrIds().instName || definition.name.empty()) continue;
@@ -162,11 +159,8 @@ std::vector<int> WindowAttributeIds(bool listAll) {
   std::vector<int> ids;
   if (!InDesignEnvironment()) {
     const WellKnownAttrIds& known = AttrIds();
-    for (const int id :
-         {known.instName, known.type, known.spiceModel, known.value, known.value2, known.spiceLine, known.spiceLine2}) {
-      if (registry.FindAttrDefinition(id)) ids.push_back(id);
-    }
-    return ids;
+    return registry.DefinedIds(
+        {known.instName, known.type, known.spiceModel, known.value, known.value2, known.spiceLine, known.spiceLine2});
   }
   for (const AttrDefinition& definition : registry.Definitions()) {
     if (!definition.name.empty() && definition.windowNumber >= 0 && (listAll || !definition.helpText.empty()))

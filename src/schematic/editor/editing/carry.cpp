@@ -33,23 +33,6 @@ void MoveInstance(SchSymbolInst& instance, const Carry& carry, SheetPoint cursor
   ComputeInstanceBounds(instance);
 }
 
-template <typename TwoPoints>
-void MoveEnds(TwoPoints& element, const Carry& carry, SheetPoint cursor) {
-  const bool whole = element.state & kSelected;
-  if (whole || (element.state & kFirstPointMoves)) element.p1 = carry.Apply(element.p1, cursor);
-  if (whole || (element.state & kSecondPointMoves)) element.p2 = carry.Apply(element.p2, cursor);
-}
-
-void MoveArc(SchArc& arc, const Carry& carry, SheetPoint cursor) {
-  const bool whole = arc.state & kSelected;
-  SheetPoint* points[] = {&arc.p1, &arc.p2, &arc.start, &arc.end};
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (whole || (arc.state & kPointMoveBits[i])) *points[i] = carry.Apply(*points[i], cursor);
-  }
-  // So that it still runs counter-clockwise from its start.
-  if (whole && IsMirrored(carry.turn)) std::swap(arc.start, arc.end);
-}
-
 template <typename Element>
 void AppendAll(std::vector<Element>& into, std::vector<Element>& from) {
   for (Element& element : from) {
@@ -67,12 +50,12 @@ void MoveMarkedElements(SchematicSheet& sheet, const Carry& carry, SheetPoint cu
     text.anchor = carry.Apply(text.anchor, cursor);
   }
   for (auto* shapes : {&sheet.lines, &sheet.rectangles, &sheet.circles}) {
-    for (SchShape& shape : *shapes) MoveEnds(shape, carry, cursor);
+    for (SchShape& shape : *shapes) CarryMarkedPoints(shape, carry, cursor);
   }
-  for (SchArc& arc : sheet.arcs) MoveArc(arc, carry, cursor);
-  for (SchWire& wire : sheet.wires) MoveEnds(wire, carry, cursor);
+  for (SchArc& arc : sheet.arcs) CarryMarkedPoints(arc, carry, cursor);
+  for (SchWire& wire : sheet.wires) CarryMarkedPoints(wire, carry, cursor);
   for (SchBusTap& tap : sheet.busTaps) {
-    if (tap.state & kSelected) MoveEnds(tap, carry, cursor);
+    if (tap.state & kSelected) CarryMarkedPoints(tap, carry, cursor);
   }
   for (SchFlag& flag : sheet.flags) {
     if (flag.state & kSelected) flag.point = carry.Apply(flag.point, cursor);
