@@ -1,3 +1,5 @@
+#include <QDialog>
+
 #include "platform/clipboard.h"
 #include "platform/file_types.h"
 #include "platform/form.h"
