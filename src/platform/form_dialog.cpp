@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "platform/form.h"
@@ -12,6 +14,21 @@ namespace {
 
 // By title, for the rest of the program's run.
 std::map<QString, QRect> rememberedPlaces;
+
+// The window manager shortens a caption that is wider than its window, and what is cut off may be what tells the
+// dialog from another: the body is made wide enough for the caption beside the title bar's buttons.
+void WidenForTitle(QDialog& dialog) {
+  constexpr int kTitleBarButtons = 110;
+  QWidget* body = dialog.layout()->itemAt(0)->widget();
+  if (!body) return;
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  const QMargins margins = dialog.layout()->contentsMargins();
+  const int wanted =
+      QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + kTitleBarButtons - margins.left() - margins.right();
+  const int most = dialog.screen() ? dialog.screen()->availableGeometry().width() / 2 : wanted;
+  body->setMinimumWidth(std::max(body->minimumWidth(), std::min(wanted, most)));
+}
 
 void SetButtonText(QPushButton& button, const std::string& text) {
   button.setText(ToQt(text));
@@ -73,6 +90,7 @@ void FormDialog::SetResizable(bool widthOnly) {
 
 void FormDialog::Prepare() {
   Refresh();
+  WidenForTitle(*dialog_);
   if (!buttons_->parentWidget()) dialog_->layout()->addWidget(buttons_);  // Now, to come last for the Tab key.
   buttons_->button(QDialogButtonBox::Ok)->setDefault(true);
   if (resizable_) {

@@ -129,15 +129,17 @@ ComplexReadout ReadComplexCursors(PaneStack& stack) {
   const PlotCursor& first = panes[0]->cursors[0];
   const PlotCursor& second = panes[1]->cursors[1];
   readout.frequency = FormatNumber(second.abscissa - first.abscissa, hz[0] && hz[1] ? "Hz" : "");
-  const std::complex<double> ratio = PolarValue(second) / PolarValue(first);
   if (panes[0]->display.representation == Representation::kCartesian) {
+    const std::complex<double> ratio = PolarValue(second) / PolarValue(first);
     readout.magnitude = FormatNumber(ratio.real(), " ");
     readout.phase = FormatNumber(ratio.imag(), " ");
     return readout;
   }
-  readout.magnitude =
-      panes[0]->axes[0].IsLinear() ? FormatNumber(std::abs(ratio)) : FormatNumber(MagnitudeToDb(std::abs(ratio)), "dB");
-  readout.phase = FormatNumber(std::arg(ratio) * kDegreesPerRadian, "°");
+  // The quotient in polar form, so that two cursors on one value read 0 dB and 0° rather than rounding noise.
+  const double gain = second.magnitude / first.magnitude;
+  const double turn = std::remainder(second.phase - first.phase, 2 * std::numbers::pi);
+  readout.magnitude = panes[0]->axes[0].IsLinear() ? FormatNumber(gain) : FormatNumber(MagnitudeToDb(gain), "dB");
+  readout.phase = FormatNumber(turn * kDegreesPerRadian, "°");
   readout.groupDelay = FormatNumber(second.groupDelay - first.groupDelay, "s");
   return readout;
 }

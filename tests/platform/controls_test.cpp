@@ -1,9 +1,12 @@
+#include <QDialog>
+
 #include "platform/clipboard.h"
 #include "platform/file_types.h"
 #include "platform/form.h"
 #include "platform/list_edit.h"
 #include "platform/omega.h"
 #include "platform/omega_edit.h"
+#include "platform/qt_bridge.h"
 #include "window_kit/window_test.h"
 
 namespace orvane {
@@ -73,6 +76,17 @@ TEST_F(ControlsTest, AFormRefusesBadNumbersAndCancelRestores) {
   ExpectDialog("Form", [](DialogDriver& dialog) { dialog.SetText("Width:", "9"); });
   EXPECT_FALSE(run());
   EXPECT_EQ(width, 8);
+}
+
+// A caption wider than the controls widens the dialog, so that the window manager need not shorten it.
+TEST_F(ControlsTest, ADialogIsWideEnoughForItsCaption) {
+  const std::string title = "Impulse Response:  Select Waveforms to include in FFT";
+  FormDialog dialog(title);
+  dialog.Label("x");
+  dialog.SetButtons("OK", "");
+  dialog.ShowBeside([](bool) {});
+  ProcessEvents();
+  EXPECT_GT(dialog.Window().width(), dialog.Window().fontMetrics().horizontalAdvance(ToQt(title)));
 }
 
 TEST_F(ControlsTest, AnOmegaIsOneCharacterOfThreeLetters) {

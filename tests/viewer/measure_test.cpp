@@ -3,8 +3,10 @@
 #include <QScreen>
 #include <numbers>
 
+#include "foundation/format.h"
 #include "foundation/numbers.h"
 #include "plot/cursors.h"
+#include "viewer/cursor_readout.h"
 #include "viewer/dialogs/axis_dialogs.h"
 #include "viewer/trace_measures.h"
 #include "viewer/viewer_test.h"
@@ -226,6 +228,17 @@ TEST_F(Measuring, CursorsOnABodePlotReadDecibelsPhaseAndDelay) {
   const QWidget& window = readout.Window();
   EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()))
       << window.frameGeometry().x() << "+" << window.frameGeometry().width();
+
+  // Both cursors on one point: the ratio is one, 0 dB and 0°, with no rounding left over.
+  Click(Window(), Label(0));
+  for (int step = 0; step < 100; ++step) {
+    const double f = 10 * std::pow(10.0, step / 25.0);
+    PlaceCursor(0, f);
+    PlaceCursor(1, f);
+    const auto same = ReadComplexCursors(Window().Stack());
+    EXPECT_EQ(same.magnitude, FormatNumber(0.0, "dB")) << f;
+    EXPECT_EQ(same.phase, FormatNumber(0.0, "°")) << f;
+  }
   SaveShot(Window(), "cursor_on_bode");
   SaveShot(readout.Window(), "complex_cursor_readout");
 }
