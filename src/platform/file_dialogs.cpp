@@ -52,6 +52,14 @@ std::string UserDocumentsFolder() {
   return !documents.empty() && DirectoryExists(documents) ? documents : FromQt(QDir::homePath());
 }
 
+// Where the user expects a dialog to open: beside the active document, else in the folder of the file that was opened
+// or saved last, else in the user's documents (or home) folder.
+std::string StartFolder() {
+  if (std::string folder = FolderOfActiveDocument(); !folder.empty()) return folder;
+  const std::string& working = LiveSettings().workingDirectory;
+  return !working.empty() && DirectoryExists(working) ? working : UserDocumentsFolder();
+}
+
 // Qt's own dialog is too narrow for its places and its columns of sizes, types and dates, and cuts them short. The
 // columns are made as wide as their longest usual texts; measuring every row instead would be slow in a large folder.
 void MakeRoomForColumns(QFileDialog& dialog) {
@@ -63,7 +71,7 @@ void MakeRoomForColumns(QFileDialog& dialog) {
   const int margin = 3 * metrics.averageCharWidth();
   const int placesWidth = 16 * metrics.averageCharWidth();
   places->setSizes({placesWidth, dialog.width() - placesWidth});
-  const char* const kWidest[] = {"999.9 KiB", "plain text document", "31 Dec 2026 23:59:59"};
+  const char* const kWidest[] = {"999.9 KiB", "plain text document", "30 Sep 2000 00:00:00"};
   for (int column = 1; column <= 3; ++column)
     details->header()->resizeSection(column, metrics.horizontalAdvance(kWidest[column - 1]) + margin);
 }
@@ -112,12 +120,6 @@ std::optional<std::string> RunForOne(QFileDialog& dialog) {
 }
 
 }  // namespace
-
-std::string StartFolder() {
-  if (std::string folder = FolderOfActiveDocument(); !folder.empty()) return folder;
-  const std::string& working = LiveSettings().workingDirectory;
-  return !working.empty() && DirectoryExists(working) ? working : UserDocumentsFolder();
-}
 
 std::optional<std::string> AskOpenPath(const FileRequest& request) {
   QFileDialog dialog(DialogParent());

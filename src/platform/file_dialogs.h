@@ -16,15 +16,13 @@ inline const FileFilter kAllFiles{"All Files (*.*)", "*"};
 
 struct FileRequest {
   std::string title;
-  std::string path;  // The file or folder to start with, from StartFolder when relative; empty: StartFolder.
+  // The file or folder to start with. Empty or relative: from beside the active document, else from the folder of the
+  // file opened or saved last, else from the user's documents.
+  std::string path;
   std::vector<FileFilter> filters;
   std::string defaultExtension;  // With its dot; added to a name that has none.
   int* filterIndex = nullptr;    // The filter to start with, and the one that was accepted. Not for AskOpenPaths.
 };
-
-// Where the user expects a file dialog to open: beside the active document, else in the folder of the file that was
-// opened or saved last, else in the user's documents (or home) folder.
-std::string StartFolder();
 
 std::optional<std::string> AskOpenPath(const FileRequest& request);
 // The user may also type the name of a file that does not exist.

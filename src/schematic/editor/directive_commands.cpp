@@ -67,15 +67,31 @@ void PlaceText(CAscView& view, bool isDirective) {
 }
 
 // Below the drawing, on the grid that texts keep to in a file.
-bool AddAnalysis(CAscDoc& document) {
-  const std::optional<std::string> command = AskForAnalysis(document.AscView());
-  if (!command) return false;
+void PutBelowDrawing(CAscDoc& document, const std::string& command) {
   document.Edit([&](SchematicSheet& sheet) {
     constexpr int kGridMask = ~(kSheetGrid / 2 - 1);
     const SheetPoint anchor{sheet.bounds.left & kGridMask, (sheet.bounds.bottom + kSheetGrid) & kGridMask};
-    sheet.texts.push_back({.anchor = anchor, .isDirective = true, .text = *command});
+    sheet.texts.push_back({.anchor = anchor, .isDirective = true, .text = command});
   });
-  return true;
+}
+
+bool AddAnalysis(CAscDoc& document) {
+  const std::optional<std::string> command = AskForAnalysis(document.AscView());
+  if (command) PutBelowDrawing(document, *command);
+  return command.has_value();
+}
+
+// A run started while the command that the dialog gave is still in hand runs that command, which is put down where
+// the run would have put one that it asked for.
+void PutDownAnalysisInHand(CAscDoc& document) {
+  CAscView& view = document.AscView();
+  const auto* hand = dynamic_cast<const PlaceTextMode*>(view.Tool());
+  if (!hand || !hand->InHand().isDirective ||
+      ClassifyAnalysisDirective(hand->InHand().text) == AnalysisDirective::kNone)
+    return;
+  const std::string command = hand->InHand().text;
+  view.EndTool();
+  PutBelowDrawing(document, command);
 }
 
 }  // namespace
@@ -90,6 +106,7 @@ void AddDirectiveCommands(CAscView& view) {
 }
 
 bool SettleOnOneAnalysis(CAscDoc& document) {
+  PutDownAnalysisInHand(document);
   std::vector<DirectiveLine> analyses = CollectSheetAnalyses(document.Sheet());
   if (analyses.empty()) return AddAnalysis(document);
   if (analyses.size() == 1) return true;

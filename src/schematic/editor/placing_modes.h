@@ -117,6 +117,7 @@ class PlaceTextMode : public PlacingMode {
 
   void DrawOverlay(SheetPainter& painter) override;
   Pointer Shape() const override { return Pointer::kText; }
+  const SchText& InHand() const { return text_; }
 
  private:
   void MoveTo(SheetPoint point) override { text_.anchor = point; }

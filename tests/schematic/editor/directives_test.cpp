@@ -34,6 +34,23 @@ TEST_F(Directives, ARunWithoutAnAnalysisAsksForOne) {
   EXPECT_TRUE(Window().Runs().PlottableWaveform());
 }
 
+TEST_F(Directives, ARunStartedWithTheNewCommandInHandRunsItWithoutAskingAgain) {
+  OpenSheet(kDividerCircuit);
+  ExpectDialog("Edit Simulation Command", [](DialogDriver& dialog) {
+    dialog.SetText("Stop Time:", "2m");
+    dialog.Ok();
+  });
+  Execute(sch_cmd::kEditSimulationCommand);
+  ASSERT_NE(Window().Tool(), nullptr);
+  const int bottom = Sheet().bounds.bottom;
+  RunToEnd();
+  EXPECT_EQ(Window().Tool(), nullptr);
+  ASSERT_EQ(Sheet().texts.size(), 1U);
+  EXPECT_EQ(Sheet().texts[0].text, ".tran 2m");
+  EXPECT_GT(Sheet().texts[0].anchor.y, bottom);
+  EXPECT_TRUE(Window().Runs().PlottableWaveform());
+}
+
 TEST_F(Directives, ATextIsInHandUntilItIsPutDownOrDropped) {
   OpenSheet(kDividerCircuit);
   const auto takeUpDirective = [&] {
