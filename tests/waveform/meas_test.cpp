@@ -57,6 +57,8 @@ TEST_F(Meas, OnTriangles) {
       {".meas x WHEN V(x)=2\n.meas ac y PARAM 1", "\nMeasurement \"x\" FAIL'ed\n"},
       {".meas x FIND V(x) AT 4.1", "\nMeasurement \"x\" FAIL'ed\n"},
       {".meas x PARAM x", "\nMeasurement \"x\" FAIL'ed\n"},
+      {".meas x FIND table(log(-V(x)), 0, 0, 1, 10) AT 1.5", "\nMeasurement \"x\" FAIL'ed\n"},
+      {".meas x MAX table(log(-V(x)), 0, 0, 1, 10)", "\nMeasurement \"x\" FAIL'ed\n"},
       {".meas a AVG V(x) AT 1\n.meas b PARAM 1",
        ".meas a AVG V(x) AT 1\n  Error: AVG can not be measured at a point.\nb: 1=1\n"},
       {".meas t1 PARAM 1\n.meas T1 PARAM 2",

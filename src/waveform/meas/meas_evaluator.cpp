@@ -42,7 +42,9 @@ struct StepMeasurer {
     if (!place) return std::nullopt;
     if (statement.functions.empty()) return MeasResult{place->x, place->x, place->x};
     const auto expression = MeasExpr::Compile(MeasuredExpression(statement.functions[0]), data, options);
-    return expression ? std::optional(MeasResult{expression->Value(*place), place->x, place->x}) : std::nullopt;
+    if (!expression) return std::nullopt;
+    const MeasResult result = {expression->Value(*place), place->x, place->x};
+    return expression->TableFailed() ? std::nullopt : std::optional(result);
   }
 
   std::optional<MeasResult> MeasureOverInterval(const MeasStatement& statement) const {
@@ -57,7 +59,8 @@ struct StepMeasurer {
     const MeasFunction& function = statement.functions[0];
     const auto expression = MeasExpr::Compile(function.expression, data, options);
     if (!expression) return std::nullopt;
-    return MeasResult{EvaluateMeasFunction(function.kind, *expression, data, *from, *to), from->x, to->x};
+    const MeasResult result = {EvaluateMeasFunction(function.kind, *expression, data, *from, *to), from->x, to->x};
+    return expression->TableFailed() ? std::nullopt : std::optional(result);
   }
 };
 

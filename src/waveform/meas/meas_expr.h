@@ -47,6 +47,8 @@ class MeasExpr {
   void Sample(const SampleBatch& batch, std::vector<double>& values) const;
   // For complex data.
   void Sample(const SampleBatch& batch, std::vector<std::complex<double>>& values) const;
+  // Whether an evaluation so far has met a table() with no segment for its abscissa, which then gave 0.
+  bool TableFailed() const { return !isComplex_ && !real_.EvaluationError().empty(); }
 
  private:
   bool isComplex_ = false;
