@@ -88,6 +88,9 @@ class Simulation {
     if (circuit.options.debugop && !run_.IsStepped()) {
       TraceOperatingPoint(built_->Solver(), *output_);
     } else {
+      // One point is no waveform: the window of an earlier run, which would show it, goes, and the operating point
+      // is shown as a table when the run ends.
+      if (!run_.IsStepped()) run_.gui.DetachGui();
       LineariseAtOperatingPoint(built_->Solver());
       PlotOperatingPoint(circuit, OperatingPointRequest(circuit), *output_, ListingOfOpCard());
     }

@@ -154,6 +154,28 @@ TEST_F(SteppedRun, PauseWaitsUntilResumed) {
   EXPECT_EQ(status, "<< Simulation Paused >>");
 }
 
+// A lone operating point lets go of the window, whose waveforms of an earlier run it does not continue; a stepped one
+// and every other analysis keep it to the end.
+TEST(RunWindow, ALoneOperatingPointLetsGoOfIt) {
+  struct DetachCounter : EngineListener {
+    void Detach() override { ++detached; }
+    void RunFinished() override { ++finished; }
+    int detached = 0, finished = 0;
+  };
+  const struct {
+    std::string cards;
+    int detached;
+  } cases[] = {{".op", 1}, {".op\n.step param r 1 2 1\nR2 out 0 {r}", 0}, {".tran 1m", 0}, {".op\n.tran 1m", 0}};
+  for (const auto& [cards, detached] : cases) {
+    DetachCounter listener;
+    EngineGuiFlags gui{&listener};
+    EXPECT_TRUE(Simulate(kLowPass + cards, {.gui = &gui}).ok) << cards;
+    EXPECT_EQ(listener.detached, detached) << cards;
+    EXPECT_EQ(listener.finished, 1 - detached) << cards << ": nothing is sent once it has let go";
+    EXPECT_EQ(gui.HasWindow(), detached == 0) << cards;
+  }
+}
+
 TEST(ThreadTeam, HandsOnAHelpersExceptionAndStaysUsable) {
   ThreadTeam team(10);
   const auto failOnTwo = [](int number) {
