@@ -24,8 +24,8 @@ void CRawView::OnDraw(Canvas& canvas) {
   if (canvas.IsPrinting()) return BeginPage(canvas);
   area.bottom -= kScreenMargin;
   renderer_.Begin(canvas, area, kScreenMargin, live_.IsFollowing());
-  // The panes have their places now, and the cursors follow them.
-  pointer_.RecomputeCursors();
+  // The panes have their places now, and the cursors follow them; one that was moved into sight reads anew.
+  if (pointer_.RecomputeCursors()) pointer_.UpdateReadout();
   pointer_.ShowHintAfterDrawing();
   redrawSeconds_ = ElapsedSeconds() - start;
 }

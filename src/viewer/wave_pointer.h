@@ -53,8 +53,9 @@ class WavePointer {
 
   // The cursors have moved or changed: their positions are worked out anew and the readout follows.
   void CursorsChanged();
-  // After a drawing, which has placed the panes anew.
-  void RecomputeCursors();
+  // After a drawing, which has placed the panes anew. True when a cursor had to move, or was dropped, for want of a
+  // place in its pane's new scales.
+  bool RecomputeCursors();
   // After a drawing: the hint of the point where a zoom ended, read in the new scales.
   void ShowHintAfterDrawing();
   void DetachAllCursors();

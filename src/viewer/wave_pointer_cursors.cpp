@@ -82,8 +82,17 @@ void WavePointer::MoveCursorsByKey(int key, Modifiers modifiers) {
   CursorsChanged();
 }
 
-void WavePointer::RecomputeCursors() {
-  for (CPlotPane& pane : view_.Stack().Panes()) UpdateCursorPositions(pane);
+bool WavePointer::RecomputeCursors() {
+  bool moved = false;
+  for (CPlotPane& pane : view_.Stack().Panes()) {
+    const auto before = pane.cursors;
+    UpdateCursorPositions(pane);
+    for (int c = 0; c < 2; ++c) {
+      moved |= before[c].attached != pane.cursors[c].attached ||
+               (pane.cursors[c].attached && before[c].abscissa != pane.cursors[c].abscissa);
+    }
+  }
+  return moved;
 }
 
 void WavePointer::CursorsChanged() {

@@ -191,6 +191,20 @@ TEST_F(Measuring, LabelClicksAttachCursorsAndTheReadoutShowsTheirDifference) {
   EXPECT_THAT(RealReadout().AllLabels(), testing::HasSubstr("  -- N/A--"));
 }
 
+TEST_F(Measuring, ACursorThatAZoomLeavesOutComesIntoSightAndTheReadoutFollows) {
+  Show(SampleRaw::Transient(Ramp(0, 5e-3, 501)).Add("V(x)", [](double t) { return 1000 * t; }), {"V(x)"});
+  Click(Window(), Label(0));
+  PlaceCursor(0, 4e-3);
+  ASSERT_EQ(RealReadout().Text("Horz:"), "4ms");
+  Drag(Window(), At(1e-3, 2), At(2e-3, 1));
+  Window().FinishDrawing();
+  const PlotCursor& cursor = Pane().cursors[0];
+  ASSERT_TRUE(cursor.attached);
+  EXPECT_LE(cursor.abscissa, Pane().xAxis.maximum);
+  EXPECT_NE(RealReadout().Text("Horz:"), "4ms");
+  EXPECT_NEAR(cursor.value, 1000 * cursor.abscissa, 1e-6);
+}
+
 TEST_F(Measuring, UpAndDownGoToTheNextTraceOrStep) {
   Show(RcStepResponse(), {"V(out)", "I(R1)"});
   Click(Window(), Label(0));
