@@ -211,7 +211,10 @@ void ExprEvaluator<Real>::Attach(const SharedTemporaries<Real>& pool) {
     if (poolRegister[index] != SharedTemporaries<Real>::kNone) continue;
     const Instruction& instruction = instructions_[index];
     for (const int argument : {instruction.a, instruction.b, instruction.c}) read[argument] = true;
-    (index < valueInstructionCount_ ? valueSteps_ : derivativeSteps_).push_back(static_cast<unsigned>(index));
+    std::vector<Stretch>& stretches = index < valueInstructionCount_ ? valueStretches_ : derivativeStretches_;
+    const auto at = static_cast<unsigned>(index);
+    if (stretches.empty() || stretches.back().last != at) stretches.push_back({at, at});
+    ++stretches.back().last;
   }
   read[valueRegister_] = true;
   for (const int result : derivativeRegisters_) read[result] = true;
@@ -224,30 +227,28 @@ void ExprEvaluator<Real>::Attach(const SharedTemporaries<Real>& pool) {
 }
 
 template <class Real>
-inline void ExprEvaluator<Real>::Execute(size_t index, Real* const results, const ExprClock<Real>& clock) {
+void ExprEvaluator<Real>::Run(size_t first, size_t last, const ExprClock<Real>& clock) {
   const Real* const registers = registers_.data();
-  const auto& [op, detail, a, b, c] = instructions_[index];
-  Real& result = results[index];
-  switch (op) {
-    case ExprOp::kDdt:
-    case ExprOp::kIdt:
-    case ExprOp::kDelay: result = memories_[detail].Evaluate(clock, registers[a], registers[b], registers[c]); break;
-    case ExprOp::kMemoryGain: result = memories_[detail].Gain(); break;
-    case ExprOp::kMemorySecondGain: result = memories_[detail].SecondGain(); break;
-    default: result = ApplyPureOp(op, detail, tables_, registers[a], registers[b], registers[c]);
+  Real* const results = registers_.data() + (registers_.size() - instructions_.size());
+  for (size_t index = first; index < last; ++index) {
+    const auto& [op, detail, a, b, c] = instructions_[index];
+    Real& result = results[index];
+    switch (op) {
+      case ExprOp::kTable: result = LookUpExprTable(tables_[detail], registers[a]).value; break;
+      case ExprOp::kTableSlope: result = LookUpExprTable(tables_[detail], registers[a]).slope; break;
+      case ExprOp::kDdt:
+      case ExprOp::kIdt:
+      case ExprOp::kDelay: result = memories_[detail].Evaluate(clock, registers[a], registers[b], registers[c]); break;
+      case ExprOp::kMemoryGain: result = memories_[detail].Gain(); break;
+      case ExprOp::kMemorySecondGain: result = memories_[detail].SecondGain(); break;
+      default: result = ApplyPlainOp(op, detail, registers[a], registers[b], registers[c]);
+    }
   }
 }
 
 template <class Real>
-void ExprEvaluator<Real>::Run(size_t first, size_t last, const ExprClock<Real>& clock) {
-  Real* const results = registers_.data() + (registers_.size() - instructions_.size());
-  for (size_t index = first; index < last; ++index) Execute(index, results, clock);
-}
-
-template <class Real>
-void ExprEvaluator<Real>::Run(const std::vector<unsigned>& steps, const ExprClock<Real>& clock) {
-  Real* const results = registers_.data() + (registers_.size() - instructions_.size());
-  for (const unsigned index : steps) Execute(index, results, clock);
+void ExprEvaluator<Real>::Run(const std::vector<Stretch>& stretches, const ExprClock<Real>& clock) {
+  for (const auto [first, last] : stretches) Run(first, last, clock);
 }
 
 template <class Real>
@@ -263,13 +264,13 @@ Real ExprEvaluator<Real>::EvaluateShared(const ExprClock<Real>& clock) {
   lastShared_ = true;
   const Real* const shared = pool_->Registers();
   for (const auto& [from, to] : copies_) registers_[to] = shared[from];
-  Run(valueSteps_, clock);
+  Run(valueStretches_, clock);
   return KeepFinite(registers_[valueRegister_]);
 }
 
 template <class Real>
 void ExprEvaluator<Real>::EvaluateDerivatives() {
-  if (lastShared_) return Run(derivativeSteps_, {});
+  if (lastShared_) return Run(derivativeStretches_, {});
   Run(valueInstructionCount_, instructions_.size(), {});
 }
 

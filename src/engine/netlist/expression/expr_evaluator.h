@@ -62,7 +62,12 @@ class ExprEvaluator {
   size_t InstructionCount() const { return instructions_.size(); }
   // Those that EvaluateShared and the derivatives after it run.
   size_t OwnInstructionCount() const {
-    return pool_ ? valueSteps_.size() + derivativeSteps_.size() : instructions_.size();
+    if (!pool_) return instructions_.size();
+    size_t count = 0;
+    for (const std::vector<Stretch>* stretches : {&valueStretches_, &derivativeStretches_}) {
+      for (const auto [first, last] : *stretches) count += last - first;
+    }
+    return count;
   }
   // Moves the functions with memory on to the point of the last Evaluate, which the analysis has accepted.
   void Accept(const ExprClock<Real>& clock);
@@ -78,9 +83,13 @@ class ExprEvaluator {
     int a, b, c;  // registers
   };
 
-  void Execute(size_t index, Real* results, const ExprClock<Real>& clock);
+  // Consecutive instructions.
+  struct Stretch {
+    unsigned first, last;
+  };
+
   void Run(size_t first, size_t last, const ExprClock<Real>& clock);
-  void Run(const std::vector<unsigned>& steps, const ExprClock<Real>& clock);
+  void Run(const std::vector<Stretch>& stretches, const ExprClock<Real>& clock);
   // Appends the instruction of a node whose arguments are in these registers, and returns its result's register.
   int Append(const ExprNode& node, std::array<int, 3> arguments, bool constantSecondArgument);
   // Appends the instructions of the node as a tree: only constants, operands and functions with memory are shared.
@@ -100,8 +109,8 @@ class ExprEvaluator {
   // remain, and the temporaries that these or the results read.
   std::vector<int> offered_;
   const SharedTemporaries<Real>* pool_ = nullptr;
-  std::vector<unsigned> valueSteps_;
-  std::vector<unsigned> derivativeSteps_;
+  std::vector<Stretch> valueStretches_;
+  std::vector<Stretch> derivativeStretches_;
   std::vector<std::pair<int, int>> copies_;  // From the pool's register to this one's
   bool lastShared_ = false;
 };
