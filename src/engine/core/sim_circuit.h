@@ -11,6 +11,7 @@
 #include "engine/core/topology.h"
 #include "engine/core/unknowns.h"
 #include "engine/matrix/sparse_matrix.h"
+#include "engine/netlist/expression/shared_temporaries.h"
 #include "engine/netlist/netlist.h"
 #include "engine/run/run_options.h"
 #include "engine/run/sim_run.h"
@@ -170,6 +171,8 @@ class SimCircuit {
   Integrator integrator;
   Breakpoints breakpoints;
   LoadStepSequence loadSteps;
+  // Of the behavioral sources, with the option optimize=2.
+  SharedTemporaries<Real> sharedTemporaries;
   // A voltage in series with one source, as the frequency response of a loop is measured by.
   struct {
     Equation branch = kGround;

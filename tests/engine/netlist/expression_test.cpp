@@ -105,6 +105,57 @@ TEST(Expressions, UnsharedComputeEachUseAndAgreeWithShared) {
   EXPECT_TRUE(ExprEvaluator<double>(huge, ExprDerivatives::kAll, ExprSharing::kNone).SharesSubexpressions());
 }
 
+// Evaluators take what they have in common from one pool, which computes it once for all of them, with the same bits
+// as each would have computed alone; what only one of them reads stays its own.
+TEST(Expressions, SharedTemporariesAreComputedOnceForAllUsers) {
+  const std::vector<double> solution = {0, .3, -1.2, .5, .7, .9, 1.1, -.4, 2.5};
+  const double time = .25;
+  std::vector<size_t> poolSizes;
+  for (const int users : {1, 2, 6}) {
+    SharedTemporaries<double> pool;
+    std::vector<ExprEvaluator<double>> shared;
+    std::vector<ExprEvaluator<double>> alone;
+    std::vector<std::vector<double>> operands(users);
+    for (int k = 0; k < users; ++k) {
+      const BehavioralExpr expr =
+          Compiled("sin(V(a)*V(b))*V(c)+table(V(a), 0,0, 1,2)*time+ddt(V(a)*V(b))+exp(V(b)*time)/V(c)");
+      SharedOffer<double> offer = {&pool, {}, pool.NewUser()};
+      for (const ExprOperand& operand : expr.operands) {
+        const std::string text = operand.Text();
+        if (text == "time") {
+          offer.operands.push_back(pool.OfferOperand({.kind = SharedTemporaries<double>::Source::Kind::kTime}));
+          operands[k].push_back(time);
+        } else {
+          const int equation = text == "v(a)" ? 1 : text == "v(b)" ? 2 : 3 + k;
+          offer.operands.push_back(pool.OfferOperand({.equation = equation}));
+          operands[k].push_back(solution[equation]);
+        }
+      }
+      shared.emplace_back(expr, ExprDerivatives::kAll, ExprSharing::kEqualSubexpressions, &offer);
+      alone.emplace_back(expr, ExprDerivatives::kAll);
+    }
+    pool.Finish();
+    poolSizes.push_back(pool.Count());
+    pool.Refresh(solution, time, 27);
+    for (int k = 0; k < users; ++k) {
+      shared[k].Attach(pool);
+      EXPECT_EQ(shared[k].OwnInstructionCount() < shared[k].InstructionCount(), users > 1);
+      for (ExprEvaluator<double>* evaluator : {&shared[k], &alone[k]}) {
+        for (int operand = 0; operand < 4; ++operand) evaluator->Operand(operand) = operands[k][operand];
+      }
+      EXPECT_EQ(shared[k].EvaluateShared({time, 2}), alone[k].Evaluate({time, 2}));
+      shared[k].EvaluateDerivatives();
+      alone[k].EvaluateDerivatives();
+      for (int operand = 0; operand < 4; ++operand)
+        EXPECT_EQ(shared[k].Derivative(operand), alone[k].Derivative(operand));
+    }
+  }
+  // Nothing for one user; for more, as much as for two.
+  EXPECT_EQ(poolSizes[0], 0u);
+  EXPECT_GT(poolSizes[1], 0u);
+  EXPECT_EQ(poolSizes[2], poolSizes[1]);
+}
+
 // Runs the expression of V(a) = sin(t) to the stop time, in uneven steps and with a rejected trial before each.
 double AfterSine(std::string_view text, double stop) {
   ExprEvaluator<double> evaluator(Compiled(text), ExprDerivatives::kNone);

@@ -23,7 +23,9 @@ void BehavioralSourceFixedLoad(BehavioralSources& sources, SimCircuit&, WorkerTh
   });
 }
 
-void BehavioralSourceReadCurrents(BehavioralSources& sources, SimCircuit& circuit, WorkerThreadRecord& worker) {
+// Before the threads share the instances out: the shared temporaries, and what other devices carry.
+void BehavioralSourceSerialLoad(BehavioralSources& sources, SimCircuit& circuit, WorkerThreadRecord& worker) {
+  BoundExpr::RefreshSharedTemporaries(circuit);
   ForEachInstance(sources, worker,
                   [&](const DeviceModel&, BehavioralSource& source) { source.expr.ReadDeviceCurrents(circuit); });
 }
@@ -65,7 +67,7 @@ bool LimitRunawayCurrent(BehavioralSource& source, const SimCircuit& circuit, Re
 
 void LineariseExpression(BehavioralSource& source, const SimCircuit& circuit, WorkerThreadRecord& worker) {
   ExprEvaluator<Real>& evaluator = source.expr.evaluator;
-  Real value = source.expr.Evaluate(circuit);
+  Real value = source.expr.EvaluateShared(circuit);
   evaluator.EvaluateDerivatives();
   const bool mayLimit = !source.DrivesVoltage() && !source.noJacobian && circuit.newtonIteration > 0 &&
                         circuit.InMode(kModeInitFix | kModeInitFloat);
@@ -203,7 +205,7 @@ DeviceType BehavioralSourceType() {
       .checkTopology = BehavioralSourceWarnDangling,
       .isNonlinear = AlwaysNonlinear,
       .fixedLoad = BehavioralSourceFixedLoad,
-      .serialLoad = BehavioralSourceReadCurrents,
+      .serialLoad = BehavioralSourceSerialLoad,
       .load = BehavioralSourceLoad,
       .convergenceTest = BehavioralSourceConvergenceTest,
       .truncError = BehavioralSourceTruncError,

@@ -146,10 +146,15 @@ void BehavioralSourceSetup(BehavioralSources& sources, SimCircuit& circuit) {
       SetUpCurrentOutput(source, circuit);
     }
     const ExprDerivatives derivatives = source.noJacobian ? ExprDerivatives::kNone : ExprDerivatives::kBySolution;
-    source.expr = BoundExpr(*OutputExpression(source, circuit), source, circuit, {derivatives});
+    source.expr = BoundExpr(*OutputExpression(source, circuit), source, circuit,
+                            {.derivatives = derivatives, .offerShared = true});
     BindTerms(source, circuit);
     SetUpTransferFunction(source, circuit);
     circuit.states.Allocate(source.state);
+  });
+  circuit.sharedTemporaries.Finish();
+  ForEachInstance(sources, [&](const DeviceModel&, BehavioralSource& source) {
+    source.expr.evaluator.Attach(circuit.sharedTemporaries);
   });
 }
 

@@ -18,12 +18,7 @@ ExprSharing SharingOf(const RunOptions& options) {
 }  // namespace
 
 BoundExpr::BoundExpr(const BehavioralExpr& expr, const DeviceInstance& owner, SimCircuit& circuit, const Use& use)
-    : evaluator(expr, use.derivatives, SharingOf(circuit.options)), bound_(true), operandCount_(expr.operands.size()) {
-  if (circuit.options.optimize == 0 && evaluator.SharesSubexpressions()) {
-    circuit.log.Printf(
-        "%s: optimize=0 is not followed for this %s: computing each subexpression anew would make it too large.\n",
-        owner.DisplayName(), use.place);
-  }
+    : bound_(true), operandCount_(expr.operands.size()) {
   for (int index = 0; index < std::ssize(expr.operands); ++index) {
     const ExprOperand& operand = expr.operands[index];
     switch (operand.kind) {
@@ -38,6 +33,31 @@ BoundExpr::BoundExpr(const BehavioralExpr& expr, const DeviceInstance& owner, Si
         variable_ = index;
     }
   }
+  const bool offer = use.offerShared && circuit.options.optimize == 2 && !circuit.IsSmallSignalRun();
+  const SharedOffer<Real> shared = offer ? OfferTo(circuit) : SharedOffer<Real>{};
+  evaluator = ExprEvaluator<Real>(expr, use.derivatives, SharingOf(circuit.options), offer ? &shared : nullptr);
+  if (circuit.options.optimize == 0 && evaluator.SharesSubexpressions()) {
+    circuit.log.Printf(
+        "%s: optimize=0 is not followed for this %s: computing each subexpression anew would make it too large.\n",
+        owner.DisplayName(), use.place);
+  }
+}
+
+// The unknowns, the time and the temperature read alike for every element; device currents and the variable not.
+SharedOffer<Real> BoundExpr::OfferTo(SimCircuit& circuit) const {
+  using Source = SharedTemporaries<Real>::Source;
+  SharedTemporaries<Real>& pool = circuit.sharedTemporaries;
+  SharedOffer<Real> offer = {&pool, std::vector<int>(operandCount_, SharedTemporaries<Real>::kNone), pool.NewUser()};
+  for (const auto [operand, equation] : unknowns_) offer.operands[operand] = pool.OfferOperand({.equation = equation});
+  if (time_ != kAbsent) offer.operands[time_] = pool.OfferOperand({.kind = Source::Kind::kTime});
+  if (temperature_ != kAbsent) offer.operands[temperature_] = pool.OfferOperand({.kind = Source::Kind::kTemp});
+  return offer;
+}
+
+void BoundExpr::RefreshSharedTemporaries(SimCircuit& circuit) {
+  if (circuit.sharedTemporaries.IsEmpty()) return;
+  const ExprClock<Real> clock = ClockOf(circuit);
+  circuit.sharedTemporaries.Refresh(circuit.solution, clock.time, circuit.temperature - kZeroCelsius);
 }
 
 // The current of an element that is out of the circuit stays 0.
@@ -57,11 +77,18 @@ void BoundExpr::BindCurrent(const ExprOperand& operand, int index, const DeviceI
   FatalError("%s: Unknown device current, %s, called", owner.DisplayName(), operand.Text());
 }
 
-Real BoundExpr::EvaluateAsSet(const SimCircuit& circuit) {
+ExprClock<Real> BoundExpr::SetClockOperands(const SimCircuit& circuit) {
   const ExprClock<Real> clock = ClockOf(circuit);
   if (time_ != kAbsent) evaluator.Operand(time_) = clock.time;
   if (temperature_ != kAbsent) evaluator.Operand(temperature_) = circuit.temperature - kZeroCelsius;
-  return evaluator.Evaluate(clock);
+  return clock;
+}
+
+Real BoundExpr::EvaluateAsSet(const SimCircuit& circuit) { return evaluator.Evaluate(SetClockOperands(circuit)); }
+
+Real BoundExpr::EvaluateShared(const SimCircuit& circuit) {
+  for (const auto [operand, equation] : unknowns_) evaluator.Operand(operand) = circuit.solution[equation];
+  return evaluator.EvaluateShared(SetClockOperands(circuit));
 }
 
 void BoundExpr::Accept(const SimCircuit& circuit) {

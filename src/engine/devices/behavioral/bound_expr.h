@@ -21,7 +21,13 @@ class BoundExpr {
     ExprDerivatives derivatives = ExprDerivatives::kNone;
     std::optional<ExprOperand::Kind> variable;  // "x", "freq" or "state", which the device sets.
     const char* place = "expression";           // For messages.
+    // With the option optimize=2, outside .ac and .noise: what this expression has in common with others that offer
+    // it is computed once for all, in RefreshSharedTemporaries.
+    bool offerShared = false;
   };
+
+  // Computes the circuit-wide shared temporaries from the solution: once in each load, before any EvaluateShared.
+  static void RefreshSharedTemporaries(SimCircuit& circuit);
 
   BoundExpr() = default;
   // In a set-up.
@@ -46,6 +52,8 @@ class BoundExpr {
   }
   // With the unknowns as they stand in the evaluator.
   Real EvaluateAsSet(const SimCircuit& circuit);
+  // At the solution, from which the shared temporaries were refreshed.
+  Real EvaluateShared(const SimCircuit& circuit);
 
   // In an accept operation: moves ddt, idt and delay on.
   void Accept(const SimCircuit& circuit);
@@ -69,6 +77,9 @@ class BoundExpr {
   };
 
   void BindCurrent(const ExprOperand& operand, int index, const DeviceInstance& owner, SimCircuit& circuit);
+  SharedOffer<Real> OfferTo(SimCircuit& circuit) const;
+  // Sets the time and the temperature.
+  ExprClock<Real> SetClockOperands(const SimCircuit& circuit);
 
   bool bound_ = false;
   size_t operandCount_ = 0;

@@ -62,10 +62,24 @@ std::vector<size_t> TreeSizes(const std::vector<ExprNode>& nodes, size_t ceiling
   return sizes;
 }
 
+// What the pool knows of the operands and constants; it learns of the other nodes as they are appended.
+template <class Real>
+std::vector<int> OfferTerms(const std::vector<ExprNode>& nodes, const std::vector<bool>& needed,
+                            const SharedOffer<Real>& offer) {
+  std::vector<int> offerOf(nodes.size(), SharedTemporaries<Real>::kNone);
+  for (size_t index = 0; index < nodes.size(); ++index) {
+    if (nodes[index].op == ExprOp::kOperand) offerOf[index] = offer.operands[nodes[index].detail];
+    if (nodes[index].op == ExprOp::kConstant && needed[index])
+      offerOf[index] = offer.pool->OfferConstant(nodes[index].constant);
+  }
+  return offerOf;
+}
+
 }  // namespace
 
 template <class Real>
-ExprEvaluator<Real>::ExprEvaluator(const BehavioralExpr& expr, ExprDerivatives derivatives, ExprSharing sharing)
+ExprEvaluator<Real>::ExprEvaluator(const BehavioralExpr& expr, ExprDerivatives derivatives, ExprSharing sharing,
+                                   const SharedOffer<Real>* offer)
     : tables_(expr.tables) {
   ExprBuilder builder(expr);
   const int zero = builder.NodeOf(0);
@@ -102,12 +116,27 @@ ExprEvaluator<Real>::ExprEvaluator(const BehavioralExpr& expr, ExprDerivatives d
       derivativeRegisters_.push_back(AppendTree(nodes, result, registerOf[zero], registerOf));
     return;
   }
+  std::vector<int> offerOf;
+  if (offer) offerOf = OfferTerms(nodes, needed, *offer);
   for (size_t index = 0; index < nodes.size(); ++index) {
     const ExprNode& node = nodes[index];
     if (!needed[index] || node.op == ExprOp::kConstant || node.op == ExprOp::kOperand) continue;
-    const auto argument = [&](int k) { return registerOf[node.args[k] == ExprNode::kNone ? zero : node.args[k]]; };
-    registerOf[index] = Append(node, {argument(0), argument(1), argument(2)}, builder.Term(node.args[1]).IsConstant());
+    const auto argument = [&](int k) { return node.args[k] == ExprNode::kNone ? zero : node.args[k]; };
+    const std::array<int, 3> args = {argument(0), argument(1), argument(2)};
+    registerOf[index] = Append(node, {registerOf[args[0]], registerOf[args[1]], registerOf[args[2]]},
+                               builder.Term(node.args[1]).IsConstant());
     if (index < expr.nodes.size()) valueInstructionCount_ = instructions_.size();
+    if (!offer) continue;
+    const bool pure = !orvane::HasMemory(node.op) && !ReadsMemory(node.op) && std::ranges::all_of(args, [&](int arg) {
+      return offerOf[arg] != SharedTemporaries<Real>::kNone;
+    });
+    if (pure) {
+      const bool isTable = node.op == ExprOp::kTable || node.op == ExprOp::kTableSlope;
+      offerOf[index] =
+          offer->pool->OfferNode(node.op, node.detail, {offerOf[args[0]], offerOf[args[1]], offerOf[args[2]]},
+                                 isTable ? &tables_[node.detail] : nullptr, offer->user);
+    }
+    offered_.push_back(offerOf[index]);
   }
   valueRegister_ = registerOf[expr.root];
   for (const int result : results) derivativeRegisters_.push_back(registerOf[result]);
@@ -168,6 +197,36 @@ int ExprEvaluator<Real>::AppendTree(const std::vector<ExprNode>& nodes, int root
 }
 
 template <class Real>
+void ExprEvaluator<Real>::Attach(const SharedTemporaries<Real>& pool) {
+  const size_t firstResult = registers_.size() - instructions_.size();
+  std::vector<int> poolRegister(instructions_.size(), SharedTemporaries<Real>::kNone);
+  for (size_t index = 0; index < offered_.size(); ++index) {
+    if (offered_[index] != SharedTemporaries<Real>::kNone) poolRegister[index] = pool.RegisterOf(offered_[index]);
+  }
+  offered_ = {};
+  if (std::ranges::all_of(poolRegister, [](int r) { return r == SharedTemporaries<Real>::kNone; })) return;
+
+  std::vector<bool> read(registers_.size());
+  for (size_t index = 0; index < instructions_.size(); ++index) {
+    if (poolRegister[index] != SharedTemporaries<Real>::kNone) continue;
+    const Instruction& instruction = instructions_[index];
+    for (const int argument : {instruction.a, instruction.b, instruction.c}) read[argument] = true;
+    std::vector<Stretch>& stretches = index < valueInstructionCount_ ? valueStretches_ : derivativeStretches_;
+    const auto at = static_cast<unsigned>(index);
+    if (stretches.empty() || stretches.back().last != at) stretches.push_back({at, at});
+    ++stretches.back().last;
+  }
+  read[valueRegister_] = true;
+  for (const int result : derivativeRegisters_) read[result] = true;
+  for (size_t index = 0; index < instructions_.size(); ++index) {
+    const int own = static_cast<int>(firstResult + index);
+    if (poolRegister[index] != SharedTemporaries<Real>::kNone && read[own])
+      copies_.emplace_back(poolRegister[index], own);
+  }
+  pool_ = &pool;
+}
+
+template <class Real>
 void ExprEvaluator<Real>::Run(size_t first, size_t last, const ExprClock<Real>& clock) {
   const Real* const registers = registers_.data();
   Real* const results = registers_.data() + (registers_.size() - instructions_.size());
@@ -188,13 +247,30 @@ void ExprEvaluator<Real>::Run(size_t first, size_t last, const ExprClock<Real>& 
 }
 
 template <class Real>
+void ExprEvaluator<Real>::Run(const std::vector<Stretch>& stretches, const ExprClock<Real>& clock) {
+  for (const auto [first, last] : stretches) Run(first, last, clock);
+}
+
+template <class Real>
 Real ExprEvaluator<Real>::Evaluate(const ExprClock<Real>& clock) {
+  lastShared_ = false;
   Run(0, valueInstructionCount_, clock);
   return KeepFinite(registers_[valueRegister_]);
 }
 
 template <class Real>
+Real ExprEvaluator<Real>::EvaluateShared(const ExprClock<Real>& clock) {
+  if (!pool_) return Evaluate(clock);
+  lastShared_ = true;
+  const Real* const shared = pool_->Registers();
+  for (const auto& [from, to] : copies_) registers_[to] = shared[from];
+  Run(valueStretches_, clock);
+  return KeepFinite(registers_[valueRegister_]);
+}
+
+template <class Real>
 void ExprEvaluator<Real>::EvaluateDerivatives() {
+  if (lastShared_) return Run(derivativeStretches_, {});
   Run(valueInstructionCount_, instructions_.size(), {});
 }
 

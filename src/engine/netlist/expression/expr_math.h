@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/netlist/expression/behavioral_expr.h"
 
@@ -65,6 +66,16 @@ Real ApplyPlainOp(ExprOp op, int detail, Real a, Real b, Real c) {
     case ExprOp::kLogical: return ApplyLogicalOperator(static_cast<TokenKind>(detail), a, b);
     case ExprOp::kIf: return IsTrue(a) ? b : c;
     default: return ApplyFiniteFunction(static_cast<FunctionCode>(detail), a, b, c);
+  }
+}
+
+// An operation without memory.
+template <class Real>
+Real ApplyPureOp(ExprOp op, int detail, const std::vector<ExprTable>& tables, Real a, Real b, Real c) {
+  switch (op) {
+    case ExprOp::kTable: return LookUpExprTable(tables[detail], a).value;
+    case ExprOp::kTableSlope: return LookUpExprTable(tables[detail], a).slope;
+    default: return ApplyPlainOp(op, detail, a, b, c);
   }
 }
 

@@ -88,6 +88,24 @@ TEST(BehavioralSource, OptimizeChangesNoResult) {
     EXPECT_EQ(shared.Trace(trace).y, unshared.Trace(trace).y) << trace;
 }
 
+// optimize=2 computes what many sources have in common once for all, on any number of threads, and changes not one
+// bit of the result: values, derivatives, functions with memory of a shared argument, tables, time and temperature.
+TEST(BehavioralSource, CircuitWideSharingChangesNoResult) {
+  std::string cards = "V1 a 0 SINE(0 1 1k)\n R1 a c 1k\n C1 c 0 100n\n .tran 0 200u 0 2u\n .save V(n1999) V(c)\n";
+  for (int k = 1; k < 2000; ++k) {
+    AppendFormat(cards,
+                 "B%d 0 n%d I=tanh(V(a)*V(c)+time*1k)*V(n%d)+1m*table(V(a),0,0,1,2)*sqrt(temp)+1u*ddt(V(a)*V(c))"
+                 "+1m*exp(V(c)-V(n%d))+0.1*I(%s%d) rpar=1\n",
+                 k, k, k, k, k > 1 ? "B" : "V", std::max(k - 1, 1));
+  }
+  const SimResult reference = Simulate(cards, {{.maxThreads = 1}});
+  for (const int threads : {1, 4}) {
+    const SimResult shared = Simulate(cards + ".options optimize=2\n", {{.maxThreads = threads}});
+    for (const char* trace : {"V(n1999)", "V(c)"})
+      EXPECT_EQ(shared.Trace(trace).y, reference.Trace(trace).y) << trace << " on " << threads;
+  }
+}
+
 TEST(BehavioralSource, RefusesBadCards) {
   const std::pair<const char*, const char*> cases[] = {
       {"B1 a 0 V=1 I=1", "B1: Only one of 'V' or 'I' can be defined"},
