@@ -180,6 +180,8 @@ class FormDialog : public Form {
   void Accept();
   void Cancel();
 
+  // Also while it is shown: the dialog widens for a longer caption.
+  void SetTitle(const std::string& title);
   QDialog& Window() const { return *dialog_; }
 
  private:

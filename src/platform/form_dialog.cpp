@@ -88,6 +88,11 @@ void FormDialog::SetResizable(bool widthOnly) {
   dialog_->setSizeGripEnabled(true);
 }
 
+void FormDialog::SetTitle(const std::string& title) {
+  dialog_->setWindowTitle(ToQt(title));
+  if (dialog_->isVisible()) WidenForTitle(*dialog_);
+}
+
 void FormDialog::Prepare() {
   Refresh();
   WidenForTitle(*dialog_);

@@ -87,6 +87,16 @@ TEST_F(ControlsTest, ADialogIsWideEnoughForItsCaption) {
   dialog.ShowBeside([](bool) {});
   ProcessEvents();
   EXPECT_GT(dialog.Window().width(), dialog.Window().fontMetrics().horizontalAdvance(ToQt(title)));
+
+  // A window that shows values under the name of the file in use widens when it is given a longer one.
+  FormDialog readout("x");
+  readout.SetButtons("", "");
+  readout.Label("1ms");
+  readout.ShowBeside([](bool) {});
+  const std::string longer = "stepped transistor amplifier with its bias.raw";
+  readout.SetTitle(longer);
+  readout.Window().adjustSize();
+  EXPECT_GT(readout.Window().width(), readout.Window().fontMetrics().horizontalAdvance(ToQt(longer)));
 }
 
 TEST_F(ControlsTest, AnOmegaIsOneCharacterOfThreeLetters) {

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <QWidget>
+#include <utility>
+
 #include "foundation/files.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
@@ -103,7 +106,7 @@ bool RunController::ChooseFiles(RunRequest& request) {
 void RunController::Start(RunRequest request) {
   AdoptOpenWaveform();
   EndLiveDisplay(false, true);
-  if (waveform_ && view_.parentWidget()->isMaximized()) TheWorkspace().Tile();
+  if (waveform_ && view_.parentWidget()->isMaximized()) TileBesideWaveform(PlaceOfSource());
   madeRun_ = true;
   waveformExpected_ = static_cast<bool>(waveform_);
   waveformClosed_ = false;
@@ -217,6 +220,7 @@ void RunController::AdoptOpenWaveform() {
 WaveformRole* RunController::OpenRunWaveform(std::vector<std::string> traces) {
   if (waveform_ || !IsNonEmptyFile(rawPath_)) return Waveform();
   AdoptOpenWaveform();
+  const SourcePlace before = PlaceOfSource();  // A new window may take over the maximized state.
   if (!waveform_) {
     const auto link = [this](Document& waveform) { LinkWaveform(waveform, IsRunning()); };
     waveform_ = TheWorkspace().Open(
@@ -224,15 +228,33 @@ WaveformRole* RunController::OpenRunWaveform(std::vector<std::string> traces) {
         {.reason = OpenReason::kRun, .addToRecentFiles = false, .traces = std::move(traces), .prepare = link});
   }
   if (!waveform_) return nullptr;
-  TheWorkspace().Tile();
+  TileBesideWaveform(before);
   TheWorkspace().Activate(view_.GetDocument());
   host_.OnWaveformLoaded(*waveform_.Get());
   return Waveform();
 }
 
+RunController::SourcePlace RunController::PlaceOfSource() const {
+  const QWidget& frame = *view_.parentWidget();
+  return {frame.isMaximized(), frame.geometry()};
+}
+
+void RunController::TileBesideWaveform(const SourcePlace& before) {
+  placeBeforeTiling_ = before;
+  TheWorkspace().Tile();
+}
+
+// The source takes back the room that it gave to the waveform window.
 void RunController::CloseWaveform() {
   waveformExpected_ = following_ = false;
-  if (waveform_) TheWorkspace().Close(*waveform_.Get());
+  if (!waveform_) return;
+  TheWorkspace().Close(*waveform_.Get());
+  const std::optional<SourcePlace> place = std::exchange(placeBeforeTiling_, std::nullopt);
+  if (!place || !view_.GetDocument().IsOpen()) return;
+  if (place->maximized) return TheWorkspace().Maximize(view_.GetDocument());
+  QWidget& frame = *view_.parentWidget();
+  if (frame.isMaximized()) frame.showNormal();
+  frame.setGeometry(place->geometry);
 }
 
 void RunController::PauseMarching() {

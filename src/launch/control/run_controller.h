@@ -2,6 +2,7 @@
 // engine, and opens and feeds the waveform window.
 #pragma once
 
+#include <QRect>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,6 +121,14 @@ class RunController : private RunWindowListener {
   bool marching_ = false;          // The user wants to see new points.
   bool following_ = false;         // The waveform window holds all the points so far.
   double liveTimeRange_ = 0;
+  // Where the source window was before the run tiled it beside its waveform window.
+  struct SourcePlace {
+    bool maximized = false;
+    QRect geometry;
+  };
+  std::optional<SourcePlace> placeBeforeTiling_;
+  SourcePlace PlaceOfSource() const;
+  void TileBesideWaveform(const SourcePlace& before);
 
   bool choosing_ = false;
   std::unique_ptr<CSaveTracesDlg> saveDialog_;

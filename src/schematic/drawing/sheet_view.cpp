@@ -227,8 +227,10 @@ void SheetView::OnMouseUp(const MouseEvent& event) {
   RefreshPointer();
 }
 
+// The hint spoke of what was under the pointer, which is no longer there; it goes as it does over an empty spot.
 void SheetView::OnMouseLeave() {
   lastMouse_.reset();
+  if (std::exchange(showsHint_, false)) ShowStatusHint("", 0);
   InvalidateOverlay();
 }
 

@@ -118,7 +118,7 @@ void CursorReadoutWindows::ShowReal(const RealReadout& readout, const std::strin
   if (complex_) complex_->Window().hide();
   if (!real_) MakeReal();
   realValues_ = readout;
-  real_->Window().setWindowTitle(ToQt(caption));
+  real_->SetTitle(caption);
   real_->Refresh();
   PlaceAtBottomRight(*real_);
   real_->ShowBeside([this](bool ok) { Closed(ok); });
@@ -130,7 +130,7 @@ void CursorReadoutWindows::ShowComplex(const ComplexReadout& readout, const std:
   if (!complex_) MakeComplex();
   complexValues_ = readout;
   for (int c = 0; c < 2; ++c) choices_[c] = std::max(readout.cursors[c].choice - 1, 0);
-  complex_->Window().setWindowTitle(ToQt(caption));
+  complex_->SetTitle(caption);
   complex_->Refresh();
   for (const auto& update : labels_) update();
   PlaceAtBottomRight(*complex_);

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QEvent>
 #include <QListWidget>
 
 #include "foundation/paths.h"
@@ -58,6 +60,9 @@ TEST_F(RunAndProbe, TheOperatingPointShowsInFlagsAndHints) {
   EXPECT_EQ(ShownTextOf(Sheet().dataFlags[0]), "7.5V");
   EXPECT_EQ(HintAt(kInWire), "This is node N001.  DC operating point: V(n001) = 10V");
   EXPECT_EQ(HintAt(kR1), "Right click to edit R1.  DC operating point: I(R1) = 2.5mA   Dissipation=6.25mW");
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&Window(), &leave);
+  EXPECT_EQ(GetStatusText(), "");
 
   DragBetween({134, 96}, kInWire);
   EXPECT_EQ(Sheet().dataFlags.back().expression, "$-V(out)");

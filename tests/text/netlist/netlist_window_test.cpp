@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QWidget>
 
 #include "foundation/files.h"
 #include "foundation/format.h"
@@ -10,6 +11,7 @@
 #include "launch/control/simulation_thread.h"
 #include "platform/clipboard.h"
 #include "platform/text_report.h"
+#include "platform/workspace.h"
 #include "support/loopback_server.h"
 #include "symbol/asy_view.h"
 #include "symbol/symbol_template.h"
@@ -79,6 +81,27 @@ TEST_F(NetlistWindowTest, AStepIntoAnRcNetworkRunsFromTheKeyboardAndShowsItsWave
   EXPECT_TRUE(IsEnabled(cmd::kViewErrorLog));
   ExpectDialog("SPICE Error Log: " + view.Controller().LogPath(), [](DialogDriver& dialog) { dialog.Press("Close"); });
   PressKey("Ctrl+L");
+}
+
+TEST_F(NetlistWindowTest, AnOperatingPointAfterATransientGivesTheNetlistBackTheRoomOfTheClosedWaveforms) {
+  CNetListView& view = OpenNetlist("rc.cir", kStep);
+  const QWidget& frame = *view.parentWidget();
+  TheWorkspace().Maximize(view.GetDocument());
+  PressKey("Ctrl+R");
+  AwaitEnd();
+  ASSERT_NE(view.Controller().WaveformDocument(), nullptr);
+  ASSERT_FALSE(frame.isMaximized());
+
+  PressKey("Ctrl+A");
+  TypeText("* divider\nV1 in 0 1\nR1 in 0 1k\n.op\n.end\n");
+  ExpectDialog("rc.raw", [](DialogDriver&) {});
+  Execute(cmd::kRun);
+  AwaitEnd();
+  ProcessEvents();
+  SaveShot(Frame(), "netlist_after_op");
+  EXPECT_EQ(view.Controller().WaveformDocument(), nullptr);
+  EXPECT_TRUE(frame.isMaximized());
+  EXPECT_THAT(messages, IsEmpty());
 }
 
 TEST_F(NetlistWindowTest, EditsAreSavedBeforeTheRunAndHaltEndsIt) {
