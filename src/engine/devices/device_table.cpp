@@ -20,6 +20,7 @@ DeviceType CurrentSwitchType();
 DeviceType DiodeType();
 DeviceType FowlerNordheimDiodeType();
 DeviceType BjtType();
+DeviceType VbicType();
 DeviceType JfetType();
 DeviceType MesfetType();
 DeviceType UrcType();
@@ -59,6 +60,7 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     DiodeType,
     FowlerNordheimDiodeType,
     BjtType,
+    VbicType,
     JfetType,
     MesfetType,
     UrcType,
