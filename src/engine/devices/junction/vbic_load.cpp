@@ -78,8 +78,9 @@ VbicEvaluation Evaluate(const VbicModel& model, const VbicInstance& vbic, const 
   const Quantity q2 = ifi * Inverse(p.ikf) + iri * Inverse(model.ikr);
   // Not sure of the second form: a qbm of 1 or more is taken to select the classic Gummel-Poon base charge,
   // q1·(1 + (1 + 4·q2)^nkf)/2, in place of the model's own (q1 + (q1^(1/nkf) + 4·q2)^nkf)/2.
-  const Quantity qb = model.qbm < 0.5 ? 0.5 * (q1 + Pow(Max(Pow(q1, 1 / model.nkf) + 4 * q2, Quantity(1e-30)), model.nkf))
-                                      : 0.5 * q1 * (1 + Pow(Max(1 + 4 * q2, Quantity(1e-30)), model.nkf));
+  const Quantity qb = model.qbm < 0.5
+                          ? 0.5 * (q1 + Pow(Max(Pow(q1, 1 / model.nkf) + 4 * q2, Quantity(1e-30)), model.nkf))
+                          : 0.5 * q1 * (1 + Pow(Max(1 + 4 * q2, Quantity(1e-30)), model.nkf));
   e.itzf = ifi / qb;
   e.itzr = iri / qb;
 
@@ -199,7 +200,9 @@ class VbicLoader {
   }
 
   // gmin across each junction, and across the epitaxial collector.
-  Quantity Leak(VbicVoltage voltage) const { return circuit_.gmin * Quantity::Variable(voltage, state_.voltages[voltage]); }
+  Quantity Leak(VbicVoltage voltage) const {
+    return circuit_.gmin * Quantity::Variable(voltage, state_.voltages[voltage]);
+  }
 
   void LoadBranches(const VbicEvaluation& e, const std::array<Real, kVbicVoltages>& at) {
     VbicInstance& d = vbic_;
@@ -214,8 +217,8 @@ class VbicLoader {
     d.bc.Load(worker_, circuit_, pick(kVbei, kVbci), Of<kVbei, kVbci>(e.ibc + Leak(kVbci)), Of<kVbei, kVbci>(e.qbc),
               s.qbc);
     d.bcx.Load(worker_, circuit_, pick(kVbcx), 0, Of<kVbcx>(e.qbcx), s.qbcx);
-    d.bep.Load(worker_, circuit_, pick(kVbep, kVbci), Of<kVbep, kVbci>(e.ibep + Leak(kVbep)),
-               Of<kVbep, kVbci>(e.qbep), s.qbep);
+    d.bep.Load(worker_, circuit_, pick(kVbep, kVbci), Of<kVbep, kVbci>(e.ibep + Leak(kVbep)), Of<kVbep, kVbci>(e.qbep),
+               s.qbep);
     d.rci.Load(worker_, pick(kVrci, kVbci, kVbcx), Of<kVrci, kVbci, kVbcx>(e.irci + Leak(kVrci)));
     d.rbi.Load(worker_, pick(kVrbi, kVbei, kVbci), Of<kVrbi, kVbei, kVbci>(e.irbi));
     d.rbp.Load(worker_, pick(kVrbp, kVbep, kVbci), Of<kVrbp, kVbep, kVbci>(e.irbp));

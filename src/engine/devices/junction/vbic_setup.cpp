@@ -270,7 +270,9 @@ void VbicSetup(VbicModels& models, SimCircuit& circuit) {
   // The outer resistances that a card leaves out are all but shorts in a small-signal run.
   const bool smallSignalFloor = circuit.IsSmallSignalRun() && !circuit.options.noachack;
   for (VbicModel& model : models.models) {
-    const auto inUse = [&](bool given, Real ohms) { return given || !smallSignalFloor ? ohms : kSmallSignalResistance; };
+    const auto inUse = [&](bool given, Real ohms) {
+      return given || !smallSignalFloor ? ohms : kSmallSignalResistance;
+    };
     model.rcxInUse = inUse(model.rcxGiven, model.rcx);
     model.rbxInUse = inUse(model.rbxGiven, model.rbx);
     model.reInUse = inUse(model.reGiven, model.re);
@@ -286,7 +288,8 @@ void VbicTemperature(VbicModels& models, SimCircuit& circuit) {
     vbic.warm = Warm(model, tdev, nominal);
     vbic.vt = ThermalVoltage(vbic.kelvin);
     vbic.vtv = kBoltzmannConstant * tdev / kCharge;
-    vbic.vcrit = CriticalVoltage(vbic.vt, model.is * vbic.area * vbic.m, circuit.options.zcrit);
+    const Real saturation = model.is * vbic.area * vbic.m;  // Without one, no step is limited.
+    vbic.vcrit = saturation > 0 ? CriticalVoltage(vbic.vt, saturation, circuit.options.zcrit) : 0;
     const Real scale = vbic.area * vbic.m;
     vbic.rcx.Set(vbic.warm.rcx, scale);
     vbic.rbx.Set(vbic.warm.rbx, scale);
