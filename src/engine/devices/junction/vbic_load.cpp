@@ -172,6 +172,7 @@ class VbicLoader {
         bias_(circuit, vbic.off) {}
 
   void Load() {
+    if (CanBypass()) return ReloadBranches();
     std::array<Real, kVbicVoltages>& at = state_.voltages;
     BiasVoltages(at);
     const VbicEvaluation e = Evaluate(model_, vbic_, at);
@@ -196,6 +197,39 @@ class VbicLoader {
       at[i] = bias_.IsNewtonStep() && isJunction
                   ? LimitJunctionVoltage(proposed, at[i], vbic_.vt, vbic_.vcrit, limited_)
                   : proposed;
+    }
+  }
+
+  // With the option "bypass", a device whose voltages and currents have hardly moved since the iteration before is not
+  // evaluated again.
+  bool CanBypass() const {
+    if (!circuit_.options.bypass || !circuit_.InMode(kModeInitFloat) || circuit_.newtonIteration == 0) return false;
+    const RunOptions& options = circuit_.options;
+    for (int i = 0; i < kVbicVoltages; ++i) {
+      const Real now = vbic_.voltages[i].Voltage(circuit_);
+      const Real before = state_.voltages[i];
+      if (std::abs(now - before) >= options.reltol * MaxMagnitude(now, before) + options.vntol) return false;
+    }
+    bool holds = true;
+    ForEachEvaluatedBranch([&](const auto& branch) {
+      const Real predicted = branch.PresentConduction(circuit_);
+      const Real stored = branch.Conduction().value;
+      holds =
+          holds && std::abs(predicted - stored) <= options.reltol * MaxMagnitude(predicted, stored) + options.abstol;
+    });
+    return holds;
+  }
+
+  void ForEachEvaluatedBranch(auto visit) const {
+    const VbicInstance& d = vbic_;
+    visit(d.be), visit(d.bex), visit(d.tz), visit(d.bc), visit(d.bcx), visit(d.bep), visit(d.rci), visit(d.rbi);
+    visit(d.rbp), visit(d.bcp), visit(d.ccp);
+  }
+
+  void ReloadBranches() {
+    ForEachEvaluatedBranch([&](const auto& branch) { branch.Reload(worker_); });
+    for (const NonlinearBranch<1>* overlap : {&vbic_.beo, &vbic_.bco}) {
+      if (overlap->IsBound()) overlap->Reload(worker_);
     }
   }
 

@@ -164,6 +164,19 @@ TEST(Vbic, OffAndIcChooseTheStateOfALatch) {
   EXPECT_GT(firstCollector("ic=0,5", "ic=.8,.1", ".tran 1u uic"), 4);
 }
 
+TEST(Vbic, ABypassedEvaluationKeepsTheResult) {
+  const auto collector = [](const char* options) {
+    return Simulate(Format("Vb b 0 sine(.7 .1 1meg)\nVc p 0 5\nR1 p c 1k\nQ1 c b 0 0 q\n.tran 0 3u 0 1n\n"
+                           ".model q npn(level=9 is=1e-15 ibei=1e-17 cje=1p cjc=1p tf=10p vef=20 rbi=50 rci=20 "
+                           "gamm=1e-10 vo=1)\n.options %s",
+                           options))
+        .Trace("V(c)");
+  };
+  const Waveform plain = collector("reltol=1e-5");
+  const Waveform bypassed = collector("reltol=1e-5 bypass=1");
+  for (const double time : {0.5e-6, 1.3e-6, 2.2e-6, 3e-6}) EXPECT_NEAR(bypassed.At(time), plain.At(time), 1e-3) << time;
+}
+
 // Every charge is a function of the voltages, so a closed cycle of them moves none on balance.
 TEST(Vbic, AClosedCycleMovesNoCharge) {
   const SimResult result = Simulate(
