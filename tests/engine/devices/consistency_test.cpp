@@ -79,7 +79,7 @@ const Device kDevices[] = {
      1e8},
     {"PnpInverted", 'q', {{0, "Ic"}, {-0.7, "Ib"}, {-3.7, "Ie"}, {-0.6, "Is"}}, "", "pnp(" + kBjt + "p_is=1e-15)", 1e8},
     {"LateralPnp", 'q', {{-3, "Ic"}, {-0.7, "Ib"}, {0, "Ie"}, {0, "Is"}}, "", "lpnp(" + kBjt + "rb=10 rco=40)", 1e8},
-    {"VbicActive", 'q', {{3, "Ic"}, {0.8, "Ib"}, {0, "Ie"}, {-1, "Is"}}, "area=2 temp=60", "npn(" + kVbic + ")", 1e9},
+    {"VbicActive", 'q', {{3, "Ic"}, {0.8, "Ib"}, {0, "Ie"}, {-1, "Is"}}, "area=2 temp=60", "npn(" + kVbic + "vrt=1.5 art=.2)", 1e9},
     {"VbicQuasiSaturated",
      'q',
      {{0.6, "Ic"}, {0.85, "Ib"}, {0, "Ie"}, {-1, "Is"}},

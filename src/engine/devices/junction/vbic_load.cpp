@@ -44,6 +44,18 @@ Quantity DepletionCharge(const Quantity& v, Real potential, Real grading, Real f
   return lower(belowKnee) - lower(Quantity(atZero)) + std::pow(1 - fc, -grading) * (v - belowKnee + atZero);
 }
 
+// A collector-side junction whose depletion layer reaches through the epitaxial layer at −vrt: from there on its
+// capacitance stays at the value it has at −vrt, the turn being rounded over about `art` volts. Not sure of this form:
+// it is our reading of the published reach-through limit, not a copy of its equations.
+Quantity ReachThroughCharge(const Quantity& v, Real potential, Real grading, Real fc, Real smoothing, Real vrt,
+                            Real art) {
+  if (vrt <= 0) return DepletionCharge(v, potential, grading, fc, smoothing);
+  const Quantity beyond = v + vrt;
+  const Quantity limited = 0.5 * (beyond + Sqrt(Square(beyond) + art * art)) - vrt;  // A smooth max(v, −vrt).
+  const Real capacitance = DepletionCharge(Quantity::Variable(0, -vrt), potential, grading, fc, smoothing).slope[0];
+  return DepletionCharge(limited, potential, grading, fc, smoothing) + capacitance * (v - limited);
+}
+
 // The currents and charges of one device. Each is a function of the nine voltages, scaled to the area and m.
 struct VbicEvaluation {
   Quantity ibe, ibex, itzf, itzr, ibc, ibep, irci, irbi, irbp, ibcp, iccp;
@@ -65,8 +77,8 @@ VbicEvaluation Evaluate(const VbicModel& model, const VbicInstance& vbic, const 
   // The normalised depletion charges, for the capacitances and for the Early effect.
   const Quantity qdbe = DepletionCharge(vbei, p.pe, model.me, model.fc, model.aje);
   const Quantity qdbex = DepletionCharge(vbex, p.pe, model.me, model.fc, model.aje);
-  const Quantity qdbc = DepletionCharge(vbci, p.pc, model.mc, model.fc, model.ajc);
-  const Quantity qdbep = DepletionCharge(vbep, p.pc, model.mc, model.fc, model.ajc);
+  const Quantity qdbc = ReachThroughCharge(vbci, p.pc, model.mc, model.fc, model.ajc, model.vrt, model.art);
+  const Quantity qdbep = ReachThroughCharge(vbep, p.pc, model.mc, model.fc, model.ajc, model.vrt, model.art);
   const Quantity qdbcp = DepletionCharge(vbcp, p.ps, model.ms, model.fc, model.ajs);
 
   // The transfer current, over the normalised majority charge of the base.

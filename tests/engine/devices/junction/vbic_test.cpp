@@ -139,6 +139,21 @@ TEST(Vbic, TheOverlapsAndAreaCarryTheAcCurrents) {
   EXPECT_NEAR(std::imag(result.Ac("Ie(Q1)")), -6e-12 * omega, 1e-9);
 }
 
+TEST(Vbic, TheCollectorDepletionLayerReachesThrough) {
+  const auto capacitance = [](double vcb, const char* model) {
+    const SimResult result =
+        Simulate(Format("Vb b 0 0 ac 1\nVc c 0 %g\nQ1 c b 0 0 q\n.model q npn(level=9 cjc=1p %s)\n"
+                        ".ac list 1meg\n.options noachack",
+                        vcb, model));
+    return -std::imag(result.Ac("Ic(Q1)")) / (2 * std::numbers::pi * 1e6);
+  };
+  const double atReach = 1e-12 * std::pow(1 + 2 / 0.75, -0.33);
+  EXPECT_NEAR(capacitance(1, "vrt=2 art=.01"), 1e-12 * std::pow(1 + 1 / 0.75, -0.33), 1e-16);
+  EXPECT_NEAR(capacitance(5, "vrt=2 art=.01"), atReach, 1e-16);
+  EXPECT_NEAR(capacitance(8, "vrt=2 art=.01"), atReach, 1e-16);
+  EXPECT_LT(capacitance(8, ""), 0.9 * atReach);
+}
+
 TEST(Vbic, NoiseBySource) {
   const SimResult result = Simulate(
       "Vb b 0 .6 ac 1\nVc p 0 3\nR1 p c 1k noiseless\nQ1 c b 0 0 q\n.model q npn(level=9 rbx=1k kfn=1e-10)\n"
