@@ -155,6 +155,9 @@ ParamTable<VbicModel> VbicModelParams() {
   return {
       {"npn", ParamType::kFlag, SetType<1>},
       {"pnp", ParamType::kFlag, SetType<-1>},
+      // The lateral types come here too; this model knows no lateral device, so they keep only their polarity.
+      {"lnpn", ParamType::kFlag, SetType<1>},
+      {"lpnp", ParamType::kFlag, SetType<-1>},
       {"tnom", ParamType::kReal, SetNominalTemperature},
       {"rcx", ParamType::kReal, SetResistance<&W::rcx, &M::rcxGiven>},
       {"rci", ParamType::kReal, SetResistance<&W::rci>},

@@ -25,9 +25,9 @@ SimResult RunVbic(const std::string& model, double vbe, double vce, const std::s
 double DepletionCharge(double v, double p, double m) { return p * (1 - std::pow(1 - v / p, 1 - m)) / (1 - m); }
 
 TEST(Vbic, ADefaultCardAtBothLevelsAndBothPolarities) {
-  for (const char* type : {"npn level=9", "npn level=4", "pnp level=9"}) {
+  for (const char* type : {"npn level=9", "npn level=4", "pnp level=9", "lpnp level=9", "lnpn level=4"}) {
     SCOPED_TRACE(type);
-    const double sign = std::string_view(type).starts_with("pnp") ? -1 : 1;
+    const double sign = std::string_view(type).find("pnp") != std::string_view::npos ? -1 : 1;
     const SimResult result = RunVbic(type, sign * 0.6, sign * 0.6);
     EXPECT_NEAR(result.Op("Ic(Q1)") / (sign * kIc), 1, 1e-4);
     EXPECT_NEAR(result.Op("Ib(Q1)") / (sign * kIc / 100), 1, 1e-4);
@@ -48,6 +48,7 @@ TEST(Vbic, EachEffectHasItsLaw) {
   const double depth = 0.5 * (std::sqrt(fromPc * fromPc + 0.01) + fromPc);
   const double multiplication = 2 * depth * std::exp(-10 * std::pow(depth, 0.33 - 1));
   const double q1 = 1 + DepletionCharge(0.6, 0.75, 0.33) / 4;
+  const double veryHotVt = kVtPerKelvin * 600.15;
   const double reverse = 1e-16 * std::expm1(0.6 / kVt);
   const struct {
     const char* model;
@@ -72,6 +73,9 @@ TEST(Vbic, EachEffectHasItsLaw) {
        -2e-15 * std::exp(0.6 / kVt) / (1 + std::sqrt(1 + 4e-6 * std::exp(0.6 / kVt))), -5},
       {"dtemp=100", 0.4, 0.4, "Ic", hotIs * std::expm1(0.4 / hotVt)},
       {"tnom=127", 0.6, 0.6, "Ic", coldIs * std::expm1(0.6 / coldVt), 0.6},
+      // Resistances that the temperature takes to nothing are all but shorts.
+      {"is=1e-12 xis=0 ea=0 xrcx=-2000 xrci=-2000 xrbx=-2000 xrbi=-2000 xre=-2000 xrs=-2000 xrbp=-2000 dtemp=300", 0.6,
+       0.6, "Ic", 1e-12 * std::expm1(0.6 / veryHotVt)},
       {"dtemp=100 tnf=1m", 0.4, 0.4, "Ic", hotIs * std::expm1(0.4 / (1.1 * hotVt))},
   };
   for (const auto& [model, vbe, vce, probe, current, vse] : cases) {
