@@ -37,6 +37,24 @@ TEST(Vbic, ADefaultCardAtBothLevelsAndBothPolarities) {
   }
 }
 
+TEST(Vbic, APnpMirrorsTheNpnInEveryEffect) {
+  const std::string model =
+      "level=9 rcx=2 rci=30 rbx=5 rbi=20 re=.5 rs=10 rbp=15 cbeo=.1p cje=.5p cbco=.05p cjc=.3p qco=2f cjep=.2p "
+      "cjcp=.4p iben=1e-15 ibcn=1e-15 avc1=2 avc2=15 isp=1e-17 ibeip=1e-19 ibcip=1e-18 vef=30 ver=5 ikf=5m ikp=1m "
+      "tf=5p xtf=3 itf=10m tr=50p gamm=1e-9 vo=1 vbbe=3";
+  const auto run = [&](const char* type, double sign, const char* analysis) {
+    return Simulate(Format("Vb b 0 %g ac 1\nVc c 0 %g\nVs s 0 %g\nQ1 c b 0 s q\n.model q %s(%s)\n%s", sign * 0.8,
+                           sign * 0.5, sign * -1, type, model, analysis));
+  };
+  const SimResult npnOp = run("npn", 1, ".op"), pnpOp = run("pnp", -1, ".op");
+  const SimResult npnAc = run("npn", 1, ".ac list 100meg"), pnpAc = run("pnp", -1, ".ac list 100meg");
+  for (const char* probe : {"Ic(Q1)", "Ib(Q1)", "Ie(Q1)", "Is(Q1)"}) {
+    SCOPED_TRACE(probe);
+    EXPECT_NEAR(pnpOp.Op(probe), -npnOp.Op(probe), 1e-9 * std::abs(npnOp.Op(probe)) + 1e-18);
+    EXPECT_LT(std::abs(pnpAc.Ac(probe) - npnAc.Ac(probe)), 1e-9 * std::abs(npnAc.Ac(probe)) + 1e-15);
+  }
+}
+
 TEST(Vbic, EachEffectHasItsLaw) {
   const double rT = 400.15 / 300.15;
   const double hotVt = kVtPerKelvin * 400.15;
