@@ -20,9 +20,9 @@ DeviceType CurrentSwitchType();
 DeviceType DiodeType();
 DeviceType FowlerNordheimDiodeType();
 DeviceType BjtType();
-DeviceType VbicType();
 DeviceType JfetType();
 DeviceType MesfetType();
+DeviceType VbicType();
 DeviceType UrcType();
 DeviceType TranlineType();
 DeviceType LtraType();
@@ -60,9 +60,9 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     DiodeType,
     FowlerNordheimDiodeType,
     BjtType,
-    VbicType,
     JfetType,
     MesfetType,
+    VbicType,
     UrcType,
     TranlineType,
     LtraType,
