@@ -76,6 +76,7 @@ TEST(Vbic, EachEffectHasItsLaw) {
     double current;
     double vse = 0;
   } cases[] = {
+      {"rth=1k cth=1n td=1p", 0.6, 0.6, "Ic", kIc},  // An isothermal model, without excess phase.
       {"vef=20", 0.6, 5.6, "Ic", kIc / (1 + earlyCharge / 20)},
       {"ver=4", 0.6, 0.6, "Ic", kIc / q1},
       {"ikf=1u", 0.6, 0.6, "Ic", kIc / (0.5 * (1 + std::sqrt(1 + 4 * kIc / 1e-6)))},
