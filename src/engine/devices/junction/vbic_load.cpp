@@ -9,6 +9,7 @@ using Quantity = Dual<kVbicVoltages>;
 
 // Beyond this exponent a junction's current continues on its tangent, so that a bad Newton guess cannot overflow.
 constexpr Real kLargestExponent = 100;
+constexpr Real kLargestFc = 0.9999;
 
 Quantity Exponential(const Quantity& x) {
   if (x.value <= kLargestExponent) return Exp(x);
@@ -75,11 +76,13 @@ VbicEvaluation Evaluate(const VbicModel& model, const VbicInstance& vbic, const 
   VbicEvaluation e;
 
   // The normalised depletion charges, for the capacitances and for the Early effect.
-  const Quantity qdbe = DepletionCharge(vbei, p.pe, model.me, model.fc, model.aje);
-  const Quantity qdbex = DepletionCharge(vbex, p.pe, model.me, model.fc, model.aje);
-  const Quantity qdbc = ReachThroughCharge(vbci, p.pc, model.mc, model.fc, model.ajc, model.vrt, model.art);
-  const Quantity qdbep = ReachThroughCharge(vbep, p.pc, model.mc, model.fc, model.ajc, model.vrt, model.art);
-  const Quantity qdbcp = DepletionCharge(vbcp, p.ps, model.ms, model.fc, model.ajs);
+  // At fc = 1 the knee would lie at the potential itself, where the capacitance has no finite value.
+  const Real fc = Min(model.fc, kLargestFc);
+  const Quantity qdbe = DepletionCharge(vbei, p.pe, model.me, fc, model.aje);
+  const Quantity qdbex = DepletionCharge(vbex, p.pe, model.me, fc, model.aje);
+  const Quantity qdbc = ReachThroughCharge(vbci, p.pc, model.mc, fc, model.ajc, model.vrt, model.art);
+  const Quantity qdbep = ReachThroughCharge(vbep, p.pc, model.mc, fc, model.ajc, model.vrt, model.art);
+  const Quantity qdbcp = DepletionCharge(vbcp, p.ps, model.ms, fc, model.ajs);
 
   // The transfer current, over the normalised majority charge of the base.
   const Quantity ifi = Diode(p.is, vbei, p.nf * vtv);
