@@ -46,8 +46,8 @@ Quantity DepletionCharge(const Quantity& v, Real potential, Real grading, Real f
 }
 
 // A collector-side junction whose depletion layer reaches through the epitaxial layer at −vrt: from there on its
-// capacitance stays at the value it has at −vrt, the turn being rounded over about `art` volts. Not sure of this form:
-// it is our reading of the published reach-through limit, not a copy of its equations.
+// capacitance stays at the value it has at −vrt, the turn being rounded over about `art` volts. Not sure that the
+// model defines the rounding so: this is a smooth form of the limit that it describes.
 Quantity ReachThroughCharge(const Quantity& v, Real potential, Real grading, Real fc, Real smoothing, Real vrt,
                             Real art) {
   if (vrt <= 0) return DepletionCharge(v, potential, grading, fc, smoothing);
@@ -66,7 +66,7 @@ struct VbicEvaluation {
 // Reciprocal or 0: a zero turns its effect off.
 Real Inverse(Real value) { return value > 0 ? 1 / value : 0; }
 
-VbicEvaluation Evaluate(const VbicModel& model, const VbicInstance& vbic, const std::array<Real, 9>& at) {
+VbicEvaluation Evaluate(const VbicModel& model, const VbicInstance& vbic, const std::array<Real, kVbicVoltages>& at) {
   const VbicWarmParams& p = vbic.warm;
   const Real vtv = vbic.vtv;
   std::array<Quantity, kVbicVoltages> v;
