@@ -40,6 +40,10 @@ constexpr std::string_view kTroubleUpdatingExecutable =
 class StagingFolder {
  public:
   explicit StagingFolder(const std::string& installFolder) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(installFolder, error)) {
+      if (entry.path().filename().string().starts_with(".update-")) fs::remove_all(entry.path(), error);  // Killed.
+    }
     std::string pattern = JoinPath(installFolder, ".update-XXXXXX");
     if (mkdtemp(pattern.data())) path_ = pattern;
   }
