@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -76,12 +77,12 @@ class UninstallDialog : public QDialog {
   // Yes: asks once more, and then deletes.
   void accept() override {
     if (deletion_) return;
-    const Answer sure = ShowMessage({.text = Format("Do you really wish to delete every file in\n%s?", folder_),
-                                     .kind = MessageKind::kQuestion,
-                                     .buttons = MessageButtons::kYesNo,
-                                     .safeAnswer = Answer::kNo,
-                                     .title = std::string(kTitle)});
-    if (sure != Answer::kYes) return done(kDeclinedExitCode);
+    // No is the default button of the second question too.
+    QMessageBox sure(QMessageBox::Question, ToQt(kTitle),
+                     ToQt(Format("Do you really wish to delete every file in\n%s?", folder_)),
+                     QMessageBox::Yes | QMessageBox::No, this);
+    sure.setDefaultButton(QMessageBox::No);
+    if (sure.exec() != QMessageBox::Yes) return done(kDeclinedExitCode);
     yes_->setEnabled(false);
     question_->setEnabled(false);
     no_->setText("Cancel");
