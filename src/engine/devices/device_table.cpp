@@ -20,6 +20,7 @@ DeviceType CurrentSwitchType();
 DeviceType DiodeType();
 DeviceType FowlerNordheimDiodeType();
 DeviceType BjtType();
+DeviceType MextramType();
 DeviceType JfetType();
 DeviceType MesfetType();
 DeviceType UrcType();
@@ -59,6 +60,7 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     DiodeType,
     FowlerNordheimDiodeType,
     BjtType,
+    MextramType,
     JfetType,
     MesfetType,
     UrcType,

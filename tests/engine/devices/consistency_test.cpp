@@ -37,6 +37,10 @@ const std::string kBjt =
     "is=1e-14 bf=80 br=3 nf=1.02 vaf=40 var=12 ikf=10m ikr=4m nk=.6 ise=1e-13 isc=2e-13 bvcbo=9 nbvcbo=3 bvbe=2.6 "
     "cje=5p cjc=3p xcjc=.6 tf=.4n xtf=2 vtf=4 itf=20m tr=5n iss=1e-15 cjs=2p mjs=.3 kf=1e-14 xtb=1.2 ";
 const std::string kBjtInnerNodes = "rb=20 rc=3 re=.5 trc1=4m rco=60 qco=2p gamma=1e-9 vo=4 quasimod=1 xcjs=.7 ";
+// Every effect of the Mextram model at once, with the substrate, the overlaps and the buried layer.
+const std::string kMextram =
+    "level=504 iss=4e-18 iks=1e-5 cjs=30f vds=.6 ps=.3 cbeo=5f cbco=4f rcblx=4 rcbli=6 exavl=1 xrec=.2 deg=.05 "
+    "xibi=.1 izeb=1e-15 vlr=.1 ";
 const std::string kJfet = "vto=-1.5 beta=2m lambda=.03 b=.8 isr=1n n=1.1 alpha=.02 vk=2 cgs=4p cgd=2p m=.4 kf=1e-15 ";
 const std::string kMesfet = "lambda=.04 cgs=1p cgd=.3p kf=1e-15 ";
 const std::string kMos =
@@ -73,6 +77,30 @@ const Device kDevices[] = {
      1e8},
     {"PnpInverted", 'q', {{0, "Ic"}, {-0.7, "Ib"}, {-3.7, "Ie"}, {-0.6, "Is"}}, "", "pnp(" + kBjt + "p_is=1e-15)", 1e8},
     {"LateralPnp", 'q', {{-3, "Ic"}, {-0.7, "Ib"}, {0, "Ie"}, {0, "Is"}}, "", "lpnp(" + kBjt + "rb=10 rco=40)", 1e8},
+    {"MextramActive",
+     'q',
+     {{3, "Ic"}, {0.8, "Ib"}, {0, "Ie"}, {-1, "Is"}},
+     "area=2 temp=60",
+     "npn(" + kMextram + ")",
+     1e9},
+    {"MextramQuasiSaturated",
+     'q',
+     {{1.2, "Ic"}, {0.95, "Ib"}, {0, "Ie"}, {-1, "Is"}},
+     "",
+     "npn(" + kMextram + "rcv=600 ihc=1m)",
+     1e9},
+    {"MextramSaturated",
+     'q',
+     {{0.1, "Ic"}, {0.8, "Ib"}, {0, "Ie"}, {-1, "Is"}},
+     "",
+     "npn(" + kMextram + "exphi=0)",
+     1e9},
+    {"InvertedPnpMextramInZenerBreakdown",
+     'q',
+     {{3.3, "Ic"}, {2.5, "Ib"}, {0, "Ie"}, {3, "Is"}},
+     "",
+     "pnp(" + kMextram + "exmod=0 izeb=1e-9 nzeb=5)",
+     1e9},
     {"JfetSaturated", 'j', {{6, "Id"}, {-0.3, "Ig"}, {0, "Is"}}, "area=2 temp=60", "njf(" + kJfet + "rd=5 rs=3)", 1e8},
     {"JfetOhmic", 'j', {{0.3, "Id"}, {0.5, "Ig"}, {0, "Is"}}, "", "njf(" + kJfet + "nlev=3)", 1e8},
     {"PJfetReversed", 'j', {{0, "Id"}, {0.3, "Ig"}, {-6, "Is"}}, "", "pjf(" + kJfet + ")", 1e8},
