@@ -95,6 +95,13 @@ const Device kDevices[] = {
      "",
      "npn(" + kMextram + "exphi=0)",
      1e9},
+    // Each resistance that is 0 joins its nodes; the pinched base then is a short.
+    {"MextramWithoutResistances",
+     'q',
+     {{2, "Ic"}, {0.78, "Ib"}, {0, "Ie"}, {-1, "Is"}},
+     "m=3",
+     "npn(level=504 re=0 rbc=0 rcc=0 rbv=0 kf=0 kfn=0 iss=1e-18 cjs=20f)",
+     1e9},
     {"InvertedPnpMextramInZenerBreakdown",
      'q',
      {{3.3, "Ic"}, {2.5, "Ib"}, {0, "Ie"}, {3, "Is"}},

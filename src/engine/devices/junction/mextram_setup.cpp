@@ -89,7 +89,8 @@ void BindBranches(const MextramModel& model, MextramInstance& q, SimCircuit& cir
   const Equation b1 = q.baseResistance.Setup(circuit, q, b, "b1", model.rbc);
   const Equation c4 = q.outerBuriedLayer.Setup(circuit, q, c3, "c4", model.rcblx);
   const Equation c1 = q.innerBuriedLayer.Setup(circuit, q, c4, "c1", model.rcbli);
-  const Equation b2 = circuit.unknowns.MakeInternalNode(q, "b2");
+  // Without a variable base resistance the pinched base is the outer one.
+  const Equation b2 = model.rbv > 0 ? circuit.unknowns.MakeInternalNode(q, "b2") : b1;
   const Equation c2 = circuit.unknowns.MakeInternalNode(q, "c2");
 
   const std::array intrinsic = {Pair(model, b2, e1), Pair(model, b2, c1), Pair(model, b2, c2), Pair(model, b1, b2)};
@@ -128,8 +129,8 @@ struct Warming {
   Real inverseVdt;
 };
 
-// A resistance at the temperature, for all M. One that its law takes to 0, or that divides a current (rbv, even when
-// the card gives 0), is all but a short rather than an open circuit.
+// A resistance at the temperature, for all M. One that its law takes to 0 is all but a short rather than an open
+// circuit; so are those that divide a current, rbv and rcv.
 Real Floored(Real resistance) { return Max(resistance, kLeastResistance); }
 
 void WarmInstance(const MextramModel& model, MextramInstance& q, const SimCircuit& circuit) {
