@@ -170,8 +170,10 @@ void MextramPrintOperatingPoint(MextramModels& models, const SimCircuit& circuit
     const Dual<4>& transport = q.transport.Conduction();
     const Real gm = transport.slope[0];  // By Vb2e1
     const Real gpi = q.emitterBase.Conduction().slope[0];
-    const Real cbe = q.emitterBase.Capacitance(0) + q.sidewall.Capacitance();
-    const Real cbc = q.collectorBase.Capacitance(2) + q.extrinsic.Capacitance() + q.outer.Capacitance();
+    // Of all the charges between the base and each terminal, at a change of the junction voltage.
+    const Real cbe = q.emitterBase.Capacitance(0) + q.sidewall.Capacitance() + q.overlapBe.Capacitance();
+    const Real cbc = q.collectorBase.Capacitance(1) + q.collectorBase.Capacitance(2) + q.extrinsic.Capacitance() +
+                     q.outer.Capacitance() + q.overlapBc.Capacitance();
     table.AddColumn("Mextram Transistors", q.name, model.name,
                     {{"Ib:", ib},
                      {"Ic:", ic},
