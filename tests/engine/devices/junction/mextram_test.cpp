@@ -54,6 +54,18 @@ TEST(Mextram, AGummelPlotIsStraight) {
   }
 }
 
+// At no bias only the depletion layers hold charge, and each has its card's capacitance; the overlaps add theirs.
+TEST(Mextram, TheZeroBiasCapacitancesAreThoseOfTheCard) {
+  constexpr double kOmega = 2 * 3.141592653589793 * 1e6;
+  const SimResult result = Simulate(
+      "Vb b 0 0 ac 1\nQ1 0 b 0 0 q\n.model q npn level=504 cbeo=5f cbco=4f cjs=30f vds=.6 ps=.3\n.ac list 1meg");
+  EXPECT_NEAR(-result.Ac("Ie(Q1)").imag() / kOmega, 73e-15 + 5e-15, 0.1e-15);
+  EXPECT_NEAR(-result.Ac("Ic(Q1)").imag() / kOmega, 78e-15 + 4e-15, 0.1e-15);
+  const SimResult substrate =
+      Simulate("Vs s 0 0 ac 1\nQ1 0 0 0 s q\n.model q npn level=504 cjs=30f vds=.6 ps=.3\n.ac list 1meg");
+  EXPECT_NEAR(substrate.Ac("Is(Q1)").imag() / kOmega, 30e-15, 0.05e-15);
+}
+
 TEST(Mextram, TheDeviceTemperatureTakesItsOffset) {
   const double warmed = RunMextram("npn level=504 dta=10", 0.6, 2).Op("Ic(Q1)");
   const double hot = Simulate("Vb b 0 .6\nVc c 0 2\nQ1 c b 0 q temp=37\n.model q npn level=504\n.op").Op("Ic(Q1)");
