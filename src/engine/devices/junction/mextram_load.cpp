@@ -126,7 +126,7 @@ Depletion::Result<T> EmitterDepletion(const MextramModel& model, const MextramWa
   const T barrier = 1 - vj / w.vde;
   const T f = Pow(barrier, 1 - model.pe);
   const T vjSlope = SmoothMinSlope(v, w.vfe, smoothing);
-  return {w.vde * (1 - f) / (1 - model.pe) + 3 * (v - vj), f, Pow(barrier, -model.pe) * vjSlope + 3 * (1 - vjSlope)};
+  return {w.vde * (1 - f) / (1 - model.pe) + 3 * (v - vj), f, f / barrier * vjSlope + 3 * (1 - vjSlope)};
 }
 
 // The extrinsic collector-base depletion charge, of cjc·(1 − xcjc) in all.
