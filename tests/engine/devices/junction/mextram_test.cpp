@@ -32,6 +32,21 @@ TEST(Mextram, TheDefaultCardCarriesItsHandEvaluatedCurrents) {
   }
 }
 
+// Values out of range are held in it without a word; so are the multipliers and the switches.
+TEST(Mextram, ValuesOutOfRangeAreHeldInIt) {
+  const auto collector = [](const std::string& model, const char* instance = "") {
+    return Simulate(Format("Vb b 0 .8\nVc c 0 8\nQ1 c b 0 q %s\n.model q npn level=504 %s\n.op", instance, model))
+        .Op("Ic(Q1)");
+  };
+  const double plain = collector("");
+  EXPECT_NEAR(collector("", "area=2 m=3") / plain, 6, 1e-4);
+  EXPECT_EQ(collector("", "area=-1 m=0"), plain);
+  EXPECT_EQ(collector("exavl=5"), collector("exavl=1"));
+  EXPECT_NE(collector("exavl=1"), plain);
+  EXPECT_EQ(collector("exmod=-1"), collector("exmod=0"));
+  EXPECT_EQ(collector("pe=2 xcjc=-1 bf=0"), collector("pe=.99 xcjc=0 bf=1e-4"));
+}
+
 double DecadeSlope(const Waveform& current, double from, double to) {
   return (to - from) / std::log10(current.At(to) / current.At(from));
 }
