@@ -6,9 +6,6 @@
 namespace orvane::ORVANE_PRECISION {
 namespace {
 
-using mextram::LimitedExp;
-using mextram::SafePow;
-
 enum MextramProbe { kIc, kIb, kIs, kIe };
 
 constexpr TerminalCurrentTerm kMextramTerminalCurrents[] = {
@@ -125,16 +122,16 @@ void MextramNoise(MextramModels& models, const SimCircuit& circuit, NoiseRecord&
       const NodePair path = branch.Path();
       return magnitude / noise.frequency * noise.NoiseGainSquared(path.plus, path.minus);
     };
-    const auto power = [&](Real current, Real exponent) { return SafePow(std::abs(current), exponent); };
+    const auto power = [&](Real current, Real exponent) { return MextramSafePow(std::abs(current), exponent); };
 
     // The thermal noise of the pinched base follows its conductance at the bias, as an npn sees it.
     const Real x = circuit.states[q.state].vb1b2 / q.warm.vt;
-    const Real pinchedConductance = (4 * LimitedExp(x) + 5) / 3 * n.baseConductance;
+    const Real pinchedConductance = (4 * MextramLimitedExp(x) + 5) / 3 * n.baseConductance;
     const Real avalanche = model.kavl * n.iavl;
     const Real baseFlickerExponent = 2 * (model.mlf - 1) + af * (2 - model.mlf);
     const bool outer = model.exmod != 0 && n.xiex != 0;
     const Real iexFlicker =
-        model.exmod == 0 ? kf * power(n.iex, af) : kf * SafePow(1 - model.xext, 1 - af) * power(n.iex, af);
+        model.exmod == 0 ? kf * power(n.iex, af) : kf * MextramSafePow(1 - model.xext, 1 - af) * power(n.iex, af);
 
     noise.AddSources(
         q, {{".Rcc", q.collectorResistance.Noise(noise, kelvin)},
@@ -149,15 +146,16 @@ void MextramNoise(MextramModels& models, const SimCircuit& circuit, NoiseRecord&
             {".IavlBC", shot(q.transport, avalanche * (2 * n.gem + 2))},
             {".Ib", shot(q.emitterBase, std::abs(n.ib1) + std::abs(n.ib2) + std::abs(n.izteb))},
             {".Ibfl", flicker(q.emitterBase, q.warm.kfn * power(n.ib2, baseFlickerExponent) +
-                                                 kf * SafePow(1 - model.xibi, 1 - af) * power(n.ib1, af))},
+                                                 kf * MextramSafePow(1 - model.xibi, 1 - af) * power(n.ib1, af))},
             {".Ib3", shot(q.extrinsic, std::abs(n.ib3))},
             {".Ib3fl", n.ib3 == 0 ? 0 : flicker(q.extrinsic, kf * power(n.ib3, af))},
             {".SIb1", shot(q.sidewall, std::abs(n.ib1s))},
-            {".SIb1fl", n.ib1s == 0 ? 0 : flicker(q.sidewall, kf * SafePow(model.xibi, 1 - af) * power(n.ib1s, af))},
+            {".SIb1fl",
+             n.ib1s == 0 ? 0 : flicker(q.sidewall, kf * MextramSafePow(model.xibi, 1 - af) * power(n.ib1s, af))},
             {".Iex", shot(q.extrinsic, std::abs(n.iex))},
             {".Iexfl", n.iex == 0 ? 0 : flicker(q.extrinsic, iexFlicker)},
             {".XIex", outer ? shot(q.outer, std::abs(n.xiex)) : 0},
-            {".XIexfl", outer ? flicker(q.outer, kf * SafePow(model.xext, 1 - af) * power(n.xiex, af)) : 0},
+            {".XIexfl", outer ? flicker(q.outer, kf * MextramSafePow(model.xext, 1 - af) * power(n.xiex, af)) : 0},
             {".Isub", shot(q.injection, n.isub)},
             {".XIsub", shot(q.outerInjection, n.xisub)}});
   });

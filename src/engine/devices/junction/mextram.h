@@ -268,15 +268,13 @@ void MextramTemperature(MextramModels& models, SimCircuit& circuit);
 void MextramLoad(MextramModels& models, SimCircuit& circuit, WorkerThreadRecord& worker);
 
 // The numeric helpers that the temperature update and the load share.
-namespace mextram {
+inline constexpr Real kMextramLargestExponent = 87.4237;
+inline constexpr Real kMextramLargestExp = 1.7e36;  // Stands for e^x beyond the largest exponent.
 
-constexpr Real kLargestExponent = 87.4237;
-constexpr Real kLargestExp = 1.7e36;  // Stands for e^x beyond the largest exponent.
-
-inline Real LimitedExp(Real x) { return x <= kLargestExponent ? std::exp(x) : kLargestExp; }
+inline Real MextramLimitedExp(Real x) { return x <= kMextramLargestExponent ? std::exp(x) : kMextramLargestExp; }
 
 // x^y for any sign of x: an odd integer power keeps the sign.
-inline Real SafePow(Real x, Real y) {
+inline Real MextramSafePow(Real x, Real y) {
   if (x > 0) return y == 0.5 ? std::sqrt(x) : std::pow(x, y);
   if (x == 0) return y == 0 ? 1 : 0;
   const Real power = std::pow(-x, y);
@@ -285,10 +283,8 @@ inline Real SafePow(Real x, Real y) {
 }
 
 // A smooth max(x, a), rounded over about c.
-inline Real SmoothMax(Real x, Real a, Real c) {
+inline Real MextramSmoothMax(Real x, Real a, Real c) {
   return x >= a ? x + c * std::log1p(std::exp((a - x) / c)) : a + c * std::log1p(std::exp((x - a) / c));
 }
-
-}  // namespace mextram
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -5,9 +5,6 @@
 namespace orvane::ORVANE_PRECISION {
 namespace {
 
-using mextram::kLargestExp;
-using mextram::kLargestExponent;
-
 // The intrinsic transistor's quantities are functions of these four voltages.
 using Quantity = Dual<4>;
 enum IntrinsicVoltage { kVb2e1, kVb2c1, kVb2c2, kVb1b2 };
@@ -21,28 +18,28 @@ constexpr Real kPinchExponentCeiling = 20;
 constexpr Real kCapOnIclim = 0.9999;
 constexpr Real kNearestToUniformField = 0.9999999;
 
-// The helpers take a quantity of either kind.
+// The helpers of the load, over quantities that carry their derivatives.
 
-template <class T>
-T LimitedExp(const T& x) {
-  return x.value <= kLargestExponent ? Exp(x) : T(kLargestExp);
+template <int N>
+Dual<N> MextramLimitedExp(const Dual<N>& x) {
+  return x.value <= kMextramLargestExponent ? Exp(x) : Dual<N>(kMextramLargestExp);
 }
 
 // e^x, continued on its tangent beyond the largest exponent.
-template <class T>
-T ExpTangent(const T& x) {
-  if (x.value <= kLargestExponent) return Exp(x);
-  return std::exp(kLargestExponent) * (1 + x - kLargestExponent);
+template <int N>
+Dual<N> MextramExpTangent(const Dual<N>& x) {
+  if (x.value <= kMextramLargestExponent) return Exp(x);
+  return std::exp(kMextramLargestExponent) * (1 + x - kMextramLargestExponent);
 }
 // Its slope, as a quantity of its own.
-template <class T>
-T ExpTangentSlope(const T& x) {
-  return x.value <= kLargestExponent ? Exp(x) : T(std::exp(kLargestExponent));
+template <int N>
+Dual<N> MextramExpTangentSlope(const Dual<N>& x) {
+  return x.value <= kMextramLargestExponent ? Exp(x) : Dual<N>(std::exp(kMextramLargestExponent));
 }
 
 // e^x up to `cap`, and on a line of slope `cap` beyond.
-template <class T>
-T ExpCapped(const T& x, Real cap) {
+template <int N>
+Dual<N> MextramExpCapped(const Dual<N>& x, Real cap) {
   constexpr Real kLargest = 708;
   if (x.value <= kLargest && std::exp(x.value) <= cap) return Exp(x);
   if (!(cap < kInfinity)) return std::exp(kLargest) * (1 + x - kLargest);
@@ -50,37 +47,37 @@ T ExpCapped(const T& x, Real cap) {
 }
 
 // 0.5·(x + √(x² + 4e²)), without cancellation.
-template <class T>
-T HypMax(const T& x, Real e) {
-  const T root = Sqrt(Square(x) + 4 * e * e);
+template <int N>
+Dual<N> MextramHypMax(const Dual<N>& x, Real e) {
+  const Dual<N> root = Sqrt(Square(x) + 4 * e * e);
   return x.value >= 0 ? 0.5 * (x + root) : 2 * e * e / (root - x);
 }
 
-template <class T>
-T SmoothMax(const T& x, Real a, Real c) {
+template <int N>
+Dual<N> MextramSmoothMax(const Dual<N>& x, Real a, Real c) {
   if (x.value >= a) return x + c * Log(1 + Exp((a - x) / c));
   return a + c * Log(1 + Exp((x - a) / c));
 }
 
 // A smooth min(x, a), rounded over about c, which may depend on the bias too.
-template <class T>
-T SmoothMin(const T& x, Real a, const T& c) {
+template <int N>
+Dual<N> MextramSmoothMin(const Dual<N>& x, Real a, const Dual<N>& c) {
   if (x.value >= a) return a - c * Log(1 + Exp((a - x) / c));
   return x - c * Log(1 + Exp((x - a) / c));
 }
 // Its slope by x.
-template <class T>
-T SmoothMinSlope(const T& x, Real a, const T& c) {
+template <int N>
+Dual<N> MextramSmoothMinSlope(const Dual<N>& x, Real a, const Dual<N>& c) {
   if (x.value >= a) {
-    const T power = Exp((a - x) / c);
+    const Dual<N> power = Exp((a - x) / c);
     return power / (1 + power);
   }
   return 1 / (1 + Exp((x - a) / c));
 }
 
 // is·(e^(v/vt) − 1), continued on the tangent of slope gmax.
-template <class T>
-T DiodeCurrent(Real is, const T& v, Real vt, Real gmax) {
+template <int N>
+Dual<N> MextramDiodeCurrent(Real is, const Dual<N>& v, Real vt, Real gmax) {
   if (is <= 0) return 0;
   const Real x = v.value / vt;
   if (x <= kJunctionExponentCeiling && is * std::exp(x) / vt <= gmax) return is * (Exp(v / vt) - 1);
@@ -89,7 +86,7 @@ T DiodeCurrent(Real is, const T& v, Real vt, Real gmax) {
 }
 
 // The voltage-step limit of the base-emitter and base-collector voltages that no junction law limits.
-Real LimitStep(Real vt, Real proposed, Real old, Real low, Real high, bool& limited) {
+Real MextramLimitStep(Real vt, Real proposed, Real old, Real low, Real high, bool& limited) {
   const Real floor = old < low ? low - 1.5 * (low - old) : low;
   Real result = proposed;
   if (proposed > high) {
@@ -108,30 +105,28 @@ Real LimitStep(Real vt, Real proposed, Real old, Real low, Real high, bool& limi
   return result;
 }
 
-struct Depletion {
-  // Both quantities of the same kind as the voltage: Vt and its slope by the voltage.
-  template <class T>
-  struct Result {
-    T charge;  // As a voltage: the charge over the zero-bias capacitance.
-    T f;
-    T slope;
-  };
+// A depletion charge over its zero-bias capacitance, with the factor (1 − Vj/Vd)^(1 − p) and the slope of the charge.
+template <int N>
+struct DepletionVoltage {
+  Dual<N> charge;
+  Dual<N> f;
+  Dual<N> slope;  // By the voltage, as a quantity of its own.
 };
 
 // The emitter-base depletion charge over cje, of grading pe, with a linear continuation in forward bias.
-template <class T>
-Depletion::Result<T> EmitterDepletion(const MextramModel& model, const MextramWarm& w, const T& v) {
-  const T smoothing = 0.1 * w.vde;
-  const T vj = SmoothMin(v, w.vfe, smoothing);
-  const T barrier = 1 - vj / w.vde;
-  const T f = Pow(barrier, 1 - model.pe);
-  const T vjSlope = SmoothMinSlope(v, w.vfe, smoothing);
+template <int N>
+DepletionVoltage<N> EmitterDepletion(const MextramModel& model, const MextramWarm& w, const Dual<N>& v) {
+  const Dual<N> smoothing = 0.1 * w.vde;
+  const Dual<N> vj = MextramSmoothMin(v, w.vfe, smoothing);
+  const Dual<N> barrier = 1 - vj / w.vde;
+  const Dual<N> f = Pow(barrier, 1 - model.pe);
+  const Dual<N> vjSlope = MextramSmoothMinSlope(v, w.vfe, smoothing);
   return {w.vde * (1 - f) / (1 - model.pe) + 3 * (v - vj), f, f / barrier * vjSlope + 3 * (1 - vjSlope)};
 }
 
 // The extrinsic collector-base depletion charge, of cjc·(1 − xcjc) in all.
 Side ExtrinsicDepletion(const MextramModel& model, const MextramWarm& w, const Side& v) {
-  const Side vj = SmoothMin(v, w.vfc, Side(0.1 * w.vdc));
+  const Side vj = MextramSmoothMin(v, w.vfc, Side(0.1 * w.vdc));
   const Side f = Pow(1 - vj / w.vdc, 1 - model.pc);
   return w.cjc * (1 - model.xcjc) * ((1 - w.xp) * (w.vdc * (1 - f) / (1 - model.pc) + w.bjc * (v - vj)) + w.xp * v);
 }
@@ -152,7 +147,7 @@ class MextramEvaluation {
     vbc3_ = Side::Variable(0, bias_.vbc3);
     vsc1_ = Side::Variable(0, bias_.vsc1);
 
-    forward_ = w_.is + DiodeCurrent(w_.is, vb2e1_, vt_, gmax_);
+    forward_ = w_.is + MextramDiodeCurrent(w_.is, vb2e1_, vt_, gmax_);
     Epilayer();
     reverse_ = w_.is * e2_;
     emitter_ = EmitterDepletion(model_, w_, vb2e1_);
@@ -163,13 +158,14 @@ class MextramEvaluation {
     BaseCurrents();
     Zener();
     Extrinsic();
-    substrateFailure_ = DiodeCurrent(w_.iss, vsc1_, vt_, gmax_);
+    substrateFailure_ = MextramDiodeCurrent(w_.iss, vsc1_, vt_, gmax_);
   }
 
   // In a transient or a small-signal pass.
   void EvaluateCharges() {
-    const Quantity qe = w_.qte0 > 0 ? w_.qte0 * (ExpTangent(vb2e1_ / (model_.mtau * vt_)) - 1) : 0;
-    const Quantity ce = w_.qte0 > 0 ? w_.qte0 * ExpTangentSlope(vb2e1_ / (model_.mtau * vt_)) / (model_.mtau * vt_) : 0;
+    const Quantity qe = w_.qte0 > 0 ? w_.qte0 * (MextramExpTangent(vb2e1_ / (model_.mtau * vt_)) - 1) : 0;
+    const Quantity ce =
+        w_.qte0 > 0 ? w_.qte0 * MextramExpTangentSlope(vb2e1_ / (model_.mtau * vt_)) / (model_.mtau * vt_) : 0;
     const Real cjeInner = (1 - model_.xcje) * w_.cje;
     const Quantity qte = cjeInner * emitter_.charge;
     if (model_.xcje * w_.cje > 0) sidewallCharge_ = model_.xcje * w_.cje * EmitterDepletion(model_, w_, vb1e1_).charge;
@@ -179,13 +175,13 @@ class MextramEvaluation {
     const Quantity qtc = model_.xcjc * w_.cjc * vtc_;
 
     if (w_.cjs > 0) {
-      const Side vj = SmoothMin(vsc1_, w_.vfs, Side(0.1 * w_.vds));
+      const Side vj = MextramSmoothMin(vsc1_, w_.vfs, Side(0.1 * w_.vds));
       const Side f = Pow(1 - vj / w_.vds, 1 - model_.ps);
       substrateCharge_ = w_.cjs * (2 * (vsc1_ - vj) + w_.vds * (1 - f) / (1 - model_.ps));
     }
 
     const auto diffusion = [&](const Side& v, const Side& density) {
-      const Side ex = ExpTangent((v - w_.vdc) / vt_);
+      const Side ex = MextramExpTangent((v - w_.vdc) / vt_);
       return w_.reverseTransit * (w_.qb0 * density + w_.qepi0 * 4 * ex / (1 + Sqrt(1 + 4 * ex))) / 2;
     };
     // The part xext of the extrinsic region lies outside the collector resistance.
@@ -223,10 +219,10 @@ class MextramEvaluation {
   // The epilayer current with quasi-saturation, the hole densities at its ends and the width of its injected part.
   void Epilayer() {
     const Real vdc = w_.vdc;
-    const Quantity e0 = ExpTangent((vb2c1_ - vdc) / vt_);
+    const Quantity e0 = MextramExpTangent((vb2c1_ - vdc) / vt_);
     k0_ = Sqrt(1 + 4 * e0);
     p0_ = 2 * e0 / (1 + k0_);
-    const Quantity eW = ExpTangent((vb2c2_ - vdc) / vt_);
+    const Quantity eW = MextramExpTangent((vb2c2_ - vdc) / vt_);
     const Quantity kW = Sqrt(1 + 4 * eW);
     const Quantity ec = vt_ * (kW - k0_ - Log((1 + kW) / (1 + k0_)));
     vc1c2_ = vb2c2_ - vb2c1_;
@@ -235,10 +231,10 @@ class MextramEvaluation {
     const Real ihc = w_.ihc;
     if (ic1c2_.value > 0) {
       const Quantity vqsThreshold = vdc + 2 * vt_ * Log(ic1c2_ * w_.rcv / (2 * vt_) + 1) - vb2c1_;
-      const Quantity vqs = HypMax(vqsThreshold, 0.1 * vdc);
+      const Quantity vqs = MextramHypMax(vqsThreshold, 0.1 * vdc);
       iqs_ = vqs * (vqs + ihc * w_.scrcv) / (w_.scrcv * (vqs + ihc * w_.rcv));
       const Real onsetNorm = 1 / (1 + model_.axi * std::log1p(std::exp(-1 / model_.axi)));
-      const Quantity alpha = SmoothMax(ic1c2_ / iqs_, 1, model_.axi) * onsetNorm;
+      const Quantity alpha = MextramSmoothMax(ic1c2_ / iqs_, 1, model_.axi) * onsetNorm;
       const Quantity vyi = vqs / (ihc * w_.scrcv);
       const Quantity yi = (1 + Sqrt(1 + 4 * alpha * vyi * (1 + vyi))) / (2 * alpha * (1 + vyi));
       xiW_ = 1 - yi / (1 + p0_ * yi);
@@ -279,7 +275,7 @@ class MextramEvaluation {
     }
     const Quantity vjunc = vb2c1_ + vsc;
     const Quantity fI = Pow(1 - iclim_ / ihc, model_.mc);
-    const Quantity vj = SmoothMin(vjunc, w_.vfc, vxi0_);
+    const Quantity vj = MextramSmoothMin(vjunc, w_.vfc, vxi0_);
     const Quantity f = Pow(1 - vj / w_.vdc, 1 - model_.pc);
     vtc_ = (1 - w_.xp) * (w_.vdc * (1 - fI * f) / (1 - model_.pc) + fI * w_.bjc * (vjunc - vj)) + w_.xp * vb2c1_;
   }
@@ -290,11 +286,11 @@ class MextramEvaluation {
     Quantity q0I = q0Q;
     if (w_.deg != 0) {
       const Real a = w_.deg / vt_;
-      q0I =
-          (LimitedExp(a * (1 + emitter_.charge / w_.ver)) - LimitedExp(-a * vtc_ / w_.vef)) * w_.inverseGradingDivisor;
+      q0I = (MextramLimitedExp(a * (1 + emitter_.charge / w_.ver)) - MextramLimitedExp(-a * vtc_ / w_.vef)) *
+            w_.inverseGradingDivisor;
     }
-    q1Q_ = HypMax(q0Q, 0.05);
-    const Quantity q1I = HypMax(q0I, 0.05);
+    q1Q_ = MextramHypMax(q0Q, 0.05);
+    const Quantity q1I = MextramHypMax(q0I, 0.05);
 
     if (w_.injectionScale > 0) {
       // f1 leaves the exponential where its slope reaches (3·gmax/Vt)², or at 700 Vt.
@@ -366,8 +362,8 @@ class MextramEvaluation {
     const Real xibi = model_.xibi, xrec = model_.xrec;
     ib1_ = (1 - xibi) / w_.bf *
            ((1 - xrec) * (forward_ - w_.is) + xrec * (forward_ + reverse_ - 2 * w_.is) * (1 + vtc_ / w_.vef));
-    ib1s_ = DiodeCurrent(xibi * w_.is / w_.bf, vb1e1_, vt_, gmax_);
-    ib2_ = DiodeCurrent(w_.ibf, vb2e1_, model_.mlf * vt_, gmax_);
+    ib1s_ = MextramDiodeCurrent(xibi * w_.is / w_.bf, vb1e1_, vt_, gmax_);
+    ib2_ = MextramDiodeCurrent(w_.ibf, vb2e1_, model_.mlf * vt_, gmax_);
   }
 
   // Tunnelling through the reverse-biased emitter junction; it flows from E1 to B2.
@@ -380,19 +376,19 @@ class MextramEvaluation {
     const Real c = std::pow(Real{2}, 2 - pe);
     const Quantity dz =
         -Pow(-u, -3 - pe) * u * (pe * (3 * (1 - pe) * u + 1 - pe * pe) - 6 * Square(u) * (pe - 1 + u)) / 6;
-    const Quantity a = ExpTangent(w_.nzeb * (1 - c / (2 * emitter_.f)));
-    const Quantity b = ExpTangent(c * w_.nzeb * vb2e1_ / (w_.vgzeb * dz));
+    const Quantity a = MextramExpTangent(w_.nzeb * (1 - c / (2 * emitter_.f)));
+    const Quantity b = MextramExpTangent(c * w_.nzeb * vb2e1_ / (w_.vgzeb * dz));
     izteb_ = 2 * w_.izeb * emitter_.f * a / (w_.vde * c) * (-w_.vgzeb * dz * (1 - b) / (c * w_.nzeb) - vb2e1_);
   }
 
   Side ExtrinsicDensity(const Side& v) const {
     if (w_.injectionScale <= 0) return 0;
-    const Side fx = w_.injectionScale * ExpCapped(v / vt_, 0.001 * gmax_ * gmax_ * gmax_);
+    const Side fx = w_.injectionScale * MextramExpCapped(v / vt_, 0.001 * gmax_ * gmax_ * gmax_);
     return fx / (1 + Sqrt(1 + fx));
   }
   Side SubstrateInjection(const Side& v) const {
     if (w_.iss <= 0) return 0;
-    const Side es = ExpCapped(v / vt_, 100 * gmax_ * gmax_ * gmax_);
+    const Side es = MextramExpCapped(v / vt_, 100 * gmax_ * gmax_ * gmax_);
     return 2 * w_.iss * (es - 1) / (1 + Sqrt(1 + 4 * (w_.is / w_.iks) * es));
   }
 
@@ -400,7 +396,7 @@ class MextramEvaluation {
   void Extrinsic() {
     ib3_ = 0;
     if (w_.ibr > 0) {
-      const Side e3 = ExpCapped(vb1c4_ / (2 * vt_), gmax_ / w_.ibr);
+      const Side e3 = MextramExpCapped(vb1c4_ / (2 * vt_), gmax_ / w_.ibr);
       ib3_ = w_.ibr * (Square(e3) - 1) / (e3 + w_.expVlr);
     }
     nBex_ = ExtrinsicDensity(vb1c4_);
@@ -435,7 +431,7 @@ class MextramEvaluation {
   Quantity vb2e1_, vb2c1_, vb2c2_, vb1b2_;
   Side vb1e1_, vb1c4_, vbc3_, vsc1_;
   Quantity k0_, p0_, pW_, e2_, xiW_, iqs_, vxi0_, iclim_, vc1c2_, vtc_;
-  Depletion::Result<Quantity> emitter_;
+  DepletionVoltage<4> emitter_;
   Quantity q1Q_, nE_, dnE_, nB_;
   Side nBex_, xnBex_, fex_ = 1;
 };
@@ -486,10 +482,10 @@ class MextramLoader {
   void Limit(const MextramState& old) {
     MextramState& s = state_;
     const Real vt = w_.vt;
-    s.vb1e1 = LimitStep(vt, s.vb1e1, old.vb1e1, w_.lowestVer, 0.7, limited_);
-    s.vb1b2 = LimitStep(vt, s.vb1b2, old.vb1b2, w_.lowestVer, 0.7, limited_);
-    s.vb1c4 = LimitStep(vt, s.vb1c4, old.vb1c4, w_.lowestVef, w_.vdc, limited_);
-    s.vbc3 = LimitStep(vt, s.vbc3, old.vbc3, w_.lowestVef, w_.vdc, limited_);
+    s.vb1e1 = MextramLimitStep(vt, s.vb1e1, old.vb1e1, w_.lowestVer, 0.7, limited_);
+    s.vb1b2 = MextramLimitStep(vt, s.vb1b2, old.vb1b2, w_.lowestVer, 0.7, limited_);
+    s.vb1c4 = MextramLimitStep(vt, s.vb1c4, old.vb1c4, w_.lowestVef, w_.vdc, limited_);
+    s.vbc3 = MextramLimitStep(vt, s.vbc3, old.vbc3, w_.lowestVef, w_.vdc, limited_);
     if (w_.vcritE > 0) {
       s.vb2c2 = LimitJunctionVoltage(s.vb2c2, old.vb2c2, vt, w_.vcritE, limited_);
       s.vb2c1 = LimitJunctionVoltage(s.vb2c1, old.vb2c1, vt, w_.vcritE, limited_);

@@ -4,10 +4,6 @@
 namespace orvane::ORVANE_PRECISION {
 namespace {
 
-using mextram::LimitedExp;
-using mextram::SafePow;
-using mextram::SmoothMax;
-
 // k/q of the model, V/K; the junction limits use the engine's own.
 constexpr Real kBoltzmannOverCharge = 1.3806226e-23 / 1.6021918e-19;
 constexpr Real kHottest = 1300;  // K
@@ -117,17 +113,22 @@ void BindBranches(const MextramModel& model, MextramInstance& q, SimCircuit& cir
 
 // The update of the model's own temperature laws. `t` is the temperature ratio, `inverseVdt` 1/Vt − 1/Vt(tref).
 struct Warming {
-  Real Power(Real exponent) const { return SafePow(t, exponent); }
-  Real Activation(Real voltage) const { return LimitedExp(-voltage * inverseVdt); }
+  Real Power(Real exponent) const { return MextramSafePow(t, exponent); }
+  Real Activation(Real voltage) const { return MextramLimitedExp(-voltage * inverseVdt); }
   // A diffusion voltage at the temperature, never below 0.05 V.
   Real Diffusion(Real atReference, Real bandGap) const {
-    return SmoothMax(-3 * vt * std::log(t) + atReference * t + (1 - t) * bandGap, 0.05, vt);
+    return MextramSmoothMax(-3 * vt * std::log(t) + atReference * t + (1 - t) * bandGap, 0.05, vt);
   }
 
   Real t;
   Real vt;
   Real inverseVdt;
 };
+
+// The device and the reference temperature, in kelvin, within what the laws can take.
+std::pair<Real, Real> MextramClampTemperatures(Real device, Real reference) {
+  return {Clamp(device, kColdest, kHottest), Clamp(reference, kColdest, kHottest)};
+}
 
 // A resistance at the temperature, for all M. One that its law takes to 0 is all but a short rather than an open
 // circuit; so are those that divide a current, rbv and rcv.
@@ -137,8 +138,7 @@ void WarmInstance(const MextramModel& model, MextramInstance& q, const SimCircui
   MextramWarm& w = q.warm;
   w = {};
   w.kelvin = q.temp.value_or(circuit.temperature);
-  const Real tk = Clamp(w.kelvin + model.dta, kColdest, kHottest);
-  const Real trk = Clamp(model.tref, kColdest, kHottest);
+  const auto [tk, trk] = MextramClampTemperatures(w.kelvin + model.dta, model.tref);
   const Real vtr = kBoltzmannOverCharge * trk;
   w.vt = kBoltzmannOverCharge * tk;
   w.inverseVt = 1 / w.vt;
@@ -149,8 +149,8 @@ void WarmInstance(const MextramModel& model, MextramInstance& q, const SimCircui
   w.scrcv = model.scrcv / multiplicity;
   w.cbeo = model.cbeo * multiplicity;
   w.cbco = model.cbco * multiplicity;
-  w.kf = model.kf * SafePow(multiplicity, 1 - model.af);
-  w.kfn = model.kfn * SafePow(multiplicity, 1 - (2 * (model.mlf - 1) + model.af * (2 - model.mlf)));
+  w.kf = model.kf * MextramSafePow(multiplicity, 1 - model.af);
+  w.kfn = model.kfn * MextramSafePow(multiplicity, 1 - (2 * (model.mlf - 1) + model.af * (2 - model.mlf)));
 
   // The resistances that the node set-up kept are floored; rbv is one even when the card gives 0.
   w.re = model.re * at.Power(model.ae) / multiplicity;
@@ -169,12 +169,12 @@ void WarmInstance(const MextramModel& model, MextramInstance& q, const SimCircui
   w.vdc = at.Diffusion(model.vdc, model.vgc);
   w.vds = at.Diffusion(model.vds, model.vgs);
 
-  const Real emitterRatio = SafePow(model.vde / w.vde, model.pe);
-  const Real collectorRatio = (1 - model.xp) * SafePow(model.vdc / w.vdc, model.pc) + model.xp;
+  const Real emitterRatio = MextramSafePow(model.vde / w.vde, model.pe);
+  const Real collectorRatio = (1 - model.xp) * MextramSafePow(model.vdc / w.vdc, model.pc) + model.xp;
   w.cje = model.cje * emitterRatio;
   w.cjc = model.cjc * collectorRatio;
   w.xp = model.xp / collectorRatio;
-  w.cjs = model.cjs * SafePow(model.vds / w.vds, model.ps);
+  w.cjs = model.cjs * MextramSafePow(model.vds / w.vds, model.ps);
 
   w.ver = model.ver * at.Power(model.aqbo) / emitterRatio;
   w.vef = model.vef * at.Power(model.aqbo) / collectorRatio;
@@ -189,11 +189,11 @@ void WarmInstance(const MextramModel& model, MextramInstance& q, const SimCircui
 
   if (model.izeb > 0) {
     const auto bandGap = [&](Real kelvin) { return model.avgeb * Square(kelvin) / (kelvin + model.tvgeb); };
-    const Real atReference = SmoothMax(model.vgzeb + bandGap(trk), 0.05, 0.1);
-    w.vgzeb = SmoothMax(atReference - bandGap(tk), 0.05, 0.1);
+    const Real atReference = MextramSmoothMax(model.vgzeb + bandGap(trk), 0.05, 0.1);
+    w.vgzeb = MextramSmoothMax(atReference - bandGap(tk), 0.05, 0.1);
     const Real r = emitterRatio * (w.vde / model.vde) / std::sqrt(w.vgzeb / model.vgzeb);
     w.nzeb = w.vgzeb * model.nzeb / (model.vgzeb * r);
-    w.izeb = (w.vde / model.vde) * model.izeb * r * LimitedExp(model.nzeb - w.nzeb);
+    w.izeb = (w.vde / model.vde) * model.izeb * r * MextramLimitedExp(model.nzeb - w.nzeb);
   }
 
   w.taue = model.taue * at.Power(model.ab) / at.Power(2) * at.Activation(model.dvgte);
@@ -218,17 +218,17 @@ void WarmInstance(const MextramModel& model, MextramInstance& q, const SimCircui
   w.bn = (model.polarity > 0 ? 1.23e8 : 2.04e8) * ionisation;
 
   w.injectionScale = 4 * w.is / w.ik;
-  w.expVdc = LimitedExp(w.vdc / w.vt);
-  w.qte0 = w.taue * w.ik * SafePow(w.is / w.ik, 1 / model.mtau);
+  w.expVdc = MextramLimitedExp(w.vdc / w.vt);
+  w.qte0 = w.taue * w.ik * MextramSafePow(w.is / w.ik, 1 / model.mtau);
   w.qb0 = w.taub * w.ik;
   w.qepi0 = 4 * w.tepi * w.vt / w.rcv;
   w.reverseTransit = w.taub + w.tepi > 0 ? w.taur / (w.taub + w.tepi) : 0;
-  w.expVlr = LimitedExp(model.vlr / (2 * w.vt));
-  w.vfe = w.vde * (1 - SafePow(3, -1 / model.pe));
+  w.expVlr = MextramLimitedExp(model.vlr / (2 * w.vt));
+  w.vfe = w.vde * (1 - MextramSafePow(3, -1 / model.pe));
   w.bjc = (2 - w.xp) / (1 - w.xp);
-  w.vfc = w.vdc * (1 - SafePow(w.bjc, -1 / model.pc));
-  w.vfs = w.vds * (1 - SafePow(2, -1 / model.ps));
-  w.inverseGradingDivisor = w.deg != 0 ? 1 / (LimitedExp(w.deg / w.vt) - 1) : 0;
+  w.vfc = w.vdc * (1 - MextramSafePow(w.bjc, -1 / model.pc));
+  w.vfs = w.vds * (1 - MextramSafePow(2, -1 / model.ps));
+  w.inverseGradingDivisor = w.deg != 0 ? 1 / (MextramLimitedExp(w.deg / w.vt) - 1) : 0;
   w.lowestVer = Max(-w.ver, -10);
   w.lowestVef = Max(-w.vef, -10);
 
