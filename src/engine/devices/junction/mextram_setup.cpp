@@ -1,4 +1,6 @@
 // The Mextram transistor's ranges, its nodes and branches, and its values at a temperature.
+#include <utility>
+
 #include "engine/devices/junction/mextram.h"
 
 namespace orvane::ORVANE_PRECISION {
