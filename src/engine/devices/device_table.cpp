@@ -23,6 +23,7 @@ DeviceType BjtType();
 DeviceType MextramType();
 DeviceType JfetType();
 DeviceType MesfetType();
+DeviceType VbicType();
 DeviceType UrcType();
 DeviceType TranlineType();
 DeviceType LtraType();
@@ -63,6 +64,7 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     MextramType,
     JfetType,
     MesfetType,
+    VbicType,
     UrcType,
     TranlineType,
     LtraType,
