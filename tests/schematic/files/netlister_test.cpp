@@ -149,6 +149,18 @@ TEST_F(Netlister, ASubcircuitFileLeavesOutTheFixture) {
   EXPECT_FALSE(NetlistSubcircuitFile(sheet, "file", context_));
 }
 
+TEST_F(Netlister, ASheetThatClosesItsOwnSubcircuitIsWrittenAsACircuit) {
+  for (const std::string& directives : {DirectiveText(".subckt amp 1 3") + DirectiveText(".ends amp"),
+                                        DirectiveText(".subckt amp 1 3\\n.ends amp")}) {
+    SchematicSheet sheet = SheetOf(LabelledResistor(0, "R1", "1", "3") + "WIRE 0 96 0 128\n" +
+                                   LabelledResistor(64, "R2", "1", "0") + "SYMATTR Def_Sub exterior\n" + directives +
+                                   DirectiveText(".tran 1\\n.param a=1"));
+    const std::string file = NetlistSubcircuitFile(sheet, "file", context_).value();
+    EXPECT_EQ(file.substr(file.find("\n*\n")),
+              "\n*\nR1 1 3 1k\nR2 1 0 1k\n.subckt amp 1 3\n.ends amp\n.param a=1\n.backanno\n.end\n");
+  }
+}
+
 TEST(AnalysisDirectives, AreFoundReplacedAndCommentedOut) {
   SchematicSheet sheet = SheetOf(DirectiveText(",op\\n..TRAN 1\\n + uic\\n; .ac list 1\\n.transient\\n. dc;x"));
   const std::vector<DirectiveLine> analyses = CollectSheetAnalyses(sheet);
