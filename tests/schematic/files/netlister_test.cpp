@@ -132,6 +132,10 @@ TEST_F(Netlister, ReportsWhatItCannotWrite) {
 
 TEST_F(Netlister, AsksAboutPartsThatLieOnEachOther) {
   const std::string twins = LabelledResistor(0, "R1", "a", "b") + PartText("res", -16, 0, "R2");
+  // Nobody to ask deletes nothing.
+  EXPECT_EQ(Body(twins), "R1 a b 1k / R2 a b 1k");
+  EXPECT_EQ(messages_.texts.back(), "Duplicate overlapping components found: R1 and R2\n\n...Delete?\n");
+  messages_.answer = Answer::kCancel;
   EXPECT_EQ(Body(twins), "Duplicate overlapping components found: R1 and R2\n\n...Delete?\n");
   messages_.answer = Answer::kNo;
   EXPECT_EQ(Body(twins), "R1 a b 1k / R2 a b 1k");
