@@ -1,9 +1,11 @@
 #include "foundation/format.h"
 #include "plot/axis_limits.h"
+#include "plot/plot_style.h"
 #include "plot/plot_test.h"
 #include "plot/ticks.h"
 #include "plot/trace_colours.h"
 #include "plot/units.h"
+#include "settings/settings.h"
 
 namespace orvane {
 namespace {
@@ -65,6 +67,24 @@ TEST(TraceColours, AreUsedInTurnAndAFixedOneStays) {
   AssignTraceColours(pointers);
   EXPECT_EQ(traces[0].style.colour, 2);
   EXPECT_EQ(traces[12].style.colour, 3);
+}
+
+TEST(TraceColours, EveryDefaultOneAndTheCursorsReadWellOnTheDefaultBackground) {
+  const Settings defaults;
+  const Color background = Color::FromValue(defaults.waveColors[kBackgroundColour]);
+  EXPECT_NEAR(ContrastRatio(Color{0, 0, 0}, Color{255, 255, 255}), 21, 1e-9);
+  for (int index = kAxisColour; index < kWaveColorCount; ++index) {
+    SCOPED_TRACE(index);
+    EXPECT_GE(ContrastRatio(Color::FromValue(defaults.waveColors[index]), background), 4.5);
+  }
+  // The cursors' lines stand out against the grid as well as against the background.
+  const Color cursor = CursorLineColor();
+  EXPECT_GE(ContrastRatio(cursor, WaveColor(kBackgroundColour)), 4.5);
+  EXPECT_GE(ContrastRatio(cursor, Color::FromValue(LiveSettings().gridColor)), 3);
+  // And on a light background too.
+  LiveSettings().waveColors[kBackgroundColour] = 0xFFFFFF;
+  EXPECT_EQ(CursorLineColor(), (Color{0, 0, 0}));
+  LiveSettings().waveColors[kBackgroundColour] = defaults.waveColors[kBackgroundColour];
 }
 
 using Axes = PlotTest;
