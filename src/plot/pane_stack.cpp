@@ -103,7 +103,7 @@ void PaneStack::PrepareForDrawing(bool followingRun) {
   for (CPlotPane& pane : panes_) {
     pane.ConformToRepresentation();
     pane.AssignTraceAxes();
-    if (!followingRun && !pane.IsParametric()) pane.ClampXToData();
+    if (!followingRun && !pane.IsParametric()) pane.ClampXToData(true);
     RepairAxis(pane.xAxis);
     pane.xAxis.prefix = ChooseSiPrefix(pane.xAxis.minimum, pane.xAxis.maximum);
     pane.xAxis.decimals = TickDecimals(pane.xAxis);

@@ -110,7 +110,8 @@ class CPlotPane : public PaneSettings {
   void ComputeVerticalTicks();
   // With `clamp` the limits are first brought within the data.
   void ComputeHorizontalTicks(bool clamp);
-  void ClampXToData();
+  // `roundedOut`: into the extent of the data rounded out as an autorange does.
+  void ClampXToData(bool roundedOut = false);
   void ClearRescaleRequests();
 
   int axisCount = 0;
