@@ -181,6 +181,20 @@ TEST_F(Axes, ConstantAndMissingValuesGetALimitedRange) {
   EXPECT_NEAR(Pane().axes[1].maximum, 0.001, 1e-9);
 }
 
+TEST_F(Axes, ConstantTracesGetLabelsThatReadPlainly) {
+  Plot(SampleRaw::Transient({0, 1e-3}).Add("V(a)", [](double) { return 0.0; }), {"V(a)"});
+  Draw();
+  EXPECT_THAT(TextsEndingIn("V"), testing::Contains("0.0V"));
+  EXPECT_THAT(TextsEndingIn("V"), testing::Not(testing::Contains(testing::StartsWith("0.0m"))));
+
+  // A flat response on a decibel axis: a decibel either side, and no prefix on the labels.
+  Plot(SampleRaw::Ac().Add("V(out)", [](double) { return std::complex<double>(1, 0); }), {"V(out)"});
+  Draw();
+  const std::vector<std::string> decibels = TextsEndingIn("dB");
+  EXPECT_THAT(decibels, IsSupersetOf({"-1.0dB", "0.0dB", "1.0dB"}));
+  for (const std::string& text : decibels) EXPECT_EQ(text.find("mdB"), std::string::npos) << text;
+}
+
 TEST_F(Axes, AFallingSweepRunsFromLeftToRight) {
   Plot(SampleRaw("DC transfer characteristic", "real", "voltage", Ramp(5, -5, 101))
            .Add("I(a)", [](double v) { return v; }),
