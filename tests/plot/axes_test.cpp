@@ -195,6 +195,30 @@ TEST_F(Axes, ConstantTracesGetLabelsThatReadPlainly) {
   for (const std::string& text : decibels) EXPECT_EQ(text.find("mdB"), std::string::npos) << text;
 }
 
+TEST(ProbeClicks, IsolateOnlyOnTheSameClickTwiceWithinOneDataSet) {
+  StartQt();
+  ScratchFolder folder;
+  const SampleRaw sample = SampleRaw::Transient({0, 1}).Add("V(a)", [](double t) { return t; }).Add("V(b)", [](double) {
+    return 1.0;
+  });
+  PaneStack stack(CRawData::Open(folder.Write("first.raw", sample.Bytes())));
+  CPlotPane& pane = stack.ActivePane();
+  const auto click = [&](const std::string& text) {
+    if (const std::function<void()> change = pane.Probe(text, false)) change();
+  };
+  click("V(a)");
+  click("V(b)");
+  click("V(a)");  // Already shown: only remembered.
+  EXPECT_EQ(pane.traces.size(), 2u);
+  // A new run: the click before it is forgotten.
+  stack.ReplaceData(CRawData::Open(folder.Write("second.raw", sample.Bytes())));
+  click("V(a)");
+  EXPECT_EQ(pane.traces.size(), 2u);
+  click("V(a)");
+  ASSERT_EQ(pane.traces.size(), 1u);
+  EXPECT_EQ(pane.traces[0].text, "V(a)");
+}
+
 TEST_F(Axes, AFallingSweepRunsFromLeftToRight) {
   Plot(SampleRaw("DC transfer characteristic", "real", "voltage", Ramp(5, -5, 101))
            .Add("I(a)", [](double v) { return v; }),
