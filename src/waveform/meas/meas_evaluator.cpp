@@ -1,9 +1,12 @@
 #include "waveform/meas/meas_evaluator.h"
 
+#include <cmath>
 #include <set>
 
 #include "foundation/format.h"
 #include "foundation/text.h"
+#include "waveform/expr/wave_operations.h"
+#include "waveform/rawdata/raw_data.h"
 #include "waveform/meas/meas_condition.h"
 #include "waveform/meas/meas_interval.h"
 #include "waveform/meas/meas_report.h"
@@ -90,6 +93,28 @@ std::vector<std::optional<MeasResult>> MeasureStep(std::span<const MeasStatement
   return results;
 }
 
+// The waveform languages stand for an infinite value with their largest one.
+bool IsFiniteResult(double value) { return std::abs(value) < kLargestWaveValue; }
+
+std::string DescribeNonFinite(const MeasStatement& statement, std::span<const std::optional<MeasResult>> results,
+                              const CRawData& data) {
+  for (std::size_t step = 0; step < results.size(); ++step) {
+    const std::optional<MeasResult>& result = results[step];
+    if (!result || (IsFiniteResult(result->value.real()) && IsFiniteResult(result->value.imag()))) continue;
+    const bool isNumber = !std::isnan(result->value.real()) && !std::isnan(result->value.imag());
+    std::string text = Format("The measurement %s is %s", statement.name, isNumber ? "infinite" : "not a number");
+    const std::string& abscissa = data.VariableCount() > 0 ? data.Variables()[0].name : "time";
+    if (result->from == result->to) {
+      AppendFormat(text, " at %s = %g", abscissa, result->from);
+    } else {
+      AppendFormat(text, " from %s = %g to %g", abscissa, result->from, result->to);
+    }
+    if (results.size() > 1) AppendFormat(text, " in step %zu", step + 1);
+    return text + ".";
+  }
+  return "";
+}
+
 }  // namespace
 
 Status EvaluateMeasStatements(std::span<const MeasStatement> statements, CRawData& data, const MeasSetup& setup,
@@ -112,6 +137,9 @@ Status EvaluateMeasStatements(std::span<const MeasStatement> statements, CRawDat
   for (std::size_t k = 0; k < statements.size(); ++k) {
     if (!statements[k].AppliesTo(data.Header().Analysis())) continue;
     report += FormatMeasReport(statements[k], resultsOfStatement[k], data.IsComplex(), setup.measdgt);
+    if (setup.nonFiniteResult && setup.nonFiniteResult->empty()) {
+      *setup.nonFiniteResult = DescribeNonFinite(statements[k], resultsOfStatement[k], data);
+    }
   }
   return Status::Ok();
 }

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <cmath>
 
@@ -63,6 +63,28 @@ TEST(PostProcessing, OnlyANegativeHarmonicCountIsFatal) {
   EXPECT_TRUE(twice.ok && twice.logHasNotice);
   EXPECT_TRUE(ContainsNoCase(twice.log, "Multiply defined .measure result"));
   EXPECT_TRUE(Simulate(circuit + ".four 1k -3 V(a)").errorText.starts_with("Bad number given"));
+}
+
+TEST(PostProcessing, NoRunSucceedsWithAFigureThatIsNoNumber) {
+  struct Case {
+    const char* cards;
+    const char* error;
+  };
+  const Case cases[] = {
+      // A solution that grows without bound fails once the file would hold it as infinite.
+      {"B1 out 0 V=exp(time*1e6)\n R1 out 0 1k\n .options numdgt=6\n .tran 1m",
+       "^V\\(out\\) is [0-9.e+]+ at time = 8.9[0-9e-]+, more than the raw file can hold\\.$"},
+      // A measurement of an infinite figure is listed, and then fails the run.
+      {"V1 a 0 1\n R1 a 0 1\n .tran 1m\n .meas tran m PARAM 1/0", "^The measurement m is infinite at time = 0.001\\.$"},
+      {"V1 a 0 PWL(0 1 0.5m 0 1m 1)\n R1 a 0 1\n .tran 1m\n .meas tran top MAX 1/V(a) FROM 0.4m TO 0.6m",
+       "^The measurement top is infinite from time = 0.0004 to 0.0006\\.$"},
+  };
+  for (const Case& c : cases) {
+    const SimResult result = Simulate(c.cards);
+    EXPECT_FALSE(result.ok) << c.cards;
+    EXPECT_THAT(result.errorText, testing::ContainsRegex(c.error)) << c.cards;
+  }
+  EXPECT_TRUE(ContainsNoCase(Simulate(cases[1].cards).log, "m: 1/0=1e+308"));
 }
 
 }  // namespace
