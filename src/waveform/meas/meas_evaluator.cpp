@@ -14,8 +14,23 @@
 namespace orvane {
 namespace {
 
+// A stepped operating point or transfer function, and a stepped AC or noise analysis of one frequency, store one point
+// for each step, over the stepped quantity.
+bool HasAPointForEachStep(const CRawData& data) {
+  if (!data.Flags().stepped || data.VariableCount() == 0) return false;
+  const AnalysisKindOfData kind = data.Header().Analysis();
+  if (kind == AnalysisKindOfData::kOp || kind == AnalysisKindOfData::kTf) return true;
+  const bool overFrequency = EqualsNoCase(data.Variables()[0].name, "frequency");
+  return (kind == AnalysisKindOfData::kAc || kind == AnalysisKindOfData::kNoise) && !overFrequency;
+}
+
+std::size_t CountMeasuredSteps(CRawData& data) {
+  return HasAPointForEachStep(data) ? data.PointCount() : data.CountSteps();
+}
+
 // Points that repeat the first abscissa of a later step still belong to its start.
 PointRange MeasuredRange(const CRawData& data, std::size_t step) {
+  if (HasAPointForEachStep(data)) return {step, step};
   PointRange range = data.StepRange(step);
   while (step > 0 && range.first + 1 < range.last && data.AbscissaAt(range.first) == data.AbscissaAt(range.first + 1)) {
     ++range.first;
@@ -46,7 +61,9 @@ struct StepMeasurer {
     if (statement.functions.empty()) return MeasResult{place->x, place->x, place->x};
     const auto expression = MeasExpr::Compile(MeasuredExpression(statement.functions[0]), data, options);
     if (!expression) return std::nullopt;
-    const MeasResult result = {expression->Value(*place), place->x, place->x};
+    // A step of one point has its value there, whatever the place asked for.
+    const SamplePlace at = range.Count() == 1 ? SamplePlace{range.first, data.AbscissaAt(range.first)} : *place;
+    const MeasResult result = {expression->Value(at), place->x, place->x};
     return expression->TableFailed() ? std::nullopt : std::optional(result);
   }
 
@@ -75,7 +92,7 @@ std::vector<std::optional<MeasResult>> MeasureStep(std::span<const MeasStatement
   WaveExprOptions options = setup.language;
   options.results = named;
   if (!setup.tables.empty())
-    options.definitions = setup.tables[TableOfStep(step, data.CountSteps(), setup.tables.size())];
+    options.definitions = setup.tables[TableOfStep(step, CountMeasuredSteps(data), setup.tables.size())];
 
   const StepMeasurer measurer = {data, MeasuredRange(data, step), options};
   std::vector<std::optional<MeasResult>> results(statements.size());
@@ -128,7 +145,7 @@ Status EvaluateMeasStatements(std::span<const MeasStatement> statements, CRawDat
   }
 
   const bool hasPoints = data.LoadRawTraces() && data.PointCount() > 0;
-  const std::size_t stepCount = hasPoints ? std::max<std::size_t>(data.CountSteps(), 1) : 0;
+  const std::size_t stepCount = hasPoints ? std::max<std::size_t>(CountMeasuredSteps(data), 1) : 0;
   std::vector<std::vector<std::optional<MeasResult>>> resultsOfStatement(statements.size());
   for (std::size_t step = 0; step < stepCount; ++step) {
     const auto results = MeasureStep(statements, data, step, setup);

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <complex>
+#include <numbers>
 
 #include "engine/kit/simulate.h"
 #include "foundation/numbers.h"
@@ -37,6 +39,35 @@ TEST(PostProcessing, EachStepIsMeasuredWithItsOwnParameters) {
   for (size_t step = 0; step < 3; ++step) {
     EXPECT_NEAR(table->columns[0].values[step].real(), 27 + 2 * std::log(2), 5e-3);
     EXPECT_NEAR(table->columns[1].values[step].real() / (step + 1), 1e-3 * std::log(2), 3e-6);
+  }
+}
+
+TEST(PostProcessing, AStepOfOnePointIsMeasuredAtItsPoint) {
+  struct Case {
+    const char* analysis;
+    const char* statement;
+    double (*value)(double x);
+  };
+  const Case cases[] = {
+      {".op", ".meas op vb PARAM V(b)*2", [](double x) { return x; }},
+      {".tf V(b) V1", ".meas tf g PARAM Transfer_function*x", [](double x) { return x / 2; }},
+      // The stored abscissa is the stepped quantity: the value is that of the one frequency.
+      {".ac list 100", ".meas ac m FIND mag(V(b)) AT=100",
+       [](double x) { return x / 2 / std::abs(std::complex(1.0, 2 * std::numbers::pi * 100 * 1e-3 / 2)); }},
+  };
+  for (const Case& c : cases) {
+    const SimResult result = Simulate(Format("V1 a 0 {x} AC {x}\n R1 a b 1k\n R2 b 0 1k\n C1 b 0 1u\n"
+                                             ".step param x list 1 2 4\n %s\n %s", c.analysis, c.statement));
+    std::string error;
+    const auto table = ParseSteppedMeasLog(result.log, error);
+    ASSERT_TRUE(table) << error << result.log;
+    ASSERT_EQ(table->steps, (std::vector<double>{1, 2, 4})) << c.analysis;
+    for (size_t step = 0; step < 3; ++step) {
+      const double expected = c.value(table->steps[step]);
+      const std::complex<double> got = table->columns[0].values[step];
+      EXPECT_NEAR(std::abs(got), expected, 1e-4 * expected)
+          << c.analysis << " step " << step;
+    }
   }
 }
 
