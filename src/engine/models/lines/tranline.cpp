@@ -22,6 +22,8 @@ struct TranlineInstance : TwoPortLine {
   Real absoluteTolerance = 1;
 
   std::deque<TranlineHistoryEntry> history;  // At least three entries.
+  // When the wave that arrives now left within the present step, this share of it is the one being solved for.
+  Real presentShare = 0;
 
   Real Delay() const { return td.value_or(wavelengths / frequency); }
   std::array<Real, 2> Waves(const LineState& state) const {
@@ -61,6 +63,14 @@ void TranlineLimitTransient(TranlineModels& models, SimCircuit& circuit, Transie
 void InterpolateArrivingWaves(TranlineInstance& line, Real time) {
   const auto& history = line.history;
   const Real departure = time - line.Delay();
+  const TranlineHistoryEntry& newest = history.back();
+  line.presentShare = 0;
+  if (departure > newest.time) {
+    // A delay shorter than the step: the wave runs straight from the newest entry to the present one.
+    line.presentShare = (departure - newest.time) / (time - newest.time);
+    for (const int port : {0, 1}) line.sources[port] = (1 - line.presentShare) * newest.waves[OtherPort(port)];
+    return;
+  }
   size_t last = 2;
   while (last + 1 < history.size() && history[last].time <= departure) ++last;
 
@@ -79,6 +89,7 @@ void TranlineLoad(TranlineModels& models, SimCircuit& circuit, WorkerThreadRecor
       equation.other = {-1, -(1 - circuit.gmin) * *line.z0};
     } else {
       if (StartsTimePoint(circuit)) InterpolateArrivingWaves(line, circuit.time);
+      equation.other = {-line.presentShare, -line.presentShare * *line.z0};
       line.LoadSources(worker);
     }
     line.LoadTerminals(worker);
