@@ -143,6 +143,22 @@ TEST(Lines, ALeakyLineSettlesAsItsLeakageDivides) {
   }
 }
 
+// The compaction leaves long straight stretches in the history; a parabola through one and its neighbour would bend
+// where the history does not, here at the front of a late step.
+TEST(Lines, EveryInterpolationFollowsACompactedHistory) {
+  constexpr std::string_view kLine = "O1 a 0 b 0 m\n .model m ltra r=10 l=250n c=100p len=1 %s\n .options trytocompact=%d";
+  const auto far = [&](const char* interpolation, int compacts) {
+    return Drive(Format(kLine, interpolation, compacts), "PULSE(0 1 890n 100p 100p 1 2)", 200, ".tran 1u").Trace("V(b)");
+  };
+  const Waveform exact = far("quadinterp", 0);
+  for (const char* interpolation : {"lininterp", "quadinterp", "mixedinterp"}) {
+    const Waveform compacted = far(interpolation, 1);
+    EXPECT_LT(compacted.Max(), exact.Max() + 1e-3) << interpolation;
+    for (const double time : {895e-9, 900e-9, 906e-9, 950e-9, 1e-6})
+      EXPECT_NEAR(compacted.At(time), exact.At(time), 2e-3) << interpolation << " at " << time;
+  }
+}
+
 TEST(Lines, ALineThatCarriesCurrentStaysAtItsOperatingPoint) {
   for (const char* line : kLossyLines) {
     const Waveform far = Drive(line, "1", 50, ".tran 200n").Trace("V(b)");
