@@ -163,7 +163,8 @@ class CplBuilder {
                                   std::max<Wide>(g(mode, mode), 0), c(mode, mode)};
     const LineWave wave = FitLossyWave(constants, length_);
     if (wave.delay * 1e12 < circuit_.maxStep) FatalError("Tau of coupled lines is larger than max time step");
-    cpl_.AddMode(circuit_, wave, static_cast<Real>(r(mode, mode) * length_), modeVoltages_[mode], modeCurrents_[mode]);
+    cpl_.AddMode(circuit_, wave, static_cast<Real>(r(mode, mode) * length_),
+                 static_cast<Real>(std::max<Wide>(g(mode, mode), 0) * length_), modeVoltages_[mode], modeCurrents_[mode]);
 
     for (int other = 0; other < mode; ++other) {
       if (std::abs(r(mode, other)) * length_ * wave.admittance.direct < kLargestLumpedShare) continue;
@@ -175,7 +176,7 @@ class CplBuilder {
   }
 
   // The loss that couples one mode to another is lumped here, half at each end. At DC the conductors have only their
-  // own resistances.
+  // own resistances, and the leakage is that of the transient.
   void AddTransformer(int end) {
     const SquareMatrix& to = modes_.toModes;
     SquareMatrix ownResistances(size_);
@@ -200,7 +201,7 @@ class CplBuilder {
         add(modeVoltages_[i], nodes_[j], to(i, j), to(i, j));
         add(modeVoltages_[i], modeCurrents_[j], -dcResistance(i, j) * length_ / 2, -resistance(i, j) * length_ / 2);
         add(branches_[i], modeCurrents_[j], to(j, i), to(j, i));
-        add(branches_[i], nodes_[j], 0, conductance(i, j) * length_ / 2);
+        add(branches_[i], nodes_[j], conductance(i, j) * length_ / 2, conductance(i, j) * length_ / 2);
       }
     }
   }

@@ -60,7 +60,8 @@ class ModalLine : public DeviceInstance {
   void AddFactor(SimCircuit& circuit, Equation row, Equation column, Real atDc, Real inTransient);
   // The branches are the currents into the line at the nodes.
   void AddConductor(SimCircuit& circuit, AtBothEnds<Equation> nodes, AtBothEnds<Equation> branches);
-  void AddMode(SimCircuit& circuit, const LineWave& wave, Real resistance, AtBothEnds<Equation> voltages,
+  // At DC the mode is the resistance and leakage of the whole line, spread along it.
+  void AddMode(SimCircuit& circuit, const LineWave& wave, Real resistance, Real leakage, AtBothEnds<Equation> voltages,
                AtBothEnds<Equation> currents);
 
   // In whole picoseconds, and at least one.

@@ -128,7 +128,7 @@ TEST(Lines, AHeavilyLossyLineFollowsTheExactOne) {
   }
 }
 
-// With leakage a transient settles where the line's DC divides the voltage, which its own model for DC ignores.
+// With leakage a line divides the voltage at DC, and a transient from there stays where it is.
 TEST(Lines, ALeakyLineSettlesAsItsLeakageDivides) {
   for (const auto& [r, g] : {std::pair{100.0, 10e-3}, {1000.0, 1e-3}, {10.0, 1e-4}}) {
     const double gamma = std::sqrt(r * g);
@@ -139,6 +139,10 @@ TEST(Lines, ALeakyLineSettlesAsItsLeakageDivides) {
                              "P1 a 0 b 0 m\n .model m cpl r=%g g=%g l=250n c=100p length=1"}) {
       const std::string line = Format(form, r, g);
       EXPECT_NEAR(Drive(line, kStep, 50, ".tran 0 300n 0 .1n").Trace("V(b)").y.back(), final, 1e-3 * final) << line;
+      EXPECT_NEAR(Drive(line, "1", 50, ".op").Op("V(b)"), final, 1e-9) << line;
+      const Waveform atRest = Drive(line, "1", 50, ".tran 300n").Trace("V(b)");
+      EXPECT_NEAR(atRest.Min(), final, 1e-6) << line;
+      EXPECT_NEAR(atRest.Max(), final, 1e-6) << line;
     }
   }
 }
