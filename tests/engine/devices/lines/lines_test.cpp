@@ -267,22 +267,21 @@ struct Pair {
 };
 
 // A metre of the pair as short sections of ordinary elements.
-std::string Ladder(const Pair& pair) {
-  constexpr int kSections = 60;
-  const auto node = [](int conductor, int i) {
+std::string Ladder(const Pair& pair, int sections = 60) {
+  const auto node = [sections](int conductor, int i) {
     return i == 0           ? std::string(1, "ac"[conductor])
-           : i == kSections ? std::string(1, "bd"[conductor])
+           : i == sections ? std::string(1, "bd"[conductor])
                             : Format("n%d_%d", conductor, i);
   };
   std::string cards;
-  for (int i = 0; i <= kSections; ++i) {
-    const double share = (i == 0 || i == kSections ? 0.5 : 1.0) / kSections;
+  for (int i = 0; i <= sections; ++i) {
+    const double share = (i == 0 || i == sections ? 0.5 : 1.0) / sections;
     AppendFormat(cards, "Cm%d %s %s %g\n", i, node(0, i), node(1, i), -pair.c[1] * share);
     for (const int k : {0, 1}) {
       AppendFormat(cards, "C%d_%d %s 0 %g\n", k, i, node(k, i), (pair.c[2 * k] + pair.c[1]) * share);
       if (i == 0) continue;
       AppendFormat(cards, "L%d_%d %s %s %g rser=%g rpar=0\n", k, i, node(k, i - 1), node(k, i),
-                   pair.l[2 * k] / kSections, pair.r[k] / kSections);
+                   pair.l[2 * k] / sections, pair.r[k] / sections);
     }
     if (i > 0) AppendFormat(cards, "K%d L0_%d L1_%d %g\n", i, i, i, pair.l[1] / std::sqrt(pair.l[0] * pair.l[2]));
   }
@@ -304,6 +303,21 @@ TEST(CoupledLines, ALossyPairAgreesWithALadder) {
       for (const double time : {4e-9, 7e-9, 10e-9, 20e-9, 50e-9, 150e-9}) {
         EXPECT_NEAR(fitted.At(name, time), ladder.At(name, time), 4e-3) << line << name << " at " << time;
       }
+    }
+  }
+}
+
+// Unequal losses couple the modes of the lossless line along its whole length.
+TEST(CoupledLines, UnequalLossesAgreeWithAFineLadder) {
+  const Pair pair = {{5, 60}, {300e-9, 60e-9, 300e-9}, {100e-12, -10e-12, 100e-12}};
+  const std::string line = Format("P1 a c 0 b d 0 m\n .model m cpl r=5 0 60 l=300n 60n 300n c=100p -10p 100p length=1");
+  constexpr std::string_view kSlowStep = "PULSE(0 1 0 3n 3n 1 2)";
+  const SimResult fitted = DrivePair(line, kSlowStep, ".tran 0 60n 0 10p");
+  const SimResult ladder = DrivePair(Ladder(pair, 400), kSlowStep, ".tran 0 60n 0 10p");
+  for (const char* name : {"V(a)", "V(b)", "V(c)", "V(d)"}) {
+    for (const double time : {4e-9, 7e-9, 8.5e-9, 10e-9, 12e-9, 20e-9, 60e-9}) {
+      const double expected = ladder.At(name, time);
+      EXPECT_NEAR(fitted.At(name, time), expected, std::max(5e-3 * std::abs(expected), 3e-4)) << name << " at " << time;
     }
   }
 }
