@@ -37,6 +37,7 @@ struct LtraModel : DeviceModel {
 
 struct LtraInstance : TwoPortLine {
   size_t historyLine = 0;
+  CornerRelay corners;
 };
 
 using LtraModels = ModelList<LtraModel, LtraInstance>;
@@ -224,8 +225,10 @@ void LtraLoad(LtraModels& models, SimCircuit& circuit, WorkerThreadRecord& worke
 
 void LtraAccept(LtraModels& models, SimCircuit& circuit) {
   for (LtraModel& model : models.models) model.history.AddTime(circuit.time);
-  ForEachInstance(models, [&](LtraModel& model, const LtraInstance& line) {
-    model.history.Record(line.historyLine, circuit.time == 0 ? line.StartingState(circuit) : line.State(circuit));
+  ForEachInstance(models, [&](LtraModel& model, LtraInstance& line) {
+    const LineState state = circuit.time == 0 ? line.StartingState(circuit) : line.State(circuit);
+    model.history.Record(line.historyLine, state);
+    if (model.HasDelay()) line.corners.Accept(circuit, model.delay, state);
   });
   if (!circuit.options.trytocompact) return;
   for (LtraModel& model : models.models) model.history.Compact(circuit.options);

@@ -79,11 +79,12 @@ void LineMode::LoadTransient(const SimCircuit& circuit, WorkerThreadRecord& work
   }
 }
 
-void LineMode::Accept(const SimCircuit& circuit) {
+void LineMode::Accept(SimCircuit& circuit) {
   const bool isFirst = circuit.time == 0;
   if (isFirst) history_.clear();
   LineState& state = history_.emplace_back(Sample{circuit.time}).state;
   for (const int end : {0, 1}) state[end] = {circuit.solution[voltages_[end]], circuit.solution[currents_[end]]};
+  corners_.Accept(circuit, delay_, state);
 
   LookBack(circuit.time);
   const auto take = isFirst ? &RecursiveConvolution::Settle : &RecursiveConvolution::Advance;
@@ -136,7 +137,7 @@ void ModalLine::Load(const SimCircuit& circuit, WorkerThreadRecord& worker) {
   for (LineMode& mode : modes_) mode.LoadTransient(circuit, worker);
 }
 
-void ModalLine::Accept(const SimCircuit& circuit) {
+void ModalLine::Accept(SimCircuit& circuit) {
   for (LineMode& mode : modes_) mode.Accept(circuit);
 }
 

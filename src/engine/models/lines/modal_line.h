@@ -24,7 +24,7 @@ class LineMode {
 
   Real Delay() const { return delay_; }
   void LoadTransient(const SimCircuit& circuit, WorkerThreadRecord& worker);
-  void Accept(const SimCircuit& circuit);
+  void Accept(SimCircuit& circuit);
 
  private:
   struct Sample {
@@ -52,6 +52,7 @@ class LineMode {
   LineState delayed_;
   Real presentShare_ = 0;
   AtBothEnds<Real> sources_{};
+  CornerRelay corners_;
 };
 
 class ModalLine : public DeviceInstance {
@@ -67,7 +68,7 @@ class ModalLine : public DeviceInstance {
   // In whole picoseconds, and at least one.
   Real ShortestDelay() const;
   void Load(const SimCircuit& circuit, WorkerThreadRecord& worker);
-  void Accept(const SimCircuit& circuit);
+  void Accept(SimCircuit& circuit);
   // There is no small-signal model: this ends the run unless the frequency is 0.
   void AcLoad(const SimCircuit& circuit) const;
 

@@ -24,6 +24,7 @@ struct TranlineInstance : TwoPortLine {
   std::deque<TranlineHistoryEntry> history;  // At least three entries.
   // When the wave that arrives now left within the present step, this share of it is the one being solved for.
   Real presentShare = 0;
+  CornerRelay corners;
 
   Real Delay() const { return td.value_or(wavelengths / frequency); }
   std::array<Real, 2> Waves(const LineState& state) const {
@@ -101,14 +102,16 @@ void TranlineAccept(TranlineModels& models, SimCircuit& circuit) {
   ForEachInstance(models, [&](const DeviceModel&, TranlineInstance& line) {
     auto& history = line.history;
     const Real delay = line.Delay();
+    const LineState state = circuit.time == 0 ? line.StartingState(circuit) : line.State(circuit);
+    line.corners.Accept(circuit, delay, state);
     if (circuit.time == 0) {
-      const auto waves = line.Waves(line.StartingState(circuit));
+      const auto waves = line.Waves(state);
       history = {{-2 * delay, waves}, {-delay, waves}, {0, waves}};
       return;
     }
     while (history.size() > 3 && history[2].time < circuit.time - delay) history.pop_front();
     if (circuit.time - history.back().time > circuit.minBreak) {
-      history.push_back({circuit.time, line.Waves(line.State(circuit))});
+      history.push_back({circuit.time, line.Waves(state)});
     }
   });
 }

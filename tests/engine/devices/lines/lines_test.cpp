@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -45,6 +46,21 @@ TEST(Lines, AStepIsDelayedAndReflected) {
     EXPECT_NEAR(result.At("V(a)", 19.7e-9), 0.5, 2e-3);
     EXPECT_NEAR(result.At("V(a)", 25e-9), 0.75, 2e-3);
   }
+}
+
+// The steps meet each front where it arrives, so nothing that stores the waveform smooths the front back into the
+// time before it.
+TEST(Lines, NothingArrivesBeforeTheDelay) {
+  const auto check = [](const char* line, double delay) {
+    for (const char* compression : {"", "\n .options plotwinsize=300"}) {
+      const Waveform far = Drive(Format("%s%s", line, compression), "PULSE(0 1 0 1n 1n 1 2)", 150, ".tran 40n").Trace("V(b)");
+      EXPECT_NEAR(far.Max(0, delay), 0, 1e-12) << line << compression;
+      EXPECT_NEAR(far.Min(0, delay), 0, 1e-12) << line << compression;
+      EXPECT_TRUE(std::ranges::any_of(far.x, [&](double x) { return std::abs(x - delay) < 1e-15; })) << line;
+    }
+  };
+  for (const char* line : kLosslessLines) check(line, 10e-9);
+  for (const char* line : kLossyLines) check(line, 5e-9);
 }
 
 TEST(Lines, AQuarterWaveLineInvertsItsLoad) {
