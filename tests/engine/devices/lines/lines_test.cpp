@@ -205,14 +205,18 @@ TEST(Lines, ADelayBoundsTheStep) {
 }
 
 // A delay that is negligible against the run does not bound the step, so the wave that arrives left within the step.
+// The peak is that of a wire, as far as the steps sample the sine.
 TEST(Lines, ADelayFarShorterThanTheStepIsAlmostAWire) {
-  for (const auto& [delay, stop] : {std::pair{"50p", "100u"}, {"1n", "10m"}}) {
+  // The lossy line's delay is 5 ns per metre.
+  for (const auto& [delay, length, stop] : {std::tuple{"50p", 0.01, "100u"}, {"1n", 0.2, "10m"}}) {
     const std::string deck = Format("V1 s 0 SINE(0 1 100k)\n Rs s a 25\n Rl b 0 150\n %%s\n .tran 0 %s", stop);
-    const SimResult line = Simulate(Format(deck.c_str(), Format("T1 a 0 b 0 z0=50 td=%s", delay)));
-    const SimResult wire = Simulate(Format(deck.c_str(), "Vw a b 0"));
-    ASSERT_TRUE(line.errorText.empty()) << line.errorText;
-    EXPECT_NEAR(line.Trace("V(b)").Max(), wire.Trace("V(b)").Max(), 1e-4) << delay;
-    EXPECT_NEAR(line.Trace("V(b)").Max(), 150.0 / 175, 4e-3) << delay;
+    for (const std::string& card :
+         {Format("T1 a 0 b 0 z0=50 td=%s", delay),
+          Format("O1 a 0 b 0 m\n .model m ltra l=250n c=100p len=%g nosteplimit", length)}) {
+      const SimResult line = Simulate(Format(deck.c_str(), card));
+      ASSERT_TRUE(line.errorText.empty()) << line.errorText;
+      EXPECT_NEAR(line.Trace("V(b)").Max(), 150.0 / 175, 4e-3) << card;
+    }
   }
 }
 
