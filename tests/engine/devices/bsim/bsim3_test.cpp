@@ -164,7 +164,7 @@ TEST(Bsim3, NoiseOfTheDrainResistance) {
   for (const auto& [m, density] : {std::pair{1, 4.071e-9}, std::pair{4, 2.036e-9}}) {
     const SimResult result = Simulate(Format(
         "Vg g 0 3\nId 0 d 0\nM1 d g 0 0 n w=10u l=10u m=%d\n.model n nmos level=8 rd=1k\n.noise V(d) Vg list 1k", m));
-    EXPECT_NEAR(result.Ac("V(m1.rd)").real(), density, 1e-3 * density) << m;
+    EXPECT_NEAR(result.Op("V(m1.rd)"), density, 1e-3 * density) << m;
   }
 }
 
@@ -174,8 +174,8 @@ TEST(Bsim3, FourInParallelAreFourDevices) {
   for (const char* noise : {"noimod=1 kf=1e-26", "noimod=2", "noimod=4 nlev=1 kf=1e-26", "noimod=6"}) {
     const auto output = [&](const std::string& devices, size_t point) {
       return Simulate(kExact + kNmos + noise + "\n" + bias + devices + ".noise V(d) Vg list 10 1meg")
-          .Ac("V(onoise)", point)
-          .real();
+          .Trace("V(onoise)")
+          .y[point];
     };
     std::string four;
     for (int i = 1; i <= 4; ++i) four += Format("M%d d g 0 0 n w=5u l=0.6u\n", i);
