@@ -186,6 +186,55 @@ TEST(Bsim3, FourInParallelAreFourDevices) {
   }
 }
 
+TEST(Bsim3, ReadsItsCardsAsItsEquationsNeedThem) {
+  const auto current = [](const std::string& model, const char* instance = "w=5u l=1u") {
+    return Simulate(Format("Vg g 0 2\nVd d 0 2\nM1 d g 0 0 n %s\n.model n nmos level=49 %s\n.op", instance, model))
+        .Op("Id(m1)");
+  };
+  const double plain = current("nch=1.7e17 ngate=1e20");
+  // Densities per cubic metre are read as per cubic centimetre.
+  EXPECT_NEAR(current("nch=1.7e23 ngate=1e26"), plain, 1e-9 * plain);
+  EXPECT_NEAR(current("npeak=1.7e17 ngate=1e20"), plain, 1e-9 * plain);
+  // The nominal temperature is given in degrees Celsius.
+  EXPECT_NEAR(current("nch=1.7e17 ngate=1e20 tnom=27"), plain, 1e-9 * plain);
+  EXPECT_GT(std::abs(current("nch=1.7e17 ngate=1e20 tnom=50") / plain - 1), 1e-3);
+  // Aliases.
+  EXPECT_NEAR(current("vtho=0.5"), current("vth0=0.5"), 1e-9 * plain);
+  EXPECT_NEAR(current("lvtho=0.1e-6 binunit=2"), current("lvth0=0.1e-6 binunit=2"), 1e-9 * plain);
+}
+
+TEST(Bsim3, MakesInnerNodesWhereItsCardAsksForThem) {
+  const auto nodes = [](const std::string& model, const char* instance) {
+    SimSetup setup;
+    setup.settings.saveInternalDeviceVoltages = true;
+    const SimResult result = Simulate(
+        Format("Vg g 0 2\nVd d 0 2\nM1 d g 0 0 n w=5u l=1u %s\n.model n nmos level=8 %s\n.op", instance, model), setup);
+    return std::string(result.Has("V(m1#drain)") ? "d" : "") + (result.Has("V(m1#source)") ? "s" : "") +
+           (result.Has("V(m1#charge)") ? "q" : "");
+  };
+  EXPECT_EQ(nodes("", "nrd=2"), "");
+  EXPECT_EQ(nodes("rsh=10", "nrd=2"), "d");
+  EXPECT_EQ(nodes("rd=10 rs=5", ""), "ds");
+  EXPECT_EQ(nodes("nqsmod=1", ""), "q");
+  EXPECT_EQ(nodes("nqsmod=1", "nqsmod=0"), "");
+  // A drain resistance of the card where the sheet gives none.
+  const auto current = [](const char* model, const char* instance) {
+    return Simulate(Format("Vd d 0 1\nM1 d d 0 0 n w=5u l=1u %s\n.model n nmos level=8 %s\n.op", instance, model))
+        .Op("Id(m1)");
+  };
+  EXPECT_NEAR(current("rd=20", ""), current("rsh=10", "nrd=2"), 1e-12);
+}
+
+TEST(Bsim3, ChecksEachSizeOnce) {
+  const SimResult result = Simulate(
+      "V1 d 0 1\nM1 d d 0 0 n w=5u l=1u\nM2 d d 0 0 n w=5u l=1u\nM3 d d 0 0 n w=6u l=1u\n"
+      ".model n nmos level=8 tcj=-0.1 tnom=-27\n.op");
+  size_t count = 0;
+  for (size_t at = 0; (at = result.log.find("Warning: Pd = 0 is less than W.", at)) != std::string::npos; ++at) ++count;
+  EXPECT_EQ(count, 2u);
+  EXPECT_THAT(result.log, HasSubstr("Temperature effect has caused cj to be negative. Cj is clamped to zero.\n"));
+}
+
 TEST(Bsim3, ReportsItsCardsProblems) {
   const auto run = [](const std::string& model, const char* instance = "") {
     return Simulate(Format("V1 d 0 1\nM1 d d 0 0 n %s\n.model n nmos level=8 %s\n.op", instance, model));
