@@ -176,6 +176,14 @@ TEST_F(Meas, FourierOfASquareWave) {
   }
 }
 
+TEST_F(Meas, FourierOfNoFundamentalGivesNoRatios) {
+  CRawData& data = Open({.variables = {"time time", "V(x) voltage"}, .rows = {{0, 2}, {1e-3, 2}, {2e-3, 2}}});
+  const std::string report = Run(data, ".four 1k V(x)");
+  EXPECT_TRUE(ContainsNoCase(report, "DC component:2\n\nNote: V(x) has no component at 1000 Hz")) << report;
+  EXPECT_FALSE(ContainsNoCase(report, "nan")) << report;
+  EXPECT_FALSE(ContainsNoCase(report, "Total Harmonic Distortion")) << report;
+}
+
 TEST_F(Meas, PowerFactorCountsTheTimeOffset) {
   RawSpec spec = {.variables = {"time time", "I(v1) device_current"}, .extraLines = "Offset: 0.3\n"};
   for (int k = 0; k <= 200; ++k) spec.rows.push_back({k / 200.0, -std::sin(2 * std::numbers::pi * (k / 200.0 + 0.3))});

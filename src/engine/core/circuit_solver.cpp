@@ -149,15 +149,18 @@ void CircuitSolver::LoadHeldVoltages(const std::vector<HeldVoltage>& held) {
   }
 }
 
-// By gmin, unless that would be lost in rounding beside what else meets at the node. In a transient, a node that some
-// element already holds on its own needs no tie: its capacitors keep its charge, and a tie would only form, with an
-// inductor in series, a mode of femtoseconds that no step can follow.
+// By gmin, unless that would be lost in rounding beside what else meets at the node. In a transient, a part that only
+// capacitors join to the rest needs no tie: their charge holds it, and a tie would only form, with an inductor in
+// series, a mode of femtoseconds that no step can follow.
 void CircuitSolver::TieFloatingNodes(Real roundingMargin) {
-  const bool inTransient = circuit.InMode(kModeTransient) && !circuit.InMode(kModeDc);
-  for (MatrixElement* diagonal : setup.floatingNodes) {
-    if (inTransient && diagonal->real != 0) continue;
+  const auto tie = [&](MatrixElement* diagonal) {
     const Real rounding = std::numeric_limits<Real>::epsilon() * MaxMagnitude(diagonal->real, diagonal->imag);
     diagonal->real += Max(circuit.options.gmin, roundingMargin * rounding);
+  };
+  for (MatrixElement* diagonal : setup.floatingNodes) tie(diagonal);
+  const bool heldByCharge = circuit.InMode(kModeTransient) && !circuit.InMode(kModeDc);
+  for (MatrixElement* diagonal : setup.capacitiveFloatingNodes) {
+    if (!heldByCharge || diagonal->real == 0) tie(diagonal);
   }
   for (MatrixElement* diagonal : setup.islandAnchors) diagonal->real += kIslandAnchor;
 }

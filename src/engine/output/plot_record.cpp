@@ -77,7 +77,7 @@ bool IsRealWaveform(const PlotRequest& request) {
 }
 
 PlotRecord::PlotRecord(const PlotRequest& request, VariableTable table, RawFileWriter& file, LiveFeed& live,
-                       const Settings& settings, RunLog& log)
+                       const Settings& settings, RunLog& log, std::optional<CompressionRules>* deferredRules)
     : table_(std::move(table)),
       file_(file),
       live_(live),
@@ -96,8 +96,12 @@ PlotRecord::PlotRecord(const PlotRequest& request, VariableTable table, RawFileW
     CompressionRules rules = RulesFor(request, table_, settings);
     rules.windowSize = windowSize_;
     rules.doubles = file.Layout().doubles;
-    compressor_ = MakeWindowCompressor(std::move(rules), file);
-    sink_ = compressor_.get();
+    if (deferredRules) {
+      *deferredRules = std::move(rules);
+    } else {
+      compressor_ = MakeWindowCompressor(std::move(rules), file);
+      sink_ = compressor_.get();
+    }
   }
   if (isTransient_ && request.smoothRinging) smoother_.emplace(row_.size(), *sink_);
 }

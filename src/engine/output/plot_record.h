@@ -12,6 +12,7 @@
 #include "engine/output/raw_file_writer.h"
 #include "engine/output/ringing_smoother.h"
 #include "engine/output/variable_table.h"
+#include "engine/output/window_compressor.h"
 
 namespace orvane {
 
@@ -26,8 +27,10 @@ bool IsRealWaveform(const PlotRequest& request);
 
 class PlotRecord {
  public:
+  // With `deferredRules`, the points are written unthinned, and the rules of their compression are left there, so that
+  // the file can be read whole and thinned afterwards.
   PlotRecord(const PlotRequest& request, VariableTable table, RawFileWriter& file, LiveFeed& live,
-             const Settings& settings, RunLog& log);
+             const Settings& settings, RunLog& log, std::optional<CompressionRules>* deferredRules = nullptr);
 
   template <class Real>
   void AddPoint(double reference, std::span<const Real> solution, bool atBreakpoint) {
@@ -36,6 +39,8 @@ class PlotRecord {
     RefuseNonFinite(reference, 1);
     if (smoother_) {
       smoother_->Add(row_, atBreakpoint);
+    } else if (atBreakpoint) {
+      sink_->AddCorner(row_);
     } else {
       sink_->Add(row_);
     }

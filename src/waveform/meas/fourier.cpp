@@ -195,6 +195,12 @@ std::string AnalyseTrace(const std::string& trace, CRawData& data, const Fourier
   data.ReleaseUnneededColumns();
   if (!expression) return Format(".fourier quantity \"%s\" not pressent in data.\n", trace);
   const Spectrum spectrum = Analyse(*expression, window, card);
+  // Against a fundamental of 0 the normalized components and the distortion would be no numbers.
+  if (!(std::abs(spectrum.harmonics[0]) > 0) || !std::isfinite(std::abs(spectrum.harmonics[0]))) {
+    return Format("Fourier components of %s\nDC component:%g\n\nNote: %s has no component at %g Hz to measure its "
+                  "harmonics against.\n      No harmonics or distortion given.\n",
+                  trace, spectrum.dc, trace, card.frequency);
+  }
   std::optional<double> sourcePhase = hooks.sourcePhase ? hooks.sourcePhase(trace) : std::nullopt;
   if (sourcePhase) *sourcePhase += kTwoPi * card.frequency * data.Header().offset;
   return FormatHarmonics(spectrum, card, trace) + FormatDistortion(spectrum, sourcePhase);

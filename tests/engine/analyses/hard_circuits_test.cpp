@@ -256,6 +256,12 @@ TEST(HardCircuits, CapacitorsOpenAtOneEndKeepTheirCharge) {
   const SimResult lifted = Simulate("L1 a 0 1m\n C1 a nc 1u\n B1 a 0 I=-10m*V(a)+10m*V(a)**3/3\n .ic V(a)=0.1\n .tran 5m");
   EXPECT_LT(lifted.Figure("points"), 20000);
   EXPECT_NEAR(lifted.Trace("V(a)").Max(4e-3, 5e-3), 2, 0.05);
+
+  // A part that only the input of a controlled source joins to the rest has no charge to hold it: it stays tied down.
+  const SimResult sensed = Simulate("V1 in 0 SINE(0 1 1k)\n R1 in x 1k\n C1 x 0 1u\n E1 out 0 a b 1\n R2 a b 1k\n"
+                                    "RL out 0 1k\n .tran 2m");
+  ASSERT_TRUE(sensed.ok) << sensed.errorText;
+  EXPECT_NEAR(sensed.Trace("V(out)").Max(), 0, 1e-9);
 }
 
 TEST(HardCircuits, EveryMatrixModeAndBothPrecisionsAgree) {

@@ -71,6 +71,29 @@ TEST(PostProcessing, AStepOfOnePointIsMeasuredAtItsPoint) {
   }
 }
 
+// At the default compression the measurements see what the solver computed, and the file is thinned all the same.
+TEST(PostProcessing, MeasuresTheSolutionThatCompressionThins) {
+  const std::string compressed = ".options plotwinsize=300 numdgt=6\n";
+  const SimResult triangle = Simulate(compressed + "V1 p 0 PWL(0 0 1m 1 2m 0)\n R1 p 0 1k\n .tran 2m\n"
+                                                   ".meas tran top MAX V(p)\n .meas tran corner FIND V(p) AT=1m");
+  EXPECT_EQ(NumbersAfter("top: MAX(v(p))=", triangle.log), std::vector<double>{1});
+  EXPECT_EQ(NumbersAfter("corner: v(p)=", triangle.log), std::vector<double>{1});
+  EXPECT_LT(triangle.Raw().PointCount(), 20u);
+
+  const SimResult sine = Simulate(compressed + "V1 a 0 SINE(0 1 1k)\n R1 a 0 1k\n .tran 0 5m\n .four 1k V(a)");
+  const std::vector<double> distortion = NumbersAfter("Total Harmonic Distortion: ", sine.log);
+  ASSERT_EQ(distortion.size(), 1u) << sine.log;
+  EXPECT_LT(distortion[0], 0.001);  // in percent
+  EXPECT_LT(sine.Raw().PointCount(), sine.Figure("points") / 4);
+
+  const SimResult rc = Simulate(compressed + "V1 in 0 PULSE(0 1 0 1n)\n R1 in out 1k\n C1 out 0 1u\n .tran 10m\n"
+                                             ".meas tran tau WHEN V(out)=0.6321205588");
+  const std::vector<double> tau = NumbersAfter("AT ", rc.log);
+  ASSERT_EQ(tau.size(), 1u) << rc.log;
+  EXPECT_NEAR(tau[0], 1e-3 + 1e-9, 1e-7);
+  EXPECT_LT(rc.Raw().PointCount(), rc.Figure("points") / 10);
+}
+
 TEST(PostProcessing, FourierFollowsTheStepsAndKnowsTheSource) {
   // The reactance equals the resistance at 1 kHz, and is twice that at 2 kHz.
   const SimResult result = Simulate(R"(
