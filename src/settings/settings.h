@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -88,6 +89,9 @@ struct Settings {
   bool saveDeviceCurrents = true;
   bool saveSubcircuitNodeVoltages = false;
   bool saveSubcircuitDeviceCurrents = false;
+  // Of one run, never stored: the subcircuit calls that stand for blocks of a schematic ("X2", for the element XX2).
+  // Within them voltages and currents are saved as at the top level, so that the block's window can probe them.
+  std::vector<std::string> blockCalls;
   bool saveOneCurrentPerDevice = false;
   bool saveInternalDeviceVoltages = false;
 
