@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -88,6 +89,9 @@ struct Settings {
   bool saveDeviceCurrents = true;
   bool saveSubcircuitNodeVoltages = false;
   bool saveSubcircuitDeviceCurrents = false;
+  // Of one run, never stored: the subcircuit calls that stand for blocks of a schematic ("X2", for the element XX2).
+  // Within them voltages and currents are saved as at the top level, so that the block's window can probe them.
+  std::vector<std::string> blockCalls;
   bool saveOneCurrentPerDevice = false;
   bool saveInternalDeviceVoltages = false;
 
@@ -169,6 +173,15 @@ struct Settings {
   std::string proxyServer;
   std::string proxyUserName;
   std::string proxyPassword;
+
+  // The field update. Nothing is fetched while no server is set.
+  std::string updateSiteUrl;
+  // The list of the server is refused unless it is signed with the secret half of this key (Ed25519, base64).
+  std::string updatePublicKey = "jsZeN0IIRZnn867YuHUm6V7yHMf2gQqcce+t+6okKsE=";
+  bool allowPlainHttpUpdates = false;  // Else only https is used.
+  bool dontVerifyChecksums = false;
+  std::int64_t lastWebUpdateTime = 0;  // Seconds since 1970; the build time counts for anything older.
+  std::int64_t lastWebUpdateQuery = 0;
 
   // The design environment.
   TarnwellLibrarySyntax tarnwellLibrarySyntax = TarnwellLibrarySyntax::kPspice;

@@ -249,6 +249,24 @@ TEST_F(Measuring, CursorsKeepTheirAbscissaThroughZoomPanAndUndo) {
   EXPECT_FALSE(Window().Pointing().Readout().Real()->Window().isVisible());
 }
 
+TEST_F(Measuring, TheDeleteKeyArmsDeleteModeWithItsHint) {
+  Show(RcStepResponse(), {"V(out)", "I(R1)"});
+  MouseMove(Window(), Label(0));
+  PressKey("Del");
+  EXPECT_EQ(Window().GetPointer(), Pointer::kScissors);
+  EXPECT_EQ(GetStatusText(), "Left-Click to delete V(out),  Right-Click to edit.");
+  Click(Window(), Label(0));
+  EXPECT_THAT(Traces(), ElementsAre("I(R1)"));
+}
+
+TEST_F(Measuring, TheStatusBarShowsTheTextOfTheActiveWindowOnly) {
+  Show(RcStepResponse(), {"V(out)"});
+  MouseMove(Window(), Pane().layout.plot.Centre());
+  ASSERT_THAT(GetStatusText(), testing::HasSubstr("x = "));
+  ASSERT_TRUE(Open(folder.Write("notes.cir", "* notes\n")));
+  EXPECT_EQ(GetStatusText(), "");
+}
+
 TEST_F(Measuring, UpAndDownGoToTheNextTraceOrStep) {
   Show(RcStepResponse(), {"V(out)", "I(R1)"});
   Click(Window(), Label(0));

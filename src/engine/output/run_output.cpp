@@ -49,6 +49,7 @@ struct RunOutput::State {
         log.Notice("numdgt can not be changed within the same .raw file.\n");
       return;
     }
+    if (setup.beforeRawFile) setup.beforeRawFile();
     file.emplace(setup, request, columns, format, settings.icCapMode);
     const bool marching = settings.marchingWaveforms && !request.options.nomarch && !format.ascii;
     live.emplace(*file, gui, marching && IsRealWaveform(request));

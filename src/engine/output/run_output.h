@@ -2,6 +2,7 @@
 #pragma once
 
 #include <complex>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -25,6 +26,8 @@ struct OutputSetup {
   std::vector<std::string> controlCards;
   std::vector<std::pair<std::string, std::string>> backAnnotations;
   bool extendedPrecision = false;
+  // Called as the raw file is begun, when the results of an earlier run that go with it are to be removed.
+  std::function<void()> beforeRawFile;
 };
 
 // One for each raw file: the plots of a stepped run go to the same object one after the other, and an operating point

@@ -41,7 +41,10 @@ void RunController::AddCommands() {
   const auto marching = [this] { return IsRunning() && marching_; };
   commands.On(cmd::kRun, [this] { Run(); }).EnabledIf([this] { return CanRun(); });
   commands.On(cmd::kPause, [this] { thread_->Flags().SetPaused(true); }).EnabledIf(working);
-  commands.On(cmd::kHalt, [this] { thread_->Flags().Cancel(); }).EnabledIf([this] { return IsRunning(); });
+  // A paused run is resumed by Run; it is halted only once it goes on.
+  commands.On(cmd::kHalt, [this] { thread_->Flags().Cancel(); }).EnabledIf([this] {
+    return IsRunning() && !IsPaused();
+  });
   commands.On(cmd::kQuitSteps, [this] { thread_->Flags().stepRunQuitRequested = true; }).EnabledIf([this] {
     return IsRunning() && thread_->Flags().stepRunQuitAllowed && !thread_->Flags().stepRunQuitRequested;
   });
@@ -55,9 +58,8 @@ void RunController::AddCommands() {
   commands.On(cmd::kVisibleTraces, [this] { ShowVisibleTraces(); }).EnabledIf([this] {
     return waveform_ || IsNonEmptyFile(rawPath_);
   });
-  commands.On(cmd::kViewErrorLog, [this] { host_.ShowErrorLog(); }).EnabledIf([this] {
-    return !IsRunning() && FileExists(logPath_);
-  });
+  // During a run the log shows what has been written so far.
+  commands.On(cmd::kViewErrorLog, [this] { host_.ShowErrorLog(); }).EnabledIf([this] { return FileExists(logPath_); });
 }
 
 void RunController::SetRunFileNames(const std::string& documentPath) {
@@ -81,6 +83,7 @@ void RunController::Run() {
   preparing_ = false;
   if (netlistPath) {
     RunRequest request = MakeRunRequest(*netlistPath, LiveSettings());
+    host_.PrepareRequest(request);
     if (ChooseFiles(request)) return Start(std::move(request));
   }
   SetStatusText("");

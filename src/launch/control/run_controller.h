@@ -23,6 +23,8 @@ class RunHost {
 
   // Saves or writes the netlist, and gives its path. Nothing ends the run; the host has said why.
   virtual std::optional<std::string> PrepareNetlist() = 0;
+  // What the run asks of the engine beyond the settings, once the netlist is written.
+  virtual void PrepareRequest(RunRequest& /*request*/) {}
   virtual void ShowErrorLog() = 0;
   // The results of the last run no longer hold.
   virtual void OnResultsDropped() {}

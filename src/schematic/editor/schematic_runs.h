@@ -44,6 +44,7 @@ class SchematicRuns : private RunHost {
   void LoadOperatingPointOfRun();
 
   std::optional<std::string> PrepareNetlist() override;
+  void PrepareRequest(RunRequest& request) override;
   void ShowErrorLog() override;
   void OnResultsDropped() override;
   void OnWaveformLoaded(Document& waveform) override;

@@ -65,7 +65,7 @@ void TxlExpandLumped(TxlModels& models, SimCircuit& circuit) {
 }
 
 LineWave TxlFitLine(const TxlModel& model, Real length, RunLog& log) {
-  const std::string name = FormatInstanceName(model.name);
+  const std::string name = FormatInstanceName(model.DisplayName());
   if (!(model.c > 0)) FatalError("TXL model %s: C must be above zero.", name);
   const LineConstants constants{model.r, model.Inductance(), model.g, model.c};
   if (model.IsLossless()) return LosslessWave(constants, length);

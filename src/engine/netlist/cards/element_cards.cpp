@@ -226,7 +226,9 @@ void ParseCardWithBuiltInType(ElementReader& element) {
     FatalError(kind == kCosim ? "Unknown model \"%s\"" : "Unknown special function name: \"%s\"",
                element.Original(type));
   }
-  element.Create(DefaultModel(context, kind, type));
+  const BuiltModel model = DefaultModel(context, kind, type);
+  if (fromLibrary) context.netlist.protectedModels.push_back(model.id);
+  element.Create(model);
   element.ReadParameters();
 }
 
