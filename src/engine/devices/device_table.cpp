@@ -20,6 +20,7 @@ DeviceType CurrentSwitchType();
 DeviceType DiodeType();
 DeviceType FowlerNordheimDiodeType();
 DeviceType BjtType();
+DeviceType MextramType();
 DeviceType JfetType();
 DeviceType MesfetType();
 DeviceType VbicType();
@@ -32,6 +33,7 @@ DeviceType Mos1Type();
 DeviceType Mos2Type();
 DeviceType Mos3Type();
 DeviceType Mos6Type();
+DeviceType Bsim3Type();
 DeviceType EkvType();
 DeviceType VdmosType();
 DeviceType IgbtType();
@@ -60,6 +62,7 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     DiodeType,
     FowlerNordheimDiodeType,
     BjtType,
+    MextramType,
     JfetType,
     MesfetType,
     VbicType,
@@ -72,6 +75,7 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     Mos2Type,
     Mos3Type,
     Mos6Type,
+    Bsim3Type,
     EkvType,
     VdmosType,
     IgbtType,
