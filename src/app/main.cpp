@@ -31,7 +31,7 @@ constexpr int kOutOfMemoryExitCode = -1;
 }
 
 // After an update that left the executable as it was: the program as it is installed now, with the same words.
-void StartAgain() {
+void RestartProgram() {
   const std::string program = ExecutablePath();
   std::vector<std::string> words = {program};
   for (const std::string& word : ProgramArguments()) {
@@ -66,7 +66,7 @@ int RunProgram(const CommandLine& commandLine) {
     WriteSettings(settings, store.Ini());
     if (const Status saved = store.Save(); !saved) MsgBoxF("%s", saved.Message());
   }
-  if (IsRestartRequested()) StartAgain();
+  if (IsRestartRequested()) RestartProgram();
   return exitCode;
 }
 

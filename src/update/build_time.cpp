@@ -1,5 +1,6 @@
 #include "update/build_time.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -9,7 +10,8 @@ namespace orvane {
 namespace {
 
 constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-constexpr int64_t kDaySeconds = 86400;
+constexpr int64_t kUpdateAgeOfOffer = 45 * kDaySeconds;
+constexpr int64_t kOfferAgeOfOffer = 15 * kDaySeconds;
 
 bool Has(std::string_view word, char letter) { return ToLower(word).find(ToLower(letter)) != std::string::npos; }
 
@@ -59,5 +61,9 @@ int64_t BuildTimeStamp(std::string_view time, std::string_view date) {
 }
 
 int64_t BuildTime() { return BuildTimeStamp(__TIME__, __DATE__); }
+
+bool IsUpdateOfferDue(int64_t lastUpdate, int64_t lastOffer, int64_t built, int64_t now) {
+  return now - std::max(lastUpdate, built) > kUpdateAgeOfOffer && now - std::max(lastOffer, built) > kOfferAgeOfOffer;
+}
 
 }  // namespace orvane

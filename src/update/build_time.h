@@ -12,4 +12,9 @@ int MonthIndex(std::string_view word);
 int64_t BuildTimeStamp(std::string_view time, std::string_view date);
 int64_t BuildTime();
 
+// Whether to offer an update at the start: once the last one is more than 45 days old, and the last offer more than
+// 15. A time before the build counts as the build time, so a fresh installation offers none in its first 45 days.
+bool IsUpdateOfferDue(int64_t lastUpdate, int64_t lastOffer, int64_t built, int64_t now);
+inline constexpr int64_t kDaySeconds = 86400;
+
 }  // namespace orvane

@@ -127,7 +127,7 @@ std::string DesktopDataHome() {
   return JoinPath(user ? user : "", ".local/share");
 }
 
-bool RegisterDesktopIntegration(const DesktopIntegration& desktop) {
+bool RegisterFileTypes(const DesktopIntegration& desktop) {
   const std::string& home = desktop.dataHome;
   const std::string entryPath = JoinPath(home, "applications/" + std::string(kDesktopEntryName));
   // Another installation of the program keeps the desktop that it has.
@@ -158,7 +158,7 @@ bool RegisterDesktopIntegration(const DesktopIntegration& desktop) {
   return changed;
 }
 
-void UnregisterDesktopIntegration(const std::string& dataHome, const std::string& installFolder) {
+void UnregisterFileTypes(const std::string& dataHome, const std::string& installFolder) {
   const std::string entryPath = JoinPath(dataHome, "applications/" + std::string(kDesktopEntryName));
   if (!IsOwnEntry(entryPath, installFolder)) return;
   RemoveFile(entryPath);

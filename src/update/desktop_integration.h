@@ -30,8 +30,8 @@ struct DesktopIntegration {
 
 // Writes what is missing or out of date, and makes the program the one that opens its kinds of files unless the
 // user chose another for a kind. Returns whether anything changed.
-bool RegisterDesktopIntegration(const DesktopIntegration& desktop);
+bool RegisterFileTypes(const DesktopIntegration& desktop);
 // Removes all that the installation in `installFolder` registered, and nothing of another installation.
-void UnregisterDesktopIntegration(const std::string& dataHome, const std::string& installFolder);
+void UnregisterFileTypes(const std::string& dataHome, const std::string& installFolder);
 
 }  // namespace orvane

@@ -90,12 +90,12 @@ std::vector<std::string> ReadUninstallLinks(const std::string& folder) {
   return links;
 }
 
-void DeleteInstallationTree(const std::string& folder, const TreeDeletion& deletion) {
+void DeleteTree(const std::string& folder, const TreeDeletion& deletion) {
   DeleteEntries(folder, deletion);
   if (!Stopped(deletion)) rmdir(folder.c_str());
 }
 
-Status RemoveLauncher(const std::string& path, const std::string& executable) {
+Status RemoveShortcut(const std::string& path, const std::string& executable) {
   std::error_code error;
   if (!fs::is_regular_file(fs::symlink_status(path, error))) return Status::Ok();
   const std::optional<std::string> text = ReadFileBytes(path);

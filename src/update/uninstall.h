@@ -27,9 +27,9 @@ struct TreeDeletion {
   const std::atomic<bool>* stop = nullptr;
 };
 // Deletes all in the folder, and the folder itself. A link is removed, never followed.
-void DeleteInstallationTree(const std::string& folder, const TreeDeletion& deletion);
+void DeleteTree(const std::string& folder, const TreeDeletion& deletion);
 
 // Deletes the launcher when it is one that starts `executable`; reports one that stays.
-Status RemoveLauncher(const std::string& path, const std::string& executable);
+Status RemoveShortcut(const std::string& path, const std::string& executable);
 
 }  // namespace orvane

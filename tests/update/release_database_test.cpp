@@ -177,5 +177,16 @@ TEST(BuildTime, FromTheCompilersTexts) {
   for (const auto& [word, month] : months) EXPECT_EQ(MonthIndex(word), month) << word;
 }
 
+TEST(BuildTime, AnUpdateIsOfferedAfter45DaysAtMostEvery15) {
+  const int64_t built = 1'000'000'000;
+  const int64_t day = kDaySeconds;
+  const int64_t now = built + 100 * day;
+  EXPECT_FALSE(IsUpdateOfferDue(0, 0, now, now + 45 * day - 1));  // Stored times before the build count as it.
+  EXPECT_FALSE(IsUpdateOfferDue(now - 45 * day, 0, built, now));
+  EXPECT_TRUE(IsUpdateOfferDue(now - 45 * day - 1, 0, built, now));
+  EXPECT_FALSE(IsUpdateOfferDue(now - 50 * day, now - 15 * day, built, now));
+  EXPECT_TRUE(IsUpdateOfferDue(now - 50 * day, now - 15 * day - 1, built, now));
+}
+
 }  // namespace
 }  // namespace orvane

@@ -53,7 +53,7 @@ TEST(Uninstall, EmptiesTheTreeAndSparesWhatLinksPointTo) {
   fs::create_symlink(outside, scratch.PathOf("install/keep-link.txt"));
 
   std::vector<std::string> lines;
-  DeleteInstallationTree(scratch.PathOf("install"),
+  DeleteTree(scratch.PathOf("install"),
                          {.status = [&](const std::string& line) { lines.push_back(line); },
                           .filePause = {},
                           .folderPause = {}});
@@ -76,7 +76,7 @@ TEST(Uninstall, TakesTenLaunchersAndDeletesOnlyItsOwn) {
   const std::string ours = scratch.Write("menu/l0.desktop", "[Desktop Entry]\nExec=\"" + executable + "\" %F\n");
   const std::string theirs = scratch.Write("menu/l1.desktop", "[Desktop Entry]\nExec=/usr/bin/other\n");
   const std::string document = scratch.Write("menu/notes.txt", "Exec=" + executable);
-  for (const std::string& path : {ours, theirs, document}) EXPECT_TRUE(RemoveLauncher(path, executable));
+  for (const std::string& path : {ours, theirs, document}) EXPECT_TRUE(RemoveShortcut(path, executable));
   EXPECT_FALSE(fs::exists(ours));
   EXPECT_TRUE(fs::exists(theirs));
   EXPECT_TRUE(fs::exists(document));
@@ -112,8 +112,8 @@ class DesktopTest : public testing::Test {
 TEST_F(DesktopTest, RegistersTheLauncherTheKindsAndTheirIconsAndTakesThemBack) {
   scratch.Write("data/applications/mimeapps.list", "[Default Applications]\ntext/x-orvane-diodes=editor.desktop;\n"
                                                    "text/plain=editor.desktop;\n");
-  ASSERT_TRUE(RegisterDesktopIntegration(desktop));
-  EXPECT_FALSE(RegisterDesktopIntegration(desktop));  // All in place already.
+  ASSERT_TRUE(RegisterFileTypes(desktop));
+  EXPECT_FALSE(RegisterFileTypes(desktop));  // All in place already.
 
   const std::string entry = scratch.Read("data/applications/orvane.desktop");
   EXPECT_THAT(entry, HasSubstr("Exec=\"" + desktop.executable + "\" %F\n"));
@@ -134,9 +134,9 @@ TEST_F(DesktopTest, RegistersTheLauncherTheKindsAndTheirIconsAndTakesThemBack) {
   }
 
   // Another installation leaves them alone; this one takes them all back.
-  UnregisterDesktopIntegration(desktop.dataHome, scratch.PathOf("elsewhere"));
+  UnregisterFileTypes(desktop.dataHome, scratch.PathOf("elsewhere"));
   EXPECT_TRUE(fs::exists(scratch.PathOf("data/applications/orvane.desktop")));
-  UnregisterDesktopIntegration(desktop.dataHome, desktop.installFolder);
+  UnregisterFileTypes(desktop.dataHome, desktop.installFolder);
   for (const char* path : {"data/applications/orvane.desktop", "data/mime/packages/orvane.xml",
                            "data/icons/hicolor/scalable/apps/orvane.svg",
                            "data/icons/hicolor/scalable/mimetypes/text-x-orvane-netlist.svg"}) {

@@ -40,7 +40,7 @@ Status EncipherLibraryFile(const std::string& path, const Settings& settings) {
 }
 
 Status GenerateRelease(const std::string& keyFile, const Settings& settings) {
-  UpdateProgress progress;
+  UpdateTransferState progress;
   std::string publicKey;
   const std::string folder = InstallFolder();
   if (const Status generated = GenerateReleaseDatabase(folder, keyFile, settings, progress, &publicKey); !generated) {

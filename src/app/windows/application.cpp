@@ -32,7 +32,7 @@ bool restartRequested = false;
 
 // At every start, so that the desktop follows the installation wherever it is.
 void RegisterWithTheDesktop() {
-  RegisterDesktopIntegration({.dataHome = DesktopDataHome(),
+  RegisterFileTypes({.dataHome = DesktopDataHome(),
                               .executable = ExecutablePath(),
                               .installFolder = InstallFolder(),
                               .iconSvg = [](std::string_view icon) {

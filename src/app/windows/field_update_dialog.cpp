@@ -28,7 +28,7 @@ enum class Stage { kEnded, kFetchingList, kListFetched, kScanning, kScanned, kIn
 struct UpdateJob {
   Settings settings;
   InstallRequest request;
-  UpdateProgress progress;
+  UpdateTransferState progress;
   std::atomic<Stage> stage = Stage::kFetchingList;
   std::atomic<bool> working = false;
   FetchedReleaseList fetched;
@@ -37,9 +37,9 @@ struct UpdateJob {
   InstallOutcome outcome;
 };
 
-class WebUpdateDialog : public QDialog {
+class CWebUpdateDlg : public QDialog {
  public:
-  explicit WebUpdateDialog(std::shared_ptr<UpdateJob> job) : job_(std::move(job)) {
+  explicit CWebUpdateDlg(std::shared_ptr<UpdateJob> job) : job_(std::move(job)) {
     setWindowTitle(ToQt(kTitle));
     setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
     status_ = new QLabel("Status:");
@@ -50,7 +50,7 @@ class WebUpdateDialog : public QDialog {
     }
     detail_->setMinimumHeight(detail_->fontMetrics().lineSpacing() * 2);
     auto* cancel = new QPushButton("Cancel");
-    connect(cancel, &QPushButton::clicked, this, &WebUpdateDialog::reject);
+    connect(cancel, &QPushButton::clicked, this, &CWebUpdateDlg::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cancel);
@@ -67,7 +67,7 @@ class WebUpdateDialog : public QDialog {
       job.stage = Stage::kListFetched;
     });
     timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &WebUpdateDialog::Step);
+    connect(&timer_, &QTimer::timeout, this, &CWebUpdateDlg::Step);
     timer_.start(kTimerMilliseconds);
   }
 
@@ -178,7 +178,7 @@ WebUpdateResult RunWebUpdate(const Settings& settings, const InstallRequest& req
   auto job = std::make_shared<UpdateJob>();
   job->settings = settings;
   job->request = request;
-  WebUpdateDialog dialog(job);
+  CWebUpdateDlg dialog(job);
   const bool ended = dialog.exec() == QDialog::Accepted;
   // A canceled worker stops at its next look at the cancel; the program may end soon after, so it is awaited.
   for (int i = 0; i < 400 && job->working; ++i) {

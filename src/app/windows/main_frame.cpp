@@ -29,9 +29,7 @@ namespace {
 
 constexpr std::string_view kRecentFilesSection = "Recent File List";
 constexpr std::string_view kProductName = "Orvane IV";
-constexpr std::int64_t kDaySeconds = 86400;
-constexpr std::int64_t kUpdateAgeOfOffer = 45 * kDaySeconds;
-constexpr std::int64_t kOfferAgeOfOffer = 15 * kDaySeconds;
+
 
 std::vector<std::string> ReadRecentFiles(const IniFile& ini) {
   std::vector<std::string> paths;
@@ -151,9 +149,8 @@ void MainFrame::OfferWebUpdate() {
   if (TrimBlanks(settings.updateSiteUrl).empty()) return;
   const std::int64_t built = BuildTime();
   const std::int64_t updated = std::max(settings.lastWebUpdateTime, built);
-  const std::int64_t offered = std::max(settings.lastWebUpdateQuery, built);
   const std::int64_t now = SecondsSince1970();
-  if (now - updated <= kUpdateAgeOfOffer || now - offered <= kOfferAgeOfOffer) return;
+  if (!IsUpdateOfferDue(settings.lastWebUpdateTime, settings.lastWebUpdateQuery, built, now)) return;
   const Answer answer = ShowMessage(
       {.text = Format("The last time your installation was updated was %d days ago.\n   Do you want to update now?",
                       (now - updated) / kDaySeconds),

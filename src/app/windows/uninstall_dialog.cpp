@@ -37,9 +37,9 @@ struct Deletion {
   std::atomic<bool> stop = false;
 };
 
-class UninstallDialog : public QDialog {
+class CUninstallDlg : public QDialog {
  public:
-  explicit UninstallDialog(std::string folder) : folder_(std::move(folder)) {
+  explicit CUninstallDlg(std::string folder) : folder_(std::move(folder)) {
     setWindowTitle(ToQt(kTitle));
     auto* question = new QLabel(ToQt(Format("Uninstalling %s will delete EVERY file in the directory\n\n%s\n\nDo you "
                                             "really wish to do this?",
@@ -53,8 +53,8 @@ class UninstallDialog : public QDialog {
     no_->setDefault(true);
     no_->setAutoDefault(true);
     yes_->setAutoDefault(false);
-    connect(yes_, &QPushButton::clicked, this, &UninstallDialog::accept);
-    connect(no_, &QPushButton::clicked, this, &UninstallDialog::reject);
+    connect(yes_, &QPushButton::clicked, this, &CUninstallDlg::accept);
+    connect(no_, &QPushButton::clicked, this, &CUninstallDlg::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(yes_);
@@ -65,10 +65,10 @@ class UninstallDialog : public QDialog {
     layout->addWidget(status_);
     layout->addLayout(buttons);
     question_ = question;
-    connect(&timer_, &QTimer::timeout, this, &UninstallDialog::Poll);
+    connect(&timer_, &QTimer::timeout, this, &CUninstallDlg::Poll);
   }
 
-  ~UninstallDialog() override {
+  ~CUninstallDlg() override {
     if (!deletion_) return;
     deletion_->stop = true;
     if (worker_.joinable()) worker_.join();
@@ -88,7 +88,7 @@ class UninstallDialog : public QDialog {
     no_->setText("Cancel");
     deletion_ = std::make_shared<Deletion>();
     worker_ = std::thread([deletion = deletion_, folder = folder_] {
-      DeleteInstallationTree(folder, {.status = [&](const std::string& line) {
+      DeleteTree(folder, {.status = [&](const std::string& line) {
                                         const std::scoped_lock lock(deletion->mutex);
                                         deletion->status = line.substr(0, kLongestStatus);
                                       },
@@ -144,12 +144,12 @@ int UninstallWithDialog(const std::string& folder, const std::string& executable
     return 1;
   }
   const std::vector<std::string> links = ReadUninstallLinks(folder);
-  UninstallDialog dialog(folder);
+  CUninstallDlg dialog(folder);
   if (dialog.exec() != QDialog::Accepted) return kDeclinedExitCode;
   for (const std::string& link : links) {
-    if (const Status removed = RemoveLauncher(link, executable); !removed) MsgBoxF("%s", removed.Message());
+    if (const Status removed = RemoveShortcut(link, executable); !removed) MsgBoxF("%s", removed.Message());
   }
-  UnregisterDesktopIntegration(DesktopDataHome(), folder);
+  UnregisterFileTypes(DesktopDataHome(), folder);
   return 0;
 }
 

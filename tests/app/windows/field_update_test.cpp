@@ -41,7 +41,7 @@ class FieldUpdateWindowTest : public AppTest {
     folder.Write("a/readme.txt", "Release two.\n");
     folder.Write("a/lib/sub/big.lib", "* big\n" + std::string(3000, '*') + "\n");
     folder.Write("b/readme.txt", "Release one.\n");
-    UpdateProgress progress;
+    UpdateTransferState progress;
     EXPECT_TRUE(GenerateReleaseDatabase(folder.PathOf("a"), key, settings, progress));
     std::map<std::string, std::string> replies;
     for (const auto& entry : fs::recursive_directory_iterator(folder.PathOf("a"))) {
@@ -154,7 +154,7 @@ class UninstallWindowTest : public FieldUpdateWindowTest {
     folder.Write("menu/orvane.desktop", "[Desktop Entry]\nExec=" + folder.PathOf("install/zorb3") + "\n");
     folder.Write("mine/keep.txt", "mine");
     fs::create_directory_symlink(folder.PathOf("mine"), folder.PathOf("install/linked"));
-    RegisterDesktopIntegration(
+    RegisterFileTypes(
         {folder.PathOf("data"), folder.PathOf("install/zorb3"), folder.PathOf("install"), nullptr});
   }
 
