@@ -132,6 +132,7 @@ class CWebUpdateDlg : public QDialog {
         job.fetch = BuildDiscrepancyTable(job.local, *job.fetched.list, total);
         if (job.fetch.empty()) return End(std::string(kNothingToUpdate));
         job.progress.bytesExpected = total;
+        job.request.digests = job.fetched.digests;
         job.progress.bytesReceived = 0;
         status_->setText("Downloading required files...");
         job.stage = Stage::kInstalling;
