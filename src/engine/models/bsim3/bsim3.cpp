@@ -61,28 +61,15 @@ Dual<1> JunctionCurrent(const Bsim3Model& model, Real saturation, Real knee, Rea
   return atKnee - saturation + atKnee / nvtm * (v - knee) + gmin * v;
 }
 
-// The depletion charge of a junction's bottom and two sidewalls; in forward bias its capacitance grows linearly.
+// The depletion charge of a junction's bottom and two sidewalls.
 Dual<1> JunctionCharge(const Bsim3Model& model, const Bsim3Instance& mos, Real area, Real perimeter, Real voltage) {
   const auto& warm = model.warm;
   const Real weff = mos.size->weff;
-  const Real bottom = warm.cjTemp * area;
   const Real sidewall = perimeter < weff ? 0 : warm.cjswTemp * (perimeter - weff);
   const Real gateEdge = warm.cjswgTemp * (perimeter < weff ? perimeter : weff);
-  const auto v = Dual<1>::Variable(0, voltage);
-  const std::array<std::array<Real, 3>, 3> layers = {
-      {{bottom, warm.phiB, model.mj}, {sidewall, warm.phiBSW, model.mjsw}, {gateEdge, warm.phiBSWG, *model.mjswg}}};
-  Dual<1> charge = 0;
-  for (const auto& [c0, potential, grading] : layers) {
-    if (c0 <= 0) continue;
-    if (voltage < 0) {
-      const Dual<1> arg = 1 - v / potential;
-      const Dual<1> sarg = grading == 0.5 ? 1 / Sqrt(arg) : Exp(-grading * Log(arg));
-      charge += potential * c0 * (1 - arg * sarg) / (1 - grading);
-    } else {
-      charge += c0 * v * (1 + 0.5 * grading / potential * v);
-    }
-  }
-  return charge;
+  return DepletionCharge(warm.cjTemp * area, warm.phiB, model.mj, voltage) +
+         DepletionCharge(sidewall, warm.phiBSW, model.mjsw, voltage) +
+         DepletionCharge(gateEdge, warm.phiBSWG, *model.mjswg, voltage);
 }
 
 // The overlap charge of the gate with the drain or the source, by the capacitance model: constant, or falling off as

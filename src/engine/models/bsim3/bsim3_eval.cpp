@@ -38,29 +38,6 @@ T BoundedOnePlus05(const T& x) {  // 1 + x, and (1 + 3x)/(3 + 8x) below −0.5
   return (1 + 3 * x) / (3 + 8 * x);
 }
 
-// The inversion charge of a channel with the gate drive a and the drain voltage times the bulk-charge factor e,
-// over Cox·W·L; the drain's share of it by the partition, as published (0/100, 40/60 by Ward and Dutton, 50/50).
-struct ChannelCharge {
-  Q inversion;  // Negative for electrons.
-  Q drain;
-};
-
-ChannelCharge PartitionedCharge(const Q& a, const Q& e, Real xpart) {
-  const Q denominator = 12 * (a - 0.5 * e + 1e-20);
-  const Q inversion = -(a - 0.5 * e + e * e / denominator);
-  Q source;
-  if (xpart > 0.5) {
-    source = -(0.5 * a + 0.25 * e - e * e / (2 * denominator));
-  } else if (xpart < 0.5) {
-    const Q half = denominator / 12;
-    const Q t3 = a * (2 * e * e / 3 + a * (a - 4 * e / 3)) - 2 * e * e * e / 15;
-    source = -0.5 * t3 / (half * half);
-  } else {
-    source = 0.5 * inversion;
-  }
-  return {inversion, inversion - source};
-}
-
 }  // namespace
 
 Bsim3Evaluation EvaluateBsim3(const Bsim3Model& model, const Bsim3SizeParamSet& p, const MosVoltages& forward,
