@@ -73,13 +73,16 @@ Bsim3Evaluation EvaluateBsim3(const Bsim3Model& model, const Bsim3SizeParamSet& 
   const B rootDepletion = Sqrt(depletion);
   const Real v0 = p.vbi - p.phi;
   const B lt1 = warm.factor1 * rootDepletion * BoundedOnePlus05(p.dvt2 * body);
-  const B ltw = warm.factor1 * rootDepletion * BoundedOnePlus05(p.dvt2w * body);
   const auto rollOff = [](const B& exponent) {
     const B e = exponent.value > -kExpThreshold ? Exp(exponent) : exponent.Chain(kMinExp, 0);
     return e * (1 + 2 * e);
   };
   const B theta0B = rollOff(-0.5 * p.dvt1 * leff / lt1);
-  const B narrowShift = p.dvt0w * rollOff(-0.5 * p.dvt1w * p.weff * leff / ltw) * v0;
+  B narrowShift = 0;
+  if (p.dvt0w != 0) {
+    const B ltw = warm.factor1 * rootDepletion * BoundedOnePlus05(p.dvt2w * body);
+    narrowShift = p.dvt0w * rollOff(-0.5 * p.dvt1w * p.weff * leff / ltw) * v0;
+  }
   const Real tempRatio = warm.ratio - 1;
   const B lateral = p.k1ox * (std::sqrt(1 + p.nlx / leff) - 1) * p.sqrtPhi +
                     (p.kt1 + p.kt1l / leff + p.kt2 * body) * tempRatio;
@@ -219,7 +222,7 @@ Bsim3Evaluation EvaluateBsim3(const Bsim3Model& model, const Bsim3SizeParamSet& 
     const Q t8 = abulk * vdsat;
     vadibl = (vgst2Vtm - vgst2Vtm * t8 / (vgst2Vtm + t8)) / p.thetaRout * Lift(InverseOnePlus09(p.pdiblcb * body));
   }
-  const Q pvag = BoundedOnePlus09(p.pvag / esatL * vgsteff);
+  const Q pvag = p.pvag == 0 ? Q(1) : BoundedOnePlus09(p.pvag / esatL * vgsteff);
   const Q va = vasat + pvag * vaclm * vadibl / (vaclm + vadibl);
   Q vascbe = kMaxExp;
   if (p.pscbe2 > 0) {
