@@ -285,11 +285,19 @@ void Load(const Bsim3Model& model, Bsim3Instance& mos, SimCircuit& circuit, Work
 
   // The stamps.
   const auto voltages = std::array<Real, kBsim3ControlCount>{at.vgs, at.vds, at.vbs, bias.qdef};
-  const int rowCount = mos.hasChargeNode ? 5 : 4;
-  for (int r = 0; r < rowCount; ++r) {
-    const Row& current = rows[r];
-    mos.tangentValue[r] = mos.stamps.Add(worker, kBsim3Rows[r], current, voltages, mos.m, mos.polarity);
-    mos.tangentSlopes[r] = current.slope;
+  if (mos.hasChargeNode) {
+    for (int r = 0; r < 5; ++r) {
+      mos.tangentValue[r] = mos.stamps.Add(worker, kBsim3Rows[r], rows[r], voltages, mos.m, mos.polarity);
+      mos.tangentSlopes[r] = rows[r].slope;
+    }
+  } else {
+    // Without a charge node nothing depends on its voltage.
+    for (int r = 0; r < 4; ++r) {
+      Dual<3> current = rows[r].value;
+      std::copy_n(rows[r].slope.begin(), 3, current.slope.begin());
+      mos.tangentValue[r] = mos.stamps.Add(worker, kBsim3Rows[r], current, voltages, mos.m, mos.polarity);
+      mos.tangentSlopes[r] = rows[r].slope;
+    }
   }
   // The conduction currents of the drain and the bulk, for the convergence test.
   const MosTerminalValues conduction = {ids + extrinsic.drain, 0, extrinsic.bulk};

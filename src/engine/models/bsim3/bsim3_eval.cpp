@@ -186,7 +186,7 @@ Bsim3Evaluation EvaluateBsim3(const Bsim3Model& model, const Bsim3SizeParamSet& 
     lambda = 0.5 * (t1 + Sqrt(t1 * t1 + 0.0004 * p.a2));
   }
   const Q vgst2Vtm = vgsteff + 2 * vtm;
-  out.abovVgst2Vtm = (abulk / vgst2Vtm).value;
+  out.abovVgst2Vtm = abulk.value / vgst2Vtm.value;
   Q vdsat;
   if (rds.value == 0 && lambda.value == 1) {
     vdsat = esatL * vgst2Vtm / (abulk * esatL + vgst2Vtm);
