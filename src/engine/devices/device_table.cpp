@@ -33,6 +33,7 @@ DeviceType Mos1Type();
 DeviceType Mos2Type();
 DeviceType Mos3Type();
 DeviceType Mos6Type();
+DeviceType Bsim1Type();
 DeviceType Bsim3Type();
 DeviceType EkvType();
 DeviceType VdmosType();
@@ -75,6 +76,7 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     Mos2Type,
     Mos3Type,
     Mos6Type,
+    Bsim1Type,
     Bsim3Type,
     EkvType,
     VdmosType,

@@ -65,6 +65,12 @@ const std::string kBsim3 =
     "pdiblc2=2e-3 pscbe1=6.6e8 pscbe2=2.7e-4 rsh=80 cj=.4m cjsw=.3n cjswg=.16n alpha0=1e-7 beta0=20 kf=1e-26 tt=1n ";
 const std::string kBsim3Size = "l=2u w=200u ad=1n as=2n pd=.4m ps=.5m nrd=1 nrs=2";
 
+const std::string kBsim1 =
+    "level=4 vfb=-.6 phi=.75 k1=.9 k2=.05 eta=.02 x2e=-.005 x3e=.001 dl=.2 dw=.3 muz=550 x2mz=5 mus=600 x2ms=4 "
+    "x3ms=10 u0=.05 x2u0=-.005 u1=.2 x2u1=-.01 x3u1=.005 n0=1.2 nb=.1 nd=0 tox=.025 vdd=5 cgso=.3n cgdo=.3n cgbo=.2n "
+    "cj=.4m cjsw=.3n mj=.5 mjsw=.33 pb=.8 pbsw=.8 js=1m rsh=10 xpart=1 lk1=.05 wvfb=-.02 ";
+const std::string kBsim1Size = "l=2u w=200u ad=1n as=2n pd=.4m ps=.5m";
+
 std::vector<Terminal> MosAt(double drain, double gate, double source, double bulk) {
   return {{drain, "Id"}, {gate, "Ig"}, {source, "Is"}, {bulk, "Ib"}};
 }
@@ -151,6 +157,8 @@ const Device kDevices[] = {
     {"PBsim3Reversed", 'm', MosAt(0, -2, -3, 1), kBsim3Size, "pmos vth0=-.9 capmod=2 mobmod=3 " + kBsim3, 1e9},
     {"Bsim3Weak", 'm', MosAt(1, 0.5, 0, -0.5), kBsim3Size, "nmos capmod=1 mobmod=2 xpart=.5 noimod=6 " + kBsim3, 1e9},
     {"Bsim3NonQuasiStatic", 'm', MosAt(2, 1.8, 0, -1), kBsim3Size, "nmos nqsmod=1 capmod=0 " + kBsim3, 1e9},
+    {"Bsim1Saturated", 'm', MosAt(4, 2.5, 0, -1), kBsim1Size, "nmos " + kBsim1, 1e9},
+    {"PBsim1Reversed", 'm', MosAt(0, -2, -3, 1), kBsim1Size + " nrd=2", "pmos xpart=0 " + kBsim1, 1e9},
     {"VdmosSaturated",
      'm',
      {{9, "Id"}, {2.3, "Ig"}, {0, "Is"}},
