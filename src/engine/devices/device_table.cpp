@@ -41,6 +41,7 @@ DeviceType CurrentSourceType();
 DeviceType MachineType();
 DeviceType SpecialFunctionType();
 DeviceType CosimType();
+DeviceType Bsim4Type();
 
 namespace {
 
@@ -80,6 +81,7 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     MachineType,
     SpecialFunctionType,
     CosimType,
+    Bsim4Type,
 };
 // clang-format on
 

@@ -80,13 +80,11 @@ void Bsim4EvaluateIntrinsic(const Bsim4Model& m, const Bsim4Instance& b4, const 
   const D Vds = mode > 0 ? vdsP : -vdsP;
   const D Vbs = mode > 0 ? vbsP : vbdP;
 
-  const Real epsrox = m.mtrlmod != 0 ? 3.9 : m.epsrox;
   const Real toxe = m.toxeUsed;
   const Real epssub = m.epssub;
   const Real epsgate = m.mtrlmod != 0 ? m.epsrgate * kEps0 : kEpsSi;
   const Real vtm = m.vtm;
   const Real vtmPocket = m.tempmod < 2 ? m.vtm : m.vtm0;
-  (void)epsrox;
 
   // Effective body bias, kept between vbsc and phi.
   const Real vbsc = b4.vbsc;
@@ -371,6 +369,9 @@ void Bsim4EvaluateIntrinsic(const Bsim4Model& m, const Bsim4Instance& b4, const 
     // 1/Rii = xrcrg1 · (Ids/Vdseff + xrcrg2 · Weff·µeff·Coxeff·kT/q / Leff), for all fingers.
     const D rii = s.xrcrg1 * ((vdseff.value != 0 ? ids / vdseff : gche) + s.xrcrg2 * weff * ueff * coxeff * vtm / leff);
     out.gcrg = nf * rii;
+    // Unsure: the relaxation rate of the channel charge, taken as the channel's input conductance over its oxide
+    // capacitance.
+    out.gtau = out.gcrg / (m.coxe * s.weffCV * s.leffCV * nf);
     if (b4.rgate == 2) out.gcrg = out.gcrg * b4.grgeltd / (out.gcrg + b4.grgeltd);
   }
 
@@ -433,14 +434,13 @@ void Bsim4EvaluateIntrinsic(const Bsim4Model& m, const Bsim4Instance& b4, const 
     out.igcs = igc * (x + ex - 1 + 1e-4) / denominatorGc;
     out.igcd = igc * (1 - (x + 1) * ex + 1e-4) / denominatorGc;
 
-    const auto edge = [&](const D& vg, const D& vgEff, Real a, Real b, Real c, Real aech) {
+    const auto edge = [&](const D& vg, Real a, Real b, Real c, Real aech) {
       const D vPrime = Sqrt((vg - s.vfbsd) * (vg - s.vfbsd) + 1e-4);
       const D e = s.bechvbEdge * (a + (a * c - b) * vPrime - b * c * vPrime * vPrime);
-      (void)vgEff;
       return nf * aech * vg * vPrime * TunnelFactor(e);
     };
-    out.igs = edge(vgsP, vgsEffP, s.aigs, s.bigs, s.cigs, s.aechvbEdgeS);
-    out.igd = edge(vgdP, vgdEffP, s.aigd, s.bigd, s.cigd, s.aechvbEdgeD);
+    out.igs = edge(vgsP, s.aigs, s.bigs, s.cigs, s.aechvbEdgeS);
+    out.igd = edge(vgdP, s.aigd, s.bigd, s.cigd, s.aechvbEdgeD);
   }
   if (m.igbmod != 0) {
     const Real area = nf * s.weff * leff * s.toxRatio;
@@ -622,6 +622,7 @@ void Bsim4EvaluateIntrinsic(const Bsim4Model& m, const Bsim4Instance& b4, const 
     }
   }
   out.qcheq = qdrn + qsrc;
+  out.drainShare = std::abs(out.qcheq.value) > 1e-30 ? (mode > 0 ? qdrn : qsrc).value / out.qcheq.value : 0.5;
   // Back to the device's own drain and source.
   out.qgate = qgate;
   out.qbulk = qbulk;

@@ -29,7 +29,8 @@ struct Bsim4Intrinsic {
   // For the noise, the printout and the non-quasi-static model.
   Real von = 0, vdsat = 0, vgsteff = 0, vdseff = 0, esatL = 0, ueff = 0, abulk = 0, nstar = 0, thetavth = 0;
   Real qinv = 0, idovvds = 0, leff = 0, weff = 0;
-  B4Dual qcheq;  // The channel charge, for the non-quasi-static model.
+  B4Dual qcheq;  // The channel charge, for the non-quasi-static model,
+  Real drainShare = 0.5;  // and the part of it on the drain.
   B4Dual gtau;
 };
 

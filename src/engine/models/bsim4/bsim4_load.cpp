@@ -236,8 +236,9 @@ void KeepTerminalRows(Bsim4Instance& b4, const Bsim4Block& total, const std::arr
 }  // namespace
 
 void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
-  const bool withCharges = circuit.InMode(kModeInitSmallSignal | kModeTransient) ||
-                           circuit.InAllModes(kModeTransientOp | kModeUseIc);
+  // Also in the operating point that starts a transient: its charges become the whole past of the first step, by
+  // which the first steps' truncation error is measured. They carry no current there.
+  const bool withCharges = circuit.InMode(kModeInitSmallSignal | kModeTransient | kModeTransientOp);
   ForEachInstance(models, worker, [&](const Bsim4Model& model, Bsim4Instance& b4) {
     bool limited = false;
     const Voltages v = IterationVoltages(model, b4, circuit, limited);
@@ -306,6 +307,7 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
 
     // Charges.
     Bsim4State& st = state;
+    const bool nqs = b4.trnqs != 0 && !circuit.InMode(kModeInitSmallSignal);
     if (withCharges) {
       const Bsim4Node overlapGate = b4.rgate == 3 ? kB4gM : kB4gP;
       const Real vgx = b4.rgate == 3 ? v.vgms : v.vgs;
@@ -314,7 +316,9 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
       b4.qgdo = qgdo.value;
       b4.qgso = qgso.value;
       AddCharge(g, kB4gP, kB4sP, intrinsic.qgate);
-      AddCharge(g, kB4dP, kB4sP, intrinsic.qdrain);
+      // With the transient charge-deficit model the channel's charge reaches drain and source through the deficit
+      // node below; its QS share of the drain is kept for the small-signal model only.
+      if (!nqs) AddCharge(g, kB4dP, kB4sP, intrinsic.qdrain);
       AddCharge(g, kB4bP, kB4sP, intrinsic.qbulk);
       g.channelCapacitance = g.capacitance;
       AddCharge(g, overlapGate, kB4dP, qgdo);
@@ -412,6 +416,41 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
 
     Bsim4Block total = g.conductance;
     std::array<Real, kB4NodeCount> current = g.current;
+    if (b4.trnqs != 0) {
+      // The charge deficit: dQdef/dt = dQcheq/dt - Qdef·gtau, with Qdef = 1e-9·V(q).
+      constexpr Real kScale = 1e-9;
+      const Real qdef = kScale * v.qdef;
+      const B4Dual gtau = Max(intrinsic.gtau, B4Dual(1e3));
+      b4.gtau = gtau.value;
+      const auto addRow = [&](Bsim4Node row, const B4Dual& quantity, Real sign) {
+        std::array<Real, kB4NodeCount> ignored{};
+        AddRow(total, ignored, row, quantity, sign);
+        current[row] += sign * quantity.value;
+      };
+      addRow(kB4q, gtau * qdef, 1);
+      total[kB4q][kB4q] += kScale * gtau.value;
+      if (withCharges) {
+        const Real ag0 = circuit.integrator.ag0;
+        st.qcheq.charge = intrinsic.qcheq.value;
+        const Real flowCh = circuit.IntegrateCharge(st.qcheq, intrinsic.qcheq.value);
+        const Real flowDef = circuit.IntegrateCharge(st.qcdump, qdef);
+        B4Dual chargingCh = intrinsic.qcheq * ag0;
+        chargingCh.value = flowCh;
+        addRow(kB4q, chargingCh, -1);
+        current[kB4q] += flowDef;
+        total[kB4q][kB4q] += kScale * ag0;
+        // The gate holds the deficit; the source gives up the QS channel charging that it took from the gate and
+        // the bulk, and drain and source share the deficit's relaxation.
+        current[kB4gP] += flowDef;
+        total[kB4gP][kB4q] += kScale * ag0;
+        addRow(kB4sP, chargingCh, -1);
+        const Real drainShare = intrinsic.drainShare;
+        for (const auto& [node, share] : {std::pair{kB4dP, drainShare}, std::pair{kB4sP, 1 - drainShare}}) {
+          addRow(node, gtau * (share * qdef), 1);
+          total[node][kB4q] += share * kScale * gtau.value;
+        }
+      }
+    }
     if (withCharges) {
       // Each charge is integrated at its node; the inner source takes the balance.
       const Real ag0 = circuit.integrator.ag0;

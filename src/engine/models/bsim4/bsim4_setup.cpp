@@ -534,6 +534,13 @@ void Bsim4Setup(Bsim4Models& models, SimCircuit& circuit) {
         node[kB4dB] = node[kB4bP] = node[kB4sB] = node[kB4b];
       }
       node[kB4q] = b4.trnqs != 0 ? make("charge") : kGround;
+      // The inner nodes conduct to their terminals at DC, and the charge node to ground.
+      for (const auto& [inner, terminal] : {std::pair{kB4dP, kB4d}, std::pair{kB4sP, kB4s}, std::pair{kB4gP, kB4g},
+                                            std::pair{kB4gM, kB4g}, std::pair{kB4bP, kB4b}, std::pair{kB4dB, kB4b},
+                                            std::pair{kB4sB, kB4b}}) {
+        circuit.topology.RecordNodePair(node[inner], node[terminal]);
+      }
+      circuit.topology.RecordNodePair(node[kB4q], kGround);
 
       const auto bind = [&](std::initializer_list<std::pair<Bsim4Node, Bsim4Node>> pairs) {
         for (const auto& [row, column] : pairs) b4.element[row][column].Bind(circuit, node[row], node[column]);
