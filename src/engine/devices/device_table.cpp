@@ -31,6 +31,7 @@ DeviceType Mos1Type();
 DeviceType Mos2Type();
 DeviceType Mos3Type();
 DeviceType Mos6Type();
+DeviceType Bsim3Type();
 DeviceType EkvType();
 DeviceType VdmosType();
 DeviceType IgbtType();
@@ -71,6 +72,7 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     Mos2Type,
     Mos3Type,
     Mos6Type,
+    Bsim3Type,
     EkvType,
     VdmosType,
     IgbtType,

@@ -49,8 +49,7 @@ TEST(Run, BadRequestsEndWithAMessageThatNamesTheCulprit) {
 
 TEST(Run, ModelsOfALaterVersionAreNamedAndRefused) {
   const std::pair<const char*, const char*> cases[] = {
-      {"nmos level=4", "BSIM1"},  {"pmos level=5", "BSIM2"},    {"nmos level=8", "BSIM3"},
-      {"nmos level=49", "BSIM3"},
+      {"nmos level=4", "BSIM1"},  {"pmos level=5", "BSIM2"},
       {"nmos level=9", "B3SOI"},  {"nmos level=73", "HiSIMHV"}, {"npn level=4", "VBIC"},
       {"pnp level=9", "VBIC"},    {"npn level=504", "MEXTRAM"},
   };
