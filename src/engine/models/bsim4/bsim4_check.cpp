@@ -1,40 +1,9 @@
 // The parameter check of a BSIM4 instance against its model: every finding goes to the log, some values are
 // repaired, and the fatal ones end the run.
-#include <charconv>
-
 #include "engine/models/bsim4/bsim4.h"
+#include "engine/models/compact/compact_mos.h"
 
 namespace orvane::ORVANE_PRECISION {
-namespace {
-
-std::vector<long> VersionParts(std::string_view text) {
-  std::vector<long> parts;
-  while (!text.empty()) {
-    long part = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), part);
-    if (error != std::errc()) break;
-    parts.push_back(part);
-    text.remove_prefix(end - text.data());
-    if (text.empty() || text.front() != '.') break;
-    text.remove_prefix(1);
-  }
-  return parts;
-}
-
-// Whether a card written for `version` is computed as it expects: the same major number, and no newer release.
-bool IsCompatibleBsim4Version(std::string_view supported, std::string_view version) {
-  if (version.empty()) return true;
-  const std::vector<long> ours = VersionParts(supported), theirs = VersionParts(version);
-  if (theirs.empty() || theirs[0] != ours[0]) return false;
-  for (size_t i = 1; i < theirs.size(); ++i) {
-    if (i >= ours.size()) return false;  // 4.6.1.2 is newer than 4.6.1.
-    if (theirs[i] != ours[i]) return theirs[i] < ours[i];
-  }
-  return true;
-}
-
-}  // namespace
-
 bool Bsim4CheckModel(Bsim4Model& m, Bsim4Instance& b4, SimCircuit& circuit) {
   RunLog& log = circuit.log;
   Bsim4SizeParamSet& s = const_cast<Bsim4SizeParamSet&>(*b4.sizeSet);
@@ -48,7 +17,7 @@ bool Bsim4CheckModel(Bsim4Model& m, Bsim4Instance& b4, SimCircuit& circuit) {
     if (condition) log.Printf(format, values...);
   };
 
-  warn(!IsCompatibleBsim4Version(kBsim4Version, m.version),
+  warn(!IsCompatibleVersion(kBsim4Version, m.version),
        "Warning: Orvane uses BSIM4 version %s. Your model specified an unrecognized version number: %s\n",
        kBsim4Version, m.version);
   warn((b4.rgate == 2 || b4.rgate == 3) && (b4.trnqs == 1 || b4.acnqs == 1),

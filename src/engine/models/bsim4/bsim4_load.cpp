@@ -353,6 +353,7 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
     b4.vdseff = intrinsic.vdseff;
     b4.esatL = intrinsic.esatL;
     b4.ueff = intrinsic.ueff;
+    b4.abulk = intrinsic.abulk;
     b4.nstar = intrinsic.nstar;
     b4.thetavth = intrinsic.thetavth;
     b4.qinv = intrinsic.qinv;
