@@ -16,8 +16,6 @@ struct Gathered {
   Bsim4Block conductance{};
   std::array<Real, kB4NodeCount> charge{};
   Bsim4Block capacitance{};
-  Bsim4Block channelConductance{};
-  Bsim4Block channelCapacitance{};
 };
 
 // The columns of the three intrinsic voltages against the inner source.
@@ -253,7 +251,12 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
     Gathered g;
     // The channel and what leaks from it.
     AddCurrent(g, frameDrain, frameSource, intrinsic.ids);
-    g.channelConductance = g.conductance;
+    // The channel's own rows, for the small-signal non-quasi-static weighting.
+    const bool keepChannel = b4.acnqs != 0 && circuit.InMode(kModeInitSmallSignal);
+    if (keepChannel) {
+      if (!b4.smallSignal) b4.smallSignal = std::make_unique<Bsim4SmallSignal>();
+      b4.smallSignal->channelConductance = g.conductance;
+    }
     AddCurrent(g, frameDrain, kB4bP, intrinsic.isub);
     AddCurrent(g, kB4dP, kB4bP, intrinsic.igidl);
     AddCurrent(g, kB4sP, kB4bP, intrinsic.igisl);
@@ -320,7 +323,7 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
       // node below; its QS share of the drain is kept for the small-signal model only.
       if (!nqs) AddCharge(g, kB4dP, kB4sP, intrinsic.qdrain);
       AddCharge(g, kB4bP, kB4sP, intrinsic.qbulk);
-      g.channelCapacitance = g.capacitance;
+      if (keepChannel) b4.smallSignal->channelCapacitance = g.capacitance;
       AddCharge(g, overlapGate, kB4dP, qgdo);
       AddCharge(g, overlapGate, kB4sP, qgso);
       const Real cgbo = b4.sizeSet->cgbo;
@@ -408,8 +411,6 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
       if (!b4.smallSignal) b4.smallSignal = std::make_unique<Bsim4SmallSignal>();
       b4.smallSignal->conductance = g.conductance;
       b4.smallSignal->capacitance = g.capacitance;
-      b4.smallSignal->channelConductance = g.channelConductance;
-      b4.smallSignal->channelCapacitance = g.channelCapacitance;
       b4.current = g.current;
       KeepTerminalRows(b4, g.conductance, g.current);
       return;
