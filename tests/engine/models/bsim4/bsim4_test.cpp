@@ -171,5 +171,36 @@ TEST(Bsim4, RepairsAndRefusals) {
               HasSubstr("BSIM4: mosfet M1, model n: Effective channel length <= 0"));
 }
 
+// Values that the check resets are reset before anything is computed with them.
+TEST(Bsim4, RepairedValuesAreThoseInUse) {
+  const auto gateAdmittance = [](const std::string& instance, const std::string& model) {
+    const SimResult result = Simulate(Format("Vg g 0 0.3 ac 1\nVd d 0 0\nM1 d g 0 0 n l=1u w=10u %s\n"
+                                             ".model n nmos level=54 %s\n.ac list 1meg\n",
+                                             instance, model));
+    return result.Ac("Ig(m1)");
+  };
+  const std::pair<std::string, std::string> same[][2] = {
+      {{"", "cgdo=-1e-10 cgso=-1e-10 cgbo=-1e-10"}, {"", "cgdo=0 cgso=0 cgbo=0"}},
+      {{"rgatemod=1 ngcon=3", "rshg=20"}, {"rgatemod=1 ngcon=1", "rshg=20"}},
+  };
+  for (const auto& [repaired, plain] : same) {
+    SCOPED_TRACE(repaired.first + repaired.second);
+    EXPECT_EQ(gateAdmittance(repaired.first, repaired.second), gateAdmittance(plain.first, plain.second));
+  }
+}
+
+TEST(Bsim4, AnUnknownLayoutHasNoDiffusions) {
+  const SimResult result = Biased(0, 0, 0.6, "geomod=11", "");
+  ASSERT_TRUE(result.ok) << result.errorText;
+  EXPECT_THAT(result.log, HasSubstr("Warning: Specified GEO = 11 not matched\n"));
+  // Without area or perimeter each junction has the default saturation current.
+  EXPECT_NEAR(result.Op("Ib(m1)"), 237.6e-6, 0.1e-6);
+  // A shared end without a contact distance: its message, and no resistance rather than a division by zero.
+  const SimResult shared = Biased(1, 1, 0, "rgeomod=3 geomod=3 nf=2", "rsh=10 dmcg=0");
+  EXPECT_TRUE(shared.ok) << shared.errorText;
+  EXPECT_THAT(shared.log, HasSubstr("DMCG can not be equal to zero\n"));
+  EXPECT_TRUE(std::isfinite(shared.Op("Id(m1)")));
+}
+
 }  // namespace
 }  // namespace orvane
