@@ -142,7 +142,9 @@ bool FrameWindow::CloseEverything() {
 
 void FrameWindow::FollowActiveDocument() {
   const Document* active = area_->ActiveDocument();
-  title_ = ToQt(active ? Format("%s - %s", kProgramTitle, active->Title()) : kProgramTitle);
+  // Unsaved changes are marked here too, where a maximised window shows no title of its own.
+  title_ = ToQt(active ? Format("%s - %s%s", kProgramTitle, active->Title(), active->IsModified() ? " *" : "")
+                       : kProgramTitle);
   setWindowTitle(title_);
   tabs_->Update();
   const DocumentTemplate* wanted = active ? &active->Template() : nullptr;

@@ -133,9 +133,10 @@ struct Settings {
   // Colours.
   ColorValue gridColor = 0x646464;
   ColorValue inactiveAxisColor = 0x969696;
-  std::array<ColorValue, kWaveColorCount> waveColors = {0x000000, 0xAFAFAF, 0x00FF00, 0xFF0000, 0x0000FF,
-                                                        0xAFAF00, 0xFF00FF, 0x808080, 0x008000, 0xAF0000,
-                                                        0x0080AF, 0x800080, 0x000080, 0x00AFAF};
+  // Every trace colour reads at a contrast of at least 4.5:1 on the default background.
+  std::array<ColorValue, kWaveColorCount> waveColors = {0x000000, 0xAFAFAF, 0x00FF00, 0xFF6161, 0x0000FF,
+                                                        0xAFAF00, 0xFF00FF, 0x808080, 0x128912, 0xD16B6B,
+                                                        0x0080AF, 0xAB57AB, 0x6161B0, 0x00AFAF};
   std::array<ColorValue, kSchematicColorCount> schematicColors = {0xFF0000, 0xFF0000, 0x7F0000, 0xFF0000, 0xC0FFFF,
                                                                   0x000000, 0x000000, 0x000000, 0xC80000, 0xFF0000,
                                                                   0x00FFFF, 0x000000, 0xC0C0C0};

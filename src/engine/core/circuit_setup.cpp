@@ -29,7 +29,7 @@ void SetInitialCurrents(SimCircuit& circuit) {
     if (inductor && inductor->model->type->setInitialCurrent) {
       inductor->model->type->setInitialCurrent(*inductor, value);
     } else {
-      circuit.log.Printf(".ic: Inductor \"%s\" not found -- ignoring\n", probe.name);
+      circuit.log.Printf(".ic: Inductor \"%s\" not found -- ignoring\n", probe.WrittenName());
     }
   }
 }
@@ -63,7 +63,8 @@ std::vector<HeldVoltage> BindHeldVoltages(SimCircuit& circuit, const std::vector
     const std::optional<Equation> node = circuit.FindNode(probe.name);
     const std::optional<Equation> reference = circuit.FindNode(probe.reference);
     if (!node || !reference || circuit.unknowns.IsBranch(*node)) {
-      circuit.log.Notice("%s: Node \"%s\" not found -- ignoring\n", card, reference ? probe.name : probe.reference);
+      circuit.log.Notice("%s: Node \"%s\" not found -- ignoring\n", card,
+                         reference ? probe.WrittenName() : probe.WrittenReference());
       continue;
     }
     if (placeOfNode[*node] < 0) {  // Of several values for one node the last holds.

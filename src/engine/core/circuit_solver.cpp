@@ -149,9 +149,13 @@ void CircuitSolver::LoadHeldVoltages(const std::vector<HeldVoltage>& held) {
   }
 }
 
-// By gmin, unless that would be lost in rounding beside what else meets at the node.
+// By gmin, unless that would be lost in rounding beside what else meets at the node. In a transient, a node that some
+// element already holds on its own needs no tie: its capacitors keep its charge, and a tie would only form, with an
+// inductor in series, a mode of femtoseconds that no step can follow.
 void CircuitSolver::TieFloatingNodes(Real roundingMargin) {
+  const bool inTransient = circuit.InMode(kModeTransient) && !circuit.InMode(kModeDc);
   for (MatrixElement* diagonal : setup.floatingNodes) {
+    if (inTransient && diagonal->real != 0) continue;
     const Real rounding = std::numeric_limits<Real>::epsilon() * MaxMagnitude(diagonal->real, diagonal->imag);
     diagonal->real += Max(circuit.options.gmin, roundingMargin * rounding);
   }
@@ -199,8 +203,15 @@ void CircuitSolver::FactorSmallSignal(Real frequency) {
   if (!circuit.matrix.FactorComplex()) FailSingular(circuit.matrix.SingularPosition().column);
 }
 
-std::string CircuitSolver::DescribeTrouble(const NewtonResult& result) const {
-  if (result.troubleInstance) return Format("trouble with instance \"%s\"", result.troubleInstance->DisplayName());
+std::string CircuitSolver::DescribeTrouble(const NewtonResult& result, bool withNode) const {
+  if (const DeviceInstance* instance = result.troubleInstance) {
+    std::string text = Format("trouble with instance \"%s\"", instance->DisplayName());
+    const auto node = std::ranges::find_if(instance->nodes, [&](Equation n) {
+      return n != kNoTerminal && n != kGround && !circuit.unknowns.IsBranch(n);
+    });
+    if (withNode && node != instance->nodes.end()) AppendFormat(text, " at %s", circuit.unknowns.Describe(*node));
+    return text;
+  }
   return Format(result.singular ? "the matrix is singular at %s" : "trouble with %s",
                 circuit.unknowns.Describe(result.troubleUnknown));
 }

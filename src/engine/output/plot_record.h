@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/output/live_feed.h"
@@ -32,6 +33,7 @@ class PlotRecord {
   void AddPoint(double reference, std::span<const Real> solution, bool atBreakpoint) {
     row_[0] = LeadingValue(reference);
     table_.Sample(solution, row_.data() + hasLeadingVariable_);
+    RefuseNonFinite(reference, 1);
     if (smoother_) {
       smoother_->Add(row_, atBreakpoint);
     } else {
@@ -45,6 +47,7 @@ class PlotRecord {
     auto* const values = reinterpret_cast<std::complex<double>*>(row_.data());
     values[0] = LeadingValue(frequency);
     table_.Sample(solution, values + 1);
+    RefuseNonFinite(frequency, 2);
     sink_->Add(row_);
     CountPoint();
   }
@@ -60,6 +63,9 @@ class PlotRecord {
 
  private:
   double LeadingValue(double reference);
+  // Ends the run when a value of the row in hand is no number, or one that the file would store as infinite.
+  // `width` is 2 for complex values.
+  void RefuseNonFinite(double reference, size_t width) const;
   void CountPoint();
 
   VariableTable table_;
@@ -69,6 +75,7 @@ class PlotRecord {
   const bool isFirstStep_;
   const bool hasLeadingVariable_;
   const std::optional<double> stepValue_;  // Stands in place of the reference.
+  const std::string leadingName_;          // Empty when the plot has no leading variable.
   const size_t windowSize_;
 
   std::vector<double> row_;

@@ -65,7 +65,7 @@ void RunController::SetRunFileNames(const std::string& documentPath) {
   const RunRequest request = MakeRunRequest(documentPath, LiveSettings());
   rawPath_ = request.rawPath;
   logPath_ = request.logPath;
-  filesAreTemporary_ = madeRun_ = false;
+  filesAreTemporary_ = madeRun_ = draftRun_ = false;
 }
 
 bool RunController::CanRun() const { return IsRunning() ? IsPaused() : !preparing_ && !AnyIsRunning(); }
@@ -179,9 +179,18 @@ void RunController::OnDocumentClosed() {
   if (waveform_) Waveform()->LinkToRun({}, false);
   if (waveform_ && thread) Waveform()->RefreshViews();
 
-  if (rawPath_.empty() || !(madeRun_ || policy_.cleansUpEarlierRuns)) return;
-  if (thread) return thread->RemoveAtEnd(FilesToDelete());
-  for (const std::string& path : FilesToDelete()) RemoveFile(path);
+  std::vector<std::string> paths;
+  std::vector<std::string> folders;
+  // The folder of a document that was never saved goes, with the results of its runs that went elsewhere.
+  if (!privateFolder_.empty()) folders.push_back(std::exchange(privateFolder_, {}));
+  if (draftRun_ && madeRun_) {
+    paths = {rawPath_, MakeOpRawFileName(rawPath_), logPath_};
+  } else if (!draftRun_ && !rawPath_.empty() && (madeRun_ || policy_.cleansUpEarlierRuns)) {
+    paths = FilesToDelete();
+  }
+  if (thread) return thread->RemoveAtEnd(paths, folders);
+  for (const std::string& path : paths) RemoveFile(path);
+  for (const std::string& folder : folders) RemoveFolderTree(folder);
 }
 
 std::vector<std::string> RunController::FilesToDelete() const {

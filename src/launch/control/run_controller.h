@@ -52,6 +52,11 @@ class RunController : private RunWindowListener {
   const std::string& LogPath() const { return logPath_; }
   // From Document::OnClose: cancels the run and deletes its files as the settings say.
   void OnDocumentClosed();
+  // A document that was never saved runs in a folder of its own, which goes with all its files when it closes.
+  void SetPrivateFolder(const std::string& folder) {
+    privateFolder_ = folder;
+    draftRun_ = true;
+  }
 
   bool CanRun() const;
   // Or resumes a paused run.
@@ -112,6 +117,8 @@ class RunController : private RunWindowListener {
   std::string rawPath_;
   std::string logPath_;
   bool filesAreTemporary_ = false;
+  std::string privateFolder_;
+  bool draftRun_ = false;  // The files of the runs belong to the private folder's document, which has no path.
   bool madeRun_ = false;
   bool preparing_ = false;
 

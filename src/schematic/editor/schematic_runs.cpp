@@ -107,11 +107,24 @@ std::optional<std::string> SchematicRuns::PrepareNetlist() {
   return path;
 }
 
+// A sheet that was never saved runs from a folder of its own, that no other user can enter and that goes when the
+// window closes. Empty when no such folder can be made.
+std::string SchematicRuns::DraftNetlistPath() {
+  if (draftFolder_.empty()) {
+    const std::optional<std::string> folder = MakePrivateFolder(LiveSettings().tempFileDirectory, "orvane-draft-");
+    if (!folder) return {};
+    draftFolder_ = *folder;
+    controller_.SetPrivateFolder(draftFolder_);
+  }
+  std::string name = ReplaceAll(Doc().Title(), "/", "_");
+  return JoinPath(draftFolder_, (name.empty() ? "draft" : name) + ".net");
+}
+
 // Beside the schematic, or else in the folder of temporary files.
 std::optional<std::string> SchematicRuns::WriteNetlistFile() {
   const std::optional<std::string> netlist = Doc().MakeNetlist();
   if (!netlist) return std::nullopt;
-  std::string path = Doc().Path().empty() ? "" : ReplaceExtension(Doc().Path(), ".net");
+  std::string path = Doc().Path().empty() ? DraftNetlistPath() : ReplaceExtension(Doc().Path(), ".net");
   if (path.empty() || !SaveTextFile(path, *netlist)) {
     const bool hasTemporary = !writtenNetlist_.empty() && writtenNetlist_ != path;
     path = hasTemporary ? writtenNetlist_ : MakeTempFileName(LiveSettings().tempFileDirectory, "tmp") + ".net";

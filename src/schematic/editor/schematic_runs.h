@@ -37,6 +37,7 @@ class SchematicRuns : private RunHost {
   SchematicRuns* TopRuns() const;
   void AddCommands();
   std::optional<std::string> WriteNetlistFile();
+  std::string DraftNetlistPath();
   void ShowNetlist();
   void DeleteNetlistFile();
   void ShowOperatingPoint(std::shared_ptr<CRawData> data);
@@ -51,6 +52,7 @@ class SchematicRuns : private RunHost {
   CAscView& view_;
   RunController controller_;
   std::string writtenNetlist_;  // The only netlist file that is this window's to delete.
+  std::string draftFolder_;     // Of a sheet that was never saved: its netlist and results, while the window lasts.
   std::shared_ptr<CRawData> operatingPoint_;
   bool seeksSteadyState_ = false;
 };

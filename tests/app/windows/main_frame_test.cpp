@@ -58,9 +58,12 @@ TEST_F(MainFrameTest, DraftsTakeTheFirstFreeNumberAndAskForANameOnSaving) {
   PressKey("Ctrl+N");
   EXPECT_THAT(DialogDriver(Frame()).Tabs(), ElementsAre("Draft3.asc", "Draft4.asc"));
   TypeText("x");
+  // Also a window that fills the frame, and so shows no title of its own, shows its unsaved changes in the frame's.
+  EXPECT_EQ(FromQt(Frame().windowTitle()), "Orvane IV - Draft4.asc *");
   ExpectFileDialog("amp");
   PressKey("Ctrl+S");
   EXPECT_EQ(folder.Read("amp.asc"), "x");
+  EXPECT_EQ(FromQt(Frame().windowTitle()), "Orvane IV - amp.asc");
 }
 
 TEST_F(MainFrameTest, OpenOffersToCreateAMissingNetlistAndRemembersItsType) {

@@ -95,7 +95,13 @@ TEST_F(Compression, KeepsTheRecordsThatTryingEveryPointWould) {
 TEST_F(Compression, RespectsThePrintStepTheTurnOfASweepAndValuesThatAreNoNumbers) {
   request.options.printstep = 4;
   EXPECT_EQ(Run(Sampled(10, 1, [](double t) { return t; })).Records(), (Rows{{0, 0}, {4, 4}, {8, 8}, {9, 9}}));
-  EXPECT_EQ(Run({{0, 0}, {1, NAN}, {2, 0}}).Records().size(), 3);
+  // A value that is no number ends the run, and names itself and its time.
+  try {
+    Run({{0, 0}, {1, NAN}, {2, 0}});
+    ADD_FAILURE() << "a value that is no number was stored";
+  } catch (const SimulationError& error) {
+    EXPECT_STREQ(error.what(), "The solution is no longer a number: V(out) is not a number at time = 1.");
+  }
 
   request = {.kind = PlotKind::kDcSweep, .variables = {{"out", 0}}, .sweepName = "v1", .sweepType = "voltage"};
   const Rows sweeps = {{3, 3}, {2, 2}, {1, 1}, {3, 3}, {2, 2}, {1, 1}};

@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QListWidget>
+#include <sys/stat.h>
 
+#include "foundation/files.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
 #include "schematic/files/instance.h"
@@ -133,6 +135,29 @@ TEST_F(RunAndProbe, ABlockProbesIntoTheRunOfItsTopSheet) {
   RunToEnd();
   EXPECT_EQ(Doc().Title(), "sheet.asc");
   EXPECT_THAT(Plotted(), Contains("V(in,X2:b)*I(X2:R1) = 0.004"));
+}
+
+TEST_F(RunAndProbe, ASheetThatWasNeverSavedRunsInAFolderOfItsOwnThatGoesWithIt) {
+  const std::string temporary = folder.PathOf("temporary");
+  ASSERT_TRUE(MakeFolders(temporary));
+  LiveSettings().tempFileDirectory = temporary;
+  OpenSheet(kTransient);
+  Doc().SetPath("");
+  RunToEnd();
+  const std::string raw = Window().Runs().Controller().RawPath();
+  ASSERT_TRUE(FileExists(raw));
+  const std::string own = StripFileName(raw);
+  EXPECT_THAT(own, testing::StartsWith(JoinPath(temporary, "orvane-draft-")));
+  EXPECT_TRUE(FileExists(ReplaceExtension(raw, ".net")));
+  struct stat status {};
+  ASSERT_EQ(stat(own.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+  ASSERT_EQ(ListFolder(temporary).size(), 1u);
+
+  Doc().SetModified(false);
+  Execute(cmd::kClose);
+  ProcessEvents();
+  EXPECT_THAT(ListFolder(temporary), IsEmpty());
 }
 
 TEST_F(RunAndProbe, ANewSheetBesideABlockTakesItsPlaceInTheHierarchy) {
