@@ -2,7 +2,7 @@
 // and each instance's own values.
 #include <numbers>
 
-#include "engine/models/bsim4/bsim4.h"
+#include "engine/models/bsim4/bsim4_eval.h"
 
 namespace orvane::ORVANE_PRECISION {
 namespace {
@@ -655,6 +655,23 @@ void InstanceValues(Bsim4Model& m, Bsim4Instance& b4, SimCircuit& circuit) {
 
   b4.toxp = m.toxp;
   b4.coxp = m.coxp;
+  if (m.mtrlmod != 0) {
+    // The physical thickness behind the electrical one: eot, less the charge centroid at vddeot seen through the
+    // substrate's permittivity.
+    Bsim4Intrinsic atVddeot;
+    Bsim4EvaluateIntrinsic(m, b4, {m.type * m.vddeot, 0, 0}, false, atVddeot, circuit.temperature);
+    Real toxp = m.eot;
+    for (int pass = 0; pass < 5; ++pass) {
+      const Real tcen = 1.9e-9 * m.ados /
+                        (1 + std::pow((atVddeot.vgsteff + b4.vtfbphi2) / (2e8 * toxp), 0.7 * m.bdos));
+      const Real next = m.eot - m.epsrox / m.epsrsub * tcen;
+      const bool settled = std::abs(next - toxp) <= 1e-12;
+      toxp = next;
+      if (settled) break;
+    }
+    m.toxp = b4.toxp = toxp;
+    m.coxp = b4.coxp = m.epsrox * kEps0 / toxp;
+  }
 }
 
 }  // namespace

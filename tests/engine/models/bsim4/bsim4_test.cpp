@@ -104,6 +104,12 @@ TEST(Bsim4, EachSwitchActs) {
   EXPECT_NEAR(stressed("sa=1u sb=1u") / unstressed, 1, 1e-12);
   EXPECT_GT(std::abs(stressed("sa=0.3u sb=1u") / unstressed - 1), 1e-3);
 
+  // With the material model the physical thickness follows from eot and the centroid at vddeot.
+  const auto material = [](const char* ados) {
+    return Biased(1, 1.2, 0, "l=1u w=10u", Format("mtrlmod=1 eot=1.5n epsrox=20 %s", ados)).Op("Id(m1)");
+  };
+  EXPECT_GT(std::abs(material("ados=2") / material("ados=0.5") - 1), 1e-3);
+
   const double fingers = Biased(1, 1.2, 0, "l=1u w=20u nf=2", "").Op("Id(m1)");
   const double parallel = Biased(1, 1.2, 0, "l=1u w=10u m=2", "").Op("Id(m1)");
   EXPECT_NEAR(fingers / parallel, 1, 1e-9);
