@@ -476,6 +476,8 @@ void Bsim4EvaluateIntrinsic(const Bsim4Model& m, const Bsim4Instance& b4, const 
   D qgate, qbulk, qsrc, qdrn;
   if (m.capmod == 0) {
     const Real vfb = s.vfbcv;
+    // The threshold of the charges is that of their own flat band, so that they join where the regions meet.
+    const D vgst = vgsEff - (vfb + s.phi + s.k1ox * sqrtPhis);
     const D arg1 = vgsEff - vbseff - vfb;
     if (arg1.value <= 0) {
       qgate = coxWL * arg1;

@@ -208,5 +208,16 @@ TEST(Bsim4, AnUnknownLayoutHasNoDiffusions) {
   EXPECT_TRUE(std::isfinite(shared.Op("Id(m1)")));
 }
 
+// A charge that jumped where two regions meet would leave a gate behind a resistance without a solution.
+TEST(Bsim4, TheSimpleChargesJoinAtThreshold) {
+  for (const char* capmod : {"capmod=0", "capmod=1", "capmod=2"}) {
+    const SimResult result = Simulate(Format("Vd d 0 1\nVg g 0 pulse(0 1 0 1n 1n 5n 10n)\nR1 d o 1k\n"
+                                             "M1 o g 0 0 n l=1u w=10u rgatemod=1\n.model n nmos level=54 %s rshg=10\n"
+                                             ".tran 20n\n",
+                                             capmod));
+    EXPECT_TRUE(result.ok) << capmod << ": " << result.errorText;
+  }
+}
+
 }  // namespace
 }  // namespace orvane
