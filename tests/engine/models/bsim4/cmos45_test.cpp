@@ -16,8 +16,8 @@ TEST(Cmos45, AnInverterSwitchesNearHalfTheSupply) {
                ".dc Vin 0 1 0.01\n");
   ASSERT_TRUE(result.ok) << result.errorText;
   const Waveform out = result.Trace("V(y)");
-  EXPECT_NEAR(out.At(0), 1, 0.02);
-  EXPECT_NEAR(out.At(1), 0, 0.02);
+  EXPECT_NEAR(out.At(0), 1, 1e-3);
+  EXPECT_NEAR(out.At(1), 0, 1e-3);
   double trip = 0;
   for (size_t i = 1; i < out.x.size(); ++i) {
     if (out.y[i - 1] >= out.x[i - 1] && out.y[i] < out.x[i]) trip = out.x[i];
