@@ -261,13 +261,11 @@ Real Bsim4FlickerNoiseDensity(Real vds, const Bsim4Model& m, const Bsim4Instance
 
 Complex Bsim4TerminalCurrents(const SimCircuit& circuit, const Bsim4Instance& b4, int slot) {
   if (!b4.smallSignal) return 0;
+  // The admittances of the n-channel sense are those of the device: the polarity turns both current and voltage.
   Complex current = 0;
-  const int type = ModelOf<Bsim4Model>(b4).type;
   for (int column = 0; column < kB4NodeCount; ++column) {
     current += Admittance(b4, slot, column, circuit.omega) * circuit.acSolution[b4.node[column]];
   }
-  // The admittances are those of the n-channel sense, which the polarity does not change.
-  (void)type;
   return b4.m * current;
 }
 
