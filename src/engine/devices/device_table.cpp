@@ -45,6 +45,7 @@ DeviceType CurrentSourceType();
 DeviceType MachineType();
 DeviceType SpecialFunctionType();
 DeviceType CosimType();
+DeviceType Bsim4Type();
 
 namespace {
 
@@ -88,6 +89,7 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     MachineType,
     SpecialFunctionType,
     CosimType,
+    Bsim4Type,
 };
 // clang-format on
 

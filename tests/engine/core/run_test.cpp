@@ -49,7 +49,7 @@ TEST(Run, BadRequestsEndWithAMessageThatNamesTheCulprit) {
 
 TEST(Run, ModelsOfALaterVersionAreNamedAndRefused) {
   const std::pair<const char*, const char*> cases[] = {
-      {"pmos level=5", "BSIM2"},  {"nmos level=14", "BSIM4"},   {"pmos level=54", "BSIM4"},
+      {"pmos level=5", "BSIM2"},
       {"nmos level=9", "B3SOI"},  {"nmos level=73", "HiSIMHV"},
   };
   for (const auto& [model, kind] : cases) {
