@@ -63,14 +63,14 @@ CplMatrices Unpack(const CplModel& model, int conductors) {
     return matrix;
   };
   if (model.r.empty())
-    FatalError("Missing resistance per length of coupled transmission line model \"%s\"", model.name);
+    FatalError("Missing resistance per length of coupled transmission line model \"%s\"", model.DisplayName());
   CplMatrices line = {.r = unpack(model.r, 'R'),
                       .l = unpack(model.l, 'L'),
                       .g = model.g.empty() ? SquareMatrix(conductors) : unpack(model.g, 'G'),
                       .c = unpack(model.c, 'C')};
   for (int i = 0; i < conductors; ++i) {
     if (line.g(i, i) < 0 || (line.r(i, i) <= 0 && line.g(i, i) >= kLeakageNeedingLoss)) {
-      FatalError("CPL model %s: A lossy line needs R above zero and G not below.", FormatInstanceName(model.name));
+      FatalError("CPL model %s: A lossy line needs R above zero and G not below.", FormatInstanceName(model.DisplayName()));
     }
   }
   line.r = unpack(model.r, 'R', kSmallestResistance);

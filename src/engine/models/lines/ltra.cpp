@@ -73,7 +73,7 @@ const ParamTable<LtraModel> kLtraModelParams = {
 
 void ApplyDefaults(LtraModel& model, SimCircuit& circuit) {
   const auto assumeZero = [&](std::optional<Real>& value, const char* what) {
-    if (!value) circuit.log.Printf("%s: lossy line %s not given, assumed zero\n", model.name, what);
+    if (!value) circuit.log.Printf("%s: lossy line %s not given, assumed zero\n", model.DisplayName(), what);
     value = value.value_or(0);
   };
   if (!(model.length > 0)) model.length = 1;
@@ -81,7 +81,7 @@ void ApplyDefaults(LtraModel& model, SimCircuit& circuit) {
   if (model.compactAbsTol == 0) model.compactAbsTol = circuit.options.abstol;
   assumeZero(model.r, "series resistance");
   if (!model.interpolation && circuit.options.trytocompact) {
-    circuit.log.Printf("%s: using linear interpolation because trytocompact option specified\n", model.name);
+    circuit.log.Printf("%s: using linear interpolation because trytocompact option specified\n", model.DisplayName());
     model.interpolation = LtraInterpolation::kLinear;
   }
   model.interpolation = model.interpolation.value_or(LtraInterpolation::kQuadratic);
@@ -90,7 +90,7 @@ void ApplyDefaults(LtraModel& model, SimCircuit& circuit) {
 }
 
 LineClass Classify(const LtraModel& model) {
-  const std::string name = FormatInstanceName(model.name);
+  const std::string name = FormatInstanceName(model.DisplayName());
   const bool hasR = *model.r != 0;
   const bool hasL = *model.l != 0;
   const bool hasG = model.g != 0;

@@ -66,7 +66,7 @@ void TxlExpandLumped(TxlModels& models, SimCircuit& circuit) {
 
 // The fit's poles are real and stable by construction, so it never meets a pair of complex roots.
 LineWave TxlFitLine(const TxlModel& model, Real length) {
-  const std::string name = FormatInstanceName(model.name);
+  const std::string name = FormatInstanceName(model.DisplayName());
   if (!(model.c > 0)) FatalError("TXL model %s: C must be above zero.", name);
   const LineConstants constants{model.r, model.Inductance(), model.g, model.c};
   if (model.IsLossless()) return LosslessWave(constants, length);
