@@ -174,6 +174,15 @@ struct Settings {
   std::string proxyUserName;
   std::string proxyPassword;
 
+  // The field update. Nothing is fetched while no server is set.
+  std::string updateSiteUrl;
+  // The list of the server is refused unless it is signed with the secret half of this key (Ed25519, base64).
+  std::string updatePublicKey = "jsZeN0IIRZnn867YuHUm6V7yHMf2gQqcce+t+6okKsE=";
+  bool allowPlainHttpUpdates = false;  // Else only https is used.
+  bool dontVerifyChecksums = false;
+  std::int64_t lastWebUpdateTime = 0;  // Seconds since 1970; the build time counts for anything older.
+  std::int64_t lastWebUpdateQuery = 0;
+
   // The design environment.
   TarnwellLibrarySyntax tarnwellLibrarySyntax = TarnwellLibrarySyntax::kPspice;
   bool allowShrink = true;

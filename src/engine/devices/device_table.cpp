@@ -20,8 +20,10 @@ DeviceType CurrentSwitchType();
 DeviceType DiodeType();
 DeviceType FowlerNordheimDiodeType();
 DeviceType BjtType();
+DeviceType MextramType();
 DeviceType JfetType();
 DeviceType MesfetType();
+DeviceType VbicType();
 DeviceType UrcType();
 DeviceType TranlineType();
 DeviceType LtraType();
@@ -31,6 +33,7 @@ DeviceType Mos1Type();
 DeviceType Mos2Type();
 DeviceType Mos3Type();
 DeviceType Mos6Type();
+DeviceType Bsim3Type();
 DeviceType EkvType();
 DeviceType VdmosType();
 DeviceType IgbtType();
@@ -59,8 +62,10 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     DiodeType,
     FowlerNordheimDiodeType,
     BjtType,
+    MextramType,
     JfetType,
     MesfetType,
+    VbicType,
     UrcType,
     TranlineType,
     LtraType,
@@ -70,6 +75,7 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     Mos2Type,
     Mos3Type,
     Mos6Type,
+    Bsim3Type,
     EkvType,
     VdmosType,
     IgbtType,

@@ -40,11 +40,11 @@ void CollectWords(std::string_view text, int depth, std::vector<std::string>& wo
     std::string_view word = text.substr(0, GroupedWordLength(text));
     text.remove_prefix(std::min(word.size() + 1, text.size()));
     if (word.empty()) continue;
-    const size_t opener = word.starts_with("v(") ? 2 : IsOneOf(word[0], "([") ? 1 : 0;
+    const size_t opener = IsPrefixNoCase("v(", word) ? 2 : IsOneOf(word[0], "([") ? 1 : 0;
     if (opener > 0 && depth < kMaxUnwrapDepth) {
       if (word.ends_with(word[0] == '[' ? ']' : ')')) word.remove_suffix(1);
       CollectWords(word.substr(opener), depth + 1, words);
-    } else if (word.ends_with(kBranchSuffix) && word.find('(') == kNotFound) {
+    } else if (IsSuffixNoCase(kBranchSuffix, word) && word.find('(') == kNotFound) {
       word.remove_suffix(kBranchSuffix.size());
       words.push_back("i(" + std::string(word) + ")");
     } else {
@@ -68,9 +68,9 @@ bool InBlock(std::string_view name, const Settings& settings) {
 
 }  // namespace
 
-std::vector<std::string> SplitTraceWords(std::string_view text) {
+std::vector<std::string> SplitTraceWords(std::string_view text, TraceCase letterCase) {
   std::vector<std::string> words;
-  CollectWords(CompactBrackets(ToLower(text)), 0, words);
+  CollectWords(CompactBrackets(letterCase == TraceCase::kLower ? ToLower(text) : std::string(text)), 0, words);
   return words;
 }
 

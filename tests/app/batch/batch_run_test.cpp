@@ -77,6 +77,23 @@ TEST_F(BatchRun, FailuresGiveAMessageAndExitCodeOne) {
   EXPECT_THAT(result.errors, HasSubstr("Trouble writing"));
 }
 
+TEST_F(BatchRun, ARunThatFailsBeforeItWritesAnythingLeavesTheLastResultsWhole) {
+  ASSERT_EQ(Zorb3("-b bob.cir").exitCode, 0);
+  const std::string raw = folder.Read("bob.raw");
+  const std::string op = folder.Read("bob.op.raw");
+  ASSERT_THAT(op, HasSubstr("Operating Point"));
+  for (const char* broken : {"RC\nV1 in 0 SINE(0 1 1k)\nR1 in out\n.tran 10m\n", "RC\nR1 in 0 1k\n.tran 10m\n.step\n"}) {
+    folder.Write("bob.cir", broken);
+    EXPECT_EQ(Zorb3("-b bob.cir").exitCode, 1) << broken;
+    EXPECT_EQ(folder.Read("bob.raw"), raw) << broken;
+    EXPECT_EQ(folder.Read("bob.op.raw"), op) << broken;
+  }
+  // A run that writes results takes the old operating point away, unless it writes its own.
+  folder.Write("bob.cir", "RC\nV1 in 0 1\nR1 in 0 1k\n.tran 1m uic\n");
+  ASSERT_EQ(Zorb3("-b bob.cir").exitCode, 0);
+  EXPECT_FALSE(FileExists(folder.PathOf("bob.op.raw")));
+}
+
 // A conversion in place, and a .wav file that a run writes, replace the old file only when they are complete.
 TEST_F(BatchRun, AConversionOrARunKilledMidwayLeavesTheOldFileWhole) {
   folder.Write("sound.cir", "Sound\nV1 in 0 SINE(0 0.5 1k)\nR1 in out 1k\nC1 out 0 1u\n.tran 0 1 0 20u\n"

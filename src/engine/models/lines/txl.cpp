@@ -21,6 +21,7 @@ struct TxlModel : DeviceModel {
 
   Real Inductance() const { return Max(l, kSmallestInductance); }
   bool IsLumped() const { return r / Inductance() > kLumpedRate; }
+  bool IsLossless() const { return r / Inductance() < kLosslessRate && g < kLosslessConductance; }
 };
 
 // Its nodes are the near end, a reference, the far end and another reference. It has no mode when a lumped network
@@ -64,11 +65,10 @@ void TxlExpandLumped(TxlModels& models, SimCircuit& circuit) {
 }
 
 LineWave TxlFitLine(const TxlModel& model, Real length, RunLog& log) {
-  const std::string name = FormatInstanceName(model.name);
+  const std::string name = FormatInstanceName(model.DisplayName());
   if (!(model.c > 0)) FatalError("TXL model %s: C must be above zero.", name);
   const LineConstants constants{model.r, model.Inductance(), model.g, model.c};
-  if (model.r / model.Inductance() < kLosslessRate && model.g < kLosslessConductance)
-    return LosslessWave(constants, length);
+  if (model.IsLossless()) return LosslessWave(constants, length);
   if (!(model.r > 0 && model.g >= 0))
     FatalError("TXL model %s: A lossy line needs R above zero and G not below.", name);
 
@@ -90,7 +90,8 @@ void TxlSetup(TxlModels& models, SimCircuit& circuit) {
     const AtBothEnds<Equation> branches = {circuit.unknowns.MakeBranchEquation(txl, "branch1"),
                                            circuit.unknowns.MakeBranchEquation(txl, "branch2")};
     txl.AddConductor(circuit, nodes, branches);
-    txl.AddMode(circuit, fit->second, model.r * length, nodes, branches);
+    const Real leakage = model.IsLossless() ? 0 : model.g * length;
+    txl.AddMode(circuit, fit->second, model.r * length, leakage, nodes, branches);
   });
 }
 
