@@ -20,8 +20,10 @@ DeviceType CurrentSwitchType();
 DeviceType DiodeType();
 DeviceType FowlerNordheimDiodeType();
 DeviceType BjtType();
+DeviceType MextramType();
 DeviceType JfetType();
 DeviceType MesfetType();
+DeviceType VbicType();
 DeviceType UrcType();
 DeviceType TranlineType();
 DeviceType LtraType();
@@ -60,8 +62,10 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     DiodeType,
     FowlerNordheimDiodeType,
     BjtType,
+    MextramType,
     JfetType,
     MesfetType,
+    VbicType,
     UrcType,
     TranlineType,
     LtraType,

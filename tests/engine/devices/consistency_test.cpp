@@ -37,8 +37,18 @@ const std::string kBjt =
     "is=1e-14 bf=80 br=3 nf=1.02 vaf=40 var=12 ikf=10m ikr=4m nk=.6 ise=1e-13 isc=2e-13 bvcbo=9 nbvcbo=3 bvbe=2.6 "
     "cje=5p cjc=3p xcjc=.6 tf=.4n xtf=2 vtf=4 itf=20m tr=5n iss=1e-15 cjs=2p mjs=.3 kf=1e-14 xtb=1.2 ";
 const std::string kBjtInnerNodes = "rb=20 rc=3 re=.5 trc1=4m rco=60 qco=2p gamma=1e-9 vo=4 quasimod=1 xcjs=.7 ";
+// Every effect of the Mextram model at once, with the substrate, the overlaps and the buried layer.
+const std::string kMextram =
+    "level=504 iss=4e-18 iks=1e-5 cjs=30f vds=.6 ps=.3 cbeo=5f cbco=4f rcblx=4 rcbli=6 exavl=1 xrec=.2 deg=.05 "
+    "xibi=.1 izeb=1e-15 vlr=.1 ";
 const std::string kJfet = "vto=-1.5 beta=2m lambda=.03 b=.8 isr=1n n=1.1 alpha=.02 vk=2 cgs=4p cgd=2p m=.4 kf=1e-15 ";
 const std::string kMesfet = "lambda=.04 cgs=1p cgd=.3p kf=1e-15 ";
+// The outer resistances are given: without them a small-signal run would put in smaller ones.
+const std::string kVbic =
+    "level=9 rcx=2 rci=30 rbx=5 rbi=20 re=.5 rs=10 rbp=15 nf=1.01 nr=1.02 fc=.8 cbeo=.1p cje=.5p aje=.2 cbco=.05p "
+    "cjc=.3p qco=2f cjep=.2p cjcp=.4p ajs=.1 ibei=1e-18 iben=1e-15 wbe=.9 ibci=1e-17 ibcn=1e-15 avc1=2 avc2=15 "
+    "isp=1e-17 wsp=.8 ibeip=1e-19 ibenp=1e-16 ibcip=1e-18 ibcnp=1e-17 vef=30 ver=5 ikf=5m ikr=1m ikp=1m tf=5p qtf=.1 "
+    "xtf=3 vtf=3 itf=10m tr=50p kfn=1e-14 afn=1.2 bfn=1.1 gamm=1e-11 vo=1 hrcf=2 xrci=1.5 dtemp=5 ";
 const std::string kMos =
     "tox=30n nsub=2e16 ld=.1u wd=.1u cgso=.3n cgdo=.4n cgbo=.2n cj=.4m cjsw=.3n mjsw=.3 js=1m jssw=1n tt=1n kf=1e-26 ";
 const std::string kMosResistances = "rd=20 rs=10 rg=30 rb=40 rds=100k ";
@@ -73,11 +83,55 @@ const Device kDevices[] = {
      1e8},
     {"PnpInverted", 'q', {{0, "Ic"}, {-0.7, "Ib"}, {-3.7, "Ie"}, {-0.6, "Is"}}, "", "pnp(" + kBjt + "p_is=1e-15)", 1e8},
     {"LateralPnp", 'q', {{-3, "Ic"}, {-0.7, "Ib"}, {0, "Ie"}, {0, "Is"}}, "", "lpnp(" + kBjt + "rb=10 rco=40)", 1e8},
+    {"MextramActive",
+     'q',
+     {{3, "Ic"}, {0.8, "Ib"}, {0, "Ie"}, {-1, "Is"}},
+     "area=2 temp=60",
+     "npn(" + kMextram + ")",
+     1e9},
+    {"MextramQuasiSaturated",
+     'q',
+     {{1.2, "Ic"}, {0.95, "Ib"}, {0, "Ie"}, {-1, "Is"}},
+     "",
+     "npn(" + kMextram + "rcv=600 ihc=1m)",
+     1e9},
+    {"MextramSaturated",
+     'q',
+     {{0.1, "Ic"}, {0.8, "Ib"}, {0, "Ie"}, {-1, "Is"}},
+     "",
+     "npn(" + kMextram + "exphi=0)",
+     1e9},
+    // Each resistance that is 0 joins its nodes; the pinched base then is a short.
+    {"MextramWithoutResistances",
+     'q',
+     {{2, "Ic"}, {0.78, "Ib"}, {0, "Ie"}, {-1, "Is"}},
+     "m=3",
+     "npn(level=504 re=0 rbc=0 rcc=0 rbv=0 kf=0 kfn=0 iss=1e-18 cjs=20f)",
+     1e9},
+    {"InvertedPnpMextramInZenerBreakdown",
+     'q',
+     {{3.3, "Ic"}, {2.5, "Ib"}, {0, "Ie"}, {3, "Is"}},
+     "",
+     "pnp(" + kMextram + "exmod=0 izeb=1e-9 nzeb=5)",
+     1e9},
     {"JfetSaturated", 'j', {{6, "Id"}, {-0.3, "Ig"}, {0, "Is"}}, "area=2 temp=60", "njf(" + kJfet + "rd=5 rs=3)", 1e8},
     {"JfetOhmic", 'j', {{0.3, "Id"}, {0.5, "Ig"}, {0, "Is"}}, "", "njf(" + kJfet + "nlev=3)", 1e8},
     {"PJfetReversed", 'j', {{0, "Id"}, {0.3, "Ig"}, {-6, "Is"}}, "", "pjf(" + kJfet + ")", 1e8},
     {"MesfetSaturated", 'z', {{4, "Id"}, {-0.5, "Ig"}, {0, "Is"}}, "area=2", "nmf(" + kMesfet + "rd=5 rs=3)", 1e9},
     {"PMesfetReversed", 'z', {{0, "Id"}, {-0.62, "Ig"}, {-0.5, "Is"}}, "", "pmf(" + kMesfet + "pb=.4)", 1e9},
+    {"VbicActive",
+     'q',
+     {{3, "Ic"}, {0.8, "Ib"}, {0, "Ie"}, {-1, "Is"}},
+     "area=2 temp=60",
+     "npn(" + kVbic + "vrt=1.5 art=.2)",
+     1e9},
+    {"VbicQuasiSaturated",
+     'q',
+     {{0.6, "Ic"}, {0.85, "Ib"}, {0, "Ie"}, {-1, "Is"}},
+     "",
+     "npn(" + kVbic + "ajc=.1 ibbe=1u vbbe=2.5 gamm=1e-8)",
+     1e9},
+    {"VbicPnpInverted", 'q', {{0, "Ic"}, {-0.75, "Ib"}, {-3, "Ie"}, {0.2, "Is"}}, "", "pnp(" + kVbic + ")", 1e9},
     {"Mos1Ohmic", 'm', MosAt(0.8, 3, 0, -1), kMosSize, "nmos vto=.7 lambda=.05 " + kMos + kMosResistances, 1e9},
     {"PMos1Reversed", 'm', MosAt(0, -2, -4, 1), kMosSize, "pmos vto=-.7 lambda=.05 nlev=3 " + kMos, 1e9},
     {"Mos1Depleted", 'm', MosAt(2, -1.5, 0, -1), kMosSize, "nmos vto=.7 " + kMos, 1e9},
