@@ -34,6 +34,7 @@ DeviceType Mos2Type();
 DeviceType Mos3Type();
 DeviceType Mos6Type();
 DeviceType Bsim3Type();
+DeviceType B3soiType();
 DeviceType EkvType();
 DeviceType VdmosType();
 DeviceType IgbtType();
@@ -76,6 +77,7 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     Mos3Type,
     Mos6Type,
     Bsim3Type,
+    B3soiType,
     EkvType,
     VdmosType,
     IgbtType,
