@@ -59,6 +59,12 @@ const std::string kEkv = "level=12 cox=2m q0=.3m iba=2e8 ibb=1e8 cgso=.3n cgdo=.
 const std::string kVdmos =
     "kp=.5 lambda=.02 mtriode=.7 cgs=1n cgdmin=.1n cgdmax=1n a=.5 cjo=.5n tt=20n is=1p rds=1meg ";
 
+const std::string kBsim3 =
+    "level=8 tox=14n nch=1.7e17 k3=22 k3b=-8 dvt0=3.3 dvt1=.43 u0=466 vsat=1.85e5 a0=.62 ags=.13 b0=2e-6 b1=5e-6 "
+    "keta=-2.5e-3 a1=2e-6 a2=.32 rdsw=1400 prwg=.03 prwb=-4e-3 wint=.23u lint=75n nfactor=.8 eta0=3e-3 pclm=2.6 "
+    "pdiblc2=2e-3 pscbe1=6.6e8 pscbe2=2.7e-4 rsh=80 cj=.4m cjsw=.3n cjswg=.16n alpha0=1e-7 beta0=20 kf=1e-26 tt=1n ";
+const std::string kBsim3Size = "l=2u w=200u ad=1n as=2n pd=.4m ps=.5m nrd=1 nrs=2";
+
 std::vector<Terminal> MosAt(double drain, double gate, double source, double bulk) {
   return {{drain, "Id"}, {gate, "Ig"}, {source, "Is"}, {bulk, "Ib"}};
 }
@@ -141,6 +147,10 @@ const Device kDevices[] = {
     {"PMos3Reversed", 'm', MosAt(0, -3, -0.6, 1), kMosSize, "pmos vto=-.7 " + kMos3 + kMosResistances, 1e9},
     {"EkvSaturated", 'm', MosAt(4, 1.5, 0, -1), kMosSize, "nmos rd=20 rsh=5 tr1=.5 " + kEkv, 1e9},
     {"PEkvReversed", 'm', MosAt(0, -2, -4, 1), kMosSize, "pmos ekvint=1 e0=0 theta=.1 nlevel=2 " + kEkv, 1e9},
+    {"Bsim3Saturated", 'm', MosAt(4, 2.5, 0, -1), kBsim3Size, "nmos capmod=3 xpart=1 noimod=2 " + kBsim3, 1e9},
+    {"PBsim3Reversed", 'm', MosAt(0, -2, -3, 1), kBsim3Size, "pmos vth0=-.9 capmod=2 mobmod=3 " + kBsim3, 1e9},
+    {"Bsim3Weak", 'm', MosAt(1, 0.5, 0, -0.5), kBsim3Size, "nmos capmod=1 mobmod=2 xpart=.5 noimod=6 " + kBsim3, 1e9},
+    {"Bsim3NonQuasiStatic", 'm', MosAt(2, 1.8, 0, -1), kBsim3Size, "nmos nqsmod=1 capmod=0 " + kBsim3, 1e9},
     {"VdmosSaturated",
      'm',
      {{9, "Id"}, {2.3, "Ig"}, {0, "Is"}},

@@ -135,8 +135,9 @@ MosQuantity ByVgb(const Dual<1>& value) {  // vgb = vgs − vbs
   return quantity;
 }
 
+// The operating point of a transient stores its charges too, as the past from which the first steps are judged.
 bool NeedsCharges(const SimCircuit& circuit) {
-  return circuit.InMode(kModeTransient | kModeInitSmallSignal) || circuit.InAllModes(kModeTransientOp | kModeUseIc);
+  return circuit.InMode(kModeTransient | kModeTransientOp | kModeInitSmallSignal);
 }
 
 Bsim3Slopes SlopesOf(const MosQuantity& quantity) {

@@ -7,6 +7,13 @@ namespace orvane::ORVANE_PRECISION {
 namespace {
 
 using Q = MosQuantity;
+using B = Dual<1>;  // A function of the body bias alone, which costs a third of one of all three voltages.
+
+Q Lift(const B& x) {
+  Q lifted = x.value;
+  lifted.slope[kByVbs] = x.slope[0];
+  return lifted;
+}
 
 constexpr Real kExpThreshold = 34;
 constexpr Real kMinExp = 1.713908431e-15;
@@ -15,15 +22,18 @@ constexpr Real kDelta3 = 0.02;  // V, of the flat-band smoothing
 constexpr Real kDelta4 = 0.02;  // V, of the saturation smoothing of the charges
 
 // Published: factors 1 + x that bend away from 0 below a knee instead of crossing it.
-Q BoundedOnePlus09(const Q& x) {  // 1 + x, and (0.8 + x)/(17 + 20x) below −0.9
+template <class T>
+T BoundedOnePlus09(const T& x) {  // 1 + x, and (0.8 + x)/(17 + 20x) below −0.9
   if (x.value >= -0.9) return 1 + x;
   return (0.8 + x) / (17 + 20 * x);
 }
-Q InverseOnePlus09(const Q& x) {  // 1/(1 + x), and (17 + 20x)/(0.8 + x) below −0.9
+template <class T>
+T InverseOnePlus09(const T& x) {  // 1/(1 + x), and (17 + 20x)/(0.8 + x) below −0.9
   if (x.value >= -0.9) return 1 / (1 + x);
   return (17 + 20 * x) / (0.8 + x);
 }
-Q BoundedOnePlus05(const Q& x) {  // 1 + x, and (1 + 3x)/(3 + 8x) below −0.5
+template <class T>
+T BoundedOnePlus05(const T& x) {  // 1 + x, and (1 + 3x)/(3 + 8x) below −0.5
   if (x.value >= -0.5) return 1 + x;
   return (1 + 3 * x) / (3 + 8 * x);
 }
@@ -61,56 +71,59 @@ Bsim3Evaluation EvaluateBsim3(const Bsim3Model& model, const Bsim3SizeParamSet& 
   const Real vtm = warm.vtm;
   const Q vgs = forward.Vgs();
   const Q vds = forward.Vds();
-  const Q vbs = forward.Vbs();
   Bsim3Evaluation out;
 
   // The effective body bias stays above the body-effect knee vbsc.
-  const Q t0 = vbs - p.vbsc - 0.001;
-  const Q t1 = Sqrt(t0 * t0 - 0.004 * p.vbsc);
-  Q vbseff = p.vbsc + 0.5 * (t0 + t1);
-  if (vbseff < vbs) vbseff = vbs;
+  const B bias = B::Variable(0, forward.vbs);
+  const B t0 = bias - p.vbsc - 0.001;
+  const B t1 = Sqrt(t0 * t0 - 0.004 * p.vbsc);
+  B body = p.vbsc + 0.5 * (t0 + t1);
+  if (body < bias) body = bias;
 
-  Q phis;
-  Q sqrtPhis;
-  if (vbseff.value > 0) {
-    phis = p.phi * p.phi / (p.phi + vbseff);
-    sqrtPhis = p.phis3 / (p.phi + 0.5 * vbseff);
+  B phisB;
+  B rootPhis;
+  if (body.value > 0) {
+    phisB = p.phi * p.phi / (p.phi + body);
+    rootPhis = p.phis3 / (p.phi + 0.5 * body);
   } else {
-    phis = p.phi - vbseff;
-    sqrtPhis = Sqrt(phis);
+    phisB = p.phi - body;
+    rootPhis = Sqrt(phisB);
   }
-  const Q xdep = p.xdep0 * sqrtPhis / p.sqrtPhi;
+  const B depletion = p.xdep0 * rootPhis / p.sqrtPhi;
   const Real leff = p.leff;
 
   // Threshold voltage: body effect, short and narrow channel, DIBL, temperature.
-  const Q sqrtXdep = Sqrt(xdep);
+  const B rootDepletion = Sqrt(depletion);
   const Real v0 = p.vbi - p.phi;
-  const Q lt1 = warm.factor1 * sqrtXdep * BoundedOnePlus05(p.dvt2 * vbseff);
-  const Q ltw = warm.factor1 * sqrtXdep * BoundedOnePlus05(p.dvt2w * vbseff);
-  const auto rollOff = [](const Q& exponent) {
-    const Q e = exponent.value > -kExpThreshold ? Exp(exponent) : exponent.Chain(kMinExp, 0);
+  const B lt1 = warm.factor1 * rootDepletion * BoundedOnePlus05(p.dvt2 * body);
+  const B ltw = warm.factor1 * rootDepletion * BoundedOnePlus05(p.dvt2w * body);
+  const auto rollOff = [](const B& exponent) {
+    const B e = exponent.value > -kExpThreshold ? Exp(exponent) : exponent.Chain(kMinExp, 0);
     return e * (1 + 2 * e);
   };
-  const Q theta0 = rollOff(-0.5 * p.dvt1 * leff / lt1);
-  const Q thetavth = p.dvt0 * theta0;
-  const Q deltVth = thetavth * v0;
-  const Q narrowShift = p.dvt0w * rollOff(-0.5 * p.dvt1w * p.weff * leff / ltw) * v0;
+  const B theta0B = rollOff(-0.5 * p.dvt1 * leff / lt1);
+  const B narrowShift = p.dvt0w * rollOff(-0.5 * p.dvt1w * p.weff * leff / ltw) * v0;
   const Real tempRatio = warm.ratio - 1;
-  const Q lateral = p.k1ox * (std::sqrt(1 + p.nlx / leff) - 1) * p.sqrtPhi +
-                    (p.kt1 + p.kt1l / leff + p.kt2 * vbseff) * tempRatio;
+  const B lateral = p.k1ox * (std::sqrt(1 + p.nlx / leff) - 1) * p.sqrtPhi +
+                    (p.kt1 + p.kt1l / leff + p.kt2 * body) * tempRatio;
   const Real narrowWidth = tox * p.phi / (p.weff + p.w0);
-  Q eta = p.eta0 + p.etab * vbseff;
+  B eta = p.eta0 + p.etab * body;
   if (eta.value < 1e-4) eta = (2e-4 - eta) / (3 - 2e4 * eta);
-  const Q diblShift = eta * p.theta0vb0 * vds;
   const int type = model.polarity;
-  const Q vth = type * p.vth0 - p.k1 * p.sqrtPhi + p.k1ox * sqrtPhis - p.k2ox * vbseff - deltVth - narrowShift +
-                (p.k3 + p.k3b * vbseff) * narrowWidth + lateral - diblShift;
+  const B vthAtNoDrain = type * p.vth0 - p.k1 * p.sqrtPhi + p.k1ox * rootPhis - p.k2ox * body -
+                         p.dvt0 * theta0B * v0 - narrowShift + (p.k3 + p.k3b * body) * narrowWidth + lateral;
+  const Q vbseff = Lift(body);
+  const Q sqrtPhis = Lift(rootPhis);
+  const Q phis = Lift(phisB);
+  const Q theta0 = Lift(theta0B);
+  const Q vth = Lift(vthAtNoDrain) - Lift(eta * p.theta0vb0) * vds;
   out.von = vth.value;
-  out.thetavth = thetavth.value;
+  out.thetavth = p.dvt0 * theta0B.value;
 
   // Subthreshold swing.
-  const Q swing = (p.nfactor * kCompactSiliconPermittivity / xdep +
-                   (p.cdsc + p.cdscb * vbseff + p.cdscd * vds) * theta0 + p.cit) / cox;
+  const Q swing = Lift((p.nfactor * kCompactSiliconPermittivity / depletion + (p.cdsc + p.cdscb * body) * theta0B +
+                        p.cit) / cox) +
+                  p.cdscd / cox * vds * theta0;
   const Q n = BoundedOnePlus05(swing);
 
   // Poly-silicon gate depletion.
@@ -149,16 +162,16 @@ Bsim3Evaluation EvaluateBsim3(const Bsim3Model& model, const Bsim3SizeParamSet& 
   out.rds = rds.value;
 
   // The bulk-charge factor.
-  const Q t5 = leff / (leff + 2 * Sqrt(p.xj * xdep));
-  const Q halfK1 = 0.5 * p.k1ox / sqrtPhis;
-  const Q abulkTerms = p.a0 * t5 + p.b0 / (p.weff + p.b1);
-  Q abulk0 = 1 + halfK1 * abulkTerms;
-  Q abulk = abulk0 - halfK1 * p.ags * p.a0 * t5 * t5 * t5 * vgsteff;
-  if (abulk0.value < 0.1) abulk0 = (0.2 - abulk0) / (3 - 20 * abulk0);
+  const B t5 = leff / (leff + 2 * Sqrt(p.xj * depletion));
+  const B halfK1 = 0.5 * p.k1ox / rootPhis;
+  B abulkAtNoGate = 1 + halfK1 * (p.a0 * t5 + p.b0 / (p.weff + p.b1));
+  const B gateTerm = -halfK1 * p.ags * p.a0 * t5 * t5 * t5;
+  Q abulk = Lift(abulkAtNoGate) + Lift(gateTerm) * vgsteff;
+  if (abulkAtNoGate.value < 0.1) abulkAtNoGate = (0.2 - abulkAtNoGate) / (3 - 20 * abulkAtNoGate);
   if (abulk.value < 0.1) abulk = (0.2 - abulk) / (3 - 20 * abulk);
-  const Q keta = InverseOnePlus09(p.keta * vbseff);
-  abulk = abulk * keta;
-  abulk0 = abulk0 * keta;
+  const B keta = InverseOnePlus09(p.keta * body);
+  abulk = abulk * Lift(keta);
+  const Q abulk0 = Lift(abulkAtNoGate * keta);
   out.abulk = abulk.value;
 
   // Mobility degradation by the vertical field.
@@ -227,7 +240,7 @@ Bsim3Evaluation EvaluateBsim3(const Bsim3Model& model, const Bsim3SizeParamSet& 
   Q vadibl = kMaxExp;
   if (p.thetaRout > 0) {
     const Q t8 = abulk * vdsat;
-    vadibl = (vgst2Vtm - vgst2Vtm * t8 / (vgst2Vtm + t8)) / p.thetaRout * InverseOnePlus09(p.pdiblcb * vbseff);
+    vadibl = (vgst2Vtm - vgst2Vtm * t8 / (vgst2Vtm + t8)) / p.thetaRout * Lift(InverseOnePlus09(p.pdiblcb * body));
   }
   const Q pvag = BoundedOnePlus09(p.pvag / esatL * vgsteff);
   const Q va = vasat + pvag * vaclm * vadibl / (vaclm + vadibl);
