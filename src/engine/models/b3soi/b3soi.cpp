@@ -125,8 +125,9 @@ Bias ChooseBias(const B3soiModel& model, B3soiInstance& mos, SimCircuit& circuit
   return b;
 }
 
+// The operating point of a transient stores its charges too, as the past from which the first steps are judged.
 bool NeedsCharges(const SimCircuit& circuit) {
-  return circuit.InMode(kModeTransient | kModeInitSmallSignal) || circuit.InAllModes(kModeTransientOp | kModeUseIc);
+  return circuit.InMode(kModeTransient | kModeTransientOp | kModeInitSmallSignal);
 }
 
 // The depletion charge of a sidewall junction and its diffusion charge, from the body into the side.
@@ -528,15 +529,17 @@ void AddNoise(const B3soiModel& model, const B3soiInstance& mos, const SimCircui
     if (ssi + swi > 0) flicker = ssi * swi / (ssi + swi) * gain;
   }
   const Real body_ = mos.soiMod == 2 ? 0 : noise.ShotNoiseDensity(sp, body, 2 * p.noif * op.ibs);
+  // m devices in parallel: m times each density of the device proper.
+  const Real m = mos.m;
   noise.AddSources(mos, {{".rd", mos.drainResistance.Noise(noise, kelvin)},
                          {".rs", mos.sourceResistance.Noise(noise, kelvin)},
-                         {".rg", gate},
-                         {".id", channel},
-                         {".1overf", flicker},
-                         {".fb", body_},
-                         {".igs", noise.ShotNoiseDensity(gi, sp, op.igs + op.igcs)},
-                         {".igd", noise.ShotNoiseDensity(gi, dp, op.igd + op.igcd)},
-                         {".igb", mos.soiMod == 2 ? 0 : noise.ShotNoiseDensity(gi, body, op.ig)}});
+                         {".rg", m * gate},
+                         {".id", m * channel},
+                         {".1overf", m * flicker},
+                         {".fb", m * body_},
+                         {".igs", m * noise.ShotNoiseDensity(gi, sp, op.igs + op.igcs)},
+                         {".igd", m * noise.ShotNoiseDensity(gi, dp, op.igd + op.igcd)},
+                         {".igb", mos.soiMod == 2 ? 0 : m * noise.ShotNoiseDensity(gi, body, op.ig)}});
 }
 
 constexpr TerminalCurrentTerm kB3soiTerminalCurrents[] = {{kDrain, 0, 1}, {kGate, 1, 1}, {kSource, 3, 1}, {kBulk, 2, 1}};

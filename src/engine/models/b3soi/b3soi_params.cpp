@@ -65,7 +65,7 @@ ParamTable<B3soiModel> B3soiModelParams() {
 }
 
 ParamTable<B3soiInstance> B3soiInstanceParams() {
-  return {
+  const ParamTable<I> own = {
       {"l", &I::l},
       {"w", &I::w},
       {"ad", &I::ad},
@@ -93,6 +93,7 @@ ParamTable<B3soiInstance> B3soiInstanceParams() {
       {"tnodeout", &I::tnodeout},
       {"rgatemod", &I::rgatemod},
   };
+  return own + MultiplierParams();
 }
 
 }  // namespace orvane::ORVANE_PRECISION

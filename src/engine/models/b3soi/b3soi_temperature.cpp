@@ -285,8 +285,8 @@ void FillInstance(B3soiModel& model, B3soiInstance& mos, SimCircuit& circuit) {
   mos.phi = size.phi;
   mos.drainConductance = p.rsh * mos.nrd > 0 ? 1 / (p.rsh * mos.nrd) : 0;
   mos.sourceConductance = p.rsh * mos.nrs > 0 ? 1 / (p.rsh * mos.nrs) : 0;
-  mos.drainResistance.Set(p.rsh * mos.nrd, 1);
-  mos.sourceResistance.Set(p.rsh * mos.nrs, 1);
+  mos.drainResistance.Set(p.rsh * mos.nrd, mos.m);
+  mos.sourceResistance.Set(p.rsh * mos.nrs, mos.m);
   mos.rbodyExt = mos.nrb * p.rbsh;
   const Real gate = p.rshg * (p.xgw + size.weff / mos.nseg / 3 / p.ngcon) / (p.ngcon * (mos.l - p.xgl));
   if (gate > 0) {
