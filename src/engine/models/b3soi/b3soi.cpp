@@ -268,8 +268,11 @@ void Load(const B3soiModel& model, B3soiInstance& mos, SimCircuit& circuit, Work
 
   // Charges.
   auto& q = rows.charge;
-  const bool withCharges = NeedsCharges(circuit);
+  // A negative debug works the charges out for its outputs only.
+  const bool withCharges = NeedsCharges(circuit) || mos.debug < 0;
+  const bool storesCharges = withCharges && mos.debug >= 0;
   D qinv = c.qinv;
+  Real qbf = 0, qjsValue = 0, qjdValue = 0;
   if (withCharges) {
     const B3soiCharges intrinsic = B3soiIntrinsicCharges(model, mos, bias, c);
     qinv = intrinsic.qinv;
@@ -278,6 +281,7 @@ void Load(const B3soiModel& model, B3soiInstance& mos, SimCircuit& circuit, Work
     q[bias.reversed ? kRowDp : kRowSp] = intrinsic.qs;
     // Without a body node the film's charge returns through the source.
     q[mos.soiMod == 2 ? kRowSp : kRowB] += intrinsic.qb;
+    qbf = intrinsic.qb.value;
     if (mos.soiMod != 2) {
       // The sidewall junctions, in the orientation of the evaluation.
       const Real wdiosCV = bias.reversed ? s.wdiodCV : s.wdiosCV;
@@ -285,6 +289,8 @@ void Load(const B3soiModel& model, B3soiInstance& mos, SimCircuit& circuit, Work
       const D qjs = SidewallCharge(model, wdiosCV, bias.vbs, c.ibs, c.temperature);
       const D qjd = SidewallCharge(model, wdiodCV, bias.vbs - bias.vds, c.ibd, c.temperature);
       q[kRowB] += qjs + qjd;
+      qjsValue = qjs.value;
+      qjdValue = qjd.value;
       q[bias.reversed ? kRowDp : kRowSp] -= qjs;
       q[bias.reversed ? kRowSp : kRowDp] -= qjd;
     }
@@ -314,7 +320,7 @@ void Load(const B3soiModel& model, B3soiInstance& mos, SimCircuit& circuit, Work
 
   // Displacement currents of the stored charges.
   std::array<D, kSoiRowCount> current = r;
-  if (withCharges && !linearises) {
+  if (storesCharges && !linearises) {
     current[kRowB] += DisplacementCurrent(circuit, state.qb, q[kRowB]);
     current[kRowGi] += DisplacementCurrent(circuit, state.qg, q[kRowGi]);
     current[kRowDp] += DisplacementCurrent(circuit, state.qd, q[kRowDp]);
@@ -376,18 +382,26 @@ void Load(const B3soiModel& model, B3soiInstance& mos, SimCircuit& circuit, Work
     op->deviceTemperature = c.temperature.value;
     for (int i = 0; i < kSoiRowCount; ++i) {
       op->conduction[i] = r[i].slope;
-      op->charge[i] = q[i].slope;
+      op->charge[i] = storesCharges ? q[i].slope : SoiSlopes{};
     }
     // The source's charge closes the others.
     SoiSlopes closing{};
     for (int i : {kRowB, kRowGi, kRowDp, kRowE, kRowGm}) {
       for (int k = 0; k < kSoiControlCount; ++k) closing[k] -= q[i].slope[k];
     }
-    op->charge[kRowSp] = closing;
+    op->charge[kRowSp] = storesCharges ? closing : SoiSlopes{};
     mos.operatingPoint = std::move(op);
     return;
   }
 
+  if (mos.debug != 0) {
+    const D& qb = q[kRowB];
+    const Real values[] = {c.vbseff.value, std::abs(c.ids.value) + 1e-14, std::abs(c.icBjt.value) + 1e-14,
+                           std::abs(c.ibs.value) + 1e-14, std::abs(c.ibd.value) + 1e-14, std::abs(c.iii.value) + 1e-14,
+                           c.ig.value, c.ig.slope[kVgs], c.ig.slope[kVds], c.ig.slope[kVbs], c.igidl.value, c.itun,
+                           c.ibp.value, qb.slope[kVbs], qb.slope[kVds], qb.slope[kVgs], qbf, qjsValue, qjdValue};
+    for (size_t i = 0; i < kB3soiDebugNodes.size(); ++i) mos.debugStamps[i].AddNorton(worker, 1, -values[i]);
+  }
   const std::array<Real, kSoiControlCount> at = {b.vgs, b.vds, b.vbs, b.ves, b.vps, type * b.delTemp, b.vges, b.vgms};
   for (int i = 0; i < kSoiRowCount; ++i) {
     mos.tangentValue[i] = mos.stamps.Add(worker, kB3soiRowNodes[i], current[i], at, mos.m, type);
@@ -595,6 +609,9 @@ DeviceType B3soiType() {
       mos.sourceResistance.AcLoad();
       const Admittances y = AdmittancesOf(mos, circuit.omega);
       for (int r = 0; r < kSoiRowCount; ++r) mos.stamps.AddAc(kB3soiRowNodes[r], y[r], mos.m);
+      if (mos.debug != 0) {
+        for (const ConductanceStamp& stamp : mos.debugStamps) stamp.AddAc(1);
+      }
     });
   };
   type.noise = +[](Models& models, const SimCircuit& circuit, NoiseRecord& noise) {

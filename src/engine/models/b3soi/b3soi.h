@@ -148,8 +148,14 @@ struct B3soiOperatingPoint {
   std::array<SoiSlopes, kSoiRowCount> charge{};
 };
 
+// The debug outputs, each the voltage of a node of its own with 1 S to ground.
+inline constexpr std::array<std::string_view, 19> kB3soiDebugNodes = {
+    "Vbs", "Ids", "Ic", "Ibs", "Ibd", "Iii", "Ig", "Gigg", "Gigd", "Gigb", "Igidl", "Itun", "Ibp", "Cbb", "Cbd", "Cbg",
+    "Qbf", "Qjs", "Qjd"};
+
 struct B3soiInstance : DeviceInstance {
   B3soiStamps stamps;
+  std::array<ConductanceStamp, kB3soiDebugNodes.size()> debugStamps;
   TerminalResistance drainResistance;
   TerminalResistance sourceResistance;
   StateSlot<B3soiState> state;
@@ -219,6 +225,7 @@ struct B3soiCurrents {
   SoiDual ig;                // Gate to body.
   SoiDual igcs, igcd, igs, igd;  // Gate to source and drain: channel and overlap.
   SoiDual ibp;               // Body to body contact.
+  Real itun = 0;             // The tunnelling parts of the junction currents.
   SoiDual gcrg;              // Conductance of the gate's charge response, with its own bias dependence.
   SoiDual power;             // Dissipated in the channel.
   // The quantities of the charges and of the noise.

@@ -261,7 +261,15 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
   D abulk = 1;
   if (s.a0 != 0) {
     const D t = vbsh / phi;
-    const D root = t.value < 0.96 ? 1 / Sqrt(1 - t) : (6.00167 - 6.26044 * t) / (1 - 1.043406 * t);
+    // Beyond t = 0.96 the factor 1/√(1 − t) continues with the same value (5) and slope (62.5) and bends over to the
+    // bound 6 of the published rational continuation, whose own slope there is ten times steeper and stalls Newton.
+    D root;
+    if (t.value < 0.96) {
+      root = 1 / Sqrt(1 - t);
+    } else {
+      const D rise = 62.5 * (t - 0.96);
+      root = 5 + rise / (1 + rise);
+    }
     const D t1 = 0.5 * s.k1eff / sqrtPhi * root;
     const D t9 = Sqrt(s.xj * xdep);
     const D t5 = leff / (leff + 2 * t9);
@@ -388,6 +396,7 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
     const Junction drain = JunctionCurrent(model, s, w, wdiod, vbd);
     c.ibs = source.total;
     c.ibd = drain.total;
+    c.itun = -(source.tunnelling.value + drain.tunnelling.value);
 
     // The parasitic bipolar transistor, source as emitter and drain as collector. Its base-charge form is this
     // system's reading of the published model; unsure.

@@ -184,6 +184,11 @@ void SetUpInstance(B3soiModel& model, B3soiInstance& mos, SimCircuit& circuit) {
       log.Printf("Warning: xrcrg1 should be positive for rgateMod = 3.\n");
     }
   }
+  if (mos.debug != 0) {
+    for (size_t i = 0; i < kB3soiDebugNodes.size(); ++i) {
+      mos.debugStamps[i].Bind(circuit, circuit.unknowns.MakeInternalNode(mos, kB3soiDebugNodes[i]), kGround);
+    }
+  }
   // The body reaches the channel through its junctions, the inner gate its outer one, the temperature ground.
   circuit.topology.RecordNodePair(nodes[kSoiB], nodes[kSoiSp]);
   circuit.topology.RecordNodePair(nodes[kSoiGi], nodes[kSoiG]);

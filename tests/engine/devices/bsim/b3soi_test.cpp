@@ -176,6 +176,20 @@ TEST(B3soi, ImpactIonisationLiftsAFloatingBodyUnlessItIsTied) {
   EXPECT_LT(std::abs(slope(tied, 2)), 1.5 * std::abs(slope(tied, 0.8)));
 }
 
+TEST(B3soi, DebugNodesShowTheInnerQuantities) {
+  const std::string cards =
+      "Vd d 0 1.5\nVg g 0 pulse(0 1.5 0 1n)\nM1 d g 0 0 n1 w=10u l=1u debug=%d\n.model n1 nmos level=9 igmod=1\n";
+  const SimResult op = Simulate(Format(cards.c_str(), 1) + ".op");
+  EXPECT_NEAR(op.Op("V(m1#Ids)"), std::abs(op.Op("Is(M1)")) + 1e-14, 1e-9);
+  EXPECT_GT(op.Op("V(m1#Vbs)"), 0);
+  EXPECT_GT(op.Op("V(m1#Gigg)"), 0);
+  // A negative debug leaves the charges out of the circuit: the gate then draws no current as it rises.
+  const SimResult quiet = Simulate(Format(cards.c_str(), -1) + ".tran 0 1n 0 10p");
+  EXPECT_LT(std::abs(quiet.At("Ig(M1)", 0.5e-9)), 1e-12);
+  const SimResult charged = Simulate(Format(cards.c_str(), 0) + ".tran 0 1n 0 10p");
+  EXPECT_GT(std::abs(charged.At("Ig(M1)", 0.5e-9)), 1e-7);
+}
+
 TEST(B3soi, AChainOfPartiallyDepletedInvertersSettles) {
   std::string cards = "Vdd vdd 0 1.5\nVin n0 0 pulse(0 1.5 .1n 50p)\n";
   for (int i = 0; i < 21; ++i) {
