@@ -35,6 +35,7 @@ DeviceType Mos3Type();
 DeviceType Mos6Type();
 DeviceType Bsim1Type();
 DeviceType Bsim3Type();
+DeviceType B3soiType();
 DeviceType EkvType();
 DeviceType VdmosType();
 DeviceType IgbtType();
@@ -79,6 +80,7 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     Mos6Type,
     Bsim1Type,
     Bsim3Type,
+    B3soiType,
     EkvType,
     VdmosType,
     IgbtType,
