@@ -53,7 +53,6 @@ bool RunSheet(const ControlPanelLinks& links) {
   std::deque<SettingsPage> pages;
   FormDialog dialog("Control Panel");
   FormTabs& tabs = dialog.Tabs();
-  tabs.Widget()->setUsesScrollButtons(false);
   for (const PageKind& kind : kPages) {
     SettingsPage& page = pages.emplace_back(tabs.Page(kind.title, kind.icon), links);
     kind.build(page);
