@@ -58,6 +58,8 @@ int RunProgram(const CommandLine& commandLine) {
     exitCode = RunWindows(commandLine, store.Ini());
   } else if (commandLine.mode == StartMode::kUninstall) {
     exitCode = RunUninstallMode();
+  } else if (commandLine.mode == StartMode::kReleaseDatabase) {
+    exitCode = RunReleaseDatabaseMode(commandLine);
   } else {
     exitCode = RunConsoleMode(commandLine, settings);
   }
