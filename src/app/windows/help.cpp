@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QScreen>
 #include <QTextImageFormat>
 #include <vector>
 
@@ -125,7 +126,10 @@ QDialog* MakeHelpWindow(QWidget& mainWindow) {
   auto* window = new QDialog(&mainWindow, Qt::Window);
   window->setObjectName(kHelpTitle);
   window->setWindowTitle(kHelpTitle);
-  window->resize(1000, 700);
+  // As large as it is meant to be, within the screen.
+  QSize size(1000, 700);
+  if (const QScreen* screen = mainWindow.screen()) size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+  window->resize(size);
   auto* chapters = new QListWidget;
   chapters->setWordWrap(true);
   auto* page = new HelpPage;
