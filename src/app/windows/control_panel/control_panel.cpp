@@ -30,7 +30,7 @@ constexpr PageKind kPages[] = {
     {"Drafting Options", "drafting", BuildDraftingPage},
     {"Operation", "operation", BuildOperationPage},
     {"Hacks!", "hacks", BuildHacksPage},
-    {"Internet", "internet", BuildInternetPage, false},
+    {"Internet", "internet", BuildInternetPage},
     {"Netlist Options", "netlist", BuildNetlistPage},
     {"Waveforms", "waveform", BuildWaveformsPage},
 };
