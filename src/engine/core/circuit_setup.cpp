@@ -1,6 +1,7 @@
 #include "engine/core/circuit_setup.h"
 
 #include <algorithm>
+#include <array>
 
 #include "foundation/text.h"
 
@@ -106,6 +107,52 @@ std::vector<Bridge> FindBridgedIslands(SimCircuit& circuit) {
   return bridged;
 }
 
+// A floating part that one capacitor alone joins to the rest has no other way for charge to enter or leave it, so in a
+// transient that capacitor carries no current. Stamped between its nodes, its conductance C/h would still hand the
+// rest the rounding of C/h times their voltage as a current, which an inductor in series takes for a real one: its
+// error then grows as the step shrinks, and the step collapses. Such a capacitor enters the equations of its own part
+// only. A part that only such parts and one more capacitor join to the rest is a dead end too, so the search works
+// inwards from the far ends.
+void MarkSoleBridges(SimCircuit& circuit, const std::vector<Bridge>& bridged) {
+  struct Link {
+    DeviceInstance* instance;
+    std::array<Equation, 2> islands;
+    bool cut = false;
+  };
+  std::vector<Link> links;
+  std::vector<std::vector<int>> linksOf(bridged.size());
+  std::vector<int> openLinks(bridged.size(), 0);
+  for (DeviceInstance* instance : circuit.devices.Instances()) {
+    if (instance->m == 0 || !IsCapacitor(*instance) || !instance->model->type->setSoleBridge) continue;
+    const std::array<Equation, 2> islands{circuit.topology.IslandOf(instance->nodes[0]),
+                                          circuit.topology.IslandOf(instance->nodes[1])};
+    if (islands[0] == islands[1]) continue;
+    for (Equation island : islands) {
+      linksOf[island].push_back(static_cast<int>(links.size()));
+      ++openLinks[island];
+    }
+    links.push_back({instance, islands});
+  }
+  const auto isDeadEnd = [&](Equation island) {
+    return island != kGround && bridged[island] == Bridge::kCapacitive && openLinks[island] == 1;
+  };
+  std::vector<Equation> deadEnds;
+  for (Equation island = 1; island < static_cast<Equation>(bridged.size()); ++island) {
+    if (isDeadEnd(island)) deadEnds.push_back(island);
+  }
+  while (!deadEnds.empty()) {
+    const Equation island = deadEnds.back();
+    deadEnds.pop_back();
+    if (!isDeadEnd(island)) continue;  // Its other end was cut first: both of its parts float.
+    Link& link = links[*std::ranges::find_if(linksOf[island], [&](int index) { return !links[index].cut; })];
+    link.cut = true;
+    for (Equation end : link.islands) --openLinks[end];
+    const int terminal = link.islands[0] == island ? 0 : 1;
+    link.instance->model->type->setSoleBridge(*link.instance, terminal);
+    if (isDeadEnd(link.islands[1 - terminal])) deadEnds.push_back(link.islands[1 - terminal]);
+  }
+}
+
 void ReportFloatingNodes(const SimCircuit& circuit, const std::vector<Equation>& nodes) {
   if (!circuit.options.topologycheck || (circuit.run.step && circuit.run.step->index > 0)) return;
   for (Equation node : std::span(nodes).first(std::min(nodes.size(), kMostNodesNamed))) {
@@ -127,6 +174,7 @@ void BindNodes(SimCircuit& circuit, CircuitSetup& setup) {
 
   ReportFloatingNodes(circuit, floating);
   const std::vector<Bridge> bridged = FindBridgedIslands(circuit);
+  MarkSoleBridges(circuit, bridged);
   for (Equation node : floating) {
     const Equation island = circuit.topology.IslandOf(node);
     if (bridged[island] == Bridge::kCapacitive) {

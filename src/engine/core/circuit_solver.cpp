@@ -158,7 +158,7 @@ void CircuitSolver::TieFloatingNodes(Real roundingMargin) {
     diagonal->real += Max(circuit.options.gmin, roundingMargin * rounding);
   };
   for (MatrixElement* diagonal : setup.floatingNodes) tie(diagonal);
-  const bool heldByCharge = circuit.InMode(kModeTransient) && !circuit.InMode(kModeDc);
+  const bool heldByCharge = circuit.ChargeHoldsFloatingParts();
   for (MatrixElement* diagonal : setup.capacitiveFloatingNodes) {
     if (!heldByCharge || diagonal->real == 0) tie(diagonal);
   }

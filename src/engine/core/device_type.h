@@ -130,6 +130,8 @@ struct DeviceType {
   Slot<Equation(DeviceInstance&, SimCircuit&)> findBranch;  // Creates the branch if need be; kGround: it has none.
   Slot<void(DeviceInstance&, Real)> setInitialCurrent;      // From ".ic I(name)", before the set-up.
   Slot<SmallSignalPort(const DeviceInstance&)> smallSignalPort;
+  // For a capacitance: it alone joins the floating part of the circuit at this terminal to the rest.
+  Slot<void(DeviceInstance&, int terminal)> setSoleBridge;
 
   std::vector<PowerProbe> probes;                           // The main current first.
   Slot<ProbeUse(const DeviceInstance&, int row)> probeUse;  // Empty: all are saved.

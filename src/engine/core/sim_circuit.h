@@ -101,6 +101,9 @@ class SimCircuit {
   // Whether any of the bits is set.
   bool InMode(unsigned bits) const { return (mode & bits) != 0; }
   bool InAllModes(unsigned bits) const { return (mode & bits) == bits; }
+  // In a transient, a floating part of the circuit that only capacitors join to the rest is held by its charge, not
+  // tied to ground.
+  bool ChargeHoldsFloatingParts() const { return InMode(kModeTransient) && !InMode(kModeDc); }
 
   Real Voltage(Equation a, Equation b) const { return solution[a] - solution[b]; }
   // For a convergence test: by the solve that followed the last load.

@@ -46,7 +46,7 @@ class TransconductanceStamp {
     toMinus_.AddAc(gain);
   }
 
- private:
+ protected:
   ElementStamp fromPlus_;
   ElementStamp fromMinus_;
   ElementStamp toPlus_;
@@ -68,12 +68,30 @@ class ConductanceStamp : public TransconductanceStamp {
     worker.AddCurrent(a_, b_, current);
   }
 
+  // For a capacitance that alone joins the part of the circuit at one of its terminals (0 for a, 1 for b) to the
+  // rest. Where the charge of that part holds it, no current can flow through the element. It then enters the
+  // equations of that part only: the nodes beyond see none of the rounding of its large conductance.
+  void SetSoleBridgeInto(int terminal) { soleBridgeInto_ = static_cast<signed char>(terminal); }
+  void AddNorton(WorkerThreadRecord& worker, Real conductance, Real current, bool heldByCharge) const {
+    if (!heldByCharge || soleBridgeInto_ < 0) return AddNorton(worker, conductance, current);
+    if (soleBridgeInto_ == 0) {
+      fromPlus_.Add(worker, conductance);
+      fromMinus_.Add(worker, -conductance);
+      worker.AddRhs(a_, -current);
+    } else {
+      toPlus_.Add(worker, -conductance);
+      toMinus_.Add(worker, conductance);
+      worker.AddRhs(b_, current);
+    }
+  }
+
   Real Voltage(const SimCircuit& circuit) const { return circuit.Voltage(a_, b_); }
   Complex AcVoltage(const SimCircuit& circuit) const { return circuit.acSolution.Between(a_, b_); }
 
  private:
   Equation a_ = kGround;
   Equation b_ = kGround;
+  signed char soleBridgeInto_ = -1;
 };
 
 // Ties a branch to its terminals: its current flows through the device from `positive` to `negative`, and its equation

@@ -245,17 +245,34 @@ TEST(HardCircuits, PicosecondEdgesASecondIntoTheRun) {
 }
 
 TEST(HardCircuits, CapacitorsOpenAtOneEndKeepTheirCharge) {
-  // Nothing flows through the inductor, so its far end follows the source.
-  const SimResult open = Simulate("V1 in 0 PULSE(0 1 0 1u)\n L1 out in 1m\n C1 out nc 10u\n .tran 5m");
-  EXPECT_LT(open.Figure("points"), 5000);
-  const Waveform out = open.Trace("V(out)");
-  for (double time : {0.5e-6, 1e-6, 1e-3, 5e-3}) EXPECT_NEAR(out.At(time), open.At("V(in)", time), 1e-6) << time;
-  EXPECT_NEAR(open.Trace("I(L1)").Max(), 0, 1e-9);
+  // Nothing flows through the inductor, so its far end follows the source. The step once collapsed after the corner
+  // until the matrix was singular: with Gear at 10u, with every method at 1m. Beyond the open capacitor may lie more
+  // that it alone joins to the rest, and a charge of its own.
+  const std::string source = "V1 in 0 PULSE(0 1 0 1u)\n L1 out in 1m\n";
+  const std::string beyond[] = {"C1 out nc 10u\n", "C1 nc out 1m\n", "C1 out a 1m\n C2 a b 1u\n R1 b a 1k\n C3 b c 1u\n",
+                                "C1 out nc Q=10u*x+1u*x**3\n"};
+  for (const char* method : {"trap", "modtrap", "gear"}) {
+    for (const std::string& part : beyond) {
+      SCOPED_TRACE(std::string(method) + ": " + part);
+      const SimResult open = Simulate(source + part + Format(".options method=%s\n .tran 5m", method));
+      ASSERT_TRUE(open.ok) << open.errorText;
+      EXPECT_LT(open.Figure("points"), 5000);
+      const Waveform out = open.Trace("V(out)");
+      for (double time : {0.5e-6, 1e-6, 1.2e-6, 1e-3, 5e-3}) {
+        EXPECT_NEAR(out.At(time), open.At("V(in)", time), 1e-9) << time;
+      }
+      EXPECT_NEAR(open.Trace("I(L1)").Max(), 0, 1e-12);
+      EXPECT_NEAR(open.Trace("I(L1)").Min(), 0, 1e-12);
+    }
 
-  // A Van der Pol oscillator whose capacitor is lifted off ground jumps between the branches of its resistor.
-  const SimResult lifted = Simulate("L1 a 0 1m\n C1 a nc 1u\n B1 a 0 I=-10m*V(a)+10m*V(a)**3/3\n .ic V(a)=0.1\n .tran 5m");
-  EXPECT_LT(lifted.Figure("points"), 20000);
-  EXPECT_NEAR(lifted.Trace("V(a)").Max(4e-3, 5e-3), 2, 0.05);
+    // A Van der Pol oscillator whose capacitor is lifted off ground jumps between the branches of its resistor.
+    const SimResult lifted = Simulate(
+        Format("L1 a 0 1m\n C1 a nc 1u\n B1 a 0 I=-10m*V(a)+10m*V(a)**3/3\n .ic V(a)=0.1\n .options method=%s\n .tran 5m",
+               method));
+    ASSERT_TRUE(lifted.ok) << method << ": " << lifted.errorText;
+    EXPECT_LT(lifted.Figure("points"), 20000) << method;
+    EXPECT_NEAR(lifted.Trace("V(a)").Max(4e-3, 5e-3), 2, 0.05) << method;
+  }
 
   // A part that only the input of a controlled source joins to the rest has no charge to hold it: it stays tied down.
   const SimResult sensed = Simulate("V1 in 0 SINE(0 1 1k)\n R1 in x 1k\n C1 x 0 1u\n E1 out 0 a b 1\n R2 a b 1k\n"

@@ -100,7 +100,8 @@ void NlcLoad(NlcModels& models, SimCircuit& circuit, WorkerThreadRecord& worker)
     const Real charge = ChargeAt(nlc, circuit, voltage);
     nlc.capacitance = IncrementalCapacitance(nlc);
     nlc.companion = ChargeCompanion(circuit, state.charge, charge, nlc.capacitance, voltage);
-    nlc.stamp.AddNorton(worker, nlc.m * nlc.companion.conductance, nlc.m * nlc.companion.current);
+    nlc.stamp.AddNorton(worker, nlc.m * nlc.companion.conductance, nlc.m * nlc.companion.current,
+                        circuit.ChargeHoldsFloatingParts());
   });
 }
 
@@ -138,6 +139,8 @@ Complex NlcAcCurrent(const NlcInstance& nlc, const SimCircuit& circuit) {
   return Admittance(nlc, circuit.omega) * nlc.stamp.AcVoltage(circuit);
 }
 
+void NlcSetSoleBridge(NlcInstance& nlc, int terminal) { nlc.stamp.SetSoleBridgeInto(terminal); }
+
 }  // namespace
 
 DeviceType NonlinearCapacitorType() {
@@ -152,6 +155,7 @@ DeviceType NonlinearCapacitorType() {
       .truncError = NlcTruncError,
       .accept = NlcAccept,
       .acLoad = NlcAcLoad,
+      .setSoleBridge = NlcSetSoleBridge,
       .probes = {{"I", NlcCurrent, NlcAcCurrent, "V", TerminalVoltage<1, 2>}},
       .terminalCurrents = kTwoTerminalCurrents,
       .dissipation = {{NlcCurrent, TerminalVoltage<1, 2>}},

@@ -235,7 +235,7 @@ void CapacitorLoad(CapacitorModels& models, SimCircuit& circuit, WorkerThreadRec
     Norton companion = circuit.InMode(kModeTransient) ? TransientCompanion(model, capacitor, circuit)
                                                       : DcCompanion(capacitor, circuit);
     companion.conductance += capacitor.leakage;
-    capacitor.stamp.AddNorton(worker, companion.conductance, companion.current);
+    capacitor.stamp.AddNorton(worker, companion.conductance, companion.current, circuit.ChargeHoldsFloatingParts());
     capacitor.companion = companion;
   });
 }
@@ -322,6 +322,8 @@ Real CapacitorEnergy(const CapacitorInstance& capacitor, const SimCircuit& circu
          2;
 }
 
+void SetCapacitorSoleBridge(CapacitorInstance& capacitor, int terminal) { capacitor.stamp.SetSoleBridgeInto(terminal); }
+
 }  // namespace
 
 DeviceType CapacitorType() {
@@ -337,6 +339,7 @@ DeviceType CapacitorType() {
       .truncError = CapacitorTruncError,
       .acLoad = CapacitorAcLoad,
       .noise = CapacitorNoise,
+      .setSoleBridge = SetCapacitorSoleBridge,
       .probes = {{"I", CapacitorCurrent, CapacitorAcCurrent, "V", TerminalVoltage<1, 2>}},
       .terminalCurrents = kTwoTerminalCurrents,
       .dissipation = {{RserCurrent, RserVoltage}, {RparCurrent, TerminalVoltage<1, 2>}},
