@@ -41,7 +41,7 @@ void RunController::AddCommands() {
   const auto marching = [this] { return IsRunning() && marching_; };
   commands.On(cmd::kRun, [this] { Run(); }).EnabledIf([this] { return CanRun(); });
   commands.On(cmd::kPause, [this] { thread_->Flags().SetPaused(true); }).EnabledIf(working);
-  commands.On(cmd::kHalt, [this] { thread_->Flags().Cancel(); }).EnabledIf([this] { return IsRunning(); });
+  commands.On(cmd::kHalt, [this] { Halt(); }).EnabledIf([this] { return IsRunning(); });
   commands.On(cmd::kQuitSteps, [this] { thread_->Flags().stepRunQuitRequested = true; }).EnabledIf([this] {
     return IsRunning() && thread_->Flags().stepRunQuitAllowed && !thread_->Flags().stepRunQuitRequested;
   });
@@ -192,6 +192,16 @@ std::vector<std::string> RunController::FilesToDelete() const {
   if (filesAreTemporary_ || ShouldDeleteRunFile(LiveSettings().autoDeleteLogFiles, "log", logPath_))
     paths.push_back(logPath_);
   return paths;
+}
+
+void RunController::Halt() {
+  if (!thread_) return;
+  EngineGuiFlags& flags = thread_->Flags();
+  if (flags.skippableStep) {
+    flags.skipRequested = true;
+  } else {
+    flags.Cancel();
+  }
 }
 
 void RunController::Request(ClearRequest request) {
