@@ -48,8 +48,8 @@ class Simulation {
   void Run() {
     for (int step = 0; step < steps_.PointCount() && !run_.gui.stepRunQuitRequested; ++step) RunStep(step);
     if (output_) run_.DiscountSeconds(output_->SecondsWaitingForGui());
-    output_.reset();
     if (built_) PostProcess(built_->circuit);
+    output_.reset();
   }
 
  private:
@@ -155,6 +155,7 @@ class Simulation {
   // The raw file is complete. `circuit` is that of the last step.
   void PostProcess(const SimCircuit& circuit) {
     postProcessing_.Run(rawPath_, circuit.netlist, circuit.options);
+    if (output_) output_->ThinAfterMeasuring();
     if (circuit.options.fastaccess) ConvertRawFile();
   }
 

@@ -151,6 +151,13 @@ class ParamTable : public ParamRows<HeadOf<Record>> {
     for (const Row& row : rows) this->Append(row.desc, row.setter);
   }
 
+  // A row whose setter is made while the table is built, as for the rows that a list of names generates.
+  void Add(ParamDesc desc, std::function<bool(Record&, ParamValue&, RunLog&)> set) {
+    this->Append(desc, [set = std::move(set)](Head& record, ParamValue& value, RunLog& log) {
+      return set(static_cast<Record&>(record), value, log);
+    });
+  }
+
   // Adds the rows that several kinds share through a common base of their records.
   template <class Base>
   requires std::derived_from<Record, Base> ParamTable operator+(const ParamTable<Base>& shared) const {

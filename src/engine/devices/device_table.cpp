@@ -20,8 +20,10 @@ DeviceType CurrentSwitchType();
 DeviceType DiodeType();
 DeviceType FowlerNordheimDiodeType();
 DeviceType BjtType();
+DeviceType MextramType();
 DeviceType JfetType();
 DeviceType MesfetType();
+DeviceType VbicType();
 DeviceType UrcType();
 DeviceType TranlineType();
 DeviceType LtraType();
@@ -31,6 +33,9 @@ DeviceType Mos1Type();
 DeviceType Mos2Type();
 DeviceType Mos3Type();
 DeviceType Mos6Type();
+DeviceType Bsim1Type();
+DeviceType Bsim3Type();
+DeviceType B3soiType();
 DeviceType EkvType();
 DeviceType VdmosType();
 DeviceType IgbtType();
@@ -41,6 +46,7 @@ DeviceType CurrentSourceType();
 DeviceType MachineType();
 DeviceType SpecialFunctionType();
 DeviceType CosimType();
+DeviceType Bsim4Type();
 
 namespace {
 
@@ -59,8 +65,10 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     DiodeType,
     FowlerNordheimDiodeType,
     BjtType,
+    MextramType,
     JfetType,
     MesfetType,
+    VbicType,
     UrcType,
     TranlineType,
     LtraType,
@@ -70,6 +78,9 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     Mos2Type,
     Mos3Type,
     Mos6Type,
+    Bsim1Type,
+    Bsim3Type,
+    B3soiType,
     EkvType,
     VdmosType,
     IgbtType,
@@ -80,6 +91,7 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     MachineType,
     SpecialFunctionType,
     CosimType,
+    Bsim4Type,
 };
 // clang-format on
 

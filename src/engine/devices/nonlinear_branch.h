@@ -62,6 +62,16 @@ class NonlinearBranch {
     Load(worker, at, conduction, charge, DisplacementCurrent(circuit, state, charge));
   }
 
+  // Stamps the last load's tangent again, for a device that finds that nothing has moved since.
+  void Reload(WorkerThreadRecord& worker) const {
+    Real atZero = total_.value;
+    for (int i = 0; i < N; ++i) {
+      stamps_[i].Add(worker, total_.slope[i]);
+      atZero -= total_.slope[i] * at_[i];
+    }
+    worker.AddCurrent(path_.plus, path_.minus, atZero);
+  }
+
   // As of the last load.
   const Dual<N>& Conduction() const { return conduction_; }
   Real Capacitance(int control = 0) const { return capacitance_[control]; }
@@ -70,6 +80,9 @@ class NonlinearBranch {
   Real ConductionAt(const Voltages& voltages) const { return Extrapolate(conduction_, voltages); }
   Real NewConduction(const SimCircuit& circuit) const {
     return ConductionAt(ControlValues([&](NodePair nodes) { return nodes.NewVoltage(circuit); }));
+  }
+  Real PresentConduction(const SimCircuit& circuit) const {
+    return ConductionAt(ControlValues([&](NodePair nodes) { return nodes.Voltage(circuit); }));
   }
 
   // The whole current at the circuit's solution. A branch that is not bound carries none.

@@ -62,6 +62,9 @@ class RunOutput {
 
   // Afterwards the raw file is complete on the disk and can be read.
   void EndPlot();
+  // A run whose measurements read the raw file stores its waveforms unthinned, so that they measure what the solver
+  // computed; this thins them afterwards, as the run's compression settings ask, and closes the file.
+  void ThinAfterMeasuring();
 
   // The time for which the run has waited for the window to reload the file; it is no part of the elapsed time.
   double SecondsWaitingForGui() const;

@@ -59,6 +59,13 @@ bool IsSaveStatement(std::string_view card) {
 
 bool InSubcircuit(std::string_view name) { return name.find(':') != kNotFound; }
 
+// Within a subcircuit that stands for a block of the schematic, at any depth.
+bool InBlock(std::string_view name, const Settings& settings) {
+  return std::ranges::any_of(settings.blockCalls, [&](const std::string& call) {
+    return name.size() > call.size() && name[call.size()] == ':' && EqualsNoCase(name.substr(0, call.size()), call);
+  });
+}
+
 }  // namespace
 
 std::vector<std::string> SplitTraceWords(std::string_view text, TraceCase letterCase) {
@@ -99,12 +106,13 @@ bool NamePatterns::MatchesDeviceCurrent(std::string_view prefix, std::string_vie
 
 bool IsNodeSavedByDefault(std::string_view node, const Settings& settings) {
   if (!settings.saveInternalDeviceVoltages && IsInternalNodeName(node)) return false;
-  return settings.saveSubcircuitNodeVoltages || !InSubcircuit(node);
+  return settings.saveSubcircuitNodeVoltages || !InSubcircuit(node) || InBlock(node, settings);
 }
 
 bool AreCurrentsSavedByDefault(std::string_view name, const Settings& settings) {
   if (IsSecondaryPinName(name)) return false;
-  return InSubcircuit(name) ? settings.saveSubcircuitDeviceCurrents : settings.saveDeviceCurrents;
+  if (!InSubcircuit(name)) return settings.saveDeviceCurrents;
+  return settings.saveSubcircuitDeviceCurrents || (settings.saveDeviceCurrents && InBlock(name, settings));
 }
 
 SaveList::SaveList(std::span<const std::string> controlCards, const Settings& settings) : settings_(settings) {
