@@ -1,4 +1,4 @@
-// The expanded netlist listing: the flat circuit, one card on each line, with complete names and plain numbers.
+// The expanded netlist listing: the deck as it was read, one card on each line.
 #pragma once
 
 #include <map>
