@@ -97,6 +97,19 @@ bool MakeFolders(const std::string& path) {
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
 
+std::optional<std::string> MakePrivateFolder(std::string_view parent, std::string_view prefix) {
+  // mkdtemp makes the folder with the access of its owner alone.
+  std::string path = JoinPath(parent.empty() ? SystemTempFolder() : std::string(parent), std::string(prefix) + "XXXXXX");
+  if (!mkdtemp(path.data())) return std::nullopt;
+  return path;
+}
+
+bool RemoveFolderTree(const std::string& path) {
+  std::error_code failed;
+  fs::remove_all(path, failed);
+  return !failed;
+}
+
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
   std::vector<FolderEntry> entries;
   std::error_code error;

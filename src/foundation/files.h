@@ -23,6 +23,11 @@ std::optional<int64_t> FileModifiedTime(const std::string& path);
 // These return whether the folder exists, or the file is gone, afterwards.
 bool MakeFolders(const std::string& path);
 bool RemoveFile(const std::string& path);
+// A new folder that only this user may enter, in `parent` (the system's temporary folder when empty); none when it
+// cannot be made.
+std::optional<std::string> MakePrivateFolder(std::string_view parent, std::string_view prefix);
+// The folder and all that it holds; true when nothing is left of it.
+bool RemoveFolderTree(const std::string& path);
 
 struct FolderEntry {
   std::string name;

@@ -19,6 +19,7 @@ ScopedMessageSink::~ScopedMessageSink() { currentSink = previous_; }
 Answer ShowMessage(const Message& message) {
   if (MessageSink* sink = currentSink) return sink->Show(message);
   std::fputs(Format("%s\n", TrimRight(message.text)).c_str(), stderr);
+  if (!message.unaskedNote.empty()) std::fputs(Format("%s\n", TrimRight(message.unaskedNote)).c_str(), stderr);
   return message.safeAnswer;
 }
 

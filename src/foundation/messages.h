@@ -19,6 +19,7 @@ struct Message {
   MessageButtons buttons = MessageButtons::kOk;
   Answer safeAnswer = Answer::kOk;  // Taken when nobody can be asked.
   std::string title;                // Empty: the program's name.
+  std::string unaskedNote;          // Said after the text when nobody can be asked: what the safe answer did.
 };
 
 class MessageSink {

@@ -64,6 +64,7 @@ void AwaitEnd(QNetworkReply& transfer, const FetchHooks& hooks) {
   QObject::connect(&transfer, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   QObject::connect(&transfer, &QNetworkReply::downloadProgress, &loop, [&](qint64 received) {
     if (hooks.progress) hooks.progress("Received " + FormatByteSize(received));
+    if (hooks.received) hooks.received(received);
   });
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {

@@ -13,6 +13,7 @@ namespace orvane {
 struct FetchHooks {
   std::function<void(const std::string& text)> progress;  // "Received 12.5 KB"
   std::function<bool()> canceled;                         // Asked several times a second.
+  std::function<void(int64_t bytes)> received;            // Of this reply, so far.
 };
 
 struct HttpReply {

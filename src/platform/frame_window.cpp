@@ -142,7 +142,14 @@ bool FrameWindow::CloseEverything() {
 
 void FrameWindow::FollowActiveDocument() {
   const Document* active = area_->ActiveDocument();
-  title_ = ToQt(active ? Format("%s - %s", kProgramTitle, active->Title()) : kProgramTitle);
+  // What the status bar said belonged to the window that was active; the new one writes its own.
+  if (std::exchange(statusOwner_, active) != active) {
+    ReleaseStatusHint();
+    SetStatusText("");
+  }
+  // Unsaved changes are marked here too, where a maximised window shows no title of its own.
+  title_ = ToQt(active ? Format("%s - %s%s", kProgramTitle, active->Title(), active->IsModified() ? " *" : "")
+                       : kProgramTitle);
   setWindowTitle(title_);
   tabs_->Update();
   const DocumentTemplate* wanted = active ? &active->Template() : nullptr;

@@ -53,6 +53,7 @@ class FrameWindow : public QMainWindow {
   QToolBar* toolbar_;
   CommandToolbar buttons_;
   const DocumentTemplate* shownTemplate_ = nullptr;
+  const Document* statusOwner_ = nullptr;  // Only compared: the window whose texts the status bar shows.
   QString title_;
   std::unique_ptr<FindReplaceDlg> find_;
 };

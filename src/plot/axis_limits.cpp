@@ -12,6 +12,7 @@ namespace {
 // Beyond this the difference of two limits would overflow.
 constexpr double kLargestLimit = 1e307;
 constexpr double kSmallestSpan = 1e-290;
+const double kOneDecibel = std::pow(10.0, 0.05);
 
 // In the units of the labels, lowest first.
 std::pair<double, double> LabelRange(const PlotAxisState& axis) {
@@ -61,6 +62,10 @@ void CleanUpDataLimits(PlotAxisState& axis, bool noiseDensity) {
     if (noiseDensity && value >= 0) {
       axis.minimum = 0;
       if (value < kSmallestSpan) axis.maximum = 1e-9;
+    } else if (axis.scale == AxisScale::kDecibel && value > 0) {
+      // A constant magnitude is shown a decibel either side of its level.
+      axis.minimum = value / kOneDecibel;
+      axis.maximum = value * kOneDecibel;
     } else {
       const double halfWidth = std::max(std::abs(0.001 * value), axis.IsLinear() ? 0.001 : 0.0);
       axis.minimum = value - halfWidth;
@@ -164,7 +169,7 @@ int TickDecimals(const PlotAxisState& axis) {
   std::size_t decimals = 0;
   if (axis.HasDecadeTicks()) return 0;
   for (const double value : TickValues(axis, axis.tick)) {
-    const std::string text = FormatNumber(value, "", axis.prefix);
+    const std::string text = FormatNumber(value, "", LabelPrefix(axis));
     const std::size_t point = text.find('.');
     if (point == std::string::npos) continue;
     const std::size_t end = std::min(text.find_first_not_of("0123456789", point + 1), text.size());
@@ -174,7 +179,13 @@ int TickDecimals(const PlotAxisState& axis) {
 }
 
 std::string TickLabel(const PlotAxisState& axis, double value) {
-  return FormatNumber(value, axis.name, axis.prefix, axis.decimals);
+  // Zero needs no prefix: "0.0V", never "0.0mV".
+  return FormatNumber(value, axis.name, value == 0 ? kNoPrefix : LabelPrefix(axis), axis.decimals);
+}
+
+char LabelPrefix(const PlotAxisState& axis) {
+  // Decibels are a ratio already; a tenth of one is "0.1dB", not "100mdB".
+  return axis.scale == AxisScale::kDecibel ? kNoPrefix : axis.prefix;
 }
 
 }  // namespace orvane

@@ -34,5 +34,7 @@ std::vector<double> DecadeValues(const PlotAxisState& axis);
 int TickDecimals(const PlotAxisState& axis);
 
 std::string TickLabel(const PlotAxisState& axis, double value);
+// The SI prefix of the axis's labels.
+char LabelPrefix(const PlotAxisState& axis);
 
 }  // namespace orvane

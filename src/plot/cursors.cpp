@@ -390,10 +390,8 @@ void MoveCursorToX(CPlotPane& pane, int c, PixelPoint point, bool snapRefresh) {
 void RefreshCursorScreenPosition(CPlotPane& pane, int c) {
   PlotCursor& cursor = pane.cursors[c];
   if (!cursor.attached) return;
-  const PixelRect& plot = pane.layout.plot;
-  const int x = CursorScreenX(pane, c);
-  if (x < plot.left || x > plot.right) return PlaceCursorAtScreenX(pane, c, std::clamp(x, plot.left, plot.right));
-  cursor.screen.x = x;
+  // A cursor that the view has left keeps its abscissa and goes on reading there; its lines are just not drawn.
+  cursor.screen.x = CursorScreenX(pane, c);
   cursor.screen.y = CursorScreenY(pane, CursorValueAt(pane, c, cursor.abscissa), c);
 }
 
@@ -401,19 +399,14 @@ void UpdateCursorPositions(CPlotPane& pane) {
   for (int c = 0; c < 2; ++c) {
     PlotCursor& cursor = pane.cursors[c];
     if (!cursor.attached) continue;
+    // Zooming and panning move the view, not the cursors: one beyond the plot keeps its abscissa and reads there.
     const PixelRect& plot = pane.layout.plot;
-    const int x = CursorScreenX(pane, c);
-    if (x < plot.left || x > plot.right) {
-      PlaceCursorAtScreenX(pane, c, std::clamp(x, plot.left, plot.right));
-    } else {
-      cursor.screen.x = x;
-      cursor.screen.y = CursorScreenY(pane, CursorValueAt(pane, c, cursor.abscissa), c);
-    }
+    RefreshCursorScreenPosition(pane, c);
     if (!cursor.attached) continue;
-    if (pane.IsParametric()) {
-      MoveCursorToX(pane, c, cursor.screen, true);
-    } else if (IsNyquistPane(pane)) {
+    if (IsNyquistPane(pane)) {
       cursor.screen = {static_cast<int>(Map(pane.layout.x, cursor.real)), CursorScreenY(pane, cursor.imaginary, c)};
+    } else if (pane.IsParametric() && cursor.screen.x >= plot.left && cursor.screen.x <= plot.right) {
+      MoveCursorToX(pane, c, cursor.screen, true);
     }
   }
 }

@@ -16,6 +16,7 @@ void PaneStack::ReplaceData(std::shared_ptr<CRawData> raw) {
   const bool samePlot = raw->PlotName() == data_->Raw().PlotName() && raw->IsComplex() == data_->IsComplex();
   data_ = std::make_unique<PlotData>(std::move(raw));
   for (CPlotPane& pane : panes_) {
+    pane.ForgetLastProbe();
     if (!samePlot) {
       pane.xExpression.clear();
       pane.InitFromDataSet();
@@ -103,7 +104,7 @@ void PaneStack::PrepareForDrawing(bool followingRun) {
   for (CPlotPane& pane : panes_) {
     pane.ConformToRepresentation();
     pane.AssignTraceAxes();
-    if (!followingRun && !pane.IsParametric()) pane.ClampXToData();
+    if (!followingRun && !pane.IsParametric()) pane.ClampXToData(true);
     RepairAxis(pane.xAxis);
     pane.xAxis.prefix = ChooseSiPrefix(pane.xAxis.minimum, pane.xAxis.maximum);
     pane.xAxis.decimals = TickDecimals(pane.xAxis);

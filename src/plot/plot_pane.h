@@ -78,6 +78,8 @@ class CPlotPane : public PaneSettings {
   // A click in a schematic: adds the trace, shows it alone when it is clicked again, or removes it.
   // Remembers the click, and gives the change to make, if any.
   std::function<void()> Probe(const std::string& text, bool remove);
+  // A new run's data: the next click is a first click again.
+  void ForgetLastProbe() { lastProbe_.clear(); }
 
   // The steps of a stepped data set. One that `stepVisibility` does not reach is shown.
   bool IsStepShown(std::size_t step) const { return step >= stepVisibility.size() || stepVisibility[step]; }
@@ -110,7 +112,8 @@ class CPlotPane : public PaneSettings {
   void ComputeVerticalTicks();
   // With `clamp` the limits are first brought within the data.
   void ComputeHorizontalTicks(bool clamp);
-  void ClampXToData();
+  // `roundedOut`: into the extent of the data rounded out as an autorange does.
+  void ClampXToData(bool roundedOut = false);
   void ClearRescaleRequests();
 
   int axisCount = 0;

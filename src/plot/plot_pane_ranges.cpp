@@ -70,10 +70,23 @@ void CPlotPane::FitXToData() {
   xAxis.maximum = span->right;
 }
 
-void CPlotPane::ClampXToData() {
+void CPlotPane::ClampXToData(bool roundedOut) {
   const std::optional<XSpan> span = IsNyquist() ? std::nullopt : GetDataXRange(*this);
   if (!span || span->left == span->right) return;
-  const auto [low, high] = std::minmax(span->left, span->right);
+  const double first = std::min(span->left, span->right);
+  const double last = std::max(span->left, span->right);
+  double low = first;
+  double high = last;
+  // The ends of the data as an autorange rounds them, so that round limits beyond the last point may stand.
+  if (roundedOut) {
+    double tick = 0;
+    if (xAxis.IsLinear()) {
+      NiceLinearRange(low, high, tick);
+    } else {
+      NiceLogRange(low, high, tick, false);
+    }
+    if (!std::isfinite(low) || !std::isfinite(high) || low >= high) low = first, high = last;
+  }
   xAxis.minimum = std::clamp(xAxis.minimum, low, high);
   xAxis.maximum = std::clamp(xAxis.maximum, low, high);
   if (xAxis.minimum != xAxis.maximum) return;

@@ -35,6 +35,25 @@ Color WaveColor(int index) {
   return Color::FromValue(LiveSettings().waveColors[std::clamp(index, 0, kWaveColourCount - 1)]);
 }
 
+double ContrastRatio(Color a, Color b) {
+  const auto luminance = [](Color color) {
+    const auto linear = [](std::uint8_t byte) {
+      const double c = byte / 255.0;
+      return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.red) + 0.7152 * linear(color.green) + 0.0722 * linear(color.blue);
+  };
+  const double first = luminance(a);
+  const double second = luminance(b);
+  return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+Color CursorLineColor() {
+  const Color background = WaveColor(kBackgroundColour);
+  const Color white{255, 255, 255};
+  return ContrastRatio(background, white) >= ContrastRatio(background, kBlack) ? white : kBlack;
+}
+
 PlotStyle::PlotStyle() : font_(PlotFont(Canvas::kScreenDpi)), dataWidth_(LiveSettings().dataPenWidth) {}
 
 PlotStyle::PlotStyle(const Canvas& canvas)

@@ -10,6 +10,10 @@ namespace orvane {
 // Whether a light pointer shows better on it than a dark one.
 bool IsDarkColor(Color color);
 Color WaveColor(int index);
+// The ratio of the lighter colour's relative luminance to the darker one's, each plus 0.05: 1 to 21.
+double ContrastRatio(Color a, Color b);
+// White or black, whichever stands out more on the plot's background: the cursors' lines.
+Color CursorLineColor();
 
 class PlotStyle {
  public:

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -88,6 +89,9 @@ struct Settings {
   bool saveDeviceCurrents = true;
   bool saveSubcircuitNodeVoltages = false;
   bool saveSubcircuitDeviceCurrents = false;
+  // Of one run, never stored: the subcircuit calls that stand for blocks of a schematic ("X2", for the element XX2).
+  // Within them voltages and currents are saved as at the top level, so that the block's window can probe them.
+  std::vector<std::string> blockCalls;
   bool saveOneCurrentPerDevice = false;
   bool saveInternalDeviceVoltages = false;
 
@@ -133,9 +137,10 @@ struct Settings {
   // Colours.
   ColorValue gridColor = 0x646464;
   ColorValue inactiveAxisColor = 0x969696;
-  std::array<ColorValue, kWaveColorCount> waveColors = {0x000000, 0xAFAFAF, 0x00FF00, 0xFF0000, 0x0000FF,
-                                                        0xAFAF00, 0xFF00FF, 0x808080, 0x008000, 0xAF0000,
-                                                        0x0080AF, 0x800080, 0x000080, 0x00AFAF};
+  // Every trace colour reads at a contrast of at least 4.5:1 on the default background.
+  std::array<ColorValue, kWaveColorCount> waveColors = {0x000000, 0xAFAFAF, 0x00FF00, 0xFF6161, 0x0000FF,
+                                                        0xAFAF00, 0xFF00FF, 0x808080, 0x128912, 0xD16B6B,
+                                                        0x0080AF, 0xAB57AB, 0x6161B0, 0x00AFAF};
   std::array<ColorValue, kSchematicColorCount> schematicColors = {0xFF0000, 0xFF0000, 0x7F0000, 0xFF0000, 0xC0FFFF,
                                                                   0x000000, 0x000000, 0x000000, 0xC80000, 0xFF0000,
                                                                   0x00FFFF, 0x000000, 0xC0C0C0};
@@ -168,6 +173,15 @@ struct Settings {
   std::string proxyServer;
   std::string proxyUserName;
   std::string proxyPassword;
+
+  // The field update. Nothing is fetched while no server is set.
+  std::string updateSiteUrl;
+  // The list of the server is refused unless it is signed with the secret half of this key (Ed25519, base64).
+  std::string updatePublicKey = "jsZeN0IIRZnn867YuHUm6V7yHMf2gQqcce+t+6okKsE=";
+  bool allowPlainHttpUpdates = false;  // Else only https is used.
+  bool dontVerifyChecksums = false;
+  std::int64_t lastWebUpdateTime = 0;  // Seconds since 1970; the build time counts for anything older.
+  std::int64_t lastWebUpdateQuery = 0;
 
   // The design environment.
   TarnwellLibrarySyntax tarnwellLibrarySyntax = TarnwellLibrarySyntax::kPspice;

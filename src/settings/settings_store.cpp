@@ -94,6 +94,11 @@ void ForEachStoredSetting(Settings& s, Visit visit) {
   option("UseRawTempDir", s.useRawTempDir);
   option("RawTempDir", s.rawTempDir);
   option("LibraryKey", s.libraryKey);
+  option("UpdateSiteUrl", s.updateSiteUrl);
+  option("UpdatePublicKey", s.updatePublicKey);
+  option("AllowPlainHttpUpdates", s.allowPlainHttpUpdates);
+  option("LastWebUpdateTime", s.lastWebUpdateTime);
+  option("LastWebUpdateQuery", s.lastWebUpdateQuery);
 }
 
 int IntegerOf(std::string_view text) { return ParseInt(text).value_or(0); }
@@ -102,6 +107,7 @@ void FromText(std::string_view text, bool& setting) { setting = text == "true"; 
 void FromText(std::string_view text, OnOff setting) { setting.value = text == "on"; }
 void FromText(std::string_view text, int& setting) { setting = IntegerOf(text); }
 void FromText(std::string_view text, ColorValue& setting) { setting = IntegerOf(text); }
+void FromText(std::string_view text, std::int64_t& setting) { setting = ParseInt64(text).value_or(0); }
 void FromText(std::string_view text, double& setting) { setting = ParseDecimal(text); }
 void FromText(std::string_view text, std::string& setting) { setting = text; }
 void FromText(std::string_view text, Solver& setting) {
@@ -122,6 +128,7 @@ std::string ToText(bool setting) { return setting ? "true" : "false"; }
 std::string ToText(OnOff setting) { return setting.value ? "on" : "off"; }
 std::string ToText(int setting) { return Format("%d", setting); }
 std::string ToText(ColorValue setting) { return Format("%d", setting); }
+std::string ToText(std::int64_t setting) { return Format("%d", setting); }
 std::string ToText(double setting) { return Format("%g", setting); }
 std::string ToText(const std::string& setting) { return setting; }
 std::string ToText(Solver setting) { return ToText(static_cast<int>(setting)); }

@@ -1,8 +1,10 @@
 #include "symbol/asy_doc.h"
 
 #include "foundation/files.h"
+#include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/text.h"
 #include "platform/workspace.h"
 #include "schematic/editor/asc_doc.h"
 #include "schematic/files/binary_symbol.h"
@@ -58,6 +60,13 @@ bool CAsyDoc::OnOpen(const std::string& path) {
 
 bool CAsyDoc::OnSave(const std::string& path) {
   SetWorkingDirectoryFromPath(path);
+  if (HasExtension(path, kBinarySymbolExtension)) {
+    const std::vector<std::string> losses = BinarySymbolLosses(symbol_);
+    const std::string question = Format(
+        "A binary symbol has no room for %s of this symbol.\n\nSave it as \"%s\" without them?", Join(losses, ", "),
+        path);
+    if (!losses.empty() && AskUser(question, MessageButtons::kOkCancel) != Answer::kOk) return false;
+  }
   const std::optional<std::string> bytes = FormatSymbolFile(symbol_, path);
   if (!bytes) {
     MsgBoxF("Trouble writing binary symbol symbol format.");

@@ -16,9 +16,9 @@ constexpr int kUpdateMilliseconds = 50;
 constexpr int kFreeRedraws = 5;
 constexpr double kPauseAfterRedraw = 5;
 
-// Shares of its span that an axis gains at an end which the data have passed, and at one which they have not.
-constexpr double kRoomWhenPassed = 1;
-constexpr double kRoomOtherwise = 0.1;
+// The share of the data's span that an axis keeps free beyond each end of the data. An axis that the data have passed
+// grows by what they need and this margin, and the autorange adds room ahead, so that it need not grow again at once.
+constexpr double kRoomBeyondData = 0.1;
 
 }  // namespace
 
@@ -89,8 +89,8 @@ bool LiveDisplay::CheckRanges(CPlotPane& pane) const {
     const bool below = extents[i].low < axis.minimum && (axis.IsLinear() || extents[i].low > 0);
     const bool above = extents[i].high > axis.maximum;
     RescaleRequest& request = pane.rescaleRequests[i];
-    request.below = std::max(request.below, below ? kRoomWhenPassed : kRoomOtherwise);
-    request.above = std::max(request.above, above ? kRoomWhenPassed : kRoomOtherwise);
+    request.below = std::max(request.below, kRoomBeyondData);
+    request.above = std::max(request.above, kRoomBeyondData);
     passed = passed || below || above;
   }
   return passed;

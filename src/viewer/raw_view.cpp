@@ -91,7 +91,40 @@ void CRawView::Redo() {
 
 void CRawView::ApplyViewSettings(ViewSettings settings, bool fromFile) {
   if (!fromFile) settings.activePane = stack_.ActiveIndex();
+  // The cursors are no part of the settings: each stays on its trace where the new panes still show that.
+  struct KeptCursor {
+    int pane;
+    int number;
+    std::string trace;
+    PlotCursor record;
+  };
+  std::vector<KeptCursor> kept;
+  for (int index = 0; index < stack_.PaneCount(); ++index) {
+    const CPlotPane& pane = stack_.Panes()[index];
+    for (int c = 0; c < 2; ++c) {
+      const PlotCursor& cursor = pane.cursors[c];
+      if (cursor.attached && cursor.trace >= 0 && cursor.trace < static_cast<int>(pane.traces.size())) {
+        kept.push_back({index, c, pane.traces[cursor.trace].text, cursor});
+      }
+    }
+  }
   stack_.Apply(settings);
+  for (KeptCursor& cursor : kept) {
+    std::vector<int> order{cursor.pane};
+    for (int index = 0; index < stack_.PaneCount(); ++index) order.push_back(index);
+    for (const int index : order) {
+      if (index >= stack_.PaneCount()) continue;
+      CPlotPane& pane = stack_.Panes()[index];
+      const int trace = pane.FindTraceByText(cursor.trace);
+      if (trace < 0 || pane.cursors[cursor.number].attached) continue;
+      cursor.record.trace = trace;
+      cursor.record.phaseValid = false;
+      pane.cursors[cursor.number] = cursor.record;
+      break;
+    }
+  }
+  ValidateCursors(stack_);
+  pointer_.UpdateReadout();
   for (CPlotPane& pane : stack_.Panes()) {
     if (fromFile) pane.RestoreAxisStates();
     // A group delay needs a frequency on the horizontal axis.

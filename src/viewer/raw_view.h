@@ -72,6 +72,8 @@ class CRawView : public CanvasView {
   void DrawTraceOnTop(int pane, int trace);
   // In delete mode: the annotation under the point, else the trace whose label was clicked, else an empty pane.
   void DeleteAt(PixelPoint point, std::optional<std::pair<int, int>> label);
+  // The pointer becomes the scissors, and a click deletes what it is on.
+  void ArmDeleteMode();
   void EditAxis(int pane, AxisClick click, int axis);
   // The spectrum of time-domain traces, or the impulse response of frequency-domain ones, in a new window.
   void RunFft(CPlotPane& pane);

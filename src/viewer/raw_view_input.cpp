@@ -15,7 +15,20 @@ bool CRawView::OnKeyDownFirst(const KeyEvent& event) {
 
 bool CRawView::OnKeyDown(const KeyEvent& event) {
   if (event.key == kKeyEscape && annotations_.IsActive()) annotations_.Cancel();
+  // Delete, where no shortcut takes it, arms delete mode as the command does.
+  if (event.key == kKeyDelete && event.modifiers == Modifiers{}) {
+    ArmDeleteMode();
+    return true;
+  }
   return pointer_.KeyDown(event);
+}
+
+void CRawView::ArmDeleteMode() {
+  if (annotations_.IsActive()) annotations_.Cancel();
+  pointer_.Cancel();
+  SetPointer(Pointer::kScissors);
+  // What a click would delete shows at once, without waiting for the pointer to move.
+  pointer_.ShowHint({.point = PointerPosition()});
 }
 
 // An annotation tool takes the mouse while it is active; the right button ends it and opens nothing.

@@ -70,10 +70,7 @@ void CRawView::AddMeasureCommands() {
     RunExportDialog(document_, stack_);
     Redraw();
   });
-  Handle(wave_cmd::kDeleteTraces, [this] {
-    pointer_.Cancel();
-    SetPointer(Pointer::kScissors);
-  });
+  Handle(wave_cmd::kDeleteTraces, [this] { ArmDeleteMode(); });
 }
 
 void CRawView::HighlightTraceSource(const std::string& trace) {

@@ -58,6 +58,8 @@ class WavePointer {
   bool RecomputeCursors();
   // After a drawing: the hint of the point where a zoom ended, read in the new scales.
   void ShowHintAfterDrawing();
+  // What the pointer is on, or what a click would do there, in the status bar.
+  void ShowHint(const MouseEvent& event);
   void DetachAllCursors();
   void UpdateReadout();
   const CursorReadoutWindows& Readout() const { return readout_; }
@@ -76,7 +78,6 @@ class WavePointer {
   // 1 or 2, and the pane that shows it.
   std::pair<int, int> CursorUnder(PixelPoint point, bool cursor2First) const;
   void DragCursor(PixelPoint point);
-  void ShowHint(const MouseEvent& event);
   void ClearHint();
   // Until the next drawing the status bar is empty; then it tells what lies under the point of the release.
   void HintAfterDrawing(const MouseEvent& release);

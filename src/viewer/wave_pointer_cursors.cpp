@@ -1,5 +1,7 @@
 #include "viewer/wave_pointer.h"
 
+#include <QWidget>
+
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "plot/cursors.h"
@@ -114,8 +116,23 @@ void WavePointer::UpdateReadout() {
   PaneStack& stack = view_.Stack();
   if (!AnyCursorAttached(stack)) return readout_.Hide();
   const std::string caption = view_.Doc().Title();
-  if (stack.Data().IsComplex()) return readout_.ShowComplex(ReadComplexCursors(stack), caption);
-  readout_.ShowReal(ReadRealCursors(stack), caption);
+  // The plots of all panes, and the view, on the screen.
+  ReadoutAnchor anchor;
+  const QPoint origin = view_.mapToGlobal(QPoint(0, 0));
+  anchor.view = {origin.x(), origin.y(), origin.x() + view_.width(), origin.y() + view_.height()};
+  for (const CPlotPane& pane : stack.Panes()) {
+    const PixelRect& plot = pane.layout.plot;
+    if (plot.right <= plot.left || plot.bottom <= plot.top) continue;
+    const PixelRect onScreen{plot.left + origin.x(), plot.top + origin.y(), plot.right + origin.x(),
+                             plot.bottom + origin.y()};
+    anchor.plots = anchor.plots.Width() <= 0 ? onScreen
+                                             : PixelRect{std::min(anchor.plots.left, onScreen.left),
+                                                         std::min(anchor.plots.top, onScreen.top),
+                                                         std::max(anchor.plots.right, onScreen.right),
+                                                         std::max(anchor.plots.bottom, onScreen.bottom)};
+  }
+  if (stack.Data().IsComplex()) return readout_.ShowComplex(ReadComplexCursors(stack), caption, anchor);
+  readout_.ShowReal(ReadRealCursors(stack), caption, anchor);
 }
 
 void WavePointer::ShowCursorStepInfo(int first, int second) const {
@@ -130,11 +147,13 @@ void WavePointer::ShowCursorStepInfo(int first, int second) const {
     if (!text.empty()) text += "\n";
     text += Format("Cursor %d: %s", c + 1, view_.StepLabel(step));
   }
-  if (!text.empty()) MsgBoxF("%s", text);
+  if (!text.empty()) {
+    ShowMessage({.text = text, .kind = MessageKind::kInformation, .title = "Cursor Step Information"});
+  }
 }
 
 void WavePointer::DrawOverlay(Canvas& canvas) const {
-  DrawCrosshairs(canvas, WaveColor(kAxisColour), true);
+  DrawCrosshairs(canvas, CursorLineColor(), true);
   if (zoomAnchor_ && band_) canvas.DrawRubberBand(*zoomAnchor_, *band_);
 }
 

@@ -44,6 +44,17 @@ void RoundAllTicks(PaneStack& stack) {
   }
 }
 
+// Moves a uniform axis, keeping its width, so that its limits fall on whole ticks and its labels read round values.
+void ShiftToWholeTicks(PlotAxisState& axis) {
+  if (!axis.IsLinear()) return;
+  ChooseTicksKeepingLimits(axis);
+  const double tick = std::abs(axis.tick);
+  if (!(tick > 0) || !std::isfinite(axis.minimum)) return;
+  const double shift = std::round(axis.minimum / tick) * tick - axis.minimum;
+  axis.minimum += shift;
+  axis.maximum += shift;
+}
+
 void TickAllKeepingLimits(PaneStack& stack) {
   for (CPlotPane& pane : stack.Panes()) {
     ChooseTicksKeepingLimits(pane.xAxis);
@@ -112,6 +123,7 @@ void WavePointer::PanTo(CPlotPane& pane, PixelPoint point) {
     const double x = pane.layout.x.ToValue(point.x);
     pane.xAxis.minimum = x - 0.5 * width;
     pane.xAxis.maximum = x + 0.5 * width;
+    ShiftToWholeTicks(pane.xAxis);
     const std::optional<XSpan> span = GetDataXRange(pane);
     const bool towardRight =
         span && std::abs(pane.xAxis.maximum - span->right) <= std::abs(pane.xAxis.minimum - span->left);
@@ -124,6 +136,7 @@ void WavePointer::PanTo(CPlotPane& pane, PixelPoint point) {
     const double y = pane.layout.y[axis].ToValue(point.y);
     state.minimum = y - 0.5 * height;
     state.maximum = y + 0.5 * height;
+    ShiftToWholeTicks(state);
   }
   PaneStack& stack = view_.Stack();
   if (stack.syncHorizontalAxes) stack.CopyHorizontalAxis(pane);

@@ -1,9 +1,11 @@
 #include "foundation/format.h"
 #include "plot/axis_limits.h"
+#include "plot/plot_style.h"
 #include "plot/plot_test.h"
 #include "plot/ticks.h"
 #include "plot/trace_colours.h"
 #include "plot/units.h"
+#include "settings/settings.h"
 
 namespace orvane {
 namespace {
@@ -65,6 +67,24 @@ TEST(TraceColours, AreUsedInTurnAndAFixedOneStays) {
   AssignTraceColours(pointers);
   EXPECT_EQ(traces[0].style.colour, 2);
   EXPECT_EQ(traces[12].style.colour, 3);
+}
+
+TEST(TraceColours, EveryDefaultOneAndTheCursorsReadWellOnTheDefaultBackground) {
+  const Settings defaults;
+  const Color background = Color::FromValue(defaults.waveColors[kBackgroundColour]);
+  EXPECT_NEAR(ContrastRatio(Color{0, 0, 0}, Color{255, 255, 255}), 21, 1e-9);
+  for (int index = kAxisColour; index < kWaveColorCount; ++index) {
+    SCOPED_TRACE(index);
+    EXPECT_GE(ContrastRatio(Color::FromValue(defaults.waveColors[index]), background), 4.5);
+  }
+  // The cursors' lines stand out against the grid as well as against the background.
+  const Color cursor = CursorLineColor();
+  EXPECT_GE(ContrastRatio(cursor, WaveColor(kBackgroundColour)), 4.5);
+  EXPECT_GE(ContrastRatio(cursor, Color::FromValue(LiveSettings().gridColor)), 3);
+  // And on a light background too.
+  LiveSettings().waveColors[kBackgroundColour] = 0xFFFFFF;
+  EXPECT_EQ(CursorLineColor(), (Color{0, 0, 0}));
+  LiveSettings().waveColors[kBackgroundColour] = defaults.waveColors[kBackgroundColour];
 }
 
 using Axes = PlotTest;
@@ -159,6 +179,44 @@ TEST_F(Axes, ConstantAndMissingValuesGetALimitedRange) {
        {"V(a)", "I(b)"});
   EXPECT_NEAR(Pane().axes[0].minimum, 2.4975, 1e-9);
   EXPECT_NEAR(Pane().axes[1].maximum, 0.001, 1e-9);
+}
+
+TEST_F(Axes, ConstantTracesGetLabelsThatReadPlainly) {
+  Plot(SampleRaw::Transient({0, 1e-3}).Add("V(a)", [](double) { return 0.0; }), {"V(a)"});
+  Draw();
+  EXPECT_THAT(TextsEndingIn("V"), testing::Contains("0.0V"));
+  EXPECT_THAT(TextsEndingIn("V"), testing::Not(testing::Contains(testing::StartsWith("0.0m"))));
+
+  // A flat response on a decibel axis: a decibel either side, and no prefix on the labels.
+  Plot(SampleRaw::Ac().Add("V(out)", [](double) { return std::complex<double>(1, 0); }), {"V(out)"});
+  Draw();
+  const std::vector<std::string> decibels = TextsEndingIn("dB");
+  EXPECT_THAT(decibels, IsSupersetOf({"-1.0dB", "0.0dB", "1.0dB"}));
+  for (const std::string& text : decibels) EXPECT_EQ(text.find("mdB"), std::string::npos) << text;
+}
+
+TEST(ProbeClicks, IsolateOnlyOnTheSameClickTwiceWithinOneDataSet) {
+  StartQt();
+  ScratchFolder folder;
+  const SampleRaw sample = SampleRaw::Transient({0, 1}).Add("V(a)", [](double t) { return t; }).Add("V(b)", [](double) {
+    return 1.0;
+  });
+  PaneStack stack(CRawData::Open(folder.Write("first.raw", sample.Bytes())));
+  CPlotPane& pane = stack.ActivePane();
+  const auto click = [&](const std::string& text) {
+    if (const std::function<void()> change = pane.Probe(text, false)) change();
+  };
+  click("V(a)");
+  click("V(b)");
+  click("V(a)");  // Already shown: only remembered.
+  EXPECT_EQ(pane.traces.size(), 2u);
+  // A new run: the click before it is forgotten.
+  stack.ReplaceData(CRawData::Open(folder.Write("second.raw", sample.Bytes())));
+  click("V(a)");
+  EXPECT_EQ(pane.traces.size(), 2u);
+  click("V(a)");
+  ASSERT_EQ(pane.traces.size(), 1u);
+  EXPECT_EQ(pane.traces[0].text, "V(a)");
 }
 
 TEST_F(Axes, AFallingSweepRunsFromLeftToRight) {

@@ -9,6 +9,7 @@
 #include "schematic/attributes/attr_registry.h"
 #include "schematic/editor/asc_doc.h"
 #include "schematic/editor/schematic_commands.h"
+#include "schematic/files/binary_symbol.h"
 #include "symbol/pin_dialogs.h"
 #include "symbol/symbol_test.h"
 
@@ -217,7 +218,9 @@ TEST_F(SymbolTest, ABinarySymbolThatCannotBeWrittenKeepsTheOldFile) {
 TEST_F(SymbolTest, ASymbolSavedInTheBinaryFormReadsBack) {
   OpenSymbol(kPinIn1 + "LINE Normal 0 0 32 0 2\nTEXT 8 8 Left 2 note\nSYMATTR Value v\nWINDOW 3 0 24 Left 2\n");
   ExpectFileDialog(folder.PathOf("part.sym"));
+  AnswerNextQuestion(Answer::kOk);  // To save it without its dotted line style.
   Execute(cmd::kSaveAs);
+  EXPECT_THAT(messages, Contains(HasSubstr("A binary symbol has no room for the line styles of this symbol.")));
   const SymbolData saved = Symbol();
   Execute(cmd::kClose);
   ASSERT_TRUE(Open(folder.PathOf("part.sym")));
@@ -225,6 +228,17 @@ TEST_F(SymbolTest, ASymbolSavedInTheBinaryFormReadsBack) {
   EXPECT_EQ(Symbol().texts, saved.texts);
   EXPECT_EQ(Symbol().lines[0].p2, (SheetPoint{32, 0}));
   EXPECT_EQ(Symbol().attrs.Value(AttrIds().value), "v");
+}
+
+TEST_F(SymbolTest, ABinarySymbolWarnsBeforeItDropsWhatItCannotHold) {
+  OpenSymbol(kPinIn1 + "RECTANGLE Normal 0 0 32 32 1\n");
+  ExpectFileDialog(folder.PathOf("part.sym"));
+  AnswerNextQuestion(Answer::kCancel);
+  Execute(cmd::kSaveAs);
+  EXPECT_THAT(messages, ElementsAre(HasSubstr("no room for the line styles")));
+  EXPECT_FALSE(FileExists(folder.PathOf("part.sym")));
+  EXPECT_EQ(Doc().Path(), folder.PathOf("part.asy"));
+  EXPECT_EQ(BinarySymbolLosses(SymbolData{}), std::vector<std::string>{});
 }
 
 TEST_F(SymbolTest, AFileThatCannotBeReadDoesNotOpen) {

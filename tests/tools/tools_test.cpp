@@ -37,7 +37,15 @@ TEST_F(ConsoleTools, MardleLosesNothingSilently) {
   EXPECT_THAT(result.output,
               AllOf(StartsWith("FLAG 48 0 a\nFLAG 0 48 b\nSYMBOL Xbox2 0 0 R0\n"), HasSubstr("Value two gain=2\n"),
                     HasSubstr("InstName VV2\n"), HasSubstr("InstName D1\n")));
-  EXPECT_THAT(result.errors, AllOf(HasSubstr("in.cir:2"), HasSubstr("in.cir:3"), HasSubstr("in.cir:4")));
+  EXPECT_THAT(result.errors, AllOf(HasSubstr("in.cir:2"), HasSubstr("in.cir:3: skipped \"r1 a b 1 more\"")));
+}
+
+TEST_F(ConsoleTools, MardleJoinsContinuationLinesBeforeItConverts) {
+  folder.Write("in.cir", "R1 a b ; load\n+ 1k\n* between\n+ tc=1\n.model D D(Is=1\n+ N=2)\nV1 a 0 PULSE(0 1\n+ 0 1u)\n");
+  const ProgramResult result = Run({"Mardle", "in"});
+  EXPECT_THAT(result.output, AllOf(HasSubstr("SYMATTR Value 1k tc=1\n"), HasSubstr("!* between\\n.model D D(Is=1 N=2)\n"),
+                                   HasSubstr("SYMATTR Value PULSE(0 1 0 1u)\n")));
+  EXPECT_EQ(result.errors, "");
 }
 
 TEST_F(ConsoleTools, MardleGivesASchematicWithTheConnectionsOfTheNetlist) {

@@ -84,6 +84,12 @@ TEST_F(Spectra, ShowRmsAmplitudesWithAndWithoutAWindow) {
   EXPECT_NEAR(data.ComplexValue(0, 10).real(), 1e3, 1e-9);
   EXPECT_NEAR(Bin(plain, 10), std::sqrt(0.5), 1e-4);
   EXPECT_TRUE(FileExists(folder.PathOf("sample.fft")));
+  // The frequency axis runs over whole decades, beyond the last bin, also once it has been drawn.
+  plain.FinishDrawing();
+  const PlotAxisState& frequency = plain.Stack().ActivePane().xAxis;
+  EXPECT_EQ(frequency.scale, AxisScale::kLog);
+  EXPECT_DOUBLE_EQ(frequency.maximum, 1e5);
+  EXPECT_GT(frequency.maximum, data.ComplexValue(0, data.PointCount() - 1).real());
 
   TheWorkspace().Activate(*TheWorkspace().FindOpenDocument(folder.PathOf("sample.raw")));
   CRawView& hann = Transform("1024", "Hann");

@@ -54,6 +54,23 @@ TEST_F(LiveWindow, MarchesAndEndsWithThePictureOfTheFile) {
   EXPECT_TRUE(Grab(Window()).Image() == atEnd.Image());
 }
 
+TEST_F(LiveWindow, AnAxisThatTheDataPassGrowsByWhatTheyNeed) {
+  StartRun();
+  double low = 0, high = 0;
+  for (std::size_t count = 50; count <= 950; count += 50) {
+    ComputeUpTo(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const double t = i / 999.0;
+      low = std::min(low, 10 * t * std::sin(40 * t));
+      high = std::max(high, 10 * t * std::sin(40 * t));
+    }
+    const PlotAxisState& axis = Pane().axes[0];
+    ASSERT_TRUE(WaitFor([&] { return axis.minimum <= low && axis.maximum >= high; })) << count;
+    // Room ahead, but never a second span of the data on top.
+    EXPECT_LT(axis.maximum - axis.minimum, 2 * (high - low)) << count;
+  }
+}
+
 TEST_F(LiveWindow, KeepsTheUsersZoom) {
   StartRun();
   ComputeUpTo(100);

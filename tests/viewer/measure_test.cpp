@@ -6,6 +6,7 @@
 #include "foundation/format.h"
 #include "foundation/numbers.h"
 #include "plot/cursors.h"
+#include "plot/data_ranges.h"
 #include "viewer/cursor_readout.h"
 #include "viewer/dialogs/axis_dialogs.h"
 #include "viewer/trace_measures.h"
@@ -191,18 +192,79 @@ TEST_F(Measuring, LabelClicksAttachCursorsAndTheReadoutShowsTheirDifference) {
   EXPECT_THAT(RealReadout().AllLabels(), testing::HasSubstr("  -- N/A--"));
 }
 
-TEST_F(Measuring, ACursorThatAZoomLeavesOutComesIntoSightAndTheReadoutFollows) {
+TEST_F(Measuring, CursorsKeepTheirAbscissaThroughZoomPanAndUndo) {
   Show(SampleRaw::Transient(Ramp(0, 5e-3, 501)).Add("V(x)", [](double t) { return 1000 * t; }), {"V(x)"});
   Click(Window(), Label(0));
   PlaceCursor(0, 4e-3);
   ASSERT_EQ(RealReadout().Text("Horz:"), "4ms");
+  const auto expectAtFourMilliseconds = [&](const char* after) {
+    SCOPED_TRACE(after);
+    const PlotCursor& cursor = Pane().cursors[0];
+    ASSERT_TRUE(cursor.attached);
+    EXPECT_DOUBLE_EQ(cursor.abscissa, 4e-3);
+    EXPECT_NEAR(cursor.value, 4, 1e-9);
+    ASSERT_TRUE(Window().Pointing().Readout().Real()->Window().isVisible());
+    EXPECT_EQ(RealReadout().Text("Horz:"), "4ms");
+    EXPECT_EQ(RealReadout().Text("Vert:"), "4V");
+  };
+
+  // A zoom box that leaves the cursor out: it is measured where it was, and drawn nowhere.
   Drag(Window(), At(1e-3, 2), At(2e-3, 1));
   Window().FinishDrawing();
-  const PlotCursor& cursor = Pane().cursors[0];
-  ASSERT_TRUE(cursor.attached);
-  EXPECT_LE(cursor.abscissa, Pane().xAxis.maximum);
-  EXPECT_NE(RealReadout().Text("Horz:"), "4ms");
-  EXPECT_NEAR(cursor.value, 1000 * cursor.abscissa, 1e-6);
+  ASSERT_LT(Pane().xAxis.maximum, 4e-3);
+  expectAtFourMilliseconds("zoom box");
+  EXPECT_GT(Pane().cursors[0].screen.x, Pane().layout.plot.right);
+
+  Execute(cmd::kZoomBack);
+  Window().FinishDrawing();
+  expectAtFourMilliseconds("zoom back");
+
+  Execute(cmd::kPan);
+  Click(Window(), At(1.5e-3, 1));
+  Window().FinishDrawing();
+  expectAtFourMilliseconds("pan");
+  // The pan keeps the width and puts the limits on whole ticks, so that the labels read round values.
+  const double tick = Pane().xAxis.tick;
+  EXPECT_NEAR(std::remainder(Pane().xAxis.minimum, tick), 0, 1e-9 * tick);
+  PressKey("Esc");
+
+  // Undo and redo rebuild the panes; the cursor stays on its trace.
+  Execute(cmd::kUndo);
+  Window().FinishDrawing();
+  expectAtFourMilliseconds("undo");
+  Execute(cmd::kRedo);
+  Window().FinishDrawing();
+  expectAtFourMilliseconds("redo");
+
+  // When the trace is gone after an undo, so is the cursor, and its readout with it.
+  Window().Pointing().DetachAllCursors();
+  Window().ChangeTraces(Pane(), false, [&] { Pane().AddTrace("V(x)*2"); });
+  Window().FinishDrawing();
+  Click(Window(), Label(1));
+  ASSERT_TRUE(Pane().cursors[0].attached);
+  ASSERT_TRUE(Window().Pointing().Readout().Real()->Window().isVisible());
+  Execute(cmd::kUndo);
+  Window().FinishDrawing();
+  EXPECT_FALSE(AnyCursorAttached(Window().Stack()));
+  EXPECT_FALSE(Window().Pointing().Readout().Real()->Window().isVisible());
+}
+
+TEST_F(Measuring, TheDeleteKeyArmsDeleteModeWithItsHint) {
+  Show(RcStepResponse(), {"V(out)", "I(R1)"});
+  MouseMove(Window(), Label(0));
+  PressKey("Del");
+  EXPECT_EQ(Window().GetPointer(), Pointer::kScissors);
+  EXPECT_EQ(GetStatusText(), "Left-Click to delete V(out),  Right-Click to edit.");
+  Click(Window(), Label(0));
+  EXPECT_THAT(Traces(), ElementsAre("I(R1)"));
+}
+
+TEST_F(Measuring, TheStatusBarShowsTheTextOfTheActiveWindowOnly) {
+  Show(RcStepResponse(), {"V(out)"});
+  MouseMove(Window(), Pane().layout.plot.Centre());
+  ASSERT_THAT(GetStatusText(), testing::HasSubstr("x = "));
+  ASSERT_TRUE(Open(folder.Write("notes.cir", "* notes\n")));
+  EXPECT_EQ(GetStatusText(), "");
 }
 
 TEST_F(Measuring, UpAndDownGoToTheNextTraceOrStep) {
@@ -227,6 +289,7 @@ TEST_F(Measuring, UpAndDownGoToTheNextTraceOrStep) {
   MouseDown(Window(), on, {}, MouseButton::kRight);
   MouseUp(Window(), on, {}, MouseButton::kRight);
   EXPECT_THAT(messages, ElementsAre(testing::StartsWith("Cursor 1: R=2  (Run: 2/2)")));
+  EXPECT_THAT(messageLooks, ElementsAre(std::pair<std::string, bool>("Cursor Step Information", true)));
 }
 
 TEST_F(Measuring, CursorsOnABodePlotReadDecibelsPhaseAndDelay) {
@@ -397,6 +460,55 @@ TEST_F(Measuring, DecibelLimitsAreStoredAsMagnitudes) {
               ElementsAre("Bad range entered for logarithmic plot: Range bottom, 0, must be greater than zero."));
 }
 
+TEST_F(Measuring, AxisDialogsRefitForLogarithmicAndKeepTheOtherAxes) {
+  Show(RcStepResponse(), {"V(out)", "I(R1)"});
+  ASSERT_EQ(Pane().axisCount, 2);
+  const PlotAxisState current = Pane().axes[1];
+  const PlotAxisState horizontal = Pane().xAxis;
+  const PixelRect plot = Pane().layout.plot;
+  ExpectDialog("Vertical Axis", [](DialogDriver& dialog) {
+    dialog.SetText("Top:", "900m");
+    dialog.SetText("Bottom:", "3m");
+    dialog.SetChecked("Logarithmic", true);
+    // Out to whole decades; beyond one and a half of them no tick applies.
+    EXPECT_DOUBLE_EQ(ParseSiNumber(dialog.Text("Bottom:")), 1e-3);
+    EXPECT_DOUBLE_EQ(ParseSiNumber(dialog.Text("Top:")), 1);
+    EXPECT_EQ(dialog.Text("Tick:"), "  -- N/A--");
+    EXPECT_FALSE(dialog.IsEnabled("Tick:"));
+    dialog.SetText("Bottom:", "100m");
+    EXPECT_TRUE(dialog.IsEnabled("Tick:"));
+    EXPECT_NE(dialog.Text("Tick:"), "  -- N/A--");
+    SaveShot(dialog.Window(), "vertical_axis_logarithmic");
+    dialog.Ok();
+  });
+  Click(Window(), {plot.left - 8, plot.Centre().y});
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(Pane().axes[0].scale, AxisScale::kLog);
+  EXPECT_DOUBLE_EQ(Pane().axes[0].minimum, 0.1);
+  EXPECT_DOUBLE_EQ(Pane().axes[0].maximum, 1);
+  EXPECT_EQ(Pane().axes[1].minimum, current.minimum);
+  EXPECT_EQ(Pane().axes[1].maximum, current.maximum);
+  EXPECT_EQ(Pane().xAxis.minimum, horizontal.minimum);
+  EXPECT_EQ(Pane().xAxis.maximum, horizontal.maximum);
+
+  // A horizontal limit beyond the data is refused with the dialog left open; one before its start is drawn back.
+  const std::optional<XSpan> data = GetDataXRange(Pane());
+  ASSERT_TRUE(data);
+  ExpectDialog("Horizontal Axis", [&](DialogDriver& dialog) {
+    dialog.SetText("Left:", "1");
+    dialog.Ok();
+    EXPECT_TRUE(dialog.IsOpen());
+    dialog.SetText("Left:", "-1");
+    dialog.SetText("Right:", FormatNumber(data->right / 2, "s"));
+    dialog.Ok();
+  });
+  Click(Window(), {plot.Centre().x, plot.bottom + 4});
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], Format("Left plot limit, 1, specified after the end of plot data, %g", data->right));
+  EXPECT_DOUBLE_EQ(Pane().xAxis.minimum, data->left);
+  EXPECT_NEAR(Pane().xAxis.maximum, data->right / 2, 1e-12);
+}
+
 TEST_F(Measuring, TheHorizontalAxisDialogPlotsAgainstAnotherQuantity) {
   Show(RcStepResponse(), {"I(R1)"});
   const PixelRect plot = Pane().layout.plot;
@@ -409,7 +521,7 @@ TEST_F(Measuring, TheHorizontalAxisDialogPlotsAgainstAnotherQuantity) {
     dialog.Ok();
   });
   Click(Window(), {plot.Centre().x, plot.bottom + 4});
-  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_THAT(messages, ElementsAre("Error: unbalenced parentheses in: \"V(out\""));
   EXPECT_EQ(Pane().xExpression, "V(out)");
   EXPECT_TRUE(Pane().IsParametric());
 }
@@ -463,7 +575,8 @@ TEST_F(Measuring, ExpressionEditorChangesTheTraceAndKeepsABadTextOpen) {
     dialog.Ok();
   });
   RightClick(Window(), Label(0));
-  EXPECT_EQ(messages.size(), 1u);
+  // The text as the user typed it, without the marks of the compiler.
+  EXPECT_THAT(messages, ElementsAre("Error: unbalenced parentheses in: \"V(out\""));
   ASSERT_EQ(Traces().size(), 2u);
   EXPECT_EQ(Pane().traces[Pane().cursors[0].trace].text, "2*V(out)");
   EXPECT_TRUE(Pane().cursors[0].attached);
@@ -479,6 +592,16 @@ TEST_F(Measuring, ManualLimitsKeepWhatWasTypedAndFitTheTicks) {
     ApplyManualLimits(Pane(), texts, false);
     EXPECT_DOUBLE_EQ(Pane().axes[0].tick, tick) << typed;
   }
+  // Each of the two dialogs says it in its own words.
+  LimitTexts upsideDown = texts;
+  upsideDown.top[0] = "1";
+  upsideDown.bottom[0] = "2";
+  EXPECT_EQ(ManualLimitsProblem(Pane(), upsideDown, false),
+            "Bad vertical range entered: Range top, 1, must be larger than the bottom, 2");
+  upsideDown.top[1] = "3";
+  upsideDown.bottom[1] = "1";
+  EXPECT_EQ(ManualLimitsProblem(Pane(), upsideDown, true),
+            "Bad range entered: Range top, 1, must be larger than the bottom, 2");
   texts.left = "10";
   texts.right = "0";
   texts.xTick = "2";

@@ -166,6 +166,22 @@ TEST_F(Meas, FourierOfASquareWave) {
     EXPECT_TRUE(Run(data, card).starts_with("\nBad frequency")) << card;
   }
   EXPECT_TRUE(Run(data, ".four 1k -3 V(x)").starts_with("Bad number given for the number of harmonics, -3,"));
+
+  // A period longer than the data, or fewer periods of data than asked for, give no figures at all.
+  for (const char* card : {".four 100 V(x)", ".four 1k 9 3 V(x)", ".four 400 9 -1 V(x)"}) {
+    const std::string text = Run(data, card);
+    EXPECT_TRUE(text.starts_with("\nNote: .fourier needs ")) << card << text;
+    EXPECT_TRUE(ContainsNoCase(text, "but the waveform holds 0.002 s.\n      No Fourier analysis performed.")) << text;
+    EXPECT_FALSE(ContainsNoCase(text, "Distortion")) << card;
+  }
+}
+
+TEST_F(Meas, FourierOfNoFundamentalGivesNoRatios) {
+  CRawData& data = Open({.variables = {"time time", "V(x) voltage"}, .rows = {{0, 2}, {1e-3, 2}, {2e-3, 2}}});
+  const std::string report = Run(data, ".four 1k V(x)");
+  EXPECT_TRUE(ContainsNoCase(report, "DC component:2\n\nNote: V(x) has no component at 1000 Hz")) << report;
+  EXPECT_FALSE(ContainsNoCase(report, "nan")) << report;
+  EXPECT_FALSE(ContainsNoCase(report, "Total Harmonic Distortion")) << report;
 }
 
 TEST_F(Meas, PowerFactorCountsTheTimeOffset) {

@@ -154,6 +154,11 @@ TEST_F(WaveExpr, StepsAreKeptApart) {
   EXPECT_EQ(Real("V(a)@1", data).Evaluate(5, 9), 2);
   EXPECT_EQ(RealWaveExpr().Compile("V(a)@3", data, options),
             "Invalid @step request:\n   This data set only contains 2 steps, not 3.\n");
+  // Ground is the number 0, which has no steps, and "@" starts no token.
+  for (const char* text : {"V(0)@2", "v(gnd, a)@1"}) {
+    const std::string error = RealWaveExpr().Compile(text, data, options);
+    EXPECT_TRUE(error.starts_with("Error: unknown token in: \"")) << text << ": " << error;
+  }
 }
 
 TEST_F(WaveExpr, Units) {

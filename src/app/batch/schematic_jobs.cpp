@@ -27,10 +27,17 @@ Status NetlistToFile(const std::string& schematicPath, const std::string& output
   std::optional<SchematicSheet> sheet;
   if (const Status read = ReadSchematicOfJob(schematicPath, sheet); !read) return read;
 
+  if (IsSameFile(schematicPath, outputPath)) {
+    return Status::Failure(Format("Trouble creating netlist file \"%s\"", outputPath));
+  }
   const std::optional<std::string> netlist =
       netlister(*sheet, {.folder = StripFileName(sheet->path), .requireAllSymbols = true});
   if (netlisterFailed) *netlisterFailed = !netlist;
-  if (netlist && !IsSameFile(schematicPath, outputPath) && SaveTextFile(outputPath, *netlist)) return Status::Ok();
+  if (netlist && SaveTextFile(outputPath, *netlist)) return Status::Ok();
+  // A netlist of an earlier state of the schematic would be run by mistake.
+  RemoveFile(outputPath);
+  // The netlister has told why.
+  if (!netlist) return Status::Failure({});
   return Status::Failure(Format("Trouble creating netlist file \"%s\"", outputPath));
 }
 

@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QScreen>
 #include <QTextImageFormat>
 #include <vector>
 
@@ -30,9 +31,14 @@ namespace {
 constexpr const char* kHelpTitle = "OrvaneHelp";
 
 // A chapter's pictures are shown at their own size, or narrowed with their proportions kept to the width of the pane.
+// A narrowed picture is scaled smoothly once, into an image of its own, since the page would drop the thin lines of a
+// drawing if it scaled the picture itself.
 class HelpPage : public QTextBrowser {
  public:
   HelpPage() { connect(this, &QTextBrowser::sourceChanged, this, &HelpPage::FitImages); }
+
+  // The picture as the file has it, behind one that is shown narrowed.
+  static constexpr int kOriginalName = QTextFormat::UserProperty + 1;
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
@@ -41,10 +47,10 @@ class HelpPage : public QTextBrowser {
   }
 
  private:
-  QSize NaturalSize(const QString& name) {
+  QImage Natural(const QString& name) {
     const QVariant data = document()->resource(QTextDocument::ImageResource, QUrl(name));
-    if (data.canConvert<QImage>()) return data.value<QImage>().size();
-    return QImage::fromData(data.toByteArray()).size();
+    if (data.canConvert<QImage>()) return data.value<QImage>();
+    return QImage::fromData(data.toByteArray());
   }
 
   void FitImages() {
@@ -60,12 +66,26 @@ class HelpPage : public QTextBrowser {
         const QTextFragment fragment = it.fragment();
         if (!fragment.charFormat().isImageFormat()) continue;
         QTextImageFormat format = fragment.charFormat().toImageFormat();
-        const QSize natural = NaturalSize(format.name());
-        if (natural.isEmpty()) continue;
+        const QString original =
+            format.hasProperty(kOriginalName) ? format.stringProperty(kOriginalName) : format.name();
+        const QImage natural = Natural(original);
+        if (natural.isNull()) continue;
         const qreal width = std::max<qreal>(1, std::min<qreal>(natural.width(), room));
-        if (format.width() == width) continue;
+        if (format.width() == width && format.hasProperty(kOriginalName)) continue;
+        const qreal height = width * natural.height() / natural.width();
+        format.setProperty(kOriginalName, original);
+        format.setName(original);
+        if (width < natural.width()) {
+          const qreal ratio = devicePixelRatioF();
+          QImage scaled = natural.scaled(QSize(qRound(width * ratio), qRound(height * ratio)), Qt::IgnoreAspectRatio,
+                                         Qt::SmoothTransformation);
+          scaled.setDevicePixelRatio(ratio);
+          const QString name = original + "?width=" + QString::number(qRound(width * ratio));
+          document()->addResource(QTextDocument::ImageResource, QUrl(name), scaled);
+          format.setName(name);
+        }
         format.setWidth(width);
-        format.setHeight(width * natural.height() / natural.width());
+        format.setHeight(height);
         pictures.push_back({fragment.position(), fragment.length(), format});
       }
     }
@@ -106,7 +126,10 @@ QDialog* MakeHelpWindow(QWidget& mainWindow) {
   auto* window = new QDialog(&mainWindow, Qt::Window);
   window->setObjectName(kHelpTitle);
   window->setWindowTitle(kHelpTitle);
-  window->resize(1000, 700);
+  // As large as it is meant to be, within the screen.
+  QSize size(1000, 700);
+  if (const QScreen* screen = mainWindow.screen()) size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+  window->resize(size);
   auto* chapters = new QListWidget;
   chapters->setWordWrap(true);
   auto* page = new HelpPage;

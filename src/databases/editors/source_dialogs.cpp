@@ -113,7 +113,7 @@ class SourceFunctionDialog {
 
   void AddOtherGroups(Form& form) {
     Form& dc = form.Group("DC Value");
-    dc.Box().EnabledIf(WhileFunctionIs(kNone));
+    dc.Box().EnabledIf([this] { return source_.function == kNone || source_.dcBesideFunction; });
     dc.Text("DC value:", &source_.dcValue);
     dc.Check(kShowOnSchematic, &source_.showValue);
 

@@ -121,8 +121,7 @@ void ParseDcValue(KeyedLine& line, SourceValue& source) {
   if (source.dcValue.empty() && !line.IsKey(first)) source.dcValue = line.TakeAt(first);
 }
 
-std::string FunctionText(const SourceValue& source) {
-  if (source.function == kNone) return std::string(TrimBlanks(source.dcValue));
+std::string FunctionOnlyText(const SourceValue& source) {
   if (source.function == kPwlFile) return "PWL file=" + source.pwlFile;
   const SourceFunction& function = *std::ranges::find(kFunctions, source.function, &SourceFunction::kind);
   std::vector<std::string> values(source.parameters.begin(),
@@ -132,6 +131,12 @@ std::string FunctionText(const SourceValue& source) {
   for (const std::string& value : values) AppendItem(list, IsBlank(value) ? "0" : TrimBlanks(value));
   if (source.HasPointList()) AppendItem(list, Join(source.extraValues, " "));
   return Format("%s(%s)", function.keyword, list);
+}
+
+std::string FunctionText(const SourceValue& source) {
+  if (source.function == kNone) return std::string(TrimBlanks(source.dcValue));
+  if (!source.dcBesideFunction || IsBlank(source.dcValue)) return FunctionOnlyText(source);
+  return Format("DC %s %s", TrimBlanks(source.dcValue), FunctionOnlyText(source));
 }
 
 }  // namespace
@@ -161,6 +166,7 @@ SourceValue ParseSourceValue(std::string_view text, bool isVoltage) {
   }
   ParseAcValue(line, source);
   ParseDcValue(line, source);
+  source.dcBesideFunction = source.function != kNone && !source.dcValue.empty();
   AppendItem(source.otherWords, line.Rest());
   return source;
 }

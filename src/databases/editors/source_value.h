@@ -16,6 +16,9 @@ inline constexpr size_t kSourceParameterCount = 8;
 struct SourceValue {
   bool isVoltage = true;
   std::string dcValue;
+  // The value gave a DC value beside its function, which the operating point takes. A DC value that is left from
+  // before a function was chosen is not written.
+  bool dcBesideFunction = false;
   SourceFunctionKind function = SourceFunctionKind::kNone;
   std::array<std::string, kSourceParameterCount> parameters;
   std::vector<std::string> extraValues;  // Of a PWL or a table, after its parameters.

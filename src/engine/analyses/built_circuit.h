@@ -14,7 +14,9 @@ struct BuiltCircuit {
   BuiltCircuit(SimRun& run, std::vector<SweepSetting> sweepSettings, std::string* listing = nullptr)
       : settings(std::move(sweepSettings)), circuit(run) {
     circuit.netlist = run.reader->Build(circuit.devices, settings, listing);
-    for (const InstanceId id : circuit.netlist.protectedInstances) circuit.devices.Instances()[id]->hidden = true;
+    for (const InstanceId id : circuit.netlist.protectedInstances) HideInstance(*circuit.devices.Instances()[id]);
+    for (const ModelId id : circuit.netlist.protectedModels) circuit.devices.Model(id).hidden = true;
+    for (const int node : circuit.netlist.protectedNodes) circuit.unknowns.Hide(node);
     circuit.options = ReadRunOptions(run.settings, circuit.netlist.options, run.log);
   }
 
@@ -25,6 +27,18 @@ struct BuiltCircuit {
   SimCircuit circuit;
 
  private:
+  // Messages name a hidden instance by the innermost call around it that the user can see.
+  void HideInstance(DeviceInstance& instance) const {
+    instance.hidden = true;
+    const size_t path = instance.name.find(':');
+    if (path == std::string_view::npos) return;
+    const std::string_view calls = instance.name.substr(path + 1);
+    for (const SubcircuitCall& call : circuit.netlist.calls) {
+      if (call.hidden || !calls.starts_with(call.name) || calls.size() <= call.name.size()) continue;
+      if (calls[call.name.size()] == ':' && call.name.size() > instance.shownIn.size()) instance.shownIn = call.name;
+    }
+  }
+
   std::optional<CircuitSolver> solver_;
 };
 

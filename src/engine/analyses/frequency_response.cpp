@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 #include "foundation/clock.h"
 #include "foundation/fft.h"
@@ -16,6 +17,56 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kFraSettleShare = 0.2;  // Of the sampling time, spent before the first sample.
+// Each bin of the response is the value at that bin of a parabola fitted, in weighted least squares, to the ratios of
+// the bins around it: the weight of a bin is the energy of the input there, times a bell of this half-width. A
+// response that bends as a parabola is kept as it is, while the noise of single bins averages out; a bin without input,
+// such as the DC bin of an input without a DC level, counts for nothing and gets the value of the parabola of the
+// others. (Repeated smoothing with fixed weights would bend the lowest tones towards the DC bin by degrees.)
+constexpr int kSmoothingReach = 3;
+constexpr double kSmoothingBell[kSmoothingReach + 1] = {20, 15, 6, 1};
+
+std::vector<std::complex<double>> SmoothResponse(const std::vector<std::complex<double>>& h,
+                                                 std::span<const std::complex<double>> input) {
+  const int m = static_cast<int>(h.size());
+  std::vector<std::complex<double>> smooth = h;
+  // A DC level far above the tones must not outweigh them: no bin counts for more than a tone does on average.
+  double toneEnergy = 0;
+  for (int j = 1; j < m; ++j) toneEnergy += std::norm(input[j]) / (m - 1);
+  for (int k = 0; k < m; ++k) {
+    // A DC level at least as strong as a tone is measured better than any fit of the tones would tell.
+    if (k == 0 && std::norm(input[0]) >= toneEnergy) continue;
+    // The normal equations of a + b x + c x², with x = j - k.
+    double moment[5] = {};
+    std::complex<double> right[3] = {};
+    // The DC bin, when it has to be fitted, is fitted between the bins above it and their mirror images: the response
+    // of a real circuit at a negative frequency is the conjugate of that at the positive one.
+    for (int j = k == 0 ? -kSmoothingReach : std::max(0, k - kSmoothingReach); j <= std::min(m - 1, k + kSmoothingReach);
+         ++j) {
+      const int bin = std::abs(j);
+      const std::complex<double> ratio = j < 0 ? std::conj(h[bin]) : h[bin];
+      const double x = j - k;
+      const double weight = std::min(std::norm(input[bin]), toneEnergy) * kSmoothingBell[std::abs(j - k)];
+      if (bin >= m || !(weight > 0) || !std::isfinite(std::abs(ratio))) continue;
+      double power = weight;
+      for (int n = 0; n < 5; ++n, power *= x) moment[n] += power;
+      right[0] += weight * ratio;
+      right[1] += weight * x * ratio;
+      right[2] += weight * x * x * ratio;
+    }
+    // a by Cramer's rule on the symmetric 3 x 3 system.
+    const auto det = [](double a, double b, double c, double d, double e, double f, double g, double hh, double i) {
+      return a * (e * i - f * hh) - b * (d * i - f * g) + c * (d * hh - e * g);
+    };
+    const double denominator =
+        det(moment[0], moment[1], moment[2], moment[1], moment[2], moment[3], moment[2], moment[3], moment[4]);
+    if (!(std::abs(denominator) > 1e-12 * moment[0] * moment[2] * moment[4])) continue;
+    const std::complex<double> a =
+        right[0] * (moment[2] * moment[4] - moment[3] * moment[3]) -
+        moment[1] * (right[1] * moment[4] - moment[3] * right[2]) + moment[2] * (right[1] * moment[3] - moment[2] * right[2]);
+    smooth[k] = a / denominator;
+  }
+  return smooth;
+}
 
 }  // namespace
 
@@ -159,17 +210,7 @@ std::vector<std::complex<double>> FrequencyResponseOfSamples(std::vector<std::co
   std::vector<std::complex<double>> h(m);
   for (size_t k = 0; k < m; ++k) h[k] = output[k] / input[k];
   if (unsmoothed) *unsmoothed = h;
-  if (m < 3) return h;
-  std::vector<std::complex<double>> smooth = h;
-  for (size_t k = 1; k + 1 < m; ++k) {
-    const double wa = std::norm(input[k - 1]), wb = 2 * std::norm(input[k]), wc = std::norm(input[k + 1]);
-    smooth[k] = (wa * h[k - 1] + wb * h[k] + wc * h[k + 1]) / (wa + wb + wc);
-  }
-  for (int pass = 0; pass < 5; ++pass) {
-    h = smooth;
-    for (size_t k = 1; k + 1 < m; ++k) smooth[k] = (h[k - 1] + 2.0 * h[k] + h[k + 1]) * 0.25;
-  }
-  return smooth;
+  return SmoothResponse(h, std::span(input).first(m));
 }
 
 void WriteFrequencyResponseFile(const std::string& path, const std::string& title,

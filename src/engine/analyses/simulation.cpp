@@ -46,11 +46,10 @@ class Simulation {
   Simulation(SimRun& run, const std::string& rawPath) : run_(run), rawPath_(rawPath), steps_(run.reader->Steps()) {}
 
   void Run() {
-    RemoveFile(MakeOpRawFileName(rawPath_));  // It belongs to an earlier run.
     for (int step = 0; step < steps_.PointCount() && !run_.gui.stepRunQuitRequested; ++step) RunStep(step);
     if (output_) run_.DiscountSeconds(output_->SecondsWaitingForGui());
-    output_.reset();
     if (built_) PostProcess(built_->circuit);
+    output_.reset();
   }
 
  private:
@@ -65,9 +64,15 @@ class Simulation {
     run_.log.Write(listing);
 
     const Netlist& netlist = built_->circuit.netlist;
-    if (!output_)
-      output_.emplace(MakeOutputSetup(run_, netlist, rawPath_, netlist.controlCards), run_.settings, run_.log,
-                      run_.gui);
+    if (!output_) {
+      OutputSetup setup = MakeOutputSetup(run_, netlist, rawPath_, netlist.controlCards);
+      // An operating point of an earlier run would be shown with these waveforms. A run that fails before it writes
+      // anything leaves both files as they were.
+      setup.beforeRawFile = [this] {
+        if (!opRawWritten_) RemoveFile(MakeOpRawFileName(rawPath_));
+      };
+      output_.emplace(std::move(setup), run_.settings, run_.log, run_.gui);
+    }
     std::visit([this](const auto& job) { Analyse(job); }, netlist.jobs.back().settings);
     const SimCircuit& circuit = built_->circuit;
     postProcessing_.RecordStep(circuit.netlist, circuit.options.temp,
@@ -134,6 +139,7 @@ class Simulation {
     PlotRequest request = OperatingPointRequest(circuit);
     request.step.reset();
     if (request.variables.empty()) return;
+    opRawWritten_ = true;
     RunLog silentLog;
     EngineGuiFlags noWindow;
     RunOutput output(MakeOutputSetup(run_, circuit.netlist, MakeOpRawFileName(rawPath_), {}), run_.settings, silentLog,
@@ -149,6 +155,7 @@ class Simulation {
   // The raw file is complete. `circuit` is that of the last step.
   void PostProcess(const SimCircuit& circuit) {
     postProcessing_.Run(rawPath_, circuit.netlist, circuit.options);
+    if (output_) output_->ThinAfterMeasuring();
     if (circuit.options.fastaccess) ConvertRawFile();
   }
 
@@ -166,6 +173,7 @@ class Simulation {
   const SweepGrid steps_;
   std::unique_ptr<BuiltCircuit> built_;
   std::optional<RunOutput> output_;
+  bool opRawWritten_ = false;  // This run has written its own operating-point file.
   PostProcessing postProcessing_{run_};
 };
 

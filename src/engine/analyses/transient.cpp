@@ -36,6 +36,10 @@ constexpr int kHighestDefCon = 4;
 constexpr int kPointsToCalmDown = 10;
 // A true jump passes in a few steps of the least length; more of them in a row will never get anywhere.
 constexpr int kMostLeastSteps = 1000;
+// Steps this much shorter than the longest one, taken for so many points in a row, would take some billion points to
+// reach the end: the step has collapsed, and the run ends before it fills the disk.
+constexpr Real kCollapsedShare = 1e-6;
+constexpr int kMostCollapsedSteps = 200000;
 
 unsigned TransientOptionBits(const TransientJob& job) {
   return (job.uic ? kModeUseIc : 0u) | (job.startup ? kModeStartup : 0u) | (job.stepLoad ? kModeLoadSteps : 0u);
@@ -166,6 +170,7 @@ class TimeStepper {
     // A step that was only cut short to meet a breakpoint says nothing against the one that was wanted.
     const Real longest = circuit_.atBreakpoint ? Max(wantedStep_, step) : kGrowth * step;
     const PassFindings findings = solver_.passes.EstimateTruncation(longest);
+    if (findings.stepLimiter) lastStepLimiter_ = findings.stepLimiter;
     wantedStep_ = findings.stepLimit;
     const bool tooLong = findings.stepLimit < kRejectBelow * step;
     if (tooLong && !atLeastStep && circuit_.timePointCount > 0) {
@@ -174,6 +179,8 @@ class TimeStepper {
     }
     leastStepsInARow_ = tooLong && atLeastStep ? leastStepsInARow_ + 1 : 0;
     if (leastStepsInARow_ > kMostLeastSteps) FailStepTooSmall({.troubleInstance = findings.stepLimiter});
+    collapsedStepsInARow_ = step < kCollapsedShare * circuit_.maxStep ? collapsedStepsInARow_ + 1 : 0;
+    if (collapsedStepsInARow_ > kMostCollapsedSteps) FailStepTooSmall({.troubleInstance = lastStepLimiter_});
     nextStepLimit_ = findings.nextStepLimit;
     return true;
   }
@@ -234,7 +241,7 @@ class TimeStepper {
 
   [[noreturn]] void FailStepTooSmall(const NewtonResult& result) const {
     FatalError("Time step too small; time = %g, timestep = %g: %s.", circuit_.time, circuit_.integrator.step,
-               solver_.DescribeTrouble(result));
+               solver_.DescribeTrouble(result, true));
   }
 
   CircuitSolver& solver_;
@@ -251,6 +258,8 @@ class TimeStepper {
   int failuresInARow_ = 0;
   int calmPoints_ = 0;
   int leastStepsInARow_ = 0;
+  int collapsedStepsInARow_ = 0;
+  const DeviceInstance* lastStepLimiter_ = nullptr;  // The latest instance whose error cut the step.
 };
 
 }  // namespace

@@ -29,7 +29,7 @@ void SetInitialCurrents(SimCircuit& circuit) {
     if (inductor && inductor->model->type->setInitialCurrent) {
       inductor->model->type->setInitialCurrent(*inductor, value);
     } else {
-      circuit.log.Printf(".ic: Inductor \"%s\" not found -- ignoring\n", probe.name);
+      circuit.log.Printf(".ic: Inductor \"%s\" not found -- ignoring\n", probe.WrittenName());
     }
   }
 }
@@ -63,7 +63,8 @@ std::vector<HeldVoltage> BindHeldVoltages(SimCircuit& circuit, const std::vector
     const std::optional<Equation> node = circuit.FindNode(probe.name);
     const std::optional<Equation> reference = circuit.FindNode(probe.reference);
     if (!node || !reference || circuit.unknowns.IsBranch(*node)) {
-      circuit.log.Notice("%s: Node \"%s\" not found -- ignoring\n", card, reference ? probe.name : probe.reference);
+      circuit.log.Notice("%s: Node \"%s\" not found -- ignoring\n", card,
+                         reference ? probe.WrittenName() : probe.WrittenReference());
       continue;
     }
     if (placeOfNode[*node] < 0) {  // Of several values for one node the last holds.
@@ -76,16 +77,30 @@ std::vector<HeldVoltage> BindHeldVoltages(SimCircuit& circuit, const std::vector
   return held;
 }
 
-// Marks, by their lowest node, the islands that some element joins to another part of the circuit.
-std::vector<bool> FindBridgedIslands(SimCircuit& circuit) {
-  std::vector<bool> bridged(circuit.unknowns.size());
+enum class Bridge : char { kNone, kCapacitive, kOther };
+
+bool IsCapacitor(const DeviceInstance& instance) {
+  const DeviceKind kind = instance.model->type->kind;
+  return kind == DeviceKind::kCapacitor || kind == DeviceKind::kNonlinearCapacitor;
+}
+
+// Marks, by their lowest node, the islands that some element joins to another part of the circuit, and whether only
+// capacitors do.
+std::vector<Bridge> FindBridgedIslands(SimCircuit& circuit) {
+  std::vector<Bridge> bridged(circuit.unknowns.size(), Bridge::kNone);
+  const auto mark = [&](Equation island, Bridge bridge) {
+    if (bridged[island] != Bridge::kOther) bridged[island] = bridge;
+  };
   for (const DeviceInstance* instance : circuit.devices.Instances()) {
     if (instance->m == 0 || instance->nodes[0] == kNoTerminal) continue;
+    const Bridge bridge = IsCapacitor(*instance) ? Bridge::kCapacitive : Bridge::kOther;
     const Equation first = circuit.topology.IslandOf(instance->nodes[0]);
     for (Equation node : instance->nodes) {
       if (node == kNoTerminal) continue;
       const Equation island = circuit.topology.IslandOf(node);
-      if (island != first) bridged[island] = bridged[first] = true;
+      if (island == first) continue;
+      mark(island, bridge);
+      mark(first, bridge);
     }
   }
   return bridged;
@@ -111,10 +126,12 @@ void BindNodes(SimCircuit& circuit, CircuitSetup& setup) {
   if (floating.empty()) return;
 
   ReportFloatingNodes(circuit, floating);
-  const std::vector<bool> bridged = FindBridgedIslands(circuit);
+  const std::vector<Bridge> bridged = FindBridgedIslands(circuit);
   for (Equation node : floating) {
     const Equation island = circuit.topology.IslandOf(node);
-    if (bridged[island]) {
+    if (bridged[island] == Bridge::kCapacitive) {
+      setup.capacitiveFloatingNodes.push_back(circuit.matrix.GetElement(node, node));
+    } else if (bridged[island] == Bridge::kOther) {
       setup.floatingNodes.push_back(circuit.matrix.GetElement(node, node));
     } else if (node == island) {
       setup.islandAnchors.push_back(circuit.matrix.GetElement(node, node));

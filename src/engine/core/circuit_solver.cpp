@@ -149,11 +149,18 @@ void CircuitSolver::LoadHeldVoltages(const std::vector<HeldVoltage>& held) {
   }
 }
 
-// By gmin, unless that would be lost in rounding beside what else meets at the node.
+// By gmin, unless that would be lost in rounding beside what else meets at the node. In a transient, a part that only
+// capacitors join to the rest needs no tie: their charge holds it, and a tie would only form, with an inductor in
+// series, a mode of femtoseconds that no step can follow.
 void CircuitSolver::TieFloatingNodes(Real roundingMargin) {
-  for (MatrixElement* diagonal : setup.floatingNodes) {
+  const auto tie = [&](MatrixElement* diagonal) {
     const Real rounding = std::numeric_limits<Real>::epsilon() * MaxMagnitude(diagonal->real, diagonal->imag);
     diagonal->real += Max(circuit.options.gmin, roundingMargin * rounding);
+  };
+  for (MatrixElement* diagonal : setup.floatingNodes) tie(diagonal);
+  const bool heldByCharge = circuit.InMode(kModeTransient) && !circuit.InMode(kModeDc);
+  for (MatrixElement* diagonal : setup.capacitiveFloatingNodes) {
+    if (!heldByCharge || diagonal->real == 0) tie(diagonal);
   }
   for (MatrixElement* diagonal : setup.islandAnchors) diagonal->real += kIslandAnchor;
 }
@@ -199,8 +206,15 @@ void CircuitSolver::FactorSmallSignal(Real frequency) {
   if (!circuit.matrix.FactorComplex()) FailSingular(circuit.matrix.SingularPosition().column);
 }
 
-std::string CircuitSolver::DescribeTrouble(const NewtonResult& result) const {
-  if (result.troubleInstance) return Format("trouble with instance \"%s\"", result.troubleInstance->DisplayName());
+std::string CircuitSolver::DescribeTrouble(const NewtonResult& result, bool withNode) const {
+  if (const DeviceInstance* instance = result.troubleInstance) {
+    std::string text = Format("trouble with instance \"%s\"", instance->DisplayName());
+    const auto node = std::ranges::find_if(instance->nodes, [&](Equation n) {
+      return n != kNoTerminal && n != kGround && !circuit.unknowns.IsBranch(n);
+    });
+    if (withNode && node != instance->nodes.end()) AppendFormat(text, " at %s", circuit.unknowns.Describe(*node));
+    return text;
+  }
   return Format(result.singular ? "the matrix is singular at %s" : "trouble with %s",
                 circuit.unknowns.Describe(result.troubleUnknown));
 }

@@ -44,7 +44,8 @@ class CircuitSolver {
   void FactorSmallSignal(Real frequency);
 
   // For a message: "trouble with node "out"".
-  std::string DescribeTrouble(const NewtonResult& result) const;
+  // With `withNode`, a troublesome instance is placed by its first node.
+  std::string DescribeTrouble(const NewtonResult& result, bool withNode = false) const;
   [[noreturn]] void FailSingular(Equation unknown) const;
 
   SimCircuit& circuit;

@@ -20,7 +20,12 @@ inline constexpr Equation kNoTerminal = -1;  // An optional terminal that the ca
 struct DeviceModel {
   const DeviceType* type = nullptr;
   std::string name;
+  bool hidden = false;  // Defined in an enciphered library.
+
+  std::string DisplayName() const { return hidden ? "A model of an enciphered library" : name; }
 };
+
+inline constexpr std::string_view kHiddenTableName = "<enciphered>";
 
 // Models and instances never move, so they may point at one another.
 struct DeviceInstance {
@@ -34,8 +39,21 @@ struct DeviceInstance {
   Real m = 1;
   bool unsaved = false;  // A part of another element, with no variable of its own in the raw file.
   bool hidden = false;   // From an enciphered library, whose text no message may show.
+  std::string_view shownIn;  // Of a hidden instance: the innermost call that the user wrote, "x1"; may be empty.
 
-  std::string DisplayName() const { return hidden ? "An element of an enciphered library" : FormatInstanceName(name); }
+  std::string DisplayName() const {
+    if (!hidden) return FormatInstanceName(name);
+    if (shownIn.empty()) return "An element of an enciphered library";
+    return "An element of an enciphered library in " + FormatInstanceName(shownIn);
+  }
+  // The two heads of its column in the operating-point tables.
+  std::string TableName() const {
+    if (!hidden) return std::string(name);
+    return shownIn.empty() ? std::string(kHiddenTableName) : FormatInstanceName(shownIn).append(":").append(kHiddenTableName);
+  }
+  std::string TableModelName() const {
+    return hidden || model->hidden ? std::string(kHiddenTableName) : model->name;
+  }
   bool InSubcircuit() const { return name.find(':') != name.npos; }
 };
 

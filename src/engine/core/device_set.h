@@ -40,6 +40,7 @@ class DeviceSet final : public CircuitBuilder {
     return static_cast<Models*>(lists_[static_cast<int>(kind)].get());
   }
 
+  DeviceModel& Model(ModelId id) const { return *models_[id].model; }
   // By InstanceId.
   const std::vector<DeviceInstance*>& Instances() const { return instances_; }
   // Null when there is none of that name, or of that kind.

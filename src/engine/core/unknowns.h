@@ -28,12 +28,15 @@ class Unknowns {
   bool IsBranch(Equation unknown) const { return isBranch_[unknown]; }
   // For messages: node "out", or the current of V1.
   std::string Describe(Equation unknown) const;
+  // Of an enciphered library: messages do not name it.
+  void Hide(Equation unknown);
 
  private:
   Equation Intern(std::string_view name, bool isBranch);
 
   NameTable names_;
   std::vector<char> isBranch_;
+  std::vector<char> hidden_;
 };
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -48,6 +48,12 @@ struct OutputProbe {
   bool isCurrent = false;
   std::string name;
   std::string reference = "0";
+  // The two names as the card spells them, for messages; empty for a probe that no card wrote.
+  std::string writtenName;
+  std::string writtenReference;
+
+  std::string_view WrittenName() const { return writtenName.empty() ? name : writtenName; }
+  std::string_view WrittenReference() const { return writtenReference.empty() ? reference : writtenReference; }
 };
 
 struct OpJob {};

@@ -47,6 +47,7 @@ struct SubcircuitCall {
   std::string name;   // "x1", "x1:x2"
   int firstPort = 0;  // in Netlist::ports
   int portCount = 0;
+  bool hidden = false;  // The call is a card of an enciphered library.
 };
 
 // A device terminal wired straight to a port. Its current also flows through that port's chain of outer ports.
@@ -83,6 +84,7 @@ struct Netlist {
   std::vector<std::string> shortedElements;                      // left out: all their terminals are one node
   std::vector<InstanceId> protectedInstances;                    // from enciphered libraries: not to be saved
   std::vector<int> protectedNodes;
+  std::vector<ModelId> protectedModels;
 };
 
 }  // namespace orvane

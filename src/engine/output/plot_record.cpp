@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "engine/common/fatal_error.h"
 #include "engine/common/run_log.h"
@@ -75,7 +77,7 @@ bool IsRealWaveform(const PlotRequest& request) {
 }
 
 PlotRecord::PlotRecord(const PlotRequest& request, VariableTable table, RawFileWriter& file, LiveFeed& live,
-                       const Settings& settings, RunLog& log)
+                       const Settings& settings, RunLog& log, std::optional<CompressionRules>* deferredRules)
     : table_(std::move(table)),
       file_(file),
       live_(live),
@@ -83,6 +85,7 @@ PlotRecord::PlotRecord(const PlotRequest& request, VariableTable table, RawFileW
       isFirstStep_(file.PointCount() == 0),
       hasLeadingVariable_(LeadingVariable(request).has_value()),
       stepValue_(ListsStepVariable(request) ? std::optional(request.step->value) : std::nullopt),
+      leadingName_(LeadingVariable(request) ? LeadingVariable(request)->name : ""),
       windowSize_(WindowSizeOf(request.options, file.Layout(), log)),
       row_(file.Layout().RowLength()),
       sink_(&file),
@@ -93,8 +96,12 @@ PlotRecord::PlotRecord(const PlotRequest& request, VariableTable table, RawFileW
     CompressionRules rules = RulesFor(request, table_, settings);
     rules.windowSize = windowSize_;
     rules.doubles = file.Layout().doubles;
-    compressor_ = MakeWindowCompressor(std::move(rules), file);
-    sink_ = compressor_.get();
+    if (deferredRules) {
+      *deferredRules = std::move(rules);
+    } else {
+      compressor_ = MakeWindowCompressor(std::move(rules), file);
+      sink_ = compressor_.get();
+    }
   }
   if (isTransient_ && request.smoothRinging) smoother_.emplace(row_.size(), *sink_);
 }
@@ -150,6 +157,23 @@ double PlotRecord::LeadingValue(double reference) {
   }
   elapsed_ = reference - *offset_;
   return elapsed_;
+}
+
+void PlotRecord::RefuseNonFinite(double reference, size_t width) const {
+  const double largest = file_.Layout().doubles || width == 2 ? std::numeric_limits<double>::max()
+                                                               : std::numeric_limits<float>::max();
+  const double* value = row_.data() + (hasLeadingVariable_ || width == 2 ? width : 0);
+  for (const OutputVariable& variable : table_.Variables()) {
+    for (size_t part = 0; part < width; ++part, ++value) {
+      if (std::abs(*value) <= largest) continue;
+      const std::string place = leadingName_.empty() ? "" : Format(" at %s = %g", leadingName_, stepValue_.value_or(reference));
+      if (std::isfinite(*value)) {
+        FatalError("%s is %g%s, more than the raw file can hold.", variable.name, *value, place);
+      }
+      FatalError("The solution is no longer a number: %s is %s%s.", variable.name,
+                 std::isnan(*value) ? "not a number" : "infinite", place);
+    }
+  }
 }
 
 void PlotRecord::CountPoint() {

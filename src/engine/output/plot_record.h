@@ -5,12 +5,14 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/output/live_feed.h"
 #include "engine/output/raw_file_writer.h"
 #include "engine/output/ringing_smoother.h"
 #include "engine/output/variable_table.h"
+#include "engine/output/window_compressor.h"
 
 namespace orvane {
 
@@ -25,15 +27,20 @@ bool IsRealWaveform(const PlotRequest& request);
 
 class PlotRecord {
  public:
+  // With `deferredRules`, the points are written unthinned, and the rules of their compression are left there, so that
+  // the file can be read whole and thinned afterwards.
   PlotRecord(const PlotRequest& request, VariableTable table, RawFileWriter& file, LiveFeed& live,
-             const Settings& settings, RunLog& log);
+             const Settings& settings, RunLog& log, std::optional<CompressionRules>* deferredRules = nullptr);
 
   template <class Real>
   void AddPoint(double reference, std::span<const Real> solution, bool atBreakpoint) {
     row_[0] = LeadingValue(reference);
     table_.Sample(solution, row_.data() + hasLeadingVariable_);
+    RefuseNonFinite(reference, 1);
     if (smoother_) {
       smoother_->Add(row_, atBreakpoint);
+    } else if (atBreakpoint) {
+      sink_->AddCorner(row_);
     } else {
       sink_->Add(row_);
     }
@@ -45,6 +52,7 @@ class PlotRecord {
     auto* const values = reinterpret_cast<std::complex<double>*>(row_.data());
     values[0] = LeadingValue(frequency);
     table_.Sample(solution, values + 1);
+    RefuseNonFinite(frequency, 2);
     sink_->Add(row_);
     CountPoint();
   }
@@ -60,6 +68,9 @@ class PlotRecord {
 
  private:
   double LeadingValue(double reference);
+  // Ends the run when a value of the row in hand is no number, or one that the file would store as infinite.
+  // `width` is 2 for complex values.
+  void RefuseNonFinite(double reference, size_t width) const;
   void CountPoint();
 
   VariableTable table_;
@@ -69,6 +80,7 @@ class PlotRecord {
   const bool isFirstStep_;
   const bool hasLeadingVariable_;
   const std::optional<double> stepValue_;  // Stands in place of the reference.
+  const std::string leadingName_;          // Empty when the plot has no leading variable.
   const size_t windowSize_;
 
   std::vector<double> row_;

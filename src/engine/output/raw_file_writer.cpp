@@ -78,6 +78,12 @@ RawFileWriter::RawFileWriter(const OutputSetup& setup, const PlotRequest& reques
   const std::string header = EncodeText(HeaderText(setup, request, columns, format, icCapMode));
   pointCountPos_ = header.find(kPointCountLabel) + kPointCountLabel.size();
   file_->Append(header);
+  dataStartPos_ = file_->Size();
+}
+
+void RawFileWriter::AddCorner(std::span<const double> row) {
+  corners_.push_back(pointCount_);
+  Add(row);
 }
 
 void RawFileWriter::Add(std::span<const double> row) {
@@ -92,16 +98,33 @@ void RawFileWriter::Add(std::span<const double> row) {
 void RawFileWriter::AddBinary(std::span<const double> row) {
   const size_t size = format_.BinarySize();
   std::byte* const record = file_->Extend(size);
-  if (size == row.size_bytes()) {
-    std::memcpy(record, row.data(), size);
-  } else {
-    std::memcpy(record, row.data(), sizeof(double));
-    for (size_t i = 1; i < row.size(); ++i) {
-      const auto value = static_cast<float>(row[i]);
-      std::memcpy(record + sizeof(double) + (i - 1) * sizeof value, &value, sizeof value);
-    }
-  }
+  EncodeBinary(row, record);
   if (copy_) copy_->insert(copy_->end(), record, record + size);
+}
+
+void RawFileWriter::EncodeBinary(std::span<const double> row, std::byte* record) const {
+  if (format_.BinarySize() == row.size_bytes()) {
+    std::memcpy(record, row.data(), row.size_bytes());
+    return;
+  }
+  std::memcpy(record, row.data(), sizeof(double));
+  for (size_t i = 1; i < row.size(); ++i) {
+    const auto value = static_cast<float>(row[i]);
+    std::memcpy(record + sizeof(double) + (i - 1) * sizeof value, &value, sizeof value);
+  }
+}
+
+void RawFileWriter::DecodeBinary(const std::byte* record, std::span<double> row) const {
+  if (format_.BinarySize() == row.size_bytes()) {
+    std::memcpy(row.data(), record, row.size_bytes());
+    return;
+  }
+  std::memcpy(row.data(), record, sizeof(double));
+  for (size_t i = 1; i < row.size(); ++i) {
+    float value;
+    std::memcpy(&value, record + sizeof(double) + (i - 1) * sizeof value, sizeof value);
+    row[i] = value;
+  }
 }
 
 void RawFileWriter::AddAscii(std::span<const double> row) {
@@ -133,6 +156,7 @@ void RawFileWriter::DropRecordsOfStep() {
   pointCount_ = stepStartCount_;
   Publish();
   file_->Truncate(stepStartPos_);
+  std::erase_if(corners_, [&](std::int64_t corner) { return corner >= stepStartCount_; });
 }
 
 bool RawFileWriter::KeepRecordsOfStepFrom(double from, double& shift) {
@@ -156,11 +180,76 @@ bool RawFileWriter::KeepBinaryRecordsFrom(double from, double& shift) {
     std::memcpy(&records[i * size], &moved, sizeof(double));
   }
   const auto kept = std::span(records).subspan(first * size);
+  std::vector<std::int64_t> corners = corners_;
   DropRecordsOfStep();
+  for (const std::int64_t corner : corners) {
+    if (corner >= stepStartCount_ + static_cast<std::int64_t>(first)) corners_.push_back(corner - first);
+  }
   file_->Append({reinterpret_cast<const char*>(kept.data()), kept.size()});
   pointCount_ = stepStartCount_ + static_cast<std::int64_t>(count - first);
   Publish();
   return true;
+}
+
+namespace {
+
+constexpr size_t kRecompressedBytes = 16 << 20;  // Read at a time.
+
+// Holds the thinned rows.
+class RowCollector final : public RowSink {
+ public:
+  void Add(std::span<const double> row) override { rows.emplace_back(row.begin(), row.end()); }
+  std::vector<std::vector<double>> rows;
+};
+
+}  // namespace
+
+bool RawFileWriter::Recompress(const std::function<std::unique_ptr<RowSink>(RowSink& next)>& compress) {
+  if (format_.ascii || format_.complex || pointCount_ < 3) return true;
+  const size_t size = format_.BinarySize();
+  const auto count = static_cast<size_t>(pointCount_);
+  if (file_->Size() - dataStartPos_ != static_cast<std::int64_t>(count * size)) return false;
+
+  // Thinned records never outrun those read, so they overwrite the file behind the reading, a stretch at a time.
+  RowCollector kept;
+  const std::unique_ptr<RowSink> compressor = compress(kept);
+  std::int64_t written = 0;
+  std::vector<std::byte> bytes;
+  const auto writeKept = [&] {
+    bytes.resize(kept.rows.size() * size);
+    for (size_t i = 0; i < kept.rows.size(); ++i) EncodeBinary(kept.rows[i], &bytes[i * size]);
+    file_->Overwrite(dataStartPos_ + written * static_cast<std::int64_t>(size),
+                     {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    written += std::ssize(kept.rows);
+    kept.rows.clear();
+  };
+  const size_t stretch = std::max<size_t>(kRecompressedBytes / size, 1);
+  std::vector<std::byte> records;
+  std::vector<double> row(format_.columns);
+  auto corner = corners_.begin();
+  bool readable = true;
+  for (size_t first = 0; first < count && readable; first += stretch) {
+    records.resize(std::min(stretch, count - first) * size);
+    readable = file_->Read(dataStartPos_ + static_cast<std::int64_t>(first * size), records);
+    for (size_t i = 0; readable && i < records.size() / size; ++i) {
+      DecodeBinary(&records[i * size], row);
+      const auto index = static_cast<std::int64_t>(first + i);
+      while (corner != corners_.end() && *corner < index) ++corner;
+      corner != corners_.end() && *corner == index ? compressor->AddCorner(row) : compressor->Add(row);
+    }
+    if (readable) writeKept();
+  }
+  // What could not be read is lost; the file keeps what was thinned before it.
+  if (readable) compressor->Finish();
+  writeKept();
+
+  pointCount_ = written;
+  Publish();
+  file_->Truncate(dataStartPos_ + written * static_cast<std::int64_t>(size));
+  corners_.clear();
+  stepStartPos_ = file_->Size();
+  stepStartCount_ = pointCount_;
+  return readable;
 }
 
 // A record of a real plot is a line of its index and time, and a line that begins with a tab for each further value.

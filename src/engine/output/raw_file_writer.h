@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,6 +22,8 @@ class RowSink {
  public:
   virtual ~RowSink() = default;
   virtual void Add(std::span<const double> row) = 0;
+  // A row that thinning must keep, as at a corner of a source's waveform.
+  virtual void AddCorner(std::span<const double> row) { Add(row); }
   // Passes on all that is held back. The next row has no predecessor.
   virtual void Finish() {}
 };
@@ -52,6 +55,8 @@ class RawFileWriter final : public RowSink {
   std::int64_t PointCount() const { return pointCount_; }
 
   void Add(std::span<const double> row) override;
+  // Remembers the row's place, for a later Recompress.
+  void AddCorner(std::span<const double> row) override;
   // From now on binary records are also appended to `copy`, unless it is null.
   void CopyRecordsTo(std::vector<std::byte>* copy) { copy_ = copy; }
   void SetOffset(double offset) { offset_ = offset; }
@@ -63,10 +68,16 @@ class RawFileWriter final : public RowSink {
   // Keeps only the records of the present step whose times lie from `from` on, moved so that the first is at time 0,
   // and sets `shift` to the time by which they moved. False when the records can't be read back.
   bool KeepRecordsOfStepFrom(double from, double& shift);
+  // Thins all binary real records of the file, written unthinned, through `compress`, which passes them on to the
+  // sink that it is given; corners stay. False when the records can't be read back.
+  bool Recompress(const std::function<std::unique_ptr<RowSink>(RowSink& next)>& compress);
+  void Flush() { file_->Flush(); }
   void Close() { file_->Close(); }
 
  private:
   void AddBinary(std::span<const double> row);
+  void EncodeBinary(std::span<const double> row, std::byte* record) const;
+  void DecodeBinary(const std::byte* record, std::span<double> row) const;
   void AddAscii(std::span<const double> row);
   void AppendAsciiValue(double value, bool isRealPart, bool isImaginaryPart);
   bool KeepBinaryRecordsFrom(double from, double& shift);
@@ -79,6 +90,8 @@ class RawFileWriter final : public RowSink {
   std::int64_t pointCount_ = 0;
   std::int64_t stepStartPos_ = 0;
   std::int64_t stepStartCount_ = 0;
+  std::int64_t dataStartPos_ = 0;
+  std::vector<std::int64_t> corners_;  // Indices of the records that were added as corners.
   double offset_ = 0;
   std::vector<std::byte>* copy_ = nullptr;
 };

@@ -12,7 +12,7 @@ void RingingSmoother::Add(std::span<const double> row, bool atBreakpoint) {
   if (rowCount_ > 1 && !heldAtBreakpoint_) {
     PassOnSmoothed(row);
   } else if (rowCount_ > 0) {
-    next_.Add(held_);
+    heldAtBreakpoint_ ? next_.AddCorner(held_) : next_.Add(held_);
   }
   older_.swap(before_);
   before_.swap(held_);
@@ -45,7 +45,7 @@ void RingingSmoother::PassOnLast() {
     const double middle = before_[i] - mean;
     if (middle * (older_[i] - mean) < 0 && middle * (held_[i] - mean) < 0) held_[i] = 0.5 * (before_[i] + held_[i]);
   }
-  next_.Add(held_);
+  heldAtBreakpoint_ ? next_.AddCorner(held_) : next_.Add(held_);
 }
 
 }  // namespace orvane

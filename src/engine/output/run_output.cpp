@@ -1,5 +1,6 @@
 #include "engine/output/run_output.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "engine/common/fatal_error.h"
@@ -8,12 +9,19 @@
 #include "engine/output/save_list.h"
 #include "engine/output/variable_choice.h"
 #include "engine/output/wave_file.h"
+#include "engine/output/window_compressor.h"
+#include "foundation/text.h"
 #include "settings/settings.h"
 
 namespace orvane {
 namespace {
 
 constexpr int kDigitsOfFloat = 6;
+
+bool IsMeasuringCard(const std::string& card) {
+  const std::string_view text = TrimLeft(card);
+  return IsPrefixNoCase(".meas", text) || IsPrefixNoCase(".four", text);
+}
 
 }  // namespace
 
@@ -24,7 +32,8 @@ struct RunOutput::State {
         log(log),
         gui(gui),
         saveList(this->setup.controlCards, settings),
-        waveStatements(ParseWaveStatements(this->setup.controlCards, settings.accept3k4Notation)) {}
+        waveStatements(ParseWaveStatements(this->setup.controlCards, settings.accept3k4Notation)),
+        thinsAfterMeasuring(std::ranges::any_of(this->setup.controlCards, IsMeasuringCard)) {}
 
   // Creates the raw file for the first plot, and checks that a later one fits into it.
   void PrepareFile(const PlotRequest& request, const VariableTable& table) {
@@ -40,6 +49,7 @@ struct RunOutput::State {
         log.Notice("numdgt can not be changed within the same .raw file.\n");
       return;
     }
+    if (setup.beforeRawFile) setup.beforeRawFile();
     file.emplace(setup, request, columns, format, settings.icCapMode);
     const bool marching = settings.marchingWaveforms && !request.options.nomarch && !format.ascii;
     live.emplace(*file, gui, marching && IsRealWaveform(request));
@@ -84,6 +94,8 @@ struct RunOutput::State {
 
   std::optional<RawFileWriter> file;
   std::optional<LiveFeed> live;
+  const bool thinsAfterMeasuring;
+  std::optional<CompressionRules> deferredRules;
 
   std::unique_ptr<PlotRecord> plot;
   bool isLastPlot = true;
@@ -107,7 +119,8 @@ void RunOutput::BeginPlot(const CircuitView& circuit, const PlotRequest& request
   State& run = *state_;
   VariableTable table = ChooseVariables(circuit, request, run.saveList, run.settings, run.log, run.gui);
   run.PrepareFile(request, table);
-  run.plot = std::make_unique<PlotRecord>(request, std::move(table), *run.file, *run.live, run.settings, run.log);
+  run.plot = std::make_unique<PlotRecord>(request, std::move(table), *run.file, *run.live, run.settings, run.log,
+                                          run.thinsAfterMeasuring ? &run.deferredRules : nullptr);
   run.isLastPlot = !request.step || request.step->index + 1 >= request.step->count;
   run.clearedByUser = false;
   if (request.kind == PlotKind::kTransient) {
@@ -149,10 +162,25 @@ void RunOutput::EndPlot() {
   state_->FinishPlotFiles();
   if (state_->isLastPlot) {
     state_->live->Update();
-    state_->file->Close();
+    if (state_->deferredRules) {
+      state_->file->Flush();
+    } else {
+      state_->file->Close();
+    }
   } else {
     state_->live->UpdateWhenDue();
   }
+}
+
+void RunOutput::ThinAfterMeasuring() {
+  State& run = *state_;
+  if (!run.deferredRules || !run.file || run.plot) return;
+  CompressionRules rules = *std::exchange(run.deferredRules, std::nullopt);
+  run.live->BeforeCutting();
+  const bool readable = run.file->Recompress([&](RowSink& next) { return MakeWindowCompressor(rules, next); });
+  if (!readable) run.log.Notice("The waveforms could not be read back to be compressed; they are kept whole.\n");
+  run.live->Update();
+  run.file->Close();
 }
 
 double RunOutput::SecondsWaitingForGui() const { return state_->live ? state_->live->SecondsReloading() : 0; }

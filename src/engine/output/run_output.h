@@ -2,6 +2,7 @@
 #pragma once
 
 #include <complex>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -25,6 +26,8 @@ struct OutputSetup {
   std::vector<std::string> controlCards;
   std::vector<std::pair<std::string, std::string>> backAnnotations;
   bool extendedPrecision = false;
+  // Called as the raw file is begun, when the results of an earlier run that go with it are to be removed.
+  std::function<void()> beforeRawFile;
 };
 
 // One for each raw file: the plots of a stepped run go to the same object one after the other, and an operating point
@@ -59,6 +62,9 @@ class RunOutput {
 
   // Afterwards the raw file is complete on the disk and can be read.
   void EndPlot();
+  // A run whose measurements read the raw file stores its waveforms unthinned, so that they measure what the solver
+  // computed; this thins them afterwards, as the run's compression settings ask, and closes the file.
+  void ThinAfterMeasuring();
 
   // The time for which the run has waited for the window to reload the file; it is no part of the elapsed time.
   double SecondsWaitingForGui() const;

@@ -40,11 +40,11 @@ void CollectWords(std::string_view text, int depth, std::vector<std::string>& wo
     std::string_view word = text.substr(0, GroupedWordLength(text));
     text.remove_prefix(std::min(word.size() + 1, text.size()));
     if (word.empty()) continue;
-    const size_t opener = word.starts_with("v(") ? 2 : IsOneOf(word[0], "([") ? 1 : 0;
+    const size_t opener = IsPrefixNoCase("v(", word) ? 2 : IsOneOf(word[0], "([") ? 1 : 0;
     if (opener > 0 && depth < kMaxUnwrapDepth) {
       if (word.ends_with(word[0] == '[' ? ']' : ')')) word.remove_suffix(1);
       CollectWords(word.substr(opener), depth + 1, words);
-    } else if (word.ends_with(kBranchSuffix) && word.find('(') == kNotFound) {
+    } else if (IsSuffixNoCase(kBranchSuffix, word) && word.find('(') == kNotFound) {
       word.remove_suffix(kBranchSuffix.size());
       words.push_back("i(" + std::string(word) + ")");
     } else {
@@ -59,11 +59,18 @@ bool IsSaveStatement(std::string_view card) {
 
 bool InSubcircuit(std::string_view name) { return name.find(':') != kNotFound; }
 
+// Within a subcircuit that stands for a block of the schematic, at any depth.
+bool InBlock(std::string_view name, const Settings& settings) {
+  return std::ranges::any_of(settings.blockCalls, [&](const std::string& call) {
+    return name.size() > call.size() && name[call.size()] == ':' && EqualsNoCase(name.substr(0, call.size()), call);
+  });
+}
+
 }  // namespace
 
-std::vector<std::string> SplitTraceWords(std::string_view text) {
+std::vector<std::string> SplitTraceWords(std::string_view text, TraceCase letterCase) {
   std::vector<std::string> words;
-  CollectWords(CompactBrackets(ToLower(text)), 0, words);
+  CollectWords(CompactBrackets(letterCase == TraceCase::kLower ? ToLower(text) : std::string(text)), 0, words);
   return words;
 }
 
@@ -99,12 +106,13 @@ bool NamePatterns::MatchesDeviceCurrent(std::string_view prefix, std::string_vie
 
 bool IsNodeSavedByDefault(std::string_view node, const Settings& settings) {
   if (!settings.saveInternalDeviceVoltages && IsInternalNodeName(node)) return false;
-  return settings.saveSubcircuitNodeVoltages || !InSubcircuit(node);
+  return settings.saveSubcircuitNodeVoltages || !InSubcircuit(node) || InBlock(node, settings);
 }
 
 bool AreCurrentsSavedByDefault(std::string_view name, const Settings& settings) {
   if (IsSecondaryPinName(name)) return false;
-  return InSubcircuit(name) ? settings.saveSubcircuitDeviceCurrents : settings.saveDeviceCurrents;
+  if (!InSubcircuit(name)) return settings.saveDeviceCurrents;
+  return settings.saveSubcircuitDeviceCurrents || (settings.saveDeviceCurrents && InBlock(name, settings));
 }
 
 SaveList::SaveList(std::span<const std::string> controlCards, const Settings& settings) : settings_(settings) {

@@ -13,7 +13,8 @@ namespace orvane {
 struct Settings;
 
 // The names of a list such as "V(a, b) I( R1 ),c", in lower case: a, b, i(r1) and c.
-std::vector<std::string> SplitTraceWords(std::string_view text);
+enum class TraceCase { kLower, kAsWritten };
+std::vector<std::string> SplitTraceWords(std::string_view text, TraceCase letterCase = TraceCase::kLower);
 
 // Names and wildcard patterns, to be matched against many candidates.
 class NamePatterns {

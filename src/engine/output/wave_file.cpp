@@ -53,17 +53,19 @@ WaveStatement ParseWaveStatement(std::string_view card, bool accept3k4) {
   }
   statement.sampleRate = static_cast<std::int32_t>(rate);
 
-  statement.traceNames = SplitTraceWords(cursor);
-  if (statement.traceNames.empty()) FatalError("No traces listed in .wave statement:\n   %s", card);
-  statement.traceNames.resize(std::min(statement.traceNames.size(), kMaxChannels));
+  statement.writtenNames = SplitTraceWords(cursor, TraceCase::kAsWritten);
+  if (statement.writtenNames.empty()) FatalError("No traces listed in .wave statement:\n   %s", card);
+  statement.writtenNames.resize(std::min(statement.writtenNames.size(), kMaxChannels));
+  for (const std::string& name : statement.writtenNames) statement.traceNames.push_back(ToLower(name));
   return statement;
 }
 
-ProbeRef FindDeviceCurrent(const CircuitView& circuit, std::string_view trace) {
+// `written` is the trace as the card has it.
+ProbeRef FindDeviceCurrent(const CircuitView& circuit, std::string_view trace, std::string_view written) {
   const std::string_view prefix = trace.substr(0, trace.find('('));
   std::string_view device = trace.substr(prefix.size() + 1);
   device = device.substr(0, device.find(')'));
-  if (device.empty()) FatalError("Missing device name for .wav file in \"%s\"", trace);
+  if (device.empty()) FatalError("Missing device name for .wav file in \"%s\"", written);
 
   ProbedInstance instance;
   for (int index = 0; index < circuit.InstanceCount(); ++index) {
@@ -72,16 +74,16 @@ ProbeRef FindDeviceCurrent(const CircuitView& circuit, std::string_view trace) {
     for (const CurrentProbe& probe : instance.probes) {
       if (EqualsNoCase(probe.prefix, prefix)) return {index, probe.row};
     }
-    FatalError("No such device current, \"%s\", in this device for the .wav file\n", trace);
+    FatalError("No such device current, \"%s\", in this device for the .wav file\n", written);
   }
-  FatalError("Couldn't find device \"%s\" for .wav file\n", trace);
+  FatalError("Couldn't find device \"%s\" for .wav file\n", written);
 }
 
-int FindNode(std::span<const SolutionVariable> variables, std::string_view node) {
+int FindNode(std::span<const SolutionVariable> variables, std::string_view node, std::string_view written) {
   for (const SolutionVariable& variable : variables) {
     if (!variable.hidden && StripHierarchyMarks(variable.name) == node) return variable.index;
   }
-  FatalError("Couldn't find node V(%s) for .wav file.", node);
+  FatalError("Couldn't find node V(%s) for .wav file.", written);
 }
 
 template <class Integer>
@@ -116,12 +118,14 @@ std::vector<WaveStatement> ParseWaveStatements(std::span<const std::string> cont
 WaveFile::WaveFile(const WaveStatement& statement, const std::string& netlistFolder, const CircuitView& circuit,
                    std::span<const SolutionVariable> variables)
     : circuit_(&circuit), bits_(statement.bits), bytesPerSample_((bits_ + 7) / 8), sampleRate_(statement.sampleRate) {
-  for (const std::string& trace : statement.traceNames) {
+  for (size_t i = 0; i < statement.traceNames.size(); ++i) {
+    const std::string& trace = statement.traceNames[i];
+    const std::string_view written = i < statement.writtenNames.size() ? statement.writtenNames[i] : trace;
     Channel& channel = channels_.emplace_back();
     if (trace.find('(') != std::string::npos) {
-      channel.probe = FindDeviceCurrent(circuit, trace);
+      channel.probe = FindDeviceCurrent(circuit, trace, written);
     } else if (trace != "0" && trace != "gnd") {
-      channel.solutionIndex = FindNode(variables, trace);
+      channel.solutionIndex = FindNode(variables, trace, written);
     }
   }
   const std::string path = AbsolutePath(ExpandEnvVars(statement.fileName), netlistFolder);

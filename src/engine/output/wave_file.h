@@ -18,7 +18,8 @@ struct WaveStatement {
   std::string fileName;
   int bits = 0;
   std::int32_t sampleRate = 0;
-  std::vector<std::string> traceNames;  // One for each channel.
+  std::vector<std::string> traceNames;  // One for each channel, in lower case.
+  std::vector<std::string> writtenNames;  // The same as the card has them, for messages.
 };
 
 std::vector<WaveStatement> ParseWaveStatements(std::span<const std::string> controlCards, bool accept3k4);

@@ -97,7 +97,18 @@ class WindowCompressor final : public RowSink {
         lowestSlope_(width_),
         highestSlope_(width_) {}
 
-  void Add(std::span<const double> row) override {
+  void Add(std::span<const double> row) override { Take(row, false); }
+  void AddCorner(std::span<const double> row) override { Take(row, true); }
+
+  void Finish() override {
+    if (times_.size() > 1) CompressWindow();
+    times_.clear();
+    kept_.clear();
+    direction_ = 0;
+  }
+
+ private:
+  void Take(std::span<const double> row, bool corner) {
     if (times_.empty()) {
       next_.Add(row);
     } else if (TurnsBack(row[0])) {
@@ -108,16 +119,23 @@ class WindowCompressor final : public RowSink {
     if (values_.size() < start + width_) values_.resize(start + width_);
     std::copy(row.begin() + 1, row.end(), values_.begin() + start);
     times_.push_back(row[0]);
+    kept_.push_back(corner);
     if (times_.size() > rules_.windowSize) CompressWindow();
   }
 
-  void Finish() override {
-    if (times_.size() > 1) CompressWindow();
-    times_.clear();
-    direction_ = 0;
+  // A peak or a dip of some column, as the solver computed it, is kept: no segment may pass over it, so that the
+  // stored waveform reaches every extreme value that the solver found. Wiggles within the absolute tolerance are no
+  // extremes.
+  void MarkExtremes() {
+    for (size_t row = 1; row + 1 < times_.size(); ++row) {
+      for (size_t column = 0; column < width_ && !kept_[row]; ++column) {
+        const double before = ValueAt(row, column) - ValueAt(row - 1, column);
+        const double after = ValueAt(row + 1, column) - ValueAt(row, column);
+        const bool turns = (before > 0 && after < 0) || (before < 0 && after > 0);
+        kept_[row] = turns && std::max(std::abs(before), std::abs(after)) > rules_.tolerances[column];
+      }
+    }
   }
-
- private:
   double ValueAt(size_t row, size_t column) const { return values_[row * width_ + column]; }
   double Tolerance(size_t column, double value) const {
     return rules_.tolerances[column] + rules_.reltol * std::abs(value);
@@ -132,6 +150,7 @@ class WindowCompressor final : public RowSink {
 
   // Passes on the kept rows after the first. The last row stays, as the first of the next window.
   void CompressWindow() {
+    MarkExtremes();
     const size_t last = times_.size() - 1;
     for (size_t anchor = 0; anchor < last;) {
       const size_t lineEnd = StraightLineEnd(anchor);
@@ -141,6 +160,7 @@ class WindowCompressor final : public RowSink {
       anchor = end;
     }
     times_.erase(times_.begin(), times_.end() - 1);
+    kept_.erase(kept_.begin(), kept_.end() - 1);
     std::copy_n(values_.begin() + last * width_, width_, values_.begin());
   }
 
@@ -151,7 +171,7 @@ class WindowCompressor final : public RowSink {
     std::ranges::fill(highestSlope_, kInfinity);
     size_t end = anchor + 1;
     double inverseInner = 1 / std::abs(times_[end] - times_[anchor]);
-    for (; end + 1 < times_.size(); ++end) {
+    for (; end + 1 < times_.size() && !kept_[end]; ++end) {
       const double span = std::abs(times_[end + 1] - times_[anchor]);
       if (span > rules_.longestSpan) break;
       const double inverseSpan = 1 / span;
@@ -170,10 +190,19 @@ class WindowCompressor final : public RowSink {
     return end;
   }
 
-  // The row before the first one, after `lineEnd`, at which the parabola of some column misses a row between.
+  // The row before the first one, after `lineEnd`, at which the parabola of some column misses a row between; no more
+  // than `lineEnd` when the shortest parabola misses.
   // Columns are tried one by one up to a horizon, so that none is followed far beyond the end that another one sets.
+  // A parabola may follow a bend that no line of its shortest length would, so it is tried from there on.
   size_t ParabolaEnd(size_t anchor, size_t lineEnd) {
-    if (lineEnd + 1 - anchor < kShortestParabola) return lineEnd;
+    const size_t shortest = anchor + kShortestParabola - 1;
+    if (lineEnd >= shortest) return ExtendParabola(anchor, lineEnd);
+    const size_t end = ExtendParabola(anchor, shortest - 1);
+    return end >= shortest ? end : lineEnd;
+  }
+
+  // From `knownEnd`, up to which the segment is known to fit.
+  size_t ExtendParabola(size_t anchor, size_t lineEnd) {
     for (size_t reach = lineEnd - anchor; lineEnd + 1 < times_.size();) {
       reach *= kHorizonGrowth;
       const size_t horizon = std::min(anchor + reach, times_.size() - 1);
@@ -202,6 +231,7 @@ class WindowCompressor final : public RowSink {
     for (size_t row = anchor + 1; row <= horizon; ++row) {
       const double x = times_[row] - times_[anchor];
       if (x > rules_.longestSpan) return row - 1;
+      if (kept_[row] && row < horizon) horizon = row;
       const double inverseX = 1 / x;
       const double inverseNorm = 1 / (sumX4 + x * (x * sumX2 - 2 * sumX3));
       if (row >= anchor + kShortestParabola) {
@@ -225,6 +255,7 @@ class WindowCompressor final : public RowSink {
 
   // A quick proof, which holds for most columns, that every parabola up to `end` fits.
   bool IsNearlyParabolic(size_t column, size_t anchor, size_t end) const {
+    if (basis_[end].errorGrowth == 0) return false;  // Too short for the bound.
     const auto [a, b] = FitColumn(column, anchor, end);
     const double origin = ValueAt(anchor, column);
     double largestMiss = 0;
@@ -281,6 +312,7 @@ class WindowCompressor final : public RowSink {
   // The window. Its first row has been passed on.
   std::vector<double> times_;
   std::vector<Value> values_;
+  std::vector<char> kept_;  // Rows that no segment may pass over.
   int direction_ = 0;
   size_t limitingColumn_ = 0;  // It ended the last parabola, and will likely end the next.
 

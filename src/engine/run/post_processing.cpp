@@ -86,16 +86,19 @@ void PostProcessing::RunMeasurements(CRawData* data, const Netlist& netlist, con
 
   run_.log.Write("\n");
   if (netlist.backAnnotate) run_.log.Write(run_.gui.Listener().BackAnnotate(*data));
-  const MeasSetup setup = {
+  MeasSetup setup = {
       .language = {.radianMeasure = run_.settings.radianMeasure, .accept3k4Notation = run_.settings.accept3k4Notation},
       .tables = paramTables_,
       .measdgt = options.measdgt,
       .poll = [&] { run_.Poll(); },
   };
   std::string report;
+  std::string nonFinite;
+  setup.nonFiniteResult = &nonFinite;
   const Status status = EvaluateMeasStatements(statements, *data, setup, report);
   if (!status) run_.log.Notice("%s\n", status.Message());
   run_.log.Write(report + "\n");
+  if (!nonFinite.empty()) FatalError("%s", nonFinite);
 }
 
 }  // namespace orvane

@@ -41,7 +41,10 @@ void RunController::AddCommands() {
   const auto marching = [this] { return IsRunning() && marching_; };
   commands.On(cmd::kRun, [this] { Run(); }).EnabledIf([this] { return CanRun(); });
   commands.On(cmd::kPause, [this] { thread_->Flags().SetPaused(true); }).EnabledIf(working);
-  commands.On(cmd::kHalt, [this] { thread_->Flags().Cancel(); }).EnabledIf([this] { return IsRunning(); });
+  // A paused run is resumed by Run; it is halted only once it goes on.
+  commands.On(cmd::kHalt, [this] { thread_->Flags().Cancel(); }).EnabledIf([this] {
+    return IsRunning() && !IsPaused();
+  });
   commands.On(cmd::kQuitSteps, [this] { thread_->Flags().stepRunQuitRequested = true; }).EnabledIf([this] {
     return IsRunning() && thread_->Flags().stepRunQuitAllowed && !thread_->Flags().stepRunQuitRequested;
   });
@@ -55,9 +58,8 @@ void RunController::AddCommands() {
   commands.On(cmd::kVisibleTraces, [this] { ShowVisibleTraces(); }).EnabledIf([this] {
     return waveform_ || IsNonEmptyFile(rawPath_);
   });
-  commands.On(cmd::kViewErrorLog, [this] { host_.ShowErrorLog(); }).EnabledIf([this] {
-    return !IsRunning() && FileExists(logPath_);
-  });
+  // During a run the log shows what has been written so far.
+  commands.On(cmd::kViewErrorLog, [this] { host_.ShowErrorLog(); }).EnabledIf([this] { return FileExists(logPath_); });
 }
 
 void RunController::SetRunFileNames(const std::string& documentPath) {
@@ -65,7 +67,7 @@ void RunController::SetRunFileNames(const std::string& documentPath) {
   const RunRequest request = MakeRunRequest(documentPath, LiveSettings());
   rawPath_ = request.rawPath;
   logPath_ = request.logPath;
-  filesAreTemporary_ = madeRun_ = false;
+  filesAreTemporary_ = madeRun_ = draftRun_ = false;
 }
 
 bool RunController::CanRun() const { return IsRunning() ? IsPaused() : !preparing_ && !AnyIsRunning(); }
@@ -81,6 +83,7 @@ void RunController::Run() {
   preparing_ = false;
   if (netlistPath) {
     RunRequest request = MakeRunRequest(*netlistPath, LiveSettings());
+    host_.PrepareRequest(request);
     if (ChooseFiles(request)) return Start(std::move(request));
   }
   SetStatusText("");
@@ -179,9 +182,18 @@ void RunController::OnDocumentClosed() {
   if (waveform_) Waveform()->LinkToRun({}, false);
   if (waveform_ && thread) Waveform()->RefreshViews();
 
-  if (rawPath_.empty() || !(madeRun_ || policy_.cleansUpEarlierRuns)) return;
-  if (thread) return thread->RemoveAtEnd(FilesToDelete());
-  for (const std::string& path : FilesToDelete()) RemoveFile(path);
+  std::vector<std::string> paths;
+  std::vector<std::string> folders;
+  // The folder of a document that was never saved goes, with the results of its runs that went elsewhere.
+  if (!privateFolder_.empty()) folders.push_back(std::exchange(privateFolder_, {}));
+  if (draftRun_ && madeRun_) {
+    paths = {rawPath_, MakeOpRawFileName(rawPath_), logPath_};
+  } else if (!draftRun_ && !rawPath_.empty() && (madeRun_ || policy_.cleansUpEarlierRuns)) {
+    paths = FilesToDelete();
+  }
+  if (thread) return thread->RemoveAtEnd(paths, folders);
+  for (const std::string& path : paths) RemoveFile(path);
+  for (const std::string& folder : folders) RemoveFolderTree(folder);
 }
 
 std::vector<std::string> RunController::FilesToDelete() const {

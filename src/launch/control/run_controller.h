@@ -23,6 +23,8 @@ class RunHost {
 
   // Saves or writes the netlist, and gives its path. Nothing ends the run; the host has said why.
   virtual std::optional<std::string> PrepareNetlist() = 0;
+  // What the run asks of the engine beyond the settings, once the netlist is written.
+  virtual void PrepareRequest(RunRequest& /*request*/) {}
   virtual void ShowErrorLog() = 0;
   // The results of the last run no longer hold.
   virtual void OnResultsDropped() {}
@@ -52,6 +54,11 @@ class RunController : private RunWindowListener {
   const std::string& LogPath() const { return logPath_; }
   // From Document::OnClose: cancels the run and deletes its files as the settings say.
   void OnDocumentClosed();
+  // A document that was never saved runs in a folder of its own, which goes with all its files when it closes.
+  void SetPrivateFolder(const std::string& folder) {
+    privateFolder_ = folder;
+    draftRun_ = true;
+  }
 
   bool CanRun() const;
   // Or resumes a paused run.
@@ -112,6 +119,8 @@ class RunController : private RunWindowListener {
   std::string rawPath_;
   std::string logPath_;
   bool filesAreTemporary_ = false;
+  std::string privateFolder_;
+  bool draftRun_ = false;  // The files of the runs belong to the private folder's document, which has no path.
   bool madeRun_ = false;
   bool preparing_ = false;
 

@@ -57,9 +57,10 @@ class SimulationThread::Run : public EngineListener, public std::enable_shared_f
     changed_.notify_all();
   }
 
-  void RemoveAtEnd(std::vector<std::string> paths) {
+  void RemoveAtEnd(std::vector<std::string> paths, std::vector<std::string> folders) {
     const std::scoped_lock lock(mutex_);
     leftovers_ = std::move(paths);
+    leftoverFolders_ = std::move(folders);
     if (ended_) RemoveLeftovers();
   }
 
@@ -151,6 +152,7 @@ class SimulationThread::Run : public EngineListener, public std::enable_shared_f
 
   void RemoveLeftovers() {
     for (const std::string& path : std::exchange(leftovers_, {})) RemoveFile(path);
+    for (const std::string& folder : std::exchange(leftoverFolders_, {})) RemoveFolderTree(folder);
   }
 
   RunWindowListener& window_;
@@ -162,6 +164,7 @@ class SimulationThread::Run : public EngineListener, public std::enable_shared_f
   bool abandoned_ = false;  // Only the window thread writes it, so that one may read it without the lock.
   bool ended_ = false;
   std::vector<std::string> leftovers_;
+  std::vector<std::string> leftoverFolders_;
 };
 
 SimulationThread::SimulationThread(Simulator simulate, RunRequest request, RunWindowListener& listener,
@@ -194,7 +197,9 @@ void SimulationThread::Abandon() const { run_->Abandon(); }
 
 EngineGuiFlags& SimulationThread::Flags() const { return run_->flags; }
 
-void SimulationThread::RemoveAtEnd(std::vector<std::string> paths) const { run_->RemoveAtEnd(std::move(paths)); }
+void SimulationThread::RemoveAtEnd(std::vector<std::string> paths, std::vector<std::string> folders) const {
+  run_->RemoveAtEnd(std::move(paths), std::move(folders));
+}
 
 bool SimulationThread::AnyExists() { return existingCount > 0; }
 

@@ -35,8 +35,8 @@ class SimulationThread {
   // destructor.
   void Abandon() const;
   EngineGuiFlags& Flags() const;
-  // For files that the run may still be writing.
-  void RemoveAtEnd(std::vector<std::string> paths) const;
+  // For files that the run may still be writing, and the folders that hold them.
+  void RemoveAtEnd(std::vector<std::string> paths, std::vector<std::string> folders = {}) const;
 
   // Only one run is allowed at a time.
   static bool AnyExists();

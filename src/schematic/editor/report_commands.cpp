@@ -3,6 +3,7 @@
 #include "foundation/format.h"
 #include "foundation/paths.h"
 #include "platform/file_dialogs.h"
+#include "platform/status.h"
 #include "platform/text_report.h"
 #include "schematic/editor/asc_view.h"
 #include "schematic/editor/schematic_commands.h"
@@ -99,6 +100,8 @@ void ExportNetlist(CAscView& view, const PcbFormatInfo& format, const std::strin
   SchematicSheet sheet = document.Sheet();
   const std::optional<std::vector<std::string>> lines =
       ExportPcbNetlist(sheet, format.format, document.HierarchyContext(), document.IsModified());
+  // The files that were read on the way are done with.
+  SetStatusText("");
   if (!lines) return;
   WritePcbNetlistFiles(*lines, outputPath);
   std::string text;

@@ -15,6 +15,7 @@
 #include "schematic/editor/operating_point.h"
 #include "schematic/editor/schematic_commands.h"
 #include "schematic/files/analysis_directives.h"
+#include "schematic/files/instance.h"
 #include "schematic/files/instance_results.h"
 #include "viewer/wave_commands.h"
 
@@ -44,7 +45,7 @@ SchematicRuns* SchematicRuns::TopRuns() const {
 
 void SchematicRuns::AddCommands() {
   CommandMap& commands = view_.Commands();
-  commands.On(sch_cmd::kViewNetlist, [this] { ShowNetlist(); }).EnabledIf([this] { return !controller_.IsRunning(); });
+  commands.On(sch_cmd::kViewNetlist, [this] { ShowNetlist(); });
   commands.On(sch_cmd::kMarkStart, [this] { controller_.Request(ClearRequest::kMarkStart); }).EnabledIf([this] {
     return seeksSteadyState_ && controller_.IsRunning();
   });
@@ -107,11 +108,32 @@ std::optional<std::string> SchematicRuns::PrepareNetlist() {
   return path;
 }
 
+// The blocks of the sheet keep their voltages and currents, so that their windows can probe them as the top sheet's.
+void SchematicRuns::PrepareRequest(RunRequest& request) {
+  for (const SchSymbolInst& instance : Doc().Sheet().instances) {
+    // The results name a call without the letter X of its element: X2:R1 for the element XX2.
+    if (IsBlockInstance(instance)) request.settings.blockCalls.push_back(NetlistInstanceName(instance).substr(1));
+  }
+}
+
+// A sheet that was never saved runs from a folder of its own, that no other user can enter and that goes when the
+// window closes. Empty when no such folder can be made.
+std::string SchematicRuns::DraftNetlistPath() {
+  if (draftFolder_.empty()) {
+    const std::optional<std::string> folder = MakePrivateFolder(LiveSettings().tempFileDirectory, "orvane-draft-");
+    if (!folder) return {};
+    draftFolder_ = *folder;
+    controller_.SetPrivateFolder(draftFolder_);
+  }
+  std::string name = ReplaceAll(Doc().Title(), "/", "_");
+  return JoinPath(draftFolder_, (name.empty() ? "draft" : name) + ".net");
+}
+
 // Beside the schematic, or else in the folder of temporary files.
 std::optional<std::string> SchematicRuns::WriteNetlistFile() {
   const std::optional<std::string> netlist = Doc().MakeNetlist();
   if (!netlist) return std::nullopt;
-  std::string path = Doc().Path().empty() ? "" : ReplaceExtension(Doc().Path(), ".net");
+  std::string path = Doc().Path().empty() ? DraftNetlistPath() : ReplaceExtension(Doc().Path(), ".net");
   if (path.empty() || !SaveTextFile(path, *netlist)) {
     const bool hasTemporary = !writtenNetlist_.empty() && writtenNetlist_ != path;
     path = hasTemporary ? writtenNetlist_ : MakeTempFileName(LiveSettings().tempFileDirectory, "tmp") + ".net";
@@ -124,7 +146,9 @@ std::optional<std::string> SchematicRuns::WriteNetlistFile() {
 }
 
 void SchematicRuns::ShowNetlist() {
-  const std::optional<std::string> path = WriteNetlistFile();
+  // While a run goes on, the netlist that it reads is shown as it is; otherwise the sheet is netlisted anew.
+  const bool running = TopRuns() && TopRuns()->controller_.IsRunning() && !TopRuns()->writtenNetlist_.empty();
+  const std::optional<std::string> path = running ? TopRuns()->writtenNetlist_ : WriteNetlistFile();
   if (!path) return;
   const std::optional<DecodedText> netlist = ReadTextFile(*path);
   if (!netlist) return MsgBoxF("Trouble reading netlist file: \"%s\"", *path);

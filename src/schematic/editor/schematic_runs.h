@@ -37,12 +37,14 @@ class SchematicRuns : private RunHost {
   SchematicRuns* TopRuns() const;
   void AddCommands();
   std::optional<std::string> WriteNetlistFile();
+  std::string DraftNetlistPath();
   void ShowNetlist();
   void DeleteNetlistFile();
   void ShowOperatingPoint(std::shared_ptr<CRawData> data);
   void LoadOperatingPointOfRun();
 
   std::optional<std::string> PrepareNetlist() override;
+  void PrepareRequest(RunRequest& request) override;
   void ShowErrorLog() override;
   void OnResultsDropped() override;
   void OnWaveformLoaded(Document& waveform) override;
@@ -51,6 +53,7 @@ class SchematicRuns : private RunHost {
   CAscView& view_;
   RunController controller_;
   std::string writtenNetlist_;  // The only netlist file that is this window's to delete.
+  std::string draftFolder_;     // Of a sheet that was never saved: its netlist and results, while the window lasts.
   std::shared_ptr<CRawData> operatingPoint_;
   bool seeksSteadyState_ = false;
 };

@@ -4,6 +4,7 @@
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
 #include "foundation/text.h"
+#include "foundation/tokens.h"
 #include "schematic/attributes/attr_registry.h"
 #include "schematic/files/bounds.h"
 #include "schematic/files/connectivity.h"
@@ -24,14 +25,23 @@ constexpr int kTextGrid = 8;
 constexpr std::size_t kLongestQuotedLine = 128;
 constexpr std::string_view kIgnoredKeywords[] = {"PINATTR", "TABLE", "TABLEATTR", "TABLEDATA", "NETATTR", "ATTRFLAG"};
 
+// The number of `line`, one of the lines of `text`, from 1.
+int LineNumberOf(std::string_view text, std::string_view line) {
+  int number = 1;
+  while (!text.empty() && NextLine(text).data() != line.data()) ++number;
+  return number;
+}
+
 int RoundToTextGrid(int coordinate) { return RoundToInt(static_cast<double>(coordinate) / kTextGrid) * kTextGrid; }
 
 class AscReader {
  public:
-  std::optional<SchematicSheet> Read(std::string_view text, std::string_view folder) {
+  std::optional<SchematicSheet> Read(std::string_view text, std::string_view folder, std::string_view source) {
     for (const std::string_view line : ContentLines(text)) {
       if (ReadLine(line)) continue;
-      MsgBoxF("Aborting:\n\n  Unknown schematic syntax:\n\n  %s", LeftCharacters(line, kLongestQuotedLine));
+      MsgBoxF("Aborting:\n\n  Unknown schematic syntax in %s, line %d:\n\n  %s",
+              source.empty() ? "the schematic" : Format("\"%s\"", source), LineNumberOf(text, line),
+              LeftCharacters(line, kLongestQuotedLine));
       return std::nullopt;
     }
     for (const std::string_view kind : problems_.Kinds()) MsgBoxF("Problem in schematic:  %s syntax", kind);
@@ -176,8 +186,8 @@ class AscReader {
 
 }  // namespace
 
-std::optional<SchematicSheet> ParseAscText(std::string_view text, std::string_view folder) {
-  return AscReader().Read(text, folder);
+std::optional<SchematicSheet> ParseAscText(std::string_view text, std::string_view folder, std::string_view source) {
+  return AscReader().Read(text, folder, source);
 }
 
 }  // namespace orvane

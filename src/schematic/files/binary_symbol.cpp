@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 
+#include "foundation/format.h"
 #include "foundation/numbers.h"
 #include "foundation/text.h"
 #include "schematic/attributes/attr_registry.h"
@@ -23,6 +24,7 @@ constexpr std::size_t kLongestText = 255;
 constexpr int kLargestByte = 255;
 constexpr int kLargestWrittenAttrId = 1023;
 constexpr int kFirstWrittenAttrId = 3;
+constexpr std::size_t kLongestPinName = 31;
 constexpr int kPinNameProperty = 0;
 constexpr int kPinOrderProperty = '&';
 
@@ -160,7 +162,7 @@ void ReadPins(const BinaryReader& file, SymbolData& symbol) {
       std::string text = file.Text(property + 4, file.Byte(property + 3));
       if (text.starts_with('\'')) text[0] = '_';
       const int kind = file.Byte(property + 2);
-      if (kind == kPinNameProperty) pin.pinName = text.substr(0, 31);
+      if (kind == kPinNameProperty) pin.pinName = text.substr(0, kLongestPinName);
       if (kind == kPinOrderProperty) pin.spiceOrder = ParseInt(TrimBlanks(text)).value_or(0);
     }
   }
@@ -312,6 +314,24 @@ std::optional<SymbolData> ReadBinarySymbol(std::string_view bytes, const std::st
                     .report = mode != DesignEnvironmentMode::kProject || !LiveSettings().suppressNetlistWarnings});
   if (smallScale) UpgradeVersion3Symbol(symbol);
   return symbol;
+}
+
+std::vector<std::string> BinarySymbolLosses(const SymbolData& symbol) {
+  std::vector<std::string> losses;
+  for (const SchAttr& attr : symbol.attrs.Records()) {
+    if (attr.id >= kFirstWrittenAttrId || !attr.value || attr.value->empty()) continue;
+    const std::string_view name = AttrRegistry().AttrNameFromId(attr.id);
+    losses.push_back(name.empty() ? Format("the attribute number %d", attr.id) : Format("the attribute %s", name));
+  }
+  const auto styled = [](const auto& shape) { return shape.lineStyle != ShapeStyle::kSolid; };
+  if (std::ranges::any_of(symbol.lines, styled) || std::ranges::any_of(symbol.rectangles, styled) ||
+      std::ranges::any_of(symbol.circles, styled) || std::ranges::any_of(symbol.arcs, styled)) {
+    losses.emplace_back("the line styles");
+  }
+  if (std::ranges::any_of(symbol.pins, [](const SymbolPin& pin) { return pin.pinName.size() > kLongestPinName; })) {
+    losses.push_back(Format("pin names beyond their first %d characters", kLongestPinName));
+  }
+  return losses;
 }
 
 std::optional<std::string> WriteBinarySymbol(const SymbolData& symbol) {

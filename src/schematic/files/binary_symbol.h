@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "schematic/files/symbol_data.h"
 
@@ -16,5 +17,8 @@ std::optional<SymbolData> ReadBinarySymbol(std::string_view bytes, const std::st
 // Little-endian, version 4. None when the symbol does not fit the format: more than 65,535 bytes, coordinates beyond
 // 16 bits, or texts, ids or window numbers beyond one byte.
 std::optional<std::string> WriteBinarySymbol(const SymbolData& symbol);
+
+// What the format has no room for, and WriteBinarySymbol leaves out: "the line styles", "the attribute Type".
+std::vector<std::string> BinarySymbolLosses(const SymbolData& symbol);
 
 }  // namespace orvane

@@ -52,10 +52,25 @@ bool CouplesExteriorInductor(const SchematicSheet& sheet, std::string_view line)
   });
 }
 
+bool IsTestFixtureLine(std::string_view line) {
+  if (line.starts_with("..") || line.starts_with('*') || line.starts_with(';')) return true;
+  return IsPrefixNoCase(".ic", line) || ClassifyAnalysisDirective(line) != AnalysisDirective::kNone;
+}
+
 bool BelongsInSubcircuitFile(const SchematicSheet& sheet, std::string_view line) {
-  if (line.starts_with("..") || line.starts_with('*') || line.starts_with(';')) return false;
-  if (IsPrefixNoCase(".ic", line) || ClassifyAnalysisDirective(line) != AnalysisDirective::kNone) return false;
-  return !CouplesExteriorInductor(sheet, line);
+  return !IsTestFixtureLine(line) && !CouplesExteriorInductor(sheet, line);
+}
+
+// A sheet that defines its subcircuit itself keeps its comments and its exterior parts.
+void AppendOwnSubcircuitFileTexts(std::string& out, const SchematicSheet& sheet) {
+  CardFilter filter(out, sheet);
+  for (const SchText& text : sheet.texts) {
+    if (text.isDirective) {
+      filter.Write(text, [](std::string_view line) { return !IsTestFixtureLine(line); });
+    } else {
+      out += "* " + EscapeText(text.text) + '\n';
+    }
+  }
 }
 
 void AppendSubcircuitFileTexts(std::string& out, const SchematicSheet& sheet) {
@@ -93,10 +108,10 @@ void AppendCircuitTexts(std::string& out, const SchematicSheet& sheet) {
 }  // namespace
 
 void AppendTopSheetTexts(std::string& out, const SchematicSheet& sheet, TopSheetForm form) {
-  if (form == TopSheetForm::kCircuit) {
-    AppendCircuitTexts(out, sheet);
-  } else {
-    AppendSubcircuitFileTexts(out, sheet);
+  switch (form) {
+    case TopSheetForm::kCircuit: return AppendCircuitTexts(out, sheet);
+    case TopSheetForm::kSubcircuitFile: return AppendSubcircuitFileTexts(out, sheet);
+    case TopSheetForm::kOwnSubcircuitFile: return AppendOwnSubcircuitFileTexts(out, sheet);
   }
 }
 
@@ -107,16 +122,33 @@ void AppendBlockDirectives(std::string& out, const SchematicSheet& sheet) {
   }
 }
 
-std::string OpenSubcircuitName(const SchematicSheet& sheet) {
-  std::string name;
+namespace {
+
+struct SubcircuitDirectives {
+  std::string name;  // Of the last ".subckt" directive.
+  bool closed = false;
+};
+
+SubcircuitDirectives FindSubcircuitDirectives(const SchematicSheet& sheet) {
+  SubcircuitDirectives found;
   for (const SchText& text : sheet.texts) {
     std::string_view rest = text.text;
     if (!text.isDirective) continue;
-    if (IsPrefixNoCase(".ends", rest)) return {};
-    if (!IsPrefixNoCase(".subckt", NextToken(rest)) || ContainsNoCase(rest, ".ends")) continue;
-    name = NextToken(rest);
+    if (IsPrefixNoCase(".ends", rest)) found.closed = true;
+    if (!IsPrefixNoCase(".subckt", NextToken(rest))) continue;
+    found.name = NextToken(rest);
+    if (ContainsNoCase(rest, ".ends")) found.closed = true;
   }
-  return name;
+  return found;
 }
+
+}  // namespace
+
+std::string OpenSubcircuitName(const SchematicSheet& sheet) {
+  SubcircuitDirectives found = FindSubcircuitDirectives(sheet);
+  return found.closed ? std::string() : std::move(found.name);
+}
+
+bool DefinesWholeSubcircuit(const SchematicSheet& sheet) { return FindSubcircuitDirectives(sheet).closed; }
 
 }  // namespace orvane

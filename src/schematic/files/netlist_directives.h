@@ -11,6 +11,9 @@ namespace orvane {
 enum class TopSheetForm {
   kCircuit,
   kSubcircuitFile,  // Without its comments, analyses, initial conditions and test fixture.
+  // A sheet that holds a whole ".subckt" ... ".ends" of its own: its texts as they stand, without the analyses,
+  // initial conditions and test fixture.
+  kOwnSubcircuitFile,
 };
 
 // The comments and directives, with one analysis and perhaps an .op beside it.
@@ -21,5 +24,7 @@ void AppendBlockDirectives(std::string& out, const SchematicSheet& sheet);
 
 // The name on a ".subckt" directive that no ".ends" directive closes. Empty when there is none.
 std::string OpenSubcircuitName(const SchematicSheet& sheet);
+// Whether a ".ends" directive closes the sheet's ".subckt", or stands alone.
+bool DefinesWholeSubcircuit(const SchematicSheet& sheet);
 
 }  // namespace orvane

@@ -121,7 +121,9 @@ class HierarchyNetlister {
     const int pinCount = HighestPinNumber(sheet_);
     if (pinCount < 2) throw NetlistError("Subcircuit extraction error:  Not enough pin numbers found amoung nets.");
 
-    out_ = Format("* Written by Orvane on %s. All rights reserved.\n*\n.subckt %s", GetDateString(), name);
+    out_ = Format("* Written by Orvane on %s. All rights reserved.\n*\n", GetDateString());
+    if (DefinesWholeSubcircuit(sheet_)) return WriteOwnSubcircuit();
+    out_ += ".subckt " + name;
     for (int pin = 1; pin <= pinCount; ++pin) AppendFormat(out_, " %d", pin);
     out_ += '\n';
     WriteElementsAndBlocks(ExteriorParts::kLeftOut);
@@ -131,6 +133,17 @@ class HierarchyNetlister {
   }
 
  private:
+  // A sheet whose directives hold its own ".subckt" and ".ends" goes into the file as a circuit of its own, rather than
+  // inside a second subcircuit.
+  std::string WriteOwnSubcircuit() {
+    WriteElementsAndBlocks(ExteriorParts::kWritten);
+    WriteDefaultModels();
+    AppendTopSheetTexts(out_, sheet_, TopSheetForm::kOwnSubcircuitFile);
+    WriteLibraries();
+    if (const std::string globals = GlobalNetNameList(); !globals.empty()) out_ += ".global " + globals + '\n';
+    return std::move(out_) + ".backanno\n.end\n";
+  }
+
   void RequireSymbols(const SchematicSheet& sheet) const {
     if (context_.requireAllSymbols && AnyInstanceWithoutSymbol(sheet)) throw NetlistError("");
   }

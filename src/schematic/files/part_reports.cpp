@@ -131,7 +131,8 @@ BomRow DescribePart(const SchSymbolInst& instance, ModelMakers& makers) {
 // The sums of a report over the parts of the sheet.
 struct PowerSums {
   double inputPower = 0;
-  double inputVoltage = 0;
+  double inputVoltage = 0;  // Of the source that delivers the most power, not of one that merely drives a gate.
+  std::optional<double> inputDelivery;
   double outputPower = 0;
   double outputVoltage = 0;
   double dissipation = 0;
@@ -155,7 +156,10 @@ std::optional<std::string> AddToSums(const SchSymbolInst& instance, PowerSums& s
   const char letter = GetInstancePrefix(instance);
   if (letter == 'V') {
     sums.inputPower -= power.averagePower;
-    sums.inputVoltage = first.voltage.average;
+    if (!sums.inputDelivery || -power.averagePower > *sums.inputDelivery) {
+      sums.inputDelivery = -power.averagePower;
+      sums.inputVoltage = first.voltage.average;
+    }
     sums.energy += power.energy;
     return std::nullopt;
   }

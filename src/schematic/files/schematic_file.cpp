@@ -24,7 +24,7 @@ std::optional<SchematicSheet> ReadSchematic(const std::string& path, std::string
     return std::nullopt;
   }
   std::optional<SchematicSheet> sheet =
-      ParseAscText(file->text, folder.empty() ? StripFileName(AbsolutePath(path)) : folder);
+      ParseAscText(file->text, folder.empty() ? StripFileName(AbsolutePath(path)) : folder, path);
   if (sheet) {
     sheet->path = path;
     sheet->encoding = file->encoding;

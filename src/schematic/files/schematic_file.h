@@ -10,8 +10,10 @@
 namespace orvane {
 
 // The sheet with its symbols bound and its nets named, but its wiring as written. A malformed element is reported and
-// left out; a line of an unknown kind refuses the whole text. `folder` is searched for symbols before the library.
-std::optional<SchematicSheet> ParseAscText(std::string_view text, std::string_view folder);
+// left out; a line of an unknown kind refuses the whole text, with a message that names `source`, the file that the
+// text came from, and the line. `folder` is searched for symbols before the library.
+std::optional<SchematicSheet> ParseAscText(std::string_view text, std::string_view folder,
+                                           std::string_view source = {});
 
 // Leaves out the instances whose symbols were not found.
 std::string FormatAscText(const SchematicSheet& sheet);

@@ -54,7 +54,12 @@ void OfferToDeleteDuplicates(SchematicSheet& sheet) {
     const std::string question = Format("%sDuplicate overlapping components found: %s and %s\n\n...Delete?\n",
                                         sheet.path.empty() ? "" : sheet.path + ": \n",
                                         GetInstName(sheet.instances[originals[i]]), GetInstName(sheet.instances[i]));
-    const Answer answer = AskUser(question, MessageButtons::kYesNoCancel);
+    // Nobody to ask: nothing of the user's drawing is deleted, and the netlist holds both.
+    const Answer answer = ShowMessage({.text = question,
+                                       .kind = MessageKind::kQuestion,
+                                       .buttons = MessageButtons::kYesNoCancel,
+                                       .safeAnswer = Answer::kNo,
+                                       .unaskedNote = "Kept both of them."});
     if (answer == Answer::kCancel) throw NetlistError("");
     if (answer == Answer::kYes) DeleteDuplicateInstances(sheet, originals);
     return;

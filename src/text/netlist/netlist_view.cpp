@@ -9,6 +9,7 @@
 #include "foundation/paths.h"
 #include "foundation/text.h"
 #include "network/http_fetch.h"
+#include "platform/file_types.h"
 #include "platform/pointers.h"
 #include "platform/qt_bridge.h"
 #include "platform/standard_commands.h"
@@ -172,9 +173,10 @@ void CNetListView::AddCommands() {
 void CNetListView::OnInitialUpdate(const OpenOptions& options) {
   CSpiceEditView::OnInitialUpdate(options);
   controller_.SetRunFileNames(Doc().Path());
-  // A netlist named on the command line, or sent by another program, is run as soon as it is shown.
+  // A netlist named on the command line, or sent by another program, is run as soon as it is shown. A library, a
+  // settings file or a file of any other kind that this window shows as text is only shown.
   const bool asked = options.runWhenShown || options.reason == OpenReason::kCommandLine;
-  if (asked && !HasExtension(Doc().Path(), ".ini")) controller_.Run();
+  if (asked && DocumentKindOf(Doc().Path()) == DocumentKind::kNetlist) controller_.Run();
 }
 
 MenuItems CNetListView::ContextMenu() const {

@@ -102,12 +102,39 @@ class SchematicWriter {
   std::set<std::string> names_;
 };
 
+struct Card {
+  int lineNumber;
+  std::string text;
+};
+
+// Each line with the "+" lines that continue it joined on; a remark after ";" ends a line, so it moves to the end.
+// Comment lines between them stay cards of their own.
+std::vector<Card> ReadCards(const std::string& path) {
+  std::vector<Card> cards;
+  int lineNumber = 0;
+  for (const std::string& line : ReadLines(path)) {
+    ++lineNumber;
+    const auto continued = std::ranges::find_if(cards.rbegin(), cards.rend(),
+                                                [](const Card& card) { return !card.text.starts_with('*'); });
+    if (line.starts_with('+') && continued != cards.rend()) {
+      std::string& card = continued->text;
+      const size_t remark = card.find(';');
+      const std::string remarkText = remark == std::string::npos ? "" : " " + card.substr(remark);
+      card.resize(std::min(remark, card.size()));
+      card.erase(card.find_last_not_of(" \t") + 1);
+      card.append(" ").append(Trim(std::string_view(line).substr(1))).append(remarkText);
+    } else {
+      cards.push_back({lineNumber, line});
+    }
+  }
+  return cards;
+}
+
 void ConvertNetlist(const std::string& path) {
   SchematicWriter schematic;
   bool inSubcircuit = false;
-  int lineNumber = 0;
-  for (const std::string_view line : ReadLines(path)) {
-    ++lineNumber;
+  for (const auto& [lineNumber, text] : ReadCards(path)) {
+    const std::string_view line = text;
     const bool isComment = line.starts_with('*');
     const std::string_view card = line.substr(0, line.find(';'));
     if (!isComment && ContainsAny(card, {".SUBCKT"})) inSubcircuit = true;

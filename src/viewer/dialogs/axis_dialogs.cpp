@@ -1,6 +1,9 @@
 #include "viewer/dialogs/axis_dialogs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "foundation/format.h"
 #include "foundation/messages.h"
@@ -8,6 +11,7 @@
 #include "foundation/text.h"
 #include "platform/form.h"
 #include "plot/axis_limits.h"
+#include "plot/data_ranges.h"
 #include "plot/plot_data.h"
 #include "plot/ticks.h"
 #include "viewer/cursor_readout.h"
@@ -36,10 +40,61 @@ RangeTexts TextsOf(const PlotAxisState& axis) {
   return texts;
 }
 
-void AddRange(Form& form, RangeTexts& texts) {
-  form.Text("Top:", &texts.top);
-  form.Text("Tick:", &texts.tick);
-  form.Text("Bottom:", &texts.bottom);
+// The texts of limits written on the scale `from`, fitted anew to the scale `to`: rounded outward to decades on a
+// logarithmic scale, to round values with a round tick on the others. Limits that the new scale cannot show stay as
+// they were typed, for the check on OK to name.
+RangeTexts Refitted(PlotAxisState axis, AxisScale from, AxisScale to, const RangeTexts& texts) {
+  axis.scale = from;
+  axis.minimum = LimitValue(axis, texts.bottom);
+  axis.maximum = LimitValue(axis, texts.top);
+  axis.scale = to;
+  if (to == AxisScale::kDecibel) {
+    axis.minimum = std::max(axis.minimum, 1e-25);
+    axis.maximum = std::max(axis.maximum, 1e-25);
+  }
+  if (!std::isfinite(axis.minimum) || !std::isfinite(axis.maximum) || axis.minimum == axis.maximum) return texts;
+  if (to == AxisScale::kLog && !(axis.minimum > 0 && axis.maximum > 0)) return texts;
+  const bool reversed = axis.minimum > axis.maximum;
+  if (reversed) std::swap(axis.minimum, axis.maximum);
+  RoundVerticalAxis(axis, false);
+  RangeTexts fitted = TextsOf(axis);
+  if (reversed) std::swap(fitted.top, fitted.bottom);
+  return fitted;
+}
+
+// On a logarithmic scale a tick applies below one and a half decades only; elsewhere it reads "not available".
+void FollowLogTickRule(RangeTexts& texts, bool logarithmic, const std::string& unit) {
+  if (!logarithmic) {
+    if (texts.tick == kNotAvailable) texts.tick = "";
+    return;
+  }
+  const double bottom = ParseSiNumber(texts.bottom);
+  const double top = ParseSiNumber(texts.top);
+  if (!(bottom > 0 && top > 0) || !IsNarrowLogRange(bottom, top)) {
+    texts.tick = kNotAvailable;
+  } else if (texts.tick == kNotAvailable) {
+    PlotAxisState axis;
+    axis.scale = AxisScale::kLog;
+    std::tie(axis.minimum, axis.maximum) = std::minmax(bottom, top);
+    RoundVerticalAxis(axis, false);
+    texts.tick = FormatNumber(axis.tick, unit);
+  }
+}
+
+bool TickApplies(const RangeTexts& texts, bool logarithmic) {
+  return !logarithmic || IsNarrowLogRange(ParseSiNumber(texts.bottom), ParseSiNumber(texts.top));
+}
+
+// The three fields of a range; with `logarithmic`, the tick follows the rule of logarithmic scales as they are edited.
+void AddRange(Form& form, RangeTexts& texts, const bool* logarithmic = nullptr, std::string unit = {}) {
+  const auto follow = [&texts, logarithmic, unit] {
+    if (logarithmic) FollowLogTickRule(texts, *logarithmic, unit);
+  };
+  form.Text("Top:", &texts.top).OnChange(follow);
+  form.Text("Tick:", &texts.tick).EnabledIf([&texts, logarithmic] {
+    return !logarithmic || TickApplies(texts, *logarithmic);
+  });
+  form.Text("Bottom:", &texts.bottom).OnChange(follow);
 }
 
 // The checks of a vertical range; false after the message.
@@ -73,6 +128,51 @@ void ApplyRange(PlotAxisState& axis, const RangeTexts& texts) {
   axis.tick = TickFromText(texts.tick, span);
   if (axis.IsLinear()) axis.prefix = ChooseSiPrefix(axis.minimum, axis.maximum);
   axis.decimals = TickDecimals(axis);
+}
+
+// The data's horizontal extent, lowest first; none where the horizontal axis does not show the abscissa.
+std::optional<std::pair<double, double>> HorizontalDataExtent(const CPlotPane& pane) {
+  if (pane.IsNyquist() || pane.eye.IsShown() || !pane.xExpression.empty()) return std::nullopt;
+  const std::optional<XSpan> span = GetDataXRange(pane);
+  if (!span || !std::isfinite(span->left) || !std::isfinite(span->right)) return std::nullopt;
+  return std::minmax(span->left, span->right);
+}
+
+// A limit beyond the data on the side where the axis starts is refused; none when the limits may stand.
+std::optional<std::string> HorizontalLimitsBeyondData(const CPlotPane& pane, const std::string& leftText,
+                                                      const std::string& rightText, int direction) {
+  const auto extent = HorizontalDataExtent(pane);
+  if (!extent || direction == 0) return std::nullopt;
+  const auto [low, high] = *extent;
+  const double left = ParseSiNumber(leftText);
+  const double right = ParseSiNumber(rightText);
+  const double end = direction > 0 ? high : low;
+  const double start = direction > 0 ? low : high;
+  if (direction > 0 ? left > end : left < end) {
+    return Format("Left plot limit, %g, specified after the end of plot data, %g", left, end);
+  }
+  if (direction > 0 ? right < start : right > start) {
+    return Format("Right plot limit, %g, specified before the beginning of plot data, %g", right, start);
+  }
+  return std::nullopt;
+}
+
+// Limits beyond the data are drawn back to its ends.
+void ClampHorizontalLimits(const CPlotPane& pane, std::string& leftText, std::string& rightText) {
+  const auto extent = HorizontalDataExtent(pane);
+  const int direction = pane.xAxis.maximum < pane.xAxis.minimum ? -1 : 1;
+  if (!extent) return;
+  const auto [low, high] = *extent;
+  const double left = ParseSiNumber(leftText);
+  const double right = ParseSiNumber(rightText);
+  const std::string& unit = pane.xAxis.name;
+  if (direction > 0) {
+    if (left < low) leftText = FormatNumber(low, unit);
+    if (right > high) rightText = FormatNumber(high, unit);
+  } else {
+    if (left > high) leftText = FormatNumber(high, unit);
+    if (right < low) rightText = FormatNumber(low, unit);
+  }
 }
 
 }  // namespace
@@ -110,42 +210,57 @@ LimitTexts ManualLimitTexts(const CPlotPane& pane) {
   return texts;
 }
 
+// The one-axis dialog checks the vertical axis first and says which axis it means; the two-axis dialog checks the
+// horizontal limits first.
 std::optional<std::string> ManualLimitsProblem(const CPlotPane& pane, const LimitTexts& texts, bool twoAxes) {
-  const double left = ParseSiNumber(texts.left);
-  const double right = ParseSiNumber(texts.right);
-  if (texts.xLog && !(left > 0)) {
-    return Format("Bad horizontal range entered for logarithmic plot: Range left, %s, must be greater than zero.",
-                  texts.left);
-  }
-  if (texts.xLog && !(right > 0)) {
-    return Format("Bad horizontal range entered for logarithmic plot: Range bottom, %s, must be greater than zero.",
-                  texts.right);
-  }
-  const int direction = pane.xAxis.maximum < pane.xAxis.minimum ? -1 : 1;
-  if (!std::isfinite(left) || !std::isfinite(right) || (right > left ? 1 : -1) != direction || right == left) {
-    return Format("Bad range set for horizontal axis.\n   %s", direction < 0
-                                                                   ? "The left value must be greater than the right."
-                                                                   : "The right value must be greater than the left.");
-  }
-  for (int axis = 0; axis < (twoAxes ? 2 : 1); ++axis) {
+  const auto horizontalProblem = [&]() -> std::optional<std::string> {
+    const double left = ParseSiNumber(texts.left);
+    const double right = ParseSiNumber(texts.right);
+    if (texts.xLog && !(left > 0)) {
+      return Format("Bad horizontal range entered for logarithmic plot: Range left, %s, must be greater than zero.",
+                    texts.left);
+    }
+    if (texts.xLog && !(right > 0)) {
+      return Format("Bad horizontal range entered for logarithmic plot: Range bottom, %s, must be greater than zero.",
+                    texts.right);
+    }
+    const int direction = pane.xAxis.maximum < pane.xAxis.minimum ? -1 : 1;
+    if (!std::isfinite(left) || !std::isfinite(right) || (right > left ? 1 : -1) != direction || right == left) {
+      return Format("Bad range set for horizontal axis.\n   %s",
+                    direction < 0 ? "The left value must be greater than the right."
+                                  : "The right value must be greater than the left.");
+    }
+    return std::nullopt;
+  };
+  const auto verticalProblem = [&](int axis) -> std::optional<std::string> {
     const bool logarithmic = texts.scale[axis] == static_cast<int>(AxisScale::kLog);
     const double bottom = ParseSiNumber(texts.bottom[axis]);
     const double top = ParseSiNumber(texts.top[axis]);
+    const char* range = twoAxes ? "range" : "vertical range";
     if (logarithmic && !(bottom > 0)) {
-      return Format("Bad range entered for logarithmic plot: Range bottom, %s, must be greater than zero.",
+      return Format("Bad %s entered for logarithmic plot: Range bottom, %s, must be greater than zero.", range,
                     texts.bottom[axis]);
     }
     if (logarithmic && !(top > 0)) {
-      return Format("Bad range entered for logarithmic plot: Range top, %s, must be greater than zero.",
+      return Format("Bad %s entered for logarithmic plot: Range top, %s, must be greater than zero.", range,
                     texts.top[axis]);
     }
     if (!std::isfinite(bottom) || !std::isfinite(top) || !(top > bottom)) {
       if (axis == 1) return "Bad range set for right vertical axis. The top value must be greater than the bottom.";
-      return Format("Bad range entered: Range top, %s, must be larger than the bottom, %s", texts.top[axis],
+      return Format("Bad %s entered: Range top, %s, must be larger than the bottom, %s", range, texts.top[axis],
                     texts.bottom[axis]);
     }
+    return std::nullopt;
+  };
+  if (twoAxes) {
+    if (auto problem = horizontalProblem()) return problem;
+    for (int axis = 0; axis < 2; ++axis) {
+      if (auto problem = verticalProblem(axis)) return problem;
+    }
+    return std::nullopt;
   }
-  return std::nullopt;
+  if (auto problem = verticalProblem(0)) return problem;
+  return horizontalProblem();
 }
 
 void ApplyManualLimits(CPlotPane& pane, const LimitTexts& texts, bool twoAxes) {
@@ -174,23 +289,67 @@ bool RunManualLimitsDialog(CPlotPane& pane, const std::function<void()>& before)
   for (int axis = 0; axis < (twoAxes ? 2 : 1); ++axis) {
     Form& group = dialog.Group(!twoAxes ? "Vertical Axis" : axis == 0 ? "Left Vertical Axis" : "Right Vertical Axis");
     group.Box().EnabledIf([&pane, complex, axis] { return !complex || pane.IsAxisShown(axis); });
-    group.Text("Top:", &texts.top[axis]);
-    group.Text("Tick:", &texts.tick[axis]);
-    group.Text("Bottom:", &texts.bottom[axis]);
+    // The fields of one vertical axis as a range, and back.
+    const auto range = [&texts, axis] {
+      return RangeTexts{.top = texts.top[axis], .tick = texts.tick[axis], .bottom = texts.bottom[axis]};
+    };
+    const auto store = [&texts, axis](const RangeTexts& fitted) {
+      texts.top[axis] = fitted.top;
+      texts.tick[axis] = fitted.tick;
+      texts.bottom[axis] = fitted.bottom;
+    };
+    const std::string unit = pane.axes[axis].name;
+    const auto follow = [&texts, range, store, unit, axis] {
+      RangeTexts edited = range();
+      FollowLogTickRule(edited, texts.scale[axis] == static_cast<int>(AxisScale::kLog), unit);
+      store(edited);
+    };
+    group.Text("Top:", &texts.top[axis]).OnChange(follow);
+    group.Text("Tick:", &texts.tick[axis]).EnabledIf([&texts, range, axis] {
+      return TickApplies(range(), texts.scale[axis] == static_cast<int>(AxisScale::kLog));
+    });
+    group.Text("Bottom:", &texts.bottom[axis]).OnChange(follow);
+    const auto rescale = [&pane, &texts, range, store, axis](int from) {
+      const PlotAxisState& state = pane.axes[axis];
+      store(Refitted(state, static_cast<AxisScale>(from), static_cast<AxisScale>(texts.scale[axis]), range()));
+    };
     if (complex && axis == 0) {
-      group.Choice("", {"Linear", "Logarithmic", "Decibel"}, &texts.scale[0]);
+      auto shownScale = std::make_shared<int>(texts.scale[0]);
+      group.Choice("", {"Linear", "Logarithmic", "Decibel"}, &texts.scale[0]).OnChange([&texts, rescale, shownScale] {
+        rescale(std::exchange(*shownScale, texts.scale[0]));
+      });
     } else {
-      group.Check("Logarithmic", &logarithmic[axis]).OnChange([&texts, &logarithmic, axis] {
+      group.Check("Logarithmic", &logarithmic[axis]).OnChange([&texts, &logarithmic, rescale, axis] {
+        const int from = texts.scale[axis];
         texts.scale[axis] = logarithmic[axis] ? 1 : 0;
+        rescale(from);
       });
     }
   }
   Form& horizontal = dialog.Group("Horizontal Axis");
-  horizontal.Text("Left:", &texts.left);
-  horizontal.Text("Tick:", &texts.xTick);
-  horizontal.Text("Right:", &texts.right);
-  horizontal.Check("Logarithmic", &texts.xLog);
+  const auto xRange = [&texts] { return RangeTexts{.top = texts.right, .tick = texts.xTick, .bottom = texts.left}; };
+  const auto xStore = [&texts](const RangeTexts& fitted) {
+    texts.right = fitted.top;
+    texts.xTick = fitted.tick;
+    texts.left = fitted.bottom;
+  };
+  const auto xFollow = [&texts, &pane, xRange, xStore] {
+    RangeTexts edited = xRange();
+    FollowLogTickRule(edited, texts.xLog, pane.xAxis.name);
+    xStore(edited);
+  };
+  const int direction = pane.xAxis.maximum < pane.xAxis.minimum ? -1 : 1;
+  horizontal.Text("Left:", &texts.left).OnChange(xFollow);
+  horizontal.Text("Tick:", &texts.xTick).EnabledIf([&texts, xRange] { return TickApplies(xRange(), texts.xLog); });
+  horizontal.Text("Right:", &texts.right).OnChange(xFollow);
+  horizontal.Check("Logarithmic", &texts.xLog)
+      .EnabledIf([direction] { return direction == 1; })
+      .OnChange([&texts, &pane, xRange, xStore] {
+        const AxisScale to = texts.xLog ? AxisScale::kLog : AxisScale::kLinear;
+        xStore(Refitted(pane.xAxis, texts.xLog ? AxisScale::kLinear : AxisScale::kLog, to, xRange()));
+      });
   dialog.OnOk([&] {
+    ClampHorizontalLimits(pane, texts.left, texts.right);
     if (const auto problem = ManualLimitsProblem(pane, texts, twoAxes)) {
       MsgBoxF("%s", *problem);
       return false;
@@ -208,16 +367,18 @@ bool EditVerticalAxis(CPlotPane& pane, int index, const std::function<void()>& b
   RangeTexts texts = TextsOf(axis);
   bool logarithmic = axis.scale == AxisScale::kLog;
   FormDialog dialog("Vertical Axis");
-  AddRange(dialog.Group("Axis Limits"), texts);
-  dialog.Check("Logarithmic", &logarithmic);
+  AddRange(dialog.Group("Axis Limits"), texts, &logarithmic, axis.name);
+  dialog.Check("Logarithmic", &logarithmic).OnChange([&] {
+    texts = Refitted(axis, logarithmic ? AxisScale::kLinear : AxisScale::kLog,
+                     logarithmic ? AxisScale::kLog : AxisScale::kLinear, texts);
+  });
   dialog.OnOk([&] { return CheckVertical(texts, logarithmic); });
   if (!dialog.Run()) return false;
   before();
-  const AxisScale scale = logarithmic ? AxisScale::kLog : AxisScale::kLinear;
-  const bool rescaled = scale != axis.scale;
-  axis.scale = scale;
-  if (rescaled) pane.Autorange();
-  ApplyRange(pane.axes[index], texts);
+  // Only this axis takes the new scale and the limits that the dialog shows; the others keep theirs.
+  axis.scale = logarithmic ? AxisScale::kLog : AxisScale::kLinear;
+  ApplyRange(axis, texts);
+  axis.linearTicks = !axis.IsLinear() && IsNarrowLogRange(axis.minimum, axis.maximum);
   return true;
 }
 
@@ -241,17 +402,28 @@ bool EditHorizontalAxis(CPlotPane& pane, const std::function<void()>& before) {
   dialog.Text("Quantity Plotted:", &quantity).EnabledIf([&] { return mayChange; });
   Form& limits = dialog.Group("Axis Limits");
   limits.Box().EnabledIf(sameQuantity);
-  limits.Text("Left:", &texts.bottom);
-  limits.Text("Tick:", &texts.tick);
-  limits.Text("Right:", &texts.top);
-  dialog.Check("Logarithmic", &logarithmic).EnabledIf([&] { return direction == 1 && sameQuantity(); });
+  const auto follow = [&] { FollowLogTickRule(texts, logarithmic, axis.name); };
+  limits.Text("Left:", &texts.bottom).OnChange(follow);
+  limits.Text("Tick:", &texts.tick).EnabledIf([&] { return TickApplies(texts, logarithmic); });
+  limits.Text("Right:", &texts.top).OnChange(follow);
+  dialog.Check("Logarithmic", &logarithmic)
+      .EnabledIf([&] { return direction == 1 && sameQuantity(); })
+      .OnChange([&] {
+        texts = Refitted(axis, logarithmic ? AxisScale::kLinear : AxisScale::kLog,
+                         logarithmic ? AxisScale::kLog : AxisScale::kLinear, texts);
+      });
   dialog.OnOk([&] {
     if (!sameQuantity()) {
       const std::string error = RealWaveExpr().Compile(TrimBlanks(quantity), pane.Data().Raw());
       if (error.empty()) return true;
-      MsgBoxF("%s", error);
+      MsgBoxF("%s", ShownExpressionError(error));
       return false;
     }
+    if (const auto beyond = HorizontalLimitsBeyondData(pane, texts.bottom, texts.top, direction)) {
+      MsgBoxF("%s", *beyond);
+      return false;
+    }
+    ClampHorizontalLimits(pane, texts.bottom, texts.top);
     const double left = ParseSiNumber(texts.bottom);
     const double right = ParseSiNumber(texts.top);
     if (logarithmic && !(left > 0 && right > 0 && right > left)) {
@@ -285,32 +457,27 @@ bool EditMagnitudeAxis(CPlotPane& pane, const std::function<void()>& before) {
   PlotAxisState& axis = pane.axes[0];
   RangeTexts texts = TextsOf(axis);
   int scale = static_cast<int>(axis.scale);
-  const int openedScale = scale;
+  int shownScale = scale;  // The scale in which the fields are written.
+  bool logarithmic = scale == static_cast<int>(AxisScale::kLog);
   int representation = static_cast<int>(pane.display.representation);
   const int opened = representation;
   bool hide = false;
   FormDialog dialog("Left Vertical Axis -- Magnitude");
   Form& range = dialog.Group("Range");
   range.Box().EnabledIf([&] { return representation == opened; });
-  AddRange(range, texts);
+  AddRange(range, texts, &logarithmic, axis.name);
   Form& shown = dialog.Group("Representation");
   shown.Choice("", {"Bode", "Nyquist", "Cartesian"}, &representation).OnChange([&] {
     if (representation != 0) scale = 0;
+    logarithmic = scale == static_cast<int>(AxisScale::kLog);
   });
   // A change of scale shows the limits in the new one.
   shown.Radios("", {"Linear", "Logarithmic", "Decibel"}, &scale)
       .EnabledIf([&] { return representation == 0; })
       .OnChange([&] {
-        PlotAxisState was = axis;
-        was.scale = static_cast<AxisScale>(openedScale);
-        was.minimum = LimitValue(was, texts.bottom);
-        was.maximum = LimitValue(was, texts.top);
-        was.scale = static_cast<AxisScale>(scale);
-        if (scale == 2) {
-          was.minimum = std::max(was.minimum, 1e-25);
-          was.maximum = std::max(was.maximum, 1e-25);
-        }
-        texts = TextsOf(was);
+        texts = Refitted(axis, static_cast<AxisScale>(shownScale), static_cast<AxisScale>(scale), texts);
+        shownScale = scale;
+        logarithmic = scale == static_cast<int>(AxisScale::kLog);
       });
   if (representation != 1) {
     dialog.AddButton(representation == 0 ? "Don't plot the magnitude." : "Don't plot the real component.", [&] {
@@ -333,11 +500,7 @@ bool EditMagnitudeAxis(CPlotPane& pane, const std::function<void()>& before) {
     } else {
       pane.display.magnitude = !hide;
     }
-    if (axis.scale != static_cast<AxisScale>(openedScale)) {
-      const RangeTexts kept = texts;
-      pane.Autorange();
-      ApplyRange(pane.axes[0], kept);
-    }
+    axis.linearTicks = axis.scale != AxisScale::kLinear && IsNarrowLogRange(axis.minimum, axis.maximum);
     return true;
   }
   const bool fromNyquist = pane.display.representation == Representation::kNyquist;

@@ -11,9 +11,10 @@
 namespace orvane {
 namespace {
 
-// A readout opens in the bottom right corner of the screen, clear of the task bar, and stays on the screen when its
-// values widen it.
-void PlaceAtBottomRight(FormDialog& dialog) {
+// A readout opens beside the waveform window, level with the bottom of its plots, where the screen has room on
+// either side; on a window that fills the screen it opens in the top right corner of the plots, clear of the axes and
+// of their labels. Once shown it stays where the user puts it, on the screen when its values widen it.
+void PlaceBesidePlots(FormDialog& dialog, const ReadoutAnchor& anchor) {
   QDialog& window = dialog.Window();
   if (!window.screen()) return;
   window.adjustSize();
@@ -22,7 +23,22 @@ void PlaceAtBottomRight(FormDialog& dialog) {
   const QSize frame = window.frameGeometry().size() - window.geometry().size();
   const QSize whole = window.size() + frame;
   QPoint corner = window.frameGeometry().topLeft();
-  if (!window.isVisible()) corner = {screen.right() + 1 - whole.width(), screen.bottom() + 1 - whole.height()};
+  if (!window.isVisible()) {
+    constexpr int kGap = 8;
+    const QRect view(anchor.view.left, anchor.view.top, anchor.view.Width(), anchor.view.Height());
+    const QRect plots(anchor.plots.left, anchor.plots.top, anchor.plots.Width(), anchor.plots.Height());
+    const int bottom = (plots.isEmpty() ? view : plots).bottom() + 1 - whole.height();
+    if (view.isEmpty()) {
+      corner = {screen.right() + 1 - whole.width(), screen.bottom() + 1 - whole.height()};
+    } else if (view.right() + 1 + whole.width() <= screen.right() + 1) {
+      corner = {view.right() + 1, bottom};
+    } else if (view.left() - whole.width() >= screen.left()) {
+      corner = {view.left() - whole.width(), bottom};
+    } else {
+      const QRect inside = plots.isEmpty() ? view : plots;
+      corner = {inside.right() + 1 - kGap - whole.width(), inside.top() + kGap};
+    }
+  }
   corner.setX(std::clamp(corner.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - whole.width())));
   corner.setY(std::clamp(corner.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - whole.height())));
   if (corner != window.frameGeometry().topLeft()) window.move(corner);
@@ -114,18 +130,20 @@ void CursorReadoutWindows::MakeComplex() {
   });
 }
 
-void CursorReadoutWindows::ShowReal(const RealReadout& readout, const std::string& caption) {
+void CursorReadoutWindows::ShowReal(const RealReadout& readout, const std::string& caption,
+                                    const ReadoutAnchor& anchor) {
   if (complex_) complex_->Window().hide();
   if (!real_) MakeReal();
   realValues_ = readout;
   real_->SetTitle(caption);
   real_->Refresh();
-  PlaceAtBottomRight(*real_);
+  PlaceBesidePlots(*real_, anchor);
   real_->ShowBeside([this](bool ok) { Closed(ok); });
-  PlaceAtBottomRight(*real_);
+  PlaceBesidePlots(*real_, anchor);
 }
 
-void CursorReadoutWindows::ShowComplex(const ComplexReadout& readout, const std::string& caption) {
+void CursorReadoutWindows::ShowComplex(const ComplexReadout& readout, const std::string& caption,
+                                       const ReadoutAnchor& anchor) {
   if (real_) real_->Window().hide();
   if (!complex_) MakeComplex();
   complexValues_ = readout;
@@ -133,9 +151,9 @@ void CursorReadoutWindows::ShowComplex(const ComplexReadout& readout, const std:
   complex_->SetTitle(caption);
   complex_->Refresh();
   for (const auto& update : labels_) update();
-  PlaceAtBottomRight(*complex_);
+  PlaceBesidePlots(*complex_, anchor);
   complex_->ShowBeside([this](bool ok) { Closed(ok); });
-  PlaceAtBottomRight(*complex_);
+  PlaceBesidePlots(*complex_, anchor);
 }
 
 void CursorReadoutWindows::Hide() {

@@ -11,6 +11,12 @@
 
 namespace orvane {
 
+// Where the waveform window and its plots lie on the screen, for a readout that opens beside them.
+struct ReadoutAnchor {
+  PixelRect view;
+  PixelRect plots;
+};
+
 class CursorReadoutWindows {
  public:
   struct Actions {
@@ -20,8 +26,8 @@ class CursorReadoutWindows {
 
   explicit CursorReadoutWindows(Actions actions) : actions_(std::move(actions)) {}
 
-  void ShowReal(const RealReadout& readout, const std::string& caption);
-  void ShowComplex(const ComplexReadout& readout, const std::string& caption);
+  void ShowReal(const RealReadout& readout, const std::string& caption, const ReadoutAnchor& anchor = {});
+  void ShowComplex(const ComplexReadout& readout, const std::string& caption, const ReadoutAnchor& anchor = {});
   void Hide();
 
   // Null while it has never been shown.

@@ -116,6 +116,7 @@ bool WriteImpulseResponses(CRawData& data, const ImpulseRequest& request, const 
       file.Write(text);
     }
   }
+  SetRunStatusText("");
   if (!file.Commit()) {
     MsgBoxF("Trouble writing to FFT file:\n\n%s", path);
     return false;

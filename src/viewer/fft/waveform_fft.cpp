@@ -205,6 +205,7 @@ bool WriteSpectra(CRawData& data, const FftRequest& request, const std::string& 
     }
   }
   restore();
+  SetRunStatusText("");
   if (!file.Commit()) {
     MsgBoxF("Trouble writing to FFT file:\n\n%s", path);
     return false;

@@ -58,6 +58,8 @@ std::string_view WaveLexer::TakeWhile(bool (*accept)(char)) {
   return text_.substr(start, cursor_ - start);
 }
 
+bool IsGroundNodeName(std::string_view node) { return node == "0" || EqualsNoCase(node, "gnd"); }
+
 void WaveLexer::NextWaveToken() {
   const bool afterOperand = EndsOperand(token_.kind);
   previousStart_ = std::exchange(tokenStart_, cursor_);
@@ -124,6 +126,9 @@ void WaveLexer::ReadProbe(OperandKind kind, bool nested) {
   token_.text = text_.substr(cursor_, open + close + 1 - cursor_);
   cursor_ += token_.text.size();
   if (Peek() != '@' || Rest().size() < 2 || !IsDigit(Rest()[1])) return;
+  // The "@" is then left to start a token, which it cannot.
+  const std::string_view nodes = std::string_view(token_.text).substr(2, token_.text.size() - 3);
+  if (kind == OperandKind::kNodeVoltage && IsGroundNodeName(TrimBlanks(nodes.substr(0, nodes.find(','))))) return;
   ++cursor_;
   const std::string_view digits = TakeWhile(IsDigit);
   token_.step = INT32_MAX;  // Stays when the number is too large to be read.

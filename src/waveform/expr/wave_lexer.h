@@ -29,6 +29,8 @@ struct WaveToken {
 };
 
 bool IsExprNameChar(char c);
+// The names of ground in V(): its voltage is the number 0, which has no steps.
+bool IsGroundNodeName(std::string_view node);
 
 // Its errors are thrown as WaveExprError.
 class WaveLexer {

@@ -60,7 +60,7 @@ NodeId WaveOperands::RequireVariable(const WaveToken& token, std::string_view co
 }
 
 NodeId WaveOperands::NodeVoltage(std::string_view node, std::size_t step, std::string_view complaint) {
-  if (node == "0" || EqualsNoCase(node, "gnd")) return tree_.Constant(0, Unit::Of(Unit::kVolt));
+  if (IsGroundNodeName(node)) return tree_.Constant(0, Unit::Of(Unit::kVolt));
   if (const auto found = FindVariable("V(" + std::string(node) + ")", step)) return *found;
   throw WaveExprError(std::string(complaint).append(node));
 }

@@ -22,6 +22,7 @@ constexpr double kDegreesPerRadian = 180 / std::numbers::pi;
 constexpr int kDefaultHarmonics = 9;
 constexpr double kRadiansPerSample = 0.05;  // Of one harmonic above the highest.
 constexpr double kFewestSamplesPerInterval = 5;
+constexpr double kPeriodRounding = 1e-9;  // Of the periods asked for, which a run of exactly that length may miss.
 // Beyond these a statement would take all the memory, or hours.
 constexpr int kMostHarmonics = 100'000;
 constexpr double kMostSamplesTimesHarmonics = 1e11;
@@ -194,6 +195,12 @@ std::string AnalyseTrace(const std::string& trace, CRawData& data, const Fourier
   data.ReleaseUnneededColumns();
   if (!expression) return Format(".fourier quantity \"%s\" not pressent in data.\n", trace);
   const Spectrum spectrum = Analyse(*expression, window, card);
+  // Against a fundamental of 0 the normalized components and the distortion would be no numbers.
+  if (!(std::abs(spectrum.harmonics[0]) > 0) || !std::isfinite(std::abs(spectrum.harmonics[0]))) {
+    return Format("Fourier components of %s\nDC component:%g\n\nNote: %s has no component at %g Hz to measure its "
+                  "harmonics against.\n      No harmonics or distortion given.\n",
+                  trace, spectrum.dc, trace, card.frequency);
+  }
   std::optional<double> sourcePhase = hooks.sourcePhase ? hooks.sourcePhase(trace) : std::nullopt;
   if (sourcePhase) *sourcePhase += kTwoPi * card.frequency * data.Header().offset;
   return FormatHarmonics(spectrum, card, trace) + FormatDistortion(spectrum, sourcePhase);
@@ -209,6 +216,14 @@ std::string AnalyseCard(std::string_view line, const FourierCard& card, CRawData
     return "Note: .fourier statements are only valid with a .tran command.\n      No Fourier analysis performed.\n";
   }
   const FourierWindow window(data, step ? data.StepRange(*step) : data.StepAround(data.PointCount() - 1), card, hooks);
+  // A window shorter than the periods asked for would fit the harmonics to a fragment of a period.
+  const int periods = std::max(card.periods, 1);
+  const double held = window.end - data.AbscissaAt(window.points.first);
+  if (!(held >= periods / card.frequency * (1 - kPeriodRounding))) {
+    return Format("Note: .fourier needs %g s of data for %d period%s of %g Hz, but the waveform holds %g s.\n"
+                  "      No Fourier analysis performed.\n",
+                  periods / card.frequency, periods, periods == 1 ? "" : "s", card.frequency, held);
+  }
   const double samples = (window.end - window.start) / window.sampleStep;
   if (card.harmonics > kMostHarmonics || !(samples * card.harmonics <= kMostSamplesTimesHarmonics)) {
     return BadFrequency(line);

@@ -1,9 +1,12 @@
 #include "waveform/meas/meas_evaluator.h"
 
+#include <cmath>
 #include <set>
 
 #include "foundation/format.h"
 #include "foundation/text.h"
+#include "waveform/expr/wave_operations.h"
+#include "waveform/rawdata/raw_data.h"
 #include "waveform/meas/meas_condition.h"
 #include "waveform/meas/meas_interval.h"
 #include "waveform/meas/meas_report.h"
@@ -11,8 +14,23 @@
 namespace orvane {
 namespace {
 
+// A stepped operating point or transfer function, and a stepped AC or noise analysis of one frequency, store one point
+// for each step, over the stepped quantity.
+bool HasAPointForEachStep(const CRawData& data) {
+  if (!data.Flags().stepped || data.VariableCount() == 0) return false;
+  const AnalysisKindOfData kind = data.Header().Analysis();
+  if (kind == AnalysisKindOfData::kOp || kind == AnalysisKindOfData::kTf) return true;
+  const bool overFrequency = EqualsNoCase(data.Variables()[0].name, "frequency");
+  return (kind == AnalysisKindOfData::kAc || kind == AnalysisKindOfData::kNoise) && !overFrequency;
+}
+
+std::size_t CountMeasuredSteps(CRawData& data) {
+  return HasAPointForEachStep(data) ? data.PointCount() : data.CountSteps();
+}
+
 // Points that repeat the first abscissa of a later step still belong to its start.
 PointRange MeasuredRange(const CRawData& data, std::size_t step) {
+  if (HasAPointForEachStep(data)) return {step, step};
   PointRange range = data.StepRange(step);
   while (step > 0 && range.first + 1 < range.last && data.AbscissaAt(range.first) == data.AbscissaAt(range.first + 1)) {
     ++range.first;
@@ -43,7 +61,9 @@ struct StepMeasurer {
     if (statement.functions.empty()) return MeasResult{place->x, place->x, place->x};
     const auto expression = MeasExpr::Compile(MeasuredExpression(statement.functions[0]), data, options);
     if (!expression) return std::nullopt;
-    const MeasResult result = {expression->Value(*place), place->x, place->x};
+    // A step of one point has its value there, whatever the place asked for.
+    const SamplePlace at = range.Count() == 1 ? SamplePlace{range.first, data.AbscissaAt(range.first)} : *place;
+    const MeasResult result = {expression->Value(at), place->x, place->x};
     return expression->TableFailed() ? std::nullopt : std::optional(result);
   }
 
@@ -72,7 +92,7 @@ std::vector<std::optional<MeasResult>> MeasureStep(std::span<const MeasStatement
   WaveExprOptions options = setup.language;
   options.results = named;
   if (!setup.tables.empty())
-    options.definitions = setup.tables[TableOfStep(step, data.CountSteps(), setup.tables.size())];
+    options.definitions = setup.tables[TableOfStep(step, CountMeasuredSteps(data), setup.tables.size())];
 
   const StepMeasurer measurer = {data, MeasuredRange(data, step), options};
   std::vector<std::optional<MeasResult>> results(statements.size());
@@ -90,6 +110,28 @@ std::vector<std::optional<MeasResult>> MeasureStep(std::span<const MeasStatement
   return results;
 }
 
+// The waveform languages stand for an infinite value with their largest one.
+bool IsFiniteResult(double value) { return std::abs(value) < kLargestWaveValue; }
+
+std::string DescribeNonFinite(const MeasStatement& statement, std::span<const std::optional<MeasResult>> results,
+                              const CRawData& data) {
+  for (std::size_t step = 0; step < results.size(); ++step) {
+    const std::optional<MeasResult>& result = results[step];
+    if (!result || (IsFiniteResult(result->value.real()) && IsFiniteResult(result->value.imag()))) continue;
+    const bool isNumber = !std::isnan(result->value.real()) && !std::isnan(result->value.imag());
+    std::string text = Format("The measurement %s is %s", statement.name, isNumber ? "infinite" : "not a number");
+    const std::string& abscissa = data.VariableCount() > 0 ? data.Variables()[0].name : "time";
+    if (result->from == result->to) {
+      AppendFormat(text, " at %s = %g", abscissa, result->from);
+    } else {
+      AppendFormat(text, " from %s = %g to %g", abscissa, result->from, result->to);
+    }
+    if (results.size() > 1) AppendFormat(text, " in step %zu", step + 1);
+    return text + ".";
+  }
+  return "";
+}
+
 }  // namespace
 
 Status EvaluateMeasStatements(std::span<const MeasStatement> statements, CRawData& data, const MeasSetup& setup,
@@ -103,7 +145,7 @@ Status EvaluateMeasStatements(std::span<const MeasStatement> statements, CRawDat
   }
 
   const bool hasPoints = data.LoadRawTraces() && data.PointCount() > 0;
-  const std::size_t stepCount = hasPoints ? std::max<std::size_t>(data.CountSteps(), 1) : 0;
+  const std::size_t stepCount = hasPoints ? std::max<std::size_t>(CountMeasuredSteps(data), 1) : 0;
   std::vector<std::vector<std::optional<MeasResult>>> resultsOfStatement(statements.size());
   for (std::size_t step = 0; step < stepCount; ++step) {
     const auto results = MeasureStep(statements, data, step, setup);
@@ -112,6 +154,9 @@ Status EvaluateMeasStatements(std::span<const MeasStatement> statements, CRawDat
   for (std::size_t k = 0; k < statements.size(); ++k) {
     if (!statements[k].AppliesTo(data.Header().Analysis())) continue;
     report += FormatMeasReport(statements[k], resultsOfStatement[k], data.IsComplex(), setup.measdgt);
+    if (setup.nonFiniteResult && setup.nonFiniteResult->empty()) {
+      *setup.nonFiniteResult = DescribeNonFinite(statements[k], resultsOfStatement[k], data);
+    }
   }
   return Status::Ok();
 }

@@ -32,6 +32,8 @@ struct MeasSetup {
   StepParamTables tables;
   int measdgt = 0;
   std::function<void()> poll;  // Called before each measurement; it may throw to end the evaluation.
+  // When set, receives a sentence on the first result that is infinite or no number; the report lists it still.
+  std::string* nonFiniteResult = nullptr;
 };
 
 // Appends the report. A statement may use the results of others, in any order; one that gives no value fails alone.

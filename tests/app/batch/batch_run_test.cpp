@@ -53,12 +53,12 @@ TEST_F(BatchRun, ParseOnlyWritesTheExpandedNetlist) {
 TEST_F(BatchRun, FailuresGiveAMessageAndExitCodeOne) {
   folder.Write("bad.cir", "Bad\nX1 a 0 nosuch\n.op\n");
   folder.Write("deck.log", "Deck\nR1 a 0 1\n.op\n");
-  folder.Write("bsim.cir", "Later\nM1 d d 0 0 n\n.model n nmos level=54\n.op\n");
+  folder.Write("bsim.cir", "Later\nM1 d d 0 0 n\n.model n nmos level=73\n.op\n");
   const std::pair<const char*, const char*> cases[] = {
       {"-b missing.cir", "Could not open input deck for reading: missing.cir"},
       {"-b", "Could not open input deck for reading"},
       {"-b bad.cir", "nosuch"},
-      {"-b bsim.cir", "BSIM4 devices are not available in this version of Orvane"},
+      {"-b bsim.cir", "HiSIMHV devices are not available in this version of Orvane"},
       {"-b deck.log", "would overwrite"},
       {"-b bob.cir -ParseOnly no/such/folder", "no/such/folder"},
       {"-FastAccess missing.raw", "Trouble reading file \"missing.raw\""},
@@ -75,6 +75,23 @@ TEST_F(BatchRun, FailuresGiveAMessageAndExitCodeOne) {
   const ProgramResult result = Zorb3("-b bob.cir -ascii");
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_THAT(result.errors, HasSubstr("Trouble writing"));
+}
+
+TEST_F(BatchRun, ARunThatFailsBeforeItWritesAnythingLeavesTheLastResultsWhole) {
+  ASSERT_EQ(Zorb3("-b bob.cir").exitCode, 0);
+  const std::string raw = folder.Read("bob.raw");
+  const std::string op = folder.Read("bob.op.raw");
+  ASSERT_THAT(op, HasSubstr("Operating Point"));
+  for (const char* broken : {"RC\nV1 in 0 SINE(0 1 1k)\nR1 in out\n.tran 10m\n", "RC\nR1 in 0 1k\n.tran 10m\n.step\n"}) {
+    folder.Write("bob.cir", broken);
+    EXPECT_EQ(Zorb3("-b bob.cir").exitCode, 1) << broken;
+    EXPECT_EQ(folder.Read("bob.raw"), raw) << broken;
+    EXPECT_EQ(folder.Read("bob.op.raw"), op) << broken;
+  }
+  // A run that writes results takes the old operating point away, unless it writes its own.
+  folder.Write("bob.cir", "RC\nV1 in 0 1\nR1 in 0 1k\n.tran 1m uic\n");
+  ASSERT_EQ(Zorb3("-b bob.cir").exitCode, 0);
+  EXPECT_FALSE(FileExists(folder.PathOf("bob.op.raw")));
 }
 
 // A conversion in place, and a .wav file that a run writes, replace the old file only when they are complete.

@@ -15,6 +15,7 @@
 namespace orvane {
 namespace {
 
+using testing::AllOf;
 using testing::HasSubstr;
 
 class SchematicJobs : public testing::Test {
@@ -48,15 +49,26 @@ TEST_F(SchematicJobs, TheCommandLineWritesTheNetlistOrSaysWhyNot) {
   for (const auto& [symbol, problem] :
        {std::pair{"hollow", "Missing schematic(s)"}, {"gone", "Couldn't find symbol(s)"}}) {
     folder_.Write("bad.asc", PartText(symbol, 0, 0, "X1"));
+    folder_.Write("bad.net", "* the netlist of an earlier drawing\n");
     const ProgramResult result = Run("-netlist", "bad.asc");
     EXPECT_EQ(result.exitCode, 255);  // -1: the schematic gave no netlist.
     EXPECT_THAT(result.errors, HasSubstr(problem));
+    EXPECT_THAT(result.errors, testing::Not(HasSubstr("Trouble creating")));
     EXPECT_FALSE(FileExists(folder_.PathOf("bad.net")));
   }
   const ProgramResult missing = Run("-netlist", "nothere.asc");
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_THAT(missing.errors, HasSubstr("Trouble reading file \"nothere.asc\""));
   EXPECT_EQ(Run("-sub", "DIV.asc").exitCode, 1);
+}
+
+TEST_F(SchematicJobs, TheCommandLineNeverAsksAboutOverlappingPartsAndKeepsBoth) {
+  folder_.Write("twins.asc", kDivider + PartText("res", 112, 0, "R9"));
+  const ProgramResult result = Run("-netlist", "twins.asc");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_THAT(result.errors, AllOf(HasSubstr("Duplicate overlapping components found: R1 and R9"),
+                                   HasSubstr("Kept both of them.")));
+  EXPECT_THAT(folder_.Read("twins.net"), AllOf(HasSubstr("\nR1 N001 OUT 1k\n"), HasSubstr("\nR9 N001 OUT")));
 }
 
 TEST_F(SchematicJobs, TheCommandLineWritesAPcbNetlistInTheChosenFormat) {

@@ -58,9 +58,12 @@ TEST_F(MainFrameTest, DraftsTakeTheFirstFreeNumberAndAskForANameOnSaving) {
   PressKey("Ctrl+N");
   EXPECT_THAT(DialogDriver(Frame()).Tabs(), ElementsAre("Draft3.asc", "Draft4.asc"));
   TypeText("x");
+  // Also a window that fills the frame, and so shows no title of its own, shows its unsaved changes in the frame's.
+  EXPECT_EQ(FromQt(Frame().windowTitle()), "Orvane IV - Draft4.asc *");
   ExpectFileDialog("amp");
   PressKey("Ctrl+S");
   EXPECT_EQ(folder.Read("amp.asc"), "x");
+  EXPECT_EQ(FromQt(Frame().windowTitle()), "Orvane IV - amp.asc");
 }
 
 TEST_F(MainFrameTest, OpenOffersToCreateAMissingNetlistAndRemembersItsType) {
@@ -253,6 +256,18 @@ TEST_F(MainFrameTest, HelpFollowsALinkInTheListAndFitsPicturesToThePane) {
     EXPECT_LE(sizes[0].width(), page.viewport()->width()) << width;
     EXPECT_GT(sizes[0].width(), page.viewport()->width() / 2) << width;
     EXPECT_NEAR(sizes[0].height() / sizes[0].width(), double(picture.height()) / picture.width(), 0.01) << width;
+    // A narrowed picture is drawn from a smoothly scaled copy, in which the thin lines of a drawing survive.
+    if (sizes[0].width() < picture.width()) {
+      QString shown;
+      for (QTextBlock block = page.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+          if (it.fragment().charFormat().isImageFormat()) shown = it.fragment().charFormat().toImageFormat().name();
+        }
+      }
+      const QImage image = page.document()->resource(QTextDocument::ImageResource, QUrl(shown)).value<QImage>();
+      const QImage smooth = picture.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      EXPECT_EQ(image.convertToFormat(smooth.format()), smooth) << width;
+    }
   }
 }
 

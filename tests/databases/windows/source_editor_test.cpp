@@ -22,6 +22,9 @@ TEST(SourceValue, KeepsItsMeaningWithoutEdits) {
       {"PWL((0,0)(1m,1))", {"PWL(0 0 1m 1)"}},
       {"SIN(0 1 1k) AC=2", {"SINE(0 1 1k)", "AC 2"}},
       {"dc 5 ac 1 90 Rser=10", {"5", "AC 1 90", "Rser=10"}},
+      {"DC 2 PULSE(0 1 0 1n 1n 5u 10u)", {"DC 2 PULSE(0 1 0 1n 1n 5u 10u)"}},
+      {"SINE(0 1 1k) dc {vb} AC 1", {"DC {vb} SINE(0 1 1k)", "AC 1"}},
+      {"2 EXP(0 1)", {"DC 2 EXP(0 1)"}, false},
       {"Cpar = 1p acphase=30 acmag={a} Rser={a + b}", {"", "AC {a} 30", "Rser={a + b} Cpar=1p"}},
       {"PULSE(0 'v + 1' vhigh 1n)", {"PULSE(0 'v + 1' vhigh 1n)"}},
       {"PULSE(0 1) trigger V(ac)>1 Rser=1", {"PULSE(0 1) trigger V(ac)>1", "", "Rser=1"}},
@@ -146,6 +149,21 @@ TEST_F(SourceEditor, NamedTimesKeepTheirOrder) {
     EXPECT_EQ(Value(), value);
   }
   EXPECT_THAT(messages, ElementsAre("Can't sort parameterized time data!", "Can't sort parameterized time data!"));
+}
+
+TEST_F(SourceEditor, ADcValueBesideAFunctionIsKeptAndCanBeEdited) {
+  Place("voltage", "DC 2 PULSE(0 1 0 1n 1n 5u 10u)");
+  Edit("Independent Voltage Source - U1", [](DialogDriver& dialog) {
+    EXPECT_EQ(dialog.Text("DC value:"), "2");
+    EXPECT_TRUE(dialog.IsEnabled("DC value:"));
+    dialog.Ok();
+  });
+  EXPECT_EQ(Value(), "DC 2 PULSE(0 1 0 1n 1n 5u 10u)");
+  Edit("Independent Voltage Source - U1", [](DialogDriver& dialog) {
+    dialog.SetText("DC value:", "3");
+    dialog.Ok();
+  });
+  EXPECT_EQ(Value(), "DC 3 PULSE(0 1 0 1n 1n 5u 10u)");
 }
 
 TEST_F(SourceEditor, AnotherFunctionKeepsTheFieldsThatItHas) {

@@ -244,6 +244,26 @@ TEST(HardCircuits, PicosecondEdgesASecondIntoTheRun) {
   EXPECT_NEAR(result.At("V(out2)", 1.0000001), 11e-12 / 1e-3, 1e-11);
 }
 
+TEST(HardCircuits, CapacitorsOpenAtOneEndKeepTheirCharge) {
+  // Nothing flows through the inductor, so its far end follows the source.
+  const SimResult open = Simulate("V1 in 0 PULSE(0 1 0 1u)\n L1 out in 1m\n C1 out nc 10u\n .tran 5m");
+  EXPECT_LT(open.Figure("points"), 5000);
+  const Waveform out = open.Trace("V(out)");
+  for (double time : {0.5e-6, 1e-6, 1e-3, 5e-3}) EXPECT_NEAR(out.At(time), open.At("V(in)", time), 1e-6) << time;
+  EXPECT_NEAR(open.Trace("I(L1)").Max(), 0, 1e-9);
+
+  // A Van der Pol oscillator whose capacitor is lifted off ground jumps between the branches of its resistor.
+  const SimResult lifted = Simulate("L1 a 0 1m\n C1 a nc 1u\n B1 a 0 I=-10m*V(a)+10m*V(a)**3/3\n .ic V(a)=0.1\n .tran 5m");
+  EXPECT_LT(lifted.Figure("points"), 20000);
+  EXPECT_NEAR(lifted.Trace("V(a)").Max(4e-3, 5e-3), 2, 0.05);
+
+  // A part that only the input of a controlled source joins to the rest has no charge to hold it: it stays tied down.
+  const SimResult sensed = Simulate("V1 in 0 SINE(0 1 1k)\n R1 in x 1k\n C1 x 0 1u\n E1 out 0 a b 1\n R2 a b 1k\n"
+                                    "RL out 0 1k\n .tran 2m");
+  ASSERT_TRUE(sensed.ok) << sensed.errorText;
+  EXPECT_NEAR(sensed.Trace("V(out)").Max(), 0, 1e-9);
+}
+
 TEST(HardCircuits, EveryMatrixModeAndBothPrecisionsAgree) {
   const std::string closedLoop =
       kOpAmp + "Vin in 0 SINE(0 0.5 1k)\n R1 in m 1k\n R2 m out 10k\n X1 0 m out vcc vee opamp\n .tran 0 3m";

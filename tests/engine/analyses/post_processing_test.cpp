@@ -1,6 +1,8 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <cmath>
+#include <complex>
+#include <numbers>
 
 #include "engine/kit/simulate.h"
 #include "foundation/numbers.h"
@@ -40,6 +42,58 @@ TEST(PostProcessing, EachStepIsMeasuredWithItsOwnParameters) {
   }
 }
 
+TEST(PostProcessing, AStepOfOnePointIsMeasuredAtItsPoint) {
+  struct Case {
+    const char* analysis;
+    const char* statement;
+    double (*value)(double x);
+  };
+  const Case cases[] = {
+      {".op", ".meas op vb PARAM V(b)*2", [](double x) { return x; }},
+      {".tf V(b) V1", ".meas tf g PARAM Transfer_function*x", [](double x) { return x / 2; }},
+      // The stored abscissa is the stepped quantity: the value is that of the one frequency.
+      {".ac list 100", ".meas ac m FIND mag(V(b)) AT=100",
+       [](double x) { return x / 2 / std::abs(std::complex(1.0, 2 * std::numbers::pi * 100 * 1e-3 / 2)); }},
+  };
+  for (const Case& c : cases) {
+    const SimResult result = Simulate(Format("V1 a 0 {x} AC {x}\n R1 a b 1k\n R2 b 0 1k\n C1 b 0 1u\n"
+                                             ".step param x list 1 2 4\n %s\n %s", c.analysis, c.statement));
+    std::string error;
+    const auto table = ParseSteppedMeasLog(result.log, error);
+    ASSERT_TRUE(table) << error << result.log;
+    ASSERT_EQ(table->steps, (std::vector<double>{1, 2, 4})) << c.analysis;
+    for (size_t step = 0; step < 3; ++step) {
+      const double expected = c.value(table->steps[step]);
+      const std::complex<double> got = table->columns[0].values[step];
+      EXPECT_NEAR(std::abs(got), expected, 1e-4 * expected)
+          << c.analysis << " step " << step;
+    }
+  }
+}
+
+// At the default compression the measurements see what the solver computed, and the file is thinned all the same.
+TEST(PostProcessing, MeasuresTheSolutionThatCompressionThins) {
+  const std::string compressed = ".options plotwinsize=300 numdgt=6\n";
+  const SimResult triangle = Simulate(compressed + "V1 p 0 PWL(0 0 1m 1 2m 0)\n R1 p 0 1k\n .tran 2m\n"
+                                                   ".meas tran top MAX V(p)\n .meas tran corner FIND V(p) AT=1m");
+  EXPECT_EQ(NumbersAfter("top: MAX(v(p))=", triangle.log), std::vector<double>{1});
+  EXPECT_EQ(NumbersAfter("corner: v(p)=", triangle.log), std::vector<double>{1});
+  EXPECT_LT(triangle.Raw().PointCount(), 20u);
+
+  const SimResult sine = Simulate(compressed + "V1 a 0 SINE(0 1 1k)\n R1 a 0 1k\n .tran 0 5m\n .four 1k V(a)");
+  const std::vector<double> distortion = NumbersAfter("Total Harmonic Distortion: ", sine.log);
+  ASSERT_EQ(distortion.size(), 1u) << sine.log;
+  EXPECT_LT(distortion[0], 0.001);  // in percent
+  EXPECT_LT(sine.Raw().PointCount(), sine.Figure("points") / 4);
+
+  const SimResult rc = Simulate(compressed + "V1 in 0 PULSE(0 1 0 1n)\n R1 in out 1k\n C1 out 0 1u\n .tran 10m\n"
+                                             ".meas tran tau WHEN V(out)=0.6321205588");
+  const std::vector<double> tau = NumbersAfter("AT ", rc.log);
+  ASSERT_EQ(tau.size(), 1u) << rc.log;
+  EXPECT_NEAR(tau[0], 1e-3 + 1e-9, 1e-7);
+  EXPECT_LT(rc.Raw().PointCount(), rc.Figure("points") / 10);
+}
+
 TEST(PostProcessing, FourierFollowsTheStepsAndKnowsTheSource) {
   // The reactance equals the resistance at 1 kHz, and is twice that at 2 kHz.
   const SimResult result = Simulate(R"(
@@ -63,6 +117,28 @@ TEST(PostProcessing, OnlyANegativeHarmonicCountIsFatal) {
   EXPECT_TRUE(twice.ok && twice.logHasNotice);
   EXPECT_TRUE(ContainsNoCase(twice.log, "Multiply defined .measure result"));
   EXPECT_TRUE(Simulate(circuit + ".four 1k -3 V(a)").errorText.starts_with("Bad number given"));
+}
+
+TEST(PostProcessing, NoRunSucceedsWithAFigureThatIsNoNumber) {
+  struct Case {
+    const char* cards;
+    const char* error;
+  };
+  const Case cases[] = {
+      // A solution that grows without bound fails once the file would hold it as infinite.
+      {"B1 out 0 V=exp(time*1e6)\n R1 out 0 1k\n .options numdgt=6\n .tran 1m",
+       "^V\\(out\\) is [0-9.e+]+ at time = 8.9[0-9e-]+, more than the raw file can hold\\.$"},
+      // A measurement of an infinite figure is listed, and then fails the run.
+      {"V1 a 0 1\n R1 a 0 1\n .tran 1m\n .meas tran m PARAM 1/0", "^The measurement m is infinite at time = 0.001\\.$"},
+      {"V1 a 0 PWL(0 1 0.5m 0 1m 1)\n R1 a 0 1\n .tran 1m\n .meas tran top MAX 1/V(a) FROM 0.4m TO 0.6m",
+       "^The measurement top is infinite from time = 0.0004 to 0.0006\\.$"},
+  };
+  for (const Case& c : cases) {
+    const SimResult result = Simulate(c.cards);
+    EXPECT_FALSE(result.ok) << c.cards;
+    EXPECT_THAT(result.errorText, testing::ContainsRegex(c.error)) << c.cards;
+  }
+  EXPECT_TRUE(ContainsNoCase(Simulate(cases[1].cards).log, "m: 1/0=1e+308"));
 }
 
 }  // namespace

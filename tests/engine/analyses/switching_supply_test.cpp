@@ -180,6 +180,28 @@ TEST(FrequencyResponses, MatchTheAcAnalysis) {
   EXPECT_EQ(point, 128);
 }
 
+// The lowest tones, where the response bends most, keep their magnitude and phase, whether the input has a DC level or
+// none for its DC bin to measure.
+TEST(FrequencyResponses, FollowTheFilterDownToTheLowestTone) {
+  for (const char* level : {"0", "1"}) {
+    const SimResult fra = Simulate(Format("V1 in 0 %s\n R1 in out 1k\n C1 out 0 159.155n\n .tran 10m\n"
+                                          ".options frain=in fraout=out fraspan=40k\n", level));
+    ASSERT_TRUE(fra.ok) << fra.errorText;
+    const std::string text = fra.folder->Read("test.fra");
+    std::istringstream lines(text.substr(text.find("Values:\n") + 8));
+    std::string head, gain;
+    for (int point = 0; point <= 5 && std::getline(lines, head) && std::getline(lines, gain); ++point) {
+      const double frequency = std::stod(head.substr(head.rfind('\t') + 1));
+      EXPECT_NEAR(frequency, 312.5 * point, 1e-9);
+      const std::complex<double> measured(std::stod(gain), std::stod(gain.substr(gain.find(',') + 1)));
+      const std::complex<double> truth = 1.0 / std::complex(1.0, frequency / 1000);
+      // Without a DC level the DC bin is the fit of the tones above it and of their mirror images.
+      EXPECT_NEAR(20 * std::log10(std::abs(measured / truth)), 0, point == 0 ? 0.5 : 0.2) << level << " " << frequency;
+      EXPECT_NEAR(std::arg(measured / truth) * 180 / std::numbers::pi, 0, 1) << level << " " << frequency;
+    }
+  }
+}
+
 // Once the supply is steady, a stimulus in series with its reference measures how the feedback follows it.
 TEST(FrequencyResponses, OfASwitchingSupplyStartAtItsSteadyState) {
   const SimResult result =

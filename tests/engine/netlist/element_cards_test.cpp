@@ -106,9 +106,11 @@ TEST(ElementCards, GeneratedCardsJoinTheLastBuild) {
 
 TEST(BadInput, IsNamedWithItsFileLineAndWord) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"N1 a b 1", "Unknown element letter in \"n1\""},
+      {"N1 a b 1", "Unknown element letter in \"N1\""},
       {"D1 a b nosuch 2", "Unknown model \"nosuch\""},
-      {"Q1 c b e 0 2N2222 off", "Unknown model \"2n2222\""},
+      {"Q1 c b e 0 2N2222 off", "Unknown model \"2N2222\""},
+      {"RLoad a", "RLoad: Missing node(s)."},
+      {"D1 a b Q\n.model q npn", "incorrect model type of \"Q\""},
       {"R1 a b nosuch", "\"nosuch\""},
       {"D1 a b q\n.model q npn", "incorrect model type of \"q\""},
       {"D1 a d\n.model d d", "D1: Missing node(s)."},
@@ -124,7 +126,7 @@ TEST(BadInput, IsNamedWithItsFileLineAndWord) {
       {"R1 a b 1 2", "Unexpected value \"2\""},
       {"R1 a b 1..2", "1..2"},
       {"R1 a b {1/0}", "no finite value"},
-      {"X1 a nosuch", "Unknown subcircuit \"nosuch\""},
+      {"X1 a NoSuch", "Unknown subcircuit \"NoSuch\""},
       {"X1 a s\n.subckt s p q\n.ends", "X1 has 1 nodes, but the subcircuit \"s\" has 2 ports"},
       {".subckt s p", "Missing .ends of the subcircuit \"s\""},
       {".ends", "nothing for \".ends\" to end"},

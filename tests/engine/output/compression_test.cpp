@@ -52,14 +52,33 @@ bool Fits(const Rows& rows, size_t first, size_t last, bool parabola) {
   return true;
 }
 
+// A peak or a dip of some column that stands out by more than the absolute tolerance.
+bool IsExtreme(const Rows& rows, size_t r) {
+  for (size_t column = 1; column < rows[r].size(); ++column) {
+    const double before = rows[r][column] - rows[r - 1][column];
+    const double after = rows[r + 1][column] - rows[r][column];
+    if (before * after < 0 && std::max(std::abs(before), std::abs(after)) > kVntol) return true;
+  }
+  return false;
+}
+
+// No segment passes over an extreme; a parabola of five rows or more may follow a line of any length.
 std::vector<double> KeptTimesByTrial(const Rows& rows, size_t window) {
   std::vector<double> times = {rows[0][0]};
   for (size_t anchor = 0; anchor + 1 < rows.size();) {
-    const size_t last = std::min((anchor / window + 1) * window, rows.size() - 1);
+    size_t last = std::min((anchor / window + 1) * window, rows.size() - 1);
+    for (size_t r = anchor + 1; r < last; ++r) {
+      if (IsExtreme(rows, r)) {
+        last = r;
+        break;
+      }
+    }
     size_t lineEnd = anchor + 1;
     while (lineEnd < last && Fits(rows, anchor, lineEnd + 1, false)) ++lineEnd;
     size_t end = lineEnd;
-    while (end < last && end + 1 - anchor > 4 && Fits(rows, anchor, end + 1, true)) ++end;
+    const size_t shortest = anchor + 4;
+    if (end < shortest && shortest <= last && Fits(rows, anchor, shortest, true)) end = shortest;
+    while (end >= shortest && end < last && Fits(rows, anchor, end + 1, true)) ++end;
     if (end > lineEnd) times.push_back(-0.5 * (rows[anchor][0] + rows[end][0]));
     times.push_back(rows[end][0]);
     anchor = end;
@@ -95,13 +114,38 @@ TEST_F(Compression, KeepsTheRecordsThatTryingEveryPointWould) {
 TEST_F(Compression, RespectsThePrintStepTheTurnOfASweepAndValuesThatAreNoNumbers) {
   request.options.printstep = 4;
   EXPECT_EQ(Run(Sampled(10, 1, [](double t) { return t; })).Records(), (Rows{{0, 0}, {4, 4}, {8, 8}, {9, 9}}));
-  EXPECT_EQ(Run({{0, 0}, {1, NAN}, {2, 0}}).Records().size(), 3);
+  // A value that is no number ends the run, and names itself and its time.
+  try {
+    Run({{0, 0}, {1, NAN}, {2, 0}});
+    ADD_FAILURE() << "a value that is no number was stored";
+  } catch (const SimulationError& error) {
+    EXPECT_STREQ(error.what(), "The solution is no longer a number: V(out) is not a number at time = 1.");
+  }
 
   request = {.kind = PlotKind::kDcSweep, .variables = {{"out", 0}}, .sweepName = "v1", .sweepType = "voltage"};
   const Rows sweeps = {{3, 3}, {2, 2}, {1, 1}, {3, 3}, {2, 2}, {1, 1}};
   EXPECT_EQ(Run(sweeps).Records(), sweeps);
   settings.compressTransientOnly = false;
   EXPECT_EQ(Run(sweeps).Records(), (Rows{{3, 3}, {1, 1}, {3, 3}, {1, 1}}));
+}
+
+TEST_F(Compression, KeepsCornersAndPeaksThatTheToleranceWouldPassOver) {
+  // The slope changes by less than a line could tell, once at a corner of a source and once at a gentle peak.
+  const auto kink = [](double t) { return t < 10 ? 1 + 1e-4 * t : 1.001 + 0.5e-4 * (t - 10); };
+  const auto peak = [](double t) { return 1 - 1e-4 * std::abs(t - 10); };
+  for (const auto& [signal, corner] : {std::pair{+kink, true}, std::pair{+peak, false}}) {
+    Start().BeginPlot(circuit, request);
+    for (const auto& row : Sampled(21, 1, signal)) {
+      output->OutputDataPoint(row[0], std::span(row).subspan(1), corner && row[0] == 10);
+    }
+    output->EndPlot();
+    const Rows records = Raw().Records();
+    ASSERT_EQ(records.size(), 3u) << corner;
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(records[i][0], 10.0 * i);
+      EXPECT_NEAR(records[i][1], signal(10.0 * i), 1e-7);
+    }
+  }
 }
 
 TEST_F(Compression, SmoothingRemovesRingingButNotCorners) {

@@ -41,9 +41,9 @@ TEST_F(WaveStatement, RefusesBadCards) {
       {"o.wav 16 0 out", "Invalid sample rate"},
       {"o.wav 16 -8k out", "Invalid sample rate"},
       {"o.wav 16 8k", "No traces listed"},
-      {"o.wav 16 8k nosuch", "Couldn't find node V(nosuch)"},
+      {"o.wav 16 8k NoSuch", "Couldn't find node V(NoSuch)"},
       {"o.wav 16 8k I()", "Missing device name"},
-      {"o.wav 16 8k I(R2)", "Couldn't find device"},
+      {"o.wav 16 8k I(Rx)", "Couldn't find device \"I(Rx)\""},
       {"o.wav 16 8k Ic(R1)", "No such device current"},
       {"no/folder.wav 16 8k out", "Trouble creating output .wav file"},
   };

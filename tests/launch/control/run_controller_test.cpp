@@ -79,7 +79,7 @@ TEST_F(RunControllerTest, WaveformsMarchUntilPausedOrHalted) {
   AwaitPoints(runs, runs.Waveform()->PointCount());
 
   Execute(cmd::kPause);
-  EXPECT_TRUE(IsEnabled(cmd::kHalt));
+  EXPECT_FALSE(IsEnabled(cmd::kHalt));
   EXPECT_TRUE(WaitFor([] { return GetStatusText() == "<< Simulation Paused >>"; }));
   Execute(cmd::kRun);
   Execute(cmd::kHalt);

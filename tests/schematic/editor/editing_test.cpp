@@ -347,6 +347,20 @@ TEST_F(SchematicEditing, AWireGoesOnUntilItMeetsAnEndAndARightClickGivesUpASegme
   EXPECT_EQ(std::ranges::count_if(Sheet().wires, [](const SchWire& wire) { return wire.p1.y >= 240; }), 1);
 }
 
+TEST_F(SchematicEditing, CtrlFreesTheAngleOfTheWireInHandAtOnce) {
+  OpenSheet(kEmptySheet);
+  PressKey("F3");
+  ClickAt({0, 0});
+  ClickAt({96, 64}, kCtrl);
+  ClickAt({192, 96});
+  RightClickAt({192, 96});
+  ASSERT_EQ(Sheet().wires.size(), 2U);
+  EXPECT_TRUE(Sheet().wires[0].EndsAt({96, 64}));
+  EXPECT_TRUE(Sheet().wires[0].EndsAt({0, 0}));
+  // Without Ctrl the next segment is square again.
+  EXPECT_TRUE(Sheet().wires[1].EndsAt({192, 64}));
+}
+
 TEST_F(SchematicEditing, AWireStartedOnAPinShowsItConnected) {
   constexpr Color kMarked{0, 200, 0};
   LiveSettings().schematicColors[static_cast<int>(SchematicColor::kUnconnectedPin)] = kMarked.Value();

@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QListWidget>
+#include <sys/stat.h>
 
+#include "foundation/files.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
 #include "schematic/files/instance.h"
@@ -15,6 +17,7 @@ using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 // Places on the divider.
 constexpr SheetPoint kInWire{64, 16};
@@ -115,6 +118,19 @@ TEST_F(RunAndProbe, AReferenceMakesEveryVoltageADifference) {
   EXPECT_THAT(Plotted(), Contains("V(in) = 10"));
 }
 
+TEST_F(RunAndProbe, InsideABlockAPartOffersItsCurrentAndPowerAsAtTheTop) {
+  folder.Write("half.asy", BlockSymbolText({"top"}));
+  folder.Write("half.asc", LabelledResistor(0, "R1", "top", "b") + LabelledResistor(160, "R2", "b", "0"));
+  OpenSheet(kTransient + PartText("half", 320, 0, "X2") + "FLAG 320 0 in\n");
+  RunToEnd();
+  DoubleClick(Window(), PixelOf({380, 100}));
+  ASSERT_EQ(Doc().Title(), "half.asc -- Instance: X2");
+  EXPECT_EQ(HintAt({0, 56}),
+            "Left-click to plot I(X2:R1).  Right click to edit.  DC operating point: I(x2:R1) = 5mA   Dissipation=25mW");
+  EXPECT_THAT(HintAt({0, 56}, kAlt), HasSubstr("Left-click to plot X2:R1 dissipation: V(in,X2:b)*I(X2:R1)"));
+  EXPECT_THAT(HintAt({0, 0}), HasSubstr("DC operating point: V(in) = 10V"));
+}
+
 TEST_F(RunAndProbe, ABlockProbesIntoTheRunOfItsTopSheet) {
   LiveSettings().saveSubcircuitNodeVoltages = LiveSettings().saveSubcircuitDeviceCurrents = true;
   folder.Write("half.asy", BlockSymbolText({"top"}));
@@ -133,6 +149,29 @@ TEST_F(RunAndProbe, ABlockProbesIntoTheRunOfItsTopSheet) {
   RunToEnd();
   EXPECT_EQ(Doc().Title(), "sheet.asc");
   EXPECT_THAT(Plotted(), Contains("V(in,X2:b)*I(X2:R1) = 0.004"));
+}
+
+TEST_F(RunAndProbe, ASheetThatWasNeverSavedRunsInAFolderOfItsOwnThatGoesWithIt) {
+  const std::string temporary = folder.PathOf("temporary");
+  ASSERT_TRUE(MakeFolders(temporary));
+  LiveSettings().tempFileDirectory = temporary;
+  OpenSheet(kTransient);
+  Doc().SetPath("");
+  RunToEnd();
+  const std::string raw = Window().Runs().Controller().RawPath();
+  ASSERT_TRUE(FileExists(raw));
+  const std::string own = StripFileName(raw);
+  EXPECT_THAT(own, testing::StartsWith(JoinPath(temporary, "orvane-draft-")));
+  EXPECT_TRUE(FileExists(ReplaceExtension(raw, ".net")));
+  struct stat status {};
+  ASSERT_EQ(stat(own.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+  ASSERT_EQ(ListFolder(temporary).size(), 1u);
+
+  Doc().SetModified(false);
+  Execute(cmd::kClose);
+  ProcessEvents();
+  EXPECT_THAT(ListFolder(temporary), IsEmpty());
 }
 
 TEST_F(RunAndProbe, ANewSheetBesideABlockTakesItsPlaceInTheHierarchy) {
@@ -201,8 +240,18 @@ TEST_F(RunAndProbe, PointsArriveWhileItRunsAndPauseKeepsTheRun) {
   ClickAt(kOutWire);
   EXPECT_EQ(Traces().size(), 1U);
 
+  // During the run its log and its netlist can be read; the netlist is the one that runs, whatever the sheet is now.
+  EXPECT_TRUE(IsEnabled(cmd::kViewErrorLog));
+  EXPECT_TRUE(IsEnabled(sch_cmd::kViewNetlist));
+  Doc().Edit([](SchematicSheet& sheet) { sheet.instances[1].attrs.SetValue(AttrIds().value, "4k"); });
+  ExpectDialog("SPICE Netlist: " + folder.PathOf("sheet.net"), [](DialogDriver&) {});
+  Execute(sch_cmd::kViewNetlist);
+  EXPECT_THAT(folder.Read("sheet.net"), Not(HasSubstr("4k")));
+
   Execute(cmd::kPause);
   ASSERT_TRUE(WaitFor([] { return GetStatusText() == "<< Simulation Paused >>"; }));
+  EXPECT_FALSE(IsEnabled(cmd::kHalt));
+  EXPECT_TRUE(IsEnabled(cmd::kRun));
   RemoveFile(folder.PathOf("sheet.net"));
   const std::int64_t points = Waveform().PointCount();
   Execute(cmd::kRun);

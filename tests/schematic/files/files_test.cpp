@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "foundation/text.h"
@@ -56,12 +57,20 @@ TEST(SchematicFile, EveryKindOfRecordSurvivesSaving) {
   EXPECT_EQ(messages.texts, Texts{});
 }
 
-TEST(SchematicFile, AnUnknownLineRefusesTheFile) {
+TEST(SchematicFile, AnUnknownLineRefusesTheFileAndSaysWhereItIs) {
+  const int dividerLines = static_cast<int>(std::ranges::count(std::string_view(kDivider), '\n'));
   for (const char* line : {"WIRES 0 0 1 1", "Version 5", " WIRE 0 0 1 1"}) {
     RecordedMessages messages;
     EXPECT_FALSE(ParseAscText(kDivider + line, {}));
-    EXPECT_EQ(messages.texts, Texts{Format("Aborting:\n\n  Unknown schematic syntax:\n\n  %s", line)});
+    EXPECT_EQ(messages.texts, Texts{Format("Aborting:\n\n  Unknown schematic syntax in the schematic, line %d:\n\n  %s",
+                                           dividerLines + 1, line)});
   }
+  ScratchFolder folder;
+  const std::string path = folder.Write("bad.asc", "Version 4\r\nSHEET 1 880 680\r\n; note\r\n\r\nWIRE 0 0 16 0\r\nWIRES 1\r\n");
+  RecordedMessages messages;
+  EXPECT_FALSE(ReadSchematic(path));
+  EXPECT_EQ(messages.texts,
+            Texts{Format("Aborting:\n\n  Unknown schematic syntax in \"%s\", line 6:\n\n  WIRES 1", path)});
 }
 
 TEST(SchematicFile, MalformedElementsAreReportedAndLeftOut) {

@@ -132,6 +132,10 @@ TEST_F(Netlister, ReportsWhatItCannotWrite) {
 
 TEST_F(Netlister, AsksAboutPartsThatLieOnEachOther) {
   const std::string twins = LabelledResistor(0, "R1", "a", "b") + PartText("res", -16, 0, "R2");
+  // Nobody to ask deletes nothing.
+  EXPECT_EQ(Body(twins), "R1 a b 1k / R2 a b 1k");
+  EXPECT_EQ(messages_.texts.back(), "Duplicate overlapping components found: R1 and R2\n\n...Delete?\n");
+  messages_.answer = Answer::kCancel;
   EXPECT_EQ(Body(twins), "Duplicate overlapping components found: R1 and R2\n\n...Delete?\n");
   messages_.answer = Answer::kNo;
   EXPECT_EQ(Body(twins), "R1 a b 1k / R2 a b 1k");
@@ -147,6 +151,18 @@ TEST_F(Netlister, ASubcircuitFileLeavesOutTheFixture) {
   EXPECT_EQ(file.substr(file.find(".subckt")), ".subckt amp 1 2 3\nR1 1 3 1k\n.param a=1\n.ends amp\n");
   sheet = SheetOf(kDivider);
   EXPECT_FALSE(NetlistSubcircuitFile(sheet, "file", context_));
+}
+
+TEST_F(Netlister, ASheetThatClosesItsOwnSubcircuitIsWrittenAsACircuit) {
+  for (const std::string& directives : {DirectiveText(".subckt amp 1 3") + DirectiveText(".ends amp"),
+                                        DirectiveText(".subckt amp 1 3\\n.ends amp")}) {
+    SchematicSheet sheet = SheetOf(LabelledResistor(0, "R1", "1", "3") + "WIRE 0 96 0 128\n" +
+                                   LabelledResistor(64, "R2", "1", "0") + "SYMATTR Def_Sub exterior\n" + directives +
+                                   DirectiveText(".tran 1\\n.param a=1"));
+    const std::string file = NetlistSubcircuitFile(sheet, "file", context_).value();
+    EXPECT_EQ(file.substr(file.find("\n*\n")),
+              "\n*\nR1 1 3 1k\nR2 1 0 1k\n.subckt amp 1 3\n.ends amp\n.param a=1\n.backanno\n.end\n");
+  }
 }
 
 TEST(AnalysisDirectives, AreFoundReplacedAndCommentedOut) {

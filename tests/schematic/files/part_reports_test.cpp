@@ -98,6 +98,25 @@ TEST_F(EfficiencyReport, SumsTheDivider) {
                           "R1\t  12mA\t  30mA\t   6mW\r\n"));
 }
 
+TEST_F(EfficiencyReport, TheInputIsTheSourceThatDeliversThePower) {
+  // A gate driver listed after the supply takes no part in the input's voltage, whichever comes first.
+  for (const bool driverFirst : {false, true}) {
+    SchematicSheet sheet = SheetOf(ReplaceAll(kDivider, "InstName R2", "InstName Rload") +
+                                   PartText("voltage", 400, 0, "V2", "PULSE(0 10 0 1n 1n 4u 10u)") + "FLAG 400 96 0\n");
+    PowerReport report{.timeBase = 1e-3};
+    const PowerTableEntry driver = {"v2", 0, -1e-6, {{.current = {.rms = 1e-6}, .voltage = {.average = 4}}}};
+    if (driverFirst) report.entries.push_back(driver);
+    report.entries.push_back({"v1", 0, -25e-3, {{.current = {.rms = 2.5e-3}, .voltage = {.average = 10}}}});
+    report.entries.push_back({"r1", 0, 6.25e-3, {{.current = {.rms = 12.3e-3}, .voltage = {}}}});
+    report.entries.push_back({"rload", 0, 18.75e-3, {{.current = {.rms = 2.5e-3}, .voltage = {.average = 7.5}}}});
+    if (!driverFirst) report.entries.push_back(driver);
+    AttachInstanceResultData(sheet, report);
+    const std::vector<std::string> rows = BuildEfficiencyReport(sheet);
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[2], "         Input: 25mW @ 10V\r\n") << driverFirst;
+  }
+}
+
 TEST_F(EfficiencyReport, ShowsSmallPowersInMicrowattsExceptForMosfets) {
   SchematicSheet sheet = SheetOf(Sheet(LabelledResistor(0, "R1", "a", "0") + PartText("nmos", 96, 0, "M1") +
                                        PartText("current", 256, 0, "I1", "1m") + "FLAG 256 16 0\n"));

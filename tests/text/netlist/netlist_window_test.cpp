@@ -462,5 +462,19 @@ TEST_F(NetlistWindowTest, ANetlistOpenedToRunRunsAtOnce) {
   }
 }
 
+TEST_F(NetlistWindowTest, AFileThatIsNoNetlistOpensAsTextAndIsNeverRun) {
+  const std::string deck = "* a deck\nR1 a 0 1\nI1 0 a 1\n.op\n.end\n";
+  for (const char* name : {"parts.lib", "amp.sub", "d.mod", "notes.txt", "OrvaneIV.ini", "noextension"}) {
+    const std::string path = folder.Write(name, deck);
+    Document* document = TheWorkspace().OpenDocumentFile(path, {.reason = OpenReason::kCommandLine});
+    ASSERT_NE(document, nullptr) << name;
+    EXPECT_EQ(document->Kind(), DocumentKind::kNetlist) << name;
+    AwaitEnd();
+    EXPECT_FALSE(FileExists(ReplaceExtension(path, ".raw"))) << name;
+    EXPECT_FALSE(FileExists(ReplaceExtension(path, ".log"))) << name;
+    TheWorkspace().Close(*document);
+  }
+}
+
 }  // namespace
 }  // namespace orvane

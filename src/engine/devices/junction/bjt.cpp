@@ -172,7 +172,7 @@ void BjtNoise(BjtModels& models, const SimCircuit& circuit, NoiseRecord& noise) 
 }
 
 void BjtPrintOperatingPoint(BjtModels& models, const SimCircuit& circuit, OpTable& table) {
-  ForEachInstance(models, [&](const BjtModel& model, const BjtInstance& bjt) {
+  ForEachInstance(models, [&](const BjtModel&, const BjtInstance& bjt) {
     const Real ib = TerminalCurrent<kBjtBase>(bjt, circuit);
     const Real ic = TerminalCurrent<kBjtCollector>(bjt, circuit);
     const Real go = -bjt.intrinsic.transport.Conduction().slope[1];
@@ -182,7 +182,7 @@ void BjtPrintOperatingPoint(BjtModels& models, const SimCircuit& circuit, OpTabl
     const Real cbc = bjt.intrinsic.collector.Capacitance();
     const Real cbx = bjt.outerBase.branch.Capacitance();
     table.AddColumn(
-        "Bipolar Transistors", bjt.name, model.name,
+        "Bipolar Transistors", bjt.TableName(), bjt.TableModelName(),
         {{"Ib:", ib},
          {"Ic:", ic},
          {"Vbe:", TerminalVoltage<2, 3>(bjt, circuit)},

@@ -19,8 +19,8 @@ void CheckModel(BjtModel& model, SimCircuit& circuit) {
         model.name, model.ptf);
     model.ptf = 0;
   }
-  if (model.bf <= 0) FatalError("BJT %s: BF must be positive definate.\n", model.name);
-  if (model.br <= 0) FatalError("BJT %s: BR must be positive definate.\n", model.name);
+  if (model.bf <= 0) FatalError("BJT %s: BF must be positive definate.\n", model.DisplayName());
+  if (model.br <= 0) FatalError("BJT %s: BR must be positive definate.\n", model.DisplayName());
   if (model.parasitic && model.lateral) {
     circuit.log.Notice(
         "The parasitic PNP device of NPN transistors (The \"p_...\" parameters) are only supported for vertical "
@@ -28,9 +28,9 @@ void CheckModel(BjtModel& model, SimCircuit& circuit) {
         "-- ignoring.\n");
     model.parasitic.reset();
   }
-  if (model.parasitic && model.parasitic->bf <= 0) FatalError("PP %s: P_BF must be positive definate.\n", model.name);
+  if (model.parasitic && model.parasitic->bf <= 0) FatalError("PP %s: P_BF must be positive definate.\n", model.DisplayName());
   if (model.fc > kLargestFc) {
-    circuit.log.Notice("BJT model %s, parameter Fc limited to 0.9999\n", model.name);
+    circuit.log.Notice("BJT model %s, parameter Fc limited to 0.9999\n", model.DisplayName());
     model.fc = kLargestFc;
   }
 }

@@ -226,9 +226,9 @@ Complex DiodeAcCurrent(const DiodeInstance& diode, const SimCircuit& circuit) {
 }
 
 void DiodePrintOperatingPoint(DiodeModels& models, const SimCircuit& circuit, OpTable& table) {
-  ForEachInstance(models, [&](const DiodeModel& model, const DiodeInstance& diode) {
+  ForEachInstance(models, [&](const DiodeModel&, const DiodeInstance& diode) {
     const Real conductance = SumOverBranches(diode, [](const auto& branch) { return branch.Conduction().slope[0]; });
-    table.AddColumn("Diodes", diode.name, model.name,
+    table.AddColumn("Diodes", diode.TableName(), diode.TableModelName(),
                     {{"Id:", DiodeCurrent(diode, circuit)},
                      {"Vd:", TerminalVoltage<1, 2>(diode, circuit)},
                      {"Req:", 1 / (conductance - diode.shuntConductance)},

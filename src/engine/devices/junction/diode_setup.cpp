@@ -35,11 +35,11 @@ IdealDiode MakeIdealDiode(const DiodeModel& model, Real gmin) {
 void SetupModel(DiodeModel& model, SimCircuit& circuit) {
   if (model.IsIdeal()) model.ideal = MakeIdealDiode(model, circuit.options.gmin);
   if (model.eg < kLeastEg) {
-    circuit.log.Printf("%s: Activation energy, Eg=%g, too small, limited to 0.1\n", model.name, model.eg);
+    circuit.log.Printf("%s: Activation energy, Eg=%g, too small, limited to 0.1\n", model.DisplayName(), model.eg);
     model.eg = kLeastEg;
   }
   if (model.fc > kLargestFc) {
-    circuit.log.Notice("%s: coefficient Fc too large, limited to 0.95\n", model.name);
+    circuit.log.Notice("%s: coefficient Fc too large, limited to 0.95\n", model.DisplayName());
     model.fc = kLargestFc;
   }
 }

@@ -106,8 +106,8 @@ Complex OxideAcCurrent(const TunnelInstance& diode, const SimCircuit& circuit) {
 }
 
 void FowlerNordheimDiodePrintOperatingPoint(TunnelModels& models, const SimCircuit& circuit, OpTable& table) {
-  ForEachInstance(models, [&](const TunnelModel& model, const TunnelInstance& diode) {
-    table.AddColumn("F-N Diodes", diode.name, model.name,
+  ForEachInstance(models, [&](const TunnelModel&, const TunnelInstance& diode) {
+    table.AddColumn("F-N Diodes", diode.TableName(), diode.TableModelName(),
                     {{"Id:", OxideCurrent(diode, circuit)},
                      {"Vd:", TerminalVoltage<1, 2>(diode, circuit)},
                      {"CAP:", diode.oxide.Capacitance()}});

@@ -69,7 +69,7 @@ void JfetPrepare(JfetModels& models, SimCircuit& circuit) {
   for (JfetModel& model : models.models) {
     model.dopingTail = QuotientOrZero(1 - model.b, model.pb - model.vto);
     if (model.fc <= kLargestFc) continue;
-    circuit.log.Notice("%s: Depletion cap. coefficient too large, limited to .95\n", model.name);
+    circuit.log.Notice("%s: Depletion cap. coefficient too large, limited to .95\n", model.DisplayName());
     model.fc = kLargestFc;
   }
 }

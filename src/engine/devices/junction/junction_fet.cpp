@@ -117,7 +117,7 @@ void JunctionFetInstance::AddNoise(Real noiseConductance, Real kelvin, NoiseReco
 }
 
 void JunctionFetInstance::AddOpColumn(std::string_view title, const SimCircuit& circuit, OpTable& table) const {
-  table.AddColumn(title, name, model->name,
+  table.AddColumn(title, TableName(), TableModelName(),
                   {{"Id:", TerminalCurrent<kDrain, ReadCurrent>(*this, circuit)},
                    {"Vgs:", TerminalVoltage<2, 3>(*this, circuit)},
                    {"Vds:", TerminalVoltage<1, 3>(*this, circuit)},

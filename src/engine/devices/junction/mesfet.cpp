@@ -32,7 +32,7 @@ void MesfetTemperature(MesfetModels& models, SimCircuit& circuit) {
   for (const MesfetModel& model : models.models) {
     // The gate charge takes a root of 1 − v/pb.
     if (model.pb <= 0 && (model.cgs != 0 || model.cgd != 0)) {
-      FatalError("MESFET %s: PB must be greater than zero.", model.name);
+      FatalError("MESFET %s: PB must be greater than zero.", model.DisplayName());
     }
   }
   ForEachInstance(models, [&](const MesfetModel& model, MesfetInstance& mesfet) {

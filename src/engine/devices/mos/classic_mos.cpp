@@ -67,7 +67,7 @@ Real FlickerDensity(const ClassicMosModel& model, const MosInstance& mos, Real f
     case kBiasDependentThermal:
       return model.kf * Square(point.channel.current.slope[kByVgs]) /
              (std::pow(frequency, model.af) * mos.weff * mos.leff * cox);
-    default: FatalError("%s: nlev=%d\nnlev must be either 0, 1, 2 or 3\n", FormatInstanceName(model.name), model.nlev);
+    default: FatalError("%s: nlev=%d\nnlev must be either 0, 1, 2 or 3\n", FormatInstanceName(model.DisplayName()), model.nlev);
   }
 }
 
@@ -181,7 +181,7 @@ void ClassicMosInstance::AddOpColumn(const SimCircuit& circuit, OpTable& table) 
   const auto toSource = [&](MosTerminal terminal) {
     return m != 0 ? circuit.Voltage(nodes[terminal], nodes[kSource]) : 0;
   };
-  table.AddColumn(kMosfetTableTitle, name, model->name,
+  table.AddColumn(kMosfetTableTitle, TableName(), TableModelName(),
                   {{"Id:", TerminalCurrent(kDrain, circuit)},
                    {"Vgs:", toSource(kGate)},
                    {"Vds:", toSource(kDrain)},

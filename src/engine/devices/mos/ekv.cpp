@@ -35,7 +35,7 @@ void EkvPrepare(EkvModels& models, SimCircuit&) {
     model.phi = Max(*model.phi, kLeastPotential);
     model.pb = Max(model.pb, kLeastPotential);
     if (model.fc >= 1) model.fc = kLargestFc;
-    if (model.cox <= 0) FatalError("%s: cox must be greater than zero", FormatInstanceName(model.name));
+    if (model.cox <= 0) FatalError("%s: cox must be greater than zero", FormatInstanceName(model.DisplayName()));
   }
 }
 

@@ -14,7 +14,7 @@ using Mos1Models = ModelList<Mos1Model, ClassicMosInstance>;
 
 void Mos1Prepare(Mos1Models& models, SimCircuit& circuit) {
   for (Mos1Model& model : models.models) {
-    if (!model.Prepare(model.kLevel, circuit)) circuit.log.Notice("%s: Nsub < Ni\n", model.name);
+    if (!model.Prepare(model.kLevel, circuit)) circuit.log.Notice("%s: Nsub < Ni\n", model.DisplayName());
   }
 }
 

@@ -59,7 +59,7 @@ const ParamTable<Mos2Model> kMos2ModelParams = {
 void Mos2Prepare(Mos2Models& models, SimCircuit& circuit) {
   for (Mos2Model& model : models.models) {
     if (model.pbsw && model.pbsw != model.pb) {
-      circuit.log.Printf("MOSFET model %s: pbsw is specified different than pb(unsupported).\n", model.name);
+      circuit.log.Printf("MOSFET model %s: pbsw is specified different than pb(unsupported).\n", model.DisplayName());
     }
     if (!model.Prepare(model.kLevel, circuit)) FailLowDoping(model);
   }

@@ -60,7 +60,7 @@ ParamTable<ProcessModel> ProcessModelParams() {
   return own + MosModelParams();
 }
 
-void FailLowDoping(const ProcessModel& model) { FatalError("%s: Nsub < Ni", FormatInstanceName(model.name)); }
+void FailLowDoping(const ProcessModel& model) { FatalError("%s: Nsub < Ni", FormatInstanceName(model.DisplayName())); }
 
 JunctionWarming JunctionWarmingOf(const ProcessModel& model, const JunctionTemperature& temperature) {
   const Real nominalShift = temperature.PotentialShift(temperature.nominal);

@@ -167,8 +167,8 @@ auto TerminalCurrent(const VdmosInstance& mos, const SimCircuit& circuit) {
 }
 
 void VdmosPrintOperatingPoint(VdmosModels& models, const SimCircuit& circuit, OpTable& table) {
-  ForEachListedInstance(models, [&](const VdmosModel& model, const VdmosInstance& mos) {
-    table.AddColumn("VDMOSFET Transistors", mos.name, model.name,
+  ForEachListedInstance(models, [&](const VdmosModel&, const VdmosInstance& mos) {
+    table.AddColumn("VDMOSFET Transistors", mos.TableName(), mos.TableModelName(),
                     {{"Id:", TerminalCurrent<kDrain, ReadCurrent>(mos, circuit)},
                      {"Vgs:", mos.m != 0 ? TerminalVoltage<2, 3>(mos, circuit) : 0},
                      {"Vds:", mos.m != 0 ? TerminalVoltage<1, 3>(mos, circuit) : 0},

@@ -177,11 +177,13 @@ Norton MainCompanion(const CapacitorModel& model, const CapacitorInstance& capac
   const Norton companion = ChargeCompanion(circuit, state, c * vc, c, vc);
   if (c <= kHugeCapacitance) return companion;
 
-  // Such a conductance would swamp all others at its nodes, so the capacitor just holds its voltage.
+  // Such a conductance would swamp all others at its nodes, so the capacitor just holds the voltage of the last time
+  // point, through the largest conductance that leaves them their say. Its current is what flows through that.
   const Real largest = circuit.options.gmin > 0 ? 1 / circuit.options.gmin : 1e12;
   if (companion.conductance <= largest) return companion;
-  state.current = 0;
-  return {largest, -largest * vc};
+  const Real held = circuit.states.Previous(state).charge / c;
+  state.current = largest * (vc - held);
+  return {largest, -largest * held};
 }
 
 // Finds the drop over Rser and Lser for this step. `current` flows through both.

@@ -117,7 +117,7 @@ Real ModelFactor(const ResistorModel& model, const ResistorInstance& resistor, R
   const Real factor = TemperatureFactor(model.tc1, model.tc2, dT);
   if (factor < 0) {
     log.Printf("WARNING: Resistance changed sign due to its tempco(s).  Resistor:%s Model:%s\n", resistor.DisplayName(),
-               FormatInstanceName(model.name));
+               FormatInstanceName(model.DisplayName()));
   }
   return factor * ExponentialFactor(model.tce, dT);
 }

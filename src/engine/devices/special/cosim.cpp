@@ -406,10 +406,11 @@ bool WouldChange(const CosimInstance& a, const SimCircuit& circuit) {
 }
 
 void CosimSetup(CosimModels& models, SimCircuit&) {
-  for (CosimModel& model : models.models) {
-    model.controller = FindCosimModel(model.name);
-    if (!model.controller) FatalError("--- Internal Error %d ---", 999);
-  }
+  for (CosimModel& model : models.models) model.controller = FindCosimModel(model.name);
+  // The card parser refuses an unknown name, except in an enciphered library, whose names must not be shown.
+  ForEachInstance(models, [](const CosimModel& model, const CosimInstance& a) {
+    if (!model.controller) FatalError("%s: Unknown model of a co-simulation device", a.DisplayName());
+  });
   ForEachInstance(models, [](const CosimModel&, CosimInstance& a) { a.stored = {}; });
 }
 

@@ -393,7 +393,7 @@ void SetUpInstance(I& a, SimCircuit& circuit) {
 void SpecialFunctionSetup(SpecialFunctionModels& models, SimCircuit& circuit) {
   for (SpecialFunctionModel& model : models.models) {
     model.type = SpecialFunctionTypeBit(model.name);
-    if (model.type == 0) FatalError("Unknown special function name: \"%s\"", model.name);
+    if (model.type == 0) FatalError("Unknown special function name: \"%s\"", model.DisplayName());
   }
   ForEachInstance(models, [&](const SpecialFunctionModel&, I& a) { SetUpInstance(a, circuit); });
 }

@@ -61,7 +61,7 @@ const ParamTable<Switch2Model> kSwitch2ModelParams = {
 void Switch2Setup(Switch2Models& models, SimCircuit& circuit) {
   for (Switch2Model& model : models.models) {
     RefuseZeroResistance(model, "Voltage", model.ron, model.roff);
-    if (model.hysteresis == 0) FatalError("Missing negative hysteresis in model %s\n", model.name);
+    if (model.hysteresis == 0) FatalError("Missing negative hysteresis in model %s\n", model.DisplayName());
     model.halfWidth = std::abs(model.hysteresis);
     model.saturation = model.currentLimit > 0 ? model.currentLimit : kDefaultCurrentLimit;
     const Real logOff = -std::log(model.saturation * model.roff);

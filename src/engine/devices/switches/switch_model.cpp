@@ -27,7 +27,7 @@ ParamTable<SwitchInstance> SwitchInstanceParams() {
 
 void RefuseZeroResistance(const DeviceModel& model, const char* control, Real ron, Real roff) {
   if (ron != 0 && roff != 0) return;
-  FatalError("%s Controlled switch model \"%s\" cannot have zero %s resistance.", control, model.name,
+  FatalError("%s Controlled switch model \"%s\" cannot have zero %s resistance.", control, model.DisplayName(),
              ron == 0 ? "on" : "off");
 }
 

@@ -11,7 +11,10 @@ constexpr Real kLeakagePerGmin = 0.01;
 // bound toward DC, which no few poles can follow.
 constexpr Real kLeakageNeedingLoss = 0.01;
 constexpr Wide kHintOfLoss = 1e-7;
-constexpr Wide kLargestLumpedShare = 0.25;  // Of a mode's impedance.
+// The loss that couples the modes is lumped at the ends of sections of the line, short enough that what is lumped in
+// each is at most this share of a mode's impedance.
+constexpr Wide kLargestLumpedShare = 0.05;
+constexpr int kMostSections = 32;
 
 // Each vector is the upper triangle of a symmetric matrix, row by row.
 struct CplModel : DeviceModel {
@@ -60,14 +63,14 @@ CplMatrices Unpack(const CplModel& model, int conductors) {
     return matrix;
   };
   if (model.r.empty())
-    FatalError("Missing resistance per length of coupled transmission line model \"%s\"", model.name);
+    FatalError("Missing resistance per length of coupled transmission line model \"%s\"", model.DisplayName());
   CplMatrices line = {.r = unpack(model.r, 'R'),
                       .l = unpack(model.l, 'L'),
                       .g = model.g.empty() ? SquareMatrix(conductors) : unpack(model.g, 'G'),
                       .c = unpack(model.c, 'C')};
   for (int i = 0; i < conductors; ++i) {
     if (line.g(i, i) < 0 || (line.r(i, i) <= 0 && line.g(i, i) >= kLeakageNeedingLoss)) {
-      FatalError("CPL model %s: A lossy line needs R above zero and G not below.", FormatInstanceName(model.name));
+      FatalError("CPL model %s: A lossy line needs R above zero and G not below.", FormatInstanceName(model.DisplayName()));
     }
   }
   line.r = unpack(model.r, 'R', kSmallestResistance);
@@ -112,26 +115,47 @@ class CplBuilder {
   CplBuilder(const CplModel& model, CplInstance& cpl, SimCircuit& circuit)
       : cpl_(cpl),
         circuit_(circuit),
-        nodes_(ConductorEnds(cpl)),
-        size_(static_cast<int>(nodes_.size())),
+        ends_(ConductorEnds(cpl)),
+        size_(static_cast<int>(ends_.size())),
         length_(cpl.length.value_or(model.length > 0 ? model.length : 1)),
         line_(Unpack(model, size_)),
         modes_(CplModalDecomposition(line_)) {}
 
   void Build() {
     if (length_ == 0) FatalError("%s: A coupled line can not have zero length", cpl_.DisplayName());
-    for (int i = 0; i < size_; ++i) {
-      branches_.push_back(MakeUnknowns("branch", i));
-      modeVoltages_.push_back(MakeUnknowns("vmode", i));
-      modeCurrents_.push_back(MakeUnknowns("imode", i));
-      AddConductor(i);
-      AddMode(i);
+    const int sections = CountSections();
+    sectionLength_ = length_ / sections;
+    FitModes();
+    for (int section = 0; section < sections; ++section) {
+      Section parts;
+      for (int i = 0; i < size_; ++i) {
+        const Equation near = section == 0 ? ends_[i][0] : previousFar_[i];
+        const Equation far = section + 1 == sections
+                                 ? ends_[i][1]
+                                 : circuit_.unknowns.MakeInternalNode(cpl_, Format("junction%d_%d", i, section + 1));
+        parts.nodes.push_back({near, far});
+        parts.branches.push_back(MakeUnknowns("branch", i, section));
+        parts.modeVoltages.push_back(MakeUnknowns("vmode", i, section));
+        parts.modeCurrents.push_back(MakeUnknowns("imode", i, section));
+        AddConductor(parts, i);
+        AddMode(parts, i);
+      }
+      for (const int end : {0, 1}) AddTransformer(parts, end);
+      previousFar_.clear();
+      for (const auto& nodes : parts.nodes) previousFar_.push_back(nodes[1]);
     }
-    for (const int end : {0, 1}) AddTransformer(end);
   }
 
  private:
   using Ends = std::vector<AtBothEnds<Equation>>;
+
+  // The unknowns of one section of the line, by conductor or mode.
+  struct Section {
+    Ends nodes;
+    Ends branches;
+    Ends modeVoltages;
+    Ends modeCurrents;
+  };
 
   static Ends ConductorEnds(const CplInstance& cpl) {
     std::vector<Equation> all(cpl.nodes.begin(), std::ranges::find(cpl.nodes, kNoTerminal));
@@ -141,42 +165,66 @@ class CplBuilder {
     return ends;
   }
 
-  AtBothEnds<Equation> MakeUnknowns(std::string_view stem, int index) {
+  // How strongly the loss couples the modes: its share of their impedances over the whole line.
+  int CountSections() const {
+    const auto& [r, l, g, c] = modes_.line;
+    Wide share = 0;
+    for (int mode = 0; mode < size_; ++mode) {
+      if (!(l(mode, mode) > 0)) FatalError("A mode frequency is not positive.");
+      const Wide admittance = std::sqrt(c(mode, mode) / l(mode, mode));
+      for (int other = 0; other < size_; ++other) {
+        if (other == mode) continue;
+        share = std::max(share, std::abs(r(mode, other)) * length_ * admittance);
+        share = std::max(share, std::abs(g(mode, other)) * length_ / admittance);
+      }
+    }
+    const Wide sections = std::ceil(share / kLargestLumpedShare);
+    if (sections > kMostSections) {
+      circuit_.log.Notice(
+          "WARNING: %s: The loss couples the modes strongly. Several shorter lines would be more exact.\n",
+          cpl_.DisplayName());
+    }
+    return static_cast<int>(std::clamp<Wide>(sections, 1, kMostSections));
+  }
+
+  // Every section of a mode has the same responses.
+  void FitModes() {
+    const auto& [r, l, g, c] = modes_.line;
+    for (int mode = 0; mode < size_; ++mode) {
+      const LineConstants constants{std::max<Wide>(r(mode, mode), kHintOfLoss * kSmallestResistance), l(mode, mode),
+                                    std::max<Wide>(g(mode, mode), 0), c(mode, mode)};
+      waves_.push_back(FitLossyWave(constants, sectionLength_));
+      if (waves_.back().delay * 1e12 < circuit_.maxStep) FatalError("Tau of coupled lines is larger than max time step");
+    }
+  }
+
+  AtBothEnds<Equation> MakeUnknowns(std::string_view stem, int index, int section) {
     const auto make = [&](int end) {
-      return circuit_.unknowns.MakeBranchEquation(cpl_, Format("%s%d_%d", stem, end, index));
+      const std::string suffix = section == 0 ? Format("%s%d_%d", stem, end, index)
+                                              : Format("%s%d_%d_%d", stem, end, index, section);
+      return circuit_.unknowns.MakeBranchEquation(cpl_, suffix);
     };
     return {make(1), make(2)};
   }
 
-  void AddConductor(int i) {
-    cpl_.AddConductor(circuit_, nodes_[i], branches_[i]);
+  void AddConductor(const Section& parts, int i) {
+    cpl_.AddConductor(circuit_, parts.nodes[i], parts.branches[i]);
     const Real leakage = kLeakagePerGmin * circuit_.options.gmin;
-    for (const Equation row : nodes_[i]) {
-      for (const Equation column : nodes_[i]) cpl_.AddFactor(circuit_, row, column, leakage, leakage);
+    for (const Equation row : parts.nodes[i]) {
+      for (const Equation column : parts.nodes[i]) cpl_.AddFactor(circuit_, row, column, leakage, leakage);
     }
   }
 
-  void AddMode(int mode) {
+  void AddMode(const Section& parts, int mode) {
     const auto& [r, l, g, c] = modes_.line;
-    if (!(l(mode, mode) > 0)) FatalError("A mode frequency is not positive.");
-    const LineConstants constants{std::max<Wide>(r(mode, mode), kHintOfLoss * kSmallestResistance), l(mode, mode),
-                                  std::max<Wide>(g(mode, mode), 0), c(mode, mode)};
-    const LineWave wave = FitLossyWave(constants, length_);
-    if (wave.delay * 1e12 < circuit_.maxStep) FatalError("Tau of coupled lines is larger than max time step");
-    cpl_.AddMode(circuit_, wave, static_cast<Real>(r(mode, mode) * length_), modeVoltages_[mode], modeCurrents_[mode]);
-
-    for (int other = 0; other < mode; ++other) {
-      if (std::abs(r(mode, other)) * length_ * wave.admittance.direct < kLargestLumpedShare) continue;
-      circuit_.log.Notice(
-          "WARNING: %s: The loss couples the modes strongly. Several shorter lines would be more exact.\n",
-          cpl_.DisplayName());
-      break;
-    }
+    cpl_.AddMode(circuit_, waves_[mode], static_cast<Real>(r(mode, mode) * sectionLength_),
+                 static_cast<Real>(std::max<Wide>(g(mode, mode), 0) * sectionLength_), parts.modeVoltages[mode],
+                 parts.modeCurrents[mode]);
   }
 
-  // The loss that couples one mode to another is lumped here, half at each end. At DC the conductors have only their
-  // own resistances.
-  void AddTransformer(int end) {
+  // The loss that couples one mode to another is lumped here, half at each end of a section. At DC the conductors have
+  // only their own resistances, and the leakage is that of the transient.
+  void AddTransformer(const Section& parts, int end) {
     const SquareMatrix& to = modes_.toModes;
     SquareMatrix ownResistances(size_);
     for (int i = 0; i < size_; ++i) ownResistances(i, i) = line_.r(i, i);
@@ -189,32 +237,33 @@ class CplBuilder {
     }
     conductance = to.Transposed() * conductance * to;
 
+    const Wide half = sectionLength_ / 2;
     const auto add = [&](const AtBothEnds<Equation>& row, const AtBothEnds<Equation>& column, Wide atDc,
                          Wide inTransient) {
       cpl_.AddFactor(circuit_, row[end], column[end], static_cast<Real>(atDc), static_cast<Real>(inTransient));
     };
     for (int i = 0; i < size_; ++i) {
-      add(modeVoltages_[i], modeVoltages_[i], -1, -1);
-      add(branches_[i], branches_[i], -1, -1);
+      add(parts.modeVoltages[i], parts.modeVoltages[i], -1, -1);
+      add(parts.branches[i], parts.branches[i], -1, -1);
       for (int j = 0; j < size_; ++j) {
-        add(modeVoltages_[i], nodes_[j], to(i, j), to(i, j));
-        add(modeVoltages_[i], modeCurrents_[j], -dcResistance(i, j) * length_ / 2, -resistance(i, j) * length_ / 2);
-        add(branches_[i], modeCurrents_[j], to(j, i), to(j, i));
-        add(branches_[i], nodes_[j], 0, conductance(i, j) * length_ / 2);
+        add(parts.modeVoltages[i], parts.nodes[j], to(i, j), to(i, j));
+        add(parts.modeVoltages[i], parts.modeCurrents[j], -dcResistance(i, j) * half, -resistance(i, j) * half);
+        add(parts.branches[i], parts.modeCurrents[j], to(j, i), to(j, i));
+        add(parts.branches[i], parts.nodes[j], conductance(i, j) * half, conductance(i, j) * half);
       }
     }
   }
 
   CplInstance& cpl_;
   SimCircuit& circuit_;
-  Ends nodes_;
+  Ends ends_;
   int size_;
   Real length_;
+  Real sectionLength_ = 0;
   CplMatrices line_;
   Modes modes_;
-  Ends branches_;
-  Ends modeVoltages_;
-  Ends modeCurrents_;
+  std::vector<LineWave> waves_;  // By mode.
+  std::vector<Equation> previousFar_;
 };
 
 void CplSetup(CplModels& models, SimCircuit& circuit) {

@@ -31,12 +31,15 @@ struct LtraModel : DeviceModel {
 
   LtraHistory history;
   LtraWeights weights;  // Of the present time point.
+  // When the delay is shorter than the step, the share of the delayed values that is the one being solved for.
+  Real presentShare = 0;
 
   bool HasDelay() const { return lineClass == LineClass::kLc || lineClass == LineClass::kRlc; }
 };
 
 struct LtraInstance : TwoPortLine {
   size_t historyLine = 0;
+  CornerRelay corners;
 };
 
 using LtraModels = ModelList<LtraModel, LtraInstance>;
@@ -70,7 +73,7 @@ const ParamTable<LtraModel> kLtraModelParams = {
 
 void ApplyDefaults(LtraModel& model, SimCircuit& circuit) {
   const auto assumeZero = [&](std::optional<Real>& value, const char* what) {
-    if (!value) circuit.log.Printf("%s: lossy line %s not given, assumed zero\n", model.name, what);
+    if (!value) circuit.log.Printf("%s: lossy line %s not given, assumed zero\n", model.DisplayName(), what);
     value = value.value_or(0);
   };
   if (!(model.length > 0)) model.length = 1;
@@ -78,7 +81,7 @@ void ApplyDefaults(LtraModel& model, SimCircuit& circuit) {
   if (model.compactAbsTol == 0) model.compactAbsTol = circuit.options.abstol;
   assumeZero(model.r, "series resistance");
   if (!model.interpolation && circuit.options.trytocompact) {
-    circuit.log.Printf("%s: using linear interpolation because trytocompact option specified\n", model.name);
+    circuit.log.Printf("%s: using linear interpolation because trytocompact option specified\n", model.DisplayName());
     model.interpolation = LtraInterpolation::kLinear;
   }
   model.interpolation = model.interpolation.value_or(LtraInterpolation::kQuadratic);
@@ -87,7 +90,7 @@ void ApplyDefaults(LtraModel& model, SimCircuit& circuit) {
 }
 
 LineClass Classify(const LtraModel& model) {
-  const std::string name = FormatInstanceName(model.name);
+  const std::string name = FormatInstanceName(model.DisplayName());
   const bool hasR = *model.r != 0;
   const bool hasL = *model.l != 0;
   const bool hasG = model.g != 0;
@@ -151,7 +154,11 @@ void ForEachSeriesResistanceFactor(const LtraModel& model, const LtraInstance& l
 
 PortEquation<Real> TransientEquation(const LtraModel& model) {
   const auto& [h1, h2, h3] = model.weights;
-  if (model.HasDelay()) return {.own = {model.admittance * (1 + h1.first), -1}};
+  if (model.HasDelay()) {
+    const Real share = model.presentShare;
+    return {.own = {model.admittance * (1 + h1.first), -1},
+            .other = {-share * model.admittance * (model.attenuation + h3.first), -share * (model.attenuation + h2.first)}};
+  }
   return {.own = {h1.first, -1}, .other = {-h3.first, -h2.first}};
 }
 
@@ -189,6 +196,10 @@ void LtraWeighHistory(LtraModels& models, SimCircuit& circuit, WorkerThreadRecor
   if (!StartsTimePoint(circuit)) return;
   for (LtraModel& model : models.models) {
     const std::span<const Real> times = model.history.Times();
+    const Real departure = circuit.time - model.delay;
+    model.presentShare = model.HasDelay() && !times.empty() && departure > times.back()
+                             ? (departure - times.back()) / (circuit.time - times.back())
+                             : 0;
     if (model.lineClass == LineClass::kRlc) {
       LtraRlcCoeffs(model.delay, model.alpha, circuit.time, times, model.weights);
     } else if (model.lineClass == LineClass::kRc) {
@@ -199,7 +210,12 @@ void LtraWeighHistory(LtraModels& models, SimCircuit& circuit, WorkerThreadRecor
 
 void LoadTransient(const LtraModel& model, LtraInstance& line, const SimCircuit& circuit, WorkerThreadRecord& worker) {
   if (StartsTimePoint(circuit)) {
-    const LineState delayed = model.history.At(line.historyLine, circuit.time - model.delay, *model.interpolation);
+    LineState delayed = model.history.At(line.historyLine, circuit.time - model.delay, *model.interpolation);
+    if (model.presentShare > 0) {
+      // The rest is the present state, which the equations hold.
+      delayed = model.history.Samples(line.historyLine).back();
+      for (PortState& port : delayed) port = {(1 - model.presentShare) * port.voltage, (1 - model.presentShare) * port.current};
+    }
     for (const int port : {0, 1})
       line.sources[port] = PortSource(model, model.history.Samples(line.historyLine), delayed, port);
   }
@@ -224,8 +240,10 @@ void LtraLoad(LtraModels& models, SimCircuit& circuit, WorkerThreadRecord& worke
 
 void LtraAccept(LtraModels& models, SimCircuit& circuit) {
   for (LtraModel& model : models.models) model.history.AddTime(circuit.time);
-  ForEachInstance(models, [&](LtraModel& model, const LtraInstance& line) {
-    model.history.Record(line.historyLine, circuit.time == 0 ? line.StartingState(circuit) : line.State(circuit));
+  ForEachInstance(models, [&](LtraModel& model, LtraInstance& line) {
+    const LineState state = circuit.time == 0 ? line.StartingState(circuit) : line.State(circuit);
+    model.history.Record(line.historyLine, state);
+    if (model.HasDelay()) line.corners.Accept(circuit, model.delay, state);
   });
   if (!circuit.options.trytocompact) return;
   for (LtraModel& model : models.models) model.history.Compact(circuit.options);

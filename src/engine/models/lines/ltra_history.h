@@ -1,6 +1,7 @@
 // The past of all lossy lines of one model, on one time axis, so that they share their convolution weights.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "engine/models/lines/two_port.h"
@@ -25,10 +26,19 @@ class LtraHistory {
   LineState At(size_t line, Real time, LtraInterpolation interpolation) const;
 
  private:
-  bool RunIsStraight(size_t first, size_t last, const RunOptions& tolerances) const;
+  // The share of the tolerances that the dropped samples may stray from a straight run from `first` to `last`, or
+  // nothing when that is more than all of them.
+  std::optional<Real> StraightRunStrays(size_t first, size_t last, const RunOptions& tolerances) const;
 
   std::vector<Real> times_;
   std::vector<std::vector<LineState>> lines_;
+  // From each sample to the next. A stretch whose samples were dropped runs straight, where a curve through three
+  // samples would bend; and when it is straightened further, what its dropped samples strayed by adds up.
+  struct Stretch {
+    bool straightened = false;
+    Real strays = 0;  // A share of the tolerances.
+  };
+  std::vector<Stretch> stretches_;
   size_t compactStart_ = 0;  // Samples before this one have been judged.
 };
 

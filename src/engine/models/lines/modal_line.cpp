@@ -79,11 +79,12 @@ void LineMode::LoadTransient(const SimCircuit& circuit, WorkerThreadRecord& work
   }
 }
 
-void LineMode::Accept(const SimCircuit& circuit) {
+void LineMode::Accept(SimCircuit& circuit) {
   const bool isFirst = circuit.time == 0;
   if (isFirst) history_.clear();
   LineState& state = history_.emplace_back(Sample{circuit.time}).state;
   for (const int end : {0, 1}) state[end] = {circuit.solution[voltages_[end]], circuit.solution[currents_[end]]};
+  corners_.Accept(circuit, delay_, state);
 
   LookBack(circuit.time);
   const auto take = isFirst ? &RecursiveConvolution::Settle : &RecursiveConvolution::Advance;
@@ -104,16 +105,22 @@ void ModalLine::AddConductor(SimCircuit& circuit, AtBothEnds<Equation> nodes, At
   circuit.topology.RecordNodePair(nodes[0], nodes[1]);
 }
 
-void ModalLine::AddMode(SimCircuit& circuit, const LineWave& wave, Real resistance, AtBothEnds<Equation> voltages,
-                        AtBothEnds<Equation> currents) {
-  // At DC the near row makes the currents opposite, and the far row is Ohm's law.
+void ModalLine::AddMode(SimCircuit& circuit, const LineWave& wave, Real resistance, Real leakage,
+                        AtBothEnds<Equation> voltages, AtBothEnds<Equation> currents) {
+  // The chain matrix of the line at DC: the near row balances the currents, and the far row is Ohm's law; without
+  // leakage the currents are opposite.
+  constexpr Real kNegligible = 1e-10;
+  const Real decay = std::sqrt(resistance * leakage);
+  const Real cosh = std::cosh(decay);
+  const Real series = leakage <= kNegligible ? resistance : std::sinh(decay) * std::sqrt(resistance / leakage);
+  const Real shunt = leakage <= kNegligible ? leakage : std::sinh(decay) * std::sqrt(leakage / resistance);
   const auto [near, far] = currents;
   AddFactor(circuit, near, near, 1, -1);
-  AddFactor(circuit, near, far, 1, 0);
-  AddFactor(circuit, far, far, 0, -1);
+  AddFactor(circuit, near, far, cosh, 0);
+  AddFactor(circuit, near, voltages[1], -shunt, 0);
+  AddFactor(circuit, far, far, series, -1);
   AddFactor(circuit, far, voltages[0], 1, 0);
-  AddFactor(circuit, far, voltages[1], -1, 0);
-  AddFactor(circuit, far, near, -resistance, 0);
+  AddFactor(circuit, far, voltages[1], -cosh, 0);
   modes_.emplace_back(circuit, wave, voltages, currents);
 }
 
@@ -130,7 +137,7 @@ void ModalLine::Load(const SimCircuit& circuit, WorkerThreadRecord& worker) {
   for (LineMode& mode : modes_) mode.LoadTransient(circuit, worker);
 }
 
-void ModalLine::Accept(const SimCircuit& circuit) {
+void ModalLine::Accept(SimCircuit& circuit) {
   for (LineMode& mode : modes_) mode.Accept(circuit);
 }
 

@@ -24,7 +24,7 @@ class LineMode {
 
   Real Delay() const { return delay_; }
   void LoadTransient(const SimCircuit& circuit, WorkerThreadRecord& worker);
-  void Accept(const SimCircuit& circuit);
+  void Accept(SimCircuit& circuit);
 
  private:
   struct Sample {
@@ -52,6 +52,7 @@ class LineMode {
   LineState delayed_;
   Real presentShare_ = 0;
   AtBothEnds<Real> sources_{};
+  CornerRelay corners_;
 };
 
 class ModalLine : public DeviceInstance {
@@ -60,13 +61,14 @@ class ModalLine : public DeviceInstance {
   void AddFactor(SimCircuit& circuit, Equation row, Equation column, Real atDc, Real inTransient);
   // The branches are the currents into the line at the nodes.
   void AddConductor(SimCircuit& circuit, AtBothEnds<Equation> nodes, AtBothEnds<Equation> branches);
-  void AddMode(SimCircuit& circuit, const LineWave& wave, Real resistance, AtBothEnds<Equation> voltages,
+  // At DC the mode is the resistance and leakage of the whole line, spread along it.
+  void AddMode(SimCircuit& circuit, const LineWave& wave, Real resistance, Real leakage, AtBothEnds<Equation> voltages,
                AtBothEnds<Equation> currents);
 
   // In whole picoseconds, and at least one.
   Real ShortestDelay() const;
   void Load(const SimCircuit& circuit, WorkerThreadRecord& worker);
-  void Accept(const SimCircuit& circuit);
+  void Accept(SimCircuit& circuit);
   // There is no small-signal model: this ends the run unless the frequency is 0.
   void AcLoad(const SimCircuit& circuit) const;
 

@@ -22,6 +22,9 @@ struct TranlineInstance : TwoPortLine {
   Real absoluteTolerance = 1;
 
   std::deque<TranlineHistoryEntry> history;  // At least three entries.
+  // When the wave that arrives now left within the present step, this share of it is the one being solved for.
+  Real presentShare = 0;
+  CornerRelay corners;
 
   Real Delay() const { return td.value_or(wavelengths / frequency); }
   std::array<Real, 2> Waves(const LineState& state) const {
@@ -61,6 +64,14 @@ void TranlineLimitTransient(TranlineModels& models, SimCircuit& circuit, Transie
 void InterpolateArrivingWaves(TranlineInstance& line, Real time) {
   const auto& history = line.history;
   const Real departure = time - line.Delay();
+  const TranlineHistoryEntry& newest = history.back();
+  line.presentShare = 0;
+  if (departure > newest.time) {
+    // A delay shorter than the step: the wave runs straight from the newest entry to the present one.
+    line.presentShare = (departure - newest.time) / (time - newest.time);
+    for (const int port : {0, 1}) line.sources[port] = (1 - line.presentShare) * newest.waves[OtherPort(port)];
+    return;
+  }
   size_t last = 2;
   while (last + 1 < history.size() && history[last].time <= departure) ++last;
 
@@ -79,6 +90,7 @@ void TranlineLoad(TranlineModels& models, SimCircuit& circuit, WorkerThreadRecor
       equation.other = {-1, -(1 - circuit.gmin) * *line.z0};
     } else {
       if (StartsTimePoint(circuit)) InterpolateArrivingWaves(line, circuit.time);
+      equation.other = {-line.presentShare, -line.presentShare * *line.z0};
       line.LoadSources(worker);
     }
     line.LoadTerminals(worker);
@@ -90,14 +102,16 @@ void TranlineAccept(TranlineModels& models, SimCircuit& circuit) {
   ForEachInstance(models, [&](const DeviceModel&, TranlineInstance& line) {
     auto& history = line.history;
     const Real delay = line.Delay();
+    const LineState state = circuit.time == 0 ? line.StartingState(circuit) : line.State(circuit);
+    line.corners.Accept(circuit, delay, state);
     if (circuit.time == 0) {
-      const auto waves = line.Waves(line.StartingState(circuit));
+      const auto waves = line.Waves(state);
       history = {{-2 * delay, waves}, {-delay, waves}, {0, waves}};
       return;
     }
     while (history.size() > 3 && history[2].time < circuit.time - delay) history.pop_front();
     if (circuit.time - history.back().time > circuit.minBreak) {
-      history.push_back({circuit.time, line.Waves(line.State(circuit))});
+      history.push_back({circuit.time, line.Waves(state)});
     }
   });
 }

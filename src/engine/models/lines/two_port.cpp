@@ -109,9 +109,51 @@ std::vector<PowerProbe> TwoPortProbes() {
   };
 }
 
+bool DelayIsNegligible(const SimCircuit& circuit, Real delay) { return delay <= kNegligibleDelay * circuit.stopTime; }
+
 void LimitStepByDelay(const SimCircuit& circuit, Real delay, TransientLimits& limits) {
-  if (delay <= kNegligibleDelay * circuit.stopTime) return;
+  if (DelayIsNegligible(circuit, delay)) return;
   limits.maxStep = Min(limits.maxStep, delay / 2);
+}
+
+void CornerRelay::Accept(SimCircuit& circuit, Real delay, const LineState& state) {
+  if (DelayIsNegligible(circuit, delay)) return;
+  if (circuit.time == 0) {
+    corner_.reset();
+    previous_ = {-delay, state};  // At rest before.
+  }
+  if (corner_ && circuit.time > corner_->time) {
+    if (Bends(circuit, state)) circuit.SetBreakpoint(corner_->time + delay);
+    corner_.reset();
+  }
+  if (circuit.atBreakpoint) {
+    corner_ = Sample{circuit.time, state};
+    beforeCorner_ = previous_;
+  }
+  previous_ = {circuit.time, state};
+}
+
+// A corner that changes the slope by about as much as the slope itself, and that would stand out of a straight step.
+bool CornerRelay::Bends(const SimCircuit& circuit, const LineState& after) const {
+  const Real earlierStep = corner_->time - beforeCorner_.time;
+  const Real laterStep = circuit.time - corner_->time;
+  if (!(earlierStep > 0 && laterStep > 0)) return false;
+  constexpr Real kShareOfSlope = 0.5;
+  const RunOptions& options = circuit.options;
+  const auto bends = [&](Real before, Real corner, Real after, Real tolerance) {
+    const Real earlierSlope = (corner - before) / earlierStep;
+    const Real laterSlope = (after - corner) / laterStep;
+    const Real change = std::abs(laterSlope - earlierSlope);
+    return change > kShareOfSlope * MaxMagnitude(laterSlope, earlierSlope) &&
+           change * Min(earlierStep, laterStep) > tolerance + options.reltol * std::abs(corner);
+  };
+  for (const int port : {0, 1}) {
+    const PortState& before = beforeCorner_.state[port];
+    const PortState& corner = corner_->state[port];
+    if (bends(before.voltage, corner.voltage, after[port].voltage, options.vntol)) return true;
+    if (bends(before.current, corner.current, after[port].current, options.abstol)) return true;
+  }
+  return false;
 }
 
 std::array<Real, 3> ParabolaWeights(Real t, Real t1, Real t2, Real t3) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "engine/core/device.h"
 
@@ -66,6 +67,30 @@ inline constexpr TerminalCurrentTerm kTwoPortCurrents[] = {{0, 0, 1}, {1, 0, -1}
 
 // Keeps the maximum step within half of a delay that matters on the scale of the run.
 void LimitStepByDelay(const SimCircuit& circuit, Real delay, TransientLimits& limits);
+// Whether a delay is too short against the run to bound the step.
+bool DelayIsNegligible(const SimCircuit& circuit, Real delay);
+
+// Sends a corner of the quantities at a line's ends on to where it arrives, one delay later, as a breakpoint, so that
+// the steps meet it there and nothing that is stored smooths the wave over it. Corners are looked for at breakpoints,
+// which is where the sources and the arrivals of other corners have them, and judged once the step after is known.
+class CornerRelay {
+ public:
+  // At every accepted time, with the port voltages and currents.
+  void Accept(SimCircuit& circuit, Real delay, const LineState& state);
+
+ private:
+  struct Sample {
+    Real time = 0;
+    LineState state{};
+  };
+
+  bool Bends(const SimCircuit& circuit, const LineState& after) const;
+
+  Sample previous_;
+  // A breakpoint at which the quantities may have a corner, and the sample before it.
+  std::optional<Sample> corner_;
+  Sample beforeCorner_;
+};
 
 // Whether a wave that had `earlierSlope` and now has `slope` has a corner.
 inline bool WaveBends(Real slope, Real earlierSlope, Real relativeTolerance, Real absoluteTolerance) {

@@ -77,7 +77,7 @@ void BuildLadder(const UrcModel& model, const UrcInstance& line, int sections, L
 
 void ExpandUrc(UrcModels& models, SimCircuit& circuit) {
   ForEachInstance(models, [&](const UrcModel& model, const UrcInstance& line) {
-    const std::string modelName = FormatInstanceName(model.name);
+    const std::string modelName = FormatInstanceName(model.DisplayName());
     if (!(model.resistancePerLength > 0)) FatalError("URC model %s: RperL must be positive definite.", modelName);
     if (!(model.growth > 1)) FatalError("URC model %s: K must be greater than 1.", modelName);
     if (!(line.length > 0)) FatalError("URC instance %s: Lenght must be positive definite.", line.DisplayName());

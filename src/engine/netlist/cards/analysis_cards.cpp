@@ -131,9 +131,13 @@ OutputProbe ReadOutputProbe(CardReader& reader) {
   const std::string_view word = reader.Require("output");
   if ((word != "v" && word != "i") || !reader.Skip('(')) FatalError("Expected V(node) or I(element), not \"%s\"", word);
   OutputProbe probe = {.isCurrent = word == "i"};
+  probe.writtenName = reader.Original(reader.Peek());
   probe.name = probe.isCurrent ? reader.ReadElementReference("element name") : reader.ReadNodeName();
-  if (!probe.isCurrent && reader.NextChar() != ')') probe.reference = reader.ReadNodeName();
-  if (!reader.Skip(')')) FatalError("Unbalanced brackets after \"%s\"", probe.name);
+  if (!probe.isCurrent && reader.NextChar() != ')') {
+    probe.writtenReference = reader.Original(reader.Peek());
+    probe.reference = reader.ReadNodeName();
+  }
+  if (!reader.Skip(')')) FatalError("Unbalanced brackets after \"%s\"", probe.WrittenName());
   return probe;
 }
 

@@ -22,7 +22,7 @@ std::optional<BuiltModel> ReadOptionalModel(ElementReader& element, DeviceKind k
 void RefuseUnknownModel(const ElementReader& element) {
   const std::string_view word = element.Peek();
   if (word.empty() || element.AtValue() || element.AtAssignment() || !std::ranges::all_of(word, IsNameChar)) return;
-  if (element.CharAfterField() != '(') FatalError("Unknown model or parameter \"%s\"", word);
+  if (element.CharAfterField() != '(') FatalError("Unknown model or parameter \"%s\"", element.Original(word));
 }
 
 // The value, with a model before or behind it, and the parameters of a linear resistor or capacitor.
@@ -223,9 +223,12 @@ void ParseCardWithBuiltInType(ElementReader& element) {
   const bool lenient = kind == kSpecialFunction && context.settings.acceptUnknownSpecialFunctions;
   if (hasType && !hasType(type) && !fromLibrary && !lenient) {
     if (context.settings.parseOnly) return;
-    FatalError(kind == kCosim ? "Unknown model \"%s\"" : "Unknown special function name: \"%s\"", type);
+    FatalError(kind == kCosim ? "Unknown model \"%s\"" : "Unknown special function name: \"%s\"",
+               element.Original(type));
   }
-  element.Create(DefaultModel(context, kind, type));
+  const BuiltModel model = DefaultModel(context, kind, type);
+  if (fromLibrary) context.netlist.protectedModels.push_back(model.id);
+  element.Create(model);
   element.ReadParameters();
 }
 
@@ -265,7 +268,7 @@ CardParser ParserOf(std::string_view card) {
 
 std::optional<InstanceId> ParseElementCard(const DeckCard& card, Scope& scope) {
   const CardParser parse = ParserOf(card.text);
-  if (!parse) FatalError("Unknown element letter in \"%s\"", card.text.substr(0, card.text.find(' ')));
+  if (!parse) FatalError("Unknown element letter in \"%s\"", card.file->Original(card.text.substr(0, card.text.find(' '))));
   ElementReader element(card, scope);
   parse(element);
   element.List();

@@ -24,6 +24,7 @@ bool CouldNameModel(std::string_view word) {
 ElementReader::ElementReader(const DeckCard& card, Scope& scope) : CardReader(card, scope) {
   const std::string_view field = Require("element name");
   name_ = scope.ElementName(field);
+  if (!scope.Caller()) writtenName_ = Original(field);
   Show(field, name_);
 }
 
@@ -66,7 +67,9 @@ BuiltModel ElementReader::ReadModel(std::span<const DeviceKind> kinds) {
   const std::string_view name = Require("model name");
   if (!HasModel(GetScope(), name)) return StandInModel(name, kinds.front());
   const BuiltModel model = UseModel(name, *this);
-  if (std::ranges::count(kinds, model.kind) == 0) FatalError("%s: incorrect model type of \"%s\"", DisplayName(), name);
+  if (std::ranges::count(kinds, model.kind) == 0) {
+    FatalError("%s: incorrect model type of \"%s\"", DisplayName(), Original(name));
+  }
   if (IsListed()) Show(name, ModelName(GetScope(), name));
   return model;
 }
@@ -77,9 +80,9 @@ BuiltModel ElementReader::StandInModel(std::string_view name, DeviceKind kind) c
   if (!context.acceptedMissingModels.contains(model)) {
     const auto& accept = context.settings.acceptMissingModel;
     if (Card().file->Origin() != CardOrigin::kPlain || !accept || !accept(model))
-      FatalError("Unknown model \"%s\"", name);
+      FatalError("Unknown model \"%s\"", Original(name));
     context.acceptedMissingModels.insert(model);
-    context.log.Notice("Can't find definition of model \"%s\": using the default model.\n", name);
+    context.log.Notice("Can't find definition of model \"%s\": using the default model.\n", Original(name));
   }
   return DefaultModel(context, kind, name);
 }

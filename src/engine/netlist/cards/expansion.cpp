@@ -13,11 +13,12 @@ constexpr long long kMostCards = 20'000'000;
 
 constexpr int kCardsBetweenCancelChecks = 4096;
 
-const Subcircuit& FindSubcircuit(const Scope& from, std::string_view name) {
+// `written` is the name as the card spells it.
+const Subcircuit& FindSubcircuit(const Scope& from, std::string_view name, std::string_view written) {
   for (const Subcircuit* level = &from.Definition(); level; level = level->parent) {
     if (const auto found = level->subcircuits.find(name); found != level->subcircuits.end()) return *found->second;
   }
-  FatalError("Unknown subcircuit \"%s\"", name);
+  FatalError("Unknown subcircuit \"%s\"", written);
 }
 
 void CheckNesting(const Scope& caller, const Subcircuit& subcircuit) {
@@ -42,7 +43,7 @@ void ExpandCall(const DeckCard& card, Scope& caller) {
   const std::string_view name = cursor.Next();
   std::vector<std::string_view> nodes = ReadWordsBeforeParameters(cursor);
   if (nodes.empty()) FatalError("Missing subcircuit name");
-  const Subcircuit& subcircuit = FindSubcircuit(caller, nodes.back());
+  const Subcircuit& subcircuit = FindSubcircuit(caller, nodes.back(), card.file->Original(nodes.back()));
   nodes.pop_back();
   CheckNesting(caller, subcircuit);
 

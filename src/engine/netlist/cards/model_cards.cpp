@@ -254,10 +254,12 @@ BuiltModel BuildModel(const DefinitionCard& definition, Scope& scope) {
 
   const DeviceKind kind = WithCard(definition.card, [&] { return KindOfModel(type, level); });
   WithCard(definition.card, [&] { context.Describe(kind); });
-  if (kind == DeviceKind::kVbic && level == 4) {
+  const bool hidden = definition.card.file->Origin() == CardOrigin::kEnciphered;
+  if (kind == DeviceKind::kVbic && level == 4 && !hidden) {
     context.log.Notice("Model %s: Using VBIC99(level 9) for VBIC95(level 4)\n", name);
   }
   const BuiltModel model = {kind, context.builder->AddModel(kind, name)};
+  if (hidden) context.netlist.protectedModels.push_back(model.id);
   ModelFiller filler(context, model, name);
   filler.SetTypeFlag(type);
   for (ModelHead& head : lineage) WithCard(head.reader.Card(), [&] { filler.ReadParameters(head.reader); });

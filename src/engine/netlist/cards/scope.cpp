@@ -47,7 +47,8 @@ Scope::Scope(Scope& caller, const Subcircuit& subcircuit, std::string_view name,
   if (!context_.callNames.Intern(prefix_).isNew) FatalError("Duplicate element name \"%s\"", FormatInstanceName(name));
   while (&enclosing_->subcircuit_ != subcircuit.parent) enclosing_ = enclosing_->enclosing_;
 
-  context_.netlist.calls.push_back({prefix_, firstPort_, static_cast<int>(nodes.size())});
+  const bool hidden = caller.caller_ && caller.subcircuit_.header.card.file->Origin() == CardOrigin::kEnciphered;
+  context_.netlist.calls.push_back({prefix_, firstPort_, static_cast<int>(nodes.size()), hidden});
   prefix_ += ':';
   ports_.reserve(nodes.size());
   for (size_t index = 0; index < nodes.size(); ++index) {

@@ -32,7 +32,8 @@ ShapeStyle NewShapeStyle() { return static_cast<ShapeStyle>(DefaultLineStyle());
 
 void WireMode::OnMove(const PointerEvent& event) {
   at_ = event.At(kSheetGrid);
-  if (!start_) squares_ = LiveSettings().orthoSnapWires != event.modifiers.ctrl;
+  // Ctrl turns the rule over while it is held, also in the middle of a segment.
+  squares_ = LiveSettings().orthoSnapWires != event.modifiers.ctrl;
 }
 
 SheetPoint WireMode::EndOfSegment() const {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -45,6 +46,21 @@ TEST(Lines, AStepIsDelayedAndReflected) {
     EXPECT_NEAR(result.At("V(a)", 19.7e-9), 0.5, 2e-3);
     EXPECT_NEAR(result.At("V(a)", 25e-9), 0.75, 2e-3);
   }
+}
+
+// The steps meet each front where it arrives, so nothing that stores the waveform smooths the front back into the
+// time before it.
+TEST(Lines, NothingArrivesBeforeTheDelay) {
+  const auto check = [](const char* line, double delay) {
+    for (const char* compression : {"", "\n .options plotwinsize=300"}) {
+      const Waveform far = Drive(Format("%s%s", line, compression), "PULSE(0 1 0 1n 1n 1 2)", 150, ".tran 40n").Trace("V(b)");
+      EXPECT_NEAR(far.Max(0, delay), 0, 1e-12) << line << compression;
+      EXPECT_NEAR(far.Min(0, delay), 0, 1e-12) << line << compression;
+      EXPECT_TRUE(std::ranges::any_of(far.x, [&](double x) { return std::abs(x - delay) < 1e-15; })) << line;
+    }
+  };
+  for (const char* line : kLosslessLines) check(line, 10e-9);
+  for (const char* line : kLossyLines) check(line, 5e-9);
 }
 
 TEST(Lines, AQuarterWaveLineInvertsItsLoad) {
@@ -128,7 +144,7 @@ TEST(Lines, AHeavilyLossyLineFollowsTheExactOne) {
   }
 }
 
-// With leakage a transient settles where the line's DC divides the voltage, which its own model for DC ignores.
+// With leakage a line divides the voltage at DC, and a transient from there stays where it is.
 TEST(Lines, ALeakyLineSettlesAsItsLeakageDivides) {
   for (const auto& [r, g] : {std::pair{100.0, 10e-3}, {1000.0, 1e-3}, {10.0, 1e-4}}) {
     const double gamma = std::sqrt(r * g);
@@ -139,7 +155,27 @@ TEST(Lines, ALeakyLineSettlesAsItsLeakageDivides) {
                              "P1 a 0 b 0 m\n .model m cpl r=%g g=%g l=250n c=100p length=1"}) {
       const std::string line = Format(form, r, g);
       EXPECT_NEAR(Drive(line, kStep, 50, ".tran 0 300n 0 .1n").Trace("V(b)").y.back(), final, 1e-3 * final) << line;
+      EXPECT_NEAR(Drive(line, "1", 50, ".op").Op("V(b)"), final, 1e-9) << line;
+      const Waveform atRest = Drive(line, "1", 50, ".tran 300n").Trace("V(b)");
+      EXPECT_NEAR(atRest.Min(), final, 1e-6) << line;
+      EXPECT_NEAR(atRest.Max(), final, 1e-6) << line;
     }
+  }
+}
+
+// The compaction leaves long straight stretches in the history; a parabola through one and its neighbour would bend
+// where the history does not, here at the front of a late step.
+TEST(Lines, EveryInterpolationFollowsACompactedHistory) {
+  constexpr std::string_view kLine = "O1 a 0 b 0 m\n .model m ltra r=10 l=250n c=100p len=1 %s\n .options trytocompact=%d";
+  const auto far = [&](const char* interpolation, int compacts) {
+    return Drive(Format(kLine, interpolation, compacts), "PULSE(0 1 890n 100p 100p 1 2)", 200, ".tran 1u").Trace("V(b)");
+  };
+  const Waveform exact = far("quadinterp", 0);
+  for (const char* interpolation : {"lininterp", "quadinterp", "mixedinterp"}) {
+    const Waveform compacted = far(interpolation, 1);
+    EXPECT_LT(compacted.Max(), exact.Max() + 1e-3) << interpolation;
+    for (const double time : {895e-9, 900e-9, 906e-9, 950e-9, 1e-6})
+      EXPECT_NEAR(compacted.At(time), exact.At(time), 2e-3) << interpolation << " at " << time;
   }
 }
 
@@ -166,6 +202,22 @@ TEST(Lines, ADelayBoundsTheStep) {
   // Shorter than the picosecond to which the step is bounded, so part of each wave arrives within its own step.
   EXPECT_NEAR(Drive("Y1 a 0 b 0 m length=50u\n .model m txl l=250n c=100p", kStep, 150, ".tran 2n").At("V(b)", 1e-9),
               0.75, 1e-4);
+}
+
+// A delay that is negligible against the run does not bound the step, so the wave that arrives left within the step.
+// The peak is that of a wire, as far as the steps sample the sine.
+TEST(Lines, ADelayFarShorterThanTheStepIsAlmostAWire) {
+  // The lossy line's delay is 5 ns per metre.
+  for (const auto& [delay, length, stop] : {std::tuple{"50p", 0.01, "100u"}, {"1n", 0.2, "10m"}}) {
+    const std::string deck = Format("V1 s 0 SINE(0 1 100k)\n Rs s a 25\n Rl b 0 150\n %%s\n .tran 0 %s", stop);
+    for (const std::string& card :
+         {Format("T1 a 0 b 0 z0=50 td=%s", delay),
+          Format("O1 a 0 b 0 m\n .model m ltra l=250n c=100p len=%g nosteplimit", length)}) {
+      const SimResult line = Simulate(Format(deck.c_str(), card));
+      ASSERT_TRUE(line.errorText.empty()) << line.errorText;
+      EXPECT_NEAR(line.Trace("V(b)").Max(), 150.0 / 175, 4e-3) << card;
+    }
+  }
 }
 
 TEST(Lines, InitialConditionsLaunchAWave) {
@@ -235,22 +287,21 @@ struct Pair {
 };
 
 // A metre of the pair as short sections of ordinary elements.
-std::string Ladder(const Pair& pair) {
-  constexpr int kSections = 60;
-  const auto node = [](int conductor, int i) {
+std::string Ladder(const Pair& pair, int sections = 60) {
+  const auto node = [sections](int conductor, int i) {
     return i == 0           ? std::string(1, "ac"[conductor])
-           : i == kSections ? std::string(1, "bd"[conductor])
+           : i == sections ? std::string(1, "bd"[conductor])
                             : Format("n%d_%d", conductor, i);
   };
   std::string cards;
-  for (int i = 0; i <= kSections; ++i) {
-    const double share = (i == 0 || i == kSections ? 0.5 : 1.0) / kSections;
+  for (int i = 0; i <= sections; ++i) {
+    const double share = (i == 0 || i == sections ? 0.5 : 1.0) / sections;
     AppendFormat(cards, "Cm%d %s %s %g\n", i, node(0, i), node(1, i), -pair.c[1] * share);
     for (const int k : {0, 1}) {
       AppendFormat(cards, "C%d_%d %s 0 %g\n", k, i, node(k, i), (pair.c[2 * k] + pair.c[1]) * share);
       if (i == 0) continue;
       AppendFormat(cards, "L%d_%d %s %s %g rser=%g rpar=0\n", k, i, node(k, i - 1), node(k, i),
-                   pair.l[2 * k] / kSections, pair.r[k] / kSections);
+                   pair.l[2 * k] / sections, pair.r[k] / sections);
     }
     if (i > 0) AppendFormat(cards, "K%d L0_%d L1_%d %g\n", i, i, i, pair.l[1] / std::sqrt(pair.l[0] * pair.l[2]));
   }
@@ -272,6 +323,21 @@ TEST(CoupledLines, ALossyPairAgreesWithALadder) {
       for (const double time : {4e-9, 7e-9, 10e-9, 20e-9, 50e-9, 150e-9}) {
         EXPECT_NEAR(fitted.At(name, time), ladder.At(name, time), 4e-3) << line << name << " at " << time;
       }
+    }
+  }
+}
+
+// Unequal losses couple the modes of the lossless line along its whole length.
+TEST(CoupledLines, UnequalLossesAgreeWithAFineLadder) {
+  const Pair pair = {{5, 60}, {300e-9, 60e-9, 300e-9}, {100e-12, -10e-12, 100e-12}};
+  const std::string line = Format("P1 a c 0 b d 0 m\n .model m cpl r=5 0 60 l=300n 60n 300n c=100p -10p 100p length=1");
+  constexpr std::string_view kSlowStep = "PULSE(0 1 0 3n 3n 1 2)";
+  const SimResult fitted = DrivePair(line, kSlowStep, ".tran 0 60n 0 10p");
+  const SimResult ladder = DrivePair(Ladder(pair, 400), kSlowStep, ".tran 0 60n 0 10p");
+  for (const char* name : {"V(a)", "V(b)", "V(c)", "V(d)"}) {
+    for (const double time : {4e-9, 7e-9, 8.5e-9, 10e-9, 12e-9, 20e-9, 60e-9}) {
+      const double expected = ladder.At(name, time);
+      EXPECT_NEAR(fitted.At(name, time), expected, std::max(5e-3 * std::abs(expected), 3e-4)) << name << " at " << time;
     }
   }
 }

@@ -65,5 +65,18 @@ TEST(Capacitor, ForcesItsInitialVoltageAtDcAndLeaksByGfarad) {
   EXPECT_NEAR(Simulate("V1 a 0 1\n C1 a 0 2\n .options gfarad=1m\n .op").Op("I(C1)"), 2e-3, 1e-12);
 }
 
+TEST(Capacitor, AHugeOneHoldsItsVoltageAndPassesTheCurrentOfItsNode) {
+  // At the first steps 2000 F would ask for more than the limited conductance: the current still balances.
+  const SimResult result = Simulate("V1 in 0 PULSE(0 1 0 1u)\n R1 in out 1\n C1 out 0 2000\n .tran 1m");
+  const Waveform resistor = result.Trace("I(R1)");
+  const Waveform capacitor = result.Trace("I(C1)");
+  ASSERT_GT(resistor.x.size(), 3u);
+  for (size_t point = 1; point < resistor.x.size(); ++point) {
+    ASSERT_NEAR(capacitor.y[point], resistor.y[point], 1e-6 * std::abs(resistor.y[point]) + 1e-15)
+        << resistor.x[point];
+  }
+  EXPECT_NEAR(result.At("V(out)", 1e-3), (1e-3 - 0.5e-6) / 2000, 1e-10);
+}
+
 }  // namespace
 }  // namespace orvane

@@ -35,6 +35,12 @@ TEST_P(InductorForm, StartsFromItsInitialCurrent) {
   }
 }
 
+TEST(InductorInitialCurrent, OfAMissingInductorIsNamedAsWritten) {
+  const SimResult result = Simulate("R1 a 0 1\n Lx a 0 1m\n .ic I(Lq)=1 V(NoSuch)=2\n .tran 1m");
+  EXPECT_THAT(result.log, HasSubstr(".ic: Inductor \"Lq\" not found -- ignoring\n"));
+  EXPECT_THAT(result.log, HasSubstr(".ic: Node \"NoSuch\" not found -- ignoring\n"));
+}
+
 TEST_P(InductorForm, ImpedanceAndNoiseIncludeTheParasitics) {
   const std::string cards = "I1 0 a 0 ac 1\n L1 a 0 1m rser=20 rpar=5k cpar=10n m=2 tc1=1m temp=127\n";
   const std::complex<double> s(0, 2 * pi * 1e4);

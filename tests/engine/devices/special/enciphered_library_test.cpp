@@ -3,6 +3,7 @@
 
 #include "engine/kit/simulate.h"
 #include "foundation/library_cipher.h"
+#include "waveform/rawdata/raw_data.h"
 
 namespace orvane {
 namespace {
@@ -122,6 +123,34 @@ TEST(EncipheredLibraries, AreTheOnlyWayToTheControllers) {
   const SimResult result = RunWithLibrary(kLibrary);
   EXPECT_FALSE(result.ok);
   EXPECT_THAT(result.errorText, HasSubstr("Unknown special function name: \"oscctl\""));
+}
+
+// Every name inside this library has "secret" in it.
+constexpr char kHiddenParts[] =
+    ".subckt amp in out\n Rsecret in secretmid 1k\n Dsecretd secretmid 0 dsecret\n Qsecretq out secretmid 0 qsecret\n"
+    " .model dsecret d(is=1e-14 fc=0.99)\n .model qsecret npn(bf=123 fc=1.5)\n .ends\n"
+    ".subckt badamp in out\n Qsecretq out in 0 qsecretbad\n .model qsecretbad npn(bf=-1)\n .ends\n"
+    ".subckt unknownctl a\n Åsecretc a 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 xkrsecret\n .ends\n";
+
+TEST(EncipheredLibraries, NameNoneOfTheirPartsAnywhere) {
+  const SimSetup setup = {.files = {{"parts.lib", EncipherLibrary(kHiddenParts, "")}}};
+  const std::string circuit = ".lib parts.lib\n V1 in 0 1\n X1 in out amp\n Rl out 0 1k\n D1 out 0 dplain\n .model dplain d\n";
+  const SimResult op = Simulate(circuit + ".op\n", setup);
+  ASSERT_TRUE(op.ok) << op.errorText;
+  EXPECT_THAT(op.log, HasSubstr("Name:   X1:<enciphered>"));
+  EXPECT_THAT(op.log, HasSubstr("Model:   <enciphered>"));
+  EXPECT_THAT(op.log, HasSubstr("dplain"));
+  EXPECT_THAT(op.log, Not(HasSubstr("secret")));
+  const SimResult tran = Simulate(circuit + ".tran 1u\n .save all\n", setup);
+  ASSERT_TRUE(tran.ok) << tran.errorText;
+  EXPECT_THAT(tran.log, Not(HasSubstr("secret")));
+  for (const RawVariable& variable : tran.Raw().Variables()) EXPECT_THAT(variable.name, Not(HasSubstr("secret")));
+
+  const SimResult bad = Simulate(".lib parts.lib\n V1 in 0 1\n X2 in out badamp\n Rl out 0 1k\n .op\n", setup);
+  EXPECT_EQ(bad.errorText, "BJT A model of an enciphered library: BF must be positive definate.\n");
+  const SimResult controller = Simulate(".lib parts.lib\n V1 a 0 1\n X3 a unknownctl\n .tran 1u\n", setup);
+  EXPECT_EQ(controller.errorText,
+            "An element of an enciphered library in X3: Unknown model of a co-simulation device");
 }
 
 TEST(EncipheredLibraries, ThatAreDamagedEndTheRun) {

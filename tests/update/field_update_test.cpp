@@ -1,0 +1,256 @@
+#include "update/field_update.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <map>
+
+#include "foundation/gzip.h"
+#include "support/full_disk.h"
+#include "support/loopback_server.h"
+#include "support/recorded_messages.h"
+#include "support/scratch_folder.h"
+#include "update/release_signature.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+constexpr const char* kReleasedDiodes =
+    "* The standard diodes.\n.model D1N1 D(Is=1e-14 Rs=0.1 mfg=Orvane)\n.model D1N2 D(Is=2e-14 Rs=0.2 mfg=Orvane)\n";
+constexpr const char* kOlderDiodes = "* The standard diodes.\n.model D1N1 D(Is=5e-14 Rs=0.5 mfg=Orvane)\n";
+constexpr const char* kUsersDiode = ".model MyDiode D(Is=3e-15 mfg=Me)\n";
+
+std::map<std::string, std::string> ReadTree(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder)] = *ReadFileBytes(entry.path());
+  }
+  return files;
+}
+
+class FieldUpdateTest : public testing::Test {
+ protected:
+  FieldUpdateTest() {
+    keyFile = scratch.Write("keys/release.key", "AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyA=\n");
+    chmod(keyFile.c_str(), 0600);
+    SigningKey key;
+    EXPECT_TRUE(ReadSigningKey(keyFile, key));
+    settings.updatePublicKey = key.publicKey;
+    settings.internetConnectionType = InternetConnectionType::kDirect;
+    settings.allowPlainHttpUpdates = true;
+
+    scratch.Write("a/readme.txt", "Release two.\n");
+    scratch.Write("a/lib/sub/big.lib", "* big\n" + std::string(2000, '*') + "\n");
+    scratch.Write("a/lib/cmp/standard.dio", kReleasedDiodes);
+    scratch.Write("a/lib/sym/new.asy", "Version 4\nSymbolType CELL\n");
+
+    scratch.Write("b/readme.txt", "Release one.\n");
+    scratch.Write("b/lib/cmp/standard.dio", std::string(kOlderDiodes) + kUsersDiode);
+    scratch.Write("b/lib/sym/keep.asy", "Version 4\n");
+    scratch.Write("b/lib/sub/big.lib", "* big, older\n");
+  }
+
+  std::string A() const { return scratch.PathOf("a"); }
+  std::string B() const { return scratch.PathOf("b"); }
+
+  // The server's /updates folder holds the generated tree.
+  std::map<std::string, std::string> Publish() {
+    UpdateTransferState progress;
+    std::string publicKey;
+    EXPECT_TRUE(GenerateReleaseDatabase(A(), keyFile, settings, progress, &publicKey));
+    EXPECT_EQ(publicKey, settings.updatePublicKey);
+    std::map<std::string, std::string> replies;
+    for (const auto& [path, bytes] : ReadTree(A())) replies["/updates/" + path] = HttpResponse(200, bytes);
+    return replies;
+  }
+
+  void Serve(std::map<std::string, std::string> replies) {
+    server = std::make_unique<LoopbackServer>(std::move(replies));
+    settings.updateSiteUrl = server->Url("");
+  }
+
+  // What the update dialog does, stage by stage.
+  std::string Update(std::vector<std::string> restartArguments = {}) {
+    UpdateTransferState progress;
+    const FetchedReleaseList fetched = FetchReleaseList(settings, progress);
+    if (!fetched.list) return fetched.error;
+    const ReleaseList local = ScanInstallation(B(), settings);
+    int64_t total = 0;
+    const auto fetch = BuildDiscrepancyTable(local, *fetched.list, total);
+    if (fetch.empty()) return std::string(kNothingToUpdate);
+    progress.bytesExpected = total;
+    const InstallRequest request{.installFolder = B(),
+                                 .userLibraryFolder = scratch.PathOf("user/lib"),
+                                 .restartArguments = std::move(restartArguments)};
+    const InstallOutcome outcome = InstallUpdatedFiles(settings, request, fetch, progress);
+    restartPending = outcome.restartPending;
+    return outcome.error;
+  }
+
+  std::map<std::string, std::string> ReleasedFiles() const {
+    std::map<std::string, std::string> files = ReadTree(A());
+    std::erase_if(files, [](const auto& file) { return file.first.starts_with("release.log") || file.first.ends_with(".gz"); });
+    return files;
+  }
+
+  ScratchFolder scratch;
+  RecordedMessages messages;
+  std::string keyFile;
+  Settings settings;
+  std::unique_ptr<LoopbackServer> server;
+  bool restartPending = false;
+};
+
+TEST_F(FieldUpdateTest, AnAlteredCopyBecomesTheReleaseAndKeepsTheUsersModels) {
+  Serve(Publish());
+  ASSERT_EQ(Update(), "");
+  std::map<std::string, std::string> installed = ReadTree(B());
+  EXPECT_EQ(installed.erase("lib/sym/keep.asy"), 1u);        // Not in the release: left alone.
+  EXPECT_EQ(installed.erase("lib/cmp/standard.dio.bak"), 1u);  // The user's library as it was.
+  EXPECT_EQ(installed, ReleasedFiles());
+
+  // The user's diode lives on beside the released ones, in the copy that the program reads first.
+  const std::string own = scratch.Read("user/lib/cmp/standard.dio");
+  EXPECT_THAT(own, HasSubstr("MyDiode"));
+  EXPECT_THAT(own, HasSubstr(".model D1N2 D(Is=2e-14"));
+  EXPECT_THAT(own, HasSubstr(".model D1N1 D(Is=1e-14"));
+  EXPECT_FALSE(fs::exists(scratch.PathOf("user/lib/cmp/standard.dio.bak")));
+
+  EXPECT_EQ(Update(), kNothingToUpdate);
+  EXPECT_THAT(messages.texts, IsEmpty());
+  for (const auto& entry : fs::directory_iterator(B())) EXPECT_FALSE(entry.path().filename().string().starts_with("."));
+}
+
+TEST_F(FieldUpdateTest, ABadFileLeavesEveryInstalledFileAsItWas) {
+  const std::map<std::string, std::string> published = Publish();
+  const std::string header = std::string(kReleaseLogVersionLine) + "\n# test\n";
+  const auto signedList = [&](const std::string& records) {
+    const std::string text = header + records;
+    scratch.Write("list/release.log", text);
+    EXPECT_TRUE(CompressFile(scratch.PathOf("list/release.log"), scratch.PathOf("list/release.log.gz")));
+    SigningKey key;
+    EXPECT_TRUE(ReadSigningKey(keyFile, key));
+    std::map<std::string, std::string> replies = published;
+    replies["/updates/release.log.gz"] = HttpResponse(200, scratch.Read("list/release.log.gz"));
+    replies["/updates/release.log.sig"] = HttpResponse(200, SignText(text, key));
+    return replies;
+  };
+  const std::string line = "       12         0 00000000 00000000 00000000 00000000     0 ";
+  const auto withReply = [&](const std::string& target, const std::string& reply) {
+    std::map<std::string, std::string> replies = published;
+    replies.at(target) = reply;
+    return replies;
+  };
+  const std::string readme = "/updates/readme.txt";
+  const std::string big = "/updates/lib/sub/big.lib.gz";
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> replies;
+    const char* error;
+    rlim_t diskLimit = 0;
+  };
+  const Case cases[] = {
+      {"corrupt body", withReply(big, HttpResponse(200, "not gzip at all, but long enough to be read")),
+       "Error transferring file"},
+      {"other content", withReply(readme, HttpResponse(200, "Release 2!!!\n")), "Error transferring file"},
+      {"cut short", withReply(big, HttpResponse(200, "\x1f\x8b\x08", 5000)), "Error receiving file"},
+      {"missing", withReply(readme, HttpResponse(404, "gone")), "Error receiving file"},
+      {"parent folder", signedList(line + ".\\..\\x\n"), "outside the installation"},
+      {"absolute path", signedList(line + "/tmp/x\n"), "outside the installation"},
+      {"full disk", published, "Disk full?", 600},
+  };
+  const std::map<std::string, std::string> before = ReadTree(B());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Serve(c.replies);
+    std::optional<FullDisk> full;
+    if (c.diskLimit) full.emplace(c.diskLimit);
+    EXPECT_THAT(Update(), HasSubstr(c.error));
+    full.reset();
+    EXPECT_EQ(ReadTree(B()), before);
+    EXPECT_FALSE(fs::exists(scratch.PathOf("x")));
+  }
+}
+
+TEST_F(FieldUpdateTest, OnlyASignedListFromAnAllowedServerIsTaken) {
+  std::map<std::string, std::string> replies = Publish();
+  Serve(replies);
+  const Settings good = settings;
+
+  settings.updatePublicKey = "jsZeN0IIRZnn867YuHUm6V7yHMf2gQqcce+t+6okKsE=";
+  EXPECT_THAT(Update(), HasSubstr("is not signed with the key"));
+  settings = good;
+  settings.allowPlainHttpUpdates = false;
+  EXPECT_THAT(Update(), HasSubstr("only over https"));
+  settings = good;
+  settings.updateSiteUrl = "";
+  EXPECT_THAT(Update(), HasSubstr("No update server is set"));
+
+  replies.erase("/updates/release.log.sig");
+  Serve(replies);
+  EXPECT_THAT(Update(), HasSubstr("is not signed with the key"));
+  replies["/updates/release.log.gz"] = HttpResponse(200, "<html><title>404 Not Found</title>");
+  Serve(replies);
+  EXPECT_EQ(Update(), "Missing release information.");
+  EXPECT_THAT(messages.texts, testing::Contains(HasSubstr("Trouble parsing")));
+
+  EXPECT_EQ(ReadTree(B()).at("readme.txt"), "Release one.\n");
+}
+
+TEST_F(FieldUpdateTest, GenerationNeedsAKeyOfTheOwnersAlone) {
+  UpdateTransferState progress;
+  EXPECT_FALSE(GenerateReleaseDatabase(A(), "", settings, progress));
+  chmod(keyFile.c_str(), 0644);
+  EXPECT_THAT(GenerateReleaseDatabase(A(), keyFile, settings, progress).Message(), HasSubstr("may be read by others"));
+  const std::string inside = scratch.Write("a/secret.key", "AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyA=");
+  chmod(inside.c_str(), 0600);
+  EXPECT_THAT(GenerateReleaseDatabase(A(), inside, settings, progress).Message(), HasSubstr("is published"));
+  EXPECT_FALSE(fs::exists(scratch.PathOf("a/release.log")));
+}
+
+TEST_F(FieldUpdateTest, AnUnwritableReleaseLogIsReported) {
+  const std::string folder = scratch.PathOf("a/release.log");
+  fs::create_directories(folder);  // A folder where the file should go.
+  UpdateTransferState progress;
+  EXPECT_THAT(GenerateReleaseDatabase(A(), keyFile, settings, progress).Message(), HasSubstr("release.log"));
+}
+
+// The new executable waits beside the old one, and the helper is started to swap them once this process is gone.
+TEST_F(FieldUpdateTest, TheExecutableIsHandedToTheHelper) {
+  scratch.Write("a/zorb3", "#!/bin/sh\necho new\n");
+  scratch.Write("b/zorb3", "#!/bin/sh\necho old\n");
+  const std::string helper =
+      scratch.Write("b/trundle", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$(dirname \"$0\")/../helper.out\"\n");
+  chmod(helper.c_str(), 0755);
+  scratch.Write("a/trundle", ReadTree(B()).at("trundle"));
+  Serve(Publish());
+
+  ASSERT_EQ(Update({"one.asc", "two words.cir"}), "");
+  EXPECT_TRUE(restartPending);
+  EXPECT_EQ(scratch.Read("b/zorb3.new"), "#!/bin/sh\necho new\n");
+  EXPECT_EQ(scratch.Read("b/zorb3"), "#!/bin/sh\necho old\n");
+  struct stat status {};
+  ASSERT_EQ(stat(scratch.PathOf("b/zorb3.new").c_str(), &status), 0);
+  EXPECT_TRUE(status.st_mode & S_IXUSR);
+  for (int i = 0; i < 200 && !fs::exists(scratch.PathOf("helper.out")); ++i) usleep(20000);
+  const std::string expected = Format("%s\n%s\n-wait\n%d\n--\none.asc\ntwo words.cir\n", scratch.PathOf("b/zorb3.new"),
+                                      scratch.PathOf("b/zorb3"), getpid());
+  for (int i = 0; i < 100 && scratch.Read("helper.out") != expected; ++i) usleep(20000);
+  EXPECT_EQ(scratch.Read("helper.out"), expected);
+
+  RemoveFile(helper);
+  restartPending = false;
+  scratch.Write("a/zorb3", "#!/bin/sh\necho newer\n");
+  Serve(Publish());
+  EXPECT_THAT(Update(), HasSubstr("Trouble updating the Orvane IV executable"));
+  EXPECT_FALSE(restartPending);
+}
+
+}  // namespace
+}  // namespace orvane
