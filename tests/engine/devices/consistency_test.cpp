@@ -68,7 +68,7 @@ const std::string kBsim3Size = "l=2u w=200u ad=1n as=2n pd=.4m ps=.5m nrd=1 nrs=
 // Every effect of the silicon-on-insulator model at once: body currents, the parasitic bipolar transistor, impact
 // ionisation, gate-induced leakage, gate tunnelling, the box under source and drain, and self-heating.
 const std::string kB3soi =
-    "level=9 tox=4n tsi=80n tbox=200n nch=2e17 rsh=20 rdsw=200 isbjt=1e-5 isdif=1e-6 isrec=1e-4 istun=1e-7 "
+    "level=9 tox=4n tsi=80n tbox=200n nch=2e17 rsh=20 rdsw=200 isbjt=1e-5 isdif=1e-2 isrec=1e-1 istun=1e-7 "
     "vtun0=1 vrec0=1 alpha0=2e-3 beta0=0 beta1=.05 beta2=.1 agidl=1e-11 bgidl=2e9 ngidl=.5 igmod=1 igcmod=1 "
     "toxqm=4n aigc=.6 cgeo=2e-10 csdesw=1e-11 cjswg=2e-10 tt=1n cgdl=2e-10 cgsl=2e-10 kf=1e-26 ahli=1e-3 dwg=1e-9 "
     "dwb=1e-9 prwg=.1 prwb=-.05 pvag=.5 ngate=5e19 ";
@@ -171,7 +171,7 @@ const Device kDevices[] = {
     {"PBsim3Reversed", 'm', MosAt(0, -2, -3, 1), kBsim3Size, "pmos vth0=-.9 capmod=2 mobmod=3 " + kBsim3, 1e9},
     {"Bsim3Weak", 'm', MosAt(1, 0.5, 0, -0.5), kBsim3Size, "nmos capmod=1 mobmod=2 xpart=.5 noimod=6 " + kBsim3, 1e9},
     {"Bsim3NonQuasiStatic", 'm', MosAt(2, 1.8, 0, -1), kBsim3Size, "nmos nqsmod=1 capmod=0 " + kBsim3, 1e9},
-    {"B3soiFloatingBody", 'm', MosAt(2, 1.5, 0, 0), kB3soiSize, "nmos soimod=1 capmod=2 " + kB3soi, 1e9},
+    {"B3soiFloatingBody", 'm', MosAt(2, 1.5, 0, 0), kB3soiSize, "nmos soimod=1 capmod=2 shmod=1 rth0=5e-3 " + kB3soi, 1e9},
     {"PB3soiReversed", 'm', MosAt(0, -1.6, -1.8, 0.5), kB3soiSize, "pmos soimod=0 capmod=3 xpart=1 " + kB3soi, 1e9},
     {"B3soiGateResistance", 'm', MosAt(1.5, 1.2, 0, -1), kB3soiSize, "nmos rgatemod=3 capmod=3 xpart=.5 " + kB3soi,
      1e9},
