@@ -8,6 +8,7 @@
 
 #include "app/batch/command_line.h"
 #include "app/batch/console_modes.h"
+#include "app/batch/design_environment.h"
 #include "app/windows/application.h"
 #include "foundation/messages.h"
 #include "settings/settings_store.h"
@@ -33,6 +34,10 @@ int RunProgram(const CommandLine& commandLine) {
   ApplySwitches(commandLine, settings);
   ApplyNumberStyle(settings);
 
+  if (const Status environment = CheckDesignEnvironment(commandLine, store.Ini()); !environment) {
+    MsgBoxF("%s", environment.Message());
+    return EXIT_FAILURE;
+  }
   const int exitCode = commandLine.mode == StartMode::kWindows ? RunWindows(commandLine, store.Ini())
                                                                : RunConsoleMode(commandLine, settings);
 

@@ -50,6 +50,14 @@ struct CommandLine {
   DesignEnvironment designEnvironment = DesignEnvironment::kNone;
   LvsFlavour lvsFlavour = LvsFlavour::kNone;
   bool layoutCrossProbe = false;
+  // The design-environment words as given, also those that the mode leaves without effect.
+  struct Requested {
+    bool lvs = false;
+    bool assura = false;
+    bool zrt = false;
+    bool crossProbe = false;
+    bool olderEnvironment = false;
+  } requested;
 
   std::vector<std::string> notices;  // To be shown to the user at the start.
 };
