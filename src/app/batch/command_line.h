@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "schematic/files/lvs_netlist_file.h"
 #include "settings/settings.h"
 
 namespace orvane {
@@ -25,7 +26,6 @@ enum class StartMode {
 };
 
 enum class DesignEnvironment { kNone, kOlder, kProject };
-enum class LvsFlavour { kNone, kDracula, kAssura, kZrt };
 
 struct CommandLine {
   StartMode mode = StartMode::kWindows;
