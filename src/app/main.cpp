@@ -39,7 +39,7 @@ int RunProgram(const CommandLine& commandLine) {
     return EXIT_FAILURE;
   }
   const int exitCode = commandLine.mode == StartMode::kWindows ? RunWindows(commandLine, store.Ini())
-                                                               : RunConsoleMode(commandLine, settings);
+                                                               : RunConsoleMode(commandLine, settings, store.Ini());
 
   if (!settings.icCapMode) {
     WriteSettings(settings, store.Ini());

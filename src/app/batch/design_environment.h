@@ -8,6 +8,7 @@
 #include "app/batch/command_line.h"
 #include "foundation/ini_file.h"
 #include "foundation/status.h"
+#include "settings/settings.h"
 
 namespace orvane {
 
@@ -18,6 +19,12 @@ struct ActiveProject {
   std::string tarnwellFolder;  // Empty when the project names none.
   std::string projectIniFile;
 };
+
+// The value of a constant of the project file's [GlobalConstants], such as "shrink"; empty when it has none.
+std::string FindGlobalConstant(const std::string& projectIniFile, std::string_view name);
+
+// The netlist of a text schematic for the layout-versus-schematic checker of the flavour, beside it.
+Status WriteLvsNetlistOfSchematic(const CommandLine& commandLine, const IniFile& ini, const Settings& settings);
 
 // The active project, when its project file can be read.
 std::optional<ActiveProject> LoadTarnwellActiveProject(const IniFile& ini);

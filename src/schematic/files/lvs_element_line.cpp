@@ -161,6 +161,12 @@ void RequireLvsCounterpart(const SchSymbolInst& instance, char letter, const std
         "Orvane instead of Tarnwell if it is in or under Orvane's local \nsymbol directory: \"%s\"",
         JoinPath(LibraryFolder(), "sym")));
   }
+  if (letter == 'X' || letter == kNoSpiceLetter) {
+    // Their lines in a project's netlist carry the power and substrate nodes of the cell.
+    throw NetlistError(Format(
+        "%s: This version of Orvane cannot write subcircuits or blocks in layout-versus-schematic netlists.",
+        elementName));
+  }
   if (IsLvsRemoved(instance)) return;
   const char* kind = letter == 'I'   ? "Current sources"
                      : letter == 'V' ? "Voltage sources"

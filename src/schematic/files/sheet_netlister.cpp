@@ -95,7 +95,8 @@ void NetlistSheet(SchematicSheet& sheet, ExteriorParts exteriorParts, NetlistNee
     if (GetInstanceSymbolPinCount(instance) == 0 || IsJumper(instance)) continue;
     if (exteriorParts == ExteriorParts::kLeftOut && IsExteriorInstance(instance)) continue;
     AppendElementLines(out, sheet, instance, fillers, lvs);
-    NoteNeeds(instance, needs);
+    // A layout's devices take no default models.
+    if (!lvs) NoteNeeds(instance, needs);
   }
 }
 
