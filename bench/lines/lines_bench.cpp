@@ -1,8 +1,13 @@
-// The time to fit the responses of a lossy line, and to convolve with them in a step.
+// The time to fit the responses of a lossy line, to convolve with them in a step, and to run an LTRA line for long.
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
 
 #include "engine/models/lines/line_response.h"
 #include "engine/models/lines/recursive_convolution.h"
+#include "engine/run_simulation.h"
+#include "foundation/files.h"
+#include "foundation/format.h"
 
 namespace orvane::normal {
 namespace {
@@ -42,6 +47,28 @@ void StepALossyLine(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(StepALossyLine)->Arg(1)->Arg(100)->Arg(1000);
+
+// A lossy line that has settled after a few microseconds, run for longer and longer: the cost of a simulated
+// microsecond must stay the same, as the compacted history does not grow.
+void RunASettledLtraLine(benchmark::State& state) {
+  const TempFolder folder;
+  const std::string path = folder.PathOf("ltra.cir");
+  const std::string netlist = Format(
+      "settled\n.options plotwinsize=0\nV1 s 0 PULSE(0 1 0 1n 1n 1 2)\nR1 s a 50\nO1 a 0 b 0 m\n"
+      ".model m ltra r=10 l=250n c=100p len=1\nR2 b 0 200\n.tran 0 %du\n.save V(b)\n",
+      static_cast<int>(state.range(0)));
+  if (!SaveFile(path, netlist)) std::abort();
+  RunRequest request = {.netlistPath = path, .rawPath = folder.PathOf("ltra.raw")};
+  request.settings.maxThreads = 1;
+  for (auto _ : state) {
+    EngineGuiFlags noWindow;
+    if (!RunSimulation(request, noWindow).ok) std::abort();
+  }
+  state.counters["per_us"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                benchmark::Counter::kIsIterationInvariantRate |
+                                                    benchmark::Counter::kInvert);
+}
+BENCHMARK(RunASettledLtraLine)->ArgName("us")->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace orvane::normal

@@ -1,4 +1,6 @@
 // The entry of zorb3: reads the command line and the settings, does the job, and stores the settings.
+#include <spawn.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,8 @@
 #include "app/batch/design_environment.h"
 #include "app/windows/application.h"
 #include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/text.h"
 #include "settings/settings_store.h"
 
 namespace orvane {
@@ -27,6 +31,22 @@ constexpr int kOutOfMemoryExitCode = -1;
   std::_Exit(kOutOfMemoryExitCode);
 }
 
+// After an update that left the executable as it was: the program as it is installed now, with the same words.
+void RestartProgram() {
+  const std::string program = ExecutablePath();
+  std::vector<std::string> words = {program};
+  for (const std::string& word : ProgramArguments()) {
+    if (!EqualsNoCase(word, "-FlashUpdatedExe")) words.push_back(word);
+  }
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    MsgBoxF("Restart Orvane to continue");
+  }
+}
+
 int RunProgram(const CommandLine& commandLine) {
   SettingsStore store(SettingsPathFor(commandLine));
   Settings& settings = LiveSettings();
@@ -38,13 +58,20 @@ int RunProgram(const CommandLine& commandLine) {
     MsgBoxF("%s", environment.Message());
     return EXIT_FAILURE;
   }
-  const int exitCode = commandLine.mode == StartMode::kWindows ? RunWindows(commandLine, store.Ini())
-                                                               : RunConsoleMode(commandLine, settings, store.Ini());
+  int exitCode = 0;
+  if (commandLine.mode == StartMode::kWindows) {
+    exitCode = RunWindows(commandLine, store.Ini());
+  } else if (commandLine.mode == StartMode::kUninstall) {
+    exitCode = RunUninstallMode();
+  } else {
+    exitCode = RunConsoleMode(commandLine, settings, store.Ini());
+  }
 
   if (!settings.icCapMode) {
     WriteSettings(settings, store.Ini());
     if (const Status saved = store.Save(); !saved) MsgBoxF("%s", saved.Message());
   }
+  if (IsRestartRequested()) RestartProgram();
   return exitCode;
 }
 
@@ -55,6 +82,7 @@ int main(int argc, char** argv) {
   // A file that outgrows its limit is then reported like a full disk, and does not kill the process.
   std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> arguments(argv + (argc > 0), argv + argc);
+  orvane::SetProgramArguments(arguments);
   try {
     return orvane::RunProgram(orvane::ParseCommandLine(arguments));
   } catch (const std::bad_alloc&) {

@@ -23,4 +23,8 @@ std::string GetDateString() {
   return std::string(TrimRight(ctime_r(&now, text)));
 }
 
+long long SecondsSince1970() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace orvane

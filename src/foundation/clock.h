@@ -7,6 +7,8 @@ namespace orvane {
 
 // Seconds on a clock that never jumps. Only the difference of two readings has a meaning.
 double ElapsedSeconds();
+// The wall clock.
+long long SecondsSince1970();
 // The local date and time, as in "Sat Dec  5 17:24:18 2026".
 std::string GetDateString();
 

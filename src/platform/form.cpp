@@ -376,6 +376,9 @@ Form& Form::Column() { return AddForm(new QWidget, false); }
 
 FormTabs& Form::Tabs() {
   auto* widget = new QTabWidget;
+  // Tabs that the window cannot hold side by side scroll, rather than widen it beyond the screen.
+  widget->setUsesScrollButtons(true);
+  widget->setElideMode(Qt::ElideNone);
   Add(widget);
   return *tabs_.emplace_back(std::make_unique<FormTabs>(*this, widget));
 }

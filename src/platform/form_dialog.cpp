@@ -4,6 +4,9 @@
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "platform/form.h"
@@ -28,6 +31,34 @@ void WidenForTitle(QDialog& dialog) {
       QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + kTitleBarButtons - margins.left() - margins.right();
   const int most = dialog.screen() ? dialog.screen()->availableGeometry().width() / 2 : wanted;
   body->setMinimumWidth(std::max(body->minimumWidth(), std::min(wanted, most)));
+}
+
+// A dialog that the screen cannot hold scrolls its body, and opens as large as the screen allows; its buttons stay in
+// sight below.
+void FitToScreen(QDialog& dialog) {
+  const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  // What the window manager's frame and title bar take, as far as the window has not been shown yet.
+  constexpr int kFrameAllowance = 16;
+  constexpr int kTitleAllowance = 40;
+  const QSize room = screen->availableGeometry().size() - QSize(kFrameAllowance, kTitleAllowance);
+  const QSize wanted = dialog.sizeHint();
+  if (wanted.width() <= room.width() && wanted.height() <= room.height()) return;
+  auto* layout = qobject_cast<QBoxLayout*>(dialog.layout());
+  QWidget* body = layout ? layout->itemAt(0)->widget() : nullptr;
+  if (!body || qobject_cast<QScrollArea*>(body)) return;
+  // The body keeps the least size at which its controls can be used, and the scroll bars show the rest of it.
+  body->setMinimumSize(body->minimumSizeHint());
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  layout->replaceWidget(body, scroll);
+  scroll->setWidget(body);
+  layout->setSizeConstraint(QLayout::SetDefaultConstraint);
+  const int bar = dialog.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  dialog.setMinimumSize(0, 0);
+  dialog.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  dialog.resize(std::min(wanted.width() + bar, room.width()), std::min(wanted.height() + bar, room.height()));
 }
 
 void SetButtonText(QPushButton& button, const std::string& text) {
@@ -103,6 +134,7 @@ void FormDialog::Prepare() {
     dialog_->setMinimumSize(first);
     if (widthOnly_) dialog_->setMaximumHeight(first.height());
   }
+  FitToScreen(*dialog_);
   const auto place = rememberedPlaces.find(dialog_->windowTitle());
   if (resizable_ && place != rememberedPlaces.end()) dialog_->setGeometry(place->second);
 }

@@ -50,7 +50,7 @@ MenuItems FrameMenuBar(const MenuItems& viewMenus, const FrameLists& lists) {
   bar.insert(bar.begin(), FileMenu(fileItems, lists));
   bar.push_back(Submenu("&Tools", Joined({toolItems, {kControlPanel, kColorPreferences}})));
   bar.push_back(Submenu("&Window", Joined({{kTileHorizontally, kTileVertically, kCascade}, lists.windows})));
-  bar.push_back(Submenu("&Help", {kHelpTopics, kSeparator, kAbout}));
+  bar.push_back(Submenu("&Help", {kHelpTopics, kSyncRelease, kSeparator, kAbout}));
   return bar;
 }
 

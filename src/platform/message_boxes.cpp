@@ -40,6 +40,7 @@ Answer RunBox(const Message& message) {
   QMessageBox box(QMessageBox::NoIcon, message.title.empty() ? kProgramTitle : ToQt(message.title), ToQt(message.text),
                   ButtonsOf(message.buttons), DialogParent());
   box.setIconPixmap(LoadIcon(IconOf(message.kind)).pixmap(kIconSize));
+  box.setProperty("icon name", IconOf(message.kind));  // The picture says it to the user, this to a test.
   for (QAbstractButton* button : box.buttons()) button->setIcon({});
   box.setTextFormat(Qt::PlainText);
   box.setTextInteractionFlags(Qt::TextSelectableByMouse);

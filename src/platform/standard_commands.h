@@ -35,6 +35,8 @@ inline constexpr Command kNewCapacitors{"&Capacitor", "Create a Capacitor databa
 inline constexpr Command kNewInductors{"&Inductor", "Create a Inductor database", "inductor"};
 inline constexpr Command kNewResistors{"&Resistor", "Create a Resistor database", "resistor"};
 inline constexpr Command kHelpTopics{"&Help Topics", "Open the manual", "help", "F1"};
+inline constexpr Command kSyncRelease{"Sync Release", "Bring the installation up to date from the update server",
+                                      "internet"};
 inline constexpr Command kAbout{"&About Orvane IV", "Display the program's version", "orvane"};
 
 // Handled by CanvasView.

@@ -40,6 +40,10 @@ constexpr std::string_view kTroubleUpdatingExecutable =
 class StagingFolder {
  public:
   explicit StagingFolder(const std::string& installFolder) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(installFolder, error)) {
+      if (entry.path().filename().string().starts_with(".update-")) fs::remove_all(entry.path(), error);  // Killed.
+    }
     std::string pattern = JoinPath(installFolder, ".update-XXXXXX");
     if (mkdtemp(pattern.data())) path_ = pattern;
   }
@@ -57,7 +61,7 @@ class StagingFolder {
   std::string path_;
 };
 
-FetchHooks HooksFor(UpdateProgress& progress, int64_t expectedSize) {
+FetchHooks HooksFor(UpdateTransferState& progress, int64_t expectedSize) {
   const int64_t before = progress.bytesReceived;
   FetchHooks hooks;
   hooks.canceled = [&progress] { return progress.canceled.load(); };
@@ -129,7 +133,7 @@ std::string TroubleInstalling(std::string_view recordPath) {
 
 class Installer {
  public:
-  Installer(const Settings& settings, const InstallRequest& request, UpdateProgress& progress)
+  Installer(const Settings& settings, const InstallRequest& request, UpdateTransferState& progress)
       : settings_(settings), request_(request), progress_(progress), staging_(request.installFolder) {}
 
   InstallOutcome Run(const std::vector<const ReleaseRecord*>& fetch) {
@@ -250,28 +254,28 @@ class Installer {
 
   const Settings& settings_;
   const InstallRequest& request_;
-  UpdateProgress& progress_;
+  UpdateTransferState& progress_;
   StagingFolder staging_;
 };
 
 }  // namespace
 
-void UpdateProgress::SetStatus(std::string text) {
+void UpdateTransferState::SetStatus(std::string text) {
   const std::scoped_lock lock(mutex_);
   status_ = std::move(text);
 }
 
-void UpdateProgress::SetProgress(std::string text) {
+void UpdateTransferState::SetProgress(std::string text) {
   const std::scoped_lock lock(mutex_);
   progress_ = std::move(text);
 }
 
-std::string UpdateProgress::Status() const {
+std::string UpdateTransferState::Status() const {
   const std::scoped_lock lock(mutex_);
   return status_;
 }
 
-std::string UpdateProgress::Progress() const {
+std::string UpdateTransferState::Progress() const {
   const std::scoped_lock lock(mutex_);
   return progress_;
 }
@@ -288,7 +292,7 @@ Status CheckUpdateUrl(const std::string& url, const Settings& settings) {
                                 url));
 }
 
-FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateProgress& progress) {
+FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateTransferState& progress) {
   const std::string url = ReleaseLogUrl(settings.updateSiteUrl);
   if (const Status allowed = CheckUpdateUrl(url, settings); !allowed) return {.error = allowed.Message()};
   const std::string trouble = Format(
@@ -324,19 +328,19 @@ FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateProgress& pr
   return {.list = std::move(list)};
 }
 
-ReleaseList ScanInstallation(const std::string& folder, const Settings& settings, UpdateProgress* progress) {
+ReleaseList ScanInstallation(const std::string& folder, const Settings& settings, UpdateTransferState* progress) {
   ScanOptions options{.libraryKey = settings.libraryKey};
   if (progress) options.status = [progress](const std::string& text) { progress->SetStatus(text); };
   return BuildReleaseList(folder, options);
 }
 
 InstallOutcome InstallUpdatedFiles(const Settings& settings, const InstallRequest& request,
-                                   const std::vector<const ReleaseRecord*>& fetch, UpdateProgress& progress) {
+                                   const std::vector<const ReleaseRecord*>& fetch, UpdateTransferState& progress) {
   return Installer(settings, request, progress).Run(fetch);
 }
 
 Status GenerateReleaseDatabase(const std::string& folder, const std::string& keyFile, const Settings& settings,
-                               UpdateProgress& progress, std::string* publicKey) {
+                               UpdateTransferState& progress, std::string* publicKey) {
   if (keyFile.empty()) {
     return Status::Failure("The release database is signed: name the key file with -key, as in\n"
                            "   zorb3 -genweb update -key FILE");

@@ -1,6 +1,6 @@
 // The stages of the field update, which bring an installation to the state of the update server: fetch and check
 // the server's list, scan the installation, and fetch, check and install what differs. Each stage runs on any
-// thread and tells its progress through an UpdateProgress. Also the generation of a release for such a server.
+// thread and tells its progress through an UpdateTransferState. Also the generation of a release for such a server.
 #pragma once
 
 #include <atomic>
@@ -20,7 +20,7 @@ inline constexpr std::string_view kNothingToUpdate = "Nothing to update!";
 
 // What a stage shows while it runs, and the user's cancel. The dialog and its worker share it, so that a worker that
 // outlives its dialog writes only here.
-class UpdateProgress {
+class UpdateTransferState {
  public:
   void SetStatus(std::string text);
   void SetProgress(std::string text);
@@ -45,9 +45,9 @@ struct FetchedReleaseList {
   std::optional<ReleaseList> list;
   std::string error;
 };
-FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateProgress& progress);
+FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateTransferState& progress);
 
-ReleaseList ScanInstallation(const std::string& folder, const Settings& settings, UpdateProgress* progress = nullptr);
+ReleaseList ScanInstallation(const std::string& folder, const Settings& settings, UpdateTransferState* progress = nullptr);
 
 struct InstallRequest {
   std::string installFolder;
@@ -67,10 +67,10 @@ struct InstallOutcome {
 // Fetches and checks every file first, and installs only when all are good: each file by a rename, so a file is
 // either the old one or the new. Database files and model libraries keep what the user added.
 InstallOutcome InstallUpdatedFiles(const Settings& settings, const InstallRequest& request,
-                                   const std::vector<const ReleaseRecord*>& fetch, UpdateProgress& progress);
+                                   const std::vector<const ReleaseRecord*>& fetch, UpdateTransferState& progress);
 
 // Writes release.log, its ".gz" and its signature into the folder, with the ".gz" of every large file.
 Status GenerateReleaseDatabase(const std::string& folder, const std::string& keyFile, const Settings& settings,
-                               UpdateProgress& progress, std::string* publicKey = nullptr);
+                               UpdateTransferState& progress, std::string* publicKey = nullptr);
 
 }  // namespace orvane

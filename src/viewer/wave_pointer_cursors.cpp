@@ -147,7 +147,9 @@ void WavePointer::ShowCursorStepInfo(int first, int second) const {
     if (!text.empty()) text += "\n";
     text += Format("Cursor %d: %s", c + 1, view_.StepLabel(step));
   }
-  if (!text.empty()) MsgBoxF("%s", text);
+  if (!text.empty()) {
+    ShowMessage({.text = text, .kind = MessageKind::kInformation, .title = "Cursor Step Information"});
+  }
 }
 
 void WavePointer::DrawOverlay(Canvas& canvas) const {

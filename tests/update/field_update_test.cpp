@@ -61,7 +61,7 @@ class FieldUpdateTest : public testing::Test {
 
   // The server's /updates folder holds the generated tree.
   std::map<std::string, std::string> Publish() {
-    UpdateProgress progress;
+    UpdateTransferState progress;
     std::string publicKey;
     EXPECT_TRUE(GenerateReleaseDatabase(A(), keyFile, settings, progress, &publicKey));
     EXPECT_EQ(publicKey, settings.updatePublicKey);
@@ -77,7 +77,7 @@ class FieldUpdateTest : public testing::Test {
 
   // What the update dialog does, stage by stage.
   std::string Update(std::vector<std::string> restartArguments = {}) {
-    UpdateProgress progress;
+    UpdateTransferState progress;
     const FetchedReleaseList fetched = FetchReleaseList(settings, progress);
     if (!fetched.list) return fetched.error;
     const ReleaseList local = ScanInstallation(B(), settings);
@@ -204,7 +204,7 @@ TEST_F(FieldUpdateTest, OnlyASignedListFromAnAllowedServerIsTaken) {
 }
 
 TEST_F(FieldUpdateTest, GenerationNeedsAKeyOfTheOwnersAlone) {
-  UpdateProgress progress;
+  UpdateTransferState progress;
   EXPECT_FALSE(GenerateReleaseDatabase(A(), "", settings, progress));
   chmod(keyFile.c_str(), 0644);
   EXPECT_THAT(GenerateReleaseDatabase(A(), keyFile, settings, progress).Message(), HasSubstr("may be read by others"));
@@ -217,7 +217,7 @@ TEST_F(FieldUpdateTest, GenerationNeedsAKeyOfTheOwnersAlone) {
 TEST_F(FieldUpdateTest, AnUnwritableReleaseLogIsReported) {
   const std::string folder = scratch.PathOf("a/release.log");
   fs::create_directories(folder);  // A folder where the file should go.
-  UpdateProgress progress;
+  UpdateTransferState progress;
   EXPECT_THAT(GenerateReleaseDatabase(A(), keyFile, settings, progress).Message(), HasSubstr("release.log"));
 }
 

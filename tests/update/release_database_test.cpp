@@ -8,7 +8,9 @@
 #include <bit>
 #include <filesystem>
 
+#include "foundation/library_cipher.h"
 #include "support/scratch_folder.h"
+#include "update/build_time.h"
 
 namespace orvane {
 namespace {
@@ -151,6 +153,39 @@ TEST(ReleaseList, UrlsOfTheServer) {
             "https://h.example/o/updates/r.txt");
   EXPECT_EQ(ReleaseLogUrl("https://h.example"), "https://h.example/updates/release.log.gz");
   EXPECT_EQ(JoinUrl("", "./x"), "./x");
+}
+
+// An enciphered library is described by its plain text, and by its whole length.
+TEST(ReleaseChecksums, AnEncipheredLibraryByItsPlainText) {
+  const std::string plain = ".subckt x a b\nR1 a b 1k\n.ends\n";
+  const std::string enciphered = EncipherLibrary(plain, "");
+  const Checksums sums = ComputeFileChecksums(".\\lib\\sub\\x.sub", enciphered, "");
+  const Checksums plainSums = ComputeChecksums(plain);
+  EXPECT_EQ(sums.size, static_cast<int64_t>(enciphered.size()));
+  EXPECT_EQ(sums.crc32, plainSums.crc32);
+  EXPECT_EQ(sums.pairCrc, plainSums.pairCrc);
+  EXPECT_EQ(ComputeFileChecksums(".\\lib\\sub\\x.lib", enciphered, "").crc32, ComputeChecksums(enciphered).crc32);
+}
+
+TEST(BuildTime, FromTheCompilersTexts) {
+  EXPECT_EQ(BuildTimeStamp("00:00:00", "Jan 1 1970"), 0);
+  EXPECT_EQ(BuildTimeStamp("01:02:03", "Jan  2 1970"), 86400 + 3723);
+  EXPECT_EQ(BuildTimeStamp("00:00:00", "Mar 1 2000") - BuildTimeStamp("00:00:00", "Feb 28 2000"), 2 * 86400);
+  EXPECT_EQ(BuildTimeStamp("00:00:00", "Dec 29 2026"), 1798502400);
+  const std::pair<const char*, int> months[] = {{"june", 5}, {"July", 6}, {"Aug", 7}, {"Sept", 8}, {"Mar", 2},
+                                                {"May", 4},  {"Apr", 3},  {"Jan", 0}, {"Feb", 1}};
+  for (const auto& [word, month] : months) EXPECT_EQ(MonthIndex(word), month) << word;
+}
+
+TEST(BuildTime, AnUpdateIsOfferedAfter45DaysAtMostEvery15) {
+  const int64_t built = 1'000'000'000;
+  const int64_t day = kDaySeconds;
+  const int64_t now = built + 100 * day;
+  EXPECT_FALSE(IsUpdateOfferDue(0, 0, now, now + 45 * day - 1));  // Stored times before the build count as it.
+  EXPECT_FALSE(IsUpdateOfferDue(now - 45 * day, 0, built, now));
+  EXPECT_TRUE(IsUpdateOfferDue(now - 45 * day - 1, 0, built, now));
+  EXPECT_FALSE(IsUpdateOfferDue(now - 50 * day, now - 15 * day, built, now));
+  EXPECT_TRUE(IsUpdateOfferDue(now - 50 * day, now - 15 * day - 1, built, now));
 }
 
 }  // namespace

@@ -289,6 +289,7 @@ TEST_F(Measuring, UpAndDownGoToTheNextTraceOrStep) {
   MouseDown(Window(), on, {}, MouseButton::kRight);
   MouseUp(Window(), on, {}, MouseButton::kRight);
   EXPECT_THAT(messages, ElementsAre(testing::StartsWith("Cursor 1: R=2  (Run: 2/2)")));
+  EXPECT_THAT(messageLooks, ElementsAre(std::pair<std::string, bool>("Cursor Step Information", true)));
 }
 
 TEST_F(Measuring, CursorsOnABodePlotReadDecibelsPhaseAndDelay) {
@@ -520,7 +521,7 @@ TEST_F(Measuring, TheHorizontalAxisDialogPlotsAgainstAnotherQuantity) {
     dialog.Ok();
   });
   Click(Window(), {plot.Centre().x, plot.bottom + 4});
-  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_THAT(messages, ElementsAre("Error: unbalenced parentheses in: \"V(out\""));
   EXPECT_EQ(Pane().xExpression, "V(out)");
   EXPECT_TRUE(Pane().IsParametric());
 }
@@ -574,7 +575,8 @@ TEST_F(Measuring, ExpressionEditorChangesTheTraceAndKeepsABadTextOpen) {
     dialog.Ok();
   });
   RightClick(Window(), Label(0));
-  EXPECT_EQ(messages.size(), 1u);
+  // The text as the user typed it, without the marks of the compiler.
+  EXPECT_THAT(messages, ElementsAre("Error: unbalenced parentheses in: \"V(out\""));
   ASSERT_EQ(Traces().size(), 2u);
   EXPECT_EQ(Pane().traces[Pane().cursors[0].trace].text, "2*V(out)");
   EXPECT_TRUE(Pane().cursors[0].attached);
@@ -590,6 +592,16 @@ TEST_F(Measuring, ManualLimitsKeepWhatWasTypedAndFitTheTicks) {
     ApplyManualLimits(Pane(), texts, false);
     EXPECT_DOUBLE_EQ(Pane().axes[0].tick, tick) << typed;
   }
+  // Each of the two dialogs says it in its own words.
+  LimitTexts upsideDown = texts;
+  upsideDown.top[0] = "1";
+  upsideDown.bottom[0] = "2";
+  EXPECT_EQ(ManualLimitsProblem(Pane(), upsideDown, false),
+            "Bad vertical range entered: Range top, 1, must be larger than the bottom, 2");
+  upsideDown.top[1] = "3";
+  upsideDown.bottom[1] = "1";
+  EXPECT_EQ(ManualLimitsProblem(Pane(), upsideDown, true),
+            "Bad range entered: Range top, 1, must be larger than the bottom, 2");
   texts.left = "10";
   texts.right = "0";
   texts.xTick = "2";

@@ -185,6 +185,7 @@ DialogDriver WindowTest::OpenDialog(const std::string& title) const {
 void WindowTest::ServeMessage(QWidget& window) {
   auto& box = static_cast<QMessageBox&>(window);
   messages.push_back(FromQt(box.text()));
+  messageLooks.emplace_back(FromQt(box.windowTitle()), box.property("icon name").toString() == "information");
   if (box.buttons().size() > 1 && !answers_.empty()) {
     QAbstractButton* button = box.button(ButtonOf(answers_.front()));
     answers_.pop_front();

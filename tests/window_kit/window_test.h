@@ -69,6 +69,8 @@ class WindowTest : public testing::Test {
 
   ScratchFolder folder;  // Also the working folder of the settings.
   std::vector<std::string> messages;
+  // Of each message box in turn: its title, and whether it shows the information icon rather than another.
+  std::vector<std::pair<std::string, bool>> messageLooks;
 
  private:
   struct Expectation {

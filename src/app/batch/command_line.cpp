@@ -102,6 +102,8 @@ void ReadSwitch(const std::string& argument, std::span<const std::string>& rest,
     line.iniPath = TakeValue(rest);
   } else if (EqualsNoCase(argument, "-ParseOnly")) {
     line.parseOnlyPath = TakeValue(rest);
+  } else if (EqualsNoCase(argument, "-key")) {
+    line.signingKeyPath = TakeValue(rest);
   } else if (EqualsNoCase(argument, "-spin")) {
     line.spinCount = std::max(ParseInt(TakeValue(rest)).value_or(0), 0);
     line.notices.push_back(Format("Spin Count: %d", *line.spinCount));

@@ -32,6 +32,7 @@ struct CommandLine {
   std::string file;
   std::optional<std::string> iniPath;
   std::string parseOnlyPath;  // A batch run that only writes the expanded netlist there.
+  std::string signingKeyPath;  // Of the release database.
   std::optional<int> spinCount;
   std::optional<std::int64_t> maxPoints;
 

@@ -11,6 +11,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/status.h"
+#include "update/field_update.h"
 #include "waveform/rawdata/fast_access.h"
 
 namespace orvane {
@@ -39,6 +40,18 @@ Status EncipherLibraryFile(const std::string& path, const Settings& settings) {
   return Status::Ok();
 }
 
+Status GenerateRelease(const std::string& keyFile, const Settings& settings) {
+  UpdateTransferState progress;
+  std::string publicKey;
+  const std::string folder = InstallFolder();
+  if (const Status generated = GenerateReleaseDatabase(folder, keyFile, settings, progress, &publicKey); !generated) {
+    return generated;
+  }
+  MsgBoxF("The release database of \"%s\" is written and signed.\nInstallations take it with this public key: %s",
+          folder, publicKey);
+  return Status::Ok();
+}
+
 Status DoJob(const CommandLine& commandLine, const Settings& settings, const IniFile& ini, bool& netlisterFailed) {
   if (commandLine.lvsFlavour != LvsFlavour::kNone) return WriteLvsNetlistOfSchematic(commandLine, ini, settings);
   switch (commandLine.mode) {
@@ -48,7 +61,7 @@ Status DoJob(const CommandLine& commandLine, const Settings& settings, const Ini
     case StartMode::kFastAccess: return ConvertWaveformFile(commandLine.file, settings);
     case StartMode::kPcbNetlist: return WritePcbNetlistOfSchematic(commandLine.file, settings);
     case StartMode::kNetlist: return WriteNetlistOfSchematic(commandLine.file, &netlisterFailed);
-    case StartMode::kReleaseDatabase: return Unavailable("generate a release database");
+    case StartMode::kReleaseDatabase: return GenerateRelease(commandLine.signingKeyPath, settings);
     case StartMode::kUninstall: return Unavailable("uninstall itself");
     case StartMode::kWindows: break;
   }

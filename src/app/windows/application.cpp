@@ -1,13 +1,18 @@
 #include "app/windows/application.h"
 
 #include <QApplication>
+#include <QFile>
 #include <clocale>
 #include <cstdlib>
 
 #include "app/windows/main_frame.h"
 #include "app/windows/request_server.h"
+#include "app/windows/uninstall_dialog.h"
 #include "foundation/messages.h"
+#include "foundation/paths.h"
 #include "launch/control/simulation_thread.h"
+#include "platform/qt_bridge.h"
+#include "update/desktop_integration.h"
 
 namespace orvane {
 namespace {
@@ -18,7 +23,43 @@ bool HasDisplay() {
          !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+std::vector<std::string>& Arguments() {
+  static std::vector<std::string> arguments;
+  return arguments;
+}
+
+bool restartRequested = false;
+
+// At every start, so that the desktop follows the installation wherever it is.
+void RegisterWithTheDesktop() {
+  RegisterFileTypes({.dataHome = DesktopDataHome(),
+                              .executable = ExecutablePath(),
+                              .installFolder = InstallFolder(),
+                              .iconSvg = [](std::string_view icon) {
+                                QFile file(":/icons/" + ToQt(icon) + ".svg");
+                                return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+                              }});
+}
+
 }  // namespace
+
+void SetProgramArguments(std::vector<std::string> arguments) { Arguments() = std::move(arguments); }
+const std::vector<std::string>& ProgramArguments() { return Arguments(); }
+void RequestRestart() { restartRequested = true; }
+bool IsRestartRequested() { return restartRequested; }
+
+int RunUninstallMode() {
+  if (!HasDisplay()) {
+    MsgBoxF("There is no display to ask on before the installation is deleted.");
+    return EXIT_FAILURE;
+  }
+  int argc = 1;
+  char name[] = "zorb3";
+  char* argv[] = {name, nullptr};
+  const QApplication application(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  return RunUninstall(InstallFolder(), ExecutablePath());
+}
 
 int RunWindows(const CommandLine& commandLine, IniFile& ini) {
   if (!HasDisplay()) {
@@ -30,6 +71,7 @@ int RunWindows(const CommandLine& commandLine, IniFile& ini) {
   char* argv[] = {name, nullptr};
   const QApplication application(argc, argv);
   std::setlocale(LC_NUMERIC, "C");  // Qt has taken the user's.
+  RegisterWithTheDesktop();
 
   {
     MainFrame frame(AllWindowKinds(), ini);

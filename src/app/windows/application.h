@@ -4,9 +4,21 @@
 #include "app/batch/command_line.h"
 #include "foundation/ini_file.h"
 
+#include <string>
+#include <vector>
+
 namespace orvane {
 
 // Gives the exit code. `ini` holds the recent files and the keyboard shortcuts, and takes them back at the end.
 int RunWindows(const CommandLine& commandLine, IniFile& ini);
+// The command-line mode "uninstall", with its dialogs.
+int RunUninstallMode();
+
+// The words that the program was started with, for a start after an update.
+void SetProgramArguments(std::vector<std::string> arguments);
+const std::vector<std::string>& ProgramArguments();
+// Asks for the program to be started again with those words once it has ended and stored its settings.
+void RequestRestart();
+bool IsRestartRequested();
 
 }  // namespace orvane

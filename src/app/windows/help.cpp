@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QScreen>
 #include <QTextImageFormat>
 #include <vector>
 
@@ -79,9 +80,11 @@ class HelpPage : public QTextBrowser {
           QImage scaled = natural.scaled(QSize(qRound(width * ratio), qRound(height * ratio)), Qt::IgnoreAspectRatio,
                                          Qt::SmoothTransformation);
           scaled.setDevicePixelRatio(ratio);
-          const QString name = original + "?width=" + QString::number(qRound(width * ratio));
-          document()->addResource(QTextDocument::ImageResource, QUrl(name), scaled);
-          format.setName(name);
+          // The page looks a name up as a link from itself, so the copy is filed under the whole address.
+          QUrl name = document()->baseUrl().resolved(QUrl(original));
+          name.setQuery("width=" + QString::number(scaled.width()));
+          document()->addResource(QTextDocument::ImageResource, name, scaled);
+          format.setName(name.toString());
         }
         format.setWidth(width);
         format.setHeight(height);
@@ -125,7 +128,10 @@ QDialog* MakeHelpWindow(QWidget& mainWindow) {
   auto* window = new QDialog(&mainWindow, Qt::Window);
   window->setObjectName(kHelpTitle);
   window->setWindowTitle(kHelpTitle);
-  window->resize(1000, 700);
+  // As large as it is meant to be, within the screen.
+  QSize size(1000, 700);
+  if (const QScreen* screen = mainWindow.screen()) size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+  window->resize(size);
   auto* chapters = new QListWidget;
   chapters->setWordWrap(true);
   auto* page = new HelpPage;

@@ -4,24 +4,32 @@
 #include <QMimeData>
 #include <algorithm>
 
+#include "app/windows/application.h"
 #include "app/windows/control_panel/control_panel.h"
+#include "app/windows/field_update_dialog.h"
+#include "app/windows/request_server.h"
 #include "app/windows/file_open.h"
 #include "app/windows/help.h"
 #include "app/windows/shortcut_settings.h"
 #include "app/windows/window_placement.h"
+#include "foundation/clock.h"
 #include "foundation/files.h"
+#include "foundation/text.h"
 #include "foundation/paths.h"
 #include "launch/control/simulation_thread.h"
 #include "platform/file_types.h"
 #include "platform/qt_bridge.h"
 #include "platform/standard_commands.h"
 #include "schematic/editor/dialogs/macromodel_dialog.h"
+#include "update/build_time.h"
 #include "waveform/expr/plot_defs.h"
 
 namespace orvane {
 namespace {
 
 constexpr std::string_view kRecentFilesSection = "Recent File List";
+constexpr std::string_view kProductName = "Orvane IV";
+
 
 std::vector<std::string> ReadRecentFiles(const IniFile& ini) {
   std::vector<std::string> paths;
@@ -95,6 +103,7 @@ void MainFrame::AddApplicationCommands() {
   });
   if (editColors_) commands.On(cmd::kColorPreferences, [this] { EditColorsOfActiveWindow(); });
   commands.On(cmd::kHelpTopics, [this] { ShowHelpTopics(*this); });
+  commands.On(cmd::kSyncRelease, [this] { SyncRelease(); });
   commands.On(cmd::kAbout, [this] { ShowAboutBox(ReadMakerAddresses(ini_)); });
 }
 
@@ -118,14 +127,83 @@ void MainFrame::NewSchematic() {
 }
 
 void MainFrame::Start(const CommandLine& commandLine) {
+  projectMode_ = commandLine.designEnvironment == DesignEnvironment::kProject;
   ShowAtSavedPlace(*this, commandLine.big, commandLine.maximized);
   for (const std::string& notice : commandLine.notices) ShowMessage({notice, MessageKind::kInformation});
+  if (commandLine.afterUpdate) {
+    LiveSettings().lastWebUpdateTime = SecondsSince1970();
+    ShowMessage({Format("The %s executable has been successfully updated", kProductName), MessageKind::kInformation});
+  }
   if (commandLine.file.empty()) {
     Route().Execute(cmd::kNewSchematic);
+  } else {
+    const std::string path = ResolvePath(commandLine.file).value_or(commandLine.file);
+    Area().OpenDocumentFile(path, {.reason = OpenReason::kCommandLine, .runWhenShown = commandLine.run});
+  }
+  QMetaObject::invokeMethod(this, [this] { OfferWebUpdate(); }, Qt::QueuedConnection);
+}
+
+// Once the last update is 45 days old, at most every 15 days, and only where an update server is set.
+void MainFrame::OfferWebUpdate() {
+  Settings& settings = LiveSettings();
+  if (TrimBlanks(settings.updateSiteUrl).empty()) return;
+  const std::int64_t built = BuildTime();
+  const std::int64_t updated = std::max(settings.lastWebUpdateTime, built);
+  const std::int64_t now = SecondsSince1970();
+  if (!IsUpdateOfferDue(settings.lastWebUpdateTime, settings.lastWebUpdateQuery, built, now)) return;
+  const Answer answer = ShowMessage(
+      {.text = Format("The last time your installation was updated was %d days ago.\n   Do you want to update now?",
+                      (now - updated) / kDaySeconds),
+       .kind = MessageKind::kWarning,
+       .buttons = MessageButtons::kYesNo,
+       .safeAnswer = Answer::kNo,
+       .title = "Web Sync"});
+  if (answer == Answer::kYes) return StartWebUpdate();
+  settings.lastWebUpdateQuery = now;
+}
+
+void MainFrame::SyncRelease() {
+  if (CountRunningCopies() >= 2) {
+    MsgBoxF("There can only be one instance of %s\nrunning during the update process.\n\nPlease close the other "
+            "instance(s) of\n%s before attempting a field sync.",
+            kProductName, kProductName);
     return;
   }
-  const std::string path = ResolvePath(commandLine.file).value_or(commandLine.file);
-  Area().OpenDocumentFile(path, {.reason = OpenReason::kCommandLine, .runWhenShown = commandLine.run});
+  while (!Area().Documents().empty()) {
+    const Answer answer = ShowMessage({.text = Format("The field update utility requires all %s files to be closed.\n"
+                                                      "   Shall I close them now?",
+                                                      kProductName),
+                                       .kind = MessageKind::kQuestion,
+                                       .buttons = MessageButtons::kYesNo,
+                                       .safeAnswer = Answer::kNo});
+    if (answer != Answer::kYes || !CloseEverything()) return;
+  }
+  StartWebUpdate();
+}
+
+void MainFrame::StartWebUpdate() {
+  const std::int64_t started = SecondsSince1970();
+  std::vector<std::string> arguments = ProgramArguments();
+  std::erase_if(arguments, [](const std::string& word) { return EqualsNoCase(word, "-FlashUpdatedExe"); });
+  const InstallRequest request{.installFolder = InstallFolder(),
+                               .userLibraryFolder = UserLibraryFolder(),
+                               .executableName = FileNameOf(ExecutablePath()),
+                               .restartArguments = arguments,
+                               .projectMode = projectMode_};
+  const WebUpdateResult result = RunWebUpdate(LiveSettings(), request);
+  if (!result.text.empty() && !EqualsNoCase(result.text, kNothingToUpdate)) {
+    MsgBoxF("The update was not completed.\n\n  %s", result.text);
+  } else {
+    LiveSettings().lastWebUpdateTime = started;
+    if (!result.text.empty()) {
+      MsgBoxF("%s", result.text);
+    } else if (!result.restartPending) {
+      MsgBoxF("The update was\ncompleted successfully");
+    }
+  }
+  // The helper starts the new executable once this process has ended; else the program starts itself again.
+  if (!result.restartPending) RequestRestart();
+  close();
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {

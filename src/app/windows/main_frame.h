@@ -26,11 +26,16 @@ class MainFrame : public FrameWindow {
   void AddApplicationCommands();
   void NewSchematic();
   void EditColorsOfActiveWindow() const;
+  void SyncRelease();
+  // Runs the field update, and then ends the program so that it starts again as the installation now is.
+  void StartWebUpdate();
+  void OfferWebUpdate();
   std::vector<ShortcutTable*> ShortcutTables() const;
 
   IniFile& ini_;
   std::function<void(DocumentKind)> editColors_;
   int draftNumber_ = 0;
+  bool projectMode_ = false;
 };
 
 }  // namespace orvane

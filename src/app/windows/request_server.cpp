@@ -85,6 +85,18 @@ RequestServer::~RequestServer() {
   for (QLocalSocket* client : server_.findChildren<QLocalSocket*>()) client->disconnect(&mainWindow_);
 }
 
+int CountRunningCopies() {
+  std::string folder = FromQt(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+  if (!DirectoryExists(folder)) folder = SettingsFolder();
+  int copies = 0;
+  for (const FolderEntry& entry : ListFolder(folder)) {
+    const bool isOurs =
+        entry.name == "orvane.socket" || (entry.name.starts_with("orvane-") && entry.name.ends_with(".socket"));
+    if (isOurs && IsServed(ToQt(JoinPath(folder, entry.name)))) ++copies;
+  }
+  return copies;
+}
+
 // The first copy of the program takes the plain name; further ones add their process number.
 void RequestServer::Listen() {
   std::string folder = FromQt(qEnvironmentVariable("XDG_RUNTIME_DIR"));

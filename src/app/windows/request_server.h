@@ -9,6 +9,9 @@
 
 namespace orvane {
 
+// How many copies of the program, this one among them, serve requests now.
+int CountRunningCopies();
+
 class RequestServer {
  public:
   explicit RequestServer(QWidget& mainWindow);

@@ -38,15 +38,20 @@ std::vector<std::complex<double>> SmoothResponse(const std::vector<std::complex<
     // The normal equations of a + b x + c x², with x = j - k.
     double moment[5] = {};
     std::complex<double> right[3] = {};
-    for (int j = std::max(0, k - kSmoothingReach); j <= std::min(m - 1, k + kSmoothingReach); ++j) {
+    // The DC bin, when it has to be fitted, is fitted between the bins above it and their mirror images: the response
+    // of a real circuit at a negative frequency is the conjugate of that at the positive one.
+    for (int j = k == 0 ? -kSmoothingReach : std::max(0, k - kSmoothingReach); j <= std::min(m - 1, k + kSmoothingReach);
+         ++j) {
+      const int bin = std::abs(j);
+      const std::complex<double> ratio = j < 0 ? std::conj(h[bin]) : h[bin];
       const double x = j - k;
-      const double weight = std::min(std::norm(input[j]), toneEnergy) * kSmoothingBell[std::abs(j - k)];
-      if (!(weight > 0) || !std::isfinite(std::abs(h[j]))) continue;
+      const double weight = std::min(std::norm(input[bin]), toneEnergy) * kSmoothingBell[std::abs(j - k)];
+      if (bin >= m || !(weight > 0) || !std::isfinite(std::abs(ratio))) continue;
       double power = weight;
       for (int n = 0; n < 5; ++n, power *= x) moment[n] += power;
-      right[0] += weight * h[j];
-      right[1] += weight * x * h[j];
-      right[2] += weight * x * x * h[j];
+      right[0] += weight * ratio;
+      right[1] += weight * x * ratio;
+      right[2] += weight * x * x * ratio;
     }
     // a by Cramer's rule on the symmetric 3 x 3 system.
     const auto det = [](double a, double b, double c, double d, double e, double f, double g, double hh, double i) {

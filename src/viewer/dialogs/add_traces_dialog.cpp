@@ -101,7 +101,7 @@ bool CAddTracesDlg::TakeExpressions() {
                               : data_->IsComplex()      ? ComplexWaveExpr().Compile(word, *data_, Options())
                                                         : RealWaveExpr().Compile(word, *data_, Options());
     if (error.empty()) continue;
-    MsgBoxF("%s", error);
+    MsgBoxF("%s", ShownExpressionError(error));
     if (const std::string& defsError = PlotDefsLibrary::Live().ErrorText(); !defsError.empty()) {
       MsgBoxF("Error in Plot.defs file:\n\n%s", defsError);
       EditPlotDefsFile();

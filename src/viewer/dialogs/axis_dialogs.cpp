@@ -210,42 +210,57 @@ LimitTexts ManualLimitTexts(const CPlotPane& pane) {
   return texts;
 }
 
+// The one-axis dialog checks the vertical axis first and says which axis it means; the two-axis dialog checks the
+// horizontal limits first.
 std::optional<std::string> ManualLimitsProblem(const CPlotPane& pane, const LimitTexts& texts, bool twoAxes) {
-  const double left = ParseSiNumber(texts.left);
-  const double right = ParseSiNumber(texts.right);
-  if (texts.xLog && !(left > 0)) {
-    return Format("Bad horizontal range entered for logarithmic plot: Range left, %s, must be greater than zero.",
-                  texts.left);
-  }
-  if (texts.xLog && !(right > 0)) {
-    return Format("Bad horizontal range entered for logarithmic plot: Range bottom, %s, must be greater than zero.",
-                  texts.right);
-  }
-  const int direction = pane.xAxis.maximum < pane.xAxis.minimum ? -1 : 1;
-  if (!std::isfinite(left) || !std::isfinite(right) || (right > left ? 1 : -1) != direction || right == left) {
-    return Format("Bad range set for horizontal axis.\n   %s", direction < 0
-                                                                   ? "The left value must be greater than the right."
-                                                                   : "The right value must be greater than the left.");
-  }
-  for (int axis = 0; axis < (twoAxes ? 2 : 1); ++axis) {
+  const auto horizontalProblem = [&]() -> std::optional<std::string> {
+    const double left = ParseSiNumber(texts.left);
+    const double right = ParseSiNumber(texts.right);
+    if (texts.xLog && !(left > 0)) {
+      return Format("Bad horizontal range entered for logarithmic plot: Range left, %s, must be greater than zero.",
+                    texts.left);
+    }
+    if (texts.xLog && !(right > 0)) {
+      return Format("Bad horizontal range entered for logarithmic plot: Range bottom, %s, must be greater than zero.",
+                    texts.right);
+    }
+    const int direction = pane.xAxis.maximum < pane.xAxis.minimum ? -1 : 1;
+    if (!std::isfinite(left) || !std::isfinite(right) || (right > left ? 1 : -1) != direction || right == left) {
+      return Format("Bad range set for horizontal axis.\n   %s",
+                    direction < 0 ? "The left value must be greater than the right."
+                                  : "The right value must be greater than the left.");
+    }
+    return std::nullopt;
+  };
+  const auto verticalProblem = [&](int axis) -> std::optional<std::string> {
     const bool logarithmic = texts.scale[axis] == static_cast<int>(AxisScale::kLog);
     const double bottom = ParseSiNumber(texts.bottom[axis]);
     const double top = ParseSiNumber(texts.top[axis]);
+    const char* range = twoAxes ? "range" : "vertical range";
     if (logarithmic && !(bottom > 0)) {
-      return Format("Bad range entered for logarithmic plot: Range bottom, %s, must be greater than zero.",
+      return Format("Bad %s entered for logarithmic plot: Range bottom, %s, must be greater than zero.", range,
                     texts.bottom[axis]);
     }
     if (logarithmic && !(top > 0)) {
-      return Format("Bad range entered for logarithmic plot: Range top, %s, must be greater than zero.",
+      return Format("Bad %s entered for logarithmic plot: Range top, %s, must be greater than zero.", range,
                     texts.top[axis]);
     }
     if (!std::isfinite(bottom) || !std::isfinite(top) || !(top > bottom)) {
       if (axis == 1) return "Bad range set for right vertical axis. The top value must be greater than the bottom.";
-      return Format("Bad range entered: Range top, %s, must be larger than the bottom, %s", texts.top[axis],
+      return Format("Bad %s entered: Range top, %s, must be larger than the bottom, %s", range, texts.top[axis],
                     texts.bottom[axis]);
     }
+    return std::nullopt;
+  };
+  if (twoAxes) {
+    if (auto problem = horizontalProblem()) return problem;
+    for (int axis = 0; axis < 2; ++axis) {
+      if (auto problem = verticalProblem(axis)) return problem;
+    }
+    return std::nullopt;
   }
-  return std::nullopt;
+  if (auto problem = verticalProblem(0)) return problem;
+  return horizontalProblem();
 }
 
 void ApplyManualLimits(CPlotPane& pane, const LimitTexts& texts, bool twoAxes) {
@@ -401,7 +416,7 @@ bool EditHorizontalAxis(CPlotPane& pane, const std::function<void()>& before) {
     if (!sameQuantity()) {
       const std::string error = RealWaveExpr().Compile(TrimBlanks(quantity), pane.Data().Raw());
       if (error.empty()) return true;
-      MsgBoxF("%s", error);
+      MsgBoxF("%s", ShownExpressionError(error));
       return false;
     }
     if (const auto beyond = HorizontalLimitsBeyondData(pane, texts.bottom, texts.top, direction)) {

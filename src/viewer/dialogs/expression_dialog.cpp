@@ -62,7 +62,7 @@ bool RunExpressionEditor(ExpressionEdit& edit, CRawData& data) {
       error = RealWaveExpr().Compile(text, data);
     }
     if (error.empty()) return true;
-    MsgBoxF("%s", error);
+    MsgBoxF("%s", ShownExpressionError(error));
     if (const std::string& library = PlotDefsLibrary::Live().ErrorText(); !library.empty()) {
       MsgBoxF("Error in Plot.defs file:\n\n%s", library);
       EditPlotDefsFile();

@@ -44,6 +44,19 @@ void EmitInstructions(const WaveTree& tree, NodeId root, WaveProgram& program) {
 
 }  // namespace
 
+std::string ShownExpressionError(std::string_view message) {
+  std::string shown;
+  for (std::size_t at = 0; at < message.size();) {
+    const std::string_view rest = message.substr(at);
+    if (rest.starts_with("«") || rest.starts_with("»")) {
+      at += std::string_view("«").size();
+    } else {
+      shown += message[at++];
+    }
+  }
+  return shown;
+}
+
 std::string WaveProgram::Compile(std::string_view text, WaveLanguage language, CRawData& dataSet,
                                  const WaveExprOptions& options) {
   *this = {.data = &dataSet};

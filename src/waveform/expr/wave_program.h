@@ -11,6 +11,9 @@
 
 namespace orvane {
 
+// A compiler's message as a window shows it: without the marks that bracket the part in error for the log.
+std::string ShownExpressionError(std::string_view message);
+
 class CRawData;
 
 enum class WaveLanguage { kReal, kComplex };

@@ -34,6 +34,7 @@ TEST(CommandLine, FindsTheModeAndTheFileInAnyOrder) {
     EXPECT_EQ(Parse(text).mode, mode) << text;
     EXPECT_EQ(Parse(text).file, file) << text;
   }
+  EXPECT_EQ(Parse("-genweb update -key ../release.key").signingKeyPath, "../release.key");
 }
 
 TEST(CommandLine, SwitchesReachTheSettings) {

@@ -31,7 +31,7 @@ struct Example {
 std::vector<Example> Examples() {
   const double damping = 10 / 2.0 * std::sqrt(10e-6 / 1e-3);
   // Square-law transistors conduct alike where sqrt(Kn)*(Vin-Vtn) = sqrt(Kp)*(Vdd-Vin-|Vtp|).
-  const double strength = std::sqrt(4.83 / 8.05);
+  const double strength = std::sqrt((50e-6 * 20) / (110e-6 * 10));
   // The 470u discharges through 1k for nearly a period from about 9.2 V, the peak less a diode's drop.
   const double ripple = 9.2 * (1 - std::exp(-0.95 * 20e-3 / 0.47));
   // Q1 carries (VB - VBE)/R4 with the divider's 12*10k/57k at its base.
@@ -44,7 +44,7 @@ std::vector<Example> Examples() {
       {"rlc_step", "peak", {1 + std::exp(-kPi * damping / std::sqrt(1 - damping * damping))}, 0.001},
       {"rectifier", "ripple", {ripple}, 0.05},
       {"common_emitter", "gain", {20 * std::log10(gain)}, 0.03},
-      {"cmos_inverter", "threshold", {(0.8 + strength * (5 - 0.8)) / (1 + strength)}, 0.02},
+      {"cmos_inverter", "threshold", {(0.7 + strength * (5 - 0.7)) / (1 + strength)}, 0.02},
       {"sallen_key", "f3db", {1 / (2 * kPi * std::sqrt(2) * 10e3 * 10e-9)}, 0.002},
       // The edge of 1 us adds half its length.
       {"stepped_rc", "tau", {1e-4 + 0.5e-6, 2e-4 + 0.5e-6, 4e-4 + 0.5e-6}, 0.01},

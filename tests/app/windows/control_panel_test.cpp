@@ -1,3 +1,8 @@
+#include <QScreen>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
+
 #include "app/kit/app_test.h"
 #include "window_kit/note_document.h"
 
@@ -43,6 +48,22 @@ class ControlPanelTest : public AppTest {
                               {{&kGround, "Place Ground", "G"}, {&cmd::kUndo, "Rotate", "Ctrl+R"}}};
   ShortcutTable netlistKeys{ShortcutScope::kNetlist, {{&cmd::kRun, "Run Simulation", "Ctrl+R"}}};
 };
+
+// On a screen too small for it the panel scrolls, and its buttons stay in sight.
+TEST_F(ControlPanelTest, FitsTheScreenAndScrollsWhereItMust) {
+  ExpectDialog("Control Panel", [&](DialogDriver& panel) {
+    const QWidget& window = panel.Window();
+    const QRect screen = window.screen()->availableGeometry();
+    EXPECT_LE(window.frameGeometry().width(), screen.width());
+    EXPECT_LE(window.frameGeometry().height(), screen.height());
+    const QWidget& ok = panel.Control("OK");
+    EXPECT_TRUE(window.rect().contains(QRect(ok.mapTo(&window, QPoint(0, 0)), ok.size())));
+    const QTabWidget& tabs = panel.Find<QTabWidget>();
+    EXPECT_TRUE(tabs.usesScrollButtons());
+    panel.Cancel();
+  });
+  ChooseMenu({"Tools", "Control Panel"});
+}
 
 TEST_F(ControlPanelTest, VisitingAllNinePagesChangesNothing) {
   const Settings before = LiveSettings();

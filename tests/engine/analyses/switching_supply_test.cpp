@@ -195,8 +195,8 @@ TEST(FrequencyResponses, FollowTheFilterDownToTheLowestTone) {
       EXPECT_NEAR(frequency, 312.5 * point, 1e-9);
       const std::complex<double> measured(std::stod(gain), std::stod(gain.substr(gain.find(',') + 1)));
       const std::complex<double> truth = 1.0 / std::complex(1.0, frequency / 1000);
-      if (point == 0) continue;
-      EXPECT_NEAR(20 * std::log10(std::abs(measured / truth)), 0, 0.2) << level << " " << frequency;
+      // Without a DC level the DC bin is the fit of the tones above it and of their mirror images.
+      EXPECT_NEAR(20 * std::log10(std::abs(measured / truth)), 0, point == 0 ? 0.5 : 0.2) << level << " " << frequency;
       EXPECT_NEAR(std::arg(measured / truth) * 180 / std::numbers::pi, 0, 1) << level << " " << frequency;
     }
   }

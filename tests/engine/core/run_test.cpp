@@ -49,8 +49,7 @@ TEST(Run, BadRequestsEndWithAMessageThatNamesTheCulprit) {
 
 TEST(Run, ModelsOfALaterVersionAreNamedAndRefused) {
   const std::pair<const char*, const char*> cases[] = {
-      {"nmos level=4", "BSIM1"},  {"pmos level=5", "BSIM2"},    {"nmos level=14", "BSIM4"},
-      {"pmos level=54", "BSIM4"}, {"nmos level=9", "B3SOI"},    {"nmos level=73", "HiSIMHV"},
+      {"pmos level=5", "BSIM2"},  {"nmos level=73", "HiSIMHV"},
   };
   for (const auto& [model, kind] : cases) {
     const char* element = std::string_view(model).find("np") == 0 ? "Q1 a a 0 m" : "M1 a a 0 0 m";

@@ -48,6 +48,7 @@ TEST_F(Directives, ARunStartedWithTheNewCommandInHandRunsItWithoutAskingAgain) {
   ASSERT_EQ(Sheet().texts.size(), 1U);
   EXPECT_EQ(Sheet().texts[0].text, ".tran 2m");
   EXPECT_GT(Sheet().texts[0].anchor.y, bottom);
+  EXPECT_TRUE(Doc().IsModified());
   EXPECT_TRUE(Window().Runs().PlottableWaveform());
 }
 

@@ -30,7 +30,7 @@ constexpr PageKind kPages[] = {
     {"Drafting Options", "drafting", BuildDraftingPage},
     {"Operation", "operation", BuildOperationPage},
     {"Hacks!", "hacks", BuildHacksPage},
-    {"Internet", "internet", BuildInternetPage, false},
+    {"Internet", "internet", BuildInternetPage},
     {"Netlist Options", "netlist", BuildNetlistPage},
     {"Waveforms", "waveform", BuildWaveformsPage},
 };
@@ -53,7 +53,6 @@ bool RunSheet(const ControlPanelLinks& links) {
   std::deque<SettingsPage> pages;
   FormDialog dialog("Control Panel");
   FormTabs& tabs = dialog.Tabs();
-  tabs.Widget()->setUsesScrollButtons(false);
   for (const PageKind& kind : kPages) {
     SettingsPage& page = pages.emplace_back(tabs.Page(kind.title, kind.icon), links);
     kind.build(page);

@@ -60,6 +60,16 @@ void BuildOperationPage(SettingsPage& page) {
 void BuildInternetPage(SettingsPage& page) {
   Form& form = page.form;
   form.Check("Don't cache files", page.Edit(&Settings::dontCacheFiles));
+  form.Check("Don't verify checksums", page.Edit(&Settings::dontVerifyChecksums));
+  std::string* site = page.Edit(&Settings::updateSiteUrl);
+  form.EditableChoice("Brennick Site[*]:", site->empty() ? std::vector<std::string>{} : std::vector<std::string>{*site},
+                      site)
+      .Width(40)
+      .ToolTip("The update server of Sync Release, such as https://updates.example.com. Empty: none is asked.");
+  form.Text("Release Key[*]:", page.Edit(&Settings::updatePublicKey))
+      .Width(40)
+      .ToolTip("The public key that the server's list of files must be signed with");
+  form.Check("Allow updates over plain http[*]", page.Edit(&Settings::allowPlainHttpUpdates));
   int* connection = page.Edit(&Settings::internetConnectionType);
   form.Choice("Connection Type:", {"Default (Recommended)", "Direct Connection", "Proxy Server"}, connection);
 

@@ -61,28 +61,19 @@ Dual<1> JunctionCurrent(const Bsim3Model& model, Real saturation, Real knee, Rea
   return atKnee - saturation + atKnee / nvtm * (v - knee) + gmin * v;
 }
 
-// The depletion charge of a junction's bottom and two sidewalls; in forward bias its capacitance grows linearly.
+// The depletion charge of a junction's bottom and two sidewalls.
 Dual<1> JunctionCharge(const Bsim3Model& model, const Bsim3Instance& mos, Real area, Real perimeter, Real voltage) {
   const auto& warm = model.warm;
   const Real weff = mos.size->weff;
-  const Real bottom = warm.cjTemp * area;
   const Real sidewall = perimeter < weff ? 0 : warm.cjswTemp * (perimeter - weff);
   const Real gateEdge = warm.cjswgTemp * (perimeter < weff ? perimeter : weff);
-  const auto v = Dual<1>::Variable(0, voltage);
-  const std::array<std::array<Real, 3>, 3> layers = {
-      {{bottom, warm.phiB, model.mj}, {sidewall, warm.phiBSW, model.mjsw}, {gateEdge, warm.phiBSWG, *model.mjswg}}};
-  Dual<1> charge = 0;
-  for (const auto& [c0, potential, grading] : layers) {
-    if (c0 <= 0) continue;
-    if (voltage < 0) {
-      const Dual<1> arg = 1 - v / potential;
-      const Dual<1> sarg = grading == 0.5 ? 1 / Sqrt(arg) : Exp(-grading * Log(arg));
-      charge += potential * c0 * (1 - arg * sarg) / (1 - grading);
-    } else {
-      charge += c0 * v * (1 + 0.5 * grading / potential * v);
-    }
+  const Dual<1> bottom = DepletionCharge(warm.cjTemp * area, warm.phiB, model.mj, voltage);
+  // Sidewalls of one potential and grading are one layer.
+  if (warm.phiBSW == warm.phiBSWG && model.mjsw == *model.mjswg) {
+    return bottom + DepletionCharge(sidewall + gateEdge, warm.phiBSW, model.mjsw, voltage);
   }
-  return charge;
+  return bottom + DepletionCharge(sidewall, warm.phiBSW, model.mjsw, voltage) +
+         DepletionCharge(gateEdge, warm.phiBSWG, *model.mjswg, voltage);
 }
 
 // The overlap charge of the gate with the drain or the source, by the capacitance model: constant, or falling off as
@@ -298,11 +289,19 @@ void Load(const Bsim3Model& model, Bsim3Instance& mos, SimCircuit& circuit, Work
 
   // The stamps.
   const auto voltages = std::array<Real, kBsim3ControlCount>{at.vgs, at.vds, at.vbs, bias.qdef};
-  const int rowCount = mos.hasChargeNode ? 5 : 4;
-  for (int r = 0; r < rowCount; ++r) {
-    const Row& current = rows[r];
-    mos.tangentValue[r] = mos.stamps.Add(worker, kBsim3Rows[r], current, voltages, mos.m, mos.polarity);
-    mos.tangentSlopes[r] = current.slope;
+  if (mos.hasChargeNode) {
+    for (int r = 0; r < 5; ++r) {
+      mos.tangentValue[r] = mos.stamps.Add(worker, kBsim3Rows[r], rows[r], voltages, mos.m, mos.polarity);
+      mos.tangentSlopes[r] = rows[r].slope;
+    }
+  } else {
+    // Without a charge node nothing depends on its voltage.
+    for (int r = 0; r < 4; ++r) {
+      Dual<3> current = rows[r].value;
+      std::copy_n(rows[r].slope.begin(), 3, current.slope.begin());
+      mos.tangentValue[r] = mos.stamps.Add(worker, kBsim3Rows[r], current, voltages, mos.m, mos.polarity);
+      mos.tangentSlopes[r] = rows[r].slope;
+    }
   }
   // The conduction currents of the drain and the bulk, for the convergence test.
   const MosTerminalValues conduction = {ids + extrinsic.drain, 0, extrinsic.bulk};

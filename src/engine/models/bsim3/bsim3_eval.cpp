@@ -38,29 +38,6 @@ T BoundedOnePlus05(const T& x) {  // 1 + x, and (1 + 3x)/(3 + 8x) below −0.5
   return (1 + 3 * x) / (3 + 8 * x);
 }
 
-// The inversion charge of a channel with the gate drive a and the drain voltage times the bulk-charge factor e,
-// over Cox·W·L; the drain's share of it by the partition, as published (0/100, 40/60 by Ward and Dutton, 50/50).
-struct ChannelCharge {
-  Q inversion;  // Negative for electrons.
-  Q drain;
-};
-
-ChannelCharge PartitionedCharge(const Q& a, const Q& e, Real xpart) {
-  const Q denominator = 12 * (a - 0.5 * e + 1e-20);
-  const Q inversion = -(a - 0.5 * e + e * e / denominator);
-  Q source;
-  if (xpart > 0.5) {
-    source = -(0.5 * a + 0.25 * e - e * e / (2 * denominator));
-  } else if (xpart < 0.5) {
-    const Q half = denominator / 12;
-    const Q t3 = a * (2 * e * e / 3 + a * (a - 4 * e / 3)) - 2 * e * e * e / 15;
-    source = -0.5 * t3 / (half * half);
-  } else {
-    source = 0.5 * inversion;
-  }
-  return {inversion, inversion - source};
-}
-
 }  // namespace
 
 Bsim3Evaluation EvaluateBsim3(const Bsim3Model& model, const Bsim3SizeParamSet& p, const MosVoltages& forward,
@@ -96,13 +73,16 @@ Bsim3Evaluation EvaluateBsim3(const Bsim3Model& model, const Bsim3SizeParamSet& 
   const B rootDepletion = Sqrt(depletion);
   const Real v0 = p.vbi - p.phi;
   const B lt1 = warm.factor1 * rootDepletion * BoundedOnePlus05(p.dvt2 * body);
-  const B ltw = warm.factor1 * rootDepletion * BoundedOnePlus05(p.dvt2w * body);
   const auto rollOff = [](const B& exponent) {
     const B e = exponent.value > -kExpThreshold ? Exp(exponent) : exponent.Chain(kMinExp, 0);
     return e * (1 + 2 * e);
   };
   const B theta0B = rollOff(-0.5 * p.dvt1 * leff / lt1);
-  const B narrowShift = p.dvt0w * rollOff(-0.5 * p.dvt1w * p.weff * leff / ltw) * v0;
+  B narrowShift = 0;
+  if (p.dvt0w != 0) {
+    const B ltw = warm.factor1 * rootDepletion * BoundedOnePlus05(p.dvt2w * body);
+    narrowShift = p.dvt0w * rollOff(-0.5 * p.dvt1w * p.weff * leff / ltw) * v0;
+  }
   const Real tempRatio = warm.ratio - 1;
   const B lateral = p.k1ox * (std::sqrt(1 + p.nlx / leff) - 1) * p.sqrtPhi +
                     (p.kt1 + p.kt1l / leff + p.kt2 * body) * tempRatio;
@@ -206,7 +186,7 @@ Bsim3Evaluation EvaluateBsim3(const Bsim3Model& model, const Bsim3SizeParamSet& 
     lambda = 0.5 * (t1 + Sqrt(t1 * t1 + 0.0004 * p.a2));
   }
   const Q vgst2Vtm = vgsteff + 2 * vtm;
-  out.abovVgst2Vtm = (abulk / vgst2Vtm).value;
+  out.abovVgst2Vtm = abulk.value / vgst2Vtm.value;
   Q vdsat;
   if (rds.value == 0 && lambda.value == 1) {
     vdsat = esatL * vgst2Vtm / (abulk * esatL + vgst2Vtm);
@@ -242,7 +222,7 @@ Bsim3Evaluation EvaluateBsim3(const Bsim3Model& model, const Bsim3SizeParamSet& 
     const Q t8 = abulk * vdsat;
     vadibl = (vgst2Vtm - vgst2Vtm * t8 / (vgst2Vtm + t8)) / p.thetaRout * Lift(InverseOnePlus09(p.pdiblcb * body));
   }
-  const Q pvag = BoundedOnePlus09(p.pvag / esatL * vgsteff);
+  const Q pvag = p.pvag == 0 ? Q(1) : BoundedOnePlus09(p.pvag / esatL * vgsteff);
   const Q va = vasat + pvag * vaclm * vadibl / (vaclm + vadibl);
   Q vascbe = kMaxExp;
   if (p.pscbe2 > 0) {

@@ -84,11 +84,11 @@ struct BinnedAlias {
   std::string_view name;   // "vth0"
 };
 
-// The rows "p", "lp", "wp" and "pp" of every field, and those of the aliases. `adjust` may change the value of a
-// named field as its setter stores it.
+// The rows "p", "lp", "wp" and "pp" of every field, and those of the aliases; without `withCrossTerms` no "pp".
+// `adjust` may change the value of a named field as its setter stores it.
 template <class Model, class Card>
 void AddBinnedRows(ParamTable<Model>& table, Card Model::*card, std::span<const BinnedAlias> aliases,
-                   CardAdjustment (*adjust)(std::string_view name) = nullptr) {
+                   CardAdjustment (*adjust)(std::string_view name) = nullptr, bool withCrossTerms = true) {
   // The generated names must outlive the table, which lives as long as the program.
   static std::deque<std::string> names;
   constexpr std::array<std::string_view, 4> kPrefixes = {"", "l", "w", "p"};
@@ -107,7 +107,7 @@ void AddBinnedRows(ParamTable<Model>& table, Card Model::*card, std::span<const 
       return true;
     });
   };
-  for (int prefix = 0; prefix < 4; ++prefix) {
+  for (int prefix = 0; prefix < (withCrossTerms ? 4 : 3); ++prefix) {
     for (size_t field = 0; field < Card::kCount; ++field) add(Card::kFields[field].name, field, prefix);
     for (const BinnedAlias& alias : aliases) {
       for (size_t field = 0; field < Card::kCount; ++field) {
@@ -253,6 +253,43 @@ Dual<V> Widened(const Dual<N>& value) {
 template <int N>
 std::array<Real, N> Slopes(const Dual<N>& value) {
   return value.slope;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Charges.
+
+// The inversion charge of a channel with the gate drive a and the drain voltage times the bulk-charge factor e,
+// over Cox·W·L; the drain's share of it by the partition, as published (0/100, 40/60 by Ward and Dutton, 50/50).
+struct ChannelCharge {
+  MosQuantity inversion;  // Negative for electrons.
+  MosQuantity drain;
+};
+
+inline ChannelCharge PartitionedCharge(const MosQuantity& a, const MosQuantity& e, Real xpart) {
+  const MosQuantity denominator = 12 * (a - 0.5 * e + 1e-20);
+  const MosQuantity inversion = -(a - 0.5 * e + e * e / denominator);
+  MosQuantity source;
+  if (xpart > 0.5) {
+    source = -(0.5 * a + 0.25 * e - e * e / (2 * denominator));
+  } else if (xpart < 0.5) {
+    const MosQuantity half = denominator / 12;
+    const MosQuantity t3 = a * (2 * e * e / 3 + a * (a - 4 * e / 3)) - 2 * e * e * e / 15;
+    source = -0.5 * t3 / (half * half);
+  } else {
+    source = 0.5 * inversion;
+  }
+  return {inversion, inversion - source};
+}
+
+// The charge of a junction's depletion layer of zero-bias capacitance c0; in forward bias its capacitance grows
+// linearly from c0, with the slope that it has at 0.
+inline Dual<1> DepletionCharge(Real c0, Real potential, Real grading, Real voltage) {
+  const auto v = Dual<1>::Variable(0, voltage);
+  if (c0 <= 0) return 0;
+  if (voltage >= 0) return c0 * v * (1 + 0.5 * grading / potential * v);
+  const Dual<1> arg = 1 - v / potential;
+  const Dual<1> sarg = grading == 0.5 ? 1 / Sqrt(arg) : Pow(arg, -grading);
+  return potential * c0 * (1 - arg * sarg) / (1 - grading);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

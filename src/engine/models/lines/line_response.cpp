@@ -123,10 +123,6 @@ WideComplex ExpMinusOne(WideComplex z) {
 
 }  // namespace
 
-bool LineResponse::HasComplexPair() const {
-  return std::ranges::any_of(terms, [](const Term& term) { return term.pole.imag() != 0; });
-}
-
 LineWave LosslessWave(const LineConstants& line, Real length) {
   const Wide admittance = std::sqrt(line.c / line.l);
   return {static_cast<Real>(std::sqrt(line.l * line.c) * length), {admittance}, {1}, {admittance}};

@@ -8,14 +8,12 @@
 
 namespace orvane::ORVANE_PRECISION {
 
-// direct + Σ residue/(s − pole). Both poles of a complex pair are listed.
+// direct + Σ residue/(s − pole). The fits give real poles below 0 only.
 struct LineResponse {
   struct Term {
     std::complex<Wide> pole;
     std::complex<Wide> residue;
   };
-
-  bool HasComplexPair() const;
 
   Wide direct = 0;
   std::vector<Term> terms;

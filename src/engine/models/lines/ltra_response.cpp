@@ -73,31 +73,42 @@ struct StretchWeights {
   Real h3Mean = 0;  // The mean of h3's integral over the stretch.
 };
 
-// A stretch of a compacted history may be far longer than the responses take to bend, so each is integrated by
-// Simpson's rule, and halved where that does not yet agree with itself.
+// A stretch of a compacted history may be far longer than the responses take to bend. A short one is integrated by
+// Simpson's rule, and a long one in pieces whose number grows only with the logarithm of its length.
 class StretchIntegrator {
  public:
   StretchIntegrator(Real delay, Real alpha)
       : delay_(delay),
         alpha_(alpha),
-        h2Scale_(alpha * -std::expm1(-alpha * delay)),
-        bendingAge_(1 / (alpha * Max(1, alpha * delay))) {}
+        bendingAge_(1 / (alpha * Max(1, alpha * delay))),
+        powerLawAge_(Max(bendingAge_, alpha * Square(delay))) {}
 
   StretchWeights Weigh(const RlcTransfer& newer, const RlcTransfer& older) const {
     const Real width = older.age - newer.age;
     if (!(width > 0)) return {};
     const Stretch whole{newer.age, older.age};
-    const RlcTransfer centre = At((newer.age + older.age) / 2);
-    Sums sums = Simpson(whole, newer, centre, older);
-    // The responses bend within about bendingAge_ of their front, and beyond it on the scale of their age.
-    if (width > kPlainShare * (newer.age - delay_ + bendingAge_)) sums = Refine(whole, newer, centre, older, sums, 0);
+    Sums sums;
+    if (width <= kPlainShare * Spread(newer.age)) {
+      sums = Simpson(whole, newer, At((newer.age + older.age) / 2), older);
+    } else {
+      // Beyond its front a response bends on the scale of its age, so a long stretch is taken in pieces that double
+      // in age from the front, each over the logarithm of its age. Far from the front the responses fall as a power
+      // of the age, and the pieces grow faster.
+      for (Real from = newer.age; from < older.age;) {
+        const Real spread = Spread(from);
+        Real to = from + (spread < kNearFront * powerLawAge_ ? 1 : kFarGrowth) * spread;
+        if (older.age - to < kPlainShare * (to - from)) to = older.age;  // Leaves no sliver.
+        sums = sums + OverLogarithm(whole, from, to);
+        from = to;
+      }
+    }
     return {sums.newer / width, sums.older / width, sums.h3 / width};
   }
 
  private:
-  static constexpr Real kPlainShare = 0.2;  // Of the bending scale, over which one Simpson step is exact enough.
-  static constexpr Real kTolerance = 1e-9;  // Of a weight, relative to the size of the responses.
-  static constexpr int kMostHalvings = 20;
+  static constexpr Real kPlainShare = 0.2;  // Of the spread, over which one Simpson step is exact enough.
+  static constexpr Real kNearFront = 64;     // Of the age after which the responses follow a power law.
+  static constexpr Real kFarGrowth = 15;     // Of a piece's spread, far from the front.
 
   struct Stretch {
     Real newerAge;
@@ -115,6 +126,28 @@ class StretchIntegrator {
 
   RlcTransfer At(Real age) const { return RlcTransfer(delay_, alpha_, age); }
 
+  // The age from the front, over which the responses bend.
+  Real Spread(Real age) const { return age - delay_ + bendingAge_; }
+
+  // Gauss-Legendre in the logarithm of the spread, in which the responses and the shares of the ends are smooth.
+  Sums OverLogarithm(const Stretch& whole, Real fromAge, Real toAge) const {
+    static constexpr Real kNodes[] = {0, 0.5384693101056831, -0.5384693101056831, 0.9061798459386640,
+                                      -0.9061798459386640};
+    static constexpr Real kWeights[] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665,
+                                        0.2369268850561891, 0.2369268850561891};
+    const Real from = std::log(Spread(fromAge));
+    const Real half = (std::log(Spread(toAge)) - from) / 2;
+    Sums sums;
+    for (size_t k = 0; k < std::size(kNodes); ++k) {
+      const Real spread = std::exp(from + half * (1 + kNodes[k]));
+      const RlcTransfer at = At(spread + delay_ - bendingAge_);
+      const Real weight = kWeights[k] * half * spread;
+      sums = sums + Sums{weight * at.h2 * (whole.olderAge - at.age), weight * at.h2 * (at.age - whole.newerAge),
+                         weight * at.h3Integral};
+    }
+    return sums;
+  }
+
   static Sums Simpson(const Stretch& whole, const RlcTransfer& from, const RlcTransfer& centre, const RlcTransfer& to) {
     const Real sixth = (to.age - from.age) / 6;
     const auto sum = [&](auto value) { return sixth * (value(from) + 4 * value(centre) + value(to)); };
@@ -123,26 +156,12 @@ class StretchIntegrator {
             sum([](const RlcTransfer& at) { return at.h3Integral; })};
   }
 
-  Sums Refine(const Stretch& whole, const RlcTransfer& from, const RlcTransfer& centre, const RlcTransfer& to,
-              const Sums& estimate, int halvings) const {
-    const RlcTransfer firstCentre = At((from.age + centre.age) / 2);
-    const RlcTransfer secondCentre = At((centre.age + to.age) / 2);
-    const Sums first = Simpson(whole, from, firstCentre, centre);
-    const Sums second = Simpson(whole, centre, secondCentre, to);
-    const Sums halves = first + second;
-    const Real allowed = 15 * kTolerance * (to.age - from.age);
-    const bool agrees = std::abs(halves.newer - estimate.newer) + std::abs(halves.older - estimate.older) <=
-                            allowed * h2Scale_ * (whole.olderAge - whole.newerAge) &&
-                        std::abs(halves.h3 - estimate.h3) <= allowed;
-    if (agrees || halvings == kMostHalvings) return halves;
-    return Refine(whole, from, firstCentre, centre, first, halvings + 1) +
-           Refine(whole, centre, secondCentre, to, second, halvings + 1);
-  }
-
   Real delay_;
   Real alpha_;
-  Real h2Scale_;     // A density of h2 below which no stretch's error need be.
   Real bendingAge_;  // Beyond the delay.
+  // Beyond the delay too, after which the responses fall as a power of the age: a wave of much loss, which arrives
+  // small, keeps rising for about this long.
+  Real powerLawAge_;
 };
 
 // Between two ages the input is taken as straight, and each stretch's share is split between its two samples.

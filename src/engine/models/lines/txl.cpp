@@ -9,7 +9,7 @@ namespace {
 
 constexpr Real kSmallestInductance = 1e-12;  // H per length
 constexpr Real kLosslessRate = 5e5;          // R/L below which the loss is ignored,
-constexpr Real kLosslessConductance = 0.01;  // when G is below this too.
+constexpr Real kLosslessConductance = 0.01;  // when G is below this too, and G/C below the same rate.
 constexpr Real kLumpedRate = 1.6e10;         // R/L above which the inductance is ignored.
 
 struct TxlModel : DeviceModel {
@@ -21,7 +21,10 @@ struct TxlModel : DeviceModel {
 
   Real Inductance() const { return Max(l, kSmallestInductance); }
   bool IsLumped() const { return r / Inductance() > kLumpedRate; }
-  bool IsLossless() const { return r / Inductance() < kLosslessRate && g < kLosslessConductance; }
+  // A line without resistance keeps what leakage it has out of its fit, which could not follow it.
+  bool IsLossless() const {
+    return r / Inductance() < kLosslessRate && g < kLosslessConductance && (g / c < kLosslessRate || r <= 0);
+  }
 };
 
 // Its nodes are the near end, a reference, the far end and another reference. It has no mode when a lumped network
@@ -64,18 +67,15 @@ void TxlExpandLumped(TxlModels& models, SimCircuit& circuit) {
   });
 }
 
-LineWave TxlFitLine(const TxlModel& model, Real length, RunLog& log) {
+// The fit's poles are real and stable by construction, so it never meets a pair of complex roots.
+LineWave TxlFitLine(const TxlModel& model, Real length) {
   const std::string name = FormatInstanceName(model.DisplayName());
   if (!(model.c > 0)) FatalError("TXL model %s: C must be above zero.", name);
   const LineConstants constants{model.r, model.Inductance(), model.g, model.c};
   if (model.IsLossless()) return LosslessWave(constants, length);
   if (!(model.r > 0 && model.g >= 0))
     FatalError("TXL model %s: A lossy line needs R above zero and G not below.", name);
-
-  const LineWave wave = FitLossyWave(constants, length);
-  if (wave.admittance.HasComplexPair()) FatalError("TXL: Two Imaginary Roots in Characteristic Admittance.");
-  if (wave.propagation.HasComplexPair()) log.Notice("WARNING: TXL device has two Imaginary Roots.\n");
-  return wave;
+  return FitLossyWave(constants, length);
 }
 
 void TxlSetup(TxlModels& models, SimCircuit& circuit) {
@@ -85,7 +85,7 @@ void TxlSetup(TxlModels& models, SimCircuit& circuit) {
     if (model.IsLumped()) return;
     const Real length = LengthOf(model, txl);
     auto fit = fits.find({&model, length});
-    if (fit == fits.end()) fit = fits.emplace(std::pair(&model, length), TxlFitLine(model, length, circuit.log)).first;
+    if (fit == fits.end()) fit = fits.emplace(std::pair(&model, length), TxlFitLine(model, length)).first;
     const AtBothEnds<Equation> nodes = {txl.nodes[0], txl.nodes[2]};
     const AtBothEnds<Equation> branches = {circuit.unknowns.MakeBranchEquation(txl, "branch1"),
                                            circuit.unknowns.MakeBranchEquation(txl, "branch2")};

@@ -186,6 +186,25 @@ TEST(Bsim3, FourInParallelAreFourDevices) {
   }
 }
 
+TEST(Bsim3, ARingOscillatesAlikeOnOneAndOnFourThreads) {
+  std::string ring = kNmos + "\n" + kPmos + "\nVdd vdd 0 3.3\n.ic V(n0)=0\n.tran 0 15n\n.options plotwinsize=0\n";
+  constexpr int kStages = 51;
+  for (int i = 0; i < kStages; ++i) {
+    ring += Format("Mn%d n%d n%d 0 0 n w=3u l=0.6u ad=3p as=3p pd=8u ps=8u\n", i, (i + 1) % kStages, i);
+    ring += Format("Mp%d n%d n%d vdd vdd p w=6u l=0.6u ad=6p as=6p pd=14u ps=14u\n", i, (i + 1) % kStages, i);
+  }
+  const auto period = [&](int threads) {
+    SimSetup setup;
+    setup.settings.maxThreads = threads;
+    const std::vector<double> rises = Simulate(ring, setup).Trace("V(n0)").Rises(1.65);
+    EXPECT_GE(rises.size(), 2u);
+    return rises.size() < 2 ? 0 : rises.back() - rises[rises.size() - 2];
+  };
+  const double alone = period(1);
+  EXPECT_GT(alone, 1e-9);
+  EXPECT_NEAR(period(4), alone, 1e-3 * alone);
+}
+
 TEST(Bsim3, ReadsItsCardsAsItsEquationsNeedThem) {
   const auto current = [](const std::string& model, const char* instance = "w=5u l=1u") {
     return Simulate(Format("Vg g 0 2\nVd d 0 2\nM1 d g 0 0 n %s\n.model n nmos level=49 %s\n.op", instance, model))
@@ -248,6 +267,10 @@ TEST(Bsim3, ReportsItsCardsProblems) {
   EXPECT_EQ(run("lint=6u").errorText, "BSIM3: mosfet M1, model n: Effective channel length <= 0");
   EXPECT_THAT(run("capmod=7").log, HasSubstr("Warning: capMod has been set to its default value: 3.\n"));
   EXPECT_THAT(run("a2=2 paramchk=1").log, HasSubstr("Warning: A2 = 2 is larger than 1. Setting A2 1 and A1 to 0.\n"));
+  EXPECT_THAT(run("a2=2").log, Not(HasSubstr("Warning: A2")));
+  // An oxide of no thickness for the charges is repaired whatever the card's checking.
+  EXPECT_THAT(run("dtoxcv=2e-8").log, HasSubstr("Error: tox - dtoxcv <= 0.  Setting dtoxcv equal to zero.\n"));
+  EXPECT_THAT(run("noimod=7").log, HasSubstr("Warning: noiMod = 7 is not one of 1 to 6"));
   const SimResult tox = run("tox=0");
   EXPECT_FALSE(tox.ok);
   EXPECT_THAT(tox.log, HasSubstr("Fatal: Tox = 0 is not positive.\n"));

@@ -94,17 +94,25 @@ TEST(Bjt, ACurrentSourceDrivesTheCollectorIntoAvalanche) {
 }
 
 TEST(Bjt, OffAndIcChooseTheStateOfALatch) {
-  const auto firstCollector = [](const char* first, const char* second, const char* analysis) {
-    return Simulate(Format("V1 p 0 5\nR1 p a 1k\nR2 p b 1k\nR3 b x 10k\nR4 a y 10k\nQ1 a x 0 q %s\nQ2 b y 0 q %s\n"
-                           ".model q npn(cje=10p cjc=5p)\n%s",
-                           first, second, analysis))
-        .Trace("V(a)")
-        .y.back();
+  // Each bipolar kind: Gummel-Poon, VBIC with its substrate terminal grounded, Mextram.
+  const std::pair<const char*, const char*> kinds[] = {
+      {"", "npn(cje=10p cjc=5p)"},
+      {" 0", "npn(level=9 is=1e-15 ibei=1e-17 cje=10p cjc=5p)"},
+      {"", "npn level=504"},
   };
-  EXPECT_GT(firstCollector("off", "", ".op"), 4);
-  EXPECT_LT(firstCollector("", "off", ".op"), 0.3);
-  EXPECT_LT(firstCollector("ic=.8,.1", "ic=0,5", ".tran 1u uic"), 0.3);
-  EXPECT_GT(firstCollector("ic=0,5", "ic=.8,.1", ".tran 1u uic"), 4);
+  for (const auto& [substrate, card] : kinds) {
+    const auto firstCollector = [&](const char* first, const char* second, const char* analysis) {
+      return Simulate(Format("V1 p 0 5\nR1 p a 1k\nR2 p b 1k\nR3 b x 10k\nR4 a y 10k\nQ1 a x 0%s q %s\n"
+                             "Q2 b y 0%s q %s\n.model q %s\n%s",
+                             substrate, first, substrate, second, card, analysis))
+          .Trace("V(a)")
+          .y.back();
+    };
+    EXPECT_GT(firstCollector("off", "", ".op"), 4) << card;
+    EXPECT_LT(firstCollector("", "off", ".op"), 0.3) << card;
+    EXPECT_LT(firstCollector("ic=.8,.1", "ic=0,5", ".tran 1u uic"), 0.3) << card;
+    EXPECT_GT(firstCollector("ic=0,5", "ic=.8,.1", ".tran 1u uic"), 4) << card;
+  }
 }
 
 TEST(Bjt, NoiseBySource) {

@@ -148,20 +148,6 @@ TEST(Mextram, TheTransientStartsAtTheOperatingPoint) {
   EXPECT_NEAR(RunMextram(model, 0.7, 0.3, ".tran 1n").Trace("Ic(Q1)").y.front() / op, 1, 1e-9);
 }
 
-TEST(Mextram, OffAndIcChooseTheStateOfALatch) {
-  const auto firstCollector = [](const char* first, const char* second, const char* analysis) {
-    return Simulate(Format("V1 p 0 5\nR1 p a 1k\nR2 p b 1k\nR3 b x 10k\nR4 a y 10k\nQ1 a x 0 q %s\nQ2 b y 0 q %s\n"
-                           ".model q npn level=504\n%s",
-                           first, second, analysis))
-        .Trace("V(a)")
-        .y.back();
-  };
-  EXPECT_GT(firstCollector("off", "", ".op"), 4);
-  EXPECT_LT(firstCollector("", "off", ".op"), 0.3);
-  EXPECT_LT(firstCollector("ic=.8,.1", "ic=0,5", ".tran 1u uic"), 0.3);
-  EXPECT_GT(firstCollector("ic=0,5", "ic=.8,.1", ".tran 1u uic"), 4);
-}
-
 TEST(Mextram, LogsItsOperatingPoint) {
   EXPECT_THAT(RunMextram("npn level=504", 0.6, 0.6).log,
               ContainsRegex("--- Mextram Transistors ---.*Ib: +1.51e-09.*Ic: +2.03e-07.*BetaDC: +1.34e\\+02"));

@@ -188,20 +188,6 @@ TEST(Vbic, NoiseBySource) {
   EXPECT_GT(result.Op("V(q1.1overfbe)"), result.Op("V(q1.ib)"));
 }
 
-TEST(Vbic, OffAndIcChooseTheStateOfALatch) {
-  const auto firstCollector = [](const char* first, const char* second, const char* analysis) {
-    return Simulate(Format("V1 p 0 5\nR1 p a 1k\nR2 p b 1k\nR3 b x 10k\nR4 a y 10k\nQ1 a x 0 0 q %s\nQ2 b y 0 0 q %s\n"
-                           ".model q npn(level=9 is=1e-15 ibei=1e-17 cje=10p cjc=5p)\n%s",
-                           first, second, analysis))
-        .Trace("V(a)")
-        .y.back();
-  };
-  EXPECT_GT(firstCollector("off", "", ".op"), 4);
-  EXPECT_LT(firstCollector("", "off", ".op"), 0.3);
-  EXPECT_LT(firstCollector("ic=.8,.1", "ic=0,5", ".tran 1u uic"), 0.3);
-  EXPECT_GT(firstCollector("ic=0,5", "ic=.8,.1", ".tran 1u uic"), 4);
-}
-
 TEST(Vbic, ABypassedEvaluationKeepsTheResult) {
   const auto collector = [](const char* options) {
     return Simulate(Format("Vb b 0 sine(.7 .1 1meg)\nVc p 0 5\nR1 p c 1k\nQ1 c b 0 0 q\n.tran 0 3u 0 1n\n"

@@ -1,0 +1,192 @@
+#include "app/windows/field_update_dialog.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "foundation/format.h"
+#include "foundation/messages.h"
+#include "platform/qt_bridge.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kTimerMilliseconds = 125;
+constexpr std::string_view kTitle = "Brennick Field Update Utility";
+constexpr std::string_view kProductName = "Orvane IV";
+
+enum class Stage { kEnded, kFetchingList, kListFetched, kScanning, kScanned, kInstalling, kInstalled };
+
+// All that a worker touches. The worker holds it too, so that one which outlives its dialog writes only here.
+struct UpdateJob {
+  Settings settings;
+  InstallRequest request;
+  UpdateTransferState progress;
+  std::atomic<Stage> stage = Stage::kFetchingList;
+  std::atomic<bool> working = false;
+  FetchedReleaseList fetched;
+  ReleaseList local;
+  std::vector<const ReleaseRecord*> fetch;
+  InstallOutcome outcome;
+};
+
+class CWebUpdateDlg : public QDialog {
+ public:
+  explicit CWebUpdateDlg(std::shared_ptr<UpdateJob> job) : job_(std::move(job)) {
+    setWindowTitle(ToQt(kTitle));
+    setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
+    status_ = new QLabel("Status:");
+    detail_ = new QLabel;
+    for (QLabel* label : {status_, detail_}) {
+      label->setMinimumWidth(460);
+      label->setWordWrap(true);
+    }
+    detail_->setMinimumHeight(detail_->fontMetrics().lineSpacing() * 2);
+    auto* cancel = new QPushButton("Cancel");
+    connect(cancel, &QPushButton::clicked, this, &CWebUpdateDlg::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(status_);
+    layout->addWidget(detail_);
+    layout->addLayout(buttons);
+
+    status_->setText(ToQt(Format("Getting update information from %s ...\nIf you use a modem for internet connections "
+                                 "you should check that it's online.",
+                                 job_->settings.updateSiteUrl)));
+    Start([](UpdateJob& job) {
+      job.fetched = FetchReleaseList(job.settings, job.progress);
+      job.stage = Stage::kListFetched;
+    });
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &CWebUpdateDlg::Step);
+    timer_.start(kTimerMilliseconds);
+  }
+
+  const std::string& Message() const { return message_; }
+
+  // The Cancel button, and the Escape key alike.
+  void reject() override {
+    timer_.stop();
+    const Answer answer = ShowMessage({.text = Format("%s is not yet updated...\n\n   Do you really want to you quit now?",
+                                                      kProductName),
+                                       .kind = MessageKind::kQuestion,
+                                       .buttons = MessageButtons::kYesNo,
+                                       .safeAnswer = Answer::kNo,
+                                       .title = std::string(kTitle)});
+    if (answer == Answer::kYes) {
+      job_->progress.canceled = true;
+      QDialog::reject();
+    } else {
+      timer_.start(kTimerMilliseconds);
+    }
+  }
+
+ private:
+  void Start(void (*work)(UpdateJob&)) {
+    job_->working = true;
+    std::thread([job = job_, work] {
+      work(*job);
+      job->working = false;
+    }).detach();
+  }
+
+  void End(const std::string& text) {
+    job_->stage = Stage::kEnded;
+    message_ = text;
+    accept();
+  }
+
+  void Step() {
+    UpdateJob& job = *job_;
+    switch (job.stage.load()) {
+      case Stage::kFetchingList: detail_->setText(ToQt(job.progress.Progress())); break;
+      case Stage::kListFetched:
+        if (!job.fetched.list) return End(job.fetched.error);
+        status_->setText("Received update information");
+        detail_->clear();
+        job.progress.SetStatus("");
+        job.progress.SetProgress("");
+        status_->setText("Reading local directory tree for local revision level...");
+        job.stage = Stage::kScanning;
+        Start([](UpdateJob& job) {
+          job.local = ScanInstallation(job.request.installFolder, job.settings, &job.progress);
+          job.stage = Stage::kScanned;
+        });
+        break;
+      case Stage::kScanning: detail_->setText(ToQt(job.progress.Status())); break;
+      case Stage::kScanned: {
+        job.progress.SetStatus("");
+        job.progress.SetProgress("");
+        status_->setText("Building Discrepancy Table...");
+        detail_->clear();
+        int64_t total = 0;
+        job.fetch = BuildDiscrepancyTable(job.local, *job.fetched.list, total);
+        if (job.fetch.empty()) return End(std::string(kNothingToUpdate));
+        job.progress.bytesExpected = total;
+        job.progress.bytesReceived = 0;
+        status_->setText("Downloading required files...");
+        job.stage = Stage::kInstalling;
+        Start([](UpdateJob& job) {
+          job.outcome = InstallUpdatedFiles(job.settings, job.request, job.fetch, job.progress);
+          job.stage = Stage::kInstalled;
+        });
+        break;
+      }
+      case Stage::kInstalling:
+        status_->setText(ToQt(job.progress.Status()));
+        detail_->setText(ToQt(job.progress.Progress()));
+        break;
+      case Stage::kInstalled: return End(job.outcome.error);
+      case Stage::kEnded: return;
+    }
+    timer_.start(kTimerMilliseconds);
+  }
+
+  std::shared_ptr<UpdateJob> job_;
+  QLabel* status_;
+  QLabel* detail_;
+  QTimer timer_;
+  std::string message_;
+};
+
+}  // namespace
+
+WebUpdateResult RunWebUpdate(const Settings& settings, const InstallRequest& request) {
+  const Answer go = ShowMessage(
+      {.text = Format("This utility will check the Brennick web site for\nnew models and a new version of %s.\n\nYou "
+                      "may want to establish your internet connection\nin your usual manner before selecting \"OK\" "
+                      "to continue",
+                      kProductName),
+       .kind = MessageKind::kWarning,
+       .buttons = MessageButtons::kOkCancel,
+       .safeAnswer = Answer::kCancel,
+       .title = std::string(kProductName)});
+  if (go != Answer::kOk) return {"Canceled"};
+  if (const Status allowed = CheckUpdateUrl(ReleaseLogUrl(settings.updateSiteUrl), settings); !allowed) {
+    return {allowed.Message()};
+  }
+
+  auto job = std::make_shared<UpdateJob>();
+  job->settings = settings;
+  job->request = request;
+  CWebUpdateDlg dialog(job);
+  const bool ended = dialog.exec() == QDialog::Accepted;
+  // A canceled worker stops at its next look at the cancel; the program may end soon after, so it is awaited.
+  for (int i = 0; i < 400 && job->working; ++i) {
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 25);
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  if (!ended) return {"Canceled by request"};
+  return {dialog.Message(), job->outcome.restartPending};
+}
+
+}  // namespace orvane

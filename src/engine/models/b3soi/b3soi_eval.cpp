@@ -1,0 +1,584 @@
+// The equations of the silicon-on-insulator MOSFET: its body potential, threshold, channel, junction, bipolar,
+// impact-ionisation and tunnelling currents, and its intrinsic charges, as dual numbers over the instance's controls.
+#include "engine/models/b3soi/b3soi.h"
+
+namespace orvane::ORVANE_PRECISION {
+namespace {
+
+using D = SoiDual;
+
+constexpr Real kExp100 = 2.688117142e43;
+constexpr Real kExpMinus100 = 3.720075976e-44;
+constexpr Real kEpsSi = kCompactSiliconPermittivity;
+
+// The exponential of the device equations, straight above 100 and constant below −100.
+D E(const D& x) {
+  if (x.value > 100) return kExp100 * (1 + x - 100);
+  if (x.value < -100) return D(kExpMinus100);
+  return Exp(x);
+}
+
+// The smooth minimum and maximum of the published model: `limit` − ½(t + √(t² + s)) with t = limit − x.
+D SmoothMin(const D& x, Real limit, Real square) {
+  const D t = limit - x;
+  return limit - 0.5 * (t + Sqrt(t * t + square));
+}
+D SmoothMax(const D& x, const D& floor, Real square) {
+  const D t = x - floor;
+  return floor + 0.5 * (t + Sqrt(t * t + square));
+}
+
+// The short-channel factor e^(−y/2)·(1 + 2e^(−y/2)).
+D RollOff(const D& y) {
+  const D x = -0.5 * y;
+  if (x.value <= -100) return D(kExpMinus100);
+  const D e = Exp(x);
+  return e * (1 + 2 * e);
+}
+
+// The temperature quantities of the load: at the circuit's temperature, or at the device's own under self-heating,
+// then as functions of the temperature rise.
+struct Warm {
+  Real ni = 0;
+  D temperature, vtm, ratioMinus1, vbi, vfbb, jbjt, ahli, jdif, jrec, jtun, u0temp, vsattemp, rds0, ua, ub, uc;
+};
+
+Warm WarmAt(const B3soiModel& model, const B3soiInstance& mos, const D& delTemp, Real circuitTemperature) {
+  const B3soiSizeParams& s = *mos.size;
+  const Real tnom = *model.tnom;
+  Warm w;
+  if (!mos.selfHeating) {
+    w.temperature = circuitTemperature;
+    w.vtm = model.vtm;
+    w.ni = model.ni;
+    w.ratioMinus1 = circuitTemperature / tnom - 1;
+    w.vbi = s.vbi;
+    w.vfbb = s.vfbb;
+    w.jbjt = s.jbjt;
+    w.ahli = s.ahliTemp;
+    w.jdif = s.jdif;
+    w.jrec = s.jrec;
+    w.jtun = s.jtun;
+    w.u0temp = s.u0temp;
+    w.vsattemp = s.vsattemp;
+    w.rds0 = s.rds0;
+    w.ua = s.ua;
+    w.ub = s.ub;
+    w.uc = s.uc;
+    return w;
+  }
+  const D t = circuitTemperature + delTemp;
+  w.temperature = t;
+  w.vtm = kCompactBoltzmannOverCharge * t;
+  const D eg = 1.16 - 7.02e-4 * t * t / (t + 1108);
+  const D ni = 1.45e10 * Pow(t, 1.5) * 1.9230584e-4 * Exp(21.5565981 - eg / (2 * w.vtm));
+  w.ni = ni.value;
+  w.ratioMinus1 = t / tnom - 1;
+  w.vbi = w.vtm * Log(1e20 * s.nch / (ni * ni));
+  w.vfbb = s.nsub > 0 ? -model.type * w.vtm * std::log(s.nch / s.nsub) : -model.type * w.vtm * Log(-s.nch * s.nsub / (ni * ni));
+  const D x = 1.115 / w.vtm * w.ratioMinus1;
+  const D bjt = E(s.xbjt * x / s.ndiode);
+  w.jbjt = s.isbjt * bjt;
+  w.ahli = s.ahli * bjt;
+  w.jdif = s.isdif * E(s.xdif * x / s.ndiode);
+  w.jrec = s.isrec * E(s.xrec * x / s.nrecf0);
+  w.jtun = s.istun * E(s.xtun * w.ratioMinus1);
+  w.u0temp = s.u0 * Pow(t / tnom, s.ute);
+  w.vsattemp = s.vsat - s.at * w.ratioMinus1;
+  w.rds0 = (s.rdsw + s.prt * w.ratioMinus1) / s.rdsWidthFactor;
+  w.ua = s.uaNominal + s.ua1 * w.ratioMinus1;
+  w.ub = s.ubNominal + s.ub1 * w.ratioMinus1;
+  w.uc = s.ucNominal + s.uc1 * w.ratioMinus1;
+  return w;
+}
+
+// One side's body junction: diffusion, recombination, tunnelling and the bipolar part of the base current, from the
+// body into the side. `width` is the side's junction width.
+struct Junction {
+  D total, tunnelling, diffusion;
+};
+
+Junction JunctionCurrent(const B3soiModel& model, const B3soiSizeParams& s, const Warm& w, Real width, const D& v) {
+  const Real area = width * model.p().tsi;
+  const D nvt = s.ndiode * w.vtm;
+  Junction j;
+  // Diffusion, with the published length factor of the diffusion current.
+  j.diffusion = area * w.jdif * s.diffusionLengthRatio * (E(v / nvt) - 1);
+  // The base current that the parasitic bipolar transistor draws through this side.
+  const D bipolar = area * w.jbjt * s.bjtLengthRatio * (1 - s.bjtTransportFactor) * (E(v / nvt) - 1);
+  // Recombination, with a forward and a reverse ideality; near vrec0 the reverse term stays finite.
+  const D forwardIdeality = s.nrecf0 * (1 + s.ntrecf * w.ratioMinus1) * 0.026;
+  const D reverseIdeality = s.nrecr0 * (1 + s.ntrecr * w.ratioMinus1) * 0.026;
+  D reverse;
+  if (s.vrec0 - v.value < 0.001) {
+    reverse = E(-1000 * v * s.vrec0 / reverseIdeality);
+    reverse = D(reverse.value);
+  } else {
+    reverse = E(-v * s.vrec0 / ((s.vrec0 - v) * reverseIdeality));
+  }
+  const D recombination = area * w.jrec * (E(v / forwardIdeality) - reverse);
+  // Tunnelling in reverse bias. The published form is taken as the recombination's reverse term with the tunnelling
+  // parameters and the thermal voltage; unsure.
+  const D tunnelIdeality = s.ntun * w.vtm;
+  D tunnel;
+  if (s.vtun0 - v.value < 0.001) {
+    tunnel = E(-1000 * v * s.vtun0 / tunnelIdeality);
+    tunnel = D(tunnel.value);
+  } else {
+    tunnel = E(-v * s.vtun0 / ((s.vtun0 - v) * tunnelIdeality));
+  }
+  j.tunnelling = -area * w.jtun * (tunnel - 1);
+  j.total = j.diffusion + bipolar + recombination + j.tunnelling;
+  return j;
+}
+
+}  // namespace
+
+B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, const B3soiBias& bias) {
+  const B3soiSizeParams& s = *mos.size;
+  const B3soiPlain& p = model.p();
+  const int type = model.type;
+  B3soiCurrents c;
+  const Warm w = WarmAt(model, mos, bias.delTemp, bias.circuitTemperature);
+  c.temperature = w.temperature;
+  c.vtm = w.vtm;
+  c.ni = w.ni;
+  const D& vtm = w.vtm;
+  const D& Vgs = bias.vgs;
+  const D& Vds = bias.vds;
+  const D& Vbs = bias.vbs;
+  const D& Ves = bias.ves;
+  const D Vesfb = Ves - w.vfbb;
+  const Real leff = s.leff;
+  const Real weff = s.weff;
+  const Real cox = model.cox;
+  const Real phi = mos.phi;
+  const Real sqrtPhi = std::sqrt(phi);
+  const Real xdep0 = mos.selfHeating ? std::sqrt(2.07188e-10 / (kCompactCharge * s.nch * 1e6)) * sqrtPhi : s.xdep0;
+  const Real vfb = s.vfb;
+
+  // Gate depletion.
+  D vgsEff = Vgs;
+  if (s.ngate > 1e18 && s.ngate < 1e25 && Vgs.value > vfb + phi) {
+    const Real t1 = 1.6597727086e-23 * s.ngate / (cox * cox);
+    const D t4 = Sqrt(1 + 2 * (Vgs - vfb - phi) / t1);
+    const D t2 = t1 * (t4 - 1);
+    const D t3 = 1.07 - 0.5 * t2 * t2 / t1;
+    const D t7 = Sqrt(t3 * t3 + 0.224);
+    vgsEff = Vgs - (1.12 - 0.5 * (t7 + t3));
+  }
+  c.vgsEff = vgsEff;
+
+  // The body bias of the channel, by the body model.
+  D vbsmos = Vbs;
+  if (mos.soiMod != 0) {
+    // The fully depleted body potential: the film's own potential, pulled by the substrate through the film and box
+    // capacitances in series, and by the front gate's drive. The form of the back-gate (k1b, k2b, dk2b) and front-gate
+    // (nofffd, vofffd, moinfd) terms is this system's reading of the published model; unsure.
+    const Real x = p.dvbd1 * leff / s.litl;
+    const Real theta = std::exp(-0.5 * x) + 2 * std::exp(-x);
+    const Real film = 0.8 + p.vbsa + p.dvbd0 * theta;
+    const Real vbs0t = film - 0.5 * s.qsi / model.csi;
+    const Real coupling = model.cbox / (model.cbox + model.csi);
+    const D over = Vesfb - p.dk2b;
+    D vbs0 = vbs0t + coupling * (p.k1b * Vesfb - p.k2b * 0.5 * (over + Sqrt(over * over + 1e-4)));
+    const D nfd = p.nofffd * vtm;
+    const D drive = nfd * Log(1 + E((vgsEff - type * s.vth0 - p.vofffd) / nfd));
+    vbs0 += drive / p.moinfd;
+    vbs0 = SmoothMin(vbs0, film - 0.005, 2.5e-5);
+    vbs0 = SmoothMin(vbs0, phi - 0.02, 0.02);
+    const D body = mos.soiMod == 1 ? SmoothMax(Vbs - 0.03, vbs0, 1e-4) + 0.02 : vbs0 + 0.02;
+    vbsmos = SmoothMin(body, film - 0.005, 2.5e-5);
+  }
+
+  // The clamps of the body bias.
+  const D lower = 0.5 * ((vbsmos + 4.999) + Sqrt(Square(vbsmos + 4.999) + 0.02)) - 5;
+  const D t2h = 1.498 - lower;
+  const D vbsh = 1.5 - 0.5 * (t2h + Sqrt(t2h * t2h + 0.012));
+  const D t3b = 0.95 * phi - 0.002 - vbsh;
+  D vbseff = 0.95 * phi - 0.5 * (t3b + Sqrt(t3b * t3b + 0.008 * 0.95 * phi));
+  for (Real& slope : vbseff.slope) {
+    if (std::abs(slope) < 1e-20 && slope != 0) slope = slope < 0 ? -1e-20 : 1e-20;
+  }
+  c.vbseff = vbseff;
+
+  // Threshold.
+  const D sqrtPhis = Sqrt(phi - vbseff);
+  const D xdep = xdep0 * sqrtPhis / sqrtPhi;
+  const D sqrtXdep = Sqrt(xdep);
+  const auto widen = [](const D& t) { return t.value >= -0.5 ? 1 + t : (1 + 3 * t) / (3 + 8 * t); };
+  const D lt1 = model.factor1 * sqrtXdep * widen(s.dvt2 * vbseff);
+  const D ltw = model.factor1 * sqrtXdep * widen(s.dvt2w * vbseff);
+  const D theta0 = RollOff(s.dvt1 * leff / lt1);
+  const D thetaVth = s.dvt0 * theta0;
+  const D deltVth = thetaVth * (w.vbi - phi);
+  const D deltVthw = s.dvt0w * RollOff(s.dvt1w * weff * leff / ltw) * (w.vbi - phi);
+  D etaD = s.eta0 + s.etab * vbseff;
+  if (etaD.value < 1e-4) etaD = (2e-4 - etaD) / (3 - 2e4 * etaD);
+  const D dibl = s.thetaVb0 * etaD * Vds;
+  const Real tox = p.tox;
+  const D vth = type * s.vth0 + s.k1eff * (sqrtPhis - 2.2361 * (vbsh - vbseff) / sqrtPhi - sqrtPhi) - s.k2 * vbseff +
+                s.k1eff * (std::sqrt(1 + s.nlx / leff) - 1) * sqrtPhi +
+                (s.k3 + s.k3b * vbseff) * tox * phi / (weff + s.w0) - deltVthw - deltVth - dibl +
+                (s.kt1 + s.kt1l / leff + s.kt2 * vbseff) * w.ratioMinus1 + s.delvt;
+  c.vth = vth;
+
+  // Slope factor.
+  const D tmp2 = s.nfactor * kEpsSi / xdep;
+  const D tmp3 = s.cdsc + s.cdscb * vbseff + s.cdscd * Vds;
+  const D tmp4 = (tmp2 + tmp3 * theta0 + s.cit) / cox;
+  const D n = tmp4.value >= -0.5 ? 1 + tmp4 : (1 + 3 * tmp4) / (3 + 8 * tmp4);
+  c.nstar = (kEpsSi / xdep + cox + s.cit) * vtm * 6.241457005723417e+18;
+
+  // Effective gate drive.
+  const D vgst = vgsEff - vth;
+  const D nvt2 = 2 * n * vtm;
+  D vgsteff;
+  if ((vgst / nvt2).value > 100) {
+    vgsteff = vgst;
+  } else if (((2 * s.voff - vgst) / nvt2).value > 100) {
+    vgsteff = vtm * s.cdep0 / cox * Exp((vgst - s.voff) / (n * vtm));
+  } else {
+    const D numerator = nvt2 * Log(1 + Exp(vgst / nvt2));
+    const D denominator = 1 + 2 * n * cox / s.cdep0 * Exp((2 * s.voff - vgst) / nvt2);
+    vgsteff = numerator / denominator;
+  }
+  c.vgsteff = vgsteff;
+
+  // Effective width.
+  const D dwidth = (2 - mos.nbc) * (s.dwg * vgsteff + s.dwb * (sqrtPhis - sqrtPhi));
+  D weffV = weff - dwidth;
+  if (weffV.value < 2e-8) weffV = 2e-8 * (4e-8 - weffV) / (6e-8 - 2 * weffV);
+  c.weffV = weffV;
+
+  // Series resistance.
+  const D tr = s.prwg * vgsteff + s.prwb * (sqrtPhis - sqrtPhi);
+  const D rds = tr.value >= -0.9 ? w.rds0 * (1 + tr) : w.rds0 * (0.8 + tr) / (17 + 20 * tr);
+  c.rds = rds;
+
+  // Bulk charge factor.
+  D abulk0 = 1;
+  D abulk = 1;
+  if (s.a0 != 0) {
+    const D t = vbsh / phi;
+    // Beyond t = 0.96 the factor 1/√(1 − t) continues with the same value (5) and slope (62.5) and bends over to the
+    // bound 6 of the published rational continuation, whose own slope there is ten times steeper and stalls Newton.
+    D root;
+    if (t.value < 0.96) {
+      root = 1 / Sqrt(1 - t);
+    } else {
+      const D rise = 62.5 * (t - 0.96);
+      root = 5 + rise / (1 + rise);
+    }
+    const D t1 = 0.5 * s.k1eff / sqrtPhi * root;
+    const D t9 = Sqrt(s.xj * xdep);
+    const D t5 = leff / (leff + 2 * t9);
+    const D t2 = s.a0 * t5;
+    const D width = s.b0 / (weff + s.b1);
+    abulk0 = 1 + t1 * (t2 + width);
+    abulk = 1 + t1 * (t2 * (1 - s.ags * vgsteff * t5 * t5) + width);
+    const D kx = s.keta * vbsh;
+    const D keta = kx.value >= -0.9 ? 1 / (1 + kx) : (17 + 20 * kx) / (0.8 + kx);
+    abulk0 *= keta;
+    abulk *= keta;
+    if (abulk0.value < 0.01) abulk0 = (0.02 - abulk0) / (3 - 200 * abulk0);
+    if (abulk.value < 0.01) abulk = (0.02 - abulk) / (3 - 200 * abulk);
+  }
+  c.abulk = abulk;
+  c.abulk0 = abulk0;
+
+  // Mobility.
+  D degradation;
+  if (model.mobmod == 1) {
+    const D t = (vgsteff + 2 * vth) / tox;
+    degradation = (w.ua + w.uc * vbseff + w.ub * t) * t;
+  } else if (model.mobmod == 2) {
+    degradation = (w.ua + w.uc * vbseff + w.ub * vgsteff / tox) * vgsteff / tox;
+  } else {
+    const D t = (vgsteff + 2 * vth) / tox;
+    degradation = (w.ua + w.ub * t) * t * (1 + w.uc * vbseff);
+  }
+  const D denominator = degradation.value >= -0.8 ? 1 + degradation : (0.6 + degradation) / (7 + 10 * degradation);
+  const D ueff = w.u0temp / denominator;
+  c.ueff = ueff;
+
+  // Saturation voltage.
+  const D esat = 2 * w.vsattemp / ueff;
+  const D esatL = esat * leff;
+  D lambda = s.a2;
+  if (s.a1 < 0) {
+    const D t = s.a2 + s.a1 * vgsteff - 1e-4;
+    lambda = 0.5 * (t + Sqrt(t * t + 4e-4 * s.a2));
+  } else if (s.a1 > 0) {
+    const D t = 1 - s.a2 - s.a1 * vgsteff - 1e-4;
+    lambda = 1 - 0.5 * (t + Sqrt(t * t + 4e-4 * (1 - s.a2)));
+  }
+  const D vgst2Vtm = vgsteff + 2 * vtm;
+  const D wvCox = weffV * w.vsattemp * cox;
+  const D wvCoxRds = wvCox * rds;
+  D vdsat;
+  if (rds.value == 0 && lambda.value == 1) {
+    vdsat = esatL * vgst2Vtm / (abulk * esatL + vgst2Vtm);
+  } else {
+    const D t9 = abulk * wvCoxRds;
+    const D t7 = vgst2Vtm * t9;
+    const D t6 = vgst2Vtm * wvCoxRds;
+    const D t0 = 2 * abulk * (t9 - 1 + 1 / lambda);
+    const D t1 = vgst2Vtm * (2 / lambda - 1) + abulk * esatL + 3 * t7;
+    const D t2 = vgst2Vtm * (esatL + 2 * t6);
+    const D t3 = Sqrt(Max(t1 * t1 - 2 * t0 * t2, D(0)));
+    vdsat = (t1 - t3) / t0;
+  }
+  c.vdsat = vdsat;
+
+  // Effective drain voltage.
+  const D t1d = vdsat - Vds - s.delta;
+  D vdseff = vdsat - 0.5 * (t1d + Sqrt(t1d * t1d + 4 * s.delta * vdsat));
+  if (vdseff.value > Vds.value) vdseff = Vds;
+  c.vdseff = vdseff;
+
+  // Output conductance.
+  const D diff = Vds - vdseff;
+  D vaclm = kExp100;
+  if (s.pclm > 0 && diff.value > 1e-10) {
+    vaclm = (abulk * esatL + vgst2Vtm) * diff / (s.pclm * abulk * esat * s.litl);
+  }
+  D vadibl = kExp100;
+  if (s.thetaRout > 0) {
+    const D abulkVdsat = abulk * vdsat;
+    vadibl = (vgst2Vtm - vgst2Vtm * abulkVdsat / (abulkVdsat + vgst2Vtm)) / s.thetaRout;
+    const D x = s.pdiblcb * vbseff;
+    vadibl *= x.value >= -0.9 ? 1 / (1 + x) : (17 + 20 * x) / (0.8 + x);
+  }
+  const D tmp4s = 1 - 0.5 * abulk * vdsat / vgst2Vtm;
+  const D vasat = (esatL + vdsat + 2 * wvCoxRds * vgsteff * tmp4s) / (2 / lambda - 1 + wvCoxRds * abulk);
+  const D xv = s.pvag * vgsteff / esatL;
+  const D pvag = xv.value > -0.9 ? 1 + xv : (0.8 + xv) / (17 + 20 * xv);
+  const D va = vasat + pvag * vaclm * vadibl / (vaclm + vadibl);
+
+  // Channel current.
+  const D beta = ueff * cox * weffV / leff;
+  const D fgche1 = vgsteff * (1 - 0.5 * abulk * vdseff / vgst2Vtm);
+  const D fgche2 = 1 + vdseff / esatL;
+  const D gche = beta * fgche1 / fgche2;
+  const D idl = gche * vdseff / (1 + gche * rds);
+  c.ids = idl * (1 + diff / va) / mos.nseg;
+  c.qinv = -cox * weff * leff * vgsteff * (1 - abulk * vdseff / (2 * vgst2Vtm));
+
+  // Currents of the body.
+  const bool hasBody = mos.soiMod != 2;
+  const Real wdiod = bias.reversed ? s.wdios : s.wdiod;
+  const Real wdios = bias.reversed ? s.wdiod : s.wdios;
+  const D vbd = Vbs - Vds;
+  c.icBjt = 0;
+  c.iii = 0;
+  c.igidl = 0;
+  c.igisl = 0;
+  c.ibd = 0;
+  c.ibs = 0;
+  c.ig = 0;
+  c.ibp = 0;
+  if (hasBody) {
+    // Gate-induced drain (and source) leakage.
+    if (s.agidl > 0 && s.bgidl > 0) {
+      const D td = (Vds - s.ngidl - vgsEff) / (3 * tox);
+      if (td.value > 0) {
+        c.igidl = s.bgidl / td.value >= 100 ? D(0) * td + s.agidl * wdiod * td * kExpMinus100
+                                            : s.agidl * wdiod * td * Exp(-s.bgidl / td);
+      }
+      const D ts = -(vgsEff + s.ngidl) / (3 * tox);
+      if (ts.value > 0) {
+        c.igisl = s.bgidl / ts.value >= 100 ? s.agidl * wdios * ts * kExpMinus100
+                                            : s.agidl * wdios * ts * Exp(-s.bgidl / ts);
+      }
+    }
+    const Junction source = JunctionCurrent(model, s, w, wdios, Vbs);
+    const Junction drain = JunctionCurrent(model, s, w, wdiod, vbd);
+    c.ibs = source.total;
+    c.ibd = drain.total;
+    c.itun = -(source.tunnelling.value + drain.tunnelling.value);
+
+    // The parasitic bipolar transistor, source as emitter and drain as collector. Its base-charge form is this
+    // system's reading of the published model; unsure.
+    if (mos.bjtoff != 1 && Vds.value != 0) {
+      const D nvt = s.ndiode * vtm;
+      const D es = E(Vbs / nvt);
+      const D ed = E(vbd / nvt);
+      const Real area = wdios * p.tsi;
+      const D saturation = area * w.jbjt * s.bjtLengthRatio * s.bjtTransportFactor;
+      D q1 = 1 - vbd / s.vearly;
+      D q2 = 0;
+      const D injection = w.ahli * (es - 1);
+      if (injection.value >= 1e-5) q2 = injection;
+      D factor = 0.5 * q1 * (1 + Sqrt(1 + 4 * q2));
+      D reciprocal = factor.value < 0.1 ? D(10) : 1 / factor;
+      if (q1.value <= 0) reciprocal = D(10);
+      c.icBjt = saturation * (es - ed) * reciprocal;
+    }
+
+    // Impact ionisation.
+    if (s.alpha0 > 0) {
+      // The bias dependence of the ionisation's saturation voltage follows the published form as this system reads
+      // it; unsure.
+      const D vdsatii0 = s.vdsatii0 * (1 + p.tii * w.ratioMinus1) - s.lii / leff;
+      const D byField = s.sii0 * vgsteff * s.esatii * leff / (s.esatii * leff + vgsteff);
+      const D vdsatii = (vdsatii0 + byField) * (1 / (1 + s.sii1 * vgsteff) + s.sii2) / (1 + s.siid * Vds);
+      const D x = Vds - vdsatii;
+      D ratio = s.beta0 * x * x + s.beta1 * x + s.beta2;
+      if (ratio.value < 1e-5) ratio = D(1e-5);
+      D growth;
+      if (ratio.value < 0.01 * x.value && x.value > 0) {
+        growth = D(kExp100);
+      } else if (ratio.value < -0.01 * x.value && x.value < 0) {
+        growth = D(kExpMinus100);
+      } else {
+        growth = E(x / ratio);
+      }
+      D factor = s.alpha0 * growth;
+      if (factor.value > 10) factor = D(10);
+      c.iii = factor * (c.ids + s.fbjtii * c.icBjt);
+    }
+
+    // Gate-to-body tunnelling.
+    if (model.igmod != 0) {
+      const D vgb = vgsEff - Vbs;
+      const D vox = vgb - vfb;
+      const D t = p.voxh - vox - p.deltavox;
+      const D voxeff = p.voxh - 0.5 * (t + Sqrt(t * t + 4 * p.deltavox * p.voxh));
+      const Real area = weffV.value * leff * s.oxideRatio / mos.nseg;
+      const auto component = [&](Real a, Real b, Real alpha, Real betaG, const D& v, Real knee) {
+        D factor = 1 + v / knee;
+        if (factor.value < 0.01) factor = D(0.01);
+        return a * area * vgb * v * E(b * p.toxqm * (alpha - betaG * v)) * factor;
+      };
+      // Tunnelling from the valence band sets in above the band gap; from the conduction band at once.
+      const D valence = p.vevb * Log(1 + E((voxeff - p.ebg) / p.vevb));
+      const D conduction = p.vecb * Log(1 + E(voxeff / p.vecb));
+      c.ig = component(3.7622e-7, -3.1051e10, s.alphagb1, s.betagb1, valence, p.vgb1) +
+             component(4.9758e-7, -2.357e10, s.alphagb2, s.betagb2, conduction, p.vgb2);
+    }
+
+    // The body contact.
+    if (mos.bodyMod == 1) {
+      const Real gbp = s.rbody >= 0.001 ? 1 / (s.rbody + mos.rbodyExt) : mos.rbodyExt > 0.001 ? 1 / mos.rbodyExt : 1000;
+      c.ibp = gbp * (Vbs - bias.vps);
+    }
+  }
+
+  // Gate-to-channel and overlap tunnelling.
+  c.igcs = 0;
+  c.igcd = 0;
+  c.igs = 0;
+  c.igd = 0;
+  if (model.igcmod != 0) {
+    const D nvt = s.nigc * vtm;
+    const D vaux = nvt * Log(1 + E((vgsEff - type * s.vth0) / nvt));
+    const D vox = vgsEff - s.vfbzb;
+    const D igc = s.gateTunnelA * vgsEff * vaux * E(s.gateTunnelB * (s.aigc - s.bigc * vox) * (1 + s.cigc * vox));
+    const D x = s.pigcd * vdseff;
+    const D e = E(-x);
+    const D denominator = x * x + 2e-4;
+    c.igcs = igc * (x + e - 0.9999) / denominator;
+    c.igcd = igc * -((x + 1) * e - 1.0001) / denominator;
+    const auto edge = [&](const D& v) {
+      const D veff = Sqrt(Square(v - s.vfbsd) + 1e-4);
+      return s.gateTunnelEdgeA * v * veff * E(s.gateTunnelEdgeB * (s.aigsd - s.bigsd * veff) * (1 + s.cigsd * veff));
+    };
+    c.igs = edge(Vgs);
+    c.igd = edge(Vgs - Vds);
+  }
+
+  // The response of the gate's charge, for the distributed gate resistance.
+  c.gcrg = 0;
+  if (mos.rgateMod == 2 || mos.rgateMod == 3) {
+    const D betaG = ueff * cox * weffV / leff;
+    D gcrg = s.xrcrg1 * (s.xrcrg2 * model.vtm * betaG + c.ids);
+    if (mos.rgateMod == 2) gcrg = mos.grgeltd * gcrg / (gcrg + mos.grgeltd);
+    c.gcrg = gcrg;
+  }
+
+  c.power = c.ids * Vds;
+  c.vfb = D(vfb);
+  return c;
+}
+
+B3soiCharges B3soiIntrinsicCharges(const B3soiModel& model, const B3soiInstance& mos, const B3soiBias& bias,
+                                   const B3soiCurrents& dc) {
+  const B3soiSizeParams& s = *mos.size;
+  const B3soiPlain& p = model.p();
+  B3soiCharges q;
+  q.qg = q.qb = q.qd = q.qs = 0;
+  q.qinv = dc.qinv;
+  if (p.xpart < 0) return q;
+  const Real phi = mos.phi;
+  const D& vgsEff = dc.vgsEff;
+  const D& vbseff = dc.vbseff;
+  const D& vgsteff0 = dc.vgsteff;
+  const D sqrtPhis = Sqrt(phi - vbseff);
+  const Real cox = model.cox;
+  const Real coxWL = cox * s.weffCV / mos.nseg * s.leffCV;
+  const bool chargeThickness = model.capmod == 3;
+
+  // Accumulation and depletion.
+  const D vfbCv = chargeThickness ? D(s.vfbzb) : dc.vth - phi - s.k1eff * sqrtPhis;
+  const D v3 = vfbCv - vgsEff + vbseff - 0.02;
+  const D vfbeff = vfbCv - 0.5 * (v3 + Sqrt(v3 * v3 + 0.08 * Abs(vfbCv)));
+  const D qac0 = coxWL * (vfbeff - vfbCv);
+  const Real k1 = s.k1eff;
+  D qsub0 = 0;
+  const D t3 = vgsEff - vfbeff - vbseff - vgsteff0;
+  if (k1 != 0) {
+    const Real t0 = 0.5 * k1;
+    qsub0 = coxWL * k1 * (Sqrt(Max(t0 * t0 + t3, D(0))) - t0);
+  } else {
+    qsub0 = coxWL * Max(t3, D(0));
+  }
+
+  // Inversion. With the charge-thickness model the inversion layer sits off the interface, which lowers the oxide
+  // capacitance and shifts the surface potential.
+  Real coxEff = cox;
+  D vgsteff = vgsteff0;
+  if (chargeThickness) {
+    const Real toxp = p.tox - p.dtoxcv;
+    const D arg = Max((vgsteff0 + 4 * (dc.vth - s.vfbzb - phi)) / (1e8 * toxp), D(1e-10));
+    const D xdc = 1.9e-9 / (1 + Pow(arg, 0.7));
+    const D ccen = kCompactSiliconPermittivity / xdc;
+    const D coxEffD = cox * ccen / (cox + ccen);
+    coxEff = coxEffD.value;
+    const Real k1ox = Max(k1, 1e-3);
+    const D deltaPhi = dc.vtm * Log(1 + vgsteff0 * (vgsteff0 + 2 * k1ox * std::sqrt(2 * phi)) /
+                                          (s.moin * k1ox * k1ox * dc.vtm));
+    vgsteff = Max(vgsteff0 - deltaPhi, D(0) * vgsteff0);
+  }
+  const Real coxWLinv = coxEff * s.weffCV / mos.nseg * s.leffCV;
+  const D abulkCV = dc.abulk0 * s.abulkCVfactor;
+  const D vdsatCV = vgsteff / abulkCV;
+  const D v4 = vdsatCV - bias.vds - 0.02;
+  const D vdseffCV = vdsatCV - 0.5 * (v4 + Sqrt(v4 * v4 + 0.08 * vdsatCV));
+  const D a = abulkCV * vdseffCV;
+  const D t1 = 12 * (vgsteff - 0.5 * a + 1e-20);
+  const D t2 = vdseffCV / t1;
+  const D tq = a * t2;
+  const D qgInv = coxWLinv * (vgsteff - 0.5 * vdseffCV + tq);
+  const D qbInv = coxWLinv * (1 - abulkCV) * (0.5 * vdseffCV - tq);
+  const D qinv = -(qgInv + qbInv);
+  D qs;
+  if (p.xpart > 0.5) {
+    qs = -coxWLinv * (0.5 * vgsteff + 0.25 * a - a * a / t1);
+  } else if (p.xpart < 0.5) {
+    const D g = t1 / 12;
+    const D t3s = vgsteff * (2 * a * a / 3 + vgsteff * (vgsteff - 4 * a / 3)) - 2 * a * a * a / 15;
+    qs = -0.5 * coxWLinv / (g * g) * t3s;
+  } else {
+    qs = 0.5 * qinv;
+  }
+  q.qg = qgInv + qac0 + qsub0;
+  q.qb = qbInv - qac0 - qsub0;
+  q.qs = qs;
+  q.qd = qinv - qs;
+  // The inversion charge of the noise is the channel's, in either charge model.
+  q.qinv = qinv;
+  return q;
+}
+
+}  // namespace orvane::ORVANE_PRECISION

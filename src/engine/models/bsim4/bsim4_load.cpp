@@ -1,0 +1,483 @@
+// The load of a BSIM4 instance: its voltages, the device equations and the Newton companion model that they give,
+// gathered over the instance's twelve node slots and then stamped. The small-signal model, the probes and the
+// convergence test read the same gathered rows, so all of them agree with what was stamped.
+#include "engine/core/limiters.h"
+#include "engine/core/stamps.h"
+#include "engine/models/bsim4/bsim4_eval.h"
+
+namespace orvane::ORVANE_PRECISION {
+namespace {
+
+constexpr Real kJunctionVt = 0.025864952917090102;
+
+// What one load gathers, in the n-channel sense.
+struct Gathered {
+  std::array<Real, kB4NodeCount> current{};  // Into the device at each slot.
+  Bsim4Block conductance{};
+  std::array<Real, kB4NodeCount> charge{};
+  Bsim4Block capacitance{};
+};
+
+// The columns of the three intrinsic voltages against the inner source.
+constexpr Bsim4Node kIntrinsicColumns[3] = {kB4gP, kB4dP, kB4bP};
+
+void AddRow(Bsim4Block& block, std::array<Real, kB4NodeCount>& values, Bsim4Node row, const B4Dual& quantity,
+            Real sign) {
+  values[row] += sign * quantity.value;
+  Real sum = 0;
+  for (int i = 0; i < 3; ++i) {
+    block[row][kIntrinsicColumns[i]] += sign * quantity.slope[i];
+    sum += quantity.slope[i];
+  }
+  block[row][kB4sP] -= sign * sum;
+}
+
+// A current from node a to node b through the device.
+void AddCurrent(Gathered& g, Bsim4Node a, Bsim4Node b, const B4Dual& current) {
+  AddRow(g.conductance, g.current, a, current, 1);
+  AddRow(g.conductance, g.current, b, current, -1);
+}
+
+// A current from a to b that depends on the voltage of a against b alone.
+void AddCurrent(Gathered& g, Bsim4Node a, Bsim4Node b, const Dual<1>& current) {
+  const Real slope = current.slope[0];
+  g.current[a] += current.value;
+  g.current[b] -= current.value;
+  g.conductance[a][a] += slope;
+  g.conductance[a][b] -= slope;
+  g.conductance[b][a] -= slope;
+  g.conductance[b][b] += slope;
+}
+
+void AddConductance(Gathered& g, Bsim4Node a, Bsim4Node b, Real conductance, Real voltage) {
+  AddCurrent(g, a, b, Dual<1>::Variable(0, voltage) * conductance);
+}
+
+// A current from a to b of conductance(v)·V(a, b), where the conductance depends on the intrinsic voltages.
+void AddBiasedConductance(Gathered& g, Bsim4Node a, Bsim4Node b, const B4Dual& conductance, Real voltage) {
+  const B4Dual current = conductance * voltage;
+  AddCurrent(g, a, b, current);
+  g.conductance[a][a] += conductance.value;
+  g.conductance[a][b] -= conductance.value;
+  g.conductance[b][a] -= conductance.value;
+  g.conductance[b][b] += conductance.value;
+}
+
+// A charge on node a, its counter-charge on b.
+void AddCharge(Gathered& g, Bsim4Node a, Bsim4Node b, const B4Dual& charge) {
+  AddRow(g.capacitance, g.charge, a, charge, 1);
+  AddRow(g.capacitance, g.charge, b, charge, -1);
+}
+void AddCharge(Gathered& g, Bsim4Node a, Bsim4Node b, const Dual<1>& charge) {
+  const Real slope = charge.slope[0];
+  g.charge[a] += charge.value;
+  g.charge[b] -= charge.value;
+  g.capacitance[a][a] += slope;
+  g.capacitance[a][b] -= slope;
+  g.capacitance[b][a] -= slope;
+  g.capacitance[b][b] += slope;
+}
+
+struct Voltages {
+  Real vds, vgs, vbs, vges, vgms, vdbs, vsbs, vses, vdes, qdef;
+};
+
+Voltages FromSolution(const Bsim4Instance& b4, const std::vector<Real>& solution, int type) {
+  const auto v = [&](Bsim4Node a) { return type * (solution[b4.node[a]] - solution[b4.node[kB4sP]]); };
+  return {v(kB4dP), v(kB4gP), v(kB4bP), v(kB4g), v(kB4gM), v(kB4dB), v(kB4sB), v(kB4s), v(kB4d),
+          type * solution[b4.node[kB4q]]};
+}
+
+Voltages FromState(const Bsim4State& state) {
+  return {state.vds, state.vgs, state.vbs, state.vges, state.vgms, state.vdbs, state.vsbs, state.vses, state.vdes,
+          state.qdef};
+}
+
+// The voltages of this iteration, limited against the last ones when they are a Newton step.
+Voltages IterationVoltages(const Bsim4Model& model, Bsim4Instance& b4, SimCircuit& circuit, bool& limited) {
+  Bsim4State& state = circuit.states[b4.state];
+  const int type = model.type;
+  if (circuit.InMode(kModeInitSmallSignal)) return FromState(state);
+  if (circuit.InMode(kModeInitTransient)) return FromState(circuit.states.Previous(state));
+  if (circuit.InMode(kModeInitJunction) && !b4.off) {
+    Voltages v{};
+    v.vds = type * b4.icVDS.value_or(0);
+    v.vgs = v.vges = v.vgms = type * b4.icVGS.value_or(0);
+    v.vbs = v.vdbs = v.vsbs = type * b4.icVBS.value_or(0);
+    if (v.vds > 0) {
+      v.vdes = v.vds + 0.01;
+      v.vses = -0.01;
+    } else if (v.vds < 0) {
+      v.vdes = v.vds - 0.01;
+      v.vses = 0.01;
+    }
+    if (v.vds == 0 && v.vgs == 0 && v.vbs == 0 &&
+        (circuit.InMode(kModeTransient | kModeDcOp | kModeDcSweep) || !circuit.InMode(kModeUseIc))) {
+      v.vds = 0.1;
+      v.vdes = 0.11;
+      v.vses = -0.01;
+      v.vgs = v.vges = v.vgms = type * b4.vth0 + 0.1;
+      v.vbs = v.vdbs = v.vsbs = 0;
+    }
+    return v;
+  }
+  if (circuit.InMode(kModeInitJunction | kModeInitFix) && b4.off) return {};
+
+  Voltages v;
+  if (circuit.InMode(kModeInitPredictor)) {
+    v = {circuit.PredictState(state.vds),  circuit.PredictState(state.vgs),  circuit.PredictState(state.vbs),
+         circuit.PredictState(state.vges), circuit.PredictState(state.vgms), circuit.PredictState(state.vdbs),
+         circuit.PredictState(state.vsbs), circuit.PredictState(state.vses), circuit.PredictState(state.vdes),
+         circuit.PredictState(state.qdef)};
+  } else {
+    v = FromSolution(b4, circuit.solution, type);
+  }
+  // Limiting against the last load.
+  const Real von = b4.von;
+  if (state.vds >= 0) {
+    v.vgs = LimitFetVoltage(v.vgs, state.vgs, von, limited);
+    v.vds = LimitVds(v.vds, state.vds, limited);
+    if (b4.rgate == 3) {
+      v.vges = LimitFetVoltage(v.vges, state.vges, von, limited);
+      v.vgms = LimitFetVoltage(v.vgms, state.vgms, von, limited);
+    } else if (b4.rgate == 1 || b4.rgate == 2) {
+      v.vges = LimitFetVoltage(v.vges, state.vges, von, limited);
+    }
+    if (model.rdsmod != 0) {
+      v.vdes = LimitVds(v.vdes, state.vdes, limited);
+      v.vses = -LimitVds(-v.vses, -state.vses, limited);
+    }
+  } else {
+    const Real vgdo = state.vgs - state.vds;
+    Real vgd = LimitFetVoltage(v.vgs - v.vds, vgdo, von, limited);
+    v.vds = -LimitVds(-v.vds, -state.vds, limited);
+    v.vgs = vgd + v.vds;
+    if (b4.rgate == 3 || b4.rgate == 1 || b4.rgate == 2) {
+      const Real vged = LimitFetVoltage(v.vges - v.vds, state.vges - state.vds, von, limited);
+      v.vges = vged + v.vds;
+    }
+    if (b4.rgate == 3) {
+      const Real vgmd = LimitFetVoltage(v.vgms - v.vds, state.vgms - state.vds, von, limited);
+      v.vgms = vgmd + v.vds;
+    }
+    if (model.rdsmod != 0) {
+      v.vdes = -LimitVds(-v.vdes, -state.vdes, limited);
+      v.vses = LimitVds(v.vses, state.vses, limited);
+    }
+  }
+  const Real vcrit = model.vcrit;
+  if (v.vds >= 0) {
+    v.vbs = LimitJunctionVoltage(v.vbs, state.vbs, kJunctionVt, vcrit, limited);
+    if (b4.rbody != 0) {
+      v.vdbs = LimitJunctionVoltage(v.vdbs, state.vdbs, kJunctionVt, vcrit, limited);
+      v.vsbs = LimitJunctionVoltage(v.vsbs, state.vsbs, kJunctionVt, vcrit, limited);
+    }
+  } else {
+    const Real vbd = LimitJunctionVoltage(v.vbs - v.vds, state.vbd, kJunctionVt, vcrit, limited);
+    v.vbs = vbd + v.vds;
+    if (b4.rbody != 0) {
+      const Real vdbd = LimitJunctionVoltage(v.vdbs - v.vds, state.vdbd, kJunctionVt, vcrit, limited);
+      v.vdbs = vdbd + v.vds;
+      const Real vsbd = LimitJunctionVoltage(v.vsbs - v.vds, state.vsbs - state.vds, kJunctionVt, vcrit, limited);
+      v.vsbs = vsbd + v.vds;
+    }
+  }
+  return v;
+}
+
+// The bias-dependent series conductance of one side, with rdsmod 1.
+B4Dual SeriesConductance(const Bsim4Instance& b4, const B4Dual& vgx, const B4Dual& vbx,
+                         bool drain) {
+  const Bsim4SizeParamSet& s = *b4.sizeSet;
+  const B4Dual t0 = vgx - s.vfbsd;
+  const B4Dual vgsEff = 0.5 * (t0 + Sqrt(t0 * t0 + 1e-4));
+  // Unsure: the body term of the external resistances, written as that of the internal one.
+  const B4Dual vb = Min(vbx, B4Dual(0.9 * s.phi));
+  const B4Dual t2 = 1 / (1 + s.prwg * vgsEff) + s.prwb * (Sqrt(s.phi - vb) - s.sqrtPhi);
+  const B4Dual t3 = t2 + Sqrt(t2 * t2 + 0.01);
+  const B4Dual r = (drain ? s.rdwmin + 0.5 * s.rd0 * t3 : s.rswmin + 0.5 * s.rs0 * t3);
+  const Real g = drain ? b4.drainConductance : b4.sourceConductance;
+  return g / (1 + g * r);
+}
+
+void StampInstance(const Bsim4Model& model, const Bsim4Instance& b4, WorkerThreadRecord& worker,
+                   const Bsim4Block& total, const std::array<Real, kB4NodeCount>& current,
+                   const std::array<Real, kB4NodeCount>& at) {
+  const Real m = b4.m, type = model.type;
+  for (int row = 0; row < kB4NodeCount; ++row) {
+    const Equation node = b4.node[row];
+    if (node == kGround) continue;
+    Real rhs = -current[row];
+    for (int column = 0; column < kB4NodeCount; ++column) {
+      const Real value = total[row][column];
+      if (value == 0) continue;
+      rhs += value * at[column];
+      const ElementStamp& element = b4.element[row][column];
+      if (element.IsBound()) element.Add(worker, m * value);
+    }
+    worker.AddRhs(node, type * m * rhs);
+  }
+}
+
+// The rows of the four terminals, each the sum of the slots that stand in for it.
+void KeepTerminalRows(Bsim4Instance& b4, const Bsim4Block& total, const std::array<Real, kB4NodeCount>& current) {
+  for (int terminal = 0; terminal < 4; ++terminal) {
+    b4.terminalCurrent[terminal] = 0;
+    b4.terminalRow[terminal] = {};
+    for (const int slot : Bsim4TerminalSlots(b4, terminal)) {
+      b4.terminalCurrent[terminal] += current[slot];
+      for (int column = 0; column < kB4NodeCount; ++column) b4.terminalRow[terminal][column] += total[slot][column];
+    }
+  }
+}
+
+}  // namespace
+
+void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+  // Also in the operating point that starts a transient: its charges become the whole past of the first step, by
+  // which the first steps' truncation error is measured. They carry no current there.
+  const bool withCharges = circuit.InMode(kModeInitSmallSignal | kModeTransient | kModeTransientOp);
+  ForEachInstance(models, worker, [&](const Bsim4Model& model, Bsim4Instance& b4) {
+    bool limited = false;
+    const Voltages v = IterationVoltages(model, b4, circuit, limited);
+    if (limited && (!b4.off || !circuit.InMode(kModeInitFix))) worker.ReportNonConvergence();
+    Bsim4State& state = circuit.states[b4.state];
+
+    Bsim4Intrinsic intrinsic;
+    Bsim4EvaluateIntrinsic(model, b4, {v.vgs, v.vds, v.vbs}, withCharges, intrinsic, circuit.temperature);
+    const int mode = intrinsic.mode;
+    const Bsim4Node frameDrain = mode > 0 ? kB4dP : kB4sP, frameSource = mode > 0 ? kB4sP : kB4dP;
+
+    Gathered g;
+    // The channel and what leaks from it.
+    AddCurrent(g, frameDrain, frameSource, intrinsic.ids);
+    // The channel's own rows, for the small-signal non-quasi-static weighting.
+    const bool keepChannel = b4.acnqs != 0 && circuit.InMode(kModeInitSmallSignal);
+    if (keepChannel) {
+      if (!b4.smallSignal) b4.smallSignal = std::make_unique<Bsim4SmallSignal>();
+      b4.smallSignal->channelConductance = g.conductance;
+    }
+    AddCurrent(g, frameDrain, kB4bP, intrinsic.isub);
+    AddCurrent(g, kB4dP, kB4bP, intrinsic.igidl);
+    AddCurrent(g, kB4sP, kB4bP, intrinsic.igisl);
+    AddCurrent(g, kB4gP, frameSource, intrinsic.igcs);
+    AddCurrent(g, kB4gP, frameDrain, intrinsic.igcd);
+    AddCurrent(g, kB4gP, kB4sP, intrinsic.igs);
+    AddCurrent(g, kB4gP, kB4dP, intrinsic.igd);
+    AddCurrent(g, kB4gP, kB4bP, intrinsic.igb);
+
+    // Junctions.
+    const Real vbsJct = b4.rbody == 0 ? v.vbs : v.vsbs;
+    const Real vbdJct = b4.rbody == 0 ? v.vbs - v.vds : v.vdbs - v.vds;
+    const Bsim4Junction source = Bsim4SourceJunction(model, b4, vbsJct, circuit.gmin, withCharges);
+    const Bsim4Junction drain = Bsim4DrainJunction(model, b4, vbdJct, circuit.gmin, withCharges);
+    const Bsim4Node sourceBody = b4.rbody == 0 ? kB4bP : kB4sB, drainBody = b4.rbody == 0 ? kB4bP : kB4dB;
+    AddCurrent(g, sourceBody, kB4sP, source.current);
+    AddCurrent(g, drainBody, kB4dP, drain.current);
+
+    // Series resistances.
+    const Real vses = v.vses, vdes = v.vdes;
+    if (model.rdsmod == 0) {
+      if (b4.sourceConductance > 0) AddConductance(g, kB4s, kB4sP, b4.sourceConductance, vses);
+      if (b4.drainConductance > 0) AddConductance(g, kB4d, kB4dP, b4.drainConductance, vdes - v.vds);
+    } else {
+      const B4Dual vgsP = B4Dual::Variable(kB4ByVgs, v.vgs), vdsP = B4Dual::Variable(kB4ByVds, v.vds);
+      const B4Dual vbsP = B4Dual::Variable(kB4ByVbs, v.vbs);
+      const B4Dual gs = SeriesConductance(b4, vgsP, vbsP, false);
+      const B4Dual gd = SeriesConductance(b4, vgsP - vdsP, vbsP - vdsP, true);
+      AddBiasedConductance(g, kB4s, kB4sP, gs, vses);
+      AddBiasedConductance(g, kB4d, kB4dP, gd, vdes - v.vds);
+      b4.gstot = gs.value;
+      b4.gdtot = gd.value;
+    }
+
+    // Gate resistance.
+    if (b4.rgate == 1) {
+      AddConductance(g, kB4g, kB4gP, b4.grgeltd, v.vges - v.vgs);
+    } else if (b4.rgate == 2) {
+      AddBiasedConductance(g, kB4g, kB4gP, intrinsic.gcrg, v.vges - v.vgs);
+    } else if (b4.rgate == 3) {
+      AddConductance(g, kB4g, kB4gM, b4.grgeltd, v.vges - v.vgms);
+      AddBiasedConductance(g, kB4gM, kB4gP, intrinsic.gcrg, v.vgms - v.vgs);
+    }
+    b4.gcrg = intrinsic.gcrg.value;
+
+    // Body resistances.
+    if (b4.rbody != 0) {
+      AddConductance(g, kB4bP, kB4dB, b4.grbpd, v.vbs - v.vdbs);
+      AddConductance(g, kB4bP, kB4sB, b4.grbps, v.vbs - v.vsbs);
+    }
+
+    // Charges.
+    Bsim4State& st = state;
+    const bool nqs = b4.trnqs != 0 && !circuit.InMode(kModeInitSmallSignal);
+    if (withCharges) {
+      const Bsim4Node overlapGate = b4.rgate == 3 ? kB4gM : kB4gP;
+      const Real vgx = b4.rgate == 3 ? v.vgms : v.vgs;
+      const Dual<1> qgdo = Bsim4OverlapCharge(model, b4, vgx - v.vds, true);
+      const Dual<1> qgso = Bsim4OverlapCharge(model, b4, vgx, false);
+      b4.qgdo = qgdo.value;
+      b4.qgso = qgso.value;
+      AddCharge(g, kB4gP, kB4sP, intrinsic.qgate);
+      // With the transient charge-deficit model the channel's charge reaches drain and source through the deficit
+      // node below; its QS share of the drain is kept for the small-signal model only.
+      if (!nqs) AddCharge(g, kB4dP, kB4sP, intrinsic.qdrain);
+      AddCharge(g, kB4bP, kB4sP, intrinsic.qbulk);
+      if (keepChannel) b4.smallSignal->channelCapacitance = g.capacitance;
+      AddCharge(g, overlapGate, kB4dP, qgdo);
+      AddCharge(g, overlapGate, kB4sP, qgso);
+      const Real cgbo = b4.sizeSet->cgbo;
+      AddCharge(g, overlapGate, kB4bP, Dual<1>::Variable(0, vgx - v.vbs) * cgbo);
+      AddCharge(g, sourceBody, kB4sP, source.charge);
+      AddCharge(g, drainBody, kB4dP, drain.charge);
+      b4.capbs = source.charge.slope[0];
+      b4.capbd = drain.charge.slope[0];
+    }
+
+    // Into the states, and the small-signal model for the analyses that follow.
+    st.vds = v.vds;
+    st.vgs = v.vgs;
+    st.vbs = v.vbs;
+    st.vbd = v.vbs - v.vds;
+    st.vges = v.vges;
+    st.vgms = v.vgms;
+    st.vdbs = v.vdbs;
+    st.vdbd = v.vdbs - v.vds;
+    st.vsbs = v.vsbs;
+    st.vses = v.vses;
+    st.vdes = v.vdes;
+    st.qdef = v.qdef;
+
+    // Results of one device, for the other operations.
+    b4.mode = mode;
+    b4.von = intrinsic.von;
+    b4.vdsat = intrinsic.vdsat;
+    b4.vgsteff = intrinsic.vgsteff;
+    b4.vdseff = intrinsic.vdseff;
+    b4.esatL = intrinsic.esatL;
+    b4.ueff = intrinsic.ueff;
+    b4.abulk = intrinsic.abulk;
+    b4.nstar = intrinsic.nstar;
+    b4.thetavth = intrinsic.thetavth;
+    b4.qinv = intrinsic.qinv;
+    b4.idovvds = intrinsic.idovvds;
+    const auto& slope = intrinsic.ids.slope;
+    b4.cd = intrinsic.ids.value;
+    b4.gm = slope[kB4ByVgs];
+    b4.gmbs = slope[kB4ByVbs];
+    b4.gds = mode > 0 ? slope[kB4ByVds] : -(slope[0] + slope[1] + slope[2]);
+    b4.csub = intrinsic.isub.value;
+    b4.Igidl = intrinsic.igidl.value;
+    b4.Igisl = intrinsic.igisl.value;
+    b4.Igcs = intrinsic.igcs.value;
+    b4.Igcd = intrinsic.igcd.value;
+    b4.Igs = intrinsic.igs.value;
+    b4.Igd = intrinsic.igd.value;
+    b4.Igb = intrinsic.igb.value;
+    b4.cbs = source.current.value;
+    b4.cbd = drain.current.value;
+    b4.gbs = source.current.slope[0];
+    b4.gbd = drain.current.slope[0];
+
+    // Every node's voltage at this load, in the n-channel sense, against the inner source.
+    std::array<Real, kB4NodeCount> at{};
+    at[kB4dP] = v.vds;
+    at[kB4gP] = v.vgs;
+    at[kB4bP] = v.vbs;
+    at[kB4g] = v.vges;
+    at[kB4gM] = v.vgms;
+    at[kB4dB] = v.vdbs;
+    at[kB4sB] = v.vsbs;
+    at[kB4s] = v.vses;
+    at[kB4d] = v.vdes;
+    at[kB4sP] = 0;
+    at[kB4q] = v.qdef;
+    // The bulk terminal is not among the limited voltages; it enters through the body resistances only.
+    const Real reference = circuit.solution[b4.node[kB4sP]];
+    at[kB4b] = model.type * (circuit.solution[b4.node[kB4b]] - reference);
+    if (b4.node[kB4b] == b4.node[kB4bP]) at[kB4b] = v.vbs;
+    if (b4.rbody != 0) {
+      AddConductance(g, kB4bP, kB4b, b4.grbpb, v.vbs - at[kB4b]);
+      AddConductance(g, kB4b, kB4dB, b4.grbdb, at[kB4b] - v.vdbs);
+      AddConductance(g, kB4b, kB4sB, b4.grbsb, at[kB4b] - v.vsbs);
+    }
+    b4.voltageAt = at;
+
+    if (circuit.InMode(kModeInitSmallSignal)) {
+      // The charges are kept; the analyses that follow read the small-signal model.
+      st.qg.charge = g.charge[kB4gP];
+      st.qd.charge = g.charge[kB4dP];
+      st.qb.charge = g.charge[kB4bP];
+      if (!b4.smallSignal) b4.smallSignal = std::make_unique<Bsim4SmallSignal>();
+      b4.smallSignal->conductance = g.conductance;
+      b4.smallSignal->capacitance = g.capacitance;
+      b4.current = g.current;
+      KeepTerminalRows(b4, g.conductance, g.current);
+      return;
+    }
+
+    Bsim4Block total = g.conductance;
+    std::array<Real, kB4NodeCount> current = g.current;
+    if (b4.trnqs != 0) {
+      // The charge deficit: dQdef/dt = dQcheq/dt - Qdef·gtau, with Qdef = 1e-9·V(q).
+      constexpr Real kScale = 1e-9;
+      const Real qdef = kScale * v.qdef;
+      const B4Dual gtau = Max(intrinsic.gtau, B4Dual(1e3));
+      b4.gtau = gtau.value;
+      const auto addRow = [&](Bsim4Node row, const B4Dual& quantity, Real sign) {
+        std::array<Real, kB4NodeCount> ignored{};
+        AddRow(total, ignored, row, quantity, sign);
+        current[row] += sign * quantity.value;
+      };
+      addRow(kB4q, gtau * qdef, 1);
+      total[kB4q][kB4q] += kScale * gtau.value;
+      if (withCharges) {
+        const Real ag0 = circuit.integrator.ag0;
+        st.qcheq.charge = intrinsic.qcheq.value;
+        const Real flowCh = circuit.IntegrateCharge(st.qcheq, intrinsic.qcheq.value);
+        const Real flowDef = circuit.IntegrateCharge(st.qcdump, qdef);
+        B4Dual chargingCh = intrinsic.qcheq * ag0;
+        chargingCh.value = flowCh;
+        addRow(kB4q, chargingCh, -1);
+        current[kB4q] += flowDef;
+        total[kB4q][kB4q] += kScale * ag0;
+        // The gate holds the deficit; the source gives up the QS channel charging that it took from the gate and
+        // the bulk, and drain and source share the deficit's relaxation.
+        current[kB4gP] += flowDef;
+        total[kB4gP][kB4q] += kScale * ag0;
+        addRow(kB4sP, chargingCh, -1);
+        const Real drainShare = intrinsic.drainShare;
+        for (const auto& [node, share] : {std::pair{kB4dP, drainShare}, std::pair{kB4sP, 1 - drainShare}}) {
+          addRow(node, gtau * (share * qdef), 1);
+          total[node][kB4q] += share * kScale * gtau.value;
+        }
+      }
+    }
+    if (withCharges) {
+      // Each charge is integrated at its node; the inner source takes the balance.
+      const Real ag0 = circuit.integrator.ag0;
+      const struct {
+        Bsim4Node node;
+        Charge* state;
+      } integrated[] = {{kB4bP, &st.qb}, {kB4gP, &st.qg},   {kB4dP, &st.qd},
+                        {kB4gM, &st.qgmid}, {kB4sB, &st.qbs}, {kB4dB, &st.qbd}};
+      Real balance = 0;
+      for (const auto& [node, slot] : integrated) {
+        if ((node == kB4gM && b4.rgate != 3) || ((node == kB4sB || node == kB4dB) && b4.rbody == 0)) continue;
+        const Real flow = circuit.IntegrateCharge(*slot, g.charge[node]);
+        current[node] += flow;
+        balance += flow;
+      }
+      current[kB4sP] -= balance;
+      st.qs = g.charge[kB4sP];
+      for (int row = 0; row < kB4NodeCount; ++row) {
+        for (int column = 0; column < kB4NodeCount; ++column) total[row][column] += ag0 * g.capacitance[row][column];
+      }
+    }
+    b4.current = current;
+    KeepTerminalRows(b4, total, current);
+    StampInstance(model, b4, worker, total, current, at);
+  });
+}
+
+}  // namespace orvane::ORVANE_PRECISION

@@ -1,0 +1,37 @@
+// The program's place in the desktop, for the user alone: a launcher, the kinds of its files and their icons, under
+// the user's data folder as the freedesktop conventions have them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+struct DesktopFileType {
+  const char* mimeType;
+  const char* description;
+  const char* extensions;  // Separated by blanks.
+  const char* icon;        // Of the program's own icons.
+};
+extern const DesktopFileType kDesktopFileTypes[11];
+
+inline constexpr std::string_view kDesktopEntryName = "orvane.desktop";
+
+// $XDG_DATA_HOME, else ~/.local/share.
+std::string DesktopDataHome();
+
+struct DesktopIntegration {
+  std::string dataHome;
+  std::string executable;
+  std::string installFolder;
+  std::function<std::string(std::string_view icon)> iconSvg;  // The picture of one of the program's icons.
+};
+
+// Writes what is missing or out of date, and makes the program the one that opens its kinds of files unless the
+// user chose another for a kind. Returns whether anything changed.
+bool RegisterFileTypes(const DesktopIntegration& desktop);
+// Removes all that the installation in `installFolder` registered, and nothing of another installation.
+void UnregisterFileTypes(const std::string& dataHome, const std::string& installFolder);
+
+}  // namespace orvane

@@ -1,0 +1,200 @@
+// The windows of the field update and of the uninstall.
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "app/kit/app_test.h"
+#include "app/windows/application.h"
+#include "app/windows/field_update_dialog.h"
+#include "app/windows/uninstall_dialog.h"
+#include "support/loopback_server.h"
+#include "update/desktop_integration.h"
+#include "update/release_signature.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Contains;
+using testing::HasSubstr;
+
+constexpr const char* kSeed = "AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyA=";
+constexpr const char* kTitle = "Brennick Field Update Utility";
+
+class FieldUpdateWindowTest : public AppTest {
+ protected:
+  FieldUpdateWindowTest() {
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME"}) {
+      if (const char* value = std::getenv(name)) previous_[name] = value;
+    }
+    setenv("XDG_RUNTIME_DIR", folder.PathOf("run").c_str(), 1);
+    setenv("XDG_DATA_HOME", folder.PathOf("data").c_str(), 1);
+    fs::create_directories(folder.PathOf("run"));
+    const std::string key = folder.Write("release.key", kSeed);
+    chmod(key.c_str(), 0600);
+    SigningKey signing;
+    EXPECT_TRUE(ReadSigningKey(key, signing));
+    settings.updatePublicKey = signing.publicKey;
+    settings.allowPlainHttpUpdates = true;
+    settings.internetConnectionType = InternetConnectionType::kDirect;
+
+    folder.Write("a/readme.txt", "Release two.\n");
+    folder.Write("a/lib/sub/big.lib", "* big\n" + std::string(3000, '*') + "\n");
+    folder.Write("b/readme.txt", "Release one.\n");
+    UpdateTransferState progress;
+    EXPECT_TRUE(GenerateReleaseDatabase(folder.PathOf("a"), key, settings, progress));
+    std::map<std::string, std::string> replies;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.PathOf("a"))) {
+      if (entry.is_regular_file()) {
+        replies["/updates/" + fs::relative(entry.path(), folder.PathOf("a")).string()] =
+            HttpResponse(200, *ReadFileBytes(entry.path()));
+      }
+    }
+    server = std::make_unique<LoopbackServer>(replies);
+    settings.updateSiteUrl = server->Url("/");
+  }
+
+  ~FieldUpdateWindowTest() override {
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME"}) {
+      if (previous_.contains(name)) {
+        setenv(name, previous_[name].c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+
+  WebUpdateResult Update() {
+    return RunWebUpdate(settings, {.installFolder = folder.PathOf("b"), .userLibraryFolder = folder.PathOf("own")});
+  }
+
+  Settings settings;
+  std::unique_ptr<LoopbackServer> server;
+
+ private:
+  std::map<std::string, std::string> previous_;
+};
+
+TEST_F(FieldUpdateWindowTest, TheDialogShowsEachStageAndInstallsTheRelease) {
+  StartApp();
+  AnswerNextQuestion(Answer::kOk);
+  ExpectDialog(kTitle, [](DialogDriver& dialog) {
+    EXPECT_THAT(dialog.AllLabels(), HasSubstr("Getting update information from http://127.0.0.1:"));
+    EXPECT_TRUE(WaitFor([&] { return !dialog.IsOpen(); }));
+  });
+  EXPECT_EQ(Update().text, "");
+  EXPECT_EQ(folder.Read("b/readme.txt"), "Release two.\n");
+  EXPECT_EQ(folder.Read("b/lib/sub/big.lib"), folder.Read("a/lib/sub/big.lib"));
+
+  AnswerNextQuestion(Answer::kOk);
+  ExpectDialog(kTitle, [](DialogDriver& dialog) { EXPECT_TRUE(WaitFor([&] { return !dialog.IsOpen(); })); });
+  EXPECT_EQ(Update().text, kNothingToUpdate);
+
+  AnswerNextQuestion(Answer::kCancel);
+  EXPECT_EQ(Update().text, "Canceled");
+}
+
+// Escape asks as the Cancel button does; No goes on, Yes ends the update before anything is installed.
+TEST_F(FieldUpdateWindowTest, EscapeIsCancel) {
+  StartApp();
+  AnswerNextQuestion(Answer::kOk);
+  ExpectDialog(kTitle, [this](DialogDriver& dialog) {
+    AnswerNextQuestion(Answer::kNo);
+    PressKey("ESC");
+    EXPECT_TRUE(dialog.IsOpen());
+    AnswerNextQuestion(Answer::kYes);
+    PressKey("ESC");
+    EXPECT_FALSE(dialog.IsOpen());
+  });
+  EXPECT_EQ(Update().text, "Canceled by request");
+  EXPECT_THAT(messages, Contains(HasSubstr("is not yet updated")));
+  EXPECT_EQ(folder.Read("b/readme.txt"), "Release one.\n");
+}
+
+// Sync Release closes the documents first, and the program then ends to start again as the installation now is.
+TEST_F(FieldUpdateWindowTest, SyncReleaseClosesTheDocumentsAndEndsTheProgram) {
+  StartApp();
+  LiveSettings().updateSiteUrl = "";
+  Open(folder.Write("one.cir", "* one\n.end\n"));
+  AnswerNextQuestion(Answer::kNo);
+  ChooseMenu({"Help", "Sync Release"});
+  EXPECT_EQ(Frame().Area().Documents().size(), 1u);
+  EXPECT_FALSE(IsRestartRequested());
+
+  AnswerNextQuestion(Answer::kYes);
+  AnswerNextQuestion(Answer::kOk);
+  ChooseMenu({"Help", "Sync Release"});
+  EXPECT_THAT(messages, Contains(HasSubstr("The update was not completed.\n\n  No update server is set")));
+  EXPECT_TRUE(IsRestartRequested());
+  EXPECT_FALSE(Frame().isVisible());
+}
+
+TEST_F(FieldUpdateWindowTest, TheInternetPageSetsTheServerAndItsKey) {
+  StartApp();
+  ExpectDialog("Control Panel", [](DialogDriver& panel) {
+    panel.SelectTab("Internet");
+    SaveShot(panel.Window(), "page-Internet-update");
+    EXPECT_FALSE(panel.IsChecked("Don't verify checksums"));
+    panel.SetText("Brennick Site[*]:", "https://updates.example.com");
+    panel.SetChecked("Allow updates over plain http[*]", true);
+    panel.Ok();
+  });
+  ChooseMenu({"Tools", "Control Panel"});
+  EXPECT_EQ(LiveSettings().updateSiteUrl, "https://updates.example.com");
+  EXPECT_TRUE(LiveSettings().allowPlainHttpUpdates);
+  EXPECT_FALSE(LiveSettings().updatePublicKey.empty());
+}
+
+class UninstallWindowTest : public FieldUpdateWindowTest {
+ protected:
+  UninstallWindowTest() {
+    folder.Write("install/uninstall.info", "Link:" + folder.PathOf("menu/orvane.desktop") + "\n");
+    folder.Write("install/lib/sub/a.lib", "* a\n");
+    folder.Write("install/zorb3", "x");
+    folder.Write("menu/orvane.desktop", "[Desktop Entry]\nExec=" + folder.PathOf("install/zorb3") + "\n");
+    folder.Write("mine/keep.txt", "mine");
+    fs::create_directory_symlink(folder.PathOf("mine"), folder.PathOf("install/linked"));
+    RegisterFileTypes(
+        {folder.PathOf("data"), folder.PathOf("install/zorb3"), folder.PathOf("install"), nullptr});
+  }
+
+  int Uninstall() { return UninstallWithDialog(folder.PathOf("install"), folder.PathOf("install/zorb3")); }
+};
+
+TEST_F(UninstallWindowTest, NoChangesNothingAndYesTwiceEmptiesTheInstallation) {
+  StartApp();
+  ExpectDialog("Uninstall Orvane IV", [](DialogDriver& dialog) {
+    EXPECT_THAT(dialog.AllLabels(), HasSubstr("will delete EVERY file in the directory"));
+    dialog.Press("No");
+  });
+  EXPECT_EQ(Uninstall(), -1);
+  AnswerNextQuestion(Answer::kNo);
+  ExpectDialog("Uninstall Orvane IV", [](DialogDriver& dialog) { dialog.Press("Yes"); });
+  EXPECT_EQ(Uninstall(), -1);
+  EXPECT_EQ(folder.Read("install/lib/sub/a.lib"), "* a\n");
+  EXPECT_TRUE(fs::exists(folder.PathOf("data/applications/orvane.desktop")));
+
+  AnswerNextQuestion(Answer::kYes);
+  ExpectDialog("Uninstall Orvane IV", [](DialogDriver& dialog) {
+    dialog.Press("Yes");
+    SaveShot(dialog.Window(), "Uninstall-deleting");
+    EXPECT_TRUE(WaitFor([&] { return !dialog.IsOpen(); }));
+  });
+  EXPECT_EQ(Uninstall(), 0);
+  EXPECT_THAT(messages, Contains(HasSubstr("Do you really wish to delete every file in")));
+  EXPECT_FALSE(fs::exists(folder.PathOf("install")));
+  EXPECT_EQ(folder.Read("mine/keep.txt"), "mine");
+  EXPECT_FALSE(fs::exists(folder.PathOf("menu/orvane.desktop")));
+  EXPECT_FALSE(fs::exists(folder.PathOf("data/applications/orvane.desktop")));
+}
+
+TEST_F(UninstallWindowTest, AFolderWithoutTheMarkerIsRefused) {
+  StartApp();
+  RemoveFile(folder.PathOf("install/uninstall.info"));
+  EXPECT_EQ(Uninstall(), 1);
+  EXPECT_THAT(messages, Contains(HasSubstr("no installation of Orvane")));
+  EXPECT_EQ(folder.Read("install/lib/sub/a.lib"), "* a\n");
+}
+
+}  // namespace
+}  // namespace orvane

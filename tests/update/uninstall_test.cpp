@@ -1,0 +1,151 @@
+#include "update/uninstall.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <gmock/gmock.h>
+
+#include "foundation/format.h"
+#include "foundation/ini_file.h"
+#include "foundation/text.h"
+#include "support/scratch_folder.h"
+#include "update/desktop_integration.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+TEST(Uninstall, OnlyAMarkedFolderThatHoldsNoHomeIsDeleted) {
+  ScratchFolder scratch;
+  scratch.Write("install/zorb3", "x");
+  EXPECT_THAT(CheckUninstallFolder(scratch.PathOf("install")).Message(), HasSubstr("no installation"));
+  scratch.Write("install/uninstall.info", "; made by the installer\n");
+  EXPECT_TRUE(CheckUninstallFolder(scratch.PathOf("install")));
+  EXPECT_TRUE(CheckUninstallFolder(scratch.PathOf("install/")));
+
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", scratch.PathOf("install/home").c_str(), 1);
+  fs::create_directory(scratch.PathOf("install/home"));
+  EXPECT_THAT(CheckUninstallFolder(scratch.PathOf("install")).Message(), HasSubstr("holds the home folder"));
+  setenv("HOME", home.c_str(), 1);
+  for (const char* system : {"/", "/usr", "/usr/local/bin", "/tmp", "/tmp/../usr"}) {
+    EXPECT_FALSE(CheckUninstallFolder(system)) << system;
+  }
+  // A link that leads there is judged by where it leads.
+  fs::create_directory_symlink("/usr", scratch.PathOf("usr"));
+  EXPECT_FALSE(CheckUninstallFolder(scratch.PathOf("usr")));
+}
+
+TEST(Uninstall, EmptiesTheTreeAndSparesWhatLinksPointTo) {
+  ScratchFolder scratch;
+  const std::string outside = scratch.Write("outside/keep.txt", "mine");
+  scratch.Write("install/uninstall.info", "");
+  scratch.Write("install/lib/sub/a.lib", "x");
+  const std::string readOnly = scratch.Write("install/lib/sym/ro.asy", "x");
+  chmod(readOnly.c_str(), 0444);
+  chmod(scratch.PathOf("install/lib/sym").c_str(), 0555);
+  fs::create_directory_symlink(scratch.PathOf("outside"), scratch.PathOf("install/lib/linked"));
+  fs::create_symlink(outside, scratch.PathOf("install/keep-link.txt"));
+
+  std::vector<std::string> lines;
+  DeleteTree(scratch.PathOf("install"),
+                         {.status = [&](const std::string& line) { lines.push_back(line); },
+                          .filePause = {},
+                          .folderPause = {}});
+  EXPECT_FALSE(fs::exists(scratch.PathOf("install")));
+  EXPECT_EQ(scratch.Read("outside/keep.txt"), "mine");
+  EXPECT_THAT(lines, testing::Contains("Deleting: " + scratch.PathOf("install/lib/linked")));
+  EXPECT_THAT(lines, testing::Contains("Removing: " + scratch.PathOf("install/lib/sym")));
+}
+
+TEST(Uninstall, TakesTenLaunchersAndDeletesOnlyItsOwn) {
+  ScratchFolder scratch;
+  std::string info = "link:/lower/case\n";
+  for (int i = 0; i < 12; ++i) info += Format("Link:%s\n", scratch.PathOf(Format("menu/l%d.desktop", i)));
+  scratch.Write("install/uninstall.info", info);
+  const std::vector<std::string> links = ReadUninstallLinks(scratch.PathOf("install"));
+  ASSERT_EQ(links.size(), 10u);
+  EXPECT_EQ(links.front(), scratch.PathOf("menu/l0.desktop"));
+
+  const std::string executable = scratch.PathOf("install/zorb3");
+  const std::string ours = scratch.Write("menu/l0.desktop", "[Desktop Entry]\nExec=\"" + executable + "\" %F\n");
+  const std::string theirs = scratch.Write("menu/l1.desktop", "[Desktop Entry]\nExec=/usr/bin/other\n");
+  const std::string document = scratch.Write("menu/notes.txt", "Exec=" + executable);
+  for (const std::string& path : {ours, theirs, document}) EXPECT_TRUE(RemoveShortcut(path, executable));
+  EXPECT_FALSE(fs::exists(ours));
+  EXPECT_TRUE(fs::exists(theirs));
+  EXPECT_TRUE(fs::exists(document));
+}
+
+class DesktopTest : public testing::Test {
+ protected:
+  DesktopTest() {
+    scratch.Write("install/zorb3", "x");
+    desktop.dataHome = scratch.PathOf("data");
+    desktop.executable = scratch.PathOf("install/zorb3");
+    desktop.installFolder = scratch.PathOf("install");
+    desktop.iconSvg = [](std::string_view name) { return Format("<svg><!-- %s --></svg>", name); };
+  }
+
+  // What the desktop's own tool says opens a kind of file; empty where that tool is missing.
+  std::optional<std::string> DefaultFor(const std::string& mimeType) const {
+    if (system("command -v xdg-mime >/dev/null 2>&1") != 0) return std::nullopt;
+    const std::string command = Format("env XDG_DATA_HOME='%s' XDG_CONFIG_HOME='%s' XDG_DATA_DIRS='%s' xdg-mime query default %s",
+                                       desktop.dataHome, scratch.PathOf("config"), scratch.PathOf("none"), mimeType);
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      for (int c; (c = fgetc(pipe)) != EOF;) output += static_cast<char>(c);
+      pclose(pipe);
+    }
+    return std::string(TrimBlanks(output));
+  }
+
+  ScratchFolder scratch;
+  DesktopIntegration desktop;
+};
+
+TEST_F(DesktopTest, RegistersTheLauncherTheKindsAndTheirIconsAndTakesThemBack) {
+  scratch.Write("data/applications/mimeapps.list", "[Default Applications]\ntext/x-orvane-diodes=editor.desktop;\n"
+                                                   "text/plain=editor.desktop;\n");
+  ASSERT_TRUE(RegisterFileTypes(desktop));
+  EXPECT_FALSE(RegisterFileTypes(desktop));  // All in place already.
+
+  const std::string entry = scratch.Read("data/applications/orvane.desktop");
+  EXPECT_THAT(entry, HasSubstr("Exec=\"" + desktop.executable + "\" %F\n"));
+  EXPECT_THAT(entry, HasSubstr("MimeType=application/x-orvane-schematic;"));
+  EXPECT_THAT(scratch.Read("data/mime/packages/orvane.xml"), HasSubstr("<glob pattern=\"*.raw\"/>"));
+  EXPECT_EQ(scratch.Read("data/icons/hicolor/scalable/mimetypes/application-x-orvane-schematic.svg"),
+            "<svg><!-- schematic --></svg>");
+  EXPECT_TRUE(fs::exists(scratch.PathOf("data/icons/hicolor/scalable/apps/orvane.svg")));
+
+  const IniFile defaults = IniFile::Load(scratch.PathOf("data/applications/mimeapps.list"));
+  EXPECT_EQ(defaults.Get("Default Applications", "application/x-orvane-schematic"), "orvane.desktop;");
+  EXPECT_EQ(defaults.Get("Default Applications", "text/x-orvane-diodes"), "editor.desktop;");  // The user's choice.
+  for (const char* type : {"application/x-orvane-schematic", "application/x-orvane-symbol",
+                           "application/x-orvane-waveform", "text/x-orvane-netlist"}) {
+    if (const auto chosen = DefaultFor(type)) {
+      EXPECT_EQ(*chosen, "orvane.desktop") << type;
+    }
+  }
+
+  // Another installation leaves them alone; this one takes them all back.
+  UnregisterFileTypes(desktop.dataHome, scratch.PathOf("elsewhere"));
+  EXPECT_TRUE(fs::exists(scratch.PathOf("data/applications/orvane.desktop")));
+  UnregisterFileTypes(desktop.dataHome, desktop.installFolder);
+  for (const char* path : {"data/applications/orvane.desktop", "data/mime/packages/orvane.xml",
+                           "data/icons/hicolor/scalable/apps/orvane.svg",
+                           "data/icons/hicolor/scalable/mimetypes/text-x-orvane-netlist.svg"}) {
+    EXPECT_FALSE(fs::exists(scratch.PathOf(path))) << path;
+  }
+  EXPECT_EQ(scratch.Read("data/applications/mimeapps.list"),
+            "[Default Applications]\ntext/x-orvane-diodes=editor.desktop;\ntext/plain=editor.desktop;\n");
+  EXPECT_NE(DefaultFor("application/x-orvane-schematic"), "orvane.desktop");
+}
+
+}  // namespace
+}  // namespace orvane
