@@ -186,7 +186,7 @@ const Device kDevices[] = {
      "temp=60",
      "vdmos vto=2 ksubthres=.1 rd=1 rs=.5 rg=3 rb=.2 " + kVdmos,
      1e7},
-    {"Bsim4Saturated", 'm', MosAt(1.2, 1, 0, -0.4), kBsim4Size + " rgatemod=1", "nmos rshg=5 " + kBsim4, 1e9},
+    {"Bsim4Saturated", 'm', MosAt(1.2, 1, 0, -0.4), kBsim4Size + " rgatemod=1", "nmos rshg=5 lambda=3e-10 " + kBsim4, 1e9},
     {"PBsim4Reversed",
      'm',
      MosAt(0, -0.8, -1, 0.3),
