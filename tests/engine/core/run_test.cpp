@@ -49,8 +49,7 @@ TEST(Run, BadRequestsEndWithAMessageThatNamesTheCulprit) {
 
 TEST(Run, ModelsOfALaterVersionAreNamedAndRefused) {
   const std::pair<const char*, const char*> cases[] = {
-      {"pmos level=5", "BSIM2"},
-      {"nmos level=73", "HiSIMHV"},
+      {"pmos level=5", "BSIM2"},  {"nmos level=73", "HiSIMHV"},
   };
   for (const auto& [model, kind] : cases) {
     const char* element = std::string_view(model).find("np") == 0 ? "Q1 a a 0 m" : "M1 a a 0 0 m";
@@ -123,6 +122,21 @@ class SteppedRun : public testing::Test {
   SecondStepListener listener;
   EngineGuiFlags gui{&listener};
 };
+
+// Halt while the port currents are compiled asks to skip them, which stops the run; outside that step it cancels.
+TEST(Run, ASkippedPortCurrentStepStopsTheRun) {
+  const std::string cards = kLowPass + "X1 in out pair\n .subckt pair a b\n R1 a b 1k\n .ends\n .tran 1m\n";
+  EngineListener listener;
+  EngineGuiFlags gui{&listener};
+  gui.skipRequested = true;
+  const SimResult skipped = Simulate(cards, {.gui = &gui});
+  EXPECT_FALSE(skipped.ok);
+  EXPECT_EQ(skipped.errorText, "Simulation canceled");
+  EXPECT_FALSE(gui.skippableStep);
+  EXPECT_FALSE(gui.skipRequested);
+  EngineGuiFlags untouched{&listener};
+  EXPECT_TRUE(Simulate(cards, {.gui = &untouched}).ok);
+}
 
 TEST_F(SteppedRun, CancelKeepsWhatWasComputed) {
   listener.atSecondStep = [&] { gui.Cancel(); };

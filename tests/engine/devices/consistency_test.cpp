@@ -65,14 +65,6 @@ const std::string kBsim3 =
     "pdiblc2=2e-3 pscbe1=6.6e8 pscbe2=2.7e-4 rsh=80 cj=.4m cjsw=.3n cjswg=.16n alpha0=1e-7 beta0=20 kf=1e-26 tt=1n ";
 const std::string kBsim3Size = "l=2u w=200u ad=1n as=2n pd=.4m ps=.5m nrd=1 nrs=2";
 
-// Every effect of the silicon-on-insulator model at once: body currents, the parasitic bipolar transistor, impact
-// ionisation, gate-induced leakage, gate tunnelling, the box under source and drain, and self-heating.
-const std::string kB3soi =
-    "level=9 tox=4n tsi=80n tbox=200n nch=2e17 rsh=20 rdsw=200 isbjt=1e-5 isdif=1e-2 isrec=1e-1 istun=1e-7 "
-    "vtun0=1 vrec0=1 alpha0=2e-3 beta0=0 beta1=.05 beta2=.1 agidl=1e-11 bgidl=2e9 ngidl=.5 igmod=1 igcmod=1 "
-    "toxqm=4n aigc=.6 cgeo=2e-10 csdesw=1e-11 cjswg=2e-10 tt=1n cgdl=2e-10 cgsl=2e-10 kf=1e-26 ahli=1e-3 dwg=1e-9 "
-    "dwb=1e-9 prwg=.1 prwb=-.05 pvag=.5 ngate=5e19 ";
-const std::string kB3soiSize = "l=1u w=20u ad=10p as=12p pd=30u ps=32u nrd=1 nrs=2";
 const std::string kBsim1 =
     "level=4 vfb=-.6 phi=.75 k1=.9 k2=.05 eta=.02 x2e=-.005 x3e=.001 dl=.2 dw=.3 muz=550 x2mz=5 mus=600 x2ms=4 "
     "x3ms=10 u0=.05 x2u0=-.005 u1=.2 x2u1=-.01 x3u1=.005 n0=1.2 nb=.1 nd=0 tox=.025 vdd=5 cgso=.3n cgdo=.3n cgbo=.2n "
@@ -84,6 +76,15 @@ const std::string kBsim4 =
     "egidl=.3 alpha0=1e-6 beta0=15 cgso=2e-10 cgdo=2e-10 cgbo=1e-11 cjs=1e-3 cjsws=1e-10 mjs=.4 kf=1e-25 noia=6e41 "
     "rsh=5 ";
 const std::string kBsim4Size = "l=.5u w=5u nf=2 as=1p ad=1p ps=4u pd=4u";
+
+// Every effect of the silicon-on-insulator model at once: body currents, the parasitic bipolar transistor, impact
+// ionisation, gate-induced leakage, gate tunnelling, the box under source and drain, and self-heating.
+const std::string kB3soi =
+    "level=9 tox=4n tsi=80n tbox=200n nch=2e17 rsh=20 rdsw=200 isbjt=1e-5 isdif=1e-2 isrec=1e-1 istun=1e-7 "
+    "vtun0=1 vrec0=1 alpha0=2e-3 beta0=0 beta1=.05 beta2=.1 agidl=1e-11 bgidl=2e9 ngidl=.5 igmod=1 igcmod=1 "
+    "toxqm=4n aigc=.6 cgeo=2e-10 csdesw=1e-11 cjswg=2e-10 tt=1n cgdl=2e-10 cgsl=2e-10 kf=1e-26 ahli=1e-3 dwg=1e-9 "
+    "dwb=1e-9 prwg=.1 prwb=-.05 pvag=.5 ngate=5e19 ";
+const std::string kB3soiSize = "l=1u w=20u ad=10p as=12p pd=30u ps=32u nrd=1 nrs=2";
 
 std::vector<Terminal> MosAt(double drain, double gate, double source, double bulk) {
   return {{drain, "Id"}, {gate, "Ig"}, {source, "Is"}, {bulk, "Ib"}};
@@ -171,21 +172,21 @@ const Device kDevices[] = {
     {"PBsim3Reversed", 'm', MosAt(0, -2, -3, 1), kBsim3Size, "pmos vth0=-.9 capmod=2 mobmod=3 " + kBsim3, 1e9},
     {"Bsim3Weak", 'm', MosAt(1, 0.5, 0, -0.5), kBsim3Size, "nmos capmod=1 mobmod=2 xpart=.5 noimod=6 " + kBsim3, 1e9},
     {"Bsim3NonQuasiStatic", 'm', MosAt(2, 1.8, 0, -1), kBsim3Size, "nmos nqsmod=1 capmod=0 " + kBsim3, 1e9},
+    {"Bsim1Saturated", 'm', MosAt(4, 2.5, 0, -1), kBsim1Size, "nmos " + kBsim1, 1e9},
+    {"PBsim1Reversed", 'm', MosAt(0, -2, -3, 1), kBsim1Size + " nrd=2", "pmos xpart=0 " + kBsim1, 1e9},
     {"B3soiFloatingBody", 'm', MosAt(2, 1.5, 0, 0), kB3soiSize, "nmos soimod=1 capmod=2 shmod=1 rth0=5e-3 " + kB3soi, 1e9},
     {"PB3soiReversed", 'm', MosAt(0, -1.6, -1.8, 0.5), kB3soiSize, "pmos soimod=0 capmod=3 xpart=1 " + kB3soi, 1e9},
     {"B3soiGateResistance", 'm', MosAt(1.5, 1.2, 0, -1), kB3soiSize, "nmos rgatemod=3 capmod=3 xpart=.5 " + kB3soi,
      1e9},
     {"B3soiFullyDepleted", 'm', MosAt(1, 1.4, 0, 0.5), kB3soiSize,
      "nmos soimod=2 rgatemod=2 tnoimod=1 fnoimod=0 " + kB3soi, 1e9},
-    {"Bsim1Saturated", 'm', MosAt(4, 2.5, 0, -1), kBsim1Size, "nmos " + kBsim1, 1e9},
-    {"PBsim1Reversed", 'm', MosAt(0, -2, -3, 1), kBsim1Size + " nrd=2", "pmos xpart=0 " + kBsim1, 1e9},
     {"VdmosSaturated",
      'm',
      {{9, "Id"}, {2.3, "Ig"}, {0, "Is"}},
      "temp=60",
      "vdmos vto=2 ksubthres=.1 rd=1 rs=.5 rg=3 rb=.2 " + kVdmos,
      1e7},
-    {"Bsim4Saturated", 'm', MosAt(1.2, 1, 0, -0.4), kBsim4Size + " rgatemod=1", "nmos rshg=5 " + kBsim4, 1e9},
+    {"Bsim4Saturated", 'm', MosAt(1.2, 1, 0, -0.4), kBsim4Size + " rgatemod=1", "nmos rshg=5 lambda=3e-10 " + kBsim4, 1e9},
     {"PBsim4Reversed",
      'm',
      MosAt(0, -0.8, -1, 0.3),
