@@ -64,7 +64,7 @@ int RunProgram(const CommandLine& commandLine) {
   } else if (commandLine.mode == StartMode::kUninstall) {
     exitCode = RunUninstallMode();
   } else if (commandLine.mode == StartMode::kReleaseDatabase) {
-    exitCode = RunReleaseDatabaseMode(commandLine);
+    exitCode = RunReleaseDatabaseMode(commandLine, store.Ini());
   } else {
     exitCode = RunConsoleMode(commandLine, settings, store.Ini());
   }
