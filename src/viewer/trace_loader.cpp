@@ -20,13 +20,17 @@ bool TraceLoader::Load() {
   const auto isWanted = [&] { return document_.IsOpen() && document_.SharedData() == data; };
   double lastEvents = ElapsedSeconds();
   abortRequested_ = false;
+  bool saidSomething = false;
   const bool loaded = data->LoadRawTraces([&](const std::string& status) {
     SetStatusText(status);
+    saidSomething = !status.empty();
     if (status.empty() || document_.IsLive() || ElapsedSeconds() - lastEvents < kSecondsBetweenEvents) return true;
     QCoreApplication::processEvents();
     lastEvents = ElapsedSeconds();
     return ShouldGoOn() && isWanted();
   });
+  // "Reading ..." is over once the values are in.
+  if (saidSomething) SetStatusText("");
   return loaded && isWanted();
 }
 

@@ -80,9 +80,11 @@ class HelpPage : public QTextBrowser {
           QImage scaled = natural.scaled(QSize(qRound(width * ratio), qRound(height * ratio)), Qt::IgnoreAspectRatio,
                                          Qt::SmoothTransformation);
           scaled.setDevicePixelRatio(ratio);
-          const QString name = original + "?width=" + QString::number(qRound(width * ratio));
-          document()->addResource(QTextDocument::ImageResource, QUrl(name), scaled);
-          format.setName(name);
+          // The page looks a name up as a link from itself, so the copy is filed under the whole address.
+          QUrl name = document()->baseUrl().resolved(QUrl(original));
+          name.setQuery("width=" + QString::number(scaled.width()));
+          document()->addResource(QTextDocument::ImageResource, name, scaled);
+          format.setName(name.toString());
         }
         format.setWidth(width);
         format.setHeight(height);
@@ -180,6 +182,10 @@ void ShowHelpTopics(QWidget& mainWindow) {
   window->showNormal();
   window->raise();
   window->activateWindow();
+}
+
+void CloseHelpWindow(QWidget& mainWindow) {
+  if (QDialog* window = mainWindow.findChild<QDialog*>(kHelpTitle)) window->close();
 }
 
 void ShowAboutBox(const MakerAddresses& addresses) {

@@ -265,6 +265,7 @@ TEST_F(MainFrameTest, HelpFollowsALinkInTheListAndFitsPicturesToThePane) {
         }
       }
       const QImage image = page.document()->resource(QTextDocument::ImageResource, QUrl(shown)).value<QImage>();
+      EXPECT_EQ(image.width(), qRound(sizes[0].width() * image.devicePixelRatio())) << width;
       const QImage smooth = picture.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
       EXPECT_EQ(image.convertToFormat(smooth.format()), smooth) << width;
     }

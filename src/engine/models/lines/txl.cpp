@@ -9,7 +9,7 @@ namespace {
 
 constexpr Real kSmallestInductance = 1e-12;  // H per length
 constexpr Real kLosslessRate = 5e5;          // R/L below which the loss is ignored,
-constexpr Real kLosslessConductance = 0.01;  // when G is below this too.
+constexpr Real kLosslessConductance = 0.01;  // when G is below this too, and G/C below the same rate.
 constexpr Real kLumpedRate = 1.6e10;         // R/L above which the inductance is ignored.
 
 struct TxlModel : DeviceModel {
@@ -21,7 +21,10 @@ struct TxlModel : DeviceModel {
 
   Real Inductance() const { return Max(l, kSmallestInductance); }
   bool IsLumped() const { return r / Inductance() > kLumpedRate; }
-  bool IsLossless() const { return r / Inductance() < kLosslessRate && g < kLosslessConductance; }
+  // A line without resistance keeps what leakage it has out of its fit, which could not follow it.
+  bool IsLossless() const {
+    return r / Inductance() < kLosslessRate && g < kLosslessConductance && (g / c < kLosslessRate || r <= 0);
+  }
 };
 
 // Its nodes are the near end, a reference, the far end and another reference. It has no mode when a lumped network

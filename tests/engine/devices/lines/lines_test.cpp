@@ -146,7 +146,8 @@ TEST(Lines, AHeavilyLossyLineFollowsTheExactOne) {
 
 // With leakage a line divides the voltage at DC, and a transient from there stays where it is.
 TEST(Lines, ALeakyLineSettlesAsItsLeakageDivides) {
-  for (const auto& [r, g] : {std::pair{100.0, 10e-3}, {1000.0, 1e-3}, {10.0, 1e-4}}) {
+  // The last has too little resistance to count, but not too little leakage.
+  for (const auto& [r, g] : {std::pair{100.0, 10e-3}, {1000.0, 1e-3}, {10.0, 1e-4}, {0.1, 5e-3}}) {
     const double gamma = std::sqrt(r * g);
     const double impedance = std::sqrt(r / g);
     const double a = std::cosh(gamma) + impedance * std::sinh(gamma) / 50;
