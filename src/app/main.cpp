@@ -63,6 +63,8 @@ int RunProgram(const CommandLine& commandLine) {
     exitCode = RunWindows(commandLine, store.Ini());
   } else if (commandLine.mode == StartMode::kUninstall) {
     exitCode = RunUninstallMode();
+  } else if (commandLine.mode == StartMode::kReleaseDatabase) {
+    exitCode = RunReleaseDatabaseMode(commandLine, store.Ini());
   } else {
     exitCode = RunConsoleMode(commandLine, settings, store.Ini());
   }
