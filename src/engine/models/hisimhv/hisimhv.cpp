@@ -706,6 +706,10 @@ DeviceType HisimHvType() {
       mos.drainResistance.AcLoad();
       mos.sourceResistance.AcLoad();
       mos.gateResistance.AcLoad();
+      const ConductanceStamp* body[] = {&mos.bodyToBulk, &mos.bodyToDrainBody, &mos.bodyToSourceBody};
+      for (int i = 0; i < 3; ++i) {
+        if (body[i]->IsBound() && mos.bodyConductance[i] > 0) body[i]->AddAc(mos.bodyConductance[i]);
+      }
       for (int r = 0; r < kHvNodeCount; ++r) {
         if (r == kHvG || (r == kHvT && !mos.selfHeating)) continue;
         std::array<Complex, kHvControlCount> y{};

@@ -433,6 +433,10 @@ void HisimHvSetup(HisimHvModels& models, SimCircuit& circuit) {
         mos.hasTempNode = false;
       }
       nodes[kHvT] = thermal;
+      circuit.topology.RecordNodePair(thermal, kGround);
+      circuit.topology.RecordNodePair(nodes[kHvBp], nodes[kHvB]);
+      circuit.topology.RecordNodePair(nodes[kHvDb], nodes[kHvBp]);
+      circuit.topology.RecordNodePair(nodes[kHvSb], nodes[kHvBp]);
       using C = HisimHvStamps::Control;
       mos.stamps.Bind(circuit, nodes,
                       {C{kHvGp, kHvSp}, C{kHvDp, kHvSp}, C{kHvBp, kHvSp}, C{kHvDb, kHvD}, C{kHvSb, kHvS},
