@@ -484,10 +484,75 @@ Q ForStamp(const Q& current, int type, bool thermalRow, std::array<Real, kHvCont
   return out;
 }
 
+// The table of one bias point per converged iteration that the card's `show` asks for. The header is written once
+// in the life of the program, before the first row of any instance.
+void PrintBiasTable(const M& model, const Evaluation& e, const std::array<Real, kHvControlCount>& at, RunLog& log) {
+  static bool headerPending = true;
+  const int t = model.type;
+  const auto clean = [](Real v) { return std::abs(v) < 1e-15 ? Real(0) : v; };
+  const Real vds = clean(at[kHvVds]), vgs = clean(at[kHvVgs]), vbs = clean(at[kHvVbs]);
+  const Real vgb = clean(at[kHvVgs] - at[kHvVbs]);
+  const Real ids = e.ids.value * e.result.mode;  // Forward, as the evaluation sees it.
+  const Real gm = e.ids.slope[kHvVgs], gds = e.ids.slope[kHvVds], gbs = e.ids.slope[kHvVbs];
+  const Real cgg = e.qg.slope[kHvVgs], cgd = e.qg.slope[kHvVds], cgs = -(cgg + cgd + e.qg.slope[kHvVbs]);
+  const Real cdg = e.qd.slope[kHvVgs], cbg = e.qb.slope[kHvVgs];
+  const Real cgb = -(cgg + cgs + cgd), csg = -(cgg + cbg + cdg);
+  const Real logIds = std::log10(std::abs(ids));
+  struct Row {
+    const char* header;
+    Real x, y;
+  };
+  Row row{};
+  switch (model.show) {
+    case 1: row = {"Vds        Ids\n", t * vds, ids * e.result.mode}; break;
+    case 2: row = {"Vgs        Ids\n", t * vgs, ids * e.result.mode}; break;
+    case 3: row = {"Vgs        log10(|Ids|)\n", t * vgs, logIds}; break;
+    case 4: row = {"log10(|Ids|)    gm/|Ids|\n", logIds, gm / ids}; break;
+    case 5: row = {"Vds        gds\n", t * vds, gds}; break;
+    case 6: row = {"Vgs        gm\n", t * vgs, gm}; break;
+    case 7: row = {"Vbs        gbs\n", t * vbs, gbs}; break;
+    case 8: row = {"Vgs        Cgg\n", t * vgs, cgg}; break;
+    case 9: row = {"Vgs        Cgs\n", t * vgs, cgs}; break;
+    case 10: row = {"Vgs        Cgd\n", t * vgs, cgd}; break;
+    case 11: row = {"Vgs        Cgb\n", t * vgs, cgb}; break;
+    case 12: row = {"Vds        Csg\n", t * vds, csg}; break;
+    case 13: row = {"Vds        Cdg\n", t * vds, cdg}; break;
+    case 14: row = {"Vds        Cbg\n", t * vds, cbg}; break;
+    case 15: row = {"Vds        Cgg\n", t * vds, cgg}; break;
+    case 16: row = {"Vds        Cgs\n", t * vds, cgs}; break;
+    case 17: row = {"Vds        Cgd\n", t * vds, cgd}; break;
+    case 18: row = {"Vds        Cgb\n", t * vds, cgb}; break;
+    case 19: row = {"Vgs        Csg\n", t * vgs, csg}; break;
+    case 20: row = {"Vgs        Cdg\n", t * vgs, cdg}; break;
+    case 21: row = {"Vgs        Cbg\n", t * vgs, cbg}; break;
+    case 22: row = {"Vgb        Cgb\n", t * vgb, cgb}; break;
+    case 50: {
+      if (headerPending) {
+        log.Printf("Vgs  Vds  Vbs  Vgb  Ids  log10(|Ids|)  gm/|Ids|  gm  gds  gbs  Cgg  Cgs  Cgb  Cgd  Csg  Cbg  Cdg\n");
+        headerPending = false;
+      }
+      log.Printf("%e %e %e %e %e %e %e %e %e %e %e %e %e %e %e %e %e\n", t * vgs, t * vds, t * vbs, t * vgb,
+                 ids * e.result.mode, logIds, gm / ids, gm, gds, gbs, cgg, cgs, cgb, cgd, csg, cbg, cdg);
+      return;
+    }
+    default: return;
+  }
+  if (headerPending) {
+    log.Printf("%s", row.header);
+    headerPending = false;
+  }
+  if (model.show == 4 && ids == 0) {
+    log.Printf("I can't show gm/Ids - log10(Ids), because Ids = 0.\n");
+    return;
+  }
+  log.Printf("%e %e\n", row.x, row.y);
+}
+
 void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worker) {
   HisimHvState& state = circuit.states[mos.state];
   const int type = model.type;
   std::array<Real, kHvControlCount> at{};
+  bool converged = true;
   switch (BiasSourceOf(circuit, mos.off)) {
     case CompactBiasSource::kOperatingPoint:
       at = {state.vgs, state.vds, state.vbs, state.vdbd, state.vsbs, state.deltemp};
@@ -537,7 +602,10 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
           limited = true;
         }
       }
-      if (limited && !(mos.off && circuit.InMode(kModeInitFix))) worker.ReportNonConvergence();
+      if (limited && !(mos.off && circuit.InMode(kModeInitFix))) {
+        worker.ReportNonConvergence();
+        converged = false;
+      }
     }
   }
   if (!mos.hasTempNode) at[kHvDeltaT] = 0;
@@ -552,6 +620,23 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
   const bool withCharges = circuit.InMode(kModeTransient | kModeTransientOp | kModeInitSmallSignal);
   const Evaluation e = Evaluate(model, mos, at, reversed, circuit.gmin, circuit.log);
   mos.result = e.result;
+  if (model.info > 0) {
+    const Real gds = reversed ? e.ids.slope[kHvVds] + e.ids.slope[kHvVgs] + e.ids.slope[kHvVbs] : e.ids.slope[kHvVds];
+    const Real gm = e.ids.slope[kHvVgs] * (reversed ? -1 : 1), gbs = e.ids.slope[kHvVbs] * (reversed ? -1 : 1);
+    if (gbs < 0 || gds < 0 || gm < 0) {
+      RunLog& log = circuit.log;
+      log.Printf("*** warning(HiSIM): Negative Conductance\n");
+      log.Printf(" type = %d  mode = %d\n", model.type, reversed ? -1 : 1);
+      log.Printf(" Vbs = %12.5e Vds = %12.5e Vgse= %12.5e\n", at[kHvVbs], at[kHvVds], at[kHvVgs]);
+      log.Printf(" Ids_dVbs   = %12.5e\n", gbs);
+      log.Printf(" Ids_dVds   = %12.5e\n", gds);
+      log.Printf(" Ids_dVgs   = %12.5e\n", gm);
+    }
+  }
+  if (model.Given(kHvInt_show) && converged && circuit.InMode(kModeDc) &&
+      !circuit.InMode(kModeInitFix | kModeInitJunction)) {
+    PrintBiasTable(model, e, at, circuit.log);
+  }
 
   // Currents into each node, of one device in its polarity.
   Rows rows;
