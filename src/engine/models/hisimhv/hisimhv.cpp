@@ -455,10 +455,20 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   out.power = g.powRatio * out.ids * vdsReal;
   out.rth = g.rth;
 
-  // Noise: the channel's thermal conductance and the flicker coefficient at this bias.
-  if (model.cothrml != 0) out.result.noiThermal = Max(ids.value, 0.0) / Max(vdsat.value, 1e-3) * (2.0 / 3) * 1.5;
-  if (model.coflick != 0) {
-    out.result.noiFlick = p.nfalp * 0 + model.scaled.nftrp * std::abs(ids.value) * kQ / (d.weffNf * lch * cox) * 1e-4;
+  // Noise. The channel's thermal-noise conductance is that of the charge sheet, mobility·W/L·|mean inversion
+  // charge| weighted by (2/3)(1 + r + r²)/(1 + r), r the ratio of the drain charge to the source's: 1 at no drain
+  // voltage, 2/3 at pinch-off. The flicker coefficient is the carrier-number form of nftrp over the inversion
+  // charge. Both are the textbook forms; the published model's coefficients may differ.
+  const Real q0 = -qi0.value, ql = -qil.value;
+  if (model.cothrml != 0 && q0 > 0) {
+    const Real r = ql / q0;
+    const Real shape = (2.0 / 3) * (1 + r + r * r) / (1 + r);
+    out.result.noiThermal = muEff.value * d.weffNf / lch * (q0 + ql) / 2 * shape;
+  }
+  if (model.coflick != 0 && q0 > 0) {
+    const Real q = (q0 + ql) / 2;
+    out.result.noiFlick = kQ * kQ * model.scaled.nftrp * 1e-4 * ids.value * ids.value / (d.weffNf * lch * q * q) /
+                          std::max<Real>(1e-30, kK * t.value / kQ);
   }
   out.result.mode = reversed ? -1 : 1;
   return out;
@@ -718,7 +728,8 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
 void AddNoise(const M& model, const I& mos, const SimCircuit& circuit, NoiseRecord& noise) {
   const Real kelvin = mos.ambient + circuit.states[mos.state].deltemp;
   const Equation dp = mos.stamps.Node(kHvDp), sp = mos.stamps.Node(kHvSp);
-  const bool external = model.corsrd == 1 || model.corsrd == 3;
+  // The series resistances are noisy only with the channel's thermal noise switched on.
+  const bool external = (model.corsrd == 1 || model.corsrd == 3) && model.cothrml != 0;
   const Real rd = external ? mos.drainResistance.Noise(noise, kelvin) : 0;
   const Real rs = external ? mos.sourceResistance.Noise(noise, kelvin) : 0;
   const Real id = noise.ThermalNoiseDensity(dp, sp, mos.m * mos.result.noiThermal, kelvin);

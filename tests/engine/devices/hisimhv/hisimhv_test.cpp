@@ -156,6 +156,23 @@ TEST(HisimHv, DriftRegionBringsQuasiSaturation) {
   EXPECT_LT(std::abs(drift.At(2)), std::abs(none.At(2)));
 }
 
+TEST(HisimHv, NoiseSources) {
+  const auto run = [](std::string_view model) {
+    return Simulate(Format("Vd d 0 5\nVg g 0 dc 4 ac 1\nRl d2 d 1k\nM1 d2 g 0 0 n\n.model n nmos level=73 %s\n"
+                           ".noise v(d2) vg dec 1 10 1k",
+                           model));
+  };
+  const SimResult noisy = run("cothrml=1 coflick=1");
+  ASSERT_TRUE(noisy.ok) << noisy.errorText;
+  EXPECT_GT(noisy.At("V(m1.rd)", 10), 0);
+  EXPECT_GT(noisy.At("V(m1.id)", 10), 0);
+  EXPECT_NEAR(noisy.At("V(m1.1ovf)", 1000) / noisy.At("V(m1.1ovf)", 10), 0.1, 1e-3);  // Square roots of 1/f.
+  EXPECT_EQ(noisy.At("V(m1.ign)", 10), 0);
+  const SimResult plain = run("corsrd=0");
+  EXPECT_EQ(plain.At("V(m1.rd)", 10), 0);
+  EXPECT_EQ(plain.At("V(m1.id)", 10), 0);
+}
+
 TEST(HisimHv, CurrentsCannotBeNamedByOtherElements) {
   const SimResult named = RunHv("", "", "Vd d 0 1\nVg g 0 3\nVb b 0 0\nB1 x 0 v=id(m1)\nR1 x 0 1", ".op");
   EXPECT_FALSE(named.ok);
