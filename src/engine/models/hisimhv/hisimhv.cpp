@@ -172,6 +172,7 @@ void Temperature(HisimHvModels& models, SimCircuit& circuit) {
     }
     const auto body = [&](Real r) { return r >= 0.001 ? mos.m * (1 / r + model.gbmin) : mos.m * 1000; };
     mos.gateResistance.Set(1, d.gateConductance);
+    d.clmFactor = 1 + model.clm6 * std::pow(lg, model.clm5);
     const Real x = Max(model.ddltslp * lg + model.ddltict, 0.0);
     d.ddltFactor = 1 + model.ddltmax * x / (model.ddltmax + x);
     d.cFringe = 2.1983327444149834e-11 * std::log(1 + model.tpoly / model.tox) * d.weffNf;
@@ -396,10 +397,26 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   const Q qil = InversionCharge(psl, vbsc, vdseff, g.beta, ratio2, fac1, cox);
   const Q qbl = BulkCharge(psl, vbsc, g.beta, fac1, cox);
 
+  // Channel-length modulation: the pinched-off part takes the drain voltage beyond saturation over a depletion
+  // length. A simple form in clm1 and the size factor of clm5, clm6 stands for the published one, whose terms in
+  // clm2 and clm3 are not reproduced here.
+  Q lchQ = lch;
+  if (p.clm1 > 0 && vds.value > 0) {
+    const Q beyond = vds - vdseff;
+    const Real width = std::sqrt(2 * kEpsSi / (kQ * d.nsub));
+    const Q shortening = p.clm1 * d.clmFactor * width * (Sqrt(beyond + 1e-4) - 1e-2);
+    lchQ = lch - shortening;
+    if (lchQ.value < 1e-9) {
+      log.Printf("*** warning(HiSIM): actual channel length is too small. (Lch=%e[m])\n", double(lchQ.value));
+      log.Printf("                    CLM5 and/or CLM6 might be too large.\n");
+      lchQ = 1e-9;
+    }
+  }
+
   // The drift-diffusion current of the charge sheet, with the velocity saturation of exponent bb.
   const Q field = mu * 1e-4 * pds / (lch * g.vmaxT);
   const Q muEff = mu * 1e-4 / Pow(1 + Pow(field, model.bb), 1 / model.bb);
-  Q ids = d.weffNf / lch * muEff * (-(qi0 + qil) / 2 * pds + (qil - qi0) / g.beta);
+  Q ids = d.weffNf / lchQ * muEff * (-(qi0 + qil) / 2 * pds + (qil - qi0) / g.beta);
   // The drift region folded into the current: a resistance that grows with the drain voltage.
   if ((model.corsrd == 2 || model.corsrd == 3) && (g.rd0.value > 0 || g.rs0.value > 0)) {
     const Q vdse = Max(vds, Q(0));

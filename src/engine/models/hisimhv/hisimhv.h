@@ -132,7 +132,7 @@ struct HisimHvInstance : DeviceInstance {
   struct Derived {
     Real lgate, wgate, lgUm, wgUm, wum, leff, weff, weffLd, weffC, weffNf, weffCNf;
     Real cox, epsOx, egTnom, nsub, fac1, muephSize, muesrSize, ndepEff, ninvEff, ninvdSize, voverFactor;
-    Real rd0Size, rs0Size, rd23Eff, rthGeom, cth, ddltFactor, cFringe;
+    Real rd0Size, rs0Size, rd23Eff, rthGeom, cth, ddltFactor, cFringe, clmFactor;
     Real rdSheet, rsSheet, gateConductance, isbdArea, isbsArea;
   } d{};
 };
