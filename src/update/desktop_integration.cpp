@@ -93,13 +93,19 @@ bool Refresh(const std::string& path, std::string_view contents) {
   return MakeFolders(StripFileName(path)) && SaveFile(path, contents);
 }
 
-bool IsOwnEntry(const std::string& path, std::string_view installFolder) {
+// The folder of the installation that made the entry; empty for none of ours.
+std::string InstallationOfEntry(const std::string& path) {
   const std::optional<std::string> text = ReadFileBytes(path);
-  if (!text) return false;
+  if (!text) return {};
   for (std::string_view line : SplitLines(*text)) {
-    if (line.starts_with(kInstallationKey)) return line.substr(kInstallationKey.size()) == installFolder;
+    if (line.starts_with(kInstallationKey)) return std::string(line.substr(kInstallationKey.size()));
   }
-  return false;
+  return {};
+}
+
+bool IsOwnEntry(const std::string& path, std::string_view installFolder) {
+  const std::string folder = InstallationOfEntry(path);
+  return !folder.empty() && folder == installFolder;
 }
 
 // The desktop's caches of both folders; where its tools are missing, the desktop reads the files themselves.
@@ -130,10 +136,10 @@ std::string DesktopDataHome() {
 bool RegisterFileTypes(const DesktopIntegration& desktop) {
   const std::string& home = desktop.dataHome;
   const std::string entryPath = JoinPath(home, "applications/" + std::string(kDesktopEntryName));
-  // Another installation of the program keeps the desktop that it has.
-  if (FileExists(entryPath) && !IsOwnEntry(entryPath, desktop.installFolder)) {
-    const std::optional<std::string> text = ReadFileBytes(entryPath);
-    if (text && text->find(kInstallationKey) != std::string::npos) return false;
+  // Another installation of the program keeps the desktop that it has, for as long as it is there.
+  if (const std::string other = InstallationOfEntry(entryPath);
+      !other.empty() && other != desktop.installFolder && DirectoryExists(other)) {
+    return false;
   }
   bool changed = Refresh(entryPath, DesktopEntry(desktop));
   const bool typesChanged = Refresh(JoinPath(home, kMimePackage), MimePackage());

@@ -1,5 +1,6 @@
 #include "update/field_update.h"
 
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,6 +208,8 @@ class Installer {
     if (!content) return Format("Trouble computing check sum of file %s", file.stagedPath);
     const Checksums sums = ComputeFileChecksums(record.path, *content, settings_.libraryKey);
     if (sums.size == 0 || (!settings_.dontVerifyChecksums && !ChecksumsMatch(sums, record))) return wrongContent;
+    const auto digest = request_.digests.find(record.path);
+    if (digest == request_.digests.end() || digest->second != FileDigest(*content)) return wrongContent;
     return {};
   }
 
@@ -280,6 +283,16 @@ std::string UpdateTransferState::Progress() const {
   return progress_;
 }
 
+std::string FileDigest(std::string_view content) {
+  unsigned char digest[crypto_generichash_BYTES];
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(content.data()), content.size(),
+                     nullptr, 0);
+  std::string hex(2 * sizeof digest + 1, '\0');
+  sodium_bin2hex(hex.data(), hex.size(), digest, sizeof digest);
+  hex.pop_back();
+  return hex;
+}
+
 Status CheckUpdateUrl(const std::string& url, const Settings& settings) {
   if (TrimBlanks(settings.updateSiteUrl).empty()) {
     return Status::Failure(
@@ -316,16 +329,23 @@ FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateTransferStat
     return {.error = "Missing release information."};
   }
 
-  const std::string signatureUrl = JoinUrl(JoinUrl(settings.updateSiteUrl, "/updates"), kReleaseLogName) +
-                                   std::string(kReleaseSignatureSuffix);
-  const std::optional<std::string> signature = Fetch(signatureUrl, settings, HooksFor(progress, 0));
+  const std::string folderUrl = JoinUrl(settings.updateSiteUrl, "/updates");
+  const std::optional<std::string> digests =
+      Fetch(JoinUrl(folderUrl, kReleaseDigestsName), settings, HooksFor(progress, 0));
+  const std::optional<std::string> signature =
+      Fetch(JoinUrl(folderUrl, kReleaseLogName) + std::string(kReleaseSignatureSuffix), settings, HooksFor(progress, 0));
   if (progress.canceled) return {};
-  if (!signature || !VerifySignature(*text, *signature, settings.updatePublicKey)) {
+  if (!digests || !signature || !VerifySignature(*text + *digests, *signature, settings.updatePublicKey)) {
     return {.error = Format("The release list of %s is not signed with the key that the Internet page names. "
                             "Nothing was installed.",
                             settings.updateSiteUrl)};
   }
-  return {.list = std::move(list)};
+  FetchedReleaseList fetched{.list = std::move(list)};
+  for (std::string_view line : SplitLines(*digests)) {
+    const size_t blank = line.find(' ');
+    if (blank != std::string_view::npos) fetched.digests.emplace(line.substr(blank + 1), line.substr(0, blank));
+  }
+  return fetched;
 }
 
 ReleaseList ScanInstallation(const std::string& folder, const Settings& settings, UpdateTransferState* progress) {
@@ -362,8 +382,19 @@ Status GenerateReleaseDatabase(const std::string& folder, const std::string& key
   if (const Status packed = CompressFile(path, path + ".gz"); !packed) {
     return Status::Failure(Format("Trouble compressing \"%s\": %s", kReleaseLogName, packed.Message()));
   }
+  std::string digests;
+  for (const ReleaseRecord& record : list) {
+    const std::optional<std::string> content = ReadFileBytes(*LocalPathOfRecord(root, record.path));
+    if (!content) return Status::Failure(Format("Trouble reading \"%s\"", record.path));
+    digests += FileDigest(*content) + ' ' + record.path + '\n';
+  }
+  const std::string digestsPath = JoinPath(root, kReleaseDigestsName);
+  if (const Status written = SaveFile(digestsPath, digests); !written) {
+    return Status::Failure(Format("Trouble writing \"%s\"\n\n%s", digestsPath, written.Message()));
+  }
   const std::string signaturePath = path + std::string(kReleaseSignatureSuffix);
-  if (const Status signedList = SaveFile(signaturePath, SignText(FormatReleaseLog(list), key)); !signedList) {
+  if (const Status signedList = SaveFile(signaturePath, SignText(FormatReleaseLog(list) + digests, key));
+      !signedList) {
     return Status::Failure(Format("Trouble writing \"%s\"\n\n%s", signaturePath, signedList.Message()));
   }
   if (publicKey) *publicKey = key.publicKey;

@@ -5,12 +5,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/status.h"
+#include "foundation/text.h"
 #include "settings/settings.h"
 #include "update/release_database.h"
 
@@ -41,8 +43,15 @@ class UpdateTransferState {
 Status CheckUpdateUrl(const std::string& url, const Settings& settings);
 
 // The server's list, after its signature was checked against the settings' public key. The error is for the user.
+// The list's checksums find changed files; a cryptographic digest of each file, signed with the list, makes sure
+// that what is installed is what the maker published.
+using ReleaseDigests = std::map<std::string, std::string, LessNoCase>;  // By record path.
+inline constexpr std::string_view kReleaseDigestsName = "release.digests";
+std::string FileDigest(std::string_view content);
+
 struct FetchedReleaseList {
   std::optional<ReleaseList> list;
+  ReleaseDigests digests;
   std::string error;
 };
 FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateTransferState& progress);
@@ -57,6 +66,7 @@ struct InstallRequest {
   std::string helperName = "trundle";  // Replaces the executable once this process has ended, and starts it again.
   std::vector<std::string> restartArguments;
   bool projectMode = false;
+  ReleaseDigests digests;  // Of the signed list; a file without one is refused.
 };
 
 struct InstallOutcome {

@@ -224,8 +224,11 @@ bool IsSubFile(std::string_view path) {
 }
 
 bool IsExcludedFileName(std::string_view name) {
-  // The signature of the list itself is made after the list.
-  if (EqualsNoCase(name, "autorun.exe") || EqualsNoCase(name, "release.log.sig")) return true;
+  // The signature of the list and the digests of its files are made after the list.
+  if (EqualsNoCase(name, "autorun.exe") || EqualsNoCase(name, "release.log.sig") ||
+      EqualsNoCase(name, "release.digests")) {
+    return true;
+  }
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return false;
   return std::ranges::any_of(kExcludedExtensions,

@@ -87,7 +87,8 @@ class FieldUpdateTest : public testing::Test {
     progress.bytesExpected = total;
     const InstallRequest request{.installFolder = B(),
                                  .userLibraryFolder = scratch.PathOf("user/lib"),
-                                 .restartArguments = std::move(restartArguments)};
+                                 .restartArguments = std::move(restartArguments),
+                                 .digests = fetched.digests};
     const InstallOutcome outcome = InstallUpdatedFiles(settings, request, fetch, progress);
     restartPending = outcome.restartPending;
     return outcome.error;
@@ -95,7 +96,7 @@ class FieldUpdateTest : public testing::Test {
 
   std::map<std::string, std::string> ReleasedFiles() const {
     std::map<std::string, std::string> files = ReadTree(A());
-    std::erase_if(files, [](const auto& file) { return file.first.starts_with("release.log") || file.first.ends_with(".gz"); });
+    std::erase_if(files, [](const auto& file) { return file.first.starts_with("release.") || file.first.ends_with(".gz"); });
     return files;
   }
 
@@ -130,17 +131,23 @@ TEST_F(FieldUpdateTest, AnAlteredCopyBecomesTheReleaseAndKeepsTheUsersModels) {
 TEST_F(FieldUpdateTest, ABadFileLeavesEveryInstalledFileAsItWas) {
   const std::map<std::string, std::string> published = Publish();
   const std::string header = std::string(kReleaseLogVersionLine) + "\n# test\n";
-  const auto signedList = [&](const std::string& records) {
-    const std::string text = header + records;
+  const auto signedWith = [&](const std::string& text, const std::string& digests) {
     scratch.Write("list/release.log", text);
     EXPECT_TRUE(CompressFile(scratch.PathOf("list/release.log"), scratch.PathOf("list/release.log.gz")));
     SigningKey key;
     EXPECT_TRUE(ReadSigningKey(keyFile, key));
     std::map<std::string, std::string> replies = published;
     replies["/updates/release.log.gz"] = HttpResponse(200, scratch.Read("list/release.log.gz"));
-    replies["/updates/release.log.sig"] = HttpResponse(200, SignText(text, key));
+    replies["/updates/release.log.sig"] = HttpResponse(200, SignText(text + digests, key));
+    replies["/updates/release.digests"] = HttpResponse(200, digests);
     return replies;
   };
+  const auto signedList = [&](const std::string& records) { return signedWith(header + records, ""); };
+  // The checksums fit, but the file is not the one that the maker signed.
+  std::string otherDigests = scratch.Read("a/release.digests");
+  const size_t readmeLine = otherDigests.find(" .\\readme.txt");
+  ASSERT_NE(readmeLine, std::string::npos);
+  otherDigests.replace(readmeLine - 64, 64, std::string(64, '0'));
   const std::string line = "       12         0 00000000 00000000 00000000 00000000     0 ";
   const auto withReply = [&](const std::string& target, const std::string& reply) {
     std::map<std::string, std::string> replies = published;
@@ -161,6 +168,7 @@ TEST_F(FieldUpdateTest, ABadFileLeavesEveryInstalledFileAsItWas) {
       {"other content", withReply(readme, HttpResponse(200, "Release 2!!!\n")), "Error transferring file"},
       {"cut short", withReply(big, HttpResponse(200, "\x1f\x8b\x08", 5000)), "Error receiving file"},
       {"missing", withReply(readme, HttpResponse(404, "gone")), "Error receiving file"},
+      {"other digest", signedWith(scratch.Read("a/release.log"), otherDigests), "Error transferring file"},
       {"parent folder", signedList(line + ".\\..\\x\n"), "outside the installation"},
       {"absolute path", signedList(line + "/tmp/x\n"), "outside the installation"},
       {"full disk", published, "Disk full?", 600},

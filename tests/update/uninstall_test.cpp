@@ -133,7 +133,18 @@ TEST_F(DesktopTest, RegistersTheLauncherTheKindsAndTheirIconsAndTakesThemBack) {
     }
   }
 
-  // Another installation leaves them alone; this one takes them all back.
+  // Another installation leaves them to this one while it is there, and takes them once it is gone.
+  DesktopIntegration other = desktop;
+  other.installFolder = scratch.PathOf("other");
+  other.executable = scratch.PathOf("other/zorb3");
+  EXPECT_FALSE(RegisterFileTypes(other));
+  fs::rename(scratch.PathOf("install"), scratch.PathOf("moved"));
+  EXPECT_TRUE(RegisterFileTypes(other));
+  EXPECT_THAT(scratch.Read("data/applications/orvane.desktop"), HasSubstr(other.executable));
+  fs::rename(scratch.PathOf("moved"), scratch.PathOf("install"));
+  EXPECT_TRUE(RegisterFileTypes(desktop));
+
+  // Another installation leaves them alone at its uninstall; this one takes them all back.
   UnregisterFileTypes(desktop.dataHome, scratch.PathOf("elsewhere"));
   EXPECT_TRUE(fs::exists(scratch.PathOf("data/applications/orvane.desktop")));
   UnregisterFileTypes(desktop.dataHome, desktop.installFolder);

@@ -5,12 +5,15 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "app/batch/console_modes.h"
+#include "app/windows/field_update_dialog.h"
 #include "app/windows/main_frame.h"
 #include "app/windows/request_server.h"
 #include "app/windows/uninstall_dialog.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "launch/control/simulation_thread.h"
+#include "platform/message_boxes.h"
 #include "platform/qt_bridge.h"
 #include "update/desktop_integration.h"
 
@@ -59,6 +62,27 @@ int RunUninstallMode() {
   const QApplication application(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   return RunUninstall(InstallFolder(), ExecutablePath());
+}
+
+int RunReleaseDatabaseMode(const CommandLine& commandLine, const IniFile& ini) {
+  if (!HasDisplay()) return RunConsoleMode(commandLine, LiveSettings(), ini);
+  int argc = 1;
+  char name[] = "zorb3";
+  char* argv[] = {name, nullptr};
+  const QApplication application(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  const MessageBoxes boxes;
+  std::string publicKey;
+  const std::string folder = InstallFolder();
+  const Status generated =
+      GenerateReleaseDatabaseWithDialog(folder, commandLine.signingKeyPath, LiveSettings(), &publicKey);
+  if (!generated) {
+    MsgBoxF("%s", generated.Message());
+    return EXIT_FAILURE;
+  }
+  MsgBoxF("The release database of \"%s\" is written and signed.\nInstallations take it with this public key: %s",
+          folder, publicKey);
+  return EXIT_SUCCESS;
 }
 
 int RunWindows(const CommandLine& commandLine, IniFile& ini) {

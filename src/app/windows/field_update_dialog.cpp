@@ -22,7 +22,17 @@ constexpr int kTimerMilliseconds = 125;
 constexpr std::string_view kTitle = "Brennick Field Update Utility";
 constexpr std::string_view kProductName = "Orvane IV";
 
-enum class Stage { kEnded, kFetchingList, kListFetched, kScanning, kScanned, kInstalling, kInstalled };
+enum class Stage {
+  kEnded,
+  kFetchingList,
+  kListFetched,
+  kScanning,
+  kScanned,
+  kInstalling,
+  kInstalled,
+  kGenerating,
+  kGenerated
+};
 
 // All that a worker touches. The worker holds it too, so that one which outlives its dialog writes only here.
 struct UpdateJob {
@@ -35,6 +45,11 @@ struct UpdateJob {
   ReleaseList local;
   std::vector<const ReleaseRecord*> fetch;
   InstallOutcome outcome;
+  // The generate mode.
+  bool generate = false;
+  std::string keyFile;
+  Status generated;
+  std::string publicKey;
 };
 
 class CWebUpdateDlg : public QDialog {
@@ -59,13 +74,23 @@ class CWebUpdateDlg : public QDialog {
     layout->addWidget(detail_);
     layout->addLayout(buttons);
 
-    status_->setText(ToQt(Format("Getting update information from %s ...\nIf you use a modem for internet connections "
-                                 "you should check that it's online.",
-                                 job_->settings.updateSiteUrl)));
-    Start([](UpdateJob& job) {
-      job.fetched = FetchReleaseList(job.settings, job.progress);
-      job.stage = Stage::kListFetched;
-    });
+    if (job_->generate) {
+      status_->setText("Generating release database file...");
+      job_->stage = Stage::kGenerating;
+      Start([](UpdateJob& job) {
+        job.generated = GenerateReleaseDatabase(job.request.installFolder, job.keyFile, job.settings, job.progress,
+                                                &job.publicKey);
+        job.stage = Stage::kGenerated;
+      });
+    } else {
+      status_->setText(ToQt(Format("Getting update information from %s ...\nIf you use a modem for internet "
+                                   "connections you should check that it's online.",
+                                   job_->settings.updateSiteUrl)));
+      Start([](UpdateJob& job) {
+        job.fetched = FetchReleaseList(job.settings, job.progress);
+        job.stage = Stage::kListFetched;
+      });
+    }
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &CWebUpdateDlg::Step);
     timer_.start(kTimerMilliseconds);
@@ -76,8 +101,10 @@ class CWebUpdateDlg : public QDialog {
   // The Cancel button, and the Escape key alike.
   void reject() override {
     timer_.stop();
-    const Answer answer = ShowMessage({.text = Format("%s is not yet updated...\n\n   Do you really want to you quit now?",
-                                                      kProductName),
+    const std::string question =
+        job_->generate ? "Really quit generating the database file?"
+                       : Format("%s is not yet updated...\n\n   Do you really want to you quit now?", kProductName);
+    const Answer answer = ShowMessage({.text = question,
                                        .kind = MessageKind::kQuestion,
                                        .buttons = MessageButtons::kYesNo,
                                        .safeAnswer = Answer::kNo,
@@ -132,6 +159,7 @@ class CWebUpdateDlg : public QDialog {
         job.fetch = BuildDiscrepancyTable(job.local, *job.fetched.list, total);
         if (job.fetch.empty()) return End(std::string(kNothingToUpdate));
         job.progress.bytesExpected = total;
+        job.request.digests = job.fetched.digests;
         job.progress.bytesReceived = 0;
         status_->setText("Downloading required files...");
         job.stage = Stage::kInstalling;
@@ -146,6 +174,8 @@ class CWebUpdateDlg : public QDialog {
         detail_->setText(ToQt(job.progress.Progress()));
         break;
       case Stage::kInstalled: return End(job.outcome.error);
+      case Stage::kGenerating: detail_->setText(ToQt(job.progress.Progress())); break;
+      case Stage::kGenerated: return End(job.generated.Message());
       case Stage::kEnded: return;
     }
     timer_.start(kTimerMilliseconds);
@@ -158,7 +188,31 @@ class CWebUpdateDlg : public QDialog {
   std::string message_;
 };
 
+// A canceled worker stops at its next look at the cancel, or runs to its end; the program may end soon after, so it
+// is awaited.
+void AwaitWorker(const UpdateJob& job) {
+  for (int i = 0; i < 400 && job.working; ++i) {
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 25);
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+}
+
 }  // namespace
+
+Status GenerateReleaseDatabaseWithDialog(const std::string& folder, const std::string& keyFile,
+                                         const Settings& settings, std::string* publicKey) {
+  auto job = std::make_shared<UpdateJob>();
+  job->settings = settings;
+  job->request.installFolder = folder;
+  job->keyFile = keyFile;
+  job->generate = true;
+  CWebUpdateDlg dialog(job);
+  const bool ended = dialog.exec() == QDialog::Accepted;
+  AwaitWorker(*job);
+  if (!ended) return Status::Failure("Canceled by request");
+  if (publicKey) *publicKey = job->publicKey;
+  return job->generated;
+}
 
 WebUpdateResult RunWebUpdate(const Settings& settings, const InstallRequest& request) {
   const Answer go = ShowMessage(
@@ -180,11 +234,7 @@ WebUpdateResult RunWebUpdate(const Settings& settings, const InstallRequest& req
   job->request = request;
   CWebUpdateDlg dialog(job);
   const bool ended = dialog.exec() == QDialog::Accepted;
-  // A canceled worker stops at its next look at the cancel; the program may end soon after, so it is awaited.
-  for (int i = 0; i < 400 && job->working; ++i) {
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 25);
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
+  AwaitWorker(*job);
   if (!ended) return {"Canceled by request"};
   return {dialog.Message(), job->outcome.restartPending};
 }

@@ -17,4 +17,9 @@ struct WebUpdateResult {
 
 WebUpdateResult RunWebUpdate(const Settings& settings, const InstallRequest& request);
 
+// "genweb update" with a display: the same dialog shows the generation. Fails with "Canceled by request" when the
+// user canceled it.
+Status GenerateReleaseDatabaseWithDialog(const std::string& folder, const std::string& keyFile,
+                                         const Settings& settings, std::string* publicKey);
+
 }  // namespace orvane

@@ -184,6 +184,10 @@ void ShowHelpTopics(QWidget& mainWindow) {
   window->activateWindow();
 }
 
+void CloseHelpWindow(QWidget& mainWindow) {
+  if (QDialog* window = mainWindow.findChild<QDialog*>(kHelpTitle)) window->close();
+}
+
 void ShowAboutBox(const MakerAddresses& addresses) {
   constexpr int kIconSize = 72;
   FormDialog dialog("About Orvane IV");

@@ -20,6 +20,8 @@ MakerAddresses ReadMakerAddresses(const IniFile& ini);
 
 // Opens the manual, or brings its window to the front.
 void ShowHelpTopics(QWidget& mainWindow);
+// Before an update, which may replace the manual.
+void CloseHelpWindow(QWidget& mainWindow);
 void ShowAboutBox(const MakerAddresses& addresses);
 
 }  // namespace orvane

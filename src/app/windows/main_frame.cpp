@@ -190,6 +190,7 @@ void MainFrame::StartWebUpdate() {
                                .executableName = FileNameOf(ExecutablePath()),
                                .restartArguments = arguments,
                                .projectMode = projectMode_};
+  CloseHelpWindow(*this);
   const WebUpdateResult result = RunWebUpdate(LiveSettings(), request);
   if (!result.text.empty() && !EqualsNoCase(result.text, kNothingToUpdate)) {
     MsgBoxF("The update was not completed.\n\n  %s", result.text);

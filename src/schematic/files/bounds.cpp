@@ -161,10 +161,16 @@ SheetBox DataFlagBounds(const SchDataFlag& flag) {
   return box;
 }
 
+SheetBox MissingSymbolBox(const SchSymbolInst& instance) {
+  constexpr int kSide = 64;
+  const SheetPoint corner = instance.transform.offset;
+  return SheetBox::Spanning(corner, {corner.x + kSide, corner.y + kSide});
+}
+
 void ComputeInstanceBounds(SchSymbolInst& instance) {
   instance.bodyBounds = instance.bounds = {};
-  if (!instance.symbol) return;
-  instance.bodyBounds = instance.bounds = BodyBounds(*instance.symbol, instance.transform);
+  instance.bodyBounds = instance.bounds =
+      instance.symbol ? BodyBounds(*instance.symbol, instance.transform) : MissingSymbolBox(instance);
   for (const SchAttr& attr : instance.attrs.Records()) {
     if (!attr.window.IsVisible() || !attr.value || attr.value->empty()) continue;
     instance.bounds.Extend(

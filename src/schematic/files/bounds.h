@@ -34,6 +34,8 @@ SheetBox DataFlagBounds(const SchDataFlag& flag);
 
 // Sets the instance's `bodyBounds` and `bounds`.
 void ComputeInstanceBounds(SchSymbolInst& instance);
+// Where an instance whose symbol was not found is shown.
+SheetBox MissingSymbolBox(const SchSymbolInst& instance);
 
 // Sets the bounds of the sheet and of its instances, whose values get their proper scale letters first, and grows the
 // sheet's size to hold them.

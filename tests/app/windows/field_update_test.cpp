@@ -94,6 +94,27 @@ TEST_F(FieldUpdateWindowTest, TheDialogShowsEachStageAndInstallsTheRelease) {
   EXPECT_EQ(Update().text, "Canceled");
 }
 
+TEST_F(FieldUpdateWindowTest, TheDialogShowsTheGenerationOfARelease) {
+  StartApp();
+  const std::string key = folder.PathOf("release.key");
+  ExpectDialog(kTitle, [](DialogDriver& dialog) {
+    EXPECT_THAT(dialog.AllLabels(), HasSubstr("Generating release database file..."));
+    EXPECT_TRUE(WaitFor([&] { return !dialog.IsOpen(); }));
+  });
+  std::string publicKey;
+  EXPECT_TRUE(GenerateReleaseDatabaseWithDialog(folder.PathOf("b"), key, settings, &publicKey));
+  EXPECT_EQ(publicKey, settings.updatePublicKey);
+  EXPECT_THAT(folder.Read("b/release.log"), HasSubstr(".\\readme.txt"));
+
+  ExpectDialog(kTitle, [this](DialogDriver&) {
+    AnswerNextQuestion(Answer::kYes);
+    PressKey("ESC");
+  });
+  EXPECT_EQ(GenerateReleaseDatabaseWithDialog(folder.PathOf("b"), key, settings, &publicKey).Message(),
+            "Canceled by request");
+  EXPECT_THAT(messages, Contains("Really quit generating the database file?"));
+}
+
 // Escape asks as the Cancel button does; No goes on, Yes ends the update before anything is installed.
 TEST_F(FieldUpdateWindowTest, EscapeIsCancel) {
   StartApp();

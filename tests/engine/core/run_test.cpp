@@ -123,6 +123,21 @@ class SteppedRun : public testing::Test {
   EngineGuiFlags gui{&listener};
 };
 
+// Halt while the port currents are compiled asks to skip them, which stops the run; outside that step it cancels.
+TEST(Run, ASkippedPortCurrentStepStopsTheRun) {
+  const std::string cards = kLowPass + "X1 in out pair\n .subckt pair a b\n R1 a b 1k\n .ends\n .tran 1m\n";
+  EngineListener listener;
+  EngineGuiFlags gui{&listener};
+  gui.skipRequested = true;
+  const SimResult skipped = Simulate(cards, {.gui = &gui});
+  EXPECT_FALSE(skipped.ok);
+  EXPECT_EQ(skipped.errorText, "Simulation canceled");
+  EXPECT_FALSE(gui.skippableStep);
+  EXPECT_FALSE(gui.skipRequested);
+  EngineGuiFlags untouched{&listener};
+  EXPECT_TRUE(Simulate(cards, {.gui = &untouched}).ok);
+}
+
 TEST_F(SteppedRun, CancelKeepsWhatWasComputed) {
   listener.atSecondStep = [&] { gui.Cancel(); };
   const SimResult result = Run();

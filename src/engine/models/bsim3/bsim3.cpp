@@ -67,8 +67,12 @@ Dual<1> JunctionCharge(const Bsim3Model& model, const Bsim3Instance& mos, Real a
   const Real weff = mos.size->weff;
   const Real sidewall = perimeter < weff ? 0 : warm.cjswTemp * (perimeter - weff);
   const Real gateEdge = warm.cjswgTemp * (perimeter < weff ? perimeter : weff);
-  return DepletionCharge(warm.cjTemp * area, warm.phiB, model.mj, voltage) +
-         DepletionCharge(sidewall, warm.phiBSW, model.mjsw, voltage) +
+  const Dual<1> bottom = DepletionCharge(warm.cjTemp * area, warm.phiB, model.mj, voltage);
+  // Sidewalls of one potential and grading are one layer.
+  if (warm.phiBSW == warm.phiBSWG && model.mjsw == *model.mjswg) {
+    return bottom + DepletionCharge(sidewall + gateEdge, warm.phiBSW, model.mjsw, voltage);
+  }
+  return bottom + DepletionCharge(sidewall, warm.phiBSW, model.mjsw, voltage) +
          DepletionCharge(gateEdge, warm.phiBSWG, *model.mjswg, voltage);
 }
 

@@ -288,7 +288,7 @@ inline Dual<1> DepletionCharge(Real c0, Real potential, Real grading, Real volta
   if (c0 <= 0) return 0;
   if (voltage >= 0) return c0 * v * (1 + 0.5 * grading / potential * v);
   const Dual<1> arg = 1 - v / potential;
-  const Dual<1> sarg = grading == 0.5 ? 1 / Sqrt(arg) : Exp(-grading * Log(arg));
+  const Dual<1> sarg = grading == 0.5 ? 1 / Sqrt(arg) : Pow(arg, -grading);
   return potential * c0 * (1 - arg * sarg) / (1 - grading);
 }
 

@@ -25,7 +25,6 @@ ElementReader::ElementReader(const DeckCard& card, Scope& scope) : CardReader(ca
   const std::string_view field = Require("element name");
   name_ = scope.ElementName(field);
   if (!scope.Caller()) writtenName_ = Original(field);
-  Show(field, name_);
 }
 
 void ElementReader::ReadNodes(int count) {
@@ -70,7 +69,6 @@ BuiltModel ElementReader::ReadModel(std::span<const DeviceKind> kinds) {
   if (std::ranges::count(kinds, model.kind) == 0) {
     FatalError("%s: incorrect model type of \"%s\"", DisplayName(), Original(name));
   }
-  if (IsListed()) Show(name, ModelName(GetScope(), name));
   return model;
 }
 
@@ -153,7 +151,6 @@ void ElementReader::ReadNamedParameter(std::string_view word, std::string_view u
   }
   const bool isCapacitor = kind_ == DeviceKind::kCapacitor || kind_ == DeviceKind::kNonlinearCapacitor;
   if (const std::optional<int> count = isCapacitor ? MultiplierShorthand(word) : std::nullopt) {
-    Show(word, Format("m=%d", *count));
     return Set("m", {.real = static_cast<double>(*count)});
   }
   const bool namesMainValue = NextChar() == '=' && (word == "value" || word == name_.substr(0, 1));
