@@ -248,6 +248,7 @@ struct Evaluation {
   Q power;
   Real rth = 0;
   HisimHvResult result;
+  HisimHvPrevious previous;
 };
 
 // The inversion charge per area at one end (negative), without the cancellation of a difference of roots.
@@ -346,6 +347,19 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   const bool accumulation = vgp.value < vbsc.value;
   const Real lowest = accumulation ? -1e10 : floor;
   if (accumulation) start = vbsc.value - 1e-3;
+  // The previous bias point gives a better start when it lies near, in the same mode, and the card allows it: its
+  // potential moved along its slopes, unless that moves it by more than 0.1 V.
+  const HisimHvPrevious& prev = mos.previous;
+  const std::array<Real, 3> forward = {vgs.value, vds.value, vbs.value};
+  if (model.copprv > 0 && prev.valid && prev.mode == (reversed ? -1 : 1) && !accumulation &&
+      vgs.value >= (p.vfbc + vth.value) / 2) {
+    Real moved = 0, distance = 0;
+    for (int i = 0; i < 3; ++i) {
+      moved += prev.ps0Slopes[i] * (forward[i] - prev.bias[i]);
+      distance += std::abs(forward[i] - prev.bias[i]);
+    }
+    if (distance <= 0.101 && std::abs(moved) <= 0.1) start = Max(prev.ps0 + moved, floor);
+  }
   const Surface source = SolveSurface(start, lowest, lowest, 21, vgp, vbsc, zero, g.beta, ratio2, fac1);
   if (!source.converged) {
     log.Printf("*** warning(HiSIM): Went Over Iteration Maximum (Ps0)\n");
@@ -354,6 +368,13 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   }
   const Q ps0 = source.ps;
   out.result.ps0Converged = source.converged;
+  out.previous = {true, reversed ? -1 : 1, forward, ps0.value, {ps0.slope[kHvVgs], ps0.slope[kHvVds], ps0.slope[kHvVbs]}};
+  if (reversed) {
+    // The slopes are by the terminal voltages; the memory keeps them by the forward ones.
+    const Real byVgs = ps0.slope[kHvVgs], byVbs = ps0.slope[kHvVbs];
+    const Real byVds = -(ps0.slope[kHvVds] + byVgs + byVbs);
+    out.previous.ps0Slopes = {byVgs, byVds, byVbs};
+  }
 
   // Drain end, at the effective drain voltage that saturates at the pinch-off.
   const Q qi0 = InversionCharge(ps0, vbsc, zero, g.beta, ratio2, fac1, cox);
@@ -647,6 +668,7 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
   const bool withCharges = circuit.InMode(kModeTransient | kModeTransientOp | kModeInitSmallSignal);
   const Evaluation e = Evaluate(model, mos, at, reversed, circuit.gmin, circuit.log);
   mos.result = e.result;
+  mos.previous = e.previous;
   if (model.info > 0) {
     const Real gds = reversed ? e.ids.slope[kHvVds] + e.ids.slope[kHvVgs] + e.ids.slope[kHvVbs] : e.ids.slope[kHvVds];
     const Real gm = e.ids.slope[kHvVgs] * (reversed ? -1 : 1), gbs = e.ids.slope[kHvVbs] * (reversed ? -1 : 1);

@@ -93,6 +93,15 @@ struct HisimHvResult {
   bool ps0Converged = true, pslConverged = true;
 };
 
+// The last bias point of an instance, whose surface potential starts the next solution.
+struct HisimHvPrevious {
+  bool valid = false;
+  int mode = 1;
+  std::array<Real, 3> bias{};  // Forward vgs, vds, vbs.
+  Real ps0 = 0;
+  std::array<Real, 3> ps0Slopes{};
+};
+
 struct HisimHvInstance : DeviceInstance {
   HisimHvStamps stamps;
   TerminalResistance drainResistance;
@@ -103,6 +112,7 @@ struct HisimHvInstance : DeviceInstance {
   HisimHvBinned binned;       // As set-up made it; every temperature pass starts again from this.
   HisimHvBinned atTemperature;  // What the temperature pass made of it.
   HisimHvResult result;
+  HisimHvPrevious previous;
   bool selfHeating = false;
   bool hasTempNode = false;
   std::array<Real, kHvNodeCount> tangentValue{};
