@@ -45,6 +45,11 @@ constexpr char kLevel1Cards[] =
     ".model p pmos vto=-0.94 kp=40u lambda=0.05 tox=14.1n cgdo=2.3e-10 cgso=2.3e-10 cgbo=1e-9 cj=7.3e-4 pb=0.96 "
     "mj=0.5 cjsw=2.9e-10 mjsw=0.31 rsh=104\n";
 
+// High-voltage devices with their drift regions, of a shorter drain extension so that the ring's length serves.
+constexpr char kHisimHvCards[] =
+    ".model n nmos level=73 xldld=1e-7 cgdo=2e-10 cgso=2e-10\n"
+    ".model p pmos level=73 xldld=1e-7 cgdo=2e-10 cgso=2e-10\n";
+
 std::string Ring(const char* cards, int stages) {
   std::string netlist = Format("ring\n.options plotwinsize=0\nVdd vdd 0 3.3\n%s.ic V(n0)=0\n.tran 0 40n\n.save V(n0)\n", cards);
   for (int i = 0; i < stages; ++i) {
@@ -60,8 +65,9 @@ void SimulateRingOscillator(benchmark::State& state) {
   const std::string path = folder.PathOf("ring.cir");
   const int64_t level = state.range(0);
   // The floating bodies take several times the iterations, so that ring has 21 stages.
-  const int stages = level == 9 ? 21 : 101;
-  if (!SaveFile(path, Ring(level == 3 ? kBsim3Cards : level == 9 ? kB3soiCards : kLevel1Cards, stages))) std::abort();
+  const int stages = level == 9 || level == 73 ? 21 : 101;
+  const char* cards = level == 3 ? kBsim3Cards : level == 9 ? kB3soiCards : level == 73 ? kHisimHvCards : kLevel1Cards;
+  if (!SaveFile(path, Ring(cards, stages))) std::abort();
   RunRequest request = {.netlistPath = path, .rawPath = folder.PathOf("ring.raw")};
   request.settings.maxThreads = static_cast<int>(state.range(1));
   for (auto _ : state) {
@@ -77,6 +83,7 @@ BENCHMARK(SimulateRingOscillator)
     ->Args({3, 4})
     ->Args({9, 1})
     ->Args({9, 4})
+    ->Args({73, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -51,7 +51,7 @@ TEST(Run, BadRequestsEndWithAMessageThatNamesTheCulprit) {
 
 TEST(Run, ModelsOfALaterVersionAreNamedAndRefused) {
   const std::pair<const char*, const char*> cases[] = {
-      {"pmos level=5", "BSIM2"},  {"nmos level=73", "HiSIMHV"},
+      {"pmos level=5", "BSIM2"},
   };
   for (const auto& [model, kind] : cases) {
     const char* element = std::string_view(model).find("np") == 0 ? "Q1 a a 0 m" : "M1 a a 0 0 m";
