@@ -10,6 +10,7 @@
 
 #include "app/batch/command_line.h"
 #include "app/batch/console_modes.h"
+#include "app/batch/design_environment.h"
 #include "app/windows/application.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
@@ -53,15 +54,19 @@ int RunProgram(const CommandLine& commandLine) {
   ApplySwitches(commandLine, settings);
   ApplyNumberStyle(settings);
 
+  if (const Status environment = CheckDesignEnvironment(commandLine, store.Ini()); !environment) {
+    MsgBoxF("%s", environment.Message());
+    return EXIT_FAILURE;
+  }
   int exitCode = 0;
   if (commandLine.mode == StartMode::kWindows) {
     exitCode = RunWindows(commandLine, store.Ini());
   } else if (commandLine.mode == StartMode::kUninstall) {
     exitCode = RunUninstallMode();
   } else if (commandLine.mode == StartMode::kReleaseDatabase) {
-    exitCode = RunReleaseDatabaseMode(commandLine);
+    exitCode = RunReleaseDatabaseMode(commandLine, store.Ini());
   } else {
-    exitCode = RunConsoleMode(commandLine, settings);
+    exitCode = RunConsoleMode(commandLine, settings, store.Ini());
   }
 
   if (!settings.icCapMode) {

@@ -4,6 +4,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QMimeDatabase>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +41,27 @@ class OpenDialog : public QFileDialog {
     }
   }
 };
+
+// Icons and types by the name alone. Qt's own provider reads a file to guess its type, and a special file, as those
+// in /proc or a pipe, may never answer.
+class NameOnlyIconProvider : public QFileIconProvider {
+ public:
+  QIcon icon(const QFileInfo& info) const override {
+    if (!info.isFile()) return QFileIconProvider::icon(info.isDir() ? Folder : File);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    return QIcon::fromTheme(type.iconName(), QFileIconProvider::icon(File));
+  }
+  QString type(const QFileInfo& info) const override {
+    if (!info.isFile()) return QFileIconProvider::type(info);
+    return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).comment();
+  }
+  using QFileIconProvider::icon;
+};
+
+QAbstractFileIconProvider* NameOnlyIcons() {
+  static NameOnlyIconProvider provider;
+  return &provider;
+}
 
 std::string FolderOfActiveDocument() {
   const Document* active = HasWorkspace() ? TheWorkspace().ActiveDocument() : nullptr;
@@ -83,6 +106,7 @@ QString NameFilter(const FileFilter& filter) {
 }
 
 void Configure(QFileDialog& dialog, const FileRequest& request, const char* usualTitle) {
+  dialog.setIconProvider(NameOnlyIcons());
   dialog.setWindowTitle(request.title.empty() ? usualTitle : ToQt(request.title));
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   QStringList filters;

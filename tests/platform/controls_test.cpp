@@ -1,12 +1,16 @@
+#include <QAbstractFileIconProvider>
 #include <QDialog>
+#include <QFileDialog>
 
 #include "platform/clipboard.h"
+#include "platform/file_dialogs.h"
 #include "platform/file_types.h"
 #include "platform/form.h"
 #include "platform/list_edit.h"
 #include "platform/omega.h"
 #include "platform/omega_edit.h"
 #include "platform/qt_bridge.h"
+#include "support/scratch_folder.h"
 #include "window_kit/window_test.h"
 
 namespace orvane {
@@ -97,6 +101,21 @@ TEST_F(ControlsTest, ADialogIsWideEnoughForItsCaption) {
   readout.SetTitle(longer);
   readout.Window().adjustSize();
   EXPECT_GT(readout.Window().width(), readout.Window().fontMetrics().horizontalAdvance(ToQt(longer)));
+}
+
+// A special file, as those in /proc, may never answer a dialog that read it to learn its type: the name alone tells.
+TEST_F(ControlsTest, AFileDialogNeverReadsAFileToTellItsType) {
+  const ScratchFolder folder;
+  const std::string picture = folder.Write("noextension", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\0'));
+  QString type;
+  ExpectDialog("Open", [&](DialogDriver& dialog) {
+    const QAbstractFileIconProvider* icons = static_cast<QFileDialog&>(dialog.Window()).iconProvider();
+    ASSERT_NE(icons, nullptr);
+    type = icons->type(QFileInfo(ToQt(picture)));
+    static_cast<QDialog&>(dialog.Window()).reject();
+  });
+  EXPECT_FALSE(AskOpenPath({.path = folder.Path()}));
+  EXPECT_FALSE(type.contains("PNG"));
 }
 
 TEST_F(ControlsTest, AnOmegaIsOneCharacterOfThreeLetters) {

@@ -71,7 +71,18 @@ bool Choose(const Word<Choice> (&words)[kCount], std::string_view argument, Choi
   return word != nullptr;
 }
 
+void NoteDesignEnvironmentWord(std::string_view argument, CommandLine::Requested& requested) {
+  for (const auto& [word, given] : {std::pair{"-LVS", &requested.lvs},
+                                    {"-ASSURA", &requested.assura},
+                                    {"-ZRT", &requested.zrt},
+                                    {"-Ferrolink", &requested.crossProbe},
+                                    {"-KVD241", &requested.olderEnvironment}}) {
+    if (EqualsNoCase(argument, word)) *given = true;
+  }
+}
+
 bool ReadPlainSwitch(std::string_view argument, CommandLine& line) {
+  NoteDesignEnvironmentWord(argument, line.requested);
   const Word<bool CommandLine::*>* flag = FindWord(kFlagWords, argument);
   if (const auto* exact = FindWord(kExactFlagWords, argument); exact && exact->first == argument) flag = exact;
   if (flag) line.*flag->second = true;
@@ -141,6 +152,7 @@ void ApplySwitches(const CommandLine& commandLine, Settings& settings) {
   settings.acceptUnknownSpecialFunctions = commandLine.lenient;
   settings.spinCount = commandLine.spinCount.value_or(settings.spinCount);
   settings.maxPoints = commandLine.maxPoints.value_or(settings.maxPoints);
+  if (commandLine.layoutCrossProbe) settings.layoutCrossProbeHelper = JoinPath(InstallFolder(), "FerrolinkStub.exe");
 }
 
 }  // namespace orvane

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "schematic/files/lvs_netlist_file.h"
 #include "settings/settings.h"
 
 namespace orvane {
@@ -25,7 +26,6 @@ enum class StartMode {
 };
 
 enum class DesignEnvironment { kNone, kOlder, kProject };
-enum class LvsFlavour { kNone, kDracula, kAssura, kZrt };
 
 struct CommandLine {
   StartMode mode = StartMode::kWindows;
@@ -51,6 +51,14 @@ struct CommandLine {
   DesignEnvironment designEnvironment = DesignEnvironment::kNone;
   LvsFlavour lvsFlavour = LvsFlavour::kNone;
   bool layoutCrossProbe = false;
+  // The design-environment words as given, also those that the mode leaves without effect.
+  struct Requested {
+    bool lvs = false;
+    bool assura = false;
+    bool zrt = false;
+    bool crossProbe = false;
+    bool olderEnvironment = false;
+  } requested;
 
   std::vector<std::string> notices;  // To be shown to the user at the start.
 };

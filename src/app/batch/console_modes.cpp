@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/batch/batch_run.h"
+#include "app/batch/design_environment.h"
 #include "app/batch/schematic_jobs.h"
 #include "foundation/files.h"
 #include "foundation/format.h"
@@ -51,7 +52,8 @@ Status GenerateRelease(const std::string& keyFile, const Settings& settings) {
   return Status::Ok();
 }
 
-Status DoJob(const CommandLine& commandLine, const Settings& settings, bool& netlisterFailed) {
+Status DoJob(const CommandLine& commandLine, const Settings& settings, const IniFile& ini, bool& netlisterFailed) {
+  if (commandLine.lvsFlavour != LvsFlavour::kNone) return WriteLvsNetlistOfSchematic(commandLine, ini, settings);
   switch (commandLine.mode) {
     case StartMode::kBatch: return RunBatch(commandLine.file, commandLine.parseOnlyPath, settings);
     case StartMode::kSubcircuit: return WriteSubcircuitFile(commandLine.file);
@@ -68,10 +70,10 @@ Status DoJob(const CommandLine& commandLine, const Settings& settings, bool& net
 
 }  // namespace
 
-int RunConsoleMode(const CommandLine& commandLine, const Settings& settings) {
+int RunConsoleMode(const CommandLine& commandLine, const Settings& settings, const IniFile& ini) {
   for (const std::string& notice : commandLine.notices) MsgBoxF("%s", notice);
   bool netlisterFailed = false;
-  const Status status = DoJob(commandLine, settings, netlisterFailed);
+  const Status status = DoJob(commandLine, settings, ini, netlisterFailed);
   if (status) return EXIT_SUCCESS;
   if (!status.Message().empty()) MsgBoxF("%s", status.Message());
   return netlisterFailed ? kNetlistFailureExitCode : EXIT_FAILURE;

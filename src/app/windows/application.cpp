@@ -64,8 +64,8 @@ int RunUninstallMode() {
   return RunUninstall(InstallFolder(), ExecutablePath());
 }
 
-int RunReleaseDatabaseMode(const CommandLine& commandLine) {
-  if (!HasDisplay()) return RunConsoleMode(commandLine, LiveSettings());
+int RunReleaseDatabaseMode(const CommandLine& commandLine, const IniFile& ini) {
+  if (!HasDisplay()) return RunConsoleMode(commandLine, LiveSettings(), ini);
   int argc = 1;
   char name[] = "zorb3";
   char* argv[] = {name, nullptr};

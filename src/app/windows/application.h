@@ -14,7 +14,7 @@ int RunWindows(const CommandLine& commandLine, IniFile& ini);
 // The command-line mode "uninstall", with its dialogs.
 int RunUninstallMode();
 // "genweb update": in the update dialog where there is a display, else on the command line.
-int RunReleaseDatabaseMode(const CommandLine& commandLine);
+int RunReleaseDatabaseMode(const CommandLine& commandLine, const IniFile& ini);
 
 // The words that the program was started with, for a start after an update.
 void SetProgramArguments(std::vector<std::string> arguments);

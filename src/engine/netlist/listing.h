@@ -1,6 +1,7 @@
-// The expanded netlist listing: the flat circuit, one card on each line, with complete names and plain numbers.
+// The expanded netlist listing: the deck as it was read, one card on each line.
 #pragma once
 
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,16 +22,17 @@ std::string ApplyEdits(std::string_view text, std::span<const CardEdit> edits);
 // Without protected text, with single blanks, and with none inside parentheses' edges or around "=".
 std::string NormalizeCardText(std::string_view text);
 
+// The deck as it was written, with single blanks. Cards of enciphered libraries make one placeholder line together.
 class ExpandedListing {
  public:
-  explicit ExpandedListing(std::string& text) : text_(text) {}
-
-  // All cards of enciphered libraries together make one placeholder line.
-  void Add(const DeckCard& card, std::span<const CardEdit> edits, std::string_view note = {});
+  // While the circuit is built: a card that was used, with what it has to say.
+  void Add(const DeckCard& card, std::string_view note = {});
+  // `deck` in the order in which it was read, with the notes behind their cards.
+  std::string Write(std::span<const DeckCard* const> deck) const;
 
  private:
-  std::string& text_;
-  bool hasPlaceholder_ = false;
+  std::map<const char*, std::string> notes_;  // By where the card's text lies, as cards are copied.
+  bool usesEncipheredCards_ = false;
 };
 
 }  // namespace orvane

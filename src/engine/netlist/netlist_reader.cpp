@@ -95,7 +95,7 @@ Netlist NetlistReader::Build(CircuitBuilder& builder, std::span<const SweepSetti
   BuildContext& context = *state.context;
   Scope& top = *state.top;
   std::optional<ExpandedListing> expandedListing;
-  if (listing) context.listing = &expandedListing.emplace(*listing);
+  if (listing) context.listing = &expandedListing.emplace();
   context.builder = &builder;
   context.temperature = temperature.value_or(context.temperature);
   for (const SweepSetting& setting : settings) context.pendingSettings.push_back({setting});
@@ -104,6 +104,7 @@ Netlist NetlistReader::Build(CircuitBuilder& builder, std::span<const SweepSetti
   ReadCommands(top);
   ExpandElements(top);
   context.listing = nullptr;
+  if (expandedListing) *listing = expandedListing->Write(state.deck.asWritten);
   CheckSweepsApplied(context);
   if (!state.settings.parseOnly) CheckRunnable(context);
 

@@ -111,6 +111,11 @@ class EngineGuiFlags {
 
   std::atomic<ClearRequest> clearRequest = ClearRequest::kNone;
 
+  // While the engine compiles the port currents, Halt asks it to skip that step, which it sees at once, rather than
+  // to cancel. A skipped step stops the run.
+  std::atomic<bool> skippableStep = false;
+  std::atomic<bool> skipRequested = false;
+
   // Of a run with .step, else both 0. While steps remain, the user may ask it to end after the present one.
   std::atomic<int> stepIndex = 0;
   std::atomic<int> stepCount = 0;

@@ -91,7 +91,7 @@ VariableTable ChooseVariables(const CircuitView& circuit, const PlotRequest& req
   bool asked = saveList.AsksForDialog();
   if (asked) saveList.ReplaceSavedWords(askUser(kFirstPrompt));
   while (true) {
-    VariableTable table(circuit, request, saveList, settings.icCapMode, log);
+    VariableTable table(circuit, request, saveList, settings.icCapMode, log, &gui);
     if (!table.Variables().empty()) return table;
     if (asked) FatalError("Bad .save request.  Did you veto everything with the '^' character?");
     saveList.ReplaceSavedWords(askUser(kNothingFoundPrompt));

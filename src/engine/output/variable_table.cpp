@@ -1,8 +1,12 @@
 #include "engine/output/variable_table.h"
 
+#include <chrono>
 #include <map>
+#include <utility>
 
+#include "engine/common/fatal_error.h"
 #include "engine/common/run_log.h"
+#include "engine/output/engine_listener.h"
 #include "engine/output/save_list.h"
 #include "foundation/text.h"
 #include "waveform/rawdata/variable_names.h"
@@ -43,13 +47,54 @@ struct SavedPort {
 
 }  // namespace
 
+namespace {
+
+// Shows how far the port currents are, a few times a second, and lets the user skip them, which stops the run.
+class PortCompilation {
+ public:
+  PortCompilation(EngineGuiFlags* gui, size_t total) : gui_(gui), total_(total) {
+    if (gui_) gui_->skippableStep = true;
+  }
+  // A skip that comes as the step ends is not lost: it stops the run as a Halt would.
+  ~PortCompilation() {
+    if (!gui_) return;
+    gui_->skippableStep = false;
+    if (gui_->skipRequested.exchange(false)) gui_->Cancel();
+    if (shown_) gui_->SetStatusText(previousStatus_);
+  }
+  PortCompilation(const PortCompilation&) = delete;
+  PortCompilation& operator=(const PortCompilation&) = delete;
+
+  void Done(size_t done) {
+    constexpr size_t kPortsBetweenChecks = 64;
+    constexpr auto kStatusInterval = std::chrono::milliseconds(250);
+    if (!gui_ || done % kPortsBetweenChecks != 0) return;
+    if (gui_->skipRequested || gui_->Canceled()) FatalError("Simulation canceled");
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastStatus_ < kStatusInterval) return;
+    if (!std::exchange(shown_, true)) previousStatus_ = gui_->StatusText();
+    gui_->SetStatusText(Format("Compiling port currents: %d of %d done.", done, total_));
+    gui_->Listener().RefreshStatus();
+    lastStatus_ = now;
+  }
+
+ private:
+  EngineGuiFlags* gui_;
+  size_t total_;
+  bool shown_ = false;
+  std::string previousStatus_;
+  std::chrono::steady_clock::time_point lastStatus_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace
+
 VariableTable::VariableTable(const CircuitView& circuit, const PlotRequest& request, const SaveList& saveList,
-                             bool icCapMode, RunLog& log)
+                             bool icCapMode, RunLog& log, EngineGuiFlags* gui)
     : circuit_(&circuit) {
   AddSolutionVariables(request, saveList, icCapMode);
   if (HasDeviceCurrents(request.kind) && saveList.MaySaveCurrents()) {
     AddDeviceCurrents(saveList, icCapMode);
-    AddPortCurrents(saveList, log);
+    AddPortCurrents(saveList, log, gui);
   }
 }
 
@@ -85,12 +130,14 @@ void VariableTable::AddDeviceCurrents(const SaveList& saveList, bool icCapMode) 
   }
 }
 
-void VariableTable::AddPortCurrents(const SaveList& saveList, RunLog& log) {
+void VariableTable::AddPortCurrents(const SaveList& saveList, RunLog& log, EngineGuiFlags* gui) {
   const std::vector<CallPort> ports = circuit_->Ports();
+  PortCompilation compilation(gui, ports.size());
   std::map<std::pair<std::string_view, std::string_view>, SavedPort> byName;
   std::vector<SavedPort*> savedAs(ports.size(), nullptr);
   std::vector<const SavedPort*> inOrder;
   for (size_t i = 0; i < ports.size(); ++i) {
+    compilation.Done(i);
     std::string call = StripHierarchyMarks(ports[i].call);
     if (!saveList.SavesPortCurrent(call, ports[i].name)) continue;
     savedAs[i] = &byName.try_emplace({ports[i].call, ports[i].name}, std::move(call), ports[i].name).first->second;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/output/circuit_view.h"
+#include "engine/output/engine_listener.h"
 #include "engine/output/plot_request.h"
 
 namespace orvane {
@@ -27,8 +28,9 @@ inline bool HasDeviceCurrents(PlotKind kind) { return kind != PlotKind::kNoise &
 // Solution variables come first, then device currents, then port currents.
 class VariableTable {
  public:
+  // With `gui`, compiling the port currents shows its progress and may be skipped.
   VariableTable(const CircuitView& circuit, const PlotRequest& request, const SaveList& saveList, bool icCapMode,
-                RunLog& log);
+                RunLog& log, EngineGuiFlags* gui = nullptr);
 
   const std::vector<OutputVariable>& Variables() const { return variables_; }
 
@@ -48,7 +50,7 @@ class VariableTable {
 
   void AddSolutionVariables(const PlotRequest& request, const SaveList& saveList, bool icCapMode);
   void AddDeviceCurrents(const SaveList& saveList, bool icCapMode);
-  void AddPortCurrents(const SaveList& saveList, RunLog& log);
+  void AddPortCurrents(const SaveList& saveList, RunLog& log, EngineGuiFlags* gui);
   void AddPortTerms(std::span<const PortConnection> connections, double scale);
 
   void SampleCurrents(double* values);

@@ -42,9 +42,7 @@ void RunController::AddCommands() {
   commands.On(cmd::kRun, [this] { Run(); }).EnabledIf([this] { return CanRun(); });
   commands.On(cmd::kPause, [this] { thread_->Flags().SetPaused(true); }).EnabledIf(working);
   // A paused run is resumed by Run; it is halted only once it goes on.
-  commands.On(cmd::kHalt, [this] { thread_->Flags().Cancel(); }).EnabledIf([this] {
-    return IsRunning() && !IsPaused();
-  });
+  commands.On(cmd::kHalt, [this] { Halt(); }).EnabledIf([this] { return IsRunning() && !IsPaused(); });
   commands.On(cmd::kQuitSteps, [this] { thread_->Flags().stepRunQuitRequested = true; }).EnabledIf([this] {
     return IsRunning() && thread_->Flags().stepRunQuitAllowed && !thread_->Flags().stepRunQuitRequested;
   });
@@ -204,6 +202,16 @@ std::vector<std::string> RunController::FilesToDelete() const {
   if (filesAreTemporary_ || ShouldDeleteRunFile(LiveSettings().autoDeleteLogFiles, "log", logPath_))
     paths.push_back(logPath_);
   return paths;
+}
+
+void RunController::Halt() {
+  if (!thread_) return;
+  EngineGuiFlags& flags = thread_->Flags();
+  if (flags.skippableStep) {
+    flags.skipRequested = true;
+  } else {
+    flags.Cancel();
+  }
 }
 
 void RunController::Request(ClearRequest request) {

@@ -67,6 +67,8 @@ class RunController : private RunWindowListener {
   bool IsPaused() const { return thread_ && thread_->Flags().Paused(); }
   static bool AnyIsRunning() { return SimulationThread::AnyExists(); }
 
+  // Cancels the run, or skips the step that the engine offers to skip.
+  void Halt();
   // For the marks of the efficiency report.
   void Request(ClearRequest request);
   ClearRequest PendingRequest() const;

@@ -6,6 +6,7 @@
 #include "foundation/paths.h"
 #include "foundation/text.h"
 #include "schematic/attributes/design_environment.h"
+#include "schematic/files/bounds.h"
 #include "schematic/files/flag_geometry.h"
 #include "schematic/files/instance.h"
 #include "schematic/files/instance_results.h"
@@ -146,8 +147,21 @@ void DrawAttributeText(SheetPainter& painter, std::string_view text, const AttrW
   painter.DrawSchText(anchor, text, OrientJustification(window.justification, placement.orientation));
 }
 
+// A box that holds the place, with the name of the symbol and of the part, so that the part is not lost from sight.
+void DrawMissingSymbol(SheetPainter& painter, const SchSymbolInst& instance) {
+  const SheetBox box = MissingSymbolBox(instance);
+  painter.UseInk(SchematicColor::kComponentBody, Stroke::kNormal, ShapeStyle::kDash);
+  painter.DrawRect(box);
+  painter.DrawLine({box.left, box.top}, {box.right, box.bottom});
+  painter.DrawLine({box.left, box.bottom}, {box.right, box.top});
+  painter.UseInk(SchematicColor::kComponentText, Stroke::kThin);
+  for (const MissingSymbolLabel& label : MissingSymbolLabels(instance)) {
+    painter.DrawSchText(label.anchor, label.text, label.justification);
+  }
+}
+
 void DrawSymbolInstance(SheetPainter& painter, const SchSymbolInst& instance, Look look) {
-  if (!instance.symbol) return;
+  if (!instance.symbol) return DrawMissingSymbol(painter, instance);
   const Placement& placement = instance.transform;
   if (look != Look::kInHand) FillSubcircuitBody(painter, instance);
   DrawGraphics(painter, *instance.symbol, placement);

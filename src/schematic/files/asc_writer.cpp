@@ -1,4 +1,5 @@
 #include "foundation/format.h"
+#include "foundation/paths.h"
 #include "foundation/text.h"
 #include "schematic/attributes/attr_registry.h"
 #include "schematic/files/file_syntax.h"
@@ -25,18 +26,31 @@ bool DiffersFromSymbolWindow(const SchAttr& attr, const AttrList& defaults) {
   return !symbolWindow || *symbolWindow != attr.window;
 }
 
-// Only what differs from the symbol is written.
-void AppendInstance(std::string& out, const SchSymbolInst& instance) {
-  const AttrList& defaults = instance.symbol->attrs;
+// A symbol of the library goes by its name in the library, and one beside the schematic by its bare name. One found
+// elsewhere by its absolute path keeps that, and one that was not found keeps the name it was read with.
+std::string WrittenSymbolName(const SchSymbolInst& instance, std::string_view sheetFolder) {
+  if (!instance.symbol) return instance.symbolName;
+  std::string name = SymbolNameForAsc(instance.symbolName);
+  const bool besideSheet = !sheetFolder.empty() && IsSameFile(StripFileName(instance.symbolName), sheetFolder);
+  if (IsAbsolutePath(instance.symbolName) && name == FileNameOf(instance.symbolName) && !besideSheet) {
+    return instance.symbolName;
+  }
+  return name;
+}
+
+// Only what differs from the symbol is written; all of it for an instance whose symbol was not found.
+void AppendInstance(std::string& out, const SchSymbolInst& instance, std::string_view sheetFolder) {
+  static const AttrList kNoDefaults;
+  const AttrList& defaults = instance.symbol ? instance.symbol->attrs : kNoDefaults;
   const auto& [orientation, offset] = instance.transform;
-  AppendFormat(out, "SYMBOL %s %d %d %s\n", SymbolNameForWriting(SymbolNameForAsc(instance.symbolName)), offset.x,
+  AppendFormat(out, "SYMBOL %s %d %d %s\n", SymbolNameForWriting(WrittenSymbolName(instance, sheetFolder)), offset.x,
                offset.y, OrientationName(orientation));
   for (const SchAttr& attr : instance.attrs.Records()) {
     if (DiffersFromSymbolWindow(attr, defaults) && AttrRegistry().FindAttrDefinition(attr.id))
       AppendWindowLine(out, attr);
   }
   for (const SchAttr& attr : instance.attrs.Records()) {
-    if (!attr.value || EqualsNoCase(*attr.value, defaults.Value(attr.id))) continue;
+    if (!attr.value || (instance.symbol && EqualsNoCase(*attr.value, defaults.Value(attr.id)))) continue;
     const std::string_view name = AttrRegistry().AttrNameFromId(attr.id);
     if (!name.empty()) AppendFormat(out, "SYMATTR %s %s\n", name, attr.value->empty() ? "\"\"" : *attr.value);
   }
@@ -57,9 +71,8 @@ std::string FormatAscText(const SchematicSheet& sheet) {
     AppendFormat(out, "DATAFLAG %d %d \"%s\"\n", flag.point.x, flag.point.y, flag.expression);
   }
   for (const SchBusTap& tap : sheet.busTaps) AppendSegment(out, "BUSTAP", tap.p1, tap.p2);
-  for (const SchSymbolInst& instance : sheet.instances) {
-    if (instance.symbol) AppendInstance(out, instance);
-  }
+  const std::string sheetFolder = sheet.path.empty() ? std::string() : StripFileName(AbsolutePath(sheet.path));
+  for (const SchSymbolInst& instance : sheet.instances) AppendInstance(out, instance, sheetFolder);
   for (const SchText& text : sheet.texts) AppendText(out, text);
   AppendGraphicsLines(out, sheet);
   return out;

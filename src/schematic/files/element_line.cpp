@@ -6,6 +6,7 @@
 #include "foundation/format.h"
 #include "foundation/text.h"
 #include "schematic/files/instance.h"
+#include "schematic/files/lvs_element_line.h"
 #include "schematic/files/sheet_netlister.h"
 #include "schematic/files/value_text.h"
 
@@ -25,10 +26,11 @@ constexpr FixedElement kFixedElements[] = {{'C', 2, "capacitor"}, {'D', 2, "diod
                                            {'L', 2, "Inductor"},  {'R', 2, "resistor"},   {'V', 2, "Voltage source"},
                                            {'J', 3, "JFET"},      {'Q', 3, "transistor"}, {'M', 3, "MOSFET"}};
 
-// The name of a net as a node. A port keeps its name even when that is one of ground's.
-std::string MapNetName(const SchematicSheet& sheet, std::string_view net) {
+// The name of a net as a node. A port keeps its name even when that is one of ground's, which a layout calls GND.
+std::string MapNetName(const SchematicSheet& sheet, std::string_view net, bool lvs) {
   const auto isPort = [&](const SheetPort& port) { return EqualsNoCase(port.name, net); };
-  return std::string(IsGroundNetName(net) && std::ranges::none_of(sheet.ports, isPort) ? "0" : net);
+  if (!IsGroundNetName(net) || std::ranges::any_of(sheet.ports, isPort)) return std::string(net);
+  return lvs ? "GND" : "0";
 }
 
 // The conductors that one pin is connected to.
@@ -41,21 +43,30 @@ struct PinConnection {
 
 class ElementWriter {
  public:
-  ElementWriter(std::string& out, const SchematicSheet& sheet, const SchSymbolInst& instance, FillerNodes& fillers)
-      : out_(out), sheet_(sheet), instance_(instance), fillers_(fillers), letter_(GetInstancePrefix(instance)) {}
+  ElementWriter(std::string& out, const SchematicSheet& sheet, const SchSymbolInst& instance, FillerNodes& fillers,
+                const LvsLineOptions* lvs)
+      : out_(out),
+        sheet_(sheet),
+        instance_(instance),
+        fillers_(fillers),
+        lvs_(lvs),
+        letter_(GetInstancePrefix(instance)) {}
 
   void Write() {
-    const std::string name = NetlistInstanceName(instance_);
+    const std::string name = ElementName();
     RequireSaneBusWidth(name);
+    if (lvs_) RequireLvsCounterpart(instance_, letter_, name);
     isArray_ = HasBusSyntax(name);
     const std::vector<std::string> names = isArray_ ? ExpandBusSubscripts(name) : std::vector{name};
     ConnectPins();
     if (MostNodesOfLine() * std::ssize(names) > kMaxNodesOfInstance) {
       throw NetlistError(Format("Netlist error:  %s has more than %d nodes", name, kMaxNodesOfInstance));
     }
-    const std::string fields = RenameVoltageRefs(sheet_, Fields());
+    const std::string fields = RenameVoltageRefs(sheet_, Fields()) + LayoutLocation();
     for (member_ = 0; member_ < names.size(); ++member_) {
       elementName_ = names[member_];
+      if (lvs_ && IsLvsRemoved(instance_)) out_ += '*';
+      if (lvs_ && letter_ == 'C' && HasLvsLevel(instance_)) out_ += 'X';
       if (IsSubcircuit() && !IsPrefixNoCase("X", elementName_)) out_ += 'X';
       out_ += elementName_;
       WriteNodes();
@@ -64,6 +75,26 @@ class ElementWriter {
   }
 
  private:
+  // A layout's netlists know no section sign: R1 of a capacitor symbol is CR1 there.
+  std::string ElementName() const {
+    std::string name = NetlistInstanceName(instance_);
+    if (lvs_ && name.size() > 1 && name.compare(1, std::string_view("§").size(), "§") == 0) {
+      name.erase(1, std::string_view("§").size());
+    }
+    return name;
+  }
+
+  // Where the checker finds the device in the layout.
+  std::string LayoutLocation() const {
+    if (!lvs_ || lvs_->flavour != LvsFlavour::kZrt || std::string_view("IVTA").find(letter_) != std::string_view::npos) {
+      return {};
+    }
+    const SheetPoint at = InstancePinCentroid(instance_);
+    return Format(" X_LOC=%d Y_LOC=%d", at.x, at.y);
+  }
+
+  std::string Node(std::string_view net) const { return MapNetName(sheet_, net, lvs_ != nullptr); }
+
   bool IsSubcircuit() const { return letter_ == kNoSpiceLetter || letter_ == 'X'; }
   const std::vector<SymbolPin>& Pins() const { return instance_.symbol->pins; }
 
@@ -97,6 +128,9 @@ class ElementWriter {
   }
 
   std::string Fields() const {
+    if (lvs_) {
+      if (std::optional<std::string> fields = LvsFields(instance_, letter_, *lvs_)) return *std::move(fields);
+    }
     if (letter_ == kNoSpiceLetter) {
       const std::string parameters = NetlistParameterFields(instance_);
       return ' ' + SubcircuitNameOfBlock(*instance_.symbol) + (parameters.empty() ? "" : " params:" + parameters);
@@ -114,7 +148,7 @@ class ElementWriter {
     const PinConnection& connection = connections_[pin];
     const std::size_t conductor = connection.isBus ? member_ : 0;
     const bool exists = conductor < connection.conductors.size() && !connection.conductors[conductor].empty();
-    return exists ? MapNetName(sheet_, connection.conductors[conductor]) : fillers_.Next(kNoConnectFiller);
+    return exists ? Node(connection.conductors[conductor]) : fillers_.Next(kNoConnectFiller);
   }
 
   void WriteNodes() {
@@ -141,6 +175,11 @@ class ElementWriter {
 
   // The brackets tell the node from a model's name.
   void WriteSubstrateNode() {
+    if (lvs_) {
+      // Written in the fields.
+      if (Pins().size() == 4) WriteNode('[' + NodeOf(3) + ']');
+      return;
+    }
     const std::string node = Pins().size() == 4 ? NodeOf(3) : "0";
     WriteNode(IsDigitsOnly(node) ? node : '[' + node + ']');
   }
@@ -151,7 +190,7 @@ class ElementWriter {
     if (Pins().size() > kSourcePin + 1) return;
     const std::string bulk = GetInstanceAttrNetlistText(instance_, AttrIds().defSub);
     const bool isNamed = !bulk.empty() && !IsExteriorInstance(instance_);
-    WriteNode(isNamed ? MapNetName(sheet_, SurvivingNetName(sheet_, bulk)) : NodeOf(kSourcePin));
+    WriteNode(isNamed ? Node(SurvivingNetName(sheet_, bulk)) : NodeOf(kSourcePin));
   }
 
   void WriteOrderedNodes() {
@@ -182,7 +221,7 @@ class ElementWriter {
         throw NetlistError(Format("A bus, %s, is connected to single conductor pin %s(%s)", connection.net,
                                   elementName_, Pins()[pin].pinName));
       } else {
-        WriteNode(letter_ == 'X' && IsGroundNetName(connection.net) ? "0" : NodeOf(pin));
+        WriteNode(letter_ == 'X' && IsGroundNetName(connection.net) ? (lvs_ ? "GND" : "0") : NodeOf(pin));
       }
     }
   }
@@ -205,6 +244,7 @@ class ElementWriter {
   const SchematicSheet& sheet_;
   const SchSymbolInst& instance_;
   FillerNodes& fillers_;
+  const LvsLineOptions* lvs_;  // Null for a netlist to simulate.
   const char letter_;
   std::vector<PinConnection> connections_;
   bool isArray_ = false;
@@ -234,8 +274,8 @@ std::string FillerNodes::Next(const char* format) {
 std::string SubcircuitNameOfBlock(const SymbolData& symbol) { return ReplaceAll(ToLower(symbol.name), " ", "_"); }
 
 void AppendElementLines(std::string& out, const SchematicSheet& sheet, const SchSymbolInst& instance,
-                        FillerNodes& fillers) {
-  ElementWriter(out, sheet, instance, fillers).Write();
+                        FillerNodes& fillers, const LvsLineOptions* lvs) {
+  ElementWriter(out, sheet, instance, fillers, lvs).Write();
 }
 
 }  // namespace orvane

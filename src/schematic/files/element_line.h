@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "schematic/files/lvs_element_line.h"
 #include "schematic/files/net_names.h"
 #include "schematic/files/sheet.h"
 
@@ -26,8 +27,9 @@ class FillerNodes {
 // The name of the subcircuit that a block is netlisted as.
 std::string SubcircuitNameOfBlock(const SymbolData& symbol);
 
-// One line, or one for each member of an array of instances. Throws NetlistError.
+// One line, or one for each member of an array of instances; with `lvs`, as a layout-versus-schematic checker reads
+// it. Throws NetlistError.
 void AppendElementLines(std::string& out, const SchematicSheet& sheet, const SchSymbolInst& instance,
-                        FillerNodes& fillers);
+                        FillerNodes& fillers, const LvsLineOptions* lvs = nullptr);
 
 }  // namespace orvane

@@ -72,7 +72,8 @@ class PortCheck {
   bool hasError_ = false;
 };
 
-void AppendBlockDefinition(std::string& out, SchematicSheet& sheet, const SymbolData& symbol, NetlistNeeds& needs) {
+void AppendBlockDefinition(std::string& out, SchematicSheet& sheet, const SymbolData& symbol, NetlistNeeds& needs,
+                           const LvsLineOptions* lvs = nullptr) {
   const std::string name = SubcircuitNameOfBlock(symbol);
   out += ".subckt " + name;
   for (const SymbolPin& pin : symbol.pins) {
@@ -80,7 +81,7 @@ void AppendBlockDefinition(std::string& out, SchematicSheet& sheet, const Symbol
     out += ' ' + (HasBusSyntax(pin.pinName) ? Join(ExpandNetNames(sheet, pin.pinName), " ") : pin.pinName);
   }
   out += '\n';
-  NetlistSheet(sheet, ExteriorParts::kWritten, needs, out);
+  NetlistSheet(sheet, ExteriorParts::kWritten, needs, out, lvs);
   AppendBlockDirectives(out, sheet);
   out += ".ends " + name + "\n\n";
 }
@@ -150,7 +151,7 @@ class HierarchyNetlister {
 
   void WriteElementsAndBlocks(ExteriorParts exteriorParts) {
     RequireSymbols(sheet_);
-    NetlistSheet(sheet_, exteriorParts, needs_, out_);
+    NetlistSheet(sheet_, exteriorParts, needs_, out_, context_.lvs ? &*context_.lvs : nullptr);
     if (!needs_.blocks.empty()) out_ += "\n* block symbol definitions\n";
 
     NameSet seen;
@@ -173,7 +174,7 @@ class HierarchyNetlister {
     if (!block) throw NetlistError("");
     RequireSymbols(*block);
     if (context_.showStatus) context_.showStatus("Netlisting " + path);
-    AppendBlockDefinition(out_, *block, symbol, needs_);
+    AppendBlockDefinition(out_, *block, symbol, needs_, context_.lvs ? &*context_.lvs : nullptr);
 
     PortCheck check(*block);
     for (const SymbolPin& pin : symbol.pins) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "schematic/files/lvs_element_line.h"
 #include "schematic/files/sheet.h"
 
 namespace orvane {
@@ -21,6 +22,9 @@ struct NetlistContext {
 
   // Whether a symbol that was not found is an error. Otherwise its instances are left out.
   bool requireAllSymbols = false;
+
+  // A netlist for a layout-versus-schematic checker, in place of one to simulate.
+  std::optional<LvsLineOptions> lvs = {};
 };
 
 // A complete circuit, with one .subckt for each block.

@@ -32,12 +32,8 @@ std::optional<SchematicSheet> ReadSchematic(const std::string& path, std::string
   return sheet;
 }
 
+// An instance whose symbol was not found is written as it was read, so the save loses nothing and needs no warning.
 bool WriteSchematic(const SchematicSheet& sheet, const std::string& path) {
-  if (AnyInstanceWithoutSymbol(sheet)) {
-    MsgBoxF(
-        "This schematic uses symbols that couldn't be found.  Saving it\n"
-        "will remove reference to these symbols from the schematic!\n");
-  }
   const Status saved = SaveTextFile(path, FormatAscText(sheet), sheet.encoding);
   if (saved) return true;
   const bool isProtected = FileExists(path) && !OpenFileExpanded(path, "r+");

@@ -15,7 +15,7 @@ namespace orvane {
 std::optional<SchematicSheet> ParseAscText(std::string_view text, std::string_view folder,
                                            std::string_view source = {});
 
-// Leaves out the instances whose symbols were not found.
+// An instance whose symbol was not found keeps its symbol's name, its attributes and its windows as read.
 std::string FormatAscText(const SchematicSheet& sheet);
 
 // An empty `folder` means that of the file.

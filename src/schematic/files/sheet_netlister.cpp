@@ -83,7 +83,8 @@ void NoteNeeds(const SchSymbolInst& instance, NetlistNeeds& needs) {
 
 }  // namespace
 
-void NetlistSheet(SchematicSheet& sheet, ExteriorParts exteriorParts, NetlistNeeds& needs, std::string& out) {
+void NetlistSheet(SchematicSheet& sheet, ExteriorParts exteriorParts, NetlistNeeds& needs, std::string& out,
+                  const LvsLineOptions* lvs) {
   CheckNamesAreDistinct(sheet);
   OfferToDeleteDuplicates(sheet);
 
@@ -93,8 +94,9 @@ void NetlistSheet(SchematicSheet& sheet, ExteriorParts exteriorParts, NetlistNee
     const SchSymbolInst& instance = sheet.instances[LiveSettings().reverseCompOrder ? count - 1 - i : i];
     if (GetInstanceSymbolPinCount(instance) == 0 || IsJumper(instance)) continue;
     if (exteriorParts == ExteriorParts::kLeftOut && IsExteriorInstance(instance)) continue;
-    AppendElementLines(out, sheet, instance, fillers);
-    NoteNeeds(instance, needs);
+    AppendElementLines(out, sheet, instance, fillers, lvs);
+    // A layout's devices take no default models.
+    if (!lvs) NoteNeeds(instance, needs);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "schematic/files/lvs_element_line.h"
 #include "schematic/files/sheet.h"
 
 namespace orvane {
@@ -25,7 +26,8 @@ enum class ExteriorParts { kWritten, kLeftOut };
 
 // The sheet's connectivity must be up to date. The user is offered the deletion of instances that lie on their twins.
 // Throws NetlistError.
-void NetlistSheet(SchematicSheet& sheet, ExteriorParts exteriorParts, NetlistNeeds& needs, std::string& out);
+void NetlistSheet(SchematicSheet& sheet, ExteriorParts exteriorParts, NetlistNeeds& needs, std::string& out,
+                  const LvsLineOptions* lvs = nullptr);
 
 // Throws NetlistError for a bus or an array with more members than can be written.
 void RequireSaneBusWidth(std::string_view name);

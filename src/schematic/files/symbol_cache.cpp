@@ -27,10 +27,15 @@ struct Binding {
   const SymbolData* symbol = nullptr;
 };
 
-// A folder in the name counts only when it is one of the library's.
+// A symbol named by an absolute path is that file, when it is there. Otherwise a folder in the name counts only when
+// it is one of the library's. A symbol that is found nowhere keeps the name as written, so that a save keeps it.
 Binding FindBinding(const std::string& writtenName, std::string_view folder) {
+  if (IsAbsolutePath(writtenName)) {
+    if (const SymbolData* symbol = Symbols().LookupSymbol(writtenName, folder)) return {writtenName, symbol};
+  }
   const std::string name = FindLibrarySymbol(writtenName) ? writtenName : FileNameOf(writtenName);
-  return {name, Symbols().LookupSymbol(name, folder)};
+  const SymbolData* symbol = Symbols().LookupSymbol(name, folder);
+  return {symbol ? name : writtenName, symbol};
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST_F(BatchRun, WritesTheRawFileAndTheLogAsTheWordsAndSettingsAsk) {
 
 TEST_F(BatchRun, ParseOnlyWritesTheExpandedNetlist) {
   EXPECT_EQ(Zorb3("-b bob.cir -ParseOnly flat.txt").exitCode, 0);
-  EXPECT_THAT(folder.Read("flat.txt"), HasSubstr("r1 in out 1k"));
+  EXPECT_THAT(folder.Read("flat.txt"), HasSubstr("\nR1 in out 1k\n"));
   EXPECT_FALSE(FileExists(folder.PathOf("bob.raw")));
 }
 

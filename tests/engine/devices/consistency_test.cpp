@@ -80,7 +80,7 @@ const std::string kBsim4Size = "l=.5u w=5u nf=2 as=1p ad=1p ps=4u pd=4u";
 // Every effect of the silicon-on-insulator model at once: body currents, the parasitic bipolar transistor, impact
 // ionisation, gate-induced leakage, gate tunnelling, the box under source and drain, and self-heating.
 const std::string kB3soi =
-    "level=9 tox=4n tsi=80n tbox=200n nch=2e17 rsh=20 rdsw=200 isbjt=1e-5 isdif=1e-6 isrec=1e-4 istun=1e-7 "
+    "level=9 tox=4n tsi=80n tbox=200n nch=2e17 rsh=20 rdsw=200 isbjt=1e-5 isdif=1e-2 isrec=1e-1 istun=1e-7 "
     "vtun0=1 vrec0=1 alpha0=2e-3 beta0=0 beta1=.05 beta2=.1 agidl=1e-11 bgidl=2e9 ngidl=.5 igmod=1 igcmod=1 "
     "toxqm=4n aigc=.6 cgeo=2e-10 csdesw=1e-11 cjswg=2e-10 tt=1n cgdl=2e-10 cgsl=2e-10 kf=1e-26 ahli=1e-3 dwg=1e-9 "
     "dwb=1e-9 prwg=.1 prwb=-.05 pvag=.5 ngate=5e19 ";
@@ -174,7 +174,7 @@ const Device kDevices[] = {
     {"Bsim3NonQuasiStatic", 'm', MosAt(2, 1.8, 0, -1), kBsim3Size, "nmos nqsmod=1 capmod=0 " + kBsim3, 1e9},
     {"Bsim1Saturated", 'm', MosAt(4, 2.5, 0, -1), kBsim1Size, "nmos " + kBsim1, 1e9},
     {"PBsim1Reversed", 'm', MosAt(0, -2, -3, 1), kBsim1Size + " nrd=2", "pmos xpart=0 " + kBsim1, 1e9},
-    {"B3soiFloatingBody", 'm', MosAt(2, 1.5, 0, 0), kB3soiSize, "nmos soimod=1 capmod=2 " + kB3soi, 1e9},
+    {"B3soiFloatingBody", 'm', MosAt(2, 1.5, 0, 0), kB3soiSize, "nmos soimod=1 capmod=2 shmod=1 rth0=5e-3 " + kB3soi, 1e9},
     {"PB3soiReversed", 'm', MosAt(0, -1.6, -1.8, 0.5), kB3soiSize, "pmos soimod=0 capmod=3 xpart=1 " + kB3soi, 1e9},
     {"B3soiGateResistance", 'm', MosAt(1.5, 1.2, 0, -1), kB3soiSize, "nmos rgatemod=3 capmod=3 xpart=.5 " + kB3soi,
      1e9},
@@ -186,7 +186,7 @@ const Device kDevices[] = {
      "temp=60",
      "vdmos vto=2 ksubthres=.1 rd=1 rs=.5 rg=3 rb=.2 " + kVdmos,
      1e7},
-    {"Bsim4Saturated", 'm', MosAt(1.2, 1, 0, -0.4), kBsim4Size + " rgatemod=1", "nmos rshg=5 " + kBsim4, 1e9},
+    {"Bsim4Saturated", 'm', MosAt(1.2, 1, 0, -0.4), kBsim4Size + " rgatemod=1", "nmos rshg=5 lambda=3e-10 " + kBsim4, 1e9},
     {"PBsim4Reversed",
      'm',
      MosAt(0, -0.8, -1, 0.3),

@@ -78,19 +78,21 @@ TEST(Libraries, ThatAreEncipheredShowNoText) {
   const std::map<std::string, std::string> files = {
       {"a.lib", "cipher.subckt good p\nR1 p secret 1\nR2 secret 0 1\n.ends\n.subckt bad p\nR1 p 0 {secret}\n.ends"}};
   const ReadNetlist good(".lib a.lib\nX1 a good", files, settings);
-  EXPECT_EQ(good.listing, " < binary model file >\n");
+  EXPECT_EQ(good.listing, ".lib a.lib\nX1 a good\n < binary model file >\n");
   EXPECT_EQ(good.netlist.protectedInstances.size(), 2u);
   EXPECT_EQ(ReadNetlist(".lib a.lib\nX1 a bad", files, settings).error,
             "Error in an enciphered library\n    in a.lib, line 6");
 }
 
-TEST(Listing, ShowsTheFlatCircuitInPlainNumbers) {
+// As written, with single blanks: letter case, subcircuits and parameters as they are, and notes behind their cards.
+TEST(Listing, ShowsTheDeckAsWritten) {
   const ReadNetlist read(
       ".param g=2\nV1  a 0 PULSE( 0 {g} 0 )\nX1 a s\n.subckt s p\nB1 p n I = g*V(n)\nD1 n 0 d\n.model d d "
-      "n={g}\n.ends\n"
-      ".tran {g}\n.end");
+      "n={g} Zork=1\n+ is=1f\n.ends s\n"
+      ".tran {g}\n.end\nR9 a 0 1");
   EXPECT_EQ(read.listing,
-            ".tran 2\nv1 a 0 pulse(0 2 0)\nb:x1:1 a x1:n i={(2*v(x1:n))}\n.model x1:d d n=2\nd:x1:1 x1:n 0 x1:d\n");
+            "V1 a 0 PULSE(0 {g} 0)\nX1 a s\n.subckt s p\nB1 p n I=g*V(n)\nD1 n 0 d\n"
+            ".model d d n={g} Zork=1 is=1f;--> * Unrecognized parameter \"zork\" -- ignored\n.ends s\n.tran {g}\n");
 }
 
 TEST(Listing, ShowsAStateMachineInItsCall) {
@@ -99,8 +101,8 @@ TEST(Listing, ShowsAStateMachineInItsCall) {
       ".rule low high V(clk)>{lo}\n.rule * low V(clk)<0.1\n.output (out) state*1m\n.endmachine\n.ends\n"
       ".tran 1\n.end");
   EXPECT_EQ(read.listing,
-            ".tran 1\n.machine tripdt=0.2\n.state low 0\n.state high 1\n.rule low high {(v(c)>0.2)}\n"
-            ".rule * low {(v(c)<0.1)}\n.output (q) {(0.001*state)}\n.endmachine\n");
+            "X1 c q m\n.subckt m clk out\n.machine tripdt={lo}\n.state low 0\n.state high 1\n"
+            ".rule low high V(clk)>{lo}\n.rule * low V(clk)<0.1\n.output (out) state*1m\n.endmachine\n.ends\n.tran 1\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "foundation/paths.h"
 #include "foundation/text.h"
 #include "schematic/files/bounds.h"
 #include "schematic/files/instance.h"
@@ -94,14 +95,35 @@ TEST(SchematicFile, ReadsLooseAndOldForms) {
   EXPECT_EQ(old.instances[0].attrs.FindWindow(AttrIds().instName)->justification, Justification::kVBottom);
 }
 
-TEST(SchematicFile, MissingSymbolsAreListedOnceAndDroppedAfterAWarning) {
+TEST(SchematicFile, MissingSymbolsAreListedOnceAndKeptWholeByASave) {
   RecordedMessages messages;
   const ScratchFolder folder;
-  const SchematicSheet sheet = SheetOf("SYMBOL gone 0 0 R0\nSYMBOL GONE 0 64 R0\nSYMBOL C:\\\\old\\\\res 0 0 R0\n");
-  EXPECT_EQ(messages.texts, Texts{"Couldn't find symbol(s):\n   gone "});
+  const std::string missing =
+      "SYMBOL gone 0 0 R0\nWINDOW 0 40 8 Left 2\nSYMATTR InstName U7\nSYMATTR Value 12\nSYMATTR SpiceLine \"\"\n"
+      "SYMBOL sub\\\\GONE 0 64 M90\n";
+  const std::string text = "Version 4\nSHEET 1 880 680\n" + missing + "SYMBOL res 0 0 R0\n";
+  SchematicSheet sheet = SheetOf(text + "SYMBOL C:\\\\old\\\\res 0 0 R0\n");
+  EXPECT_EQ(messages.texts, Texts{"Couldn't find symbol(s):\n   gone \n   sub\\GONE "});
+  EXPECT_EQ(sheet.instances[0].bodyBounds, SheetBox::Spanning({0, 0}, {64, 64}));  // Where its placeholder is drawn.
+  sheet.instances.pop_back();
   ASSERT_TRUE(WriteSchematic(sheet, folder.PathOf("a.asc")));
-  EXPECT_EQ(messages.texts.size(), 2U);
-  EXPECT_EQ(folder.Read("a.asc"), "Version 4\nSHEET 1 880 680\nSYMBOL res 0 0 R0\n");
+  EXPECT_EQ(messages.texts.size(), 1U);
+  EXPECT_EQ(folder.Read("a.asc"), text);
+}
+
+TEST(SchematicFile, ASymbolNamedByAnAbsolutePathIsThatFile) {
+  RecordedMessages messages;
+  const ScratchFolder folder;
+  // Not the library's resistor, whose name it has.
+  const std::string path = folder.Write("mine/res.asy", BlockSymbolText({"a", "b", "c"}));
+  const SchematicSheet sheet = SheetOf("SYMBOL " + ReplaceExtension(path, "") + " 0 0 R0\n");
+  ASSERT_NE(sheet.instances[0].symbol, nullptr);
+  EXPECT_EQ(sheet.instances[0].symbol->pins.size(), 3U);
+  EXPECT_EQ(messages.texts, Texts{});
+  // A save keeps the path, so that the file is read back with the same symbol.
+  const std::string saved = folder.Write("top/a.asc", "");
+  ASSERT_TRUE(WriteSchematic(sheet, saved));
+  EXPECT_EQ(ReadSchematic(saved)->instances[0].symbol->pins.size(), 3U);
 }
 
 TEST(SchematicFile, AFailedSaveKeepsTheOldFile) {

@@ -314,6 +314,16 @@ void Load(const B3soiModel& model, B3soiInstance& mos, SimCircuit& circuit, Work
     q[kRowDp] -= qgd;
     q[kRowSp] -= qgs;
     q[kRowE] -= qge;
+    // The body under the box couples to the substrate (kb1 over the back gate's length; unsure of the published
+    // form), and the body contact's own overlaps with the gate and the substrate.
+    const int bodyRow = mos.soiMod == 2 ? kRowSp : kRowB;
+    const D vbody = mos.soiMod == 2 ? D(0) : vbs;
+    const D qeb = s.kb1 * model.cbox * s.weffCV / mos.nseg * s.leffCVbg * (ves - vbody) +
+                  model.cbox * mos.aebcp * (ves - vbody);
+    const D qgb = model.cox * mos.agbcp * (vgs - vbody);
+    q[kRowE] += qeb;
+    q[kRowGi] += qgb;
+    q[bodyRow] -= qeb + qgb;
     if (mos.selfHeating) q[kRowT] = type * (s.cth * delTemp);
   }
   const bool linearises = circuit.InMode(kModeInitSmallSignal);

@@ -229,6 +229,7 @@ struct B3soiCurrents {
   SoiDual gcrg;              // Conductance of the gate's charge response, with its own bias dependence.
   SoiDual power;             // Dissipated in the channel.
   // The quantities of the charges and of the noise.
+  SoiDual n;  // The subthreshold slope factor.
   SoiDual vgsEff, vgsteff, vbseff, vth, abulk, abulk0, vdseff, vdsat, ueff, rds, weffV, vfb, nstar, qinv;
   SoiDual temperature, vtm;
   Real ni = 0;  // Intrinsic density at the device's temperature.

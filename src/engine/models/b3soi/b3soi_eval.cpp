@@ -228,6 +228,7 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
   const D tmp3 = s.cdsc + s.cdscb * vbseff + s.cdscd * Vds;
   const D tmp4 = (tmp2 + tmp3 * theta0 + s.cit) / cox;
   const D n = tmp4.value >= -0.5 ? 1 + tmp4 : (1 + 3 * tmp4) / (3 + 8 * tmp4);
+  c.n = n;
   c.nstar = (kEpsSi / xdep + cox + s.cit) * vtm * 6.241457005723417e+18;
 
   // Effective gate drive.
@@ -260,7 +261,9 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
   D abulk0 = 1;
   D abulk = 1;
   if (s.a0 != 0) {
-    const D t = vbsh / phi;
+    // The bulk-charge factor sees the surface potential raised by ketas; unsure of the published place of ketas.
+    const Real phiK = phi + s.ketas;
+    const D t = vbsh / phiK;
     // Beyond t = 0.96 the factor 1/√(1 − t) continues with the same value (5) and slope (62.5) and bends over to the
     // bound 6 of the published rational continuation, whose own slope there is ten times steeper and stalls Newton.
     D root;
@@ -270,7 +273,7 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
       const D rise = 62.5 * (t - 0.96);
       root = 5 + rise / (1 + rise);
     }
-    const D t1 = 0.5 * s.k1eff / sqrtPhi * root;
+    const D t1 = 0.5 * s.k1eff / std::sqrt(phiK) * root;
     const D t9 = Sqrt(s.xj * xdep);
     const D t5 = leff / (leff + 2 * t9);
     const D t2 = s.a0 * t5;
@@ -516,7 +519,8 @@ B3soiCharges B3soiIntrinsicCharges(const B3soiModel& model, const B3soiInstance&
   const D& vgsteff0 = dc.vgsteff;
   const D sqrtPhis = Sqrt(phi - vbseff);
   const Real cox = model.cox;
-  const Real coxWL = cox * s.weffCV / mos.nseg * s.leffCV;
+  // The body's own charges over the body's length; fbody scales them, on the gate and the body alike.
+  const Real coxWL = cox * s.weffCV / mos.nseg * s.leffCVb * p.fbody;
   const bool chargeThickness = model.capmod == 3;
 
   // Accumulation and depletion.
@@ -538,17 +542,23 @@ B3soiCharges B3soiIntrinsicCharges(const B3soiModel& model, const B3soiInstance&
   // capacitance and shifts the surface potential.
   Real coxEff = cox;
   D vgsteff = vgsteff0;
+  if (chargeThickness && s.noff != 1) {
+    // The drive of the charges with its own subthreshold slope, noff times that of the current.
+    const D nvt = s.noff * dc.n * dc.vtm;
+    vgsteff = nvt * Log(1 + Exp(Min(dc.vgsEff - dc.vth, D(100) * nvt) / nvt));
+  }
+  const D vgsteffCv = vgsteff;
   if (chargeThickness) {
     const Real toxp = p.tox - p.dtoxcv;
-    const D arg = Max((vgsteff0 + 4 * (dc.vth - s.vfbzb - phi)) / (1e8 * toxp), D(1e-10));
+    const D arg = Max((vgsteffCv + 4 * (dc.vth - s.vfbzb - phi)) / (1e8 * toxp), D(1e-10));
     const D xdc = 1.9e-9 / (1 + Pow(arg, 0.7));
     const D ccen = kCompactSiliconPermittivity / xdc;
     const D coxEffD = cox * ccen / (cox + ccen);
     coxEff = coxEffD.value;
     const Real k1ox = Max(k1, 1e-3);
-    const D deltaPhi = dc.vtm * Log(1 + vgsteff0 * (vgsteff0 + 2 * k1ox * std::sqrt(2 * phi)) /
+    const D deltaPhi = dc.vtm * Log(1 + vgsteffCv * (vgsteffCv + 2 * k1ox * std::sqrt(2 * phi)) /
                                           (s.moin * k1ox * k1ox * dc.vtm));
-    vgsteff = Max(vgsteff0 - deltaPhi, D(0) * vgsteff0);
+    vgsteff = Max(vgsteffCv - deltaPhi, D(0) * vgsteffCv);
   }
   const Real coxWLinv = coxEff * s.weffCV / mos.nseg * s.leffCV;
   const D abulkCV = dc.abulk0 * s.abulkCVfactor;

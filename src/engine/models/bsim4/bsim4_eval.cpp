@@ -242,7 +242,7 @@ void Bsim4EvaluateIntrinsic(const Bsim4Model& m, const Bsim4Instance& b4, const 
   const Real vsat = b4.vsattemp;
   const D wvcox = weff * vsat * m.coxe;
   const D wvcoxRds = wvcox * rds;
-  const D esat = 2 * vsat / ueff;
+  D esat = 2 * vsat / ueff;
   D esatL = esat * leff;
   out.esatL = esatL.value;
   D lambda;
@@ -283,6 +283,17 @@ void Bsim4EvaluateIntrinsic(const Bsim4Model& m, const Bsim4Instance& b4, const 
   }
   out.vdseff = vdseff.value;
   const D diffVds = Vds - vdseff;
+
+  // Velocity overshoot: the field of saturation rises by lambda/(Leff·µeff), in full once the drain lies well beyond
+  // saturation. Unsure: this form, and that it acts on what follows Vdseff only, are as we recall the model.
+  if (m.Given(B4::lambda) && s.lambda > 0) {
+    const D t2 = s.lambda / (leff * ueff);
+    const D t6 = 1 + diffVds / (esat * s.litl);
+    const D t8 = 1 - 2 / (t6 * t6 + 1);
+    esatL = esatL * (1 + t2 * t8);
+    esat = esatL / leff;
+    out.esatL = esatL.value;
+  }
 
   // Velocity saturation at Vdsat.
   const D tmp4s = 1 - 0.5 * abulk * vdsat / vgst2Vtm;

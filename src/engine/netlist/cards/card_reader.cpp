@@ -23,8 +23,6 @@ size_t ValueLength(std::string_view text) {
   return length;
 }
 
-std::string NumberText(double value) { return Format("%.15g", value); }
-
 }  // namespace
 
 int FindParamRow(std::span<const ParamDesc> table, std::string_view name) {
@@ -36,22 +34,17 @@ NodeRef CardReader::ReadNode() {
   const std::string_view field = Require("node");
   const bool bracketed = card_->text.starts_with('q') && field.size() > 2 && field[0] == '[' && field.back() == ']';
   const std::string_view name = bracketed ? field.substr(1, field.size() - 2) : field;
-  if (IsListed()) Show(name, scope_->NodeName(name));
   return scope_->Node(name);
 }
 
 std::string CardReader::ReadNodeName() {
   const std::string_view field = Require("node");
-  std::string name = scope_->NodeName(field);
-  Show(field, name);
-  return name;
+  return scope_->NodeName(field);
 }
 
 std::string CardReader::ReadElementReference(std::string_view what) {
   const std::string_view field = Require(what);
-  std::string name = scope_->ElementReference(field);
-  Show(field, name);
-  return name;
+  return scope_->ElementReference(field);
 }
 
 bool CardReader::AtNumber() const {
@@ -86,7 +79,6 @@ double CardReader::ReadValue(std::string_view what) {
   if (syntax.length != text.size()) FatalError("Bad value \"%s\"", text);
   const double value = EvaluateConstant(syntax, *scope_);
   Advance(text.size());
-  if (IsListed()) Show(text, NumberText(value));
   return value;
 }
 
@@ -113,10 +105,6 @@ ExprTerm CardReader::ReadExpression(ExprUse use, ExprBuilder& builder) {
   const ExprSyntax& syntax = Parse(Rest(), use == ExprUse::kLaplace, unshared);
   const ExprTerm term = CompileExpression(syntax, use, *scope_, builder);
   if (term.IsConstant() && !std::isfinite(term.constant)) FatalError("The expression has no finite value");
-  if (IsListed()) {
-    const std::string text = builder.Finish(term)->Text();
-    Show(Rest().substr(0, syntax.length), term.IsConstant() ? text : "{" + text + "}");
-  }
   Advance(syntax.length);
   if (const char next = NextChar(); next == ')' || next == '}') FatalError("Unbalanced brackets at \"%s\"", Rest());
   return term;
@@ -149,12 +137,8 @@ ParamValue CardReader::ReadParamValue(std::span<const ParamDesc> table, int row)
   FatalError("The parameter \"%s\" can't be given on a card", name);
 }
 
-void CardReader::Show(std::string_view part, std::string_view replacement) {
-  if (IsListed()) edits_.push_back({part, std::string(replacement)});
-}
-
 void CardReader::List(std::string_view note) const {
-  if (IsListed()) Context().listing->Add(*card_, edits_, note);
+  if (IsListed()) Context().listing->Add(*card_, note);
 }
 
 }  // namespace orvane

@@ -43,9 +43,8 @@ class CardReader : public FieldCursor {
   // What follows the name of the parameter in that row.
   ParamValue ReadParamValue(std::span<const ParamDesc> table, int row);
 
-  // For the listing: has it show a part of the card as something else.
+  // For the listing: the card was used, with a note about it.
   bool IsListed() const { return Context().listing != nullptr; }
-  void Show(std::string_view part, std::string_view replacement);
   void List(std::string_view note = {}) const;
 
  private:
@@ -54,7 +53,6 @@ class CardReader : public FieldCursor {
 
   const DeckCard* card_;
   Scope* scope_;
-  std::vector<CardEdit> edits_;
 };
 
 // The points of a PWL: t0, v0, t1, v1 ...

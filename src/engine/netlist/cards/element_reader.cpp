@@ -24,8 +24,7 @@ bool CouldNameModel(std::string_view word) {
 ElementReader::ElementReader(const DeckCard& card, Scope& scope) : CardReader(card, scope) {
   const std::string_view field = Require("element name");
   name_ = scope.ElementName(field);
-  if (!scope.Caller()) writtenName_ = Original(field);
-  Show(field, name_);
+  if (!scope.Caller()) writtenName_ = Unquoted(card.file->Original(field));
 }
 
 void ElementReader::ReadNodes(int count) {
@@ -70,7 +69,6 @@ BuiltModel ElementReader::ReadModel(std::span<const DeviceKind> kinds) {
   if (std::ranges::count(kinds, model.kind) == 0) {
     FatalError("%s: incorrect model type of \"%s\"", DisplayName(), Original(name));
   }
-  if (IsListed()) Show(name, ModelName(GetScope(), name));
   return model;
 }
 
@@ -106,6 +104,7 @@ void ElementReader::Create(BuiltModel model, std::string_view name) {
   for (int index = 0; index < terminalCount_; ++index) nodes[index] = terminals_[index].number;
   instance_ = context.builder->AddInstance(model.id, name, std::span(nodes).first(terminalCount_));
   if (!instance_) FatalError("Duplicate element name \"%s\"", FormatInstanceName(name));
+  if (name == name_ && !writtenName_.empty()) context.builder->SpellInstance(*instance_, writtenName_);
 
   for (int index = 0; index < terminalCount_; ++index) {
     const auto [number, port] = terminals_[index];
@@ -153,7 +152,6 @@ void ElementReader::ReadNamedParameter(std::string_view word, std::string_view u
   }
   const bool isCapacitor = kind_ == DeviceKind::kCapacitor || kind_ == DeviceKind::kNonlinearCapacitor;
   if (const std::optional<int> count = isCapacitor ? MultiplierShorthand(word) : std::nullopt) {
-    Show(word, Format("m=%d", *count));
     return Set("m", {.real = static_cast<double>(*count)});
   }
   const bool namesMainValue = NextChar() == '=' && (word == "value" || word == name_.substr(0, 1));

@@ -93,10 +93,6 @@ class MachineReader {
     const std::string_view node = inside.Require("node");
     const std::string_view reference = inside.AtEnd() ? "0" : inside.Next();
     inside.ExpectEnd();
-    if (reader.IsListed()) {
-      reader.Show(node, scope_.NodeName(node));
-      if (reference != "0") reader.Show(reference, scope_.NodeName(reference));
-    }
     reader.Advance(close + 1);
     Output output{scope_.Node(node), reference == "0" || reference == "gnd" ? NodeRef{} : scope_.Node(reference), {}};
     ExprBuilder builder;

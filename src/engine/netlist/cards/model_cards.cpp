@@ -102,7 +102,6 @@ ModelHead ReadHead(const DeckCard& card, Scope& scope) {
   CardReader& reader = head.reader;
   reader.Next();
   head.name = reader.Require("model name");
-  if (reader.IsListed()) reader.Show(head.name, scope.Qualified(head.name));
   if (!reader.Peek().starts_with(kInherits)) {
     head.type = reader.Require("model type");
     return head;
@@ -278,15 +277,9 @@ BuiltModel UseModel(std::string_view name, const CardReader& element) {
   }
   const long long readsBefore = context.variableReads;
   const BuiltModel model = BuildModel(*found.definition, *found.scope);
-  // The listing shows a local model once for each call, under that call's name.
-  const bool sameInEveryCall = context.variableReads == readsBefore && !context.listing;
+  const bool sameInEveryCall = context.variableReads == readsBefore;
   (sameInEveryCall ? context.sharedModels : found.scope->models).emplace(found.definition, model);
   return model;
-}
-
-std::string ModelName(Scope& from, std::string_view name) {
-  const FoundModel found = FindModel(from, name);
-  return (found.definition ? found.scope : FindBins(from, name))->Qualified(name);
 }
 
 BuiltModel DefaultModel(BuildContext& context, DeviceKind kind, std::string_view name) {

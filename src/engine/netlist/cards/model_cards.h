@@ -11,7 +11,6 @@ bool HasModel(Scope& scope, std::string_view name);
 BuiltModel UseModel(std::string_view name, const CardReader& element);
 
 // "x1:name" for a model that is local to the call "x1". The model must exist.
-std::string ModelName(Scope& from, std::string_view name);
 
 // Builds a model from a card that no scope lists.
 BuiltModel BuildModel(const DefinitionCard& definition, Scope& scope);

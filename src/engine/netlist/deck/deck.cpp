@@ -122,6 +122,7 @@ class DeckLoader {
         const DeckCard& card = cards.front();
         const std::string_view command = card.Command();
         if (command == ".end" && !outermost.fromLibrary) return CheckClosed(destination, outermost);
+        if (!inWholeLibrary_) deck_.asWritten.push_back(&card);
         size_t taken = 1;
         if (command == ".subckt") {
           enclosing.push_back(destination.target);
@@ -131,6 +132,9 @@ class DeckLoader {
           enclosing.pop_back();
         } else if (command == ".machine" || command == ".mach") {
           taken = AddMachine(cards, destination);
+          if (!inWholeLibrary_) {
+            for (const DeckCard& line : cards.subspan(1, taken - 1)) deck_.asWritten.push_back(&line);
+          }
         } else {
           AddCardOrDefer(card, destination);
         }
@@ -231,7 +235,15 @@ class DeckLoader {
     const SourceFile& file = Open(Locate(name, card), false);
     if (!entry.empty()) return ReadFile(file, entry, {destination.target, true, destination.definitionsOnly});
     // A whole library serves the whole netlist, wherever it is named, and once is enough.
-    if (libraries_.insert(&file).second) ReadFile(file, {}, {&deck_.subcircuits.front(), true, true});
+    if (!libraries_.insert(&file).second) return;
+    const bool wasInWholeLibrary = std::exchange(inWholeLibrary_, true);
+    try {
+      ReadFile(file, {}, {&deck_.subcircuits.front(), true, true});
+    } catch (...) {
+      inWholeLibrary_ = wasInWholeLibrary;
+      throw;
+    }
+    inWholeLibrary_ = wasInWholeLibrary;
   }
 
   std::string Locate(std::string_view name, const DeckCard& card) {
@@ -253,6 +265,7 @@ class DeckLoader {
   Deck deck_;
   std::map<const SourceFile*, std::vector<Section>> sections_;
   std::set<const SourceFile*> libraries_;
+  bool inWholeLibrary_ = false;
   std::vector<std::pair<const SourceFile*, std::string_view>> reading_;
   int inclusions_ = 0;
 };

@@ -19,6 +19,9 @@ struct Deck {
   std::deque<Subcircuit> subcircuits;                        // the top level first
   std::unordered_set<std::string_view> globalNodes;
   bool backAnnotate = false;
+  // The cards of the netlist and of the files that it includes, in the order in which they were read; the cards of a
+  // whole library, which lends only its definitions, are not among them.
+  std::vector<const DeckCard*> asWritten;
 
   const Subcircuit& Top() const { return subcircuits.front(); }
 };

@@ -110,6 +110,10 @@ TEST(Bsim4, EachSwitchActs) {
   };
   EXPECT_GT(std::abs(material("ados=2") / material("ados=0.5") - 1), 1e-3);
 
+  // Velocity overshoot lets a short channel carry more in saturation.
+  const auto saturated = [](const char* lambda) { return Biased(1.2, 1.2, 0, "l=0.1u w=1u", lambda).Op("Id(m1)"); };
+  EXPECT_GT(saturated("lambda=3e-10"), 1.01 * saturated(""));
+
   const double fingers = Biased(1, 1.2, 0, "l=1u w=20u nf=2", "").Op("Id(m1)");
   const double parallel = Biased(1, 1.2, 0, "l=1u w=10u m=2", "").Op("Id(m1)");
   EXPECT_NEAR(fingers / parallel, 1, 1e-9);

@@ -1,0 +1,44 @@
+// The design environment's modes of the command line: the active project, its converters and the layout
+// cross-probe helper, all found through the settings file and the installation folder.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/batch/command_line.h"
+#include "foundation/ini_file.h"
+#include "foundation/status.h"
+#include "settings/settings.h"
+
+namespace orvane {
+
+// The section of the settings file that stands for the design environment's registry key of its active project.
+inline constexpr std::string_view kActiveProjectSection = "Software\\QDX\\Tarnwell\\ActiveProject";
+
+struct ActiveProject {
+  std::string tarnwellFolder;  // Empty when the project names none.
+  std::string projectIniFile;
+};
+
+// The value of a constant of the project file's [GlobalConstants], such as "shrink"; empty when it has none.
+std::string FindGlobalConstant(const std::string& projectIniFile, std::string_view name);
+
+// The netlist of a text schematic for the layout-versus-schematic checker of the flavour, beside it.
+Status WriteLvsNetlistOfSchematic(const CommandLine& commandLine, const IniFile& ini, const Settings& settings);
+
+// The active project, when its project file can be read.
+std::optional<ActiveProject> LoadTarnwellActiveProject(const IniFile& ini);
+
+// The converter of binary schematics to text, or back: "Rilout.exe" and "Rilin.exe" in the design environment's
+// folder in project mode, else in $KVD_ROOT. Empty when it is not there.
+std::string FindRiloutExe(const CommandLine& commandLine, const IniFile& ini);
+std::string FindRilinExe(const CommandLine& commandLine, const IniFile& ini);
+
+// The program that shows a net or a part in the layout.
+std::string CrossProbeHelperPath();
+
+// Whether the design-environment switches of the command line can be honoured. A failure says why, and the
+// program then ends with exit code 1: a switch is never taken and then ignored.
+Status CheckDesignEnvironment(const CommandLine& commandLine, const IniFile& ini);
+
+}  // namespace orvane

@@ -1,0 +1,133 @@
+#include "app/batch/design_environment.h"
+
+#include <gmock/gmock.h>
+
+#include "foundation/files.h"
+#include "schematic/kit/sheets.h"
+#include "support/run_program.h"
+#include "support/scratch_folder.h"
+
+namespace orvane {
+namespace {
+
+using testing::HasSubstr;
+
+class DesignEnvironmentSwitches : public testing::Test {
+ protected:
+  DesignEnvironmentSwitches() { folder_.Write("sheet.asc", kDivider); }
+
+  // The design environment's own record of its active project, as the settings file holds it.
+  void OpenProject(bool withConverter) {
+    folder_.Write("project/demo.ini", "[Globals]\n");
+    folder_.Write("tarnwell/bin/readme.txt", "");
+    if (withConverter) folder_.Write("tarnwell/bin/Rilout.exe", "#!/bin/sh\nexit 0\n");
+    folder_.Write("test.ini", "[Software\\QDX\\Tarnwell\\ActiveProject]\nTarnwellDir=" + folder_.PathOf("tarnwell/bin") +
+                                  "\nProjectIniFile=" + folder_.PathOf("project/demo.ini") + "\n");
+  }
+
+  ProgramResult Run(std::vector<std::string> words) {
+    words.insert(words.begin(), {"zorb3", "-ini", "test.ini"});
+    return RunProgram(folder_.Path(), std::move(words));
+  }
+
+  ScratchFolder folder_;
+};
+
+TEST_F(DesignEnvironmentSwitches, NoSwitchIsTakenAndThenIgnored) {
+  const struct {
+    std::vector<std::string> words;
+    bool project;
+    const char* why;
+  } cases[] = {
+      {{"-Tarnwell", "-ZRT", "sheet.asc"}, false, "open a project in Tarnwell"},
+      {{"-KVD511", "sheet.asc"}, false, "open a project in Tarnwell"},
+      {{"-ZRT", "sheet.asc"}, false, "-ZRT works only in the design environment's project mode"},
+      {{"-assura", "-b", "sheet.asc"}, false, "-ASSURA works only"},
+      {{"-Ferrolink", "sheet.asc"}, false, "-Ferrolink works only"},
+      {{"-KVD241", "-Tarnwell", "sheet.asc"}, true, "-KVD241 cannot be combined"},
+      {{"-KVD241", "sheet.asc"}, false, "cannot read the design environment's INI files"},
+      // The program's own symbols have no cells in a layout.
+      {{"-Tarnwell", "-ZRT", "sheet.asc"}, true, "Native Orvane symbols don't have an LVS equivalent"},
+      {{"-Tarnwell", "-Ferrolink", "sheet.asc"}, true, "Could not file executable for Layout Cross-probing"},
+      {{"-Tarnwell", "-Ferrolink", "-b", "sheet.asc"}, true, "Could not file executable"},
+      {{"-Tarnwell", "sheet.sch"}, true, "converter Rilout.exe was not found"},
+      {{"-Tarnwell", "-b", "sheet.asc"}, true, "cannot netlist in the design environment's project mode"},
+  };
+  for (const auto& [words, project, why] : cases) {
+    const std::string text = testing::PrintToString(words);
+    if (project) OpenProject(false);
+    const ProgramResult result = Run(words);
+    EXPECT_EQ(result.exitCode, 1) << text;
+    EXPECT_THAT(result.errors, HasSubstr(why)) << text;
+    for (const char* output : {"sheet.zrt", "sheet.lvs", "sheet.net", "sheet.raw"}) {
+      EXPECT_FALSE(FileExists(folder_.PathOf(output))) << text << " wrote " << output;
+    }
+    RemoveFile(folder_.PathOf("test.ini"));
+  }
+}
+
+TEST_F(DesignEnvironmentSwitches, FindsTheConvertersWhereTheModeSays) {
+  OpenProject(true);
+  const IniFile ini = IniFile::Load(folder_.PathOf("test.ini"));
+  CommandLine project{.designEnvironment = DesignEnvironment::kProject};
+  EXPECT_EQ(FindRiloutExe(project, ini), folder_.PathOf("tarnwell/bin/Rilout.exe"));
+  EXPECT_EQ(FindRilinExe(project, ini), "");
+  EXPECT_EQ(FindRiloutExe(project, IniFile()), "");
+
+  // Outside project mode the converters are found in $KVD_ROOT, without regard to case.
+  const CommandLine older{.designEnvironment = DesignEnvironment::kOlder};
+  setenv("KVD_ROOT", folder_.PathOf("tarnwell/bin").c_str(), 1);
+  EXPECT_EQ(FindRiloutExe(older, IniFile()), folder_.PathOf("tarnwell/bin/Rilout.exe"));
+  unsetenv("KVD_ROOT");
+  EXPECT_EQ(FindRiloutExe(older, IniFile()), "");
+
+  // With its converter present, a binary schematic goes as far as the reading.
+  const ProgramResult result = Run({"-Tarnwell", "sheet.sch"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.errors, HasSubstr("cannot read the design environment's binary schematics"));
+}
+
+TEST_F(DesignEnvironmentSwitches, EachFlavourWritesItsOwnLvsNetlist) {
+  OpenProject(false);
+  folder_.Write("project/demo.ini", "[GlobalConstants]\nSHRINK = 1,0.9\nresize = 2,0.1\n");
+  folder_.Write("lib/dracula/std.lvh", "*.BIPOLAR\n");
+  folder_.Write("lib/assura/std.alvh", "; assura\n");
+  folder_.Write("nmos.asy",
+                "Version 4\nSymbolType CELL\nSYMATTR Prefix M\nPIN 0 0 NONE 0\nPINATTR PinName d\nPINATTR SpiceOrder 1\n"
+                "PIN 0 96 NONE 0\nPINATTR PinName g\nPINATTR SpiceOrder 2\nPIN 0 192 NONE 0\nPINATTR PinName s\n"
+                "PINATTR SpiceOrder 3\nPIN 0 288 NONE 0\nPINATTR PinName b\nPINATTR SpiceOrder 4\n");
+  folder_.Write("cell.asc",
+                "Version 4\nSHEET 1 880 680\nSYMBOL nmos 0 0 R0\nSYMATTR InstName M1\nSYMATTR LVS_Type nch\n"
+                "SYMATTR Length {1}\nSYMATTR Width 10\nSYMATTR Gate_Resize 0.1\nSYMATTR SpiceLine3 " +
+                    std::string(140, 'w') + "\nFLAG 0 0 D\nFLAG 0 96 G\nFLAG 0 192 0\nFLAG 0 288 0\n");
+  // Broken after its last blank that fits.
+  const std::string line = "M1 D G GND GND nch L=(1*0.9)-0.1 W=10*0.9 \n+ " + std::string(140, 'w') + "\n";
+
+  ASSERT_EQ(Run({"-Tarnwell", "-LVS", "cell.asc"}).exitCode, 0);
+  const std::string dracula = folder_.Read("cell.lvs");
+  EXPECT_THAT(dracula, testing::StartsWith("* Orvane LVS netlist " + folder_.PathOf("cell.asc") + "\n"));
+  EXPECT_THAT(dracula, HasSubstr("\n*.BIPOLAR\n**.GLOBAL GND VCC\n***\n"));
+  EXPECT_THAT(dracula, HasSubstr(line));
+
+  ASSERT_EQ(Run({"-KVD511", "-ASSURA", "cell.asc"}).exitCode, 0);
+  const std::string assura = folder_.Read("cell.lvs");
+  EXPECT_THAT(assura, testing::StartsWith("* Orvane Assura netlist "));
+  EXPECT_THAT(assura, HasSubstr("; assura\n**.GLOBAL GND VCC\n"));
+  EXPECT_EQ(folder_.Read("cell.alvh"), "; assura\n");
+
+  ASSERT_EQ(Run({"-Tarnwell", "-ZRT", "cell.asc"}).exitCode, 0);
+  const std::string zrt = folder_.Read("cell.zrt");
+  EXPECT_THAT(zrt, testing::StartsWith("* Orvane ZRT netlist "));
+  EXPECT_THAT(zrt, testing::Not(HasSubstr("GLOBAL")));
+  EXPECT_THAT(zrt, HasSubstr(" X_LOC=0 Y_LOC=144\n"));
+
+  // A source has no layout: the netlist fails, and an earlier one goes.
+  folder_.Write("cell.asc", kDivider);
+  const ProgramResult refused = Run({"-Tarnwell", "-LVS", "cell.asc"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_THAT(refused.errors, HasSubstr("Native Orvane symbols"));
+  EXPECT_FALSE(FileExists(folder_.PathOf("cell.lvs")));
+}
+
+}  // namespace
+}  // namespace orvane

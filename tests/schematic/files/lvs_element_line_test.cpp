@@ -1,0 +1,90 @@
+#include "schematic/files/lvs_element_line.h"
+
+#include <gmock/gmock.h>
+
+#include "foundation/text.h"
+#include "schematic/files/netlister.h"
+#include "schematic/kit/sheets.h"
+#include "support/recorded_messages.h"
+#include "support/scratch_folder.h"
+
+namespace orvane {
+namespace {
+
+// A cell of the design environment's own, with `pins` pins 96 apart downward from (0,0).
+std::string CellText(char prefix, int pins) {
+  std::string text = Format("Version 4\nSymbolType CELL\nSYMATTR Prefix %c\n", prefix);
+  for (int pin = 0; pin < pins; ++pin) {
+    text += Format("PIN 0 %d NONE 0\nPINATTR PinName p%d\nPINATTR SpiceOrder %d\n", 96 * pin, pin + 1, pin + 1);
+  }
+  return text;
+}
+
+// An instance of a cell at (0,0), with its pins on the nets A, ground, C and D in turn.
+std::string CellSheet(std::string_view cell, std::string_view name, std::string_view attributes) {
+  std::string text = Format("Version 4\nSHEET 1 880 680\nSYMBOL %s 0 0 R0\nSYMATTR InstName %s\n", cell, name);
+  for (const std::string_view line : SplitLines(attributes)) text += Format("SYMATTR %s\n", line);
+  return text + "FLAG 0 0 A\nFLAG 0 96 0\nFLAG 0 192 C\nFLAG 0 288 D\n";
+}
+
+class LvsLines : public testing::Test {
+ protected:
+  LvsLines() {
+    for (const auto& [cell, prefix, pins] : {std::tuple{"rcell", 'R', 2},
+                                             {"ccell", 'C', 2},
+                                             {"vcell", 'V', 2},
+                                             {"mcell", 'M', 4},
+                                             {"qcell", 'Q', 3},
+                                             {"dcell", 'D', 2}}) {
+      folder_.Write(std::string(cell) + ".asy", CellText(prefix, pins));
+    }
+  }
+
+  // The element line, or the message of a netlist that failed.
+  std::string Line(const std::string& text, LvsLineOptions options = {}) {
+    SchematicSheet sheet = SheetOf(text, folder_.Path());
+    const std::optional<std::string> netlist = NetlistHierarchy(sheet, {.folder = folder_.Path(), .lvs = options});
+    if (!netlist) return messages_.texts.empty() ? "failed" : messages_.texts.back();
+    return std::string(SplitLines(*netlist).at(1));
+  }
+
+  ScratchFolder folder_;
+  RecordedMessages messages_;
+};
+
+TEST_F(LvsLines, DevicesAreDescribedByTheirLayout) {
+  const LvsLineOptions shrunk{.shrink = "0.9"};
+  const struct {
+    std::string sheet;
+    LvsLineOptions options;
+    const char* line;
+  } cases[] = {
+      {CellSheet("rcell", "R1", "Value 10K\nLVS_Value_Delta 5\nLVS_Type rpoly"), {}, "R1 A GND 10K*(1+(5)/100) $[rpoly]"},
+      {CellSheet("rcell", "R1", "Value {10K}\nLVS_Short yes"), {}, "R1 A GND 0.01"},
+      {CellSheet("rcell", "R1", "Value 1k\nWidth 2\nLength 8"), shrunk, "R1 A GND 1K $W=2*0.9 $L=8*0.9"},
+      // The section sign of a simulation netlist is no part of a layout's names.
+      {CellSheet("ccell", "R7", "Value 1p"), {}, "CR7 A GND 1p"},
+      {CellSheet("ccell", "C1", "Value 1p\nLVS_Level 1"), {}, "XC1 A GND 1p"},
+      {CellSheet("ccell", "C1", "Value 1p\nLVS_Level No"), {}, "C1 A GND 1p"},
+      {CellSheet("mcell", "M1", "LVS_Type nch\nLength 1\nWidth 10\nGate_Resize 0.1\nMulti 2"), shrunk,
+       "M1 A GND C D nch L=(1*0.9)-0.1 W=10*0.9 M=2"},
+      // An undefined resize is written as 0, not as a dangling "-".
+      {CellSheet("mcell", "M1", "LVS_Type nch\nLength {1}\nLVS_LDD Yes"), shrunk, "M1 A GND C D nch L=(1*0.9)-0 $LDD[nch]"},
+      {CellSheet("qcell", "Q1", "LVS_Type npn\nArea 4"), shrunk, "Q1 A GND C NPN $EA=4*(0.9*0.9)"},
+      {CellSheet("dcell", "D1", "LVS_Type ndiff\nDArea 5p\nDPerim 9u\nDef_Sub sub"), {}, "D1 A GND NDIFF 5P 9U $SUB=SUB"},
+      {CellSheet("rcell", "R1", "Value 1k"), {.flavour = LvsFlavour::kZrt}, "R1 A GND 1K X_LOC=0 Y_LOC=48"},
+      {CellSheet("vcell", "V1", "Value 5\nLVS_Remove yes"), {.flavour = LvsFlavour::kZrt}, "*V1 A GND 5"},
+      {CellSheet("vcell", "V1", "Value 5"), {}, "V1: Voltage sources are not allowed in LVS netlists."},
+  };
+  for (const auto& [sheet, options, line] : cases) {
+    EXPECT_EQ(Line(sheet, options), line) << sheet;
+  }
+}
+
+TEST_F(LvsLines, TheProgramsOwnSymbolsHaveNoLayout) {
+  EXPECT_THAT(Line(PartText("res", 0, 0, "R1", "1k")),
+              testing::HasSubstr("Native Orvane symbols don't have an LVS equivalent."));
+}
+
+}  // namespace
+}  // namespace orvane
