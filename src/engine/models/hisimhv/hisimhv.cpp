@@ -665,6 +665,35 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
   state.deltemp = at[kHvDeltaT];
 
   const bool reversed = at[kHvVds] < 0;
+  if (model.info >= 5) {
+    RunLog& log = circuit.log;
+    const auto voltage = [&](int plus, int minus) {
+      return type * (circuit.solution[mos.stamps.Node(plus)] - circuit.solution[mos.stamps.Node(minus)]);
+    };
+    log.Printf("--- variables given to the HiSIM_HV evaluation ----\n");
+    log.Printf("type   = %s\n", type > 0 ? "NMOS" : "PMOS");
+    log.Printf("mode   = %s\n", reversed ? "REVERSE" : "NORMAL");
+    log.Printf("vbse vbs    = %12.5e %12.5e\n", double(voltage(kHvBp, kHvS)), double(at[kHvVbs]));
+    log.Printf("vdse vds    = %12.5e %12.5e\n", double(voltage(kHvD, kHvS)), double(at[kHvVds]));
+    log.Printf("vgse vgs    = %12.5e %12.5e\n", double(voltage(kHvGp, kHvS)), double(at[kHvVgs]));
+    if (model.info >= 6) {
+      const auto flag = [](int on) { return on ? "true" : "false"; };
+      log.Printf("corsrd = %s\n", flag(model.corsrd));
+      log.Printf("coadov = %s\n", flag(model.coadov));
+      log.Printf("coisub = %s\n", flag(model.coisub));
+      log.Printf("coiigs = %s\n", flag(model.coiigs));
+      log.Printf("cogidl = %s\n", flag(model.cogidl));
+      log.Printf("coovlp = %s\n", flag(model.coovlp));
+      log.Printf("coovlps = %s\n", flag(model.coovlps));
+      log.Printf("coflick = %s\n", flag(model.coflick));
+      log.Printf("coisti = %s\n", flag(model.coisti));
+      log.Printf("conqs  = %s\n", flag(model.conqs));
+      log.Printf("cothrml = %s\n", flag(model.cothrml));
+      log.Printf("coign = %s\n", flag(model.coign));
+      log.Printf("cosym   = %s\n", flag(model.cosym));
+      log.Printf("coselfheat = %s\n", flag(mos.v.coselfheat));
+    }
+  }
   const bool withCharges = circuit.InMode(kModeTransient | kModeTransientOp | kModeInitSmallSignal);
   const Evaluation e = Evaluate(model, mos, at, reversed, circuit.gmin, circuit.log);
   mos.result = e.result;
@@ -681,6 +710,44 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
       log.Printf(" Ids_dVds   = %12.5e\n", gds);
       log.Printf(" Ids_dVgs   = %12.5e\n", gm);
     }
+  }
+  if (model.info >= 4) {
+    // What the evaluation returned, by the forward device: conductances and the charges' capacitances.
+    RunLog& log = circuit.log;
+    const auto line = [&](const char* format, Real value) { log.Printf(format, double(value)); };
+    log.Printf("--- variables returned from the HiSIM_HV evaluation ----\n");
+    const Q& qg = e.qg;
+    const Q& qd = e.qd;
+    const Q& qb = e.qb;
+    line("von    = %12.5e\n", e.result.vth);
+    line("vdsat  = %12.5e\n", e.result.vdsat);
+    line("ids    = %12.5e\n", e.ids.value);
+    line("gds    = %12.5e\n", e.ids.slope[kHvVds]);
+    line("gm     = %12.5e\n", e.ids.slope[kHvVgs]);
+    line("gmbs   = %12.5e\n", e.ids.slope[kHvVbs]);
+    line("qg     = %12.5e\n", qg.value);
+    line("qd     = %12.5e\n", qd.value);
+    line("qs     = %12.5e\n", e.qs.value);
+    line("cggb   = %12.5e\n", qg.slope[kHvVgs]);
+    line("cgsb   = %12.5e\n", -(qg.slope[kHvVgs] + qg.slope[kHvVds] + qg.slope[kHvVbs]));
+    line("cgdb   = %12.5e\n", qg.slope[kHvVds]);
+    line("cbgb   = %12.5e\n", qb.slope[kHvVgs]);
+    line("cbsb   = %12.5e\n", -(qb.slope[kHvVgs] + qb.slope[kHvVds] + qb.slope[kHvVbs]));
+    line("cbdb   = %12.5e\n", qb.slope[kHvVds]);
+    line("cdgb   = %12.5e\n", qd.slope[kHvVgs]);
+    line("cdsb   = %12.5e\n", -(qd.slope[kHvVgs] + qd.slope[kHvVds] + qd.slope[kHvVbs]));
+    line("cddb   = %12.5e\n", qd.slope[kHvVds]);
+    line("ibd    = %12.5e\n", e.ibd.value);
+    line("ibs    = %12.5e\n", e.ibs.value);
+    line("gbd    = %12.5e\n", e.ibd.slope[kHvVdbd]);
+    line("gbs    = %12.5e\n", e.ibs.slope[kHvVsbs]);
+    line("capbd  = %12.5e\n", e.qbd.slope[kHvVdbd]);
+    line("capbs  = %12.5e\n", e.qbs.slope[kHvVsbs]);
+    line("qbd    = %12.5e\n", e.qbd.value);
+    line("qbs    = %12.5e\n", e.qbs.value);
+    line("isub   = %12.5e\n", 0);
+    log.Printf("S_flicker_noise * ( freq / gain ) = %.16e\n", double(e.result.noiFlick));
+    log.Printf("S_thermal_noise / ( gain * 4kT )  = %.16e\n", double(e.result.noiThermal));
   }
   if (model.Given(kHvInt_show) && converged && circuit.InMode(kModeDc) &&
       !circuit.InMode(kModeInitFix | kModeInitJunction)) {
