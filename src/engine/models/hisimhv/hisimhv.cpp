@@ -6,7 +6,8 @@
 // tolerances 1e-12 V on the step and 1e-8 V on the residual); the current is the drift-diffusion current of the
 // charge sheet with the inversion charge taken linear along the channel; the drift region is a series
 // resistance (corsrd 1, 3) and a bias-dependent resistance folded into the current (corsrd 2, 3). The threshold
-// terms of short and narrow channels, pockets, quantum correction, channel-length modulation, STI, substrate,
+// terms of short and narrow channels, pockets, quantum correction, the clm2/clm3 terms of channel-length
+// modulation, STI, substrate,
 // gate and GIDL currents, NQS and the bias-dependent overlap charge are not modelled: their parameters are read
 // and range-checked but change nothing.
 #include "engine/models/hisimhv/hisimhv.h"
@@ -384,10 +385,12 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   const Q psatRaw = pinch - ps0;
   const Q psat = (psatRaw + Sqrt(psatRaw * psatRaw + 4e-4)) / 2;
   Q mu = 1;
-  // Mobility: Coulomb, phonon and roughness scattering at the effective field, in cm²/Vs.
+  // Mobility: Coulomb, phonon and roughness scattering at the effective field, in cm²/Vs. The Coulomb term's
+  // dependence on the inversion charge and the units of the effective field are our reading of the published
+  // model and may differ from it.
   const Q eeff = Max(0.01 * (d.ndepEff * 100 * -qb0 + d.ninvEff * 100 * -qi0), Q(1));
   const Q inv = 1 / (p.muecb0 + p.muecb1 * (-qi0 * 1e-4) / (kQ * 1e11)) + Pow(eeff, model.mueph0) * g.muephT +
-                Pow(eeff, model.muesr0) / (d.muesrSize * 0 + p.muesr1);
+                Pow(eeff, d.muesrSize) / p.muesr1;  // muesrSize: muesr0 with its size terms.
   mu = 1 / inv;
   const Real lch = d.leff;
   // Velocity saturation lowers the saturation voltage.
@@ -438,7 +441,9 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   const Q field = mu * 1e-4 * pds / (lch * g.vmaxT);
   const Q muEff = mu * 1e-4 / Pow(1 + Pow(field, model.bb), 1 / model.bb);
   Q ids = d.weffNf / lchQ * muEff * (-(qi0 + qil) / 2 * pds + (qil - qi0) / g.beta);
-  // The drift region folded into the current: a resistance that grows with the drain voltage.
+  // The drift region folded into the current: a resistance that grows with the drain voltage. Its form in rd23,
+  // rd24, rd25, rd22 and rd21 is our reading; rd20 and rd22d are not used, and the drain voltage of the drift region
+  // is taken as the intrinsic one.
   if ((model.corsrd == 2 || model.corsrd == 3) && (g.rd0.value > 0 || g.rs0.value > 0)) {
     const Q vdse = Max(vds, Q(0));
     const Q vpow = vdse.value >= 2e-11 ? Pow(vdse + 1e-12, model.rd21) : Pow(Q(2e-11 + 1e-12), model.rd21) + 0 * vdse;
@@ -449,7 +454,8 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   out.ids = ids;
   out.result.ids = ids.value;
 
-  // Charges: the sheet charges over the channel, the drain's share by the charge profile.
+  // Charges: the sheet charges over the channel, the drain's share by a charge profile taken linear along the
+  // channel (a third at pinch-off); the published partition is not reproduced.
   const Real area = d.weffCNf * lch;
   const Q qi = area * (qi0 + qil) / 2;
   const Q qb = area * (qb0 + qbl) / 2;
