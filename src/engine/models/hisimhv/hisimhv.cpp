@@ -7,7 +7,7 @@
 // charge sheet with the inversion charge taken linear along the channel; the drift region is a series
 // resistance (corsrd 1, 3) and a bias-dependent resistance folded into the current (corsrd 2, 3). The threshold
 // terms of short and narrow channels, pockets, quantum correction, the clm2/clm3 terms of channel-length
-// modulation, STI, substrate,
+// modulation, STI, the published substrate current (a simple one stands in),
 // gate and GIDL currents, NQS and the bias-dependent overlap charge are not modelled: their parameters are read
 // and range-checked but change nothing.
 #include "engine/models/hisimhv/hisimhv.h"
@@ -245,6 +245,8 @@ struct Evaluation {
   Q ids;
   Q qd, qg, qs, qb;  // Intrinsic and overlap charges of the forward device.
   Q ibd, ibs, qbd, qbs;
+  Q isub;       // Impact ionisation: from the (forward) drain into the body.
+  bool isubAtDrain = true;
   Q rd, rs;          // Series resistances, per device.
   Q power;
   Real rth = 0;
@@ -452,6 +454,17 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     ids = ids / (1 + rdrift * ids / (vds + 1e-50));
   }
   out.ids = ids;
+  // Impact ionisation in the pinched-off part of the channel, where the drain voltage exceeds the effective one:
+  // sub1·(Vds − Vdseff)·Ids·exp(−sub2/(Vds − Vdseff)), with the length terms of sub1l and sub2l. This is a simple
+  // form of the published substrate current; svgs, svbs, svds, slg and the drift part of subld1 are not used.
+  if (model.coisub != 0 && p.sub1 > 0 && vds.value > 0 && ids.value > 0) {
+    const Real sub1 = p.sub1 * (1 + model.scaled.sub1l / std::pow(d.lgate, model.sub1lp));
+    const Real sub2 = p.sub2 * (1 + model.scaled.sub2l / d.lgate);
+    const Q excess = vds - vdseff;
+    const Q arg = -sub2 / (excess + 1e-50);
+    out.isub = arg.value < -34 ? Q(0) : sub1 * excess * ids * Exp(arg);
+  }
+  out.isubAtDrain = !reversed;
   out.result.ids = ids.value;
 
   // Charges: the sheet charges over the channel, the drain's share by a charge profile taken linear along the
@@ -751,7 +764,7 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
     line("capbs  = %12.5e\n", e.qbs.slope[kHvVsbs]);
     line("qbd    = %12.5e\n", e.qbd.value);
     line("qbs    = %12.5e\n", e.qbs.value);
-    line("isub   = %12.5e\n", 0);
+    line("isub   = %12.5e\n", e.isub.value);
     log.Printf("S_flicker_noise * ( freq / gain ) = %.16e\n", double(e.result.noiFlick));
     log.Printf("S_thermal_noise / ( gain * 4kT )  = %.16e\n", double(e.result.noiThermal));
   }
@@ -765,6 +778,8 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
   const Q idsIn = e.ids;  // From drain prime to source prime.
   rows.current[kHvDp] = idsIn;
   rows.current[kHvSp] = -idsIn;
+  rows.current[e.isubAtDrain ? kHvDp : kHvSp] += e.isub;
+  rows.current[kHvBp] -= e.isub;
   // Junctions: from the body nodes into the drain and source terminals.
   rows.current[kHvDb] += e.ibd;
   rows.current[kHvD] -= e.ibd;
@@ -814,6 +829,8 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
     Rows dc;
     dc.current[kHvDp] = idsIn;
     dc.current[kHvSp] = -idsIn;
+    dc.current[e.isubAtDrain ? kHvDp : kHvSp] += e.isub;
+    dc.current[kHvBp] -= e.isub;
     dc.current[kHvDb] = e.ibd;
     dc.current[kHvD] = -e.ibd;
     dc.current[kHvSb] = e.ibs;
