@@ -6,7 +6,8 @@
 // tolerances 1e-12 V on the step and 1e-8 V on the residual); the current is the drift-diffusion current of the
 // charge sheet with the inversion charge taken linear along the channel; the drift region is a series
 // resistance (corsrd 1, 3) and a bias-dependent resistance folded into the current (corsrd 2, 3). The threshold
-// terms of short and narrow channels, pockets, quantum correction, channel-length modulation, STI, substrate,
+// terms of short and narrow channels, pockets, quantum correction, the clm2/clm3 terms of channel-length
+// modulation, STI, the published substrate current (a simple one stands in),
 // gate and GIDL currents, NQS and the bias-dependent overlap charge are not modelled: their parameters are read
 // and range-checked but change nothing.
 #include "engine/models/hisimhv/hisimhv.h"
@@ -244,6 +245,8 @@ struct Evaluation {
   Q ids;
   Q qd, qg, qs, qb;  // Intrinsic and overlap charges of the forward device.
   Q ibd, ibs, qbd, qbs;
+  Q isub;       // Impact ionisation: from the (forward) drain into the body.
+  bool isubAtDrain = true;
   Q rd, rs;          // Series resistances, per device.
   Q power;
   Real rth = 0;
@@ -384,10 +387,12 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   const Q psatRaw = pinch - ps0;
   const Q psat = (psatRaw + Sqrt(psatRaw * psatRaw + 4e-4)) / 2;
   Q mu = 1;
-  // Mobility: Coulomb, phonon and roughness scattering at the effective field, in cm²/Vs.
+  // Mobility: Coulomb, phonon and roughness scattering at the effective field, in cm²/Vs. The Coulomb term's
+  // dependence on the inversion charge and the units of the effective field are our reading of the published
+  // model and may differ from it.
   const Q eeff = Max(0.01 * (d.ndepEff * 100 * -qb0 + d.ninvEff * 100 * -qi0), Q(1));
   const Q inv = 1 / (p.muecb0 + p.muecb1 * (-qi0 * 1e-4) / (kQ * 1e11)) + Pow(eeff, model.mueph0) * g.muephT +
-                Pow(eeff, model.muesr0) / (d.muesrSize * 0 + p.muesr1);
+                Pow(eeff, d.muesrSize) / p.muesr1;  // muesrSize: muesr0 with its size terms.
   mu = 1 / inv;
   const Real lch = d.leff;
   // Velocity saturation lowers the saturation voltage.
@@ -438,7 +443,9 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   const Q field = mu * 1e-4 * pds / (lch * g.vmaxT);
   const Q muEff = mu * 1e-4 / Pow(1 + Pow(field, model.bb), 1 / model.bb);
   Q ids = d.weffNf / lchQ * muEff * (-(qi0 + qil) / 2 * pds + (qil - qi0) / g.beta);
-  // The drift region folded into the current: a resistance that grows with the drain voltage.
+  // The drift region folded into the current: a resistance that grows with the drain voltage. Its form in rd23,
+  // rd24, rd25, rd22 and rd21 is our reading; rd20 and rd22d are not used, and the drain voltage of the drift region
+  // is taken as the intrinsic one.
   if ((model.corsrd == 2 || model.corsrd == 3) && (g.rd0.value > 0 || g.rs0.value > 0)) {
     const Q vdse = Max(vds, Q(0));
     const Q vpow = vdse.value >= 2e-11 ? Pow(vdse + 1e-12, model.rd21) : Pow(Q(2e-11 + 1e-12), model.rd21) + 0 * vdse;
@@ -447,9 +454,21 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     ids = ids / (1 + rdrift * ids / (vds + 1e-50));
   }
   out.ids = ids;
+  // Impact ionisation in the pinched-off part of the channel, where the drain voltage exceeds the effective one:
+  // sub1·(Vds − Vdseff)·Ids·exp(−sub2/(Vds − Vdseff)), with the length terms of sub1l and sub2l. This is a simple
+  // form of the published substrate current; svgs, svbs, svds, slg and the drift part of subld1 are not used.
+  if (model.coisub != 0 && p.sub1 > 0 && vds.value > 0 && ids.value > 0) {
+    const Real sub1 = p.sub1 * (1 + model.scaled.sub1l / std::pow(d.lgate, model.sub1lp));
+    const Real sub2 = p.sub2 * (1 + model.scaled.sub2l / d.lgate);
+    const Q excess = vds - vdseff;
+    const Q arg = -sub2 / (excess + 1e-50);
+    out.isub = arg.value < -34 ? Q(0) : sub1 * excess * ids * Exp(arg);
+  }
+  out.isubAtDrain = !reversed;
   out.result.ids = ids.value;
 
-  // Charges: the sheet charges over the channel, the drain's share by the charge profile.
+  // Charges: the sheet charges over the channel, the drain's share by a charge profile taken linear along the
+  // channel (a third at pinch-off); the published partition is not reproduced.
   const Real area = d.weffCNf * lch;
   const Q qi = area * (qi0 + qil) / 2;
   const Q qb = area * (qb0 + qbl) / 2;
@@ -665,6 +684,35 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
   state.deltemp = at[kHvDeltaT];
 
   const bool reversed = at[kHvVds] < 0;
+  if (model.info >= 5) {
+    RunLog& log = circuit.log;
+    const auto voltage = [&](int plus, int minus) {
+      return type * (circuit.solution[mos.stamps.Node(plus)] - circuit.solution[mos.stamps.Node(minus)]);
+    };
+    log.Printf("--- variables given to the HiSIM_HV evaluation ----\n");
+    log.Printf("type   = %s\n", type > 0 ? "NMOS" : "PMOS");
+    log.Printf("mode   = %s\n", reversed ? "REVERSE" : "NORMAL");
+    log.Printf("vbse vbs    = %12.5e %12.5e\n", double(voltage(kHvBp, kHvS)), double(at[kHvVbs]));
+    log.Printf("vdse vds    = %12.5e %12.5e\n", double(voltage(kHvD, kHvS)), double(at[kHvVds]));
+    log.Printf("vgse vgs    = %12.5e %12.5e\n", double(voltage(kHvGp, kHvS)), double(at[kHvVgs]));
+    if (model.info >= 6) {
+      const auto flag = [](int on) { return on ? "true" : "false"; };
+      log.Printf("corsrd = %s\n", flag(model.corsrd));
+      log.Printf("coadov = %s\n", flag(model.coadov));
+      log.Printf("coisub = %s\n", flag(model.coisub));
+      log.Printf("coiigs = %s\n", flag(model.coiigs));
+      log.Printf("cogidl = %s\n", flag(model.cogidl));
+      log.Printf("coovlp = %s\n", flag(model.coovlp));
+      log.Printf("coovlps = %s\n", flag(model.coovlps));
+      log.Printf("coflick = %s\n", flag(model.coflick));
+      log.Printf("coisti = %s\n", flag(model.coisti));
+      log.Printf("conqs  = %s\n", flag(model.conqs));
+      log.Printf("cothrml = %s\n", flag(model.cothrml));
+      log.Printf("coign = %s\n", flag(model.coign));
+      log.Printf("cosym   = %s\n", flag(model.cosym));
+      log.Printf("coselfheat = %s\n", flag(mos.v.coselfheat));
+    }
+  }
   const bool withCharges = circuit.InMode(kModeTransient | kModeTransientOp | kModeInitSmallSignal);
   const Evaluation e = Evaluate(model, mos, at, reversed, circuit.gmin, circuit.log);
   mos.result = e.result;
@@ -682,6 +730,44 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
       log.Printf(" Ids_dVgs   = %12.5e\n", gm);
     }
   }
+  if (model.info >= 4) {
+    // What the evaluation returned, by the forward device: conductances and the charges' capacitances.
+    RunLog& log = circuit.log;
+    const auto line = [&](const char* format, Real value) { log.Printf(format, double(value)); };
+    log.Printf("--- variables returned from the HiSIM_HV evaluation ----\n");
+    const Q& qg = e.qg;
+    const Q& qd = e.qd;
+    const Q& qb = e.qb;
+    line("von    = %12.5e\n", e.result.vth);
+    line("vdsat  = %12.5e\n", e.result.vdsat);
+    line("ids    = %12.5e\n", e.ids.value);
+    line("gds    = %12.5e\n", e.ids.slope[kHvVds]);
+    line("gm     = %12.5e\n", e.ids.slope[kHvVgs]);
+    line("gmbs   = %12.5e\n", e.ids.slope[kHvVbs]);
+    line("qg     = %12.5e\n", qg.value);
+    line("qd     = %12.5e\n", qd.value);
+    line("qs     = %12.5e\n", e.qs.value);
+    line("cggb   = %12.5e\n", qg.slope[kHvVgs]);
+    line("cgsb   = %12.5e\n", -(qg.slope[kHvVgs] + qg.slope[kHvVds] + qg.slope[kHvVbs]));
+    line("cgdb   = %12.5e\n", qg.slope[kHvVds]);
+    line("cbgb   = %12.5e\n", qb.slope[kHvVgs]);
+    line("cbsb   = %12.5e\n", -(qb.slope[kHvVgs] + qb.slope[kHvVds] + qb.slope[kHvVbs]));
+    line("cbdb   = %12.5e\n", qb.slope[kHvVds]);
+    line("cdgb   = %12.5e\n", qd.slope[kHvVgs]);
+    line("cdsb   = %12.5e\n", -(qd.slope[kHvVgs] + qd.slope[kHvVds] + qd.slope[kHvVbs]));
+    line("cddb   = %12.5e\n", qd.slope[kHvVds]);
+    line("ibd    = %12.5e\n", e.ibd.value);
+    line("ibs    = %12.5e\n", e.ibs.value);
+    line("gbd    = %12.5e\n", e.ibd.slope[kHvVdbd]);
+    line("gbs    = %12.5e\n", e.ibs.slope[kHvVsbs]);
+    line("capbd  = %12.5e\n", e.qbd.slope[kHvVdbd]);
+    line("capbs  = %12.5e\n", e.qbs.slope[kHvVsbs]);
+    line("qbd    = %12.5e\n", e.qbd.value);
+    line("qbs    = %12.5e\n", e.qbs.value);
+    line("isub   = %12.5e\n", e.isub.value);
+    log.Printf("S_flicker_noise * ( freq / gain ) = %.16e\n", double(e.result.noiFlick));
+    log.Printf("S_thermal_noise / ( gain * 4kT )  = %.16e\n", double(e.result.noiThermal));
+  }
   if (model.Given(kHvInt_show) && converged && circuit.InMode(kModeDc) &&
       !circuit.InMode(kModeInitFix | kModeInitJunction)) {
     PrintBiasTable(model, e, at, circuit.log);
@@ -692,6 +778,8 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
   const Q idsIn = e.ids;  // From drain prime to source prime.
   rows.current[kHvDp] = idsIn;
   rows.current[kHvSp] = -idsIn;
+  rows.current[e.isubAtDrain ? kHvDp : kHvSp] += e.isub;
+  rows.current[kHvBp] -= e.isub;
   // Junctions: from the body nodes into the drain and source terminals.
   rows.current[kHvDb] += e.ibd;
   rows.current[kHvD] -= e.ibd;
@@ -741,6 +829,8 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
     Rows dc;
     dc.current[kHvDp] = idsIn;
     dc.current[kHvSp] = -idsIn;
+    dc.current[e.isubAtDrain ? kHvDp : kHvSp] += e.isub;
+    dc.current[kHvBp] -= e.isub;
     dc.current[kHvDb] = e.ibd;
     dc.current[kHvD] = -e.ibd;
     dc.current[kHvSb] = e.ibs;

@@ -80,7 +80,8 @@ TEST(HisimHv, SolvesEverywhereOnAWideSweepWithoutSteps) {
 // The small-signal model is the derivative of the DC currents: the drain conductance and the transconductance.
 TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
   const std::string options[] = {"corsrd=0", "corsrd=1", "corsrd=2", "corsrd=3", "corsrd=3 corbnet=1",
-                                 "corsrd=3 rth0=0.5 | coselfheat=1", "corsrd=3 rshg=10 | corg=1"};
+                                 "corsrd=3 rth0=0.5 | coselfheat=1", "corsrd=3 rshg=10 | corg=1",
+                                 "corsrd=3 coisub=1"};
   for (const std::string& option : options) {
     const size_t bar = option.find('|');
     const std::string model = option.substr(0, bar);
@@ -154,6 +155,16 @@ TEST(HisimHv, DriftRegionBringsQuasiSaturation) {
   const double channelShape = none.At(2) / (4 * none.At(0.5));
   EXPECT_LT(driftShape, channelShape - 0.05);
   EXPECT_LT(std::abs(drift.At(2)), std::abs(none.At(2)));
+}
+
+TEST(HisimHv, ImpactIonisationFeedsTheBody) {
+  const std::string bias = "Vd d 0 30\nVg g 0 5\nVb b 0 0";
+  EXPECT_NEAR(RunHv("", "", bias, ".op").Op("I(vb)"), 0, 1e-9);
+  const SimResult on = RunHv("", "coisub=1", bias, ".op");
+  const double isub = on.Op("I(vb)");
+  EXPECT_GT(isub, 1e-6);
+  // What leaves the bulk enters at the drain.
+  EXPECT_NEAR(on.Op("I(vd)") + isub, RunHv("", "", bias, ".op").Op("I(vd)"), 0.02 * isub);
 }
 
 TEST(HisimHv, NoiseSources) {
