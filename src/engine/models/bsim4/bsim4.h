@@ -9,6 +9,7 @@
 
 #include "engine/core/device.h"
 #include "engine/core/dual.h"
+#include "engine/models/compact/compact_mos.h"
 #include "engine/models/bsim4/bsim4_params.inc"
 
 namespace orvane::ORVANE_PRECISION {
@@ -75,9 +76,8 @@ struct Bsim4Model : DeviceModel {
   Real njtsstemp = 0, njtsswstemp = 0, njtsswgstemp = 0, njtsdtemp = 0, njtsswdtemp = 0, njtsswgdtemp = 0;
   Real temperature = 0;  // Of the last pass, K.
 
-  // The sets of every pass of this run; those of the present pass start at `passStart`.
-  std::vector<std::unique_ptr<Bsim4SizeParamSet>> sizeSets;
-  size_t passStart = 0;
+  // The sets of the present temperature pass.
+  SizeSetCache<Bsim4SizeParamSet> sizes;
 };
 
 // The node slots of an instance, in the order that its small-signal rows use.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <tuple>
 
 #include "engine/devices/mos/mosfet.h"
 
@@ -124,23 +125,24 @@ bool IsCompatibleVersion(std::string_view supported, std::string_view wanted);
 // ---------------------------------------------------------------------------------------------------------------
 // The values of each size.
 
-// The values of a model that depend only on the size of a device and the temperature, one record for each pair of
-// width and length that the model's instances have. A temperature pass starts it afresh.
+// The values of a model that depend only on the size of a device and the temperature, one record for each width,
+// length and number of fingers that the model's instances have (a model without fingers leaves them at 1). A
+// temperature pass starts it afresh.
 template <class Set>
 class SizeSetCache {
  public:
   void Clear() { sets_.clear(); }
 
-  // The set of this width and length, and whether it was made just now and waits to be filled.
-  std::pair<Set*, bool> Find(Real width, Real length) {
-    auto [entry, isNew] = sets_.try_emplace({width, length});
+  // The set of this size, and whether it was made just now and waits to be filled.
+  std::pair<Set*, bool> Find(Real width, Real length, Real fingers = 1) {
+    auto [entry, isNew] = sets_.try_emplace({width, length, fingers});
     if (isNew) entry->second = std::make_unique<Set>();
     return {entry->second.get(), isNew};
   }
   size_t size() const { return sets_.size(); }
 
  private:
-  std::map<std::pair<Real, Real>, std::unique_ptr<Set>> sets_;
+  std::map<std::tuple<Real, Real, Real>, std::unique_ptr<Set>> sets_;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
