@@ -4,11 +4,10 @@
 #include "engine/core/limiters.h"
 #include "engine/core/stamps.h"
 #include "engine/models/bsim4/bsim4_eval.h"
+#include "engine/models/compact/compact_mos.h"
 
 namespace orvane::ORVANE_PRECISION {
 namespace {
-
-constexpr Real kJunctionVt = 0.025864952917090102;
 
 // What one load gathers, in the n-channel sense.
 struct Gathered {
@@ -93,50 +92,54 @@ Voltages FromState(const Bsim4State& state) {
           state.qdef};
 }
 
+// The start of an operating point: the initial conditions, or the guess where they ask for it.
+Voltages StartVoltages(const Bsim4Instance& b4, const SimCircuit& circuit, int type) {
+  const MosVoltages initial = {type * b4.icVGS.value_or(0), type * b4.icVDS.value_or(0), type * b4.icVBS.value_or(0)};
+  if (StartsFromGuess(circuit, initial)) {
+    const Real vgs = type * b4.vth0 + 0.1;
+    return {.vds = 0.1, .vgs = vgs, .vbs = 0, .vges = vgs, .vgms = vgs, .vses = -0.01, .vdes = 0.11};
+  }
+  Voltages v{};
+  v.vds = initial.vds;
+  v.vgs = v.vges = v.vgms = initial.vgs;
+  v.vbs = v.vdbs = v.vsbs = initial.vbs;
+  if (v.vds > 0) {
+    v.vdes = v.vds + 0.01;
+    v.vses = -0.01;
+  } else if (v.vds < 0) {
+    v.vdes = v.vds - 0.01;
+    v.vses = 0.01;
+  }
+  return v;
+}
+
 // The voltages of this iteration, limited against the last ones when they are a Newton step.
 Voltages IterationVoltages(const Bsim4Model& model, Bsim4Instance& b4, SimCircuit& circuit, bool& limited) {
   Bsim4State& state = circuit.states[b4.state];
   const int type = model.type;
-  if (circuit.InMode(kModeInitSmallSignal)) return FromState(state);
-  if (circuit.InMode(kModeInitTransient)) return FromState(circuit.states.Previous(state));
-  if (circuit.InMode(kModeInitJunction) && !b4.off) {
-    Voltages v{};
-    v.vds = type * b4.icVDS.value_or(0);
-    v.vgs = v.vges = v.vgms = type * b4.icVGS.value_or(0);
-    v.vbs = v.vdbs = v.vsbs = type * b4.icVBS.value_or(0);
-    if (v.vds > 0) {
-      v.vdes = v.vds + 0.01;
-      v.vses = -0.01;
-    } else if (v.vds < 0) {
-      v.vdes = v.vds - 0.01;
-      v.vses = 0.01;
-    }
-    if (v.vds == 0 && v.vgs == 0 && v.vbs == 0 &&
-        (circuit.InMode(kModeTransient | kModeDcOp | kModeDcSweep) || !circuit.InMode(kModeUseIc))) {
-      v.vds = 0.1;
-      v.vdes = 0.11;
-      v.vses = -0.01;
-      v.vgs = v.vges = v.vgms = type * b4.vth0 + 0.1;
-      v.vbs = v.vdbs = v.vsbs = 0;
-    }
-    return v;
-  }
-  if (circuit.InMode(kModeInitJunction | kModeInitFix) && b4.off) return {};
-
   Voltages v;
-  if (circuit.InMode(kModeInitPredictor)) {
-    v = {circuit.PredictState(state.vds),  circuit.PredictState(state.vgs),  circuit.PredictState(state.vbs),
-         circuit.PredictState(state.vges), circuit.PredictState(state.vgms), circuit.PredictState(state.vdbs),
-         circuit.PredictState(state.vsbs), circuit.PredictState(state.vses), circuit.PredictState(state.vdes),
-         circuit.PredictState(state.qdef)};
-  } else {
-    v = FromSolution(b4, circuit.solution, type);
+  switch (BiasSourceOf(circuit, b4.off)) {
+    case CompactBiasSource::kOperatingPoint: return FromState(state);
+    case CompactBiasSource::kAccepted: return FromState(circuit.states.Previous(state));
+    case CompactBiasSource::kStart: return StartVoltages(b4, circuit, type);
+    case CompactBiasSource::kOff: return {};
+    case CompactBiasSource::kPrediction:
+      v = {circuit.PredictState(state.vds),  circuit.PredictState(state.vgs),  circuit.PredictState(state.vbs),
+           circuit.PredictState(state.vges), circuit.PredictState(state.vgms), circuit.PredictState(state.vdbs),
+           circuit.PredictState(state.vsbs), circuit.PredictState(state.vses), circuit.PredictState(state.vdes),
+           circuit.PredictState(state.qdef)};
+      break;
+    case CompactBiasSource::kSolution: v = FromSolution(b4, circuit.solution, type); break;
   }
-  // Limiting against the last load.
+  // The channel and the bulk junction at its lower end, as every compact model limits them; then the inner nodes
+  // of the gate, of the series resistances and of the body network.
   const Real von = b4.von;
+  const MosVoltages channel =
+      LimitCompactStep({v.vgs, v.vds, v.vbs}, {state.vgs, state.vds, state.vbs}, von, model.vcrit, limited);
+  v.vgs = channel.vgs;
+  v.vds = channel.vds;
+  v.vbs = channel.vbs;
   if (state.vds >= 0) {
-    v.vgs = LimitFetVoltage(v.vgs, state.vgs, von, limited);
-    v.vds = LimitVds(v.vds, state.vds, limited);
     if (b4.rgate == 3) {
       v.vges = LimitFetVoltage(v.vges, state.vges, von, limited);
       v.vgms = LimitFetVoltage(v.vgms, state.vgms, von, limited);
@@ -148,10 +151,6 @@ Voltages IterationVoltages(const Bsim4Model& model, Bsim4Instance& b4, SimCircui
       v.vses = -LimitVds(-v.vses, -state.vses, limited);
     }
   } else {
-    const Real vgdo = state.vgs - state.vds;
-    Real vgd = LimitFetVoltage(v.vgs - v.vds, vgdo, von, limited);
-    v.vds = -LimitVds(-v.vds, -state.vds, limited);
-    v.vgs = vgd + v.vds;
     if (b4.rgate == 3 || b4.rgate == 1 || b4.rgate == 2) {
       const Real vged = LimitFetVoltage(v.vges - v.vds, state.vges - state.vds, von, limited);
       v.vges = vged + v.vds;
@@ -165,20 +164,15 @@ Voltages IterationVoltages(const Bsim4Model& model, Bsim4Instance& b4, SimCircui
       v.vses = LimitVds(v.vses, state.vses, limited);
     }
   }
-  const Real vcrit = model.vcrit;
-  if (v.vds >= 0) {
-    v.vbs = LimitJunctionVoltage(v.vbs, state.vbs, kJunctionVt, vcrit, limited);
-    if (b4.rbody != 0) {
-      v.vdbs = LimitJunctionVoltage(v.vdbs, state.vdbs, kJunctionVt, vcrit, limited);
-      v.vsbs = LimitJunctionVoltage(v.vsbs, state.vsbs, kJunctionVt, vcrit, limited);
-    }
-  } else {
-    const Real vbd = LimitJunctionVoltage(v.vbs - v.vds, state.vbd, kJunctionVt, vcrit, limited);
-    v.vbs = vbd + v.vds;
-    if (b4.rbody != 0) {
-      const Real vdbd = LimitJunctionVoltage(v.vdbs - v.vds, state.vdbd, kJunctionVt, vcrit, limited);
+  if (b4.rbody != 0) {
+    const Real vcrit = model.vcrit;
+    if (v.vds >= 0) {
+      v.vdbs = LimitJunctionVoltage(v.vdbs, state.vdbs, kLimitingVt, vcrit, limited);
+      v.vsbs = LimitJunctionVoltage(v.vsbs, state.vsbs, kLimitingVt, vcrit, limited);
+    } else {
+      const Real vdbd = LimitJunctionVoltage(v.vdbs - v.vds, state.vdbd, kLimitingVt, vcrit, limited);
       v.vdbs = vdbd + v.vds;
-      const Real vsbd = LimitJunctionVoltage(v.vsbs - v.vds, state.vsbs - state.vds, kJunctionVt, vcrit, limited);
+      const Real vsbd = LimitJunctionVoltage(v.vsbs - v.vds, state.vsbs - state.vds, kLimitingVt, vcrit, limited);
       v.vsbs = vsbd + v.vds;
     }
   }
