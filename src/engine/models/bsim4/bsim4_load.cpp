@@ -228,9 +228,8 @@ void KeepTerminalRows(Bsim4Instance& b4, const Bsim4Block& total, const std::arr
 }  // namespace
 
 void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
-  // Also in the operating point that starts a transient: its charges become the whole past of the first step, by
-  // which the first steps' truncation error is measured. They carry no current there.
-  const bool withCharges = circuit.InMode(kModeInitSmallSignal | kModeTransient | kModeTransientOp);
+  // In the operating point that starts a transient the charges carry no current.
+  const bool withCharges = NeedsCharges(circuit);
   ForEachInstance(models, worker, [&](const Bsim4Model& model, Bsim4Instance& b4) {
     bool limited = false;
     const Voltages v = IterationVoltages(model, b4, circuit, limited);

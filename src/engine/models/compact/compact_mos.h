@@ -297,6 +297,12 @@ inline Dual<1> DepletionCharge(Real c0, Real potential, Real grading, Real volta
 // ---------------------------------------------------------------------------------------------------------------
 // The bias of a load.
 
+// Whether a load computes the charges: in a transient, in the small-signal pass, and in the operating point that
+// starts a transient, whose charges are the past from which the first steps are judged.
+inline bool NeedsCharges(const SimCircuit& circuit) {
+  return circuit.InMode(kModeTransient | kModeTransientOp | kModeInitSmallSignal);
+}
+
 // Where a load takes the voltages of the channel from, by the circuit's mode.
 enum class CompactBiasSource {
   kOperatingPoint,  // Those of the last load: the small-signal pass.
