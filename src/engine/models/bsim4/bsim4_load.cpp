@@ -1,6 +1,7 @@
 // The load of a BSIM4 instance: its voltages, the device equations and the Newton companion model that they give,
-// gathered over the instance's twelve node slots and then stamped. The small-signal model, the probes and the
-// convergence test read the same gathered rows, so all of them agree with what was stamped.
+// gathered over the instance's twelve node slots as rows over its voltages and stamped through the compact frame. The
+// small-signal model, the probes and the convergence test read the same gathered rows, so all of them agree with what
+// was stamped.
 #include "engine/core/limiters.h"
 #include "engine/core/stamps.h"
 #include "engine/models/bsim4/bsim4_eval.h"
@@ -9,43 +10,42 @@
 namespace orvane::ORVANE_PRECISION {
 namespace {
 
+// A row of the gather: a current or charge at one slot, as a function of the instance's voltages.
+using Bsim4Row = Dual<kB4ControlCount>;
+
 // What one load gathers, in the n-channel sense.
 struct Gathered {
-  std::array<Real, kB4NodeCount> current{};  // Into the device at each slot.
-  Bsim4Block conductance{};
-  std::array<Real, kB4NodeCount> charge{};
-  Bsim4Block capacitance{};
+  std::array<Bsim4Row, kB4NodeCount> current{};  // Into the device at each slot.
+  std::array<Bsim4Row, kB4NodeCount> charge{};
 };
+using Rows = std::array<Bsim4Row, kB4NodeCount>;
 
-// The columns of the three intrinsic voltages against the inner source.
-constexpr Bsim4Node kIntrinsicColumns[3] = {kB4gP, kB4dP, kB4bP};
+// A quantity of the device equations at a slot: its slopes are those by the first three voltages.
+void AddRow(Rows& rows, Bsim4Node row, const B4Dual& quantity, Real sign) {
+  Bsim4Row& sum = rows[row];
+  sum.value += sign * quantity.value;
+  for (int i = 0; i < 3; ++i) sum.slope[i] += sign * quantity.slope[i];
+}
 
-void AddRow(Bsim4Block& block, std::array<Real, kB4NodeCount>& values, Bsim4Node row, const B4Dual& quantity,
-            Real sign) {
-  values[row] += sign * quantity.value;
-  Real sum = 0;
-  for (int i = 0; i < 3; ++i) {
-    block[row][kIntrinsicColumns[i]] += sign * quantity.slope[i];
-    sum += quantity.slope[i];
+// A flow from a to b, linear in V(a) - V(b) with this slope.
+void AddBetween(Rows& rows, Bsim4Node a, Bsim4Node b, Real value, Real slope) {
+  rows[a].value += value;
+  rows[b].value -= value;
+  for (const auto& [row, sign] : {std::pair{a, Real(1)}, std::pair{b, Real(-1)}}) {
+    if (const int control = kBsim4ControlOf[a]; control >= 0) rows[row].slope[control] += sign * slope;
+    if (const int control = kBsim4ControlOf[b]; control >= 0) rows[row].slope[control] -= sign * slope;
   }
-  block[row][kB4sP] -= sign * sum;
 }
 
 // A current from node a to node b through the device.
 void AddCurrent(Gathered& g, Bsim4Node a, Bsim4Node b, const B4Dual& current) {
-  AddRow(g.conductance, g.current, a, current, 1);
-  AddRow(g.conductance, g.current, b, current, -1);
+  AddRow(g.current, a, current, 1);
+  AddRow(g.current, b, current, -1);
 }
 
 // A current from a to b that depends on the voltage of a against b alone.
 void AddCurrent(Gathered& g, Bsim4Node a, Bsim4Node b, const Dual<1>& current) {
-  const Real slope = current.slope[0];
-  g.current[a] += current.value;
-  g.current[b] -= current.value;
-  g.conductance[a][a] += slope;
-  g.conductance[a][b] -= slope;
-  g.conductance[b][a] -= slope;
-  g.conductance[b][b] += slope;
+  AddBetween(g.current, a, b, current.value, current.slope[0]);
 }
 
 void AddConductance(Gathered& g, Bsim4Node a, Bsim4Node b, Real conductance, Real voltage) {
@@ -54,27 +54,23 @@ void AddConductance(Gathered& g, Bsim4Node a, Bsim4Node b, Real conductance, Rea
 
 // A current from a to b of conductance(v)·V(a, b), where the conductance depends on the intrinsic voltages.
 void AddBiasedConductance(Gathered& g, Bsim4Node a, Bsim4Node b, const B4Dual& conductance, Real voltage) {
-  const B4Dual current = conductance * voltage;
-  AddCurrent(g, a, b, current);
-  g.conductance[a][a] += conductance.value;
-  g.conductance[a][b] -= conductance.value;
-  g.conductance[b][a] -= conductance.value;
-  g.conductance[b][b] += conductance.value;
+  AddCurrent(g, a, b, conductance * voltage);
+  AddBetween(g.current, a, b, 0, conductance.value);
 }
 
 // A charge on node a, its counter-charge on b.
 void AddCharge(Gathered& g, Bsim4Node a, Bsim4Node b, const B4Dual& charge) {
-  AddRow(g.capacitance, g.charge, a, charge, 1);
-  AddRow(g.capacitance, g.charge, b, charge, -1);
+  AddRow(g.charge, a, charge, 1);
+  AddRow(g.charge, b, charge, -1);
 }
 void AddCharge(Gathered& g, Bsim4Node a, Bsim4Node b, const Dual<1>& charge) {
-  const Real slope = charge.slope[0];
-  g.charge[a] += charge.value;
-  g.charge[b] -= charge.value;
-  g.capacitance[a][a] += slope;
-  g.capacitance[a][b] -= slope;
-  g.capacitance[b][a] -= slope;
-  g.capacitance[b][b] += slope;
+  AddBetween(g.charge, a, b, charge.value, charge.slope[0]);
+}
+
+Bsim4Block SlopesOf(const Rows& rows) {
+  Bsim4Block block;
+  for (int row = 0; row < kB4NodeCount; ++row) block[row] = rows[row].slope;
+  return block;
 }
 
 struct Voltages {
@@ -194,33 +190,16 @@ B4Dual SeriesConductance(const Bsim4Instance& b4, const B4Dual& vgx, const B4Dua
   return g / (1 + g * r);
 }
 
-void StampInstance(const Bsim4Model& model, const Bsim4Instance& b4, WorkerThreadRecord& worker,
-                   const Bsim4Block& total, const std::array<Real, kB4NodeCount>& current,
-                   const std::array<Real, kB4NodeCount>& at) {
-  const Real m = b4.m, type = model.type;
-  for (int row = 0; row < kB4NodeCount; ++row) {
-    const Equation node = b4.node[row];
-    if (node == kGround) continue;
-    Real rhs = -current[row];
-    for (int column = 0; column < kB4NodeCount; ++column) {
-      const Real value = total[row][column];
-      if (value == 0) continue;
-      rhs += value * at[column];
-      const ElementStamp& element = b4.element[row][column];
-      if (element.IsBound()) element.Add(worker, m * value);
-    }
-    worker.AddRhs(node, type * m * rhs);
-  }
-}
-
 // The rows of the four terminals, each the sum of the slots that stand in for it.
-void KeepTerminalRows(Bsim4Instance& b4, const Bsim4Block& total, const std::array<Real, kB4NodeCount>& current) {
+void KeepTerminalRows(Bsim4Instance& b4, const Rows& rows) {
   for (int terminal = 0; terminal < 4; ++terminal) {
-    b4.terminalCurrent[terminal] = 0;
-    b4.terminalRow[terminal] = {};
+    Real& current = b4.terminalCurrent[terminal];
+    auto& row = b4.terminalRow[terminal];
+    current = 0;
+    row = {};
     for (const int slot : Bsim4TerminalSlots(b4, terminal)) {
-      b4.terminalCurrent[terminal] += current[slot];
-      for (int column = 0; column < kB4NodeCount; ++column) b4.terminalRow[terminal][column] += total[slot][column];
+      current += rows[slot].value;
+      for (int i = 0; i < kB4ControlCount; ++i) row[i] += rows[slot].slope[i];
     }
   }
 }
@@ -248,7 +227,7 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
     const bool keepChannel = b4.acnqs != 0 && circuit.InMode(kModeInitSmallSignal);
     if (keepChannel) {
       if (!b4.smallSignal) b4.smallSignal = std::make_unique<Bsim4SmallSignal>();
-      b4.smallSignal->channelConductance = g.conductance;
+      b4.smallSignal->channelConductance = SlopesOf(g.current);
     }
     AddCurrent(g, frameDrain, kB4bP, intrinsic.isub);
     AddCurrent(g, kB4dP, kB4bP, intrinsic.igidl);
@@ -316,7 +295,7 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
       // node below; its QS share of the drain is kept for the small-signal model only.
       if (!nqs) AddCharge(g, kB4dP, kB4sP, intrinsic.qdrain);
       AddCharge(g, kB4bP, kB4sP, intrinsic.qbulk);
-      if (keepChannel) b4.smallSignal->channelCapacitance = g.capacitance;
+      if (keepChannel) b4.smallSignal->channelCapacitance = SlopesOf(g.charge);
       AddCharge(g, overlapGate, kB4dP, qgdo);
       AddCharge(g, overlapGate, kB4sP, qgso);
       const Real cgbo = b4.sizeSet->cgbo;
@@ -372,58 +351,51 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
     b4.gbs = source.current.slope[0];
     b4.gbd = drain.current.slope[0];
 
-    // Every node's voltage at this load, in the n-channel sense, against the inner source.
-    std::array<Real, kB4NodeCount> at{};
-    at[kB4dP] = v.vds;
-    at[kB4gP] = v.vgs;
-    at[kB4bP] = v.vbs;
-    at[kB4g] = v.vges;
-    at[kB4gM] = v.vgms;
-    at[kB4dB] = v.vdbs;
-    at[kB4sB] = v.vsbs;
-    at[kB4s] = v.vses;
-    at[kB4d] = v.vdes;
-    at[kB4sP] = 0;
-    at[kB4q] = v.qdef;
+    // The voltages at this load, in the n-channel sense.
+    std::array<Real, kB4ControlCount> at{};
+    at[kB4Vds] = v.vds;
+    at[kB4Vgs] = v.vgs;
+    at[kB4Vbs] = v.vbs;
+    at[kB4Vg] = v.vges;
+    at[kB4VgM] = v.vgms;
+    at[kB4VdB] = v.vdbs;
+    at[kB4VsB] = v.vsbs;
+    at[kB4Vs] = v.vses;
+    at[kB4Vd] = v.vdes;
+    at[kB4Vq] = v.qdef;
     // The bulk terminal is not among the limited voltages; it enters through the body resistances only.
     const Real reference = circuit.solution[b4.node[kB4sP]];
-    at[kB4b] = model.type * (circuit.solution[b4.node[kB4b]] - reference);
-    if (b4.node[kB4b] == b4.node[kB4bP]) at[kB4b] = v.vbs;
+    at[kB4Vb] = model.type * (circuit.solution[b4.node[kB4b]] - reference);
+    if (b4.node[kB4b] == b4.node[kB4bP]) at[kB4Vb] = v.vbs;
     if (b4.rbody != 0) {
-      AddConductance(g, kB4bP, kB4b, b4.grbpb, v.vbs - at[kB4b]);
-      AddConductance(g, kB4b, kB4dB, b4.grbdb, at[kB4b] - v.vdbs);
-      AddConductance(g, kB4b, kB4sB, b4.grbsb, at[kB4b] - v.vsbs);
+      AddConductance(g, kB4bP, kB4b, b4.grbpb, v.vbs - at[kB4Vb]);
+      AddConductance(g, kB4b, kB4dB, b4.grbdb, at[kB4Vb] - v.vdbs);
+      AddConductance(g, kB4b, kB4sB, b4.grbsb, at[kB4Vb] - v.vsbs);
     }
     b4.voltageAt = at;
 
+    Rows& rows = g.current;
     if (circuit.InMode(kModeInitSmallSignal)) {
       // The charges are kept; the analyses that follow read the small-signal model.
-      st.qg.charge = g.charge[kB4gP];
-      st.qd.charge = g.charge[kB4dP];
-      st.qb.charge = g.charge[kB4bP];
+      st.qg.charge = g.charge[kB4gP].value;
+      st.qd.charge = g.charge[kB4dP].value;
+      st.qb.charge = g.charge[kB4bP].value;
       if (!b4.smallSignal) b4.smallSignal = std::make_unique<Bsim4SmallSignal>();
-      b4.smallSignal->conductance = g.conductance;
-      b4.smallSignal->capacitance = g.capacitance;
-      b4.current = g.current;
-      KeepTerminalRows(b4, g.conductance, g.current);
+      b4.smallSignal->conductance = SlopesOf(g.current);
+      b4.smallSignal->capacitance = SlopesOf(g.charge);
+      for (int slot = 0; slot < kB4NodeCount; ++slot) b4.current[slot] = rows[slot].value;
+      KeepTerminalRows(b4, rows);
       return;
     }
 
-    Bsim4Block total = g.conductance;
-    std::array<Real, kB4NodeCount> current = g.current;
     if (b4.trnqs != 0) {
       // The charge deficit: dQdef/dt = dQcheq/dt - Qdef·gtau, with Qdef = 1e-9·V(q).
       constexpr Real kScale = 1e-9;
       const Real qdef = kScale * v.qdef;
       const B4Dual gtau = Max(intrinsic.gtau, B4Dual(1e3));
       b4.gtau = gtau.value;
-      const auto addRow = [&](Bsim4Node row, const B4Dual& quantity, Real sign) {
-        std::array<Real, kB4NodeCount> ignored{};
-        AddRow(total, ignored, row, quantity, sign);
-        current[row] += sign * quantity.value;
-      };
-      addRow(kB4q, gtau * qdef, 1);
-      total[kB4q][kB4q] += kScale * gtau.value;
+      AddRow(rows, kB4q, gtau * qdef, 1);
+      rows[kB4q].slope[kB4Vq] += kScale * gtau.value;
       if (withCharges) {
         const Real ag0 = circuit.integrator.ag0;
         st.qcheq.charge = intrinsic.qcheq.value;
@@ -431,18 +403,18 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
         const Real flowDef = circuit.IntegrateCharge(st.qcdump, qdef);
         B4Dual chargingCh = intrinsic.qcheq * ag0;
         chargingCh.value = flowCh;
-        addRow(kB4q, chargingCh, -1);
-        current[kB4q] += flowDef;
-        total[kB4q][kB4q] += kScale * ag0;
+        AddRow(rows, kB4q, chargingCh, -1);
+        rows[kB4q].value += flowDef;
+        rows[kB4q].slope[kB4Vq] += kScale * ag0;
         // The gate holds the deficit; the source gives up the QS channel charging that it took from the gate and
         // the bulk, and drain and source share the deficit's relaxation.
-        current[kB4gP] += flowDef;
-        total[kB4gP][kB4q] += kScale * ag0;
-        addRow(kB4sP, chargingCh, -1);
+        rows[kB4gP].value += flowDef;
+        rows[kB4gP].slope[kB4Vq] += kScale * ag0;
+        AddRow(rows, kB4sP, chargingCh, -1);
         const Real drainShare = intrinsic.drainShare;
         for (const auto& [node, share] : {std::pair{kB4dP, drainShare}, std::pair{kB4sP, 1 - drainShare}}) {
-          addRow(node, gtau * (share * qdef), 1);
-          total[node][kB4q] += share * kScale * gtau.value;
+          AddRow(rows, node, gtau * (share * qdef), 1);
+          rows[node].slope[kB4Vq] += share * kScale * gtau.value;
         }
       }
     }
@@ -457,19 +429,19 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
       Real balance = 0;
       for (const auto& [node, slot] : integrated) {
         if ((node == kB4gM && b4.rgate != 3) || ((node == kB4sB || node == kB4dB) && b4.rbody == 0)) continue;
-        const Real flow = circuit.IntegrateCharge(*slot, g.charge[node]);
-        current[node] += flow;
+        const Real flow = circuit.IntegrateCharge(*slot, g.charge[node].value);
+        rows[node].value += flow;
         balance += flow;
       }
-      current[kB4sP] -= balance;
-      st.qs = g.charge[kB4sP];
+      rows[kB4sP].value -= balance;
+      st.qs = g.charge[kB4sP].value;
       for (int row = 0; row < kB4NodeCount; ++row) {
-        for (int column = 0; column < kB4NodeCount; ++column) total[row][column] += ag0 * g.capacitance[row][column];
+        for (int i = 0; i < kB4ControlCount; ++i) rows[row].slope[i] += ag0 * g.charge[row].slope[i];
       }
     }
-    b4.current = current;
-    KeepTerminalRows(b4, total, current);
-    StampInstance(model, b4, worker, total, current, at);
+    for (int slot = 0; slot < kB4NodeCount; ++slot) b4.current[slot] = rows[slot].value;
+    KeepTerminalRows(b4, rows);
+    for (int slot = 0; slot < kB4NodeCount; ++slot) b4.stamps.Add(worker, slot, rows[slot], at, b4.m, model.type);
   });
 }
 

@@ -165,10 +165,19 @@ class CompactStamps {
     controls_ = controls;
     for (const int row : rows) {
       for (int i = 0; i < V; ++i) {
-        elements_[row][i].plus.Bind(circuit, nodes[row], nodes[controls[i].plus]);
-        if (controls[i].minus != kNoNode) elements_[row][i].minus.Bind(circuit, nodes[row], nodes[controls[i].minus]);
+        BindElement(circuit, row, controls[i].plus);
+        if (controls[i].minus != kNoNode) BindElement(circuit, row, controls[i].minus);
       }
     }
+  }
+
+  // Binds only the matrix elements that the device has, each given by the nodes of its row and column; a slope by
+  // a voltage whose node has no element in that row is left out, as the device's pattern says that those cancel.
+  void Bind(SimCircuit& circuit, const std::array<Equation, K>& nodes, const std::array<Control, V>& controls,
+            std::span<const std::pair<int, int>> elements) {
+    nodes_ = nodes;
+    controls_ = controls;
+    for (const auto& [row, column] : elements) BindElement(circuit, row, column);
   }
 
   Equation Node(int index) const { return nodes_[index]; }
@@ -198,12 +207,17 @@ class CompactStamps {
            int polarity) const {
     static_assert(N <= V);
     Real atZero = current.value;
+    std::array<Real, K> byNode{};
     for (int i = 0; i < N; ++i) {
+      if (current.slope[i] == 0) continue;
       atZero -= current.slope[i] * at[i];
       const Real conductance = m * current.slope[i];
-      const Pair& pair = elements_[row][i];
-      if (pair.plus.IsBound()) pair.plus.Add(worker, conductance);
-      if (pair.minus.IsBound()) pair.minus.Add(worker, -conductance);
+      byNode[controls_[i].plus] += conductance;
+      if (controls_[i].minus != kNoNode) byNode[controls_[i].minus] -= conductance;
+    }
+    for (int column = 0; column < K; ++column) {
+      const ElementStamp& element = elements_[row][column];
+      if (byNode[column] != 0 && element.IsBound()) element.Add(worker, byNode[column]);
     }
     if (nodes_[row] != kGround) worker.AddRhs(nodes_[row], -polarity * m * atZero);
     return atZero;
@@ -211,22 +225,26 @@ class CompactStamps {
 
   // Adds admittances by voltage into the node of `row`, for m devices.
   void AddAc(int row, const std::array<Complex, V>& admittances, Real m) const {
+    std::array<Complex, K> byNode{};
     for (int i = 0; i < V; ++i) {
-      const Pair& pair = elements_[row][i];
-      if (pair.plus.IsBound()) pair.plus.AddAc(m * admittances[i]);
-      if (pair.minus.IsBound()) pair.minus.AddAc(-m * admittances[i]);
+      byNode[controls_[i].plus] += m * admittances[i];
+      if (controls_[i].minus != kNoNode) byNode[controls_[i].minus] -= m * admittances[i];
+    }
+    for (int column = 0; column < K; ++column) {
+      const ElementStamp& element = elements_[row][column];
+      if (byNode[column] != Complex{} && element.IsBound()) element.AddAc(byNode[column]);
     }
   }
 
  private:
-  struct Pair {
-    ElementStamp plus;
-    ElementStamp minus;
-  };
+  void BindElement(SimCircuit& circuit, int row, int column) {
+    if (!elements_[row][column].IsBound()) elements_[row][column].Bind(circuit, nodes_[row], nodes_[column]);
+  }
 
   std::array<Equation, K> nodes_{};
   std::array<Control, V> controls_{};
-  std::array<std::array<Pair, V>, K> elements_{};
+  // By the nodes of row and column: the stamps of the slopes that reach a node, summed over the voltages.
+  std::array<std::array<ElementStamp, K>, K> elements_{};
 };
 
 // The current of a tangent at other voltages.
