@@ -188,6 +188,8 @@ struct Settings {
   bool allowShrink = true;
   bool suppressNetlistWarnings = true;
   bool binarySchematicInternal = false;
+  // The program that shows a clicked net or part in the layout; empty while cross-probing is off. Not kept.
+  std::string layoutCrossProbeHelper;
 
   // The key of enciphered model libraries. Empty: the built-in one.
   std::string libraryKey;

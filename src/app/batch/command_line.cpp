@@ -152,6 +152,7 @@ void ApplySwitches(const CommandLine& commandLine, Settings& settings) {
   settings.acceptUnknownSpecialFunctions = commandLine.lenient;
   settings.spinCount = commandLine.spinCount.value_or(settings.spinCount);
   settings.maxPoints = commandLine.maxPoints.value_or(settings.maxPoints);
+  if (commandLine.layoutCrossProbe) settings.layoutCrossProbeHelper = JoinPath(InstallFolder(), "FerrolinkStub.exe");
 }
 
 }  // namespace orvane

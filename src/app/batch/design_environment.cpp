@@ -169,12 +169,13 @@ Status CheckDesignEnvironment(const CommandLine& commandLine, const IniFile& ini
   if (HasExtension(commandLine.file, ".sch")) {
     return Unbuilt("read the design environment's binary schematics through its converter");
   }
-  if (projectMode && commandLine.lvsFlavour != LvsFlavour::kNone) {
-    if (commandLine.layoutCrossProbe) return Unbuilt("cross-probe a layout (-Ferrolink)");
-    return Status::Ok();
+  if (projectMode && commandLine.layoutCrossProbe && commandLine.mode != StartMode::kWindows) {
+    return Unbuilt("cross-probe a layout without its windows (-Ferrolink)");
   }
+  if (projectMode && commandLine.lvsFlavour != LvsFlavour::kNone) return Status::Ok();
+  // The windows then cross-probe the layout; they netlist and simulate as outside the project.
+  if (projectMode && commandLine.layoutCrossProbe) return Status::Ok();
   // What the modes do beyond this point is not part of this version; say so rather than run a plain netlist.
-  if (projectMode && commandLine.layoutCrossProbe) return Unbuilt("cross-probe a layout (-Ferrolink)");
   if (projectMode) return Unbuilt("netlist in the design environment's project mode (-Tarnwell, -KVD511)");
   return Unbuilt("read the design environment's INI files (-KVD241)");
 }

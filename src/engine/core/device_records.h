@@ -40,9 +40,10 @@ struct DeviceInstance {
   bool unsaved = false;  // A part of another element, with no variable of its own in the raw file.
   bool hidden = false;   // From an enciphered library, whose text no message may show.
   std::string_view shownIn;  // Of a hidden instance: the innermost call that the user wrote, "x1"; may be empty.
+  std::string_view writtenName;  // Of a top-level element, as its card spells it: "RLoad". May be empty.
 
   std::string DisplayName() const {
-    if (!hidden) return FormatInstanceName(name);
+    if (!hidden) return writtenName.empty() ? FormatInstanceName(name) : std::string(writtenName);
     if (shownIn.empty()) return "An element of an enciphered library";
     return "An element of an enciphered library in " + FormatInstanceName(shownIn);
   }

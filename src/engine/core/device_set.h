@@ -28,6 +28,7 @@ class DeviceSet final : public CircuitBuilder {
   bool SetModelParam(ModelId model, int row, ParamValue&& value) override;
   std::optional<InstanceId> AddInstance(ModelId model, std::string_view name, std::span<const int> terminals) override;
   bool SetInstanceParam(int row, ParamValue&& value) override;
+  void SpellInstance(InstanceId id, std::string_view written) override { instances_[id]->writtenName = written; }
 
   // Sets a parameter that the instance's kind is known to have.
   void SetInstanceParamByName(DeviceInstance& instance, std::string_view name, double value);

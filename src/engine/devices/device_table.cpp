@@ -47,6 +47,7 @@ DeviceType MachineType();
 DeviceType SpecialFunctionType();
 DeviceType CosimType();
 DeviceType Bsim4Type();
+DeviceType HisimHvType();
 
 namespace {
 
@@ -81,6 +82,7 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     Bsim1Type,
     Bsim3Type,
     B3soiType,
+    HisimHvType,
     EkvType,
     VdmosType,
     IgbtType,

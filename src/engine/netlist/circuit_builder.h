@@ -38,6 +38,8 @@ class CircuitBuilder {
                                                 std::span<const int> terminals) = 0;
   // Sets a parameter of the instance that was added last.
   virtual bool SetInstanceParam(int row, ParamValue&& value) = 0;
+  // The name of a top-level element as its card spells it, for messages. It lives as long as the reader.
+  virtual void SpellInstance(InstanceId, std::string_view) {}
 };
 
 }  // namespace orvane

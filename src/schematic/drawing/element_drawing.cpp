@@ -155,10 +155,9 @@ void DrawMissingSymbol(SheetPainter& painter, const SchSymbolInst& instance) {
   painter.DrawLine({box.left, box.top}, {box.right, box.bottom});
   painter.DrawLine({box.left, box.bottom}, {box.right, box.top});
   painter.UseInk(SchematicColor::kComponentText, Stroke::kThin);
-  const int middle = (box.left + box.right) / 2;
-  painter.DrawSchText({middle, box.bottom + 8}, FileNameOf(instance.symbolName) + "?", Justification::kTop);
-  const std::string_view name = GetInstName(instance);
-  if (!name.empty()) painter.DrawSchText({middle, box.top - 8}, name, Justification::kBottom);
+  for (const MissingSymbolLabel& label : MissingSymbolLabels(instance)) {
+    painter.DrawSchText(label.anchor, label.text, label.justification);
+  }
 }
 
 void DrawSymbolInstance(SheetPainter& painter, const SchSymbolInst& instance, Look look) {

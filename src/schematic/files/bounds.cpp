@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "foundation/numbers.h"
+#include "foundation/paths.h"
 #include "schematic/attributes/design_environment.h"
 #include "schematic/files/flag_geometry.h"
 #include "schematic/files/instance.h"
@@ -167,10 +168,27 @@ SheetBox MissingSymbolBox(const SchSymbolInst& instance) {
   return SheetBox::Spanning(corner, {corner.x + kSide, corner.y + kSide});
 }
 
+std::vector<MissingSymbolLabel> MissingSymbolLabels(const SchSymbolInst& instance) {
+  constexpr int kGap = 8;
+  const SheetBox box = MissingSymbolBox(instance);
+  const int middle = (box.left + box.right) / 2;
+  std::vector<MissingSymbolLabel> labels = {
+      {FileNameOf(instance.symbolName) + "?", {middle, box.bottom + kGap}, Justification::kTop}};
+  if (const std::string_view name = GetInstName(instance); !name.empty()) {
+    labels.push_back({std::string(name), {middle, box.top - kGap}, Justification::kBottom});
+  }
+  return labels;
+}
+
 void ComputeInstanceBounds(SchSymbolInst& instance) {
   instance.bodyBounds = instance.bounds = {};
   instance.bodyBounds = instance.bounds =
       instance.symbol ? BodyBounds(*instance.symbol, instance.transform) : MissingSymbolBox(instance);
+  if (!instance.symbol) {
+    for (const MissingSymbolLabel& label : MissingSymbolLabels(instance)) {
+      instance.bounds.Extend(EstimateTextBox(label.text, label.anchor, label.justification));
+    }
+  }
   for (const SchAttr& attr : instance.attrs.Records()) {
     if (!attr.window.IsVisible() || !attr.value || attr.value->empty()) continue;
     instance.bounds.Extend(

@@ -1,6 +1,7 @@
 // The boxes that symbols, instances and whole sheets take up.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "schematic/files/sheet.h"
@@ -34,8 +35,15 @@ SheetBox DataFlagBounds(const SchDataFlag& flag);
 
 // Sets the instance's `bodyBounds` and `bounds`.
 void ComputeInstanceBounds(SchSymbolInst& instance);
-// Where an instance whose symbol was not found is shown.
+// Where an instance whose symbol was not found is shown: a box, with the symbol's name below it and the instance's
+// above.
 SheetBox MissingSymbolBox(const SchSymbolInst& instance);
+struct MissingSymbolLabel {
+  std::string text;
+  SheetPoint anchor;
+  Justification justification;
+};
+std::vector<MissingSymbolLabel> MissingSymbolLabels(const SchSymbolInst& instance);
 
 // Sets the bounds of the sheet and of its instances, whose values get their proper scale letters first, and grows the
 // sheet's size to hold them.

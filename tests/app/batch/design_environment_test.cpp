@@ -49,6 +49,7 @@ TEST_F(DesignEnvironmentSwitches, NoSwitchIsTakenAndThenIgnored) {
       // The program's own symbols have no cells in a layout.
       {{"-Tarnwell", "-ZRT", "sheet.asc"}, true, "Native Orvane symbols don't have an LVS equivalent"},
       {{"-Tarnwell", "-Ferrolink", "sheet.asc"}, true, "Could not file executable for Layout Cross-probing"},
+      {{"-Tarnwell", "-Ferrolink", "-b", "sheet.asc"}, true, "Could not file executable"},
       {{"-Tarnwell", "sheet.sch"}, true, "converter Rilout.exe was not found"},
       {{"-Tarnwell", "-b", "sheet.asc"}, true, "cannot netlist in the design environment's project mode"},
   };

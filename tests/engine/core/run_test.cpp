@@ -35,6 +35,8 @@ TEST(Run, BadRequestsEndWithAMessageThatNamesTheCulprit) {
       {"V1 a 0 1\n .dc temp -300 0 10", "absolute zero"},
       {"V1 a 0 1\n .tf V(b) V1", "Unknown node \"b\""},
       {"V1 a 0 1\n C1 a 0 1\n .noise V(a) C1 list 1", "C1 is not an independent source"},
+      {"V1 a 0 1\n CLoad a 0 1\n .noise V(a) CLoad list 1", "CLoad is not an independent source"},
+      {"V1 a 0 1\n TLine a 0 b 0 td=1n\n R1 b 0 1\n .tran 1n", "TLine: transmission line Z0 must be given"},
       {"V1 a 0 1\n .options reltol=0\n .op", "reltol"},
       {"V1 a 0 1\n .options method=euler\n .op", "euler"},
       {"V1 a 0 1\n .tran 0 1 0 1e-20", "can't reach"},
@@ -49,7 +51,7 @@ TEST(Run, BadRequestsEndWithAMessageThatNamesTheCulprit) {
 
 TEST(Run, ModelsOfALaterVersionAreNamedAndRefused) {
   const std::pair<const char*, const char*> cases[] = {
-      {"pmos level=5", "BSIM2"},  {"nmos level=73", "HiSIMHV"},
+      {"pmos level=5", "BSIM2"},
   };
   for (const auto& [model, kind] : cases) {
     const char* element = std::string_view(model).find("np") == 0 ? "Q1 a a 0 m" : "M1 a a 0 0 m";

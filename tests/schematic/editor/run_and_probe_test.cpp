@@ -313,3 +313,30 @@ TEST_F(RunAndProbe, ClicksChooseWhatARunSaves) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(RunAndProbe, AClickShowsTheNetOrThePartInTheLayout) {
+  // A stand-in for the layout's program: it writes down its arguments, one a line.
+  const std::string helper = folder.Write("crossprobe.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\"\n"
+                                                           "mv \"$0.args.tmp\" \"$0.args\"\n");
+  ASSERT_EQ(chmod(helper.c_str(), 0700), 0);
+  LiveSettings().layoutCrossProbeHelper = helper;
+  const std::string odd = "o'u;$(t)`x`";  // Nothing here may reach a shell.
+  OpenSheet(ReplaceAll(kDivider, "FLAG 128 128 OUT", "FLAG 128 128 " + odd));
+  const std::string args = helper + ".args";
+  const auto clicked = [&](SheetPoint point) {
+    RemoveFile(args);
+    ClickAt(point);
+    EXPECT_TRUE(WaitFor([&] { return FileExists(args); }));
+    return folder.Read("crossprobe.sh.args");
+  };
+  const std::string sheet = folder.PathOf("sheet.asc");
+  EXPECT_EQ(clicked(kR1), sheet + "\nCLICKED_COMP\nR\nR1\n");
+  EXPECT_EQ(clicked(kOutWire), sheet + "\nCLICKED_NET\n" + odd + "\n");
+  LiveSettings().layoutCrossProbeHelper.clear();
+}
+
+}  // namespace
+}  // namespace orvane

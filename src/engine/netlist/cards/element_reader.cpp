@@ -24,7 +24,7 @@ bool CouldNameModel(std::string_view word) {
 ElementReader::ElementReader(const DeckCard& card, Scope& scope) : CardReader(card, scope) {
   const std::string_view field = Require("element name");
   name_ = scope.ElementName(field);
-  if (!scope.Caller()) writtenName_ = Original(field);
+  if (!scope.Caller()) writtenName_ = Unquoted(card.file->Original(field));
 }
 
 void ElementReader::ReadNodes(int count) {
@@ -104,6 +104,7 @@ void ElementReader::Create(BuiltModel model, std::string_view name) {
   for (int index = 0; index < terminalCount_; ++index) nodes[index] = terminals_[index].number;
   instance_ = context.builder->AddInstance(model.id, name, std::span(nodes).first(terminalCount_));
   if (!instance_) FatalError("Duplicate element name \"%s\"", FormatInstanceName(name));
+  if (name == name_ && !writtenName_.empty()) context.builder->SpellInstance(*instance_, writtenName_);
 
   for (int index = 0; index < terminalCount_; ++index) {
     const auto [number, port] = terminals_[index];

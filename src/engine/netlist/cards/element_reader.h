@@ -16,7 +16,9 @@ class ElementReader : public CardReader {
 
   std::string_view Name() const { return name_; }
   // At the top level as the card spells it; inside a subcircuit the complete name.
-  std::string DisplayName() const { return writtenName_.empty() ? FormatInstanceName(name_) : writtenName_; }
+  std::string DisplayName() const {
+    return writtenName_.empty() ? FormatInstanceName(name_) : std::string(writtenName_);
+  }
 
   void ReadNodes(int count);
   // Reads `least` to `most` nodes and then a model, which must be of one of the kinds.
@@ -45,7 +47,7 @@ class ElementReader : public CardReader {
   BuiltModel StandInModel(std::string_view name, DeviceKind kind) const;
 
   std::string_view name_;
-  std::string writtenName_;
+  std::string_view writtenName_;
   std::array<NodeRef, kMostTerminals> terminals_;
   int terminalCount_ = 0;
   DeviceKind kind_ = {};

@@ -1,5 +1,7 @@
 #include "schematic/editor/probing/probe_mode.h"
 
+#include <QProcess>
+#include <QStringList>
 #include <utility>
 
 #include "expr/bus_names.h"
@@ -88,6 +90,27 @@ void ProbeMode::OnPress(const PointerEvent& event) {
     PressOnNet(hit, event);
   } else {
     Plot(offer, event);
+  }
+  CrossProbeLayout(hit);
+}
+
+// The layout shows the same net or part. Its program takes the names as they are, never through a shell.
+void ProbeMode::CrossProbeLayout(const SheetHit& hit) const {
+  const std::string& helper = LiveSettings().layoutCrossProbeHelper;
+  if (helper.empty() || view_.Runs().LinkedWaveform()) return;
+  const SheetScope scope = view_.Doc().Scope();
+  QStringList arguments{QString::fromStdString(view_.Doc().Path())};
+  if (hit.IsNet()) {
+    arguments << "CLICKED_NET" << QString::fromStdString(scope.QualifyNetName(hit.name));
+  } else if (hit.kind == HitKind::kInstance) {
+    const char letter = GetInstancePrefix(scope.sheet.instances[hit.index]);
+    if (letter == kNoSpiceLetter) return;
+    arguments << "CLICKED_COMP" << QString(QChar(letter)) << QString::fromStdString(scope.QualifyName(hit.name));
+  } else {
+    return;
+  }
+  if (!QProcess::startDetached(QString::fromStdString(helper), arguments)) {
+    MsgBoxF("Could not start \"%s\" for Layout Cross-probing.", helper);
   }
 }
 

@@ -41,6 +41,7 @@ class ProbeMode : public PointerMode {
   void PressOnNet(const SheetHit& hit, const PointerEvent& event);
   void Plot(const ProbeOffer& offer, const PointerEvent& event) const;
   void OpenBlockUnder(const PointerEvent& event) const;
+  void CrossProbeLayout(const SheetHit& hit) const;
 
   CAscView& view_;
   ProbeOffer offer_;

@@ -1,0 +1,152 @@
+// The HiSIM_HV MOSFET: the surface-potential model of high-voltage devices with a drift region. Its card, the
+// values that set-up and the temperature pass derive for each instance, and the instance.
+#pragma once
+
+#include <bitset>
+
+#include "engine/models/compact/compact_mos.h"
+#include "engine/models/hisimhv/hisimhv_lists.h"
+
+namespace orvane::ORVANE_PRECISION {
+
+struct HisimHvBinned {
+#define ORVANE_MEMBER(name, value) Real name = value;
+  ORVANE_HISIMHV_BINNED(ORVANE_MEMBER)
+#undef ORVANE_MEMBER
+};
+
+inline constexpr BinnedField<HisimHvBinned> kHisimHvBinnedFields[] = {
+#define ORVANE_FIELD(name, value) {#name, &HisimHvBinned::name},
+    ORVANE_HISIMHV_BINNED(ORVANE_FIELD)
+#undef ORVANE_FIELD
+};
+
+using HisimHvCard = BinnedCard<HisimHvBinned, kHisimHvBinnedFields>;
+
+enum HisimHvRealIndex {
+#define ORVANE_INDEX(name, value) kHvReal_##name,
+  ORVANE_HISIMHV_REALS(ORVANE_INDEX)
+#undef ORVANE_INDEX
+      kHvRealCount
+};
+enum HisimHvIntegerIndex {
+#define ORVANE_INDEX(name, value) kHvInt_##name,
+  ORVANE_HISIMHV_INTEGERS(ORVANE_INDEX)
+#undef ORVANE_INDEX
+      kHvIntCount
+};
+
+struct HisimHvPlain {
+#define ORVANE_MEMBER(name, value) Real name = value;
+  ORVANE_HISIMHV_REALS(ORVANE_MEMBER)
+#undef ORVANE_MEMBER
+#define ORVANE_MEMBER(name, value) int name = value;
+  ORVANE_HISIMHV_INTEGERS(ORVANE_MEMBER)
+#undef ORVANE_MEMBER
+};
+
+struct HisimHvModel : DeviceModel, HisimHvPlain {
+  int type = 1;
+  bool typeGiven = false;
+  std::string version = "1.20";
+  bool versionGiven = false;
+  std::bitset<kHvRealCount> realGiven;
+  std::bitset<kHvIntCount> intGiven;
+  HisimHvCard card;
+
+  bool Given(HisimHvRealIndex index) const { return realGiven[index]; }
+  bool Given(HisimHvIntegerIndex index) const { return intGiven[index]; }
+
+  // Unit-converted copies that the temperature pass and the evaluation read (set-up, last step).
+  struct Scaled {
+    Real vmax, ll, wl, svgsl, svgsw, svbsl, slgl, sub1l, slg, sub2l, subld2, rdtemp1, rdtemp2, rdvdtemp1, rdvdtemp2,
+        nsubsub, nsubpsti1, muesti1, wfc, glksd1, glksd2, glksd3, gleak2, gleak4, gleak5, gleak7, glkb2, fn2,
+        gidl1, gidl2, nfalp, nftrp, cit, ovslp, dly3, cth0;
+  } scaled{};
+  Real tnomKelvin = 300.15;
+  Real vcrit = 0;
+  bool qmeOn = false;
+  Real qmeFactor = 0;
+};
+
+// The inner nodes of an instance, in the order of its stamps.
+enum HisimHvNode {
+  kHvD, kHvG, kHvS, kHvB, kHvDp, kHvGp, kHvSp, kHvBp, kHvDb, kHvSb, kHvT, kHvNodeCount
+};
+// The voltages that its currents depend on: the intrinsic vgs, vds, vbs, the two junctions, the temperature rise.
+enum HisimHvControl { kHvVgs, kHvVds, kHvVbs, kHvVdbd, kHvVsbs, kHvDeltaT, kHvControlCount };
+using HisimHvStamps = CompactStamps<kHvNodeCount, kHvControlCount>;
+using HisimHvQuantity = Dual<kHvControlCount>;
+using HisimHvSlopes = std::array<Real, kHvControlCount>;
+
+struct HisimHvState {
+  Real vgs, vds, vbs, vdbd, vsbs, deltemp;
+  Charge qb, qg, qd, qbd, qbs, qth;
+};
+
+// What the evaluation leaves for the convergence test, the probes, the AC analysis and the noise.
+struct HisimHvResult {
+  int mode = 1;
+  Real ids = 0, vth = 0, vdsat = 0, ps0 = 0, pds = 0;
+  Real noiThermal = 0, noiFlick = 0, noiIgate = 0, noiCross = 0;
+  int ps0Passes = 0;
+  bool ps0Converged = true, pslConverged = true;
+};
+
+// The last bias point of an instance, whose surface potential starts the next solution.
+struct HisimHvPrevious {
+  bool valid = false;
+  int mode = 1;
+  std::array<Real, 3> bias{};  // Forward vgs, vds, vbs.
+  Real ps0 = 0;
+  std::array<Real, 3> ps0Slopes{};
+};
+
+struct HisimHvInstance : DeviceInstance {
+  HisimHvStamps stamps;
+  TerminalResistance drainResistance;
+  TerminalResistance sourceResistance;
+  TerminalResistance gateResistance;
+  ConductanceStamp bodyToBulk, bodyToDrainBody, bodyToSourceBody;
+  StateSlot<HisimHvState> state;
+  HisimHvBinned binned;       // As set-up made it; every temperature pass starts again from this.
+  HisimHvBinned atTemperature;  // What the temperature pass made of it.
+  HisimHvResult result;
+  HisimHvPrevious previous;
+  bool selfHeating = false;
+  bool hasTempNode = false;
+  std::array<Real, kHvNodeCount> tangentValue{};
+  std::array<HisimHvSlopes, kHvNodeCount> tangentSlopes{};
+  std::array<HisimHvSlopes, kHvNodeCount> acConduction{};
+  std::array<HisimHvSlopes, kHvNodeCount> acCharge{};
+  bool acReady = false;
+  Real gdNoise = 0, gsNoise = 0;
+  std::array<Real, 3> bodyConductance{};  // Body prime to bulk, to the drain body, to the source body.
+  Real ambient = 300.15;  // K: the circuit's temperature and dtemp.
+
+  // The instance's parameters; those without a value take the model's or the published default at set-up.
+  std::optional<int> coselfheat, cosubnode, corbnet, corg;
+  std::optional<Real> l, w, ad, as, pd, ps, nrd, nrs, dtemp, rbpb, rbpd, rbps, rbdb, rbsb, ngcon, xgw, xgl, nf, sa,
+      sb, sd, nsubcdfm, subld1, subld2, lover, lovers, loverld, ldrift1, ldrift2, ldrift1s, ldrift2s;
+  bool off = false;
+  std::optional<Real> icVds, icVgs, icVbs;
+
+  // Resolved at set-up.
+  struct Values {
+    int coselfheat, cosubnode, corbnet, corg;
+    Real l, w, ad, as, pd, ps, nrd, nrs, dtemp, rbpb, rbpd, rbps, rbdb, rbsb, ngcon, xgw, xgl, nf, sa, sb, sd,
+        nsubcdfm, subld1, subld2, lover, lovers, loverld, ldrift1, ldrift2, ldrift1s, ldrift2s;
+  } v{};
+
+  // Of the temperature pass (geometry and the values at the ambient temperature).
+  struct Derived {
+    Real lgate, wgate, lgUm, wgUm, wum, leff, weff, weffLd, weffC, weffNf, weffCNf;
+    Real cox, epsOx, egTnom, nsub, fac1, muephSize, muesrSize, ndepEff, ninvEff, ninvdSize, voverFactor;
+    Real rd0Size, rs0Size, rd23Eff, rthGeom, cth, ddltFactor, cFringe, clmFactor;
+    Real rdSheet, rsSheet, gateConductance, isbdArea, isbsArea;
+  } d{};
+};
+
+using HisimHvModels = ModelList<HisimHvModel, HisimHvInstance>;
+
+}  // namespace orvane::ORVANE_PRECISION

@@ -1,0 +1,195 @@
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/kit/simulate.h"
+#include "foundation/format.h"
+
+namespace orvane {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+SimResult RunHv(std::string_view instance, std::string_view model, std::string_view bias, std::string_view analysis) {
+  return Simulate(Format("%s\nM1 d g 0 b n %s\n.model n nmos level=73 %s\n%s", bias, instance, model, analysis));
+}
+
+TEST(HisimHv, ChecksItsCardOnlyWithWarnings) {
+  const SimResult plain = RunHv("", "", "Vd d 0 1\nVg g 0 3\nVb b 0 0", ".op");
+  ASSERT_TRUE(plain.ok) << plain.errorText;
+  EXPECT_THAT(plain.log, Not(HasSubstr("warning")));
+  const SimResult fast = RunHv("", "vmax=3e7 version=1.1 cgbo=-1e-12", "Vd d 0 1\nVg g 0 3\nVb b 0 0", ".op");
+  EXPECT_TRUE(fast.ok);
+  EXPECT_THAT(fast.log, HasSubstr("warning(HiSIMHV): The model/instance parameter VMAX (= 3.000000e+07) must be in "
+                                  "the range [1.000000e+06 , 2.000000e+07].\n"));
+  EXPECT_THAT(fast.log, HasSubstr("          1.20 is only available for VERSION. \n"));
+  EXPECT_THAT(fast.log, HasSubstr("warning(HiSIMHV): CGBO = -1.000000e-12\nwarning(HiSIMHV): The model parameter CGBO "
+                                  "must not be less than 0.0.\n"));
+  // The size is checked against lmin..lmax; the ends themselves pass.
+  EXPECT_THAT(RunHv("l=1", "", "Vd d 0 1\nVg g 0 3\nVb b 0 0", ".op").log, Not(HasSubstr("parameter L ")));
+  EXPECT_THAT(RunHv("l=1.5", "", "Vd d 0 1\nVg g 0 3\nVb b 0 0", ".op").log, HasSubstr("parameter L (= 1.5"));
+  const SimResult tooShort = RunHv("l=1u", "", "Vd d 0 1\nVg g 0 3\nVb b 0 0", ".op");
+  EXPECT_FALSE(tooShort.ok);
+  EXPECT_THAT(tooShort.errorText, HasSubstr("effective channel length is negative or 0"));
+  const SimResult badCorg = RunHv("corg=2", "", "Vd d 0 1\nVg g 0 3\nVb b 0 0", ".op");
+  EXPECT_THAT(badCorg.log, HasSubstr("warning(HiSIMHV): CORG has been set to its default value: 0.\n"));
+}
+
+TEST(HisimHv, JunctionsFollowTheirAreas) {
+  // js0 = 5e-7 A/m² on 1e-10 m², forward by 0.6 V at 27 °C.
+  const SimResult forward = RunHv("ad=1e-10 as=1e-10", "", "Vd d 0 0\nVg g 0 0\nVb b 0 0.6", ".op");
+  EXPECT_NEAR(-forward.Op("I(vb)") / 2, 0.594e-6, 0.005e-6);
+  // cj = 5e-4 F/m²: 50 fF without bias, half of it at 3 V reverse (grading 0.5, potential 1 V).
+  for (const auto& [bias, farads] : {std::pair{0.0, 50e-15}, std::pair{3.0, 25e-15}}) {
+    const SimResult ac = RunHv("ad=1e-10", "", Format("Vd d 0 dc %g ac 1\nVg g 0 0\nVb b 0 0", bias), ".ac lin 1 1meg 1meg");
+    EXPECT_NEAR(-ac.Ac("I(vd)").imag() / (2 * std::numbers::pi * 1e6), farads, 0.02 * farads) << bias;
+  }
+}
+
+TEST(HisimHv, GateCapacitanceAndSubthresholdSlope) {
+  const SimResult ac = RunHv("w=100u l=100u", "", "Vd d 0 0\nVg g 0 dc 5 ac 1\nVb b 0 0", ".ac lin 1 1meg 1meg");
+  EXPECT_NEAR(-ac.Ac("I(vg)").imag() / (2 * std::numbers::pi * 1e6), 11.5e-12, 0.05 * 11.5e-12);
+  const SimResult still = RunHv("w=100u l=100u", "", "Vd d 0 0\nVg g 0 5\nVb b 0 0", ".op");
+  EXPECT_NEAR(still.Op("I(vd)"), 0, 1e-12);
+  const Waveform id = RunHv("", "", "Vd d 0 0.1\nVg g 0 0\nVb b 0 0", ".dc vg 0 1.2 0.01").Trace("I(vd)");
+  for (size_t i = 1; i < id.x.size(); ++i) {
+    const double a = -id.y[i - 1], b = -id.y[i];
+    if (a < 1e-11 || b > 1e-7) continue;  // Above gmin's share, below strong inversion.
+    ASSERT_GT(b, a);
+    EXPECT_GE((id.x[i] - id.x[i - 1]) / std::log10(b / a), 0.0596) << id.x[i];
+  }
+}
+
+TEST(HisimHv, SolvesEverywhereOnAWideSweepWithoutSteps) {
+  const SimResult sweep = RunHv("w=10u l=4u", "", "Vd d 0 0\nVg g 0 0\nVb b 0 0", ".dc vd -1 60 0.25 vg -5 20 1");
+  ASSERT_TRUE(sweep.ok) << sweep.errorText;
+  EXPECT_THAT(sweep.log, Not(HasSubstr("Iteration Maximum")));
+  for (size_t step = 0; step < 26; ++step) {
+    const Waveform id = sweep.Trace("I(vd)", step);
+    for (size_t i = 2; i + 1 < id.y.size(); ++i) {
+      // A step shows as one change far beyond those beside it.
+      const double change = std::abs(id.y[i] - id.y[i - 1]);
+      const double beside = std::max(std::abs(id.y[i - 1] - id.y[i - 2]), std::abs(id.y[i + 1] - id.y[i]));
+      EXPECT_LT(change, 3 * beside + 1e-10) << "vg step " << step << " at vd " << id.x[i];
+    }
+  }
+}
+
+// The small-signal model is the derivative of the DC currents: the drain conductance and the transconductance.
+TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
+  const std::string options[] = {"corsrd=0", "corsrd=1", "corsrd=2", "corsrd=3", "corsrd=3 corbnet=1",
+                                 "corsrd=3 rth0=0.5 | coselfheat=1", "corsrd=3 rshg=10 | corg=1",
+                                 "corsrd=3 coisub=1"};
+  for (const std::string& option : options) {
+    const size_t bar = option.find('|');
+    const std::string model = option.substr(0, bar);
+    const std::string instance = bar == std::string::npos ? "" : option.substr(bar + 1);
+    const auto dc = [&](double vd, double vg) {
+      return RunHv(instance, model, Format("Vd d 0 %.9g\nVg g 0 %.9g\nVb b 0 -1", vd, vg), ".op").Op("I(vd)");
+    };
+    const double h = 1e-4;
+    const double gds = (dc(5 + h, 4) - dc(5 - h, 4)) / (2 * h);
+    const double gm = (dc(5, 4 + h) - dc(5, 4 - h)) / (2 * h);
+    const SimResult byDrain = RunHv(instance, model, "Vd d 0 dc 5 ac 1\nVg g 0 4\nVb b 0 -1", ".ac lin 1 1 1");
+    const SimResult byGate = RunHv(instance, model, "Vd d 0 5\nVg g 0 dc 4 ac 1\nVb b 0 -1", ".ac lin 1 1 1");
+    ASSERT_TRUE(byDrain.ok) << option << byDrain.errorText;
+    EXPECT_NEAR(byDrain.Ac("I(vd)").real(), gds, 1e-3 * std::abs(gds) + 1e-12) << option;
+    EXPECT_NEAR(byGate.Ac("I(vd)").real(), gm, 1e-3 * std::abs(gm) + 1e-12) << option;
+  }
+}
+
+TEST(HisimHv, MultiplicityPolarityAndTemperature) {
+  const std::string bias = "Vd d 0 5\nVg g 0 4\nVb b 0 0";
+  const double one = RunHv("", "", bias, ".op").Op("I(vd)");
+  EXPECT_NEAR(RunHv("m=2", "", bias, ".op").Op("I(vd)"), 2 * one, 1e-9 * std::abs(one));
+  const SimResult p = Simulate(
+      "Vd d 0 -5\nVg g 0 -4\nVb b 0 0\nM1 d g 0 b p\n.model p pmos level=73 mueph1=25000 bb=2\n.op");
+  EXPECT_NEAR(p.Op("I(vd)"), -one, 1e-9 * std::abs(one));
+  // A sweep that comes back to its first temperature gives its first result again.
+  const SimResult sweep = RunHv("", "nsubcw=0.5 nsubcwp=1", bias, ".op\n.temp 27 85 27");
+  ASSERT_TRUE(sweep.ok) << sweep.errorText;
+  const Waveform warming = sweep.Trace("I(vd)", 0);  // 27 and 85 °C; the second step starts again at 27.
+  ASSERT_EQ(warming.y.size(), 2u);
+  EXPECT_EQ(sweep.Trace("I(vd)", 1).y.at(0), warming.y[0]);
+  EXPECT_NE(warming.y[0], warming.y[1]);
+}
+
+TEST(HisimHv, InstanceSwitchesMakeTheirOwnNodes) {
+  const std::string bias = "Vd d 0 5\nVg g 0 4\nVb b 0 0";
+  // A gate resistance of the instance on a model without one: the gate's admittance at a high frequency shows it.
+  const auto gateAdmittance = [&](std::string_view instance) {
+    const SimResult ac = RunHv(instance, "rshg=10", "Vd d 0 5\nVg g 0 dc 4 ac 1\nVb b 0 0", ".ac lin 1 10g 10g");
+    EXPECT_TRUE(ac.ok) << ac.errorText;
+    return ac.Ac("I(vg)");
+  };
+  EXPECT_GT(std::abs(gateAdmittance("").real() - gateAdmittance("corg=1").real()), 1e-6);
+  // The substrate network of the instance: the drain's admittance changes.
+  const auto drainAdmittance = [&](std::string_view instance) {
+    const SimResult ac = RunHv(instance, "", "Vd d 0 dc 5 ac 1\nVg g 0 4\nVb b 0 0", ".ac lin 1 1g 1g");
+    EXPECT_TRUE(ac.ok) << ac.errorText;
+    return ac.Ac("I(vd)");
+  };
+  EXPECT_NE(drainAdmittance("ad=1e-9"), drainAdmittance("ad=1e-9 corbnet=1"));
+  // Self-heating: the temperature rise is the power of the channel times the thermal resistance.
+  double ratio[2];
+  for (int i = 0; i < 2; ++i) {
+    const SimResult heated = RunHv("coselfheat=1", Format("rth0=%g", 0.1 * (i + 1)), bias, ".op");
+    ASSERT_TRUE(heated.ok) << heated.errorText;
+    ratio[i] = heated.Op("V(m1#temp)") / (-heated.Op("I(vd)") * 5);
+    EXPECT_GT(ratio[i], 0);
+  }
+  EXPECT_NEAR(ratio[1], 2 * ratio[0], 1e-4 * ratio[1]);
+}
+
+TEST(HisimHv, DriftRegionBringsQuasiSaturation) {
+  // At a high gate voltage the channel alone would be linear up to a few volts; the drift region bends the curve
+  // over well before that.
+  const auto curve = [](std::string_view model) {
+    return RunHv("w=10u l=4u", model, "Vd d 0 0\nVg g 0 10\nVb b 0 0", ".dc vd 0 4 0.5").Trace("I(vd)");
+  };
+  const Waveform drift = curve("corsrd=2 rd23=1");
+  const Waveform none = curve("corsrd=0");
+  const double driftShape = drift.At(2) / (4 * drift.At(0.5));
+  const double channelShape = none.At(2) / (4 * none.At(0.5));
+  EXPECT_LT(driftShape, channelShape - 0.05);
+  EXPECT_LT(std::abs(drift.At(2)), std::abs(none.At(2)));
+}
+
+TEST(HisimHv, ImpactIonisationFeedsTheBody) {
+  const std::string bias = "Vd d 0 30\nVg g 0 5\nVb b 0 0";
+  EXPECT_NEAR(RunHv("", "", bias, ".op").Op("I(vb)"), 0, 1e-9);
+  const SimResult on = RunHv("", "coisub=1", bias, ".op");
+  const double isub = on.Op("I(vb)");
+  EXPECT_GT(isub, 1e-6);
+  // What leaves the bulk enters at the drain.
+  EXPECT_NEAR(on.Op("I(vd)") + isub, RunHv("", "", bias, ".op").Op("I(vd)"), 0.02 * isub);
+}
+
+TEST(HisimHv, NoiseSources) {
+  const auto run = [](std::string_view model) {
+    return Simulate(Format("Vd d 0 5\nVg g 0 dc 4 ac 1\nRl d2 d 1k\nM1 d2 g 0 0 n\n.model n nmos level=73 %s\n"
+                           ".noise v(d2) vg dec 1 10 1k",
+                           model));
+  };
+  const SimResult noisy = run("cothrml=1 coflick=1");
+  ASSERT_TRUE(noisy.ok) << noisy.errorText;
+  EXPECT_GT(noisy.At("V(m1.rd)", 10), 0);
+  EXPECT_GT(noisy.At("V(m1.id)", 10), 0);
+  EXPECT_NEAR(noisy.At("V(m1.1ovf)", 1000) / noisy.At("V(m1.1ovf)", 10), 0.1, 1e-3);  // Square roots of 1/f.
+  EXPECT_EQ(noisy.At("V(m1.ign)", 10), 0);
+  const SimResult plain = run("corsrd=0");
+  EXPECT_EQ(plain.At("V(m1.rd)", 10), 0);
+  EXPECT_EQ(plain.At("V(m1.id)", 10), 0);
+}
+
+TEST(HisimHv, CurrentsCannotBeNamedByOtherElements) {
+  const SimResult named = RunHv("", "", "Vd d 0 1\nVg g 0 3\nVb b 0 0\nB1 x 0 v=id(m1)\nR1 x 0 1", ".op");
+  EXPECT_FALSE(named.ok);
+  EXPECT_THAT(named.errorText, HasSubstr("Unknown device current, id(m1)"));
+  EXPECT_FALSE(RunHv("", "", "Vd d 0 1\nVg g 0 3\nVb b 0 0", ".op").Has("Id(m1)"));
+}
+
+}  // namespace
+}  // namespace orvane
