@@ -43,12 +43,12 @@ void Bsim4AcLoadAll(Bsim4Models& models, SimCircuit& circuit) {
 }
 
 // The current into a terminal as the last load stamped it, carried to other voltages (the charge node's aside).
-Real PredictedCurrent(const Bsim4Instance& b4, int terminal, const std::array<Real, kB4ControlCount>& voltages) {
+Real PredictedCurrent(const Bsim4Instance& b4, int terminal, const std::vector<Real>& solution, int type) {
   Real current = b4.terminalCurrent[terminal];
   for (int control = 0; control < kB4ControlCount; ++control) {
     const Real slope = b4.terminalRow[terminal][control];
     if (slope == 0 || control == kB4Vq) continue;
-    current += slope * (voltages[control] - b4.voltageAt[control]);
+    current += slope * (b4.stamps.Voltage(solution, control, type) - b4.voltageAt[control]);
   }
   return current;
 }
@@ -56,7 +56,7 @@ Real PredictedCurrent(const Bsim4Instance& b4, int terminal, const std::array<Re
 // The current into a terminal as the last load stamped it, carried to the present solution.
 Real TerminalCurrent(const Bsim4Instance& b4, const SimCircuit& circuit, int terminal) {
   const int type = ModelOf<Bsim4Model>(b4).type;
-  return type * b4.m * PredictedCurrent(b4, terminal, b4.stamps.Voltages(circuit.solution, type));
+  return type * b4.m * PredictedCurrent(b4, terminal, circuit.solution, type);
 }
 
 Complex AcTerminalCurrent(const Bsim4Instance& b4, const SimCircuit& circuit, int terminal) {
@@ -95,10 +95,9 @@ void Bsim4ConvergenceTest(Bsim4Models& models, SimCircuit& circuit, WorkerThread
   const RunOptions& options = circuit.options;
   ForEachInstance(models, worker, [&](const Bsim4Model& model, const Bsim4Instance& b4) {
     if (b4.off && circuit.InMode(kModeInitFix)) return;
-    const auto voltages = b4.stamps.Voltages(circuit.rhs, model.type);
     for (int terminal = 0; terminal < 4; ++terminal) {
       const Real present = b4.terminalCurrent[terminal];
-      const Real predicted = PredictedCurrent(b4, terminal, voltages);
+      const Real predicted = PredictedCurrent(b4, terminal, circuit.rhs, model.type);
       const Real tolerance = options.reltol * MaxMagnitude(predicted, present) + options.abstol;
       if (std::abs(predicted - present) >= tolerance) {
         worker.ReportNonConvergence();

@@ -31,9 +31,13 @@ void AddRow(Rows& rows, Bsim4Node row, const B4Dual& quantity, Real sign) {
 void AddBetween(Rows& rows, Bsim4Node a, Bsim4Node b, Real value, Real slope) {
   rows[a].value += value;
   rows[b].value -= value;
-  for (const auto& [row, sign] : {std::pair{a, Real(1)}, std::pair{b, Real(-1)}}) {
-    if (const int control = kBsim4ControlOf[a]; control >= 0) rows[row].slope[control] += sign * slope;
-    if (const int control = kBsim4ControlOf[b]; control >= 0) rows[row].slope[control] -= sign * slope;
+  if (const int byA = kBsim4ControlOf[a]; byA >= 0) {
+    rows[a].slope[byA] += slope;
+    rows[b].slope[byA] -= slope;
+  }
+  if (const int byB = kBsim4ControlOf[b]; byB >= 0) {
+    rows[a].slope[byB] -= slope;
+    rows[b].slope[byB] += slope;
   }
 }
 

@@ -185,11 +185,12 @@ class CompactStamps {
   // The voltages in the device's polarity.
   std::array<Real, V> Voltages(const std::vector<Real>& solution, int polarity) const {
     std::array<Real, V> voltages;
-    for (int i = 0; i < V; ++i) {
-      const Real minus = controls_[i].minus == kNoNode ? 0 : solution[nodes_[controls_[i].minus]];
-      voltages[i] = polarity * (solution[nodes_[controls_[i].plus]] - minus);
-    }
+    for (int i = 0; i < V; ++i) voltages[i] = Voltage(solution, i, polarity);
     return voltages;
+  }
+  Real Voltage(const std::vector<Real>& solution, int i, int polarity) const {
+    const Real minus = controls_[i].minus == kNoNode ? 0 : solution[nodes_[controls_[i].minus]];
+    return polarity * (solution[nodes_[controls_[i].plus]] - minus);
   }
   std::array<Complex, V> AcVoltages(const ComplexVector& solution, int polarity) const {
     std::array<Complex, V> voltages;
@@ -209,7 +210,6 @@ class CompactStamps {
     Real atZero = current.value;
     std::array<Real, K> byNode{};
     for (int i = 0; i < N; ++i) {
-      if (current.slope[i] == 0) continue;
       atZero -= current.slope[i] * at[i];
       const Real conductance = m * current.slope[i];
       byNode[controls_[i].plus] += conductance;
@@ -217,7 +217,7 @@ class CompactStamps {
     }
     for (int column = 0; column < K; ++column) {
       const ElementStamp& element = elements_[row][column];
-      if (byNode[column] != 0 && element.IsBound()) element.Add(worker, byNode[column]);
+      if (element.IsBound() && byNode[column] != 0) element.Add(worker, byNode[column]);
     }
     if (nodes_[row] != kGround) worker.AddRhs(nodes_[row], -polarity * m * atZero);
     return atZero;
