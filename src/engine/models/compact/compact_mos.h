@@ -208,6 +208,10 @@ class CompactStamps {
            int polarity) const {
     static_assert(N <= V);
     Real atZero = current.value;
+    if (nodes_[row] == kGround) {
+      for (int i = 0; i < N; ++i) atZero -= current.slope[i] * at[i];
+      return atZero;
+    }
     std::array<Real, K> byNode{};
     for (int i = 0; i < N; ++i) {
       atZero -= current.slope[i] * at[i];
@@ -219,7 +223,7 @@ class CompactStamps {
       const ElementStamp& element = elements_[row][column];
       if (element.IsBound() && byNode[column] != 0) element.Add(worker, byNode[column]);
     }
-    if (nodes_[row] != kGround) worker.AddRhs(nodes_[row], -polarity * m * atZero);
+    worker.AddRhs(nodes_[row], -polarity * m * atZero);
     return atZero;
   }
 
