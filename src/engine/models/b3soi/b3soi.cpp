@@ -125,11 +125,6 @@ Bias ChooseBias(const B3soiModel& model, B3soiInstance& mos, SimCircuit& circuit
   return b;
 }
 
-// The operating point of a transient stores its charges too, as the past from which the first steps are judged.
-bool NeedsCharges(const SimCircuit& circuit) {
-  return circuit.InMode(kModeTransient | kModeTransientOp | kModeInitSmallSignal);
-}
-
 // The depletion charge of a sidewall junction and its diffusion charge, from the body into the side.
 D SidewallCharge(const B3soiModel& model, Real width, const D& v, const D& current,
                  const D& temperature) {

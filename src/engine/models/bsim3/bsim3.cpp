@@ -126,11 +126,6 @@ MosQuantity ByVgb(const Dual<1>& value) {  // vgb = vgs − vbs
   return quantity;
 }
 
-// The operating point of a transient stores its charges too, as the past from which the first steps are judged.
-bool NeedsCharges(const SimCircuit& circuit) {
-  return circuit.InMode(kModeTransient | kModeTransientOp | kModeInitSmallSignal);
-}
-
 Bsim3Slopes SlopesOf(const MosQuantity& quantity) {
   return {quantity.slope[0], quantity.slope[1], quantity.slope[2], 0};
 }

@@ -9,6 +9,7 @@
 
 #include "engine/core/device.h"
 #include "engine/core/dual.h"
+#include "engine/models/compact/compact_mos.h"
 #include "engine/models/bsim4/bsim4_params.inc"
 
 namespace orvane::ORVANE_PRECISION {
@@ -75,9 +76,8 @@ struct Bsim4Model : DeviceModel {
   Real njtsstemp = 0, njtsswstemp = 0, njtsswgstemp = 0, njtsdtemp = 0, njtsswdtemp = 0, njtsswgdtemp = 0;
   Real temperature = 0;  // Of the last pass, K.
 
-  // The sets of every pass of this run; those of the present pass start at `passStart`.
-  std::vector<std::unique_ptr<Bsim4SizeParamSet>> sizeSets;
-  size_t passStart = 0;
+  // The sets of the present temperature pass.
+  SizeSetCache<Bsim4SizeParamSet> sizes;
 };
 
 // The node slots of an instance, in the order that its small-signal rows use.
@@ -92,8 +92,21 @@ struct Bsim4State {
   Real qdef, qs;
 };
 
-// A 12 by 12 block over the node slots.
-using Bsim4Block = std::array<std::array<Real, kB4NodeCount>, kB4NodeCount>;
+// The voltages that an instance's currents and charges depend on: every node slot against the inner source (the
+// first three are the intrinsic vgs, vds and vbs of the device equations), and the charge node against ground.
+enum Bsim4Control {
+  kB4Vgs, kB4Vds, kB4Vbs, kB4Vd, kB4Vg, kB4Vs, kB4Vb, kB4VgM, kB4VdB, kB4VsB, kB4Vq, kB4ControlCount
+};
+using Bsim4Stamps = CompactStamps<kB4NodeCount, kB4ControlCount>;
+inline constexpr std::array<Bsim4Stamps::Control, kB4ControlCount> kBsim4Controls = {{
+    {kB4gP, kB4sP}, {kB4dP, kB4sP}, {kB4bP, kB4sP}, {kB4d, kB4sP}, {kB4g, kB4sP}, {kB4s, kB4sP},
+    {kB4b, kB4sP}, {kB4gM, kB4sP}, {kB4dB, kB4sP}, {kB4sB, kB4sP}, {kB4q, Bsim4Stamps::kNoNode}}};
+// The voltage of a slot against the inner source; none for the inner source itself.
+inline constexpr int kBsim4ControlOf[kB4NodeCount] = {kB4Vd,  kB4Vg, kB4Vs,  kB4Vb,  kB4Vds, kB4Vgs,
+                                                      kB4VgM, -1,    kB4Vbs, kB4VdB, kB4VsB, kB4Vq};
+
+// Rows by node slot over the voltages.
+using Bsim4Block = std::array<std::array<Real, kB4ControlCount>, kB4NodeCount>;
 
 // The small-signal model of one device at its operating point: conductances and capacitances by slot.
 struct Bsim4SmallSignal {
@@ -115,7 +128,7 @@ struct Bsim4Instance : DeviceInstance {
   bool adGiven = false, asGiven = false, pdGiven = false, psGiven = false, nrdGiven = false, nrsGiven = false;
 
   std::array<Equation, kB4NodeCount> node{};
-  std::array<std::array<ElementStamp, kB4NodeCount>, kB4NodeCount> element;
+  Bsim4Stamps stamps;
   StateSlot<Bsim4State> state;
   const Bsim4SizeParamSet* sizeSet = nullptr;
 
@@ -153,10 +166,10 @@ struct Bsim4Instance : DeviceInstance {
   Real qgdo = 0, qgso = 0;
   // The currents that the last load stamped, by slot: what the probes read with the Jacobian rows below.
   std::array<Real, kB4NodeCount> current{};
-  std::array<Real, kB4NodeCount> voltageAt{};  // n-channel sense, against the inner source.
-  // By terminal d, g, s, b: the current into it and its row over the slots (with the charges' companions).
+  std::array<Real, kB4ControlCount> voltageAt{};  // n-channel sense.
+  // By terminal d, g, s, b: the current into it and its row over the voltages (with the charges' companions).
   std::array<Real, 4> terminalCurrent{};
-  std::array<std::array<Real, kB4NodeCount>, 4> terminalRow{};
+  std::array<std::array<Real, kB4ControlCount>, 4> terminalRow{};
   std::unique_ptr<Bsim4SmallSignal> smallSignal;
 
   Real Nf() const { return *nf; }

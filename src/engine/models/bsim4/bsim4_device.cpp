@@ -12,18 +12,18 @@ namespace {
 
 constexpr Real kBoltzmannSi = 1.3806503e-23;
 
-// The admittance of one device between slots, at the frequency of the analysis.
-Complex Admittance(const Bsim4Instance& b4, int row, int column, Real omega) {
+// The admittance of one device at a slot by one of its voltages, at the frequency of the analysis.
+Complex Admittance(const Bsim4Instance& b4, int row, int control, Real omega) {
   const Bsim4SmallSignal& small = *b4.smallSignal;
-  Complex y{small.conductance[row][column], omega * small.capacitance[row][column]};
+  Complex y{small.conductance[row][control], omega * small.capacitance[row][control]};
   if (b4.acnqs != 0 && b4.taunet > 0 && (row == kB4dP || row == kB4sP || row == kB4gP)) {
     // The channel follows its charge with the delay of the non-quasi-static time constant.
     const Real t0 = omega * b4.taunet, t2 = 1 / (1 + t0 * t0), t3 = t0 * t2;
     if (row == kB4gP) {
-      const Real cg = small.channelCapacitance[kB4gP][column], cb = small.channelCapacitance[kB4bP][column];
+      const Real cg = small.channelCapacitance[kB4gP][control], cb = small.channelCapacitance[kB4bP][control];
       y += Complex{omega * t3 * (cg + cb), omega * t2 * (cg + cb) - omega * cb} - Complex{0, omega * cg};
     } else {
-      const Complex channel{small.channelConductance[row][column], omega * small.channelCapacitance[row][column]};
+      const Complex channel{small.channelConductance[row][control], omega * small.channelCapacitance[row][control]};
       y += channel * Complex{t2, -t3} - channel;
     }
   }
@@ -34,28 +34,29 @@ void Bsim4AcLoadAll(Bsim4Models& models, SimCircuit& circuit) {
   ForEachInstance(models, [&](const Bsim4Model&, Bsim4Instance& b4) {
     if (!b4.smallSignal) return;
     for (int row = 0; row < kB4NodeCount; ++row) {
-      for (int column = 0; column < kB4NodeCount; ++column) {
-        const ElementStamp& element = b4.element[row][column];
-        if (!element.IsBound()) continue;
-        const Complex y = Admittance(b4, row, column, circuit.omega);
-        if (y != Complex{}) element.AddAc(b4.m == 1 ? y : b4.m * y);
-      }
+      std::array<Complex, kB4ControlCount> y;
+      for (int control = 0; control < kB4ControlCount; ++control) y[control] = Admittance(b4, row, control, circuit.omega);
+      if (row == kB4q && b4.trnqs != 0) y[kB4Vq] += 1;
+      b4.stamps.AddAc(row, y, b4.m);
     }
-    if (b4.trnqs != 0) b4.element[kB4q][kB4q].AddAc(b4.m);
   });
+}
+
+// The current into a terminal as the last load stamped it, carried to other voltages (the charge node's aside).
+Real PredictedCurrent(const Bsim4Instance& b4, int terminal, const std::vector<Real>& solution, int type) {
+  Real current = b4.terminalCurrent[terminal];
+  for (int control = 0; control < kB4ControlCount; ++control) {
+    const Real slope = b4.terminalRow[terminal][control];
+    if (slope == 0 || control == kB4Vq) continue;
+    current += slope * (b4.stamps.Voltage(solution, control, type) - b4.voltageAt[control]);
+  }
+  return current;
 }
 
 // The current into a terminal as the last load stamped it, carried to the present solution.
 Real TerminalCurrent(const Bsim4Instance& b4, const SimCircuit& circuit, int terminal) {
   const int type = ModelOf<Bsim4Model>(b4).type;
-  const Real reference = circuit.solution[b4.node[kB4sP]];
-  Real current = b4.terminalCurrent[terminal];
-  for (int column = 0; column < kB4NodeCount; ++column) {
-    const Real slope = b4.terminalRow[terminal][column];
-    if (slope == 0 || column == kB4q) continue;
-    current += slope * (type * (circuit.solution[b4.node[column]] - reference) - b4.voltageAt[column]);
-  }
-  return type * b4.m * current;
+  return type * b4.m * PredictedCurrent(b4, terminal, circuit.solution, type);
 }
 
 Complex AcTerminalCurrent(const Bsim4Instance& b4, const SimCircuit& circuit, int terminal) {
@@ -94,15 +95,9 @@ void Bsim4ConvergenceTest(Bsim4Models& models, SimCircuit& circuit, WorkerThread
   const RunOptions& options = circuit.options;
   ForEachInstance(models, worker, [&](const Bsim4Model& model, const Bsim4Instance& b4) {
     if (b4.off && circuit.InMode(kModeInitFix)) return;
-    const Real reference = circuit.rhs[b4.node[kB4sP]];
     for (int terminal = 0; terminal < 4; ++terminal) {
       const Real present = b4.terminalCurrent[terminal];
-      Real predicted = present;
-      for (int column = 0; column < kB4NodeCount; ++column) {
-        const Real slope = b4.terminalRow[terminal][column];
-        if (slope == 0 || column == kB4q) continue;
-        predicted += slope * (model.type * (circuit.rhs[b4.node[column]] - reference) - b4.voltageAt[column]);
-      }
+      const Real predicted = PredictedCurrent(b4, terminal, circuit.rhs, model.type);
       const Real tolerance = options.reltol * MaxMagnitude(predicted, present) + options.abstol;
       if (std::abs(predicted - present) >= tolerance) {
         worker.ReportNonConvergence();
@@ -262,9 +257,10 @@ Real Bsim4FlickerNoiseDensity(Real vds, const Bsim4Model& m, const Bsim4Instance
 Complex Bsim4TerminalCurrents(const SimCircuit& circuit, const Bsim4Instance& b4, int slot) {
   if (!b4.smallSignal) return 0;
   // The admittances of the n-channel sense are those of the device: the polarity turns both current and voltage.
+  const auto voltages = b4.stamps.AcVoltages(circuit.acSolution, 1);
   Complex current = 0;
-  for (int column = 0; column < kB4NodeCount; ++column) {
-    current += Admittance(b4, slot, column, circuit.omega) * circuit.acSolution[b4.node[column]];
+  for (int control = 0; control < kB4ControlCount; ++control) {
+    current += Admittance(b4, slot, control, circuit.omega) * voltages[control];
   }
   return b4.m * current;
 }

@@ -1,52 +1,55 @@
 // The load of a BSIM4 instance: its voltages, the device equations and the Newton companion model that they give,
-// gathered over the instance's twelve node slots and then stamped. The small-signal model, the probes and the
-// convergence test read the same gathered rows, so all of them agree with what was stamped.
+// gathered over the instance's twelve node slots as rows over its voltages and stamped through the compact frame. The
+// small-signal model, the probes and the convergence test read the same gathered rows, so all of them agree with what
+// was stamped.
 #include "engine/core/limiters.h"
 #include "engine/core/stamps.h"
 #include "engine/models/bsim4/bsim4_eval.h"
+#include "engine/models/compact/compact_mos.h"
 
 namespace orvane::ORVANE_PRECISION {
 namespace {
 
-constexpr Real kJunctionVt = 0.025864952917090102;
+// A row of the gather: a current or charge at one slot, as a function of the instance's voltages.
+using Bsim4Row = Dual<kB4ControlCount>;
 
 // What one load gathers, in the n-channel sense.
 struct Gathered {
-  std::array<Real, kB4NodeCount> current{};  // Into the device at each slot.
-  Bsim4Block conductance{};
-  std::array<Real, kB4NodeCount> charge{};
-  Bsim4Block capacitance{};
+  std::array<Bsim4Row, kB4NodeCount> current{};  // Into the device at each slot.
+  std::array<Bsim4Row, kB4NodeCount> charge{};
 };
+using Rows = std::array<Bsim4Row, kB4NodeCount>;
 
-// The columns of the three intrinsic voltages against the inner source.
-constexpr Bsim4Node kIntrinsicColumns[3] = {kB4gP, kB4dP, kB4bP};
+// A quantity of the device equations at a slot: its slopes are those by the first three voltages.
+void AddRow(Rows& rows, Bsim4Node row, const B4Dual& quantity, Real sign) {
+  Bsim4Row& sum = rows[row];
+  sum.value += sign * quantity.value;
+  for (int i = 0; i < 3; ++i) sum.slope[i] += sign * quantity.slope[i];
+}
 
-void AddRow(Bsim4Block& block, std::array<Real, kB4NodeCount>& values, Bsim4Node row, const B4Dual& quantity,
-            Real sign) {
-  values[row] += sign * quantity.value;
-  Real sum = 0;
-  for (int i = 0; i < 3; ++i) {
-    block[row][kIntrinsicColumns[i]] += sign * quantity.slope[i];
-    sum += quantity.slope[i];
+// A flow from a to b, linear in V(a) - V(b) with this slope.
+void AddBetween(Rows& rows, Bsim4Node a, Bsim4Node b, Real value, Real slope) {
+  rows[a].value += value;
+  rows[b].value -= value;
+  if (const int byA = kBsim4ControlOf[a]; byA >= 0) {
+    rows[a].slope[byA] += slope;
+    rows[b].slope[byA] -= slope;
   }
-  block[row][kB4sP] -= sign * sum;
+  if (const int byB = kBsim4ControlOf[b]; byB >= 0) {
+    rows[a].slope[byB] -= slope;
+    rows[b].slope[byB] += slope;
+  }
 }
 
 // A current from node a to node b through the device.
 void AddCurrent(Gathered& g, Bsim4Node a, Bsim4Node b, const B4Dual& current) {
-  AddRow(g.conductance, g.current, a, current, 1);
-  AddRow(g.conductance, g.current, b, current, -1);
+  AddRow(g.current, a, current, 1);
+  AddRow(g.current, b, current, -1);
 }
 
 // A current from a to b that depends on the voltage of a against b alone.
 void AddCurrent(Gathered& g, Bsim4Node a, Bsim4Node b, const Dual<1>& current) {
-  const Real slope = current.slope[0];
-  g.current[a] += current.value;
-  g.current[b] -= current.value;
-  g.conductance[a][a] += slope;
-  g.conductance[a][b] -= slope;
-  g.conductance[b][a] -= slope;
-  g.conductance[b][b] += slope;
+  AddBetween(g.current, a, b, current.value, current.slope[0]);
 }
 
 void AddConductance(Gathered& g, Bsim4Node a, Bsim4Node b, Real conductance, Real voltage) {
@@ -55,27 +58,23 @@ void AddConductance(Gathered& g, Bsim4Node a, Bsim4Node b, Real conductance, Rea
 
 // A current from a to b of conductance(v)·V(a, b), where the conductance depends on the intrinsic voltages.
 void AddBiasedConductance(Gathered& g, Bsim4Node a, Bsim4Node b, const B4Dual& conductance, Real voltage) {
-  const B4Dual current = conductance * voltage;
-  AddCurrent(g, a, b, current);
-  g.conductance[a][a] += conductance.value;
-  g.conductance[a][b] -= conductance.value;
-  g.conductance[b][a] -= conductance.value;
-  g.conductance[b][b] += conductance.value;
+  AddCurrent(g, a, b, conductance * voltage);
+  AddBetween(g.current, a, b, 0, conductance.value);
 }
 
 // A charge on node a, its counter-charge on b.
 void AddCharge(Gathered& g, Bsim4Node a, Bsim4Node b, const B4Dual& charge) {
-  AddRow(g.capacitance, g.charge, a, charge, 1);
-  AddRow(g.capacitance, g.charge, b, charge, -1);
+  AddRow(g.charge, a, charge, 1);
+  AddRow(g.charge, b, charge, -1);
 }
 void AddCharge(Gathered& g, Bsim4Node a, Bsim4Node b, const Dual<1>& charge) {
-  const Real slope = charge.slope[0];
-  g.charge[a] += charge.value;
-  g.charge[b] -= charge.value;
-  g.capacitance[a][a] += slope;
-  g.capacitance[a][b] -= slope;
-  g.capacitance[b][a] -= slope;
-  g.capacitance[b][b] += slope;
+  AddBetween(g.charge, a, b, charge.value, charge.slope[0]);
+}
+
+Bsim4Block SlopesOf(const Rows& rows) {
+  Bsim4Block block;
+  for (int row = 0; row < kB4NodeCount; ++row) block[row] = rows[row].slope;
+  return block;
 }
 
 struct Voltages {
@@ -93,50 +92,54 @@ Voltages FromState(const Bsim4State& state) {
           state.qdef};
 }
 
+// The start of an operating point: the initial conditions, or the guess where they ask for it.
+Voltages StartVoltages(const Bsim4Instance& b4, const SimCircuit& circuit, int type) {
+  const MosVoltages initial = {type * b4.icVGS.value_or(0), type * b4.icVDS.value_or(0), type * b4.icVBS.value_or(0)};
+  if (StartsFromGuess(circuit, initial)) {
+    const Real vgs = type * b4.vth0 + 0.1;
+    return {.vds = 0.1, .vgs = vgs, .vbs = 0, .vges = vgs, .vgms = vgs, .vses = -0.01, .vdes = 0.11};
+  }
+  Voltages v{};
+  v.vds = initial.vds;
+  v.vgs = v.vges = v.vgms = initial.vgs;
+  v.vbs = v.vdbs = v.vsbs = initial.vbs;
+  if (v.vds > 0) {
+    v.vdes = v.vds + 0.01;
+    v.vses = -0.01;
+  } else if (v.vds < 0) {
+    v.vdes = v.vds - 0.01;
+    v.vses = 0.01;
+  }
+  return v;
+}
+
 // The voltages of this iteration, limited against the last ones when they are a Newton step.
 Voltages IterationVoltages(const Bsim4Model& model, Bsim4Instance& b4, SimCircuit& circuit, bool& limited) {
   Bsim4State& state = circuit.states[b4.state];
   const int type = model.type;
-  if (circuit.InMode(kModeInitSmallSignal)) return FromState(state);
-  if (circuit.InMode(kModeInitTransient)) return FromState(circuit.states.Previous(state));
-  if (circuit.InMode(kModeInitJunction) && !b4.off) {
-    Voltages v{};
-    v.vds = type * b4.icVDS.value_or(0);
-    v.vgs = v.vges = v.vgms = type * b4.icVGS.value_or(0);
-    v.vbs = v.vdbs = v.vsbs = type * b4.icVBS.value_or(0);
-    if (v.vds > 0) {
-      v.vdes = v.vds + 0.01;
-      v.vses = -0.01;
-    } else if (v.vds < 0) {
-      v.vdes = v.vds - 0.01;
-      v.vses = 0.01;
-    }
-    if (v.vds == 0 && v.vgs == 0 && v.vbs == 0 &&
-        (circuit.InMode(kModeTransient | kModeDcOp | kModeDcSweep) || !circuit.InMode(kModeUseIc))) {
-      v.vds = 0.1;
-      v.vdes = 0.11;
-      v.vses = -0.01;
-      v.vgs = v.vges = v.vgms = type * b4.vth0 + 0.1;
-      v.vbs = v.vdbs = v.vsbs = 0;
-    }
-    return v;
-  }
-  if (circuit.InMode(kModeInitJunction | kModeInitFix) && b4.off) return {};
-
   Voltages v;
-  if (circuit.InMode(kModeInitPredictor)) {
-    v = {circuit.PredictState(state.vds),  circuit.PredictState(state.vgs),  circuit.PredictState(state.vbs),
-         circuit.PredictState(state.vges), circuit.PredictState(state.vgms), circuit.PredictState(state.vdbs),
-         circuit.PredictState(state.vsbs), circuit.PredictState(state.vses), circuit.PredictState(state.vdes),
-         circuit.PredictState(state.qdef)};
-  } else {
-    v = FromSolution(b4, circuit.solution, type);
+  switch (BiasSourceOf(circuit, b4.off)) {
+    case CompactBiasSource::kOperatingPoint: return FromState(state);
+    case CompactBiasSource::kAccepted: return FromState(circuit.states.Previous(state));
+    case CompactBiasSource::kStart: return StartVoltages(b4, circuit, type);
+    case CompactBiasSource::kOff: return {};
+    case CompactBiasSource::kPrediction:
+      v = {circuit.PredictState(state.vds),  circuit.PredictState(state.vgs),  circuit.PredictState(state.vbs),
+           circuit.PredictState(state.vges), circuit.PredictState(state.vgms), circuit.PredictState(state.vdbs),
+           circuit.PredictState(state.vsbs), circuit.PredictState(state.vses), circuit.PredictState(state.vdes),
+           circuit.PredictState(state.qdef)};
+      break;
+    case CompactBiasSource::kSolution: v = FromSolution(b4, circuit.solution, type); break;
   }
-  // Limiting against the last load.
+  // The channel and the bulk junction at its lower end, as every compact model limits them; then the inner nodes
+  // of the gate, of the series resistances and of the body network.
   const Real von = b4.von;
+  const MosVoltages channel =
+      LimitCompactStep({v.vgs, v.vds, v.vbs}, {state.vgs, state.vds, state.vbs}, von, model.vcrit, limited);
+  v.vgs = channel.vgs;
+  v.vds = channel.vds;
+  v.vbs = channel.vbs;
   if (state.vds >= 0) {
-    v.vgs = LimitFetVoltage(v.vgs, state.vgs, von, limited);
-    v.vds = LimitVds(v.vds, state.vds, limited);
     if (b4.rgate == 3) {
       v.vges = LimitFetVoltage(v.vges, state.vges, von, limited);
       v.vgms = LimitFetVoltage(v.vgms, state.vgms, von, limited);
@@ -148,10 +151,6 @@ Voltages IterationVoltages(const Bsim4Model& model, Bsim4Instance& b4, SimCircui
       v.vses = -LimitVds(-v.vses, -state.vses, limited);
     }
   } else {
-    const Real vgdo = state.vgs - state.vds;
-    Real vgd = LimitFetVoltage(v.vgs - v.vds, vgdo, von, limited);
-    v.vds = -LimitVds(-v.vds, -state.vds, limited);
-    v.vgs = vgd + v.vds;
     if (b4.rgate == 3 || b4.rgate == 1 || b4.rgate == 2) {
       const Real vged = LimitFetVoltage(v.vges - v.vds, state.vges - state.vds, von, limited);
       v.vges = vged + v.vds;
@@ -165,20 +164,15 @@ Voltages IterationVoltages(const Bsim4Model& model, Bsim4Instance& b4, SimCircui
       v.vses = LimitVds(v.vses, state.vses, limited);
     }
   }
-  const Real vcrit = model.vcrit;
-  if (v.vds >= 0) {
-    v.vbs = LimitJunctionVoltage(v.vbs, state.vbs, kJunctionVt, vcrit, limited);
-    if (b4.rbody != 0) {
-      v.vdbs = LimitJunctionVoltage(v.vdbs, state.vdbs, kJunctionVt, vcrit, limited);
-      v.vsbs = LimitJunctionVoltage(v.vsbs, state.vsbs, kJunctionVt, vcrit, limited);
-    }
-  } else {
-    const Real vbd = LimitJunctionVoltage(v.vbs - v.vds, state.vbd, kJunctionVt, vcrit, limited);
-    v.vbs = vbd + v.vds;
-    if (b4.rbody != 0) {
-      const Real vdbd = LimitJunctionVoltage(v.vdbs - v.vds, state.vdbd, kJunctionVt, vcrit, limited);
+  if (b4.rbody != 0) {
+    const Real vcrit = model.vcrit;
+    if (v.vds >= 0) {
+      v.vdbs = LimitJunctionVoltage(v.vdbs, state.vdbs, kLimitingVt, vcrit, limited);
+      v.vsbs = LimitJunctionVoltage(v.vsbs, state.vsbs, kLimitingVt, vcrit, limited);
+    } else {
+      const Real vdbd = LimitJunctionVoltage(v.vdbs - v.vds, state.vdbd, kLimitingVt, vcrit, limited);
       v.vdbs = vdbd + v.vds;
-      const Real vsbd = LimitJunctionVoltage(v.vsbs - v.vds, state.vsbs - state.vds, kJunctionVt, vcrit, limited);
+      const Real vsbd = LimitJunctionVoltage(v.vsbs - v.vds, state.vsbs - state.vds, kLimitingVt, vcrit, limited);
       v.vsbs = vsbd + v.vds;
     }
   }
@@ -200,33 +194,16 @@ B4Dual SeriesConductance(const Bsim4Instance& b4, const B4Dual& vgx, const B4Dua
   return g / (1 + g * r);
 }
 
-void StampInstance(const Bsim4Model& model, const Bsim4Instance& b4, WorkerThreadRecord& worker,
-                   const Bsim4Block& total, const std::array<Real, kB4NodeCount>& current,
-                   const std::array<Real, kB4NodeCount>& at) {
-  const Real m = b4.m, type = model.type;
-  for (int row = 0; row < kB4NodeCount; ++row) {
-    const Equation node = b4.node[row];
-    if (node == kGround) continue;
-    Real rhs = -current[row];
-    for (int column = 0; column < kB4NodeCount; ++column) {
-      const Real value = total[row][column];
-      if (value == 0) continue;
-      rhs += value * at[column];
-      const ElementStamp& element = b4.element[row][column];
-      if (element.IsBound()) element.Add(worker, m * value);
-    }
-    worker.AddRhs(node, type * m * rhs);
-  }
-}
-
 // The rows of the four terminals, each the sum of the slots that stand in for it.
-void KeepTerminalRows(Bsim4Instance& b4, const Bsim4Block& total, const std::array<Real, kB4NodeCount>& current) {
+void KeepTerminalRows(Bsim4Instance& b4, const Rows& rows) {
   for (int terminal = 0; terminal < 4; ++terminal) {
-    b4.terminalCurrent[terminal] = 0;
-    b4.terminalRow[terminal] = {};
+    Real& current = b4.terminalCurrent[terminal];
+    auto& row = b4.terminalRow[terminal];
+    current = 0;
+    row = {};
     for (const int slot : Bsim4TerminalSlots(b4, terminal)) {
-      b4.terminalCurrent[terminal] += current[slot];
-      for (int column = 0; column < kB4NodeCount; ++column) b4.terminalRow[terminal][column] += total[slot][column];
+      current += rows[slot].value;
+      for (int i = 0; i < kB4ControlCount; ++i) row[i] += rows[slot].slope[i];
     }
   }
 }
@@ -234,9 +211,8 @@ void KeepTerminalRows(Bsim4Instance& b4, const Bsim4Block& total, const std::arr
 }  // namespace
 
 void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
-  // Also in the operating point that starts a transient: its charges become the whole past of the first step, by
-  // which the first steps' truncation error is measured. They carry no current there.
-  const bool withCharges = circuit.InMode(kModeInitSmallSignal | kModeTransient | kModeTransientOp);
+  // In the operating point that starts a transient the charges carry no current.
+  const bool withCharges = NeedsCharges(circuit);
   ForEachInstance(models, worker, [&](const Bsim4Model& model, Bsim4Instance& b4) {
     bool limited = false;
     const Voltages v = IterationVoltages(model, b4, circuit, limited);
@@ -255,7 +231,7 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
     const bool keepChannel = b4.acnqs != 0 && circuit.InMode(kModeInitSmallSignal);
     if (keepChannel) {
       if (!b4.smallSignal) b4.smallSignal = std::make_unique<Bsim4SmallSignal>();
-      b4.smallSignal->channelConductance = g.conductance;
+      b4.smallSignal->channelConductance = SlopesOf(g.current);
     }
     AddCurrent(g, frameDrain, kB4bP, intrinsic.isub);
     AddCurrent(g, kB4dP, kB4bP, intrinsic.igidl);
@@ -323,7 +299,7 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
       // node below; its QS share of the drain is kept for the small-signal model only.
       if (!nqs) AddCharge(g, kB4dP, kB4sP, intrinsic.qdrain);
       AddCharge(g, kB4bP, kB4sP, intrinsic.qbulk);
-      if (keepChannel) b4.smallSignal->channelCapacitance = g.capacitance;
+      if (keepChannel) b4.smallSignal->channelCapacitance = SlopesOf(g.charge);
       AddCharge(g, overlapGate, kB4dP, qgdo);
       AddCharge(g, overlapGate, kB4sP, qgso);
       const Real cgbo = b4.sizeSet->cgbo;
@@ -379,58 +355,51 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
     b4.gbs = source.current.slope[0];
     b4.gbd = drain.current.slope[0];
 
-    // Every node's voltage at this load, in the n-channel sense, against the inner source.
-    std::array<Real, kB4NodeCount> at{};
-    at[kB4dP] = v.vds;
-    at[kB4gP] = v.vgs;
-    at[kB4bP] = v.vbs;
-    at[kB4g] = v.vges;
-    at[kB4gM] = v.vgms;
-    at[kB4dB] = v.vdbs;
-    at[kB4sB] = v.vsbs;
-    at[kB4s] = v.vses;
-    at[kB4d] = v.vdes;
-    at[kB4sP] = 0;
-    at[kB4q] = v.qdef;
+    // The voltages at this load, in the n-channel sense.
+    std::array<Real, kB4ControlCount> at{};
+    at[kB4Vds] = v.vds;
+    at[kB4Vgs] = v.vgs;
+    at[kB4Vbs] = v.vbs;
+    at[kB4Vg] = v.vges;
+    at[kB4VgM] = v.vgms;
+    at[kB4VdB] = v.vdbs;
+    at[kB4VsB] = v.vsbs;
+    at[kB4Vs] = v.vses;
+    at[kB4Vd] = v.vdes;
+    at[kB4Vq] = v.qdef;
     // The bulk terminal is not among the limited voltages; it enters through the body resistances only.
     const Real reference = circuit.solution[b4.node[kB4sP]];
-    at[kB4b] = model.type * (circuit.solution[b4.node[kB4b]] - reference);
-    if (b4.node[kB4b] == b4.node[kB4bP]) at[kB4b] = v.vbs;
+    at[kB4Vb] = model.type * (circuit.solution[b4.node[kB4b]] - reference);
+    if (b4.node[kB4b] == b4.node[kB4bP]) at[kB4Vb] = v.vbs;
     if (b4.rbody != 0) {
-      AddConductance(g, kB4bP, kB4b, b4.grbpb, v.vbs - at[kB4b]);
-      AddConductance(g, kB4b, kB4dB, b4.grbdb, at[kB4b] - v.vdbs);
-      AddConductance(g, kB4b, kB4sB, b4.grbsb, at[kB4b] - v.vsbs);
+      AddConductance(g, kB4bP, kB4b, b4.grbpb, v.vbs - at[kB4Vb]);
+      AddConductance(g, kB4b, kB4dB, b4.grbdb, at[kB4Vb] - v.vdbs);
+      AddConductance(g, kB4b, kB4sB, b4.grbsb, at[kB4Vb] - v.vsbs);
     }
     b4.voltageAt = at;
 
+    Rows& rows = g.current;
     if (circuit.InMode(kModeInitSmallSignal)) {
       // The charges are kept; the analyses that follow read the small-signal model.
-      st.qg.charge = g.charge[kB4gP];
-      st.qd.charge = g.charge[kB4dP];
-      st.qb.charge = g.charge[kB4bP];
+      st.qg.charge = g.charge[kB4gP].value;
+      st.qd.charge = g.charge[kB4dP].value;
+      st.qb.charge = g.charge[kB4bP].value;
       if (!b4.smallSignal) b4.smallSignal = std::make_unique<Bsim4SmallSignal>();
-      b4.smallSignal->conductance = g.conductance;
-      b4.smallSignal->capacitance = g.capacitance;
-      b4.current = g.current;
-      KeepTerminalRows(b4, g.conductance, g.current);
+      b4.smallSignal->conductance = SlopesOf(g.current);
+      b4.smallSignal->capacitance = SlopesOf(g.charge);
+      for (int slot = 0; slot < kB4NodeCount; ++slot) b4.current[slot] = rows[slot].value;
+      KeepTerminalRows(b4, rows);
       return;
     }
 
-    Bsim4Block total = g.conductance;
-    std::array<Real, kB4NodeCount> current = g.current;
     if (b4.trnqs != 0) {
       // The charge deficit: dQdef/dt = dQcheq/dt - Qdef·gtau, with Qdef = 1e-9·V(q).
       constexpr Real kScale = 1e-9;
       const Real qdef = kScale * v.qdef;
       const B4Dual gtau = Max(intrinsic.gtau, B4Dual(1e3));
       b4.gtau = gtau.value;
-      const auto addRow = [&](Bsim4Node row, const B4Dual& quantity, Real sign) {
-        std::array<Real, kB4NodeCount> ignored{};
-        AddRow(total, ignored, row, quantity, sign);
-        current[row] += sign * quantity.value;
-      };
-      addRow(kB4q, gtau * qdef, 1);
-      total[kB4q][kB4q] += kScale * gtau.value;
+      AddRow(rows, kB4q, gtau * qdef, 1);
+      rows[kB4q].slope[kB4Vq] += kScale * gtau.value;
       if (withCharges) {
         const Real ag0 = circuit.integrator.ag0;
         st.qcheq.charge = intrinsic.qcheq.value;
@@ -438,18 +407,18 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
         const Real flowDef = circuit.IntegrateCharge(st.qcdump, qdef);
         B4Dual chargingCh = intrinsic.qcheq * ag0;
         chargingCh.value = flowCh;
-        addRow(kB4q, chargingCh, -1);
-        current[kB4q] += flowDef;
-        total[kB4q][kB4q] += kScale * ag0;
+        AddRow(rows, kB4q, chargingCh, -1);
+        rows[kB4q].value += flowDef;
+        rows[kB4q].slope[kB4Vq] += kScale * ag0;
         // The gate holds the deficit; the source gives up the QS channel charging that it took from the gate and
         // the bulk, and drain and source share the deficit's relaxation.
-        current[kB4gP] += flowDef;
-        total[kB4gP][kB4q] += kScale * ag0;
-        addRow(kB4sP, chargingCh, -1);
+        rows[kB4gP].value += flowDef;
+        rows[kB4gP].slope[kB4Vq] += kScale * ag0;
+        AddRow(rows, kB4sP, chargingCh, -1);
         const Real drainShare = intrinsic.drainShare;
         for (const auto& [node, share] : {std::pair{kB4dP, drainShare}, std::pair{kB4sP, 1 - drainShare}}) {
-          addRow(node, gtau * (share * qdef), 1);
-          total[node][kB4q] += share * kScale * gtau.value;
+          AddRow(rows, node, gtau * (share * qdef), 1);
+          rows[node].slope[kB4Vq] += share * kScale * gtau.value;
         }
       }
     }
@@ -464,19 +433,19 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
       Real balance = 0;
       for (const auto& [node, slot] : integrated) {
         if ((node == kB4gM && b4.rgate != 3) || ((node == kB4sB || node == kB4dB) && b4.rbody == 0)) continue;
-        const Real flow = circuit.IntegrateCharge(*slot, g.charge[node]);
-        current[node] += flow;
+        const Real flow = circuit.IntegrateCharge(*slot, g.charge[node].value);
+        rows[node].value += flow;
         balance += flow;
       }
-      current[kB4sP] -= balance;
-      st.qs = g.charge[kB4sP];
+      rows[kB4sP].value -= balance;
+      st.qs = g.charge[kB4sP].value;
       for (int row = 0; row < kB4NodeCount; ++row) {
-        for (int column = 0; column < kB4NodeCount; ++column) total[row][column] += ag0 * g.capacitance[row][column];
+        for (int i = 0; i < kB4ControlCount; ++i) rows[row].slope[i] += ag0 * g.charge[row].slope[i];
       }
     }
-    b4.current = current;
-    KeepTerminalRows(b4, total, current);
-    StampInstance(model, b4, worker, total, current, at);
+    for (int slot = 0; slot < kB4NodeCount; ++slot) b4.current[slot] = rows[slot].value;
+    KeepTerminalRows(b4, rows);
+    for (int slot = 0; slot < kB4NodeCount; ++slot) b4.stamps.Add(worker, slot, rows[slot], at, b4.m, model.type);
   });
 }
 

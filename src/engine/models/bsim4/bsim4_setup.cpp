@@ -542,8 +542,9 @@ void Bsim4Setup(Bsim4Models& models, SimCircuit& circuit) {
       }
       circuit.topology.RecordNodePair(node[kB4q], kGround);
 
+      std::vector<std::pair<int, int>> elements;
       const auto bind = [&](std::initializer_list<std::pair<Bsim4Node, Bsim4Node>> pairs) {
-        for (const auto& [row, column] : pairs) b4.element[row][column].Bind(circuit, node[row], node[column]);
+        elements.insert(elements.end(), pairs.begin(), pairs.end());
       };
       bind({{kB4dP, kB4bP}, {kB4gP, kB4bP}, {kB4sP, kB4bP}, {kB4bP, kB4dP}, {kB4bP, kB4gP}, {kB4bP, kB4sP},
             {kB4bP, kB4bP}, {kB4d, kB4d},   {kB4gP, kB4gP}, {kB4s, kB4s},   {kB4dP, kB4dP}, {kB4sP, kB4sP},
@@ -563,6 +564,7 @@ void Bsim4Setup(Bsim4Models& models, SimCircuit& circuit) {
       if (model.rdsmod != 0) {
         bind({{kB4d, kB4gP}, {kB4d, kB4sP}, {kB4d, kB4bP}, {kB4s, kB4dP}, {kB4s, kB4gP}, {kB4s, kB4bP}});
       }
+      b4.stamps.Bind(circuit, node, kBsim4Controls, elements);
     }
   }
 }

@@ -67,7 +67,7 @@ void ModelTemperature(Bsim4Model& m, SimCircuit& circuit) {
   if (!m.Given(B4::cgdo)) m.cgdo = m.Given(B4::dlc) && m.dlc > 0 ? m.dlc * m.coxe - m.cgdl : 0.6 * m.xj * m.coxe;
   if (!m.Given(B4::cgso)) m.cgso = m.Given(B4::dlc) && m.dlc > 0 ? m.dlc * m.coxe - m.cgsl : 0.6 * m.xj * m.coxe;
   if (!m.Given(B4::cgbo)) m.cgbo = 2 * m.dwc * m.coxe;
-  m.passStart = m.sizeSets.size();
+  m.sizes.Clear();
 
   const Real tnom = m.tnom;
   m.vcrit = kVt0 * std::log(kVt0 / (Max(circuit.options.zcrit, 0.001) * 1e-14));
@@ -681,13 +681,8 @@ void Bsim4Temperature(Bsim4Models& models, SimCircuit& circuit) {
   for (auto& block : models.blocks) {
     Bsim4Model& model = *block.model;
     for (Bsim4Instance& b4 : block.instances) {
-      Bsim4SizeParamSet* found = nullptr;
-      for (size_t i = model.passStart; i < model.sizeSets.size() && !found; ++i) {
-        Bsim4SizeParamSet& set = *model.sizeSets[i];
-        if (set.length == *b4.l && set.width == *b4.w && set.nFinger == b4.Nf()) found = &set;
-      }
-      if (!found) {
-        found = model.sizeSets.emplace_back(std::make_unique<Bsim4SizeParamSet>()).get();
+      auto [found, isNew] = model.sizes.Find(*b4.w, *b4.l, b4.Nf());
+      if (isNew) {
         found->length = *b4.l;
         found->width = *b4.w;
         found->nFinger = b4.Nf();

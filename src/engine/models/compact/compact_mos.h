@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <tuple>
 
 #include "engine/devices/mos/mosfet.h"
 
@@ -124,23 +125,24 @@ bool IsCompatibleVersion(std::string_view supported, std::string_view wanted);
 // ---------------------------------------------------------------------------------------------------------------
 // The values of each size.
 
-// The values of a model that depend only on the size of a device and the temperature, one record for each pair of
-// width and length that the model's instances have. A temperature pass starts it afresh.
+// The values of a model that depend only on the size of a device and the temperature, one record for each width,
+// length and number of fingers that the model's instances have (a model without fingers leaves them at 1). A
+// temperature pass starts it afresh.
 template <class Set>
 class SizeSetCache {
  public:
   void Clear() { sets_.clear(); }
 
-  // The set of this width and length, and whether it was made just now and waits to be filled.
-  std::pair<Set*, bool> Find(Real width, Real length) {
-    auto [entry, isNew] = sets_.try_emplace({width, length});
+  // The set of this size, and whether it was made just now and waits to be filled.
+  std::pair<Set*, bool> Find(Real width, Real length, Real fingers = 1) {
+    auto [entry, isNew] = sets_.try_emplace({width, length, fingers});
     if (isNew) entry->second = std::make_unique<Set>();
     return {entry->second.get(), isNew};
   }
   size_t size() const { return sets_.size(); }
 
  private:
-  std::map<std::pair<Real, Real>, std::unique_ptr<Set>> sets_;
+  std::map<std::tuple<Real, Real, Real>, std::unique_ptr<Set>> sets_;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -163,10 +165,19 @@ class CompactStamps {
     controls_ = controls;
     for (const int row : rows) {
       for (int i = 0; i < V; ++i) {
-        elements_[row][i].plus.Bind(circuit, nodes[row], nodes[controls[i].plus]);
-        if (controls[i].minus != kNoNode) elements_[row][i].minus.Bind(circuit, nodes[row], nodes[controls[i].minus]);
+        BindElement(circuit, row, controls[i].plus);
+        if (controls[i].minus != kNoNode) BindElement(circuit, row, controls[i].minus);
       }
     }
+  }
+
+  // Binds only the matrix elements that the device has, each given by the nodes of its row and column; a slope by
+  // a voltage whose node has no element in that row is left out, as the device's pattern says that those cancel.
+  void Bind(SimCircuit& circuit, const std::array<Equation, K>& nodes, const std::array<Control, V>& controls,
+            std::span<const std::pair<int, int>> elements) {
+    nodes_ = nodes;
+    controls_ = controls;
+    for (const auto& [row, column] : elements) BindElement(circuit, row, column);
   }
 
   Equation Node(int index) const { return nodes_[index]; }
@@ -174,11 +185,12 @@ class CompactStamps {
   // The voltages in the device's polarity.
   std::array<Real, V> Voltages(const std::vector<Real>& solution, int polarity) const {
     std::array<Real, V> voltages;
-    for (int i = 0; i < V; ++i) {
-      const Real minus = controls_[i].minus == kNoNode ? 0 : solution[nodes_[controls_[i].minus]];
-      voltages[i] = polarity * (solution[nodes_[controls_[i].plus]] - minus);
-    }
+    for (int i = 0; i < V; ++i) voltages[i] = Voltage(solution, i, polarity);
     return voltages;
+  }
+  Real Voltage(const std::vector<Real>& solution, int i, int polarity) const {
+    const Real minus = controls_[i].minus == kNoNode ? 0 : solution[nodes_[controls_[i].minus]];
+    return polarity * (solution[nodes_[controls_[i].plus]] - minus);
   }
   std::array<Complex, V> AcVoltages(const ComplexVector& solution, int polarity) const {
     std::array<Complex, V> voltages;
@@ -196,35 +208,47 @@ class CompactStamps {
            int polarity) const {
     static_assert(N <= V);
     Real atZero = current.value;
+    if (nodes_[row] == kGround) {
+      for (int i = 0; i < N; ++i) atZero -= current.slope[i] * at[i];
+      return atZero;
+    }
+    std::array<Real, K> byNode{};
     for (int i = 0; i < N; ++i) {
       atZero -= current.slope[i] * at[i];
       const Real conductance = m * current.slope[i];
-      const Pair& pair = elements_[row][i];
-      if (pair.plus.IsBound()) pair.plus.Add(worker, conductance);
-      if (pair.minus.IsBound()) pair.minus.Add(worker, -conductance);
+      byNode[controls_[i].plus] += conductance;
+      if (controls_[i].minus != kNoNode) byNode[controls_[i].minus] -= conductance;
     }
-    if (nodes_[row] != kGround) worker.AddRhs(nodes_[row], -polarity * m * atZero);
+    for (int column = 0; column < K; ++column) {
+      const ElementStamp& element = elements_[row][column];
+      if (element.IsBound() && byNode[column] != 0) element.Add(worker, byNode[column]);
+    }
+    worker.AddRhs(nodes_[row], -polarity * m * atZero);
     return atZero;
   }
 
   // Adds admittances by voltage into the node of `row`, for m devices.
   void AddAc(int row, const std::array<Complex, V>& admittances, Real m) const {
+    std::array<Complex, K> byNode{};
     for (int i = 0; i < V; ++i) {
-      const Pair& pair = elements_[row][i];
-      if (pair.plus.IsBound()) pair.plus.AddAc(m * admittances[i]);
-      if (pair.minus.IsBound()) pair.minus.AddAc(-m * admittances[i]);
+      byNode[controls_[i].plus] += m * admittances[i];
+      if (controls_[i].minus != kNoNode) byNode[controls_[i].minus] -= m * admittances[i];
+    }
+    for (int column = 0; column < K; ++column) {
+      const ElementStamp& element = elements_[row][column];
+      if (byNode[column] != Complex{} && element.IsBound()) element.AddAc(byNode[column]);
     }
   }
 
  private:
-  struct Pair {
-    ElementStamp plus;
-    ElementStamp minus;
-  };
+  void BindElement(SimCircuit& circuit, int row, int column) {
+    if (!elements_[row][column].IsBound()) elements_[row][column].Bind(circuit, nodes_[row], nodes_[column]);
+  }
 
   std::array<Equation, K> nodes_{};
   std::array<Control, V> controls_{};
-  std::array<std::array<Pair, V>, K> elements_{};
+  // By the nodes of row and column: the stamps of the slopes that reach a node, summed over the voltages.
+  std::array<std::array<ElementStamp, K>, K> elements_{};
 };
 
 // The current of a tangent at other voltages.
@@ -294,6 +318,12 @@ inline Dual<1> DepletionCharge(Real c0, Real potential, Real grading, Real volta
 
 // ---------------------------------------------------------------------------------------------------------------
 // The bias of a load.
+
+// Whether a load computes the charges: in a transient, in the small-signal pass, and in the operating point that
+// starts a transient, whose charges are the past from which the first steps are judged.
+inline bool NeedsCharges(const SimCircuit& circuit) {
+  return circuit.InMode(kModeTransient | kModeTransientOp | kModeInitSmallSignal);
+}
 
 // Where a load takes the voltages of the channel from, by the circuit's mode.
 enum class CompactBiasSource {
