@@ -10,6 +10,9 @@ namespace {
 // With fewer, waking a thread costs more than it saves.
 constexpr size_t kLeastInstancesPerThread = 500;
 constexpr int kMostThreads = 16;
+// A shared pass is cut into pieces of about this many instances, which the threads take as they come free.
+constexpr size_t kInstancesPerPiece = 128;
+constexpr size_t kMostPieces = 64;
 // Each number of threads is timed on this many passes, of which the fastest counts: the others may have been slowed by
 // something else on the machine.
 constexpr int kTrialRuns = 4;
@@ -29,21 +32,26 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
   int mostThreads = 1;
   for (const DeviceSet::Kind& kind : circuit.devices.Kinds()) {
     const int threads = ThreadsFor(kind);
+    const int unstampedThreads = UnstampedThreadsFor(kind);
     mostThreads = std::max(mostThreads, threads);
+    if (kind.type->truncError) mostThreads = std::max(mostThreads, unstampedThreads);
     enlist(fixedLoads_, kind.type->fixedLoad, kind.list, 1);
     enlist(loads_, kind.type->load, kind.list, threads);
     enlist(convergenceTests_, kind.type->convergenceTest, kind.list, threads);
-    enlist(truncations_, kind.type->truncError, kind.list, threads);
+    enlist(truncations_, kind.type->truncError, kind.list, unstampedThreads);
     if (kind.type->accept) accepting_.push_back(kind);
   }
-  workers_.resize(mostThreads);
-  batches_.resize(mostThreads);
   circuit.run.figures.threads = std::max(circuit.run.figures.threads, mostThreads);
 }
 
 // A linear device is loaded faster than its stamps could be batched.
 int DevicePasses::ThreadsFor(const DeviceSet::Kind& kind) const {
   if (!kind.type->isNonlinear || !kind.type->isNonlinear(*kind.list)) return 1;
+  return UnstampedThreadsFor(kind);
+}
+
+// For a pass that adds nothing to the matrix, such as the estimate of the truncation error.
+int DevicePasses::UnstampedThreadsFor(const DeviceSet::Kind& kind) const {
   const int useful = static_cast<int>(kind.list->InstanceCount() / kLeastInstancesPerThread);
   return std::clamp(std::min(useful, circuit_.settings.maxThreads), 1, kMostThreads);
 }
@@ -96,24 +104,29 @@ void DevicePasses::RunTask(const Task& task, int threads) {
 }
 
 void DevicePasses::RunShared(const Task& task, int threads) {
+  // The pieces depend on the instances alone, so that each target receives its stamps in the same order on any number
+  // of threads: those of the first piece at once, those of the others in the order of the pieces.
   const size_t count = task.list->InstanceCount();
-  team_.Run(threads, [&](int thread) {
-    workers_[thread] = {
-        .first = count * thread / threads,
-        .end = count * (thread + 1) / threads,
+  const int pieces = static_cast<int>(std::clamp<size_t>(count / kInstancesPerPiece, 1, kMostPieces));
+  if (std::ssize(pieces_) < pieces) pieces_.resize(pieces);
+  team_.Run(threads, pieces, [&](int piece) {
+    pieces_[piece].worker = {
+        .first = count * piece / pieces,
+        .end = count * (piece + 1) / pieces,
         .rhs = alone_.rhs,
-        .batch = thread == 0 ? nullptr : &batches_[thread],  // The first share's stamps come first anyway.
+        .batch = piece == 0 ? nullptr : &pieces_[piece].batch,
         .findings = {.stepLimit = alone_.findings.stepLimit},
     };
-    task.operation(*task.list, circuit_, workers_[thread]);
+    task.operation(*task.list, circuit_, pieces_[piece].worker);
   });
-  for (int thread = 0; thread < threads; ++thread) alone_.findings.Merge(workers_[thread].findings);
-
-  if (std::ranges::all_of(batches_, &StampBatch::IsEmpty)) return;
-  team_.Run(threads, [&](int thread) {
-    for (int lane = thread; lane < StampBatch::kLanes; lane += threads) {
-      for (StampBatch& batch : batches_) batch.Flush(lane);
-    }
+  bool batched = false;
+  for (int piece = 0; piece < pieces; ++piece) {
+    alone_.findings.Merge(pieces_[piece].worker.findings);
+    batched |= !pieces_[piece].batch.IsEmpty();
+  }
+  if (!batched) return;
+  team_.Run(threads, StampBatch::kLanes, [&](int lane) {
+    for (int piece = 1; piece < pieces; ++piece) pieces_[piece].batch.Flush(lane);
   });
 }
 

@@ -9,7 +9,7 @@
 
 namespace orvane::ORVANE_PRECISION {
 
-// The threads take consecutive shares of a kind's instances, and their stamps are added in that order, so a pass gives
+// The threads take consecutive pieces of a kind's instances, and their stamps are added in that order, so a pass gives
 // the same bits on any number of threads. How many share a kind is settled by timing its first passes.
 class DevicePasses {
  public:
@@ -52,6 +52,7 @@ class DevicePasses {
   using Pass = std::vector<Task>;
 
   int ThreadsFor(const DeviceSet::Kind& kind) const;
+  int UnstampedThreadsFor(const DeviceSet::Kind& kind) const;
   PassFindings Run(const Pass& pass, Real stepLimit = kInfinity);
   void RunTask(const Task& task, int threads);
   void RunShared(const Task& task, int threads);
@@ -64,9 +65,14 @@ class DevicePasses {
   std::vector<DeviceSet::Kind> accepting_;
   std::deque<ThreadChoice> choices_;  // One for each task that may be shared.
 
+  // One piece of a shared pass: its instances and the stamps that wait for the pieces before.
+  struct Piece {
+    WorkerThreadRecord worker;
+    StampBatch batch;
+  };
+
   WorkerThreadRecord alone_;
-  std::vector<WorkerThreadRecord> workers_;
-  std::vector<StampBatch> batches_;
+  std::deque<Piece> pieces_;
   ThreadTeam team_;
 };
 

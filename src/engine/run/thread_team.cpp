@@ -1,54 +1,83 @@
 #include "engine/run/thread_team.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 ThreadTeam::~ThreadTeam() {
-  for (Helper& helper : helpers_) Enter(helper, Phase::kDismissed, helper.helperAsleep);
+  dismissed_ = true;
+  state_.fetch_add(std::uint64_t{1} << (2 * kJobBits + kHelperBits));
+  ++wakeUps_;
+  wakeUps_.notify_all();
+  helpers_.clear();
 }
 
-void ThreadTeam::Run(int count, const std::function<void(int)>& job) {
-  while (std::ssize(helpers_) < count - 1) {
-    Helper& helper = helpers_.emplace_back();
-    helper.thread = std::jthread(&ThreadTeam::Serve, this, std::ref(helper), static_cast<int>(helpers_.size()));
+void ThreadTeam::Run(int threads, int jobs, const std::function<void(int)>& job) {
+  const int helpers = std::clamp(threads - 1, 0, static_cast<int>(kHelperMask));
+  while (std::ssize(helpers_) < helpers) {
+    helpers_.emplace_back(&ThreadTeam::Serve, this, static_cast<int>(helpers_.size()));
   }
   job_ = &job;
-  for (int i = 0; i < count - 1; ++i) Enter(helpers_[i], Phase::kWorking, helpers_[i].helperAsleep);
-  std::exception_ptr failure = Attempt(0);
-  for (int i = 0; i < count - 1; ++i) {
-    WaitWhile(helpers_[i], Phase::kWorking, helpers_[i].teamAsleep);
-    if (!failure) failure = helpers_[i].failure;
+  failures_.assign(jobs, nullptr);
+  done_.store(0, std::memory_order_relaxed);
+  const std::uint64_t round = RoundOf(state_.load(std::memory_order_relaxed)) + 1;
+  // Sequentially consistent, as is a helper's count of itself before it sleeps: either it sees the new round, or
+  // this sees it asleep.
+  state_ = round << (2 * kJobBits + kHelperBits) | std::uint64_t(helpers) << (2 * kJobBits) |
+           std::uint64_t(jobs) << kJobBits;
+  if (helpers > 0 && sleepers_ > 0) {
+    ++wakeUps_;
+    wakeUps_.notify_all();
   }
-  if (failure) std::rethrow_exception(failure);
-}
-
-// Both sides are sequentially consistent: either the sleeper sees the new phase, or this sees the sleeper.
-void ThreadTeam::Enter(Helper& helper, Phase phase, const std::atomic<bool>& sleeper) {
-  helper.phase = phase;
-  if (sleeper) helper.phase.notify_all();
-}
-
-ThreadTeam::Phase ThreadTeam::WaitWhile(Helper& helper, Phase phase, std::atomic<bool>& sleeper) const {
-  for (int spin = 0; spin < spinCount_ && helper.phase == phase; ++spin) __builtin_ia32_pause();
-  if (helper.phase != phase) return helper.phase;
-  sleeper = true;
-  helper.phase.wait(phase);
-  sleeper = false;
-  return helper.phase;
-}
-
-std::exception_ptr ThreadTeam::Attempt(int number) const {
-  try {
-    (*job_)(number);
-    return nullptr;
-  } catch (...) {
-    return std::current_exception();
+  Work(round);
+  for (int spin = 0; done_.load(std::memory_order_acquire) < jobs; ++spin) {
+    if (spin < spinCount_) {
+      __builtin_ia32_pause();
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  for (const std::exception_ptr& failure : failures_) {
+    if (failure) std::rethrow_exception(failure);
   }
 }
 
-void ThreadTeam::Serve(Helper& helper, int number) {
-  while (WaitWhile(helper, Phase::kIdle, helper.helperAsleep) == Phase::kWorking) {
-    helper.failure = Attempt(number);
-    Enter(helper, Phase::kIdle, helper.teamAsleep);
+void ThreadTeam::Work(std::uint64_t round) {
+  std::uint64_t word = state_.load(std::memory_order_acquire);
+  while (RoundOf(word) == round && NextOf(word) < JobsOf(word)) {
+    if (!state_.compare_exchange_weak(word, word + 1, std::memory_order_acquire)) continue;
+    // The round cannot end before this job is done, so its job and its failures stay.
+    const int number = NextOf(word);
+    try {
+      (*job_)(number);
+    } catch (...) {
+      failures_[number] = std::current_exception();
+    }
+    done_.fetch_add(1, std::memory_order_release);
+    word = state_.load(std::memory_order_acquire);
+  }
+}
+
+void ThreadTeam::Serve(int number) {
+  std::uint64_t seen = state_.load(std::memory_order_acquire);
+  while (true) {
+    std::uint64_t word = state_.load(std::memory_order_acquire);
+    for (int spin = 0; spin < spinCount_ && RoundOf(word) == RoundOf(seen); ++spin) {
+      __builtin_ia32_pause();
+      word = state_.load(std::memory_order_acquire);
+    }
+    if (RoundOf(word) == RoundOf(seen)) {
+      ++sleepers_;
+      while (true) {
+        const int wakeUps = wakeUps_;
+        if (RoundOf(word = state_.load()) != RoundOf(seen)) break;
+        wakeUps_.wait(wakeUps);
+      }
+      --sleepers_;
+    }
+    if (dismissed_) return;
+    seen = word;
+    if (number < HelpersOf(word)) Work(RoundOf(word));
   }
 }
 

@@ -93,6 +93,33 @@ TEST(Run, GivesTheSameBitsOnAnyNumberOfThreads) {
   EXPECT_EQ(mixedAlone.Trace("I(I1)").y, mixedShared.Trace("I(I1)").y);
 }
 
+// Rings of inverters: many pieces of one kind's pass, a matrix of many blocks, and every way of solving it.
+TEST(Run, GivesTheSameBitsForEveryThreadCountAndMatrixMode) {
+  std::string cards = ".model n nmos vto=.7 kp=200u\n .model p pmos vto=-.7 kp=160u\n Vdd vdd 0 3.3\n";
+  for (int ring = 0; ring < 400; ++ring) {
+    for (int stage = 0; stage < 5; ++stage) {
+      const std::string in = Format("n%d_%d", ring, (stage + 4) % 5), out = Format("n%d_%d", ring, stage);
+      cards += Format("Mn%s %s %s 0 0 n\n Mp%s %s %s vdd vdd p\n C%s %s 0 100f\n .ic V(%s)=%g\n", out, out, in, out, out,
+                      in, out, out, out, 3.3 * (stage % 2));
+    }
+  }
+  cards += ".save V(n0_0) V(n399_4) I(Vdd)\n .tran 0 2n 0 30p\n";
+  const auto run = [&](int threads, MatrixCompilerMode mode) {
+    return Simulate(cards, {.settings = {.maxThreads = threads, .matrixCompilerMode = mode}});
+  };
+  const SimResult reference = run(1, MatrixCompilerMode::kOff);
+  for (const MatrixCompilerMode mode : {MatrixCompilerMode::kOff, MatrixCompilerMode::kPseudoCode,
+                                        MatrixCompilerMode::kObjectCode}) {
+    for (const int threads : {1, 8}) {
+      const SimResult result = run(threads, mode);
+      for (const char* trace : {"V(n0_0)", "V(n399_4)", "I(Vdd)"}) {
+        EXPECT_EQ(result.Trace(trace).x, reference.Trace(trace).x) << trace << " on " << threads << " in mode " << static_cast<int>(mode);
+        EXPECT_EQ(result.Trace(trace).y, reference.Trace(trace).y) << trace << " on " << threads << " in mode " << static_cast<int>(mode);
+      }
+    }
+  }
+}
+
 TEST(Run, AlternateSolverKeepsDigitsThatTheNormalOneLoses) {
   const std::string cards = "I1 0 a 1n\n R1 a b 1u\n R2 b 0 1g\n .op";
   EXPECT_GT(std::abs(Simulate(cards).Op("V(b)") - 1), 1e-2);
@@ -195,10 +222,10 @@ TEST(ThreadTeam, HandsOnAHelpersExceptionAndStaysUsable) {
   const auto failOnTwo = [](int number) {
     if (number == 2) throw std::runtime_error("two");
   };
-  EXPECT_THROW(team.Run(4, failOnTwo), std::runtime_error);
+  EXPECT_THROW(team.Run(4, 4, failOnTwo), std::runtime_error);
   std::atomic<int> sum = 0;
-  team.Run(3, [&](int number) { sum += number + 1; });
-  EXPECT_EQ(sum, 6);
+  team.Run(3, 40, [&](int number) { sum += number + 1; });
+  EXPECT_EQ(sum, 820) << "each job once";
 }
 
 TEST(OpTable, WrapsAfterFiveColumns) {
