@@ -15,7 +15,9 @@ ThreadTeam::~ThreadTeam() {
 void ThreadTeam::Run(int threads, int jobs, const std::function<void(int)>& job) {
   const int helpers = std::clamp(threads - 1, 0, static_cast<int>(kHelperMask));
   while (std::ssize(helpers_) < helpers) {
-    helpers_.emplace_back(&ThreadTeam::Serve, this, static_cast<int>(helpers_.size()));
+    // It starts from the present round, which it need not see: a thread that starts late still joins the next.
+    helpers_.emplace_back(&ThreadTeam::Serve, this, static_cast<int>(helpers_.size()),
+                          RoundOf(state_.load(std::memory_order_relaxed)));
   }
   job_ = &job;
   failures_.assign(jobs, nullptr);
@@ -58,25 +60,24 @@ void ThreadTeam::Work(std::uint64_t round) {
   }
 }
 
-void ThreadTeam::Serve(int number) {
-  std::uint64_t seen = state_.load(std::memory_order_acquire);
+void ThreadTeam::Serve(int number, std::uint64_t seen) {
   while (true) {
     std::uint64_t word = state_.load(std::memory_order_acquire);
-    for (int spin = 0; spin < spinCount_ && RoundOf(word) == RoundOf(seen); ++spin) {
+    for (int spin = 0; spin < spinCount_ && RoundOf(word) == seen; ++spin) {
       __builtin_ia32_pause();
       word = state_.load(std::memory_order_acquire);
     }
-    if (RoundOf(word) == RoundOf(seen)) {
+    if (RoundOf(word) == seen) {
       ++sleepers_;
       while (true) {
         const int wakeUps = wakeUps_;
-        if (RoundOf(word = state_.load()) != RoundOf(seen)) break;
+        if (RoundOf(word = state_.load()) != seen) break;
         wakeUps_.wait(wakeUps);
       }
       --sleepers_;
     }
     if (dismissed_) return;
-    seen = word;
+    seen = RoundOf(word);
     if (number < HelpersOf(word)) Work(RoundOf(word));
   }
 }

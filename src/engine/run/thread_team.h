@@ -36,7 +36,8 @@ class ThreadTeam {
 
   // Takes and does jobs of the round while there are any.
   void Work(std::uint64_t round);
-  void Serve(int number);
+  // `seen`: the last round that the helper has seen begin.
+  void Serve(int number, std::uint64_t seen);
 
   int spinCount_;
   const std::function<void(int)>* job_ = nullptr;
