@@ -16,7 +16,7 @@ namespace orvane::ORVANE_PRECISION {
 
 inline constexpr char kBsim4Version[] = "4.6.1";
 
-// Every stored model parameter, switches first.
+// Every stored model parameter but the binned ones, switches first.
 enum class B4 : int {
 #define BSIM4_ID(name) name,
   BSIM4_SWITCHES(BSIM4_ID) BSIM4_REALS(BSIM4_ID)
@@ -27,14 +27,26 @@ enum class B4 : int {
   kFlagCount,
 };
 
-struct Bsim4SizeParamSet {
-  Real width = 0;  // The key.
+// The parameters that scale with the size.
+struct Bsim4Binned {
+#define BSIM4_MEMBER(name, value) Real name = value;
+  BSIM4_BINNED(BSIM4_MEMBER)
+#undef BSIM4_MEMBER
+};
+
+inline constexpr BinnedField<Bsim4Binned> kBsim4BinnedFields[] = {
+#define BSIM4_FIELD(name, value) {#name, &Bsim4Binned::name},
+    BSIM4_BINNED(BSIM4_FIELD)
+#undef BSIM4_FIELD
+};
+
+using Bsim4Card = BinnedCard<Bsim4Binned, kBsim4BinnedFields>;
+
+// The values of the model for one width, length and number of fingers at the circuit's temperature.
+struct Bsim4SizeParamSet : Bsim4Binned {
+  Real width = 0;  // Drawn, as the cache's key.
   Real length = 0;
   Real nFinger = 0;
-
-#define BSIM4_FIELD(name) Real name = 0;
-  BSIM4_BINNED(BSIM4_FIELD)
-#undef BSIM4_FIELD
 
   Real vbi = 0, phi = 0, litl = 0, rds0 = 0, rs0 = 0, rd0 = 0;
   Real lc = 0, tfactor = 0;
@@ -57,10 +69,14 @@ struct Bsim4Model : DeviceModel {
 #define BSIM4_REAL_FIELD(name) Real name = 0;
   BSIM4_REALS(BSIM4_REAL_FIELD)
 #undef BSIM4_REAL_FIELD
+  Bsim4Card card;
   std::bitset<static_cast<int>(B4::kFlagCount)> given;
   std::string version = kBsim4Version;
 
   bool Given(B4 id) const { return given[static_cast<int>(id)]; }
+  bool Given(Real Bsim4Binned::*member) const { return card.Given(member); }
+  // Of the binned values, whether the card gave those that the load asks about.
+  bool lambdaGiven = false, vtlGiven = false, pigcdGiven = false;
 
   // Derived by the set-up and the temperature step.
   Real dmcgEff = 0, dmciEff = 0, dmdgEff = 0;

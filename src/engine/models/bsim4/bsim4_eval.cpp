@@ -286,7 +286,7 @@ void Bsim4EvaluateIntrinsic(const Bsim4Model& m, const Bsim4Instance& b4, const 
 
   // Velocity overshoot: the field of saturation rises by lambda/(Leff·µeff), in full once the drain lies well beyond
   // saturation. Unsure: this form, and that it acts on what follows Vdseff only, are as we recall the model.
-  if (m.Given(B4::lambda) && s.lambda > 0) {
+  if (m.lambdaGiven && s.lambda > 0) {
     const D t2 = s.lambda / (leff * ueff);
     const D t6 = 1 + diffVds / (esat * s.litl);
     const D t8 = 1 - 2 / (t6 * t6 + 1);
@@ -353,7 +353,7 @@ void Bsim4EvaluateIntrinsic(const Bsim4Model& m, const Bsim4Instance& b4, const 
   D ids = idsa * (1 + diffVds / vascbe);
 
   // Source-end velocity limit.
-  if (m.Given(B4::vtl) && m.vtl > 0 && s.vtl > 0 && s.tfactor > 0 && vgsteff.value > 0) {
+  if (m.vtlGiven && m.card.base.vtl > 0 && s.vtl > 0 && s.tfactor > 0 && vgsteff.value > 0) {
     // Unsure: the exponent 2·1.5 of the limiting function, as we read the published model.
     constexpr Real kMm = 1.5;
     const D vs = ids / (vgsteff * coxeffWovL * leff);
@@ -433,7 +433,7 @@ void Bsim4EvaluateIntrinsic(const Bsim4Model& m, const Bsim4Instance& b4, const 
                                    s.bigc * s.cigc * voxdepinv * voxdepinv);
     const D igc = nf * s.aechvb * vgsEff * vaux * TunnelFactor(exponent);
     D pigcd;
-    if (m.Given(B4::pigcd)) {
+    if (m.pigcdGiven) {
       pigcd = D(s.pigcd);
     } else {
       const D v = vgsteff + 1e-20;

@@ -7,6 +7,8 @@
 namespace orvane::ORVANE_PRECISION {
 namespace {
 
+using B = Bsim4Binned;
+
 constexpr Real kEps0 = 8.85418e-12;
 constexpr Real kEpsSi = 1.03594e-10;
 constexpr Real kBoq = 8.617087e-5;
@@ -64,8 +66,10 @@ void ModelTemperature(Bsim4Model& m, SimCircuit& circuit) {
   }
   m.coxe = m.epsrox3 * kEps0 / m.toxeUsed;
   if (m.mtrlmod == 0) m.coxp = m.epsrox * kEps0 / m.toxp;
-  if (!m.Given(B4::cgdo)) m.cgdo = m.Given(B4::dlc) && m.dlc > 0 ? m.dlc * m.coxe - m.cgdl : 0.6 * m.xj * m.coxe;
-  if (!m.Given(B4::cgso)) m.cgso = m.Given(B4::dlc) && m.dlc > 0 ? m.dlc * m.coxe - m.cgsl : 0.6 * m.xj * m.coxe;
+  const Bsim4Binned& binned = m.card.base;
+  const bool dlcGiven = m.Given(B4::dlc) && m.dlc > 0;
+  if (!m.Given(B4::cgdo)) m.cgdo = dlcGiven ? m.dlc * m.coxe - binned.cgdl : 0.6 * binned.xj * m.coxe;
+  if (!m.Given(B4::cgso)) m.cgso = dlcGiven ? m.dlc * m.coxe - binned.cgsl : 0.6 * binned.xj * m.coxe;
   if (!m.Given(B4::cgbo)) m.cgbo = 2 * m.dwc * m.coxe;
   m.sizes.Clear();
 
@@ -228,24 +232,12 @@ void EffectiveSize(const Bsim4Model& m, const Bsim4Instance& b4, Bsim4SizeParamS
   }
 }
 
-void Bin(const Bsim4Model& m, Bsim4SizeParamSet& s) {
-  Real invL = 1 / s.leff, invW = 1 / s.weff, invLW = 1 / (s.leff * s.weff);
-  if (m.binunit == 1) {
-    invL = 1e-6 / s.leff;
-    invW = 1e-6 / s.weff;
-    invLW = 1e-12 / (s.leff * s.weff);
-  }
-#define BSIM4_BIN(name) s.name = m.name + m.l##name * invL + m.w##name * invW + m.p##name * invLW;
-  BSIM4_BINNED(BSIM4_BIN)
-#undef BSIM4_BIN
-}
-
 void BuildSet(Bsim4Model& m, const Bsim4Instance& b4, Bsim4SizeParamSet& s, SimCircuit& circuit) {
   RunLog& log = circuit.log;
   const Real temp = circuit.temperature, tnom = m.tnom, tRatio = temp / tnom, delTemp = temp - tnom;
   const Real nf = b4.Nf();
   EffectiveSize(m, b4, s);
-  Bin(m, s);
+  static_cast<Bsim4Binned&>(s) = m.card.AtSize(s.leff, s.weff, m.binunit);
   const Real toxe = m.toxeUsed;
 
   s.abulkCVfactor = 1 + std::pow(s.clc / s.leffCV, s.cle);
@@ -306,7 +298,7 @@ void BuildSet(Bsim4Model& m, const Bsim4Instance& b4, Bsim4SizeParamSet& s, SimC
   }
   s.vfbsdoff *= 1 + s.tvfbsdoff * delTemp;
   s.voff *= 1 + s.tvoff * delTemp;
-  if (m.Given(B4::vtl) && m.vtl > 0) {
+  if (m.Given(&B::vtl) && m.card.base.vtl > 0) {
     s.lc = m.lc < 0 ? 0 : m.lc;
     const Real r = s.leff / (s.xn * s.leff + s.lc);
     s.tfactor = (1 - r) / (1 + r);
@@ -317,7 +309,7 @@ void BuildSet(Bsim4Model& m, const Bsim4Instance& b4, Bsim4SizeParamSet& s, SimC
   s.cgso = (overlap(m.cgso) + s.cf) * s.weffCV;
   s.cgbo = overlap(m.cgbo) * s.leffCV * nf;
 
-  if (!m.Given(B4::ndep) && m.Given(B4::gamma1)) {
+  if (!m.Given(&B::ndep) && m.Given(&B::gamma1)) {
     const Real g = s.gamma1 * m.coxe;
     s.ndep = 3.01248e22 * g * g;
   }
@@ -347,42 +339,42 @@ void BuildSet(Bsim4Model& m, const Bsim4Instance& b4, Bsim4SizeParamSet& s, SimC
   s.ldeb = std::sqrt(m.epssub * m.vtm0 / (kQ * s.ndep * 1e6)) / 3;
   s.acde *= std::pow(s.ndep / 2e16, -0.25);
 
-  if (m.Given(B4::k1) || m.Given(B4::k2)) {
-    if (!m.Given(B4::k1)) {
+  if (m.Given(&B::k1) || m.Given(&B::k2)) {
+    if (!m.Given(&B::k1)) {
       log.Printf("Warning: k1 should be specified with k2.\n");
       s.k1 = 0.53;
     }
-    if (!m.Given(B4::k2)) {
+    if (!m.Given(&B::k2)) {
       log.Printf("Warning: k2 should be specified with k1.\n");
       s.k2 = -0.0186;
     }
-    if (m.Given(B4::nsub)) log.Printf("Warning: nsub is ignored because k1 or k2 is given.\n");
-    if (m.Given(B4::xt)) log.Printf("Warning: xt is ignored because k1 or k2 is given.\n");
-    if (m.Given(B4::vbx)) log.Printf("Warning: vbx is ignored because k1 or k2 is given.\n");
-    if (m.Given(B4::gamma1)) log.Printf("Warning: gamma1 is ignored because k1 or k2 is given.\n");
-    if (m.Given(B4::gamma2)) log.Printf("Warning: gamma2 is ignored because k1 or k2 is given.\n");
+    if (m.Given(&B::nsub)) log.Printf("Warning: nsub is ignored because k1 or k2 is given.\n");
+    if (m.Given(&B::xt)) log.Printf("Warning: xt is ignored because k1 or k2 is given.\n");
+    if (m.Given(&B::vbx)) log.Printf("Warning: vbx is ignored because k1 or k2 is given.\n");
+    if (m.Given(&B::gamma1)) log.Printf("Warning: gamma1 is ignored because k1 or k2 is given.\n");
+    if (m.Given(&B::gamma2)) log.Printf("Warning: gamma2 is ignored because k1 or k2 is given.\n");
   } else {
-    if (!m.Given(B4::vbx)) s.vbx = s.phi - 7.7348e-4 * s.ndep * s.xt * s.xt;
+    if (!m.Given(&B::vbx)) s.vbx = s.phi - 7.7348e-4 * s.ndep * s.xt * s.xt;
     if (s.vbx > 0) s.vbx = -s.vbx;
     if (s.vbm > 0) s.vbm = -s.vbm;
-    if (!m.Given(B4::gamma1)) s.gamma1 = 5.753e-12 * std::sqrt(s.ndep) / m.coxe;
-    if (!m.Given(B4::gamma2)) s.gamma2 = 5.753e-12 * std::sqrt(s.nsub) / m.coxe;
+    if (!m.Given(&B::gamma1)) s.gamma1 = 5.753e-12 * std::sqrt(s.ndep) / m.coxe;
+    if (!m.Given(&B::gamma2)) s.gamma2 = 5.753e-12 * std::sqrt(s.nsub) / m.coxe;
     const Real g = s.gamma1 - s.gamma2, r1 = std::sqrt(s.phi - s.vbx) - s.sqrtPhi;
     const Real r2 = std::sqrt(s.phi * (s.phi - s.vbm)) - s.phi;
     s.k2 = g * r1 / (2 * r2 + s.vbm);
     s.k1 = s.gamma2 - 2 * s.k2 * std::sqrt(s.phi - s.vbm);
   }
-  if (!m.Given(B4::vfb)) {
-    if (m.Given(B4::vth0)) {
+  if (!m.Given(&B::vfb)) {
+    if (m.Given(&B::vth0)) {
       s.vfb = m.type * s.vth0 - s.phi - s.k1 * s.sqrtPhi;
-    } else if (m.mtrlmod != 0 && m.Given(B4::phig) && m.Given(B4::nsub)) {
+    } else if (m.mtrlmod != 0 && m.Given(B4::phig) && m.Given(&B::nsub)) {
       // Unsure: the work-function difference of a metal gate over the substrate, as we read the material model.
       s.vfb = m.phig - (m.easub + m.eg / 2 + m.type * m.vtm0 * std::log(s.nsub / m.ni));
     } else {
       s.vfb = -1.0;
     }
   }
-  if (!m.Given(B4::vth0)) s.vth0 = m.type * (s.vfb + s.phi + s.k1 * s.sqrtPhi);
+  if (!m.Given(&B::vth0)) s.vth0 = m.type * (s.vfb + s.phi + s.k1 * s.sqrtPhi);
   s.k1ox = s.k1 * toxe / m.toxm;
 
   const Real lt = std::sqrt(m.epssub / (m.epsrox3 * kEps0) * toxe * s.xdep0);
