@@ -20,6 +20,9 @@ struct Gathered {
 };
 using Rows = std::array<Bsim4Row, kB4NodeCount>;
 
+// The slots that hold charges: those of the intrinsic device, the mid-gate of the overlaps and the junctions' ends.
+constexpr Bsim4Node kChargedSlots[] = {kB4dP, kB4gP, kB4gM, kB4sP, kB4bP, kB4dB, kB4sB};
+
 // A quantity of the device equations at a slot: its slopes are those by the first three voltages.
 void AddRow(Rows& rows, Bsim4Node row, const B4Dual& quantity, Real sign) {
   Bsim4Row& sum = rows[row];
@@ -199,9 +202,10 @@ void KeepTerminalRows(Bsim4Instance& b4, const Rows& rows) {
   for (int terminal = 0; terminal < 4; ++terminal) {
     Real& current = b4.terminalCurrent[terminal];
     auto& row = b4.terminalRow[terminal];
-    current = 0;
-    row = {};
-    for (const int slot : Bsim4TerminalSlots(b4, terminal)) {
+    current = rows[terminal].value;
+    row = rows[terminal].slope;
+    const Bsim4SlotSet slots = Bsim4TerminalSlots(b4, terminal);
+    for (const int slot : std::span(slots.begin() + 1, slots.end())) {
       current += rows[slot].value;
       for (int i = 0; i < kB4ControlCount; ++i) row[i] += rows[slot].slope[i];
     }
@@ -439,7 +443,7 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
       }
       rows[kB4sP].value -= balance;
       st.qs = g.charge[kB4sP].value;
-      for (int row = 0; row < kB4NodeCount; ++row) {
+      for (const Bsim4Node row : kChargedSlots) {
         for (int i = 0; i < kB4ControlCount; ++i) rows[row].slope[i] += ag0 * g.charge[row].slope[i];
       }
     }

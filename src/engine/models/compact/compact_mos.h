@@ -3,7 +3,9 @@
 // the small-signal model and of the probes that follow from currents and charges given as dual numbers.
 #pragma once
 
+#include <algorithm>
 #include <bitset>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -224,7 +226,8 @@ class CompactStamps {
   }
 
   // Adds the tangent of a current into the node of `row` of m devices; a current with fewer slopes than V depends
-  // only on the first voltages. Returns the tangent's value at no voltage.
+  // only on the first voltages. Zero slopes, and elements that no slope reaches, add nothing. Returns the tangent's
+  // value at no voltage.
   template <int N>
   Real Add(WorkerThreadRecord& worker, int row, const Dual<N>& current, const std::array<Real, V>& at, Real m,
            int polarity) const {
@@ -236,14 +239,16 @@ class CompactStamps {
     }
     std::array<Real, K> byNode{};
     for (int i = 0; i < N; ++i) {
-      atZero -= current.slope[i] * at[i];
-      const Real conductance = m * current.slope[i];
+      const Real slope = current.slope[i];
+      if (slope == 0) continue;
+      atZero -= slope * at[i];
+      const Real conductance = m * slope;
       byNode[controls_[i].plus] += conductance;
       if (controls_[i].minus != kNoNode) byNode[controls_[i].minus] -= conductance;
     }
-    for (int column = 0; column < K; ++column) {
-      const ElementStamp& element = elements_[row][column];
-      if (element.IsBound() && byNode[column] != 0) element.Add(worker, byNode[column]);
+    for (int b = 0; b < boundCount_[row]; ++b) {
+      const int column = boundColumns_[row][b];
+      if (byNode[column] != 0) elements_[row][column].Add(worker, byNode[column]);
     }
     worker.AddRhs(nodes_[row], -polarity * m * atZero);
     return atZero;
@@ -256,21 +261,32 @@ class CompactStamps {
       byNode[controls_[i].plus] += m * admittances[i];
       if (controls_[i].minus != kNoNode) byNode[controls_[i].minus] -= m * admittances[i];
     }
-    for (int column = 0; column < K; ++column) {
-      const ElementStamp& element = elements_[row][column];
-      if (byNode[column] != Complex{} && element.IsBound()) element.AddAc(byNode[column]);
+    for (int b = 0; b < boundCount_[row]; ++b) {
+      const int column = boundColumns_[row][b];
+      if (byNode[column] != Complex{}) elements_[row][column].AddAc(byNode[column]);
     }
   }
 
  private:
   void BindElement(SimCircuit& circuit, int row, int column) {
-    if (!elements_[row][column].IsBound()) elements_[row][column].Bind(circuit, nodes_[row], nodes_[column]);
+    ElementStamp& element = elements_[row][column];
+    if (element.IsBound()) return;
+    element.Bind(circuit, nodes_[row], nodes_[column]);
+    if (!element.IsBound()) return;
+    // In the order of the columns, as the slopes that reach them are added.
+    auto& columns = boundColumns_[row];
+    std::int8_t& count = boundCount_[row];
+    columns[count++] = static_cast<std::int8_t>(column);
+    std::sort(columns.begin(), columns.begin() + count);
   }
 
   std::array<Equation, K> nodes_{};
   std::array<Control, V> controls_{};
   // By the nodes of row and column: the stamps of the slopes that reach a node, summed over the voltages.
   std::array<std::array<ElementStamp, K>, K> elements_{};
+  // The columns of the bound elements of each row.
+  std::array<std::array<std::int8_t, K>, K> boundColumns_{};
+  std::array<std::int8_t, K> boundCount_{};
 };
 
 // The current of a tangent at other voltages.
