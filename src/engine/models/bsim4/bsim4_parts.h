@@ -45,4 +45,8 @@ void Bsim4EvaluateLeakages(const Bsim4Model& model, const Bsim4Instance& instanc
 void Bsim4EvaluateCharges(const Bsim4Model& model, const Bsim4Instance& instance, const Bsim4Channel& channel,
                           Bsim4Intrinsic& out);
 
+// The steps of the temperature pass after the model's own: the set of a size, and an instance's values.
+void Bsim4BuildSizeSet(Bsim4Model& model, const Bsim4Instance& instance, Bsim4SizeParamSet& set, SimCircuit& circuit);
+void Bsim4InstanceValues(Bsim4Model& model, Bsim4Instance& instance, SimCircuit& circuit);
+
 }  // namespace orvane::ORVANE_PRECISION
