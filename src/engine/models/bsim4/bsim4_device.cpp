@@ -147,7 +147,7 @@ void Bsim4NoiseAll(Bsim4Models& models, const SimCircuit& circuit, NoiseRecord& 
     const Real vds = circuit.states[b4.state].vds;
     Real channel = 0;
     if (model.tnoimod == 0) {
-      // Unsure: the bias-independent resistance of the channel noise, taken as rdswmin + rds0 of the size set.
+      // The bias-independent source-drain resistance, (rdswmin + rdsw) / (1e6·Weffcj)^wr at the temperature.
       const Real r = model.rdsmod == 0 ? s.rds0 + s.rdswmin : 0;
       const Real t0 = b4.ueff * std::abs(b4.qinv);
       channel = model.ntnoi * t0 / (t0 * r + s.leff * s.leff);
