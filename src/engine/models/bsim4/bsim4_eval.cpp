@@ -108,7 +108,8 @@ Bsim4Channel EvaluateChannel(const Bsim4Model& m, const Bsim4Instance& b4, const
   }
   out.von = vth.value;
   out.thetavth = thetavth.value;
-  // vtm / q · (coxe + Cdep + Cit), the subthreshold charge factor of the flicker noise.
+  // vtm / q · (coxe + Cdep + Cit), the subthreshold charge factor of the flicker noise. Unsure: whether Cdep carries
+  // nfactor here, as it does in the swing.
   out.nstar = vtm * kInverseQ * (m.coxe + tmp2.value + s.cit);
 
   // Poly depletion of the gate, at both ends of the channel.

@@ -249,7 +249,8 @@ void Bsim4InstanceValues(Bsim4Model& m, Bsim4Instance& b4, SimCircuit& circuit) 
   b4.coxp = m.coxp;
   if (m.mtrlmod != 0) {
     // The physical thickness behind the electrical one: eot, less the charge centroid at vddeot seen through the
-    // substrate's permittivity.
+    // substrate's permittivity. Unsure: the ratio epsrox / epsrsub of that correction, and the centroid taken at
+    // vgs = vddeot with vds = vbs = 0, as we read the material model.
     Bsim4Intrinsic atVddeot;
     Bsim4EvaluateIntrinsic(m, b4, {m.type * m.vddeot, 0, 0}, false, atVddeot, circuit.temperature);
     Real toxp = m.eot;
