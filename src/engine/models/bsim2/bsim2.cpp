@@ -81,6 +81,7 @@ struct StrongBias {
 template <class S>
 struct StrongCurrent {
   S ids;
+  S perVolt;  // ids/Vds, which stays finite at Vds = 0.
   S vdsat;
 };
 
@@ -110,7 +111,8 @@ StrongCurrent<S> Strong(const M& model, const Bsim2Size& p, const StrongBias& b,
   if (b.vds.value < ValueOf(vdsat)) {
     const S x = b.vds / vdsat - 1;
     const S u1 = b.u1 * (1 - p.u1d * x * x);
-    return {beta * (vgst - 0.5 * b.a * b.vds) * b.vds / (1 + u1 * b.vds / leffMicrons), vdsat};
+    const S perVolt = beta * (vgst - 0.5 * b.a * b.vds) / (1 + u1 * b.vds / leffMicrons);
+    return {perVolt * b.vds, perVolt, vdsat};
   }
   S ids = beta * vgst * vgst / (2 * b.a * k);
   const S beyond = b.vds - vdsat;
@@ -118,15 +120,13 @@ StrongCurrent<S> Strong(const M& model, const Bsim2Size& p, const StrongBias& b,
   if (b.ai.value != 0 && b.bi.value > 0 && b.bi.value < 600 * ValueOf(beyond)) {
     ids = ids * (1 + b.ai * Exp(-b.bi / beyond));
   }
-  return {ids, vdsat};
+  return {ids, ids / b.vds, vdsat};
 }
 
-// Weak inversion at the gate drive `vgst`: β0·vt²·exp(Vgst/(n·vt) + Voff)·(1 − exp(−Vds/vt)).
-// Unsure: the offset Voff = vof0 + vofb·Vbs + vofd·Vds is taken as a number in the exponent, where BSIM1 has the
-// constant 1.8 (vof0's default); β0 is that of mu0 at Vds = 0, without the vertical-field degradation.
-template <class S>
-S Weak(const Q& scale, const Q& swing, const Q& offset, const S& vgst) {
-  return scale * Exp(vgst / swing + offset);
+// (1 − exp(−x))/x, also at x = 0.
+Q RelativeRise(const Q& x) {
+  if (std::abs(x.value) < 1e-5) return 1 - x * (0.5 - x / 6);
+  return (1 - Exp(-x)) / x;
 }
 
 // Published BSIM2, for forward voltages.
@@ -164,15 +164,21 @@ BsimChannel EvaluateChannel(const M& model, const Bsim2Size& p, const MosVoltage
                              .ai = byBody(p.ai0, p.aib),
                              .bi = byBody(p.bi0, p.bib)};
 
+  // Weak inversion: β0·vt²·exp(Vgst/(n·vt) + Voff)·(1 − exp(−Vds/vt)).
   // Unsure: the swing n = n0 + nb/√(phi − Vbs) + nd·Vds falls with reverse body bias as the depletion
   // capacitance does; it is held above 1e-3.
+  // Unsure: the offset Voff = vof0 + vofb·Vbs + vofd·Vds is taken as a number in the exponent, where BSIM1 has the
+  // constant 1.8 (vof0's default); β0 is that of mu0 at Vds = 0, without the vertical-field degradation.
   const Real vt = model.vt;
   const Q swing = Max(p.n0 + p.nb / root + p.nd * vdsInRange, Q(1e-3)) * vt;
   const Q offset = byBody(p.vof0, p.vofb) + p.vofd * vdsInRange;
-  const Q scale = model.cox * (p.weff / p.leff) * strong.mu0 * (vt * vt) * (1 - Exp(-vds / vt));
+  const Q weakPerVolt = model.cox * (p.weff / p.leff) * strong.mu0 * vt * RelativeRise(vds / vt);
 
-  // Unsure: between vglow and vghigh the current is the cubic of the gate drive that has the value and the slope
-  // of the weak current at vglow and of the strong one at vghigh.
+  // Unsure: between vglow and vghigh the logarithm of the current is the cubic of the gate drive that has the
+  // value and the slope of the weak current's at vglow and of the strong one's at vghigh. A cubic of the current
+  // itself, as we first read the published model, turns flat in saturation with the default vglow and vghigh, and
+  // its output conductance there is negative. Both ends are taken per volt of Vds, whose factor they share, so that
+  // the logarithms are finite at Vds = 0.
   const Real low = p.vglow;
   const Real high = p.vghigh;
   if (vgst.value >= high) {
@@ -180,16 +186,19 @@ BsimChannel EvaluateChannel(const M& model, const Bsim2Size& p, const MosVoltage
     out.ids = current.ids;
     out.vdsat = current.vdsat.value;
   } else if (vgst.value <= low) {
-    out.ids = Weak(scale, swing, offset, vgst);
+    out.ids = weakPerVolt * Exp(vgst / swing + offset) * vds;
   } else {
-    const Rated lowEnd = Weak(scale, swing, offset, Rated(low, 1));
+    const Q lowEnd = weakPerVolt * Exp(low / swing + offset);
     const StrongCurrent<Rated> highEnd = Strong(model, p, strong, Rated(high, 1), Rated(vth + high, 1));
+    const Q highEndSlope = highEnd.perVolt.rate / highEnd.perVolt.value;
     const Real width = high - low;
     const Q s = (vgst - low) / width;
     const Q s2 = s * s;
     const Q s3 = s2 * s;
-    out.ids = (2 * s3 - 3 * s2 + 1) * lowEnd.value + (s3 - 2 * s2 + s) * width * lowEnd.rate +
-              (3 * s2 - 2 * s3) * highEnd.ids.value + (s3 - s2) * width * highEnd.ids.rate;
+    const Q toHigh = 3 * s2 - 2 * s3;
+    const Q logarithm = (1 - toHigh) * Log(lowEnd) + toHigh * Log(highEnd.perVolt.value) +
+                        width * ((s3 - 2 * s2 + s) / swing + (s3 - s2) * highEndSlope);
+    out.ids = Exp(logarithm) * vds;
     out.vdsat = ValueOf(highEnd.vdsat);
   }
 
