@@ -1,7 +1,7 @@
 // The BSIM2 MOSFET: the second Berkeley short-channel model. Over BSIM1 it gives the mobility a dependence on the
 // drain voltage that shapes the output conductance, a hot-electron term in saturation, and a weak-inversion current
-// with its own offset and swing that a cubic joins to the strong one. Each parameter is linear in the body bias, and
-// those of the mobility's drain dependence in the gate voltage too.
+// with its own offset and swing, which a cubic of its logarithm joins to the strong one. Each parameter is linear in
+// the body bias, and those of the mobility's drain dependence in the gate voltage too.
 #include "engine/models/bsim2/bsim2.h"
 
 #include <cmath>
@@ -188,7 +188,6 @@ BsimChannel EvaluateChannel(const M& model, const Bsim2Size& p, const MosVoltage
   } else if (vgst.value <= low) {
     out.ids = weakPerVolt * Exp(vgst / swing + offset) * vds;
   } else {
-    const Q lowEnd = weakPerVolt * Exp(low / swing + offset);
     const StrongCurrent<Rated> highEnd = Strong(model, p, strong, Rated(high, 1), Rated(vth + high, 1));
     const Q highEndSlope = highEnd.perVolt.rate / highEnd.perVolt.value;
     const Real width = high - low;
@@ -196,7 +195,7 @@ BsimChannel EvaluateChannel(const M& model, const Bsim2Size& p, const MosVoltage
     const Q s2 = s * s;
     const Q s3 = s2 * s;
     const Q toHigh = 3 * s2 - 2 * s3;
-    const Q logarithm = (1 - toHigh) * Log(lowEnd) + toHigh * Log(highEnd.perVolt.value) +
+    const Q logarithm = (1 - toHigh) * (Log(weakPerVolt) + low / swing + offset) + toHigh * Log(highEnd.perVolt.value) +
                         width * ((s3 - 2 * s2 + s) / swing + (s3 - s2) * highEndSlope);
     out.ids = Exp(logarithm) * vds;
     out.vdsat = ValueOf(highEnd.vdsat);
