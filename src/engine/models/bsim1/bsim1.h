@@ -6,10 +6,9 @@
 namespace orvane::ORVANE_PRECISION {
 
 // The parameters that scale with the size: P + lP/Leff + wP/Weff, lengths in µm. Every default is 0.
-#define ORVANE_BSIM1_BINNED(X)                                                                                     \
-  X(vfb)                                                                                                           \
-  X(phi) X(k1) X(k2) X(eta) X(x2e) X(x3e) X(x2mz) X(mus) X(x2ms) X(x3ms) X(u0) X(x2u0) X(u1) X(x2u1) X(x3u1) X(n0) \
-      X(nb) X(nd)
+#define ORVANE_BSIM1_BINNED(X)                                                                                 \
+  X(vfb) X(phi) X(k1) X(k2) X(eta) X(x2e) X(x3e) X(x2mz) X(mus) X(x2ms) X(x3ms) X(u0) X(x2u0) X(u1) X(x2u1) \
+  X(x3u1) X(n0) X(nb) X(nd)
 
 struct Bsim1Binned {
 #define ORVANE_MEMBER(name) Real name = 0;

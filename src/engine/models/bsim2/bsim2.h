@@ -6,12 +6,11 @@
 namespace orvane::ORVANE_PRECISION {
 
 // The parameters that scale with the size, P + lP/Leff + wP/Weff with the lengths in µm, and their defaults.
-#define ORVANE_BSIM2_BINNED(X)                                                                                        \
-  X(vfb, -1.0)                                                                                                        \
-  X(phi, 0.75) X(k1, 0.8) X(k2, 0) X(eta0, 0) X(etab, 0) X(mu0b, 0) X(mus0, 500) X(musb, 0) X(mu20, 1.5) X(mu2b, 0)   \
-      X(mu2g, 0) X(mu30, 10) X(mu3b, 0) X(mu3g, 0) X(mu40, 0) X(mu4b, 0) X(mu4g, 0) X(ua0, 0.2) X(uab, 0) X(ub0, 0)   \
-          X(ubb, 0) X(u10, 0.1) X(u1b, 0) X(u1d, 0) X(n0, 1.4) X(nb, 0.5) X(nd, 0) X(vof0, 1.8) X(vofb, 0) X(vofd, 0) \
-              X(ai0, 0) X(aib, 0) X(bi0, 0) X(bib, 0) X(vghigh, 0.2) X(vglow, -0.15)
+#define ORVANE_BSIM2_BINNED(X)                                                                                       \
+  X(vfb, -1.0) X(phi, 0.75) X(k1, 0.8) X(k2, 0) X(eta0, 0) X(etab, 0) X(mu0b, 0) X(mus0, 500) X(musb, 0)             \
+  X(mu20, 1.5) X(mu2b, 0) X(mu2g, 0) X(mu30, 10) X(mu3b, 0) X(mu3g, 0) X(mu40, 0) X(mu4b, 0) X(mu4g, 0)              \
+  X(ua0, 0.2) X(uab, 0) X(ub0, 0) X(ubb, 0) X(u10, 0.1) X(u1b, 0) X(u1d, 0) X(n0, 1.4) X(nb, 0.5) X(nd, 0)           \
+  X(vof0, 1.8) X(vofb, 0) X(vofd, 0) X(ai0, 0) X(aib, 0) X(bi0, 0) X(bib, 0) X(vghigh, 0.2) X(vglow, -0.15)
 
 struct Bsim2Binned {
 #define ORVANE_MEMBER(name, value) Real name = value;
