@@ -196,72 +196,51 @@ Bsim4Junction Junction(const Bsim4Model& m, const JunctionSide& j, Real v, Real 
 
 }  // namespace
 
+namespace {
+
+// The values of the source's junction, or of the drain's.
+JunctionSide SideOf(const Bsim4Model& m, const Bsim4Instance& b4, bool drain) {
+  const auto pick = [drain](Real source, Real drainValue) { return drain ? drainValue : source; };
+  const Real weffCJ = b4.sizeSet->weffCJ;
+  return {pick(b4.sourceSatCurrent, b4.drainSatCurrent),
+          m.vtm * pick(m.njs, m.njd),
+          pick(b4.xExpBVS, b4.xExpBVD),
+          pick(m.xjbvs, m.xjbvd),
+          pick(m.bvs, m.bvd),
+          pick(b4.vjsmFwd, b4.vjdmFwd),
+          pick(b4.ivjsmFwd, b4.ivjdmFwd),
+          pick(b4.sslpFwd, b4.dslpFwd),
+          pick(b4.vjsmRev, b4.vjdmRev),
+          pick(b4.ivjsmRev, b4.ivjdmRev),
+          pick(b4.sslpRev, b4.dslpRev),
+          drain ? m.dunitAreaTempJctCap * b4.adeff : m.sunitAreaTempJctCap * b4.aseff,
+          drain ? m.dunitLengthSidewallTempJctCap * b4.pdeff : m.sunitLengthSidewallTempJctCap * b4.pseff,
+          pick(m.sunitLengthGateSidewallTempJctCap, m.dunitLengthGateSidewallTempJctCap) * weffCJ * b4.Nf(),
+          pick(m.phiBS, m.phiBD),
+          pick(m.phiBSWS, m.phiBSWD),
+          pick(m.phiBSWGS, m.phiBSWGD),
+          pick(m.mjs, m.mjd),
+          pick(m.mjsws, m.mjswd),
+          pick(m.mjswgs, m.mjswgd),
+          pick(b4.sjctTempRevSatCur, b4.djctTempRevSatCur),
+          pick(b4.sswTempRevSatCur, b4.dswTempRevSatCur),
+          pick(b4.sswgTempRevSatCur, b4.dswgTempRevSatCur),
+          pick(m.vtss, m.vtsd),
+          pick(m.vtssws, m.vtsswd),
+          pick(m.vtsswgs, m.vtsswgd),
+          pick(m.njtsstemp, m.njtsdtemp),
+          pick(m.njtsswstemp, m.njtsswdtemp),
+          pick(m.njtsswgstemp, m.njtsswgdtemp)};
+}
+
+}  // namespace
+
 Bsim4Junction Bsim4SourceJunction(const Bsim4Model& m, const Bsim4Instance& b4, Real vbs, Real gmin, bool charges) {
-  const Bsim4SizeParamSet& s = *b4.sizeSet;
-  const JunctionSide side{b4.sourceSatCurrent,
-                          m.vtm * m.njs,
-                          b4.xExpBVS,
-                          m.xjbvs,
-                          m.bvs,
-                          b4.vjsmFwd,
-                          b4.ivjsmFwd,
-                          b4.sslpFwd,
-                          b4.vjsmRev,
-                          b4.ivjsmRev,
-                          b4.sslpRev,
-                          m.sunitAreaTempJctCap * b4.aseff,
-                          m.sunitLengthSidewallTempJctCap * b4.pseff,
-                          m.sunitLengthGateSidewallTempJctCap * s.weffCJ * b4.Nf(),
-                          m.phiBS,
-                          m.phiBSWS,
-                          m.phiBSWGS,
-                          m.mjs,
-                          m.mjsws,
-                          m.mjswgs,
-                          b4.sjctTempRevSatCur,
-                          b4.sswTempRevSatCur,
-                          b4.sswgTempRevSatCur,
-                          m.vtss,
-                          m.vtssws,
-                          m.vtsswgs,
-                          m.njtsstemp,
-                          m.njtsswstemp,
-                          m.njtsswgstemp};
-  return Junction(m, side, vbs, gmin, charges, m.diomod);
+  return Junction(m, SideOf(m, b4, false), vbs, gmin, charges, m.diomod);
 }
 
 Bsim4Junction Bsim4DrainJunction(const Bsim4Model& m, const Bsim4Instance& b4, Real vbd, Real gmin, bool charges) {
-  const Bsim4SizeParamSet& s = *b4.sizeSet;
-  const JunctionSide side{b4.drainSatCurrent,
-                          m.vtm * m.njd,
-                          b4.xExpBVD,
-                          m.xjbvd,
-                          m.bvd,
-                          b4.vjdmFwd,
-                          b4.ivjdmFwd,
-                          b4.dslpFwd,
-                          b4.vjdmRev,
-                          b4.ivjdmRev,
-                          b4.dslpRev,
-                          m.dunitAreaTempJctCap * b4.adeff,
-                          m.dunitLengthSidewallTempJctCap * b4.pdeff,
-                          m.dunitLengthGateSidewallTempJctCap * s.weffCJ * b4.Nf(),
-                          m.phiBD,
-                          m.phiBSWD,
-                          m.phiBSWGD,
-                          m.mjd,
-                          m.mjswd,
-                          m.mjswgd,
-                          b4.djctTempRevSatCur,
-                          b4.dswTempRevSatCur,
-                          b4.dswgTempRevSatCur,
-                          m.vtsd,
-                          m.vtsswd,
-                          m.vtsswgd,
-                          m.njtsdtemp,
-                          m.njtsswdtemp,
-                          m.njtsswgdtemp};
-  return Junction(m, side, vbd, gmin, charges, m.diomod);
+  return Junction(m, SideOf(m, b4, true), vbd, gmin, charges, m.diomod);
 }
 
 }  // namespace orvane::ORVANE_PRECISION
