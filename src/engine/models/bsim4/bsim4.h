@@ -121,6 +121,14 @@ inline constexpr std::array<Bsim4Stamps::Control, kB4ControlCount> kBsim4Control
 inline constexpr int kBsim4ControlOf[kB4NodeCount] = {kB4Vd,  kB4Vg, kB4Vs,  kB4Vb,  kB4Vds, kB4Vgs,
                                                       kB4VgM, -1,    kB4Vbs, kB4VdB, kB4VsB, kB4Vq};
 
+// The currents whose convergence the test judges, in the order of its checks: the drain's side of the channel (the
+// channel, impact ionisation, GIDL and the drain junction), the bias-dependent series resistances of source and drain,
+// the gate's tunnelling to the source's side, to the drain's side and to the bulk, and the body's current.
+enum Bsim4Check {
+  kB4CheckDrain, kB4CheckSourceSeries, kB4CheckDrainSeries, kB4CheckGateSource, kB4CheckGateDrain, kB4CheckGateBulk,
+  kB4CheckBody, kB4CheckCount
+};
+
 // Rows by node slot over the voltages.
 using Bsim4Block = std::array<std::array<Real, kB4ControlCount>, kB4NodeCount>;
 
@@ -186,6 +194,9 @@ struct Bsim4Instance : DeviceInstance {
   // By terminal d, g, s, b: the current into it and its row over the voltages (with the charges' companions).
   std::array<Real, 4> terminalCurrent{};
   std::array<std::array<Real, kB4ControlCount>, 4> terminalRow{};
+  // The conduction currents of the convergence test, and their rows over the voltages.
+  std::array<Real, kB4CheckCount> checkCurrent{};
+  std::array<std::array<Real, kB4ControlCount>, kB4CheckCount> checkRow{};
   std::unique_ptr<Bsim4SmallSignal> smallSignal;
 
   Real Nf() const { return *nf; }

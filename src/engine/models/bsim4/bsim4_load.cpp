@@ -212,6 +212,36 @@ void KeepTerminalRows(Bsim4Instance& b4, const Rows& rows) {
   }
 }
 
+// A junction's current as a row: by its own voltage, which is that of the body's slot against the inner source, less
+// vds at the drain.
+Bsim4Row JunctionRow(const Dual<1>& current, int byBody, bool drain) {
+  Bsim4Row row = current.value;
+  row.slope[byBody] = current.slope[0];
+  if (drain) row.slope[kB4Vds] = -current.slope[0];
+  return row;
+}
+
+// The currents of the convergence test, from the intrinsic device and the junctions; those of the series resistances
+// are the load's own.
+void KeepCheckRows(Bsim4Instance& b4, const Bsim4Intrinsic& intrinsic, const Bsim4Junction& source,
+                   const Bsim4Junction& drain, std::array<Bsim4Row, kB4CheckCount>& checks) {
+  const bool forward = intrinsic.mode > 0;
+  const int sourceBody = b4.rbody == 0 ? kB4Vbs : kB4VsB, drainBody = b4.rbody == 0 ? kB4Vbs : kB4VdB;
+  const Bsim4Row sourceJunction = JunctionRow(source.current, sourceBody, false);
+  const Bsim4Row drainJunction = JunctionRow(drain.current, drainBody, true);
+  const B4Dual drainSide = forward ? intrinsic.ids + intrinsic.isub : -intrinsic.ids;
+  checks[kB4CheckDrain] = Widened<kB4ControlCount>(drainSide + intrinsic.igidl) - drainJunction;
+  checks[kB4CheckGateSource] = Widened<kB4ControlCount>(intrinsic.igs + (forward ? intrinsic.igcs : intrinsic.igcd));
+  checks[kB4CheckGateDrain] = Widened<kB4ControlCount>(intrinsic.igd + (forward ? intrinsic.igcd : intrinsic.igcs));
+  checks[kB4CheckGateBulk] = Widened<kB4ControlCount>(intrinsic.igb);
+  checks[kB4CheckBody] = sourceJunction + drainJunction -
+                         Widened<kB4ControlCount>(intrinsic.igidl + intrinsic.igisl + intrinsic.isub);
+  for (int check = 0; check < kB4CheckCount; ++check) {
+    b4.checkCurrent[check] = checks[check].value;
+    b4.checkRow[check] = checks[check].slope;
+  }
+}
+
 }  // namespace
 
 void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
@@ -256,6 +286,7 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
     AddCurrent(g, drainBody, kB4dP, drain.current);
 
     // Series resistances.
+    std::array<Bsim4Row, kB4CheckCount> checks{};
     const Real vses = v.vses, vdes = v.vdes;
     if (model.rdsmod == 0) {
       if (b4.sourceConductance > 0) AddConductance(g, kB4s, kB4sP, b4.sourceConductance, vses);
@@ -267,6 +298,11 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
       const B4Dual gd = SeriesConductance(b4, vgsP - vdsP, vbsP - vdsP, true);
       AddBiasedConductance(g, kB4s, kB4sP, gs, vses);
       AddBiasedConductance(g, kB4d, kB4dP, gd, vdes - v.vds);
+      checks[kB4CheckSourceSeries] = Widened<kB4ControlCount>(gs * vses);
+      checks[kB4CheckSourceSeries].slope[kB4Vs] += gs.value;
+      checks[kB4CheckDrainSeries] = Widened<kB4ControlCount>(gd * (vdes - v.vds));
+      checks[kB4CheckDrainSeries].slope[kB4Vd] += gd.value;
+      checks[kB4CheckDrainSeries].slope[kB4Vds] -= gd.value;
       b4.gstot = gs.value;
       b4.gdtot = gd.value;
     }
@@ -449,6 +485,7 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
     }
     for (int slot = 0; slot < kB4NodeCount; ++slot) b4.current[slot] = rows[slot].value;
     KeepTerminalRows(b4, rows);
+    KeepCheckRows(b4, intrinsic, source, drain, checks);
     for (int slot = 0; slot < kB4NodeCount; ++slot) b4.stamps.Add(worker, slot, rows[slot], at, b4.m, model.type);
   });
 }
