@@ -1,7 +1,7 @@
 // The load of a BSIM4 instance: its voltages, the device equations and the Newton companion model that they give,
 // gathered over the instance's twelve node slots as rows over its voltages and stamped through the compact frame. The
-// small-signal model, the probes and the convergence test read the same gathered rows, so all of them agree with what
-// was stamped.
+// small-signal model and the probes read the same gathered rows, so they agree with what was stamped; the convergence
+// test reads the rows of the conduction currents that it judges, kept by the same load.
 #include "engine/core/limiters.h"
 #include "engine/core/stamps.h"
 #include "engine/models/bsim4/bsim4_eval.h"
