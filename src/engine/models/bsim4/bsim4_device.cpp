@@ -95,7 +95,8 @@ void Bsim4TruncError(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecor
 void Bsim4ConvergenceTest(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
   const RunOptions& options = circuit.options;
   ForEachInstance(models, worker, [&](const Bsim4Model& model, const Bsim4Instance& b4) {
-    if (b4.off && circuit.InMode(kModeInitFix)) return;
+    // After the first failure this thread examines nothing more.
+    if (worker.findings.unconverged != nullptr || (b4.off && circuit.InMode(kModeInitFix))) return;
     for (int check = 0; check < kB4CheckCount; ++check) {
       const Real present = b4.checkCurrent[check];
       const Real predicted = PredictedCurrent(b4, present, b4.checkRow[check], circuit.rhs, model.type);
