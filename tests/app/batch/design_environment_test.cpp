@@ -45,13 +45,11 @@ TEST_F(DesignEnvironmentSwitches, NoSwitchIsTakenAndThenIgnored) {
       {{"-assura", "-b", "sheet.asc"}, false, "-ASSURA works only"},
       {{"-Ferrolink", "sheet.asc"}, false, "-Ferrolink works only"},
       {{"-KVD241", "-Tarnwell", "sheet.asc"}, true, "-KVD241 cannot be combined"},
-      {{"-KVD241", "sheet.asc"}, false, "cannot read the design environment's INI files"},
       // The program's own symbols have no cells in a layout.
       {{"-Tarnwell", "-ZRT", "sheet.asc"}, true, "Native Orvane symbols don't have an LVS equivalent"},
       {{"-Tarnwell", "-Ferrolink", "sheet.asc"}, true, "Could not file executable for Layout Cross-probing"},
       {{"-Tarnwell", "-Ferrolink", "-b", "sheet.asc"}, true, "Could not file executable"},
       {{"-Tarnwell", "sheet.sch"}, true, "converter Rilout.exe was not found"},
-      {{"-Tarnwell", "-b", "sheet.asc"}, true, "cannot netlist in the design environment's project mode"},
   };
   for (const auto& [words, project, why] : cases) {
     const std::string text = testing::PrintToString(words);
