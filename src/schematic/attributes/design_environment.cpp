@@ -181,7 +181,7 @@ std::optional<std::string> ParseLibraryDirLine(std::string_view line) {
     if (IsPrefixNoCase(variable, line) && !value.empty()) {
       std::string_view rest = line.substr(std::string_view(variable).size());
       rest.remove_prefix(std::min(rest.find_first_not_of("\\/"), rest.size()));
-      return rest.empty() ? value : JoinPath(value, rest);
+      return ReplaceAll(rest.empty() ? value : JoinPath(value, rest), "\\", "/");
     }
   }
   // The design environment writes its folders with backslashes.

@@ -85,6 +85,30 @@ TEST_F(DesignEnvironmentSwitches, FindsTheConvertersWhereTheModeSays) {
   EXPECT_THAT(result.errors, HasSubstr("cannot read the design environment's binary schematics"));
 }
 
+TEST_F(DesignEnvironmentSwitches, ProjectModeSimulatesAndNetlistsInTheActiveProject) {
+  OpenProject(false);
+  folder_.Write("project/demo.ini", "[Controls]\nGlobalNets = GND pVDD\n");
+  // The program's own symbols keep their plain lines in a project.
+  ASSERT_EQ(Run({"-Tarnwell", "-b", "sheet.asc"}).exitCode, 0);
+  EXPECT_TRUE(FileExists(folder_.PathOf("sheet.raw")));
+
+  // A bare name is found in the project's folder, and the netlist is also written flattened.
+  folder_.Write("project/cell.asc", kDivider);
+  const ProgramResult netlisted = Run({"-Tarnwell", "-netlist", "cell.asc"});
+  ASSERT_EQ(netlisted.exitCode, 0) << netlisted.errors;
+  EXPECT_THAT(folder_.Read("project/cell.net"), HasSubstr("\nR1 N001 OUT 1k\n"));
+  EXPECT_THAT(folder_.Read("project/cell.net"), HasSubstr("\n.global VDD VCC\n"));
+  EXPECT_TRUE(FileExists(folder_.PathOf("project/cell.net.flat")));
+
+  // The older mode reads the environment's own settings.
+  setenv("KVD_ROOT", folder_.PathOf("kvd").c_str(), 1);
+  folder_.Write("kvd/DATA/KVD.INI", "[Controls]\nGlobalNets = aPOS\n");
+  const ProgramResult older = Run({"-KVD241", "-netlist", "sheet.asc"});
+  unsetenv("KVD_ROOT");
+  ASSERT_EQ(older.exitCode, 0) << older.errors;
+  EXPECT_THAT(folder_.Read("sheet.net"), HasSubstr("\n.global POS\n"));
+}
+
 TEST_F(DesignEnvironmentSwitches, EachFlavourWritesItsOwnLvsNetlist) {
   OpenProject(false);
   folder_.Write("project/demo.ini", "[GlobalConstants]\nSHRINK = 1,0.9\nresize = 2,0.1\n");

@@ -133,6 +133,29 @@ TEST_F(ProjectLines, CellsAreScaledByTheProjectsShrinkAndResize) {
   LiveSettings().allowShrink = true;
 }
 
+TEST_F(ProjectLines, CellsTakeTheirDefinitionsFromTheProjectsLibraries) {
+  folder_.Write("xcell.p", "* pspice\n.subckt xcell a b\tc\nR1 a $G_VDD 1k\n\n.ends\n");
+  const std::string sheet = CellSheet("xcell", "X1", "") + "SYMBOL xcell 0 0 R0\nSYMATTR InstName X2\n";
+  const std::string netlist = NetlistOf(sheet, {});
+  EXPECT_THAT(netlist, testing::HasSubstr("\n* subcircuit definitions\n\n* " + folder_.PathOf("xcell.p") +
+                                          "\n.subckt xcell a b c\nR1 a VDD 1k\n.ends\n"));
+  // Once only, however often it is used.
+  EXPECT_EQ(netlist.find(".subckt xcell"), netlist.rfind(".subckt xcell"));
+
+  LiveDesignProject().projectSettings.libraryFlavour = 2;
+  LiveSettings().suppressNetlistWarnings = false;
+  LiveSettings().tarnwellLibrarySyntax = TarnwellLibrarySyntax::kHspice;
+  LiveDesignProject().mode = DesignEnvironmentMode::kLegacy;
+  SchematicSheet older = SheetOf(sheet, folder_.Path());
+  const std::optional<std::string> hspice = NetlistHierarchy(older, {.folder = folder_.Path()});
+  ASSERT_TRUE(hspice);
+  EXPECT_THAT(*hspice, testing::HasSubstr("* ERROR:  Couldn't find subcircuit definition file, xcell.h, for symbol: "
+                                          "xcell\n"));
+  EXPECT_EQ(messages_.texts.back(), "WARNING: Possible missing subcircuit definition file:\r\n     xcell.h");
+  LiveSettings().suppressNetlistWarnings = true;
+  LiveSettings().tarnwellLibrarySyntax = TarnwellLibrarySyntax::kPspice;
+}
+
 TEST_F(ProjectLines, BlocksTakeTheirSuppliesAndGateBulkNets) {
   folder_.Write("blk.asy",
                 "Version 4\nSymbolType BLOCK\nSYMATTR PWR $[VDD]\nSYMATTR GATE_BP NW\nSYMATTR SpiceLine2 k=1\n"
