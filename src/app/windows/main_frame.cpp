@@ -20,6 +20,7 @@
 #include "platform/file_types.h"
 #include "platform/qt_bridge.h"
 #include "platform/standard_commands.h"
+#include "schematic/attributes/design_environment.h"
 #include "schematic/editor/dialogs/macromodel_dialog.h"
 #include "update/build_time.h"
 #include "waveform/expr/plot_defs.h"
@@ -134,11 +135,14 @@ void MainFrame::Start(const CommandLine& commandLine) {
     LiveSettings().lastWebUpdateTime = SecondsSince1970();
     ShowMessage({Format("The %s executable has been successfully updated", kProductName), MessageKind::kInformation});
   }
+  if (const std::string& project = LiveDesignProject().projectFile; !project.empty()) Area().AddToRecentFiles(project);
   if (commandLine.file.empty()) {
     Route().Execute(cmd::kNewSchematic);
   } else {
     const std::string path = ResolvePath(commandLine.file).value_or(commandLine.file);
-    Area().OpenDocumentFile(path, {.reason = OpenReason::kCommandLine, .runWhenShown = commandLine.run});
+    if (!OpenProjectFile(Area(), path)) {
+      Area().OpenDocumentFile(path, {.reason = OpenReason::kCommandLine, .runWhenShown = commandLine.run});
+    }
   }
   QMetaObject::invokeMethod(this, [this] { OfferWebUpdate(); }, Qt::QueuedConnection);
 }
