@@ -104,7 +104,8 @@ CSaveTracesDlg* SchematicRuns::SaveTracesDialog() const {
 std::optional<std::string> SchematicRuns::PrepareNetlist() {
   TheWorkspace().SaveAllBeforeRun();
   if (!SettleOnOneAnalysis(Doc())) return std::nullopt;
-  seeksSteadyState_ = ContainsNoCase(CollectSheetAnalyses(Doc().Sheet()).front().text, "steady");
+  const std::vector<DirectiveLine> analyses = CollectSheetAnalyses(Doc().Sheet());
+  seeksSteadyState_ = !analyses.empty() && ContainsNoCase(analyses.front().text, "steady");
   std::optional<std::string> path = WriteNetlistFile();
   if (!path) MsgBoxF("Trouble Generating netlist for SPICE run");
   return path;
