@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include "foundation/files.h"
+#include "schematic/attributes/attr_registry.h"
+#include "schematic/files/symbol_library.h"
 #include "schematic/kit/sheets.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
@@ -107,6 +109,36 @@ TEST_F(DesignEnvironmentSwitches, ProjectModeSimulatesAndNetlistsInTheActiveProj
   unsetenv("KVD_ROOT");
   ASSERT_EQ(older.exitCode, 0) << older.errors;
   EXPECT_THAT(folder_.Read("sheet.net"), HasSubstr("\n.global POS\n"));
+}
+
+TEST_F(DesignEnvironmentSwitches, EnteringTheProjectReadsItsAttributeNamesAndLibraries) {
+  OpenProject(false);
+  folder_.Write("tarnwell/config/design_settings.ini", "[SymAttrNames]\nWellTie = $*600 ; of the environment\n");
+  folder_.Write("project/demo.ini", "[SymAttrNames]\nBodyTie = *601,601\n[ProjectLibraries]\n" +
+                                        folder_.PathOf("project/cells") + "\n");
+  folder_.Write("project/cells/amp.asy", "Version 4\nSymbolType CELL\n");
+  folder_.Write("project/lib/dracula/std.lvh", "");
+  Settings settings;
+  EnterDesignEnvironment({.designEnvironment = DesignEnvironment::kProject}, IniFile::Load(folder_.PathOf("test.ini")),
+                         folder_.PathOf("test.ini"), settings);
+  const DesignProject& project = LiveDesignProject();
+  EXPECT_EQ(AttrRegistry().AttrIdFromName("WellTie"), 600);
+  EXPECT_EQ(AttrRegistry().AttrWindowFromId(601), 601);
+  EXPECT_EQ(project.projectFolders, std::vector<std::string>{folder_.PathOf("project/cells")});
+  EXPECT_EQ(ResolveSymbolFile("amp", ""), folder_.PathOf("project/cells/amp.asy"));
+  EXPECT_EQ(project.libraryFolder, folder_.PathOf("project/lib"));
+  EXPECT_EQ(settings.workingDirectory, folder_.PathOf("project/"));
+
+  // A project file that the user opens later replaces the lists and adds its names.
+  folder_.Write("other.ini", "[SymAttrNames]\nDeepWell = 602\n[Controls]\nGlobalNets = aVPP\n");
+  ASSERT_TRUE(OpenDesignProjectFile(folder_.PathOf("other.ini")));
+  EXPECT_EQ(AttrRegistry().AttrIdFromName("DeepWell"), 602);
+  EXPECT_TRUE(project.projectFolders.empty());
+  EXPECT_EQ(GlobalNetKind("VPP"), 'a');
+  EXPECT_FALSE(OpenDesignProjectFile(folder_.PathOf("gone.ini")));
+
+  LiveDesignProject() = {};
+  StartAttributeRegistry({});
 }
 
 TEST_F(DesignEnvironmentSwitches, EachFlavourWritesItsOwnLvsNetlist) {

@@ -5,6 +5,7 @@
 #include "schematic/attributes/attr_registry.h"
 #include "schematic/attributes/design_environment.h"
 #include "schematic/files/attr_expression_check.h"
+#include "schematic/files/net_names.h"
 #include "support/scratch_folder.h"
 
 namespace orvane {
@@ -98,6 +99,30 @@ TEST_F(KvdSettings, TheOlderModeReadsTheEnvironmentsOwnSettings) {
   EXPECT_EQ(ParseLibraryDirLine("$KVD_ROOT"), folder_.Path());
   EXPECT_EQ(ParseLibraryDirLine("D:\\a=b=No"), std::nullopt);
   EXPECT_EQ(ParseLibraryDirLine("D:\\parts = "), "D:/parts");
+}
+
+TEST_F(KvdSettings, TheProjectsSwitchesComeFromItsSectionOfTheSettingsFile) {
+  DesignProject& project = LiveDesignProject();
+  project.settingsFile = folder_.Write("settings.ini", "[Software\\QDX\\Tarnwell\\ActiveProject]\nShrunk=1\n"
+                                                       "XGNDXto0=1\nGNDto0=yes\nWLBip=1\nTool=1xyz\n");
+  // Outside project mode they are the defaults, whatever the file says.
+  EXPECT_EQ(project.ReadTarnwellProjectSettings().libraryFlavour, 1);
+  EXPECT_TRUE(IsGroundNetName("GND"));
+
+  project.mode = DesignEnvironmentMode::kProject;
+  const TarnwellProjectSettings& read = project.ReadTarnwellProjectSettings();
+  EXPECT_FALSE(read.shrunk);  // Only "0" turns it on.
+  EXPECT_FALSE(read.gndTo0);
+  EXPECT_TRUE(read.wlBip);
+  EXPECT_EQ(read.libraryFlavour, 2);
+  EXPECT_TRUE(IsGroundNetName("AGND_1"));
+  EXPECT_TRUE(IsGroundNetName("0"));
+  EXPECT_FALSE(IsGroundNetName(""));
+
+  folder_.Write("settings.ini", "[Software\\QDX\\Tarnwell\\ActiveProject]\nShrunk=0\nGNDto0=yes\nTool=2\n");
+  EXPECT_TRUE(project.ReadTarnwellProjectSettings().shrunk);
+  EXPECT_EQ(project.projectSettings.libraryFlavour, 1);
+  EXPECT_FALSE(IsGroundNetName("GND"));
 }
 
 }  // namespace

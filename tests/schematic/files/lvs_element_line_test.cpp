@@ -120,6 +120,8 @@ TEST_F(ProjectLines, CellsAreScaledByTheProjectsShrinkAndResize) {
       {CellSheet("mcell", "M1", "SpiceModel nch\nLength {Lg}\nWidth 2\nNRS 0\nNRD (1+{k})\nMulti 2,3"), {}, true,
        "M1 A 0 C D nch L={Lg*1E-6} W=2u NRD={1+{k}}"},
       {CellSheet("ccell", "C1", "Value 1p"), project, true, "C1 A 0 {1p*(0.9*0.9)}"},
+      // Values refer to the project's constants, and their arithmetic is done.
+      {CellSheet("ccell", "C1", "Value ($[CAP]/3)p"), {{1, "CAP", "2"}}, true, "C1 A 0 0.667p"},
       {CellSheet("rcell", "R1", "Value 1k\nMulti 2\nSpiceLine tc=1"), project, true, "R1 A 0 1k m=2 tc=1"},
       // Without a substrate pin, a transistor's substrate is its Def_Sub.
       {CellSheet("qcell", "Q1", "SpiceModel npn\nDef_Sub SUB\nMulti 2"), project, true,
