@@ -87,6 +87,25 @@ TEST_F(LvsLines, DevicesAreDescribedByTheirLayout) {
   }
 }
 
+TEST_F(LvsLines, CellsAndBlocksAreSubcircuitsOfTheChecker) {
+  folder_.Write("blk.asy", "Version 4\nSymbolType BLOCK\nSYMATTR SpiceLine2 + w=1\nPIN 0 0 NONE 0\nPINATTR PinName in\n"
+                           "PIN 0 96 NONE 0\nPINATTR PinName out\n");
+  folder_.Write("blk.asc", CellSheet("rcell", "R1", "Value 1k") + "FLAG 0 0 in\nFLAG 0 96 out\n");
+  // The Assura checker takes the Dracula definition where it has none of its own.
+  folder_.Write("xcell.l", ".subckt xcell a b\nR1 a b {r}\n.ends\n");
+  // A sheet without a file is the cell IC.
+  const std::string sheet = CellSheet("blk", "U1", "") + "SYMBOL xcell 0 0 R0\nSYMATTR InstName X1\n";
+  LiveDesignProject() = {.mode = DesignEnvironmentMode::kProject};
+  SchematicSheet top = SheetOf(sheet, folder_.Path());
+  const std::optional<std::string> netlist =
+      NetlistHierarchy(top, {.folder = folder_.Path(), .lvs = LvsLineOptions{.flavour = LvsFlavour::kAssura}});
+  ASSERT_TRUE(netlist);
+  EXPECT_EQ(*netlist,
+            ".SUBCKT IC\nXU1 A GND blk\nXX1 A GND xcell\n.ENDS IC\n\n* block symbol definitions\n"
+            ".SUBCKT blk in out w=1\nR1 in out 1K\n.ENDS blk\n\n\n* subcircuit definitions\n\n* " +
+                folder_.PathOf("xcell.l") + "\n.subckt xcell a b\nR1 a b {r}\n.ends\n");
+}
+
 TEST_F(LvsLines, TheProgramsOwnSymbolsHaveNoLayout) {
   EXPECT_THAT(Line(PartText("res", 0, 0, "R1", "1k")),
               testing::HasSubstr("Native Orvane symbols don't have an LVS equivalent."));
