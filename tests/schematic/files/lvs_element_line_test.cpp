@@ -5,6 +5,7 @@
 #include "foundation/text.h"
 #include "schematic/attributes/design_environment.h"
 #include "schematic/files/netlister.h"
+#include "schematic/files/schematic_file.h"
 #include "settings/settings.h"
 #include "schematic/kit/sheets.h"
 #include "support/recorded_messages.h"
@@ -104,6 +105,22 @@ TEST_F(LvsLines, CellsAndBlocksAreSubcircuitsOfTheChecker) {
             ".SUBCKT IC\nXU1 A GND blk\nXX1 A GND xcell\n.ENDS IC\n\n* block symbol definitions\n"
             ".SUBCKT blk in out w=1\nR1 in out 1K\n.ENDS blk\n\n\n* subcircuit definitions\n\n* " +
                 folder_.PathOf("xcell.l") + "\n.subckt xcell a b\nR1 a b {r}\n.ends\n");
+}
+
+TEST_F(LvsLines, TheSheetIsTheCellOfItsSymbolOrOfItsPorts) {
+  LiveDesignProject() = {.mode = DesignEnvironmentMode::kProject};
+  const auto header = [&](const std::string& path) {
+    std::optional<SchematicSheet> sheet = ReadSchematic(path);
+    const std::optional<std::string> netlist = NetlistHierarchy(*sheet, {.folder = folder_.Path(), .lvs = LvsLineOptions{}});
+    return netlist ? std::string(SplitLines(*netlist).at(0)) : "failed";
+  };
+  const std::string cell = CellSheet("rcell", "R1", "Value 1k");
+  folder_.Write("top.asy", "Version 4\nSymbolType CELL\nSYMATTR SpiceLine2 + m=1\nPIN 0 0 NONE 0\nPINATTR PinName A\n"
+                           "PIN 0 96 NONE 0\nPINATTR PinName B[0:1]\n");
+  EXPECT_EQ(header(folder_.Write("top.asc", cell)), ".SUBCKT top A B[0] B[1] m=1");
+  // Without a symbol, the labels that are ports, the last first.
+  EXPECT_EQ(header(folder_.Write("ports.asc", cell + "FLAG 0 300 X\nIOPIN 0 300 In\nFLAG 0 400 Y\nIOPIN 0 400 Out\n")),
+            ".SUBCKT ports Y X");
 }
 
 TEST_F(LvsLines, TheProgramsOwnSymbolsHaveNoLayout) {
