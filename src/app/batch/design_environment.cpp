@@ -8,9 +8,9 @@
 
 #include "foundation/files.h"
 #include "foundation/format.h"
+#include "foundation/messages.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
-#include "foundation/messages.h"
 #include "foundation/text.h"
 #include "schematic/attributes/attr_registry.h"
 #include "schematic/files/lvs_netlisting.h"
@@ -56,9 +56,7 @@ int RunAndWait(const std::string& program, std::vector<std::string> arguments) {
   return WEXITSTATUS(status);
 }
 
-Status Unbuilt(std::string_view what) {
-  return Status::Failure(Format("This version of Orvane cannot %s.", what));
-}
+Status Unbuilt(std::string_view what) { return Status::Failure(Format("This version of Orvane cannot %s.", what)); }
 
 }  // namespace
 
@@ -85,7 +83,8 @@ Status WriteProjectNetlistOfSchematic(const CommandLine& commandLine, const IniF
     }
   } else {
     outputPath = ReplaceExtension(path, ".net");
-    if (IsSameFile(path, outputPath)) return Status::Failure(Format("Trouble creating netlist file \"%s\"", outputPath));
+    if (IsSameFile(path, outputPath))
+      return Status::Failure(Format("Trouble creating netlist file \"%s\"", outputPath));
     const std::optional<std::string> netlist = NetlistHierarchy(*sheet, context);
     if (!netlist) return Status::Failure({});
     if (const Status saved = SaveTextFile(outputPath, *netlist); !saved) return saved;
@@ -120,7 +119,8 @@ void EnterDesignEnvironment(const CommandLine& commandLine, const IniFile& ini, 
     if (!tarnwellFolder.empty()) {
       std::string parent(tarnwellFolder);
       while (parent.size() > 1 && (parent.back() == '/' || parent.back() == '\\')) parent.pop_back();
-      const std::string designSettings = JoinPath(StripFileName(ReplaceAll(parent, "\\", "/")), "config/design_settings.ini");
+      const std::string designSettings =
+          JoinPath(StripFileName(ReplaceAll(parent, "\\", "/")), "config/design_settings.ini");
       if (const std::optional<DecodedText> text = ReadTextFile(designSettings)) {
         ReadSymAttrNamesSection(text->text, registry);
       } else {
@@ -201,8 +201,9 @@ Status CheckDesignEnvironment(const CommandLine& commandLine, const IniFile& ini
     return Unbuilt("read the design environment's binary schematics through its converter");
   }
   if (projectMode && commandLine.layoutCrossProbe && commandLine.mode != StartMode::kWindows) {
-    return Status::Failure("The switch -Ferrolink cross-probes from the windows, and cannot be combined with a job "
-                           "that runs without them.");
+    return Status::Failure(
+        "The switch -Ferrolink cross-probes from the windows, and cannot be combined with a job "
+        "that runs without them.");
   }
   return Status::Ok();
 }

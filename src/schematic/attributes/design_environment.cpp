@@ -12,7 +12,15 @@
 namespace orvane {
 namespace {
 
-enum class KvdSection { kIgnored, kControls, kProjectLibraries, kSymbolLibraries, kModelLibraries, kConstants, kAttrNames };
+enum class KvdSection {
+  kIgnored,
+  kControls,
+  kProjectLibraries,
+  kSymbolLibraries,
+  kModelLibraries,
+  kConstants,
+  kAttrNames
+};
 
 KvdSection SectionOf(std::string_view header) {
   constexpr std::pair<std::string_view, KvdSection> kSections[] = {
@@ -91,7 +99,7 @@ void DesignProject::ParseKvdIniSections(std::string_view text, AttributeRegistry
       case KvdSection::kModelLibraries: {
         std::vector<std::string>& list = section == KvdSection::kProjectLibraries  ? projectFolders
                                          : section == KvdSection::kSymbolLibraries ? symbolFolders
-                                                                                    : modelFolders;
+                                                                                   : modelFolders;
         if (const std::optional<std::string> folder = ParseLibraryDirLine(line); folder && DirectoryExists(*folder)) {
           list.push_back(*folder);
         }
@@ -137,9 +145,9 @@ void LoadKvdIni(DesignProject& project, AttributeRegistry* registry) {
   const std::string root = EnvironmentValue("KVD_ROOT");
   if (root.empty()) return;
   project.environmentRoot = root;
-  for (const std::string& temp : {EnvironmentValue("TEMP"), EnvironmentValue("WINDIR").empty()
-                                                                  ? std::string()
-                                                                  : JoinPath(EnvironmentValue("WINDIR"), "temp")}) {
+  for (const std::string& temp :
+       {EnvironmentValue("TEMP"),
+        EnvironmentValue("WINDIR").empty() ? std::string() : JoinPath(EnvironmentValue("WINDIR"), "temp")}) {
     if (!temp.empty() && FileExists(JoinPath(temp, "binary.ini"))) {
       project.converterTempFolder = temp;
       break;

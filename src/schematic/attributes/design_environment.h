@@ -32,10 +32,10 @@ struct KvdGlobalConstant {
 
 // The netlister's switches that the design environment publishes for its active project.
 struct TarnwellProjectSettings {
-  bool shrunk = false;  // The project's shrink is ignored.
-  bool xgndxTo0 = false;  // Every net whose name holds GND is ground.
-  bool gndTo0 = true;  // GND is ground; else an ordinary net.
-  bool wlBip = false;  // Layout lines give bipolar transistors L and W, not an emitter area.
+  bool shrunk = false;     // The project's shrink is ignored.
+  bool xgndxTo0 = false;   // Every net whose name holds GND is ground.
+  bool gndTo0 = true;      // GND is ground; else an ordinary net.
+  bool wlBip = false;      // Layout lines give bipolar transistors L and W, not an emitter area.
   int libraryFlavour = 1;  // Of the project's model files: 1 PSpice, 2 hspice.
 };
 

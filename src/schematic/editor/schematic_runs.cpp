@@ -178,7 +178,10 @@ void SchematicRuns::NetlistForLvs(LvsFlavour flavour) {
   }
   const std::optional<DecodedText> netlist = ReadTextFile(path);
   if (!netlist) return MsgBoxF("Trouble reading netlist file: \"%s\"", path);
-  ShowTextReport({.title = "SPICE Netlist", .text = netlist->text, .path = path, .isNetlist = true,
+  ShowTextReport({.title = "SPICE Netlist",
+                  .text = netlist->text,
+                  .path = path,
+                  .isNetlist = true,
                   .folder = StripFileName(schematic)});
 }
 

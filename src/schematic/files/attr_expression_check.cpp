@@ -27,11 +27,13 @@ constexpr int kMostNesting = 198;
 
 struct Malformed {};
 
-bool IsNameStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$' || c >= 128; }
+bool IsNameStart(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$' || c >= 128;
+}
 
 bool IsNameChar(unsigned char c) {
-  return IsNameStart(c) || (c >= '0' && c <= '9') || std::string_view("#$.:@\\_").find(static_cast<char>(c)) !=
-                                                                 std::string_view::npos;
+  return IsNameStart(c) || (c >= '0' && c <= '9') ||
+         std::string_view("#$.:@\\_").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }

@@ -10,8 +10,8 @@
 #include "schematic/attributes/design_environment.h"
 #include "schematic/files/instance.h"
 #include "schematic/files/lvs_element_line.h"
-#include "schematic/files/symbol_library.h"
 #include "schematic/files/sheet_netlister.h"
+#include "schematic/files/symbol_library.h"
 #include "schematic/files/value_text.h"
 
 namespace orvane {

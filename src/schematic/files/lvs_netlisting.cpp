@@ -20,8 +20,7 @@ Status WriteLvsNetlistFile(SchematicSheet& sheet, LvsFlavour flavour, NetlistCon
   // The header templates: in the project's library folder, else in the schematic's.
   const std::string& projectLibrary = LiveDesignProject().libraryFolder;
   const std::string templateFolder = !projectLibrary.empty() ? projectLibrary : JoinPath(context.folder, "lib");
-  const std::string head =
-      LvsNetlistPreamble(flavour, sheet.path, ReplaceExtension(outputPath, ""), templateFolder);
+  const std::string head = LvsNetlistPreamble(flavour, sheet.path, ReplaceExtension(outputPath, ""), templateFolder);
   context.lvs = LvsLineOptions{.flavour = flavour};
   const std::optional<std::string> body = NetlistHierarchy(sheet, context);
   Status written = body ? SaveTextFile(outputPath, head + *body) : Status::Failure({});

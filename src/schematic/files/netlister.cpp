@@ -216,8 +216,8 @@ class HierarchyNetlister {
     }
     if (symbol) {
       const std::string parameters = SymbolAttr(*symbol, "SpiceLine2");
-      const std::string_view shown = std::string_view(parameters).substr(
-          std::min(parameters.find_first_not_of(" \t+"), parameters.size()));
+      const std::string_view shown =
+          std::string_view(parameters).substr(std::min(parameters.find_first_not_of(" \t+"), parameters.size()));
       if (!shown.empty()) out_ += ' ' + std::string(shown);
     }
     out_ += '\n';

@@ -34,9 +34,10 @@ bool EndsInScaleLetter(std::string_view value) {
 // The value without the braces that enclose all of it, in parentheses when it is more than one operand.
 std::string Inner(std::string_view value) {
   std::string_view inner = value;
-  if (value.starts_with('{') && FindMatchingBracket(value) == value.size() - 1) inner = value.substr(1, value.size() - 2);
+  if (value.starts_with('{') && FindMatchingBracket(value) == value.size() - 1)
+    inner = value.substr(1, value.size() - 2);
   return inner.find_first_of("+-*/ %^&()[]{}<>=") == std::string_view::npos ? std::string(inner)
-                                                                               : Format("(%s)", inner);
+                                                                            : Format("(%s)", inner);
 }
 
 class ProjectFieldWriter {
@@ -56,7 +57,8 @@ class ProjectFieldWriter {
     out_ += Shrinking() ? Format(shrunk, text, scaling_.shrink, scaling_.shrink) : Format(" %s", text);
   }
   void Parameter(std::string_view name, std::string_view parameter, std::string_view unit) {
-    if (const std::string text = Raw(instance_, name); Present(text)) out_ += WriteScaledParameter(parameter, text, unit);
+    if (const std::string text = Raw(instance_, name); Present(text))
+      out_ += WriteScaledParameter(parameter, text, unit);
   }
   void NonzeroParameter(std::string_view name, std::string_view parameter, std::string_view unit) {
     if (const std::string text = Raw(instance_, name); IsNonzeroAttrValue(text)) {

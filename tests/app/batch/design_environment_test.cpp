@@ -114,8 +114,8 @@ TEST_F(DesignEnvironmentSwitches, ProjectModeSimulatesAndNetlistsInTheActiveProj
 TEST_F(DesignEnvironmentSwitches, EnteringTheProjectReadsItsAttributeNamesAndLibraries) {
   OpenProject(false);
   folder_.Write("tarnwell/config/design_settings.ini", "[SymAttrNames]\nWellTie = $*600 ; of the environment\n");
-  folder_.Write("project/demo.ini", "[SymAttrNames]\nBodyTie = *601,601\n[ProjectLibraries]\n" +
-                                        folder_.PathOf("project/cells") + "\n");
+  folder_.Write("project/demo.ini",
+                "[SymAttrNames]\nBodyTie = *601,601\n[ProjectLibraries]\n" + folder_.PathOf("project/cells") + "\n");
   folder_.Write("project/cells/amp.asy", "Version 4\nSymbolType CELL\n");
   folder_.Write("project/lib/dracula/std.lvh", "");
   Settings settings;

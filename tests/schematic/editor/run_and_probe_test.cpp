@@ -1,8 +1,8 @@
+#include <sys/stat.h>
 #include <QApplication>
 #include <QEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <sys/stat.h>
 
 #include "foundation/files.h"
 #include "foundation/paths.h"
@@ -342,10 +342,12 @@ TEST_F(RunAndProbe, AClickShowsTheNetOrThePartInTheLayout) {
 
 // The buttons of the design environment's page netlist the open schematic for a layout's checker.
 TEST_F(RunAndProbe, TheWindowWritesAndShowsALayoutNetlist) {
-  folder.Write("cell.asy", "Version 4\nSymbolType CELL\nSYMATTR Prefix R\nPIN 0 0 NONE 0\nPINATTR PinName a\n"
-                           "PINATTR SpiceOrder 1\nPIN 0 96 NONE 0\nPINATTR PinName b\nPINATTR SpiceOrder 2\n");
-  OpenSheet("Version 4\nSHEET 1 880 680\nSYMBOL cell 0 0 R0\nSYMATTR InstName R1\nSYMATTR Value 2{k}\n"
-            "SYMATTR LVS_Type rpoly\nFLAG 0 0 A\nFLAG 0 96 0\n");
+  folder.Write("cell.asy",
+               "Version 4\nSymbolType CELL\nSYMATTR Prefix R\nPIN 0 0 NONE 0\nPINATTR PinName a\n"
+               "PINATTR SpiceOrder 1\nPIN 0 96 NONE 0\nPINATTR PinName b\nPINATTR SpiceOrder 2\n");
+  OpenSheet(
+      "Version 4\nSHEET 1 880 680\nSYMBOL cell 0 0 R0\nSYMATTR InstName R1\nSYMATTR Value 2{k}\n"
+      "SYMATTR LVS_Type rpoly\nFLAG 0 0 A\nFLAG 0 96 0\n");
   LiveDesignProject().mode = DesignEnvironmentMode::kProject;
   ExpectDialog("SPICE Netlist: " + folder.PathOf("sheet.lvs"), [](DialogDriver& report) {
     const std::string text = report.Find<QPlainTextEdit>().toPlainText().toStdString();

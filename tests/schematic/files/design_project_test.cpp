@@ -16,13 +16,12 @@ TEST(AttrExpression, AcceptsOnlyWellFormedArithmetic) {
     const char* text;
     bool accepted;
   } cases[] = {
-      {"1k", true},      {"2.2u", true},   {"1e-3", true},   {"V(out)*2", true}, {"{R1}/2", true},
-      {"-(a+b)", true},  {"a<=b", true},   {"f(a,b)", true}, {"0.0", true},      {"4k7", true},
-      {"4.7r", true},    {"1meg", true},   {"10%", true},    {"a**2==b", true},  {"f((a,b))", true},
-      {"1,2", false},    {"(a,b)", false}, {"-(a,b)", false}, {"!a", false},     {"a!=b", false},
-      {"a=b", false},    {"f()", false},   {"a b", false},   {"1..2", false},    {".", false},
-      {"1e", false},     {"1e3.5", false}, {"((a)", false},  {"", false},        {"4r7", false},
-      {"a#", true},      {"a+", false},    {"1e3x+2", true}, {"(a,b)+1", false}, {"2 3", false},
+      {"1k", true},   {"2.2u", true},    {"1e-3", true},     {"V(out)*2", true}, {"{R1}/2", true}, {"-(a+b)", true},
+      {"a<=b", true}, {"f(a,b)", true},  {"0.0", true},      {"4k7", true},      {"4.7r", true},   {"1meg", true},
+      {"10%", true},  {"a**2==b", true}, {"f((a,b))", true}, {"1,2", false},     {"(a,b)", false}, {"-(a,b)", false},
+      {"!a", false},  {"a!=b", false},   {"a=b", false},     {"f()", false},     {"a b", false},   {"1..2", false},
+      {".", false},   {"1e", false},     {"1e3.5", false},   {"((a)", false},    {"", false},      {"4r7", false},
+      {"a#", true},   {"a+", false},     {"1e3x+2", true},   {"(a,b)+1", false}, {"2 3", false},
   };
   for (const auto& [text, accepted] : cases) EXPECT_EQ(CheckAttrExpression(text, false), accepted) << text;
 
@@ -61,10 +60,14 @@ TEST_F(KvdSettings, ReadsTheSectionsOfAProjectFile) {
   registry.LoadBuiltinAttrDefinitions();
   project.ParseKvdIniSections(
       "GlobalNets = ignored\n[Controls]\nGlobalNets = GND pVDD gnd\nOther = x\n"
-      "[SymbolLibraries]\n$KVD_ROOT\\lib\\sym=Y\n" + folder_.PathOf("lib") + "=No\n" + folder_.PathOf("gone") + "\n"
-      "[ModelLibraries]\n" + folder_.PathOf("models") + "\n"
-      "[GlobalConstants]\nSHRINK = 1,0.9\nresize = x2\nVCC = 5V\nVEE = 5\n"
-      "[SymAttrNames]\nWellDepth = $*500 ; of the tub\n[Other]\nGlobalNets = lost\n",
+      "[SymbolLibraries]\n$KVD_ROOT\\lib\\sym=Y\n" +
+          folder_.PathOf("lib") + "=No\n" + folder_.PathOf("gone") +
+          "\n"
+          "[ModelLibraries]\n" +
+          folder_.PathOf("models") +
+          "\n"
+          "[GlobalConstants]\nSHRINK = 1,0.9\nresize = x2\nVCC = 5V\nVEE = 5\n"
+          "[SymAttrNames]\nWellDepth = $*500 ; of the tub\n[Other]\nGlobalNets = lost\n",
       &registry);
   EXPECT_EQ(project.symbolFolders, std::vector<std::string>{folder_.PathOf("lib/sym")});
   EXPECT_EQ(GlobalNetKind("vdd"), 'p');
@@ -103,8 +106,9 @@ TEST_F(KvdSettings, TheOlderModeReadsTheEnvironmentsOwnSettings) {
 
 TEST_F(KvdSettings, TheProjectsSwitchesComeFromItsSectionOfTheSettingsFile) {
   DesignProject& project = LiveDesignProject();
-  project.settingsFile = folder_.Write("settings.ini", "[Software\\QDX\\Tarnwell\\ActiveProject]\nShrunk=1\n"
-                                                       "XGNDXto0=1\nGNDto0=yes\nWLBip=1\nTool=1xyz\n");
+  project.settingsFile = folder_.Write("settings.ini",
+                                       "[Software\\QDX\\Tarnwell\\ActiveProject]\nShrunk=1\n"
+                                       "XGNDXto0=1\nGNDto0=yes\nWLBip=1\nTool=1xyz\n");
   // Outside project mode they are the defaults, whatever the file says.
   EXPECT_EQ(project.ReadTarnwellProjectSettings().libraryFlavour, 1);
   EXPECT_TRUE(IsGroundNetName("GND"));

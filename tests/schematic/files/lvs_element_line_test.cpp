@@ -6,8 +6,8 @@
 #include "schematic/attributes/design_environment.h"
 #include "schematic/files/netlister.h"
 #include "schematic/files/schematic_file.h"
-#include "settings/settings.h"
 #include "schematic/kit/sheets.h"
+#include "settings/settings.h"
 #include "support/recorded_messages.h"
 #include "support/scratch_folder.h"
 
@@ -89,8 +89,9 @@ TEST_F(LvsLines, DevicesAreDescribedByTheirLayout) {
 }
 
 TEST_F(LvsLines, CellsAndBlocksAreSubcircuitsOfTheChecker) {
-  folder_.Write("blk.asy", "Version 4\nSymbolType BLOCK\nSYMATTR SpiceLine2 + w=1\nPIN 0 0 NONE 0\nPINATTR PinName in\n"
-                           "PIN 0 96 NONE 0\nPINATTR PinName out\n");
+  folder_.Write("blk.asy",
+                "Version 4\nSymbolType BLOCK\nSYMATTR SpiceLine2 + w=1\nPIN 0 0 NONE 0\nPINATTR PinName in\n"
+                "PIN 0 96 NONE 0\nPINATTR PinName out\n");
   folder_.Write("blk.asc", CellSheet("rcell", "R1", "Value 1k") + "FLAG 0 0 in\nFLAG 0 96 out\n");
   // The Assura checker takes the Dracula definition where it has none of its own.
   folder_.Write("xcell.l", ".subckt xcell a b\nR1 a b {r}\n.ends\n");
@@ -111,12 +112,14 @@ TEST_F(LvsLines, TheSheetIsTheCellOfItsSymbolOrOfItsPorts) {
   LiveDesignProject() = {.mode = DesignEnvironmentMode::kProject};
   const auto header = [&](const std::string& path) {
     std::optional<SchematicSheet> sheet = ReadSchematic(path);
-    const std::optional<std::string> netlist = NetlistHierarchy(*sheet, {.folder = folder_.Path(), .lvs = LvsLineOptions{}});
+    const std::optional<std::string> netlist =
+        NetlistHierarchy(*sheet, {.folder = folder_.Path(), .lvs = LvsLineOptions{}});
     return netlist ? std::string(SplitLines(*netlist).at(0)) : "failed";
   };
   const std::string cell = CellSheet("rcell", "R1", "Value 1k");
-  folder_.Write("top.asy", "Version 4\nSymbolType CELL\nSYMATTR SpiceLine2 + m=1\nPIN 0 0 NONE 0\nPINATTR PinName A\n"
-                           "PIN 0 96 NONE 0\nPINATTR PinName B[0:1]\n");
+  folder_.Write("top.asy",
+                "Version 4\nSymbolType CELL\nSYMATTR SpiceLine2 + m=1\nPIN 0 0 NONE 0\nPINATTR PinName A\n"
+                "PIN 0 96 NONE 0\nPINATTR PinName B[0:1]\n");
   EXPECT_EQ(header(folder_.Write("top.asc", cell)), ".SUBCKT top A B[0] B[1] m=1");
   // Without a symbol, the labels that are ports, the last first.
   EXPECT_EQ(header(folder_.Write("ports.asc", cell + "FLAG 0 300 X\nIOPIN 0 300 In\nFLAG 0 400 Y\nIOPIN 0 400 Out\n")),
@@ -153,7 +156,9 @@ TEST_F(ProjectLines, CellsAreScaledByTheProjectsShrinkAndResize) {
       {mos, {{1, "shrink", "0"}}, true, "M1 A 0 C D nch L=1u W=10u"},
       // A project without a resize grows lengths by nothing.
       {mos, {{1, "shrink", "0.9"}}, true, "M1 A 0 C D nch L={((1*0.9)-0)*1u} W={(10*0.9)*1u}"},
-      {CellSheet("mcell", "M1", "SpiceModel nch\nLength {Lg}\nWidth 2\nNRS 0\nNRD (1+{k})\nMulti 2,3"), {}, true,
+      {CellSheet("mcell", "M1", "SpiceModel nch\nLength {Lg}\nWidth 2\nNRS 0\nNRD (1+{k})\nMulti 2,3"),
+       {},
+       true,
        "M1 A 0 C D nch L={Lg*1E-6} W=2u NRD={1+{k}}"},
       {CellSheet("ccell", "C1", "Value 1p"), project, true, "C1 A 0 {1p*(0.9*0.9)}"},
       // Values refer to the project's constants, and their arithmetic is done.
@@ -200,8 +205,7 @@ TEST_F(ProjectLines, BlocksTakeTheirSuppliesAndGateBulkNets) {
                 "PIN 0 0 NONE 0\nPINATTR PinName in\nPIN 0 96 NONE 0\nPINATTR PinName out\n");
   // Inside, a block of its own hands the gate-bulk net of its parent on.
   folder_.Write("blk.asc", CellSheet("blk", "U2", "GATE_BP PASS_GATE_BP") + "FLAG 0 0 in\nFLAG 0 96 out\n");
-  const std::string netlist =
-      NetlistOf(CellSheet("blk", "U1", "PWR VDD\nGATE_BP GATE_BP\nSpiceLine w=2"), {});
+  const std::string netlist = NetlistOf(CellSheet("blk", "U1", "PWR VDD\nGATE_BP GATE_BP\nSpiceLine w=2"), {});
   EXPECT_THAT(netlist, testing::HasSubstr("\nXU1 VDD VDD A 0 blk w=2\n"));
   EXPECT_THAT(netlist, testing::HasSubstr("\n.subckt blk PWR NW in out params: k=1\n"));
   EXPECT_THAT(netlist, testing::HasSubstr("\nXU2 NW in out blk\n"));

@@ -1,8 +1,8 @@
 // The page of the design environment: how its cells are netlisted, its layout-versus-schematic netlists, the list of
 // attribute names, and layout cross-probing.
 
-#include "app/windows/control_panel/pages.h"
 #include "app/batch/design_environment.h"
+#include "app/windows/control_panel/pages.h"
 #include "foundation/files.h"
 #include "foundation/messages.h"
 #include "platform/text_report.h"
@@ -24,11 +24,12 @@ void ShowAttributeInventory() {
 void BuildTarnwellPage(SettingsPage& page) {
   Form& form = page.form;
   Form& netlist = form.Group("Tarnwell Netlist Options");
-  netlist.Choice("Library:", {"PSpice", "hspice"},
-                 page.Edit(
-                     &Settings::tarnwellLibrarySyntax,
-                     [](TarnwellLibrarySyntax syntax) { return syntax == TarnwellLibrarySyntax::kHspice ? 1 : 0; },
-                     [](int index) { return index == 1 ? TarnwellLibrarySyntax::kHspice : TarnwellLibrarySyntax::kPspice; }));
+  netlist.Choice(
+      "Library:", {"PSpice", "hspice"},
+      page.Edit(
+          &Settings::tarnwellLibrarySyntax,
+          [](TarnwellLibrarySyntax syntax) { return syntax == TarnwellLibrarySyntax::kHspice ? 1 : 0; },
+          [](int index) { return index == 1 ? TarnwellLibrarySyntax::kHspice : TarnwellLibrarySyntax::kPspice; }));
   bool* allowShrink = page.Edit(&Settings::allowShrink);
   bool* suppressWarnings = page.Edit(&Settings::suppressNetlistWarnings);
   netlist.Check("Allow Shrink", allowShrink);
@@ -37,9 +38,8 @@ void BuildTarnwellPage(SettingsPage& page) {
 
   // The buttons act at once, on the one schematic that is open, with the two checks as they stand.
   Form& lvs = form.Group("LVS Netlist Generation").Row();
-  for (const auto& [text, flavour] : {std::pair{"Dracula", LvsFlavour::kDracula},
-                                      {"Assura", LvsFlavour::kAssura},
-                                      {"Z.R.T.", LvsFlavour::kZrt}}) {
+  for (const auto& [text, flavour] :
+       {std::pair{"Dracula", LvsFlavour::kDracula}, {"Assura", LvsFlavour::kAssura}, {"Z.R.T.", LvsFlavour::kZrt}}) {
     lvs.Button(text, [=, flavour = flavour] {
       LiveSettings().allowShrink = *allowShrink;
       LiveSettings().suppressNetlistWarnings = *suppressWarnings;
