@@ -9,6 +9,7 @@
 #include "platform/document_area.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_types.h"
+#include "platform/workspace.h"
 #include "settings/settings.h"
 
 namespace orvane {
@@ -61,14 +62,14 @@ bool OfferToCreate(DocumentArea& area, const std::string& path) {
 
 }  // namespace
 
-bool OpenProjectFile(DocumentArea& area, const std::string& path) {
+bool OpenProjectFile(Workspace& workspace, const std::string& path) {
   if (LiveDesignProject().mode == DesignEnvironmentMode::kOff || !HasExtension(path, ".ini")) return false;
   if (const Status read = OpenDesignProjectFile(path); !read) {
     MsgBoxF("%s", read.Message());
     return true;
   }
-  area.AddToRecentFiles(path);
-  area.Open(DocumentKind::kNetlist, path, {.reason = OpenReason::kUser});
+  workspace.AddToRecentFiles(path);
+  workspace.Open(DocumentKind::kNetlist, path, {.reason = OpenReason::kUser});
   return true;
 }
 
