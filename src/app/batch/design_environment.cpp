@@ -90,8 +90,9 @@ Status WriteProjectNetlistOfSchematic(const CommandLine& commandLine, const IniF
     if (const Status saved = SaveTextFile(outputPath, *netlist); !saved) return saved;
   }
   // The design environment's flow also reads the netlist flattened, which a parse of it by the program itself
-  // writes. That parse tells of its own troubles; the netlist stands either way.
-  RunAndWait(ExecutablePath(), {"-b", outputPath, "-ParseOnly", outputPath + ".flat"});
+  // writes, with the same settings. That parse tells of its own troubles; the netlist stands either way.
+  RunAndWait(ExecutablePath(),
+             {"-ini", SettingsPathFor(commandLine), "-b", outputPath, "-ParseOnly", outputPath + ".flat"});
   return Status::Ok();
 }
 
