@@ -84,6 +84,10 @@ class ElementWriter {
  private:
   // A layout's netlists know no section sign: R1 of a capacitor symbol is CR1 there.
   std::string ElementName() const {
+    // A cell that is netlisted as its schematic is called as a block is.
+    if (letter_ == kNoSpiceLetter && GetInstancePrefix(instance_) != kNoSpiceLetter) {
+      return 'X' + std::string(GetInstName(instance_));
+    }
     std::string name = NetlistInstanceName(instance_);
     if (lvs_ && name.size() > 1 && name.compare(1, std::string_view("§").size(), "§") == 0) {
       name.erase(1, std::string_view("§").size());

@@ -210,6 +210,10 @@ TEST_F(ProjectLines, BlocksTakeTheirSuppliesAndGateBulkNets) {
   EXPECT_THAT(netlist, testing::HasSubstr("\n.subckt blk PWR NW in out params: k=1\n"));
   EXPECT_THAT(netlist, testing::HasSubstr("\nXU2 NW in out blk\n"));
 
+  // A cell with a schematic of its own is a block, whatever its letter.
+  folder_.Write("mcell.asc", "Version 4\nSHEET 1 880 680\n");
+  EXPECT_THAT(NetlistOf(CellSheet("mcell", "M1", ""), {}), testing::HasSubstr("\nXM1 A 0 C D mcell\n"));
+
   EXPECT_THAT(NetlistOf(CellSheet("blk", "U1", "GATE_BN PASS_GATE_BN"), {}),
               testing::HasSubstr("XU1: Calling PASS_GATE_BN without GATE_BN defined"));
 }
