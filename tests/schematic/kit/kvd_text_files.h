@@ -14,11 +14,11 @@ symloc vsrc 2
 d Resistor
 @attributes
 a 0 s 0 0 30 0 hln 100 refdes=R?
-a 0 s 0 0 30 0 hln 100 value=1k
+a 0 s 0 0 30 25 hln 100 value=1k
 a 0 s 0 0 0 0 hln 100 template=R%1 %2
 @pins
-p 2 0 0 xn 0 1 n 0 0 d
-p 2 0 0 xn 0 2 n 0 60 v
+p 0 0 0 xn 0 1 n 0 0 d
+p 0 0 0 xn 0 2 n 0 60 v
 @graphics
 r 0 -5 10 5 50
 *symbol vsrc
@@ -26,8 +26,8 @@ r 0 -5 10 5 50
 a 0 s 0 0 30 0 hln 100 refdes=V?
 a 0 s 0 0 0 0 hln 100 template=V%p %m
 @pins
-p 2 0 0 xn 0 m n 0 60 v
-p 2 0 0 xn 0 p n 0 0 d
+p 0 0 0 xn 0 m n 0 60 v
+p 0 0 0 xn 0 p n 0 0 d
 @graphics
 c 0 0 30 15
 )";
@@ -44,13 +44,13 @@ a 0 s 0 0 0 0 hln 0 LABEL=out
 @parts
 part 1 vsrc 0 0 h
 a 0 s 0 0 20 0 hln 100 refdes=V1
-a 0 s 0 0 20 0 hln 100 dc=10
+a 0 s 0 0 20 25 hln 100 dc=10
 part 2 res 80 0 h
 a 0 s 0 0 20 0 hln 100 refdes=R1
-a 0 s 0 0 20 0 hln 100 value=1k
+a 0 s 0 0 20 25 hln 100 value=1k
 part 3 res 80 60 h
 a 0 s 0 0 20 0 hln 100 refdes=R2
-a 0 s 0 0 20 0 hln 100 value=3k
+a 0 s 0 0 20 25 hln 100 value=3k
 @conn
 s 0 0 80 0
 @graphics
