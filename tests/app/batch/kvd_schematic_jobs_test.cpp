@@ -9,9 +9,9 @@
 #include "schematic/kit/kvd_files.h"
 #include "schematic/kit/kvd_text_files.h"
 #include "schematic/kit/sheets.h"
+#include "support/first_value.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
-#include "waveform/rawdata/raw_data.h"
 
 namespace orvane {
 namespace {
@@ -26,14 +26,6 @@ class DesignEnvironmentSchematics : public testing::Test {
     return RunProgram(folder_.Path(), {"zorb3", "-ini", "test.ini", word, file});
   }
 
-  double OutputOf(const char* raw) const {
-    const std::unique_ptr<CRawData> data = CRawData::Open(folder_.PathOf(raw));
-    if (!data) return -1;
-    const std::size_t variable = data->FindVariable("V(out)").value();
-    data->MarkNeeded(variable);
-    data->LoadRawTraces();
-    return data->Column(variable)[0];
-  }
 
   ScratchFolder folder_;
 };
@@ -43,7 +35,7 @@ TEST_F(DesignEnvironmentSchematics, ABinaryDividerRunsToItsRatio) {
     folder_.Write("divider.sch", kvd::DividerSchematic(kind, kind == 'v').Bytes());
     const ProgramResult result = Run("-b", "divider.sch");
     EXPECT_EQ(result.exitCode, 0) << kind << result.errors;
-    EXPECT_NEAR(OutputOf("divider.raw"), 7.5, 1e-9) << kind;
+    EXPECT_NEAR(FirstValueOf(folder_.PathOf("divider.raw"), "V(out)"), 7.5, 1e-9) << kind;
   }
   const std::string sound = kvd::DividerSchematic().Bytes();
   for (const auto& [bytes, message] :
@@ -80,7 +72,7 @@ TEST_F(DesignEnvironmentSchematics, TheConverterTurnsACopyIntoText) {
   const ProgramResult result = Run("-b", "divider.sch");
   unsetenv("CONVERT");
   EXPECT_EQ(result.exitCode, 0) << result.errors;
-  EXPECT_NEAR(OutputOf("divider.raw"), 7.5, 1e-9);
+  EXPECT_NEAR(FirstValueOf(folder_.PathOf("divider.raw"), "V(out)"), 7.5, 1e-9);
   const std::string record = folder_.Read("called");
   const std::vector<std::string_view> called = SplitLines(record);
   ASSERT_EQ(called.size(), 3u);

@@ -3,24 +3,14 @@
 #include "schematic/kit/kvd_files.h"
 #include "schematic/kit/kvd_text_files.h"
 #include "schematic/kit/schematic_test.h"
-#include "waveform/rawdata/raw_data.h"
+#include "support/first_value.h"
 
 namespace orvane {
 namespace {
 
 using testing::HasSubstr;
 
-class DesignEnvironmentDocument : public SchematicTest {
- protected:
-  double OutputOf(const std::string& raw) const {
-    const std::unique_ptr<CRawData> data = CRawData::Open(folder.PathOf(raw));
-    if (!data) return -1;
-    const std::size_t variable = data->FindVariable("V(out)").value();
-    data->MarkNeeded(variable);
-    data->LoadRawTraces();
-    return data->Column(variable)[0];
-  }
-};
+using DesignEnvironmentDocument = SchematicTest;
 
 TEST_F(DesignEnvironmentDocument, ABinaryDividerOpensRunsAndIsSavedAsOneOfOurs) {
   const std::string bytes = kvd::DividerSchematic('v').Bytes();
@@ -28,7 +18,7 @@ TEST_F(DesignEnvironmentDocument, ABinaryDividerOpensRunsAndIsSavedAsOneOfOurs) 
   ProcessEvents();
   EXPECT_EQ(Sheet().instances.size(), 3u);
   RunOperatingPoint();
-  EXPECT_NEAR(OutputOf("divider.raw"), 7.5, 1e-9);
+  EXPECT_NEAR(FirstValueOf(folder.PathOf("divider.raw"), "V(out)"), 7.5, 1e-9);
 
   Doc().Edit([](SchematicSheet& sheet) { sheet.texts.push_back({.anchor = {0, 320}, .text = "checked"}); });
   // Accepting the name that it came under saves it beside, as text.
@@ -52,7 +42,7 @@ TEST_F(DesignEnvironmentDocument, ATextDividerShowsItsTranslatedSymbolsAndRuns) 
     sheet.texts.push_back({.anchor = {0, 320}, .isDirective = true, .text = ".op"});
   });
   RunOperatingPoint();
-  EXPECT_NEAR(OutputOf("divider.raw"), 7.5, 1e-9);
+  EXPECT_NEAR(FirstValueOf(folder.PathOf("divider.raw"), "V(out)"), 7.5, 1e-9);
 }
 
 }  // namespace
