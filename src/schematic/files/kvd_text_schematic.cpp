@@ -1,6 +1,7 @@
 #include "schematic/files/kvd_text_schematic.h"
 
 #include <algorithm>
+#include <set>
 
 #include "foundation/encoding.h"
 #include "foundation/files.h"
@@ -233,12 +234,14 @@ class TextSchematicReader {
 
   void TranslateLibrarySymbols() {
     libraries_.PrepareKvdLibraries();
+    std::set<std::string, LessNoCase> tried;
     for (std::size_t index = 0; index < sheet_.instances.size(); ++index) {
       const std::string& base = libraryNames_[index];
       if (base.empty()) continue;
       const std::string output = sheet_.instances[index].symbolName + std::string(kSymbolExtension);
       if (FileExists(JoinPath(folder_, base, kSymbolExtension)) || FileExists(output)) continue;
-      // Several parts may use one symbol; the first translates it.
+      // Several parts may use one symbol: it is looked for once.
+      if (!tried.insert(output).second) continue;
       if (libraries_.TranslateKvdSymbolByName(base, output)) Symbols().ReloadSymbolsNamed(FileStemOf(output));
     }
   }

@@ -141,14 +141,14 @@ TEST_F(KvdTextSchematic, TheDividerIsImportedWithItsSymbols) {
 TEST_F(KvdTextSchematic, PartsAndPortsTakeTheirPlacesAndNames) {
   const std::optional<SchematicSheet> sheet = Load(
       "*version 5.11 2\n@libraries\nparts\n@ports\nport 0 IF_CLK 10 10\nport 0 gnd_analog 20 20\n@nonesuch\n"
-      "port 0 offpage 30 30\n@parts\npart 1 res 25 -25 u\npart 2 res 0 0 U\npart 3 res/big 0 0 x\n"
+      "port 0 offpage 30 30\n@parts\npart 1 res 25 -25 u\npart 2 res 0 0 U\npart 3 res/big 0 0 x\npart 4 res/big 0 0 h\n"
       "@graphics\nv 0 v 0 0 0\n5 0\n5 5\nr 0 r 0 0 0 5 5\nt 0 t 0 0 0 0 0\n\n");
   ASSERT_TRUE(sheet);
-  ASSERT_EQ(sheet->instances.size(), 3u);
+  ASSERT_EQ(sheet->instances.size(), 4u);
   EXPECT_EQ(sheet->instances[0].transform, (Placement{Orientation::kR180, {32, -32}}));
   EXPECT_EQ(sheet->instances[1].transform.orientation, Orientation::kM180);
   EXPECT_EQ(sheet->instances[2].transform.orientation, Orientation::kR0);
-  // The library is asked for "big", and its translation kept as "res_big".
+  // The library is asked for "big", once, and its translation kept as "res_big".
   EXPECT_EQ(FileNameOf(sheet->instances[2].symbolName), "res_big");
   EXPECT_THAT(messages_.texts, testing::ElementsAre(HasSubstr("Counldn't find definition of symbol \"big\""),
                                                     HasSubstr("res_big")));
