@@ -8,6 +8,7 @@
 #include "foundation/text.h"
 #include "schematic/kit/kvd_files.h"
 #include "schematic/kit/kvd_text_files.h"
+#include "schematic/kit/private_library.h"
 #include "schematic/kit/sheets.h"
 #include "support/first_value.h"
 #include "support/run_program.h"
@@ -28,6 +29,7 @@ class DesignEnvironmentSchematics : public testing::Test {
 
 
   ScratchFolder folder_;
+  PrivateUserLibrary library_{folder_.PathOf("data")};
 };
 
 TEST_F(DesignEnvironmentSchematics, ABinaryDividerRunsToItsRatio) {

@@ -2,6 +2,7 @@
 
 #include "schematic/kit/kvd_files.h"
 #include "schematic/kit/kvd_text_files.h"
+#include "schematic/kit/private_library.h"
 #include "schematic/kit/schematic_test.h"
 #include "support/first_value.h"
 
@@ -31,6 +32,7 @@ TEST_F(DesignEnvironmentDocument, ABinaryDividerOpensRunsAndIsSavedAsOneOfOurs) 
 }
 
 TEST_F(DesignEnvironmentDocument, ATextDividerShowsItsTranslatedSymbolsAndRuns) {
+  const PrivateUserLibrary library(folder.PathOf("data"));
   folder.Write("parts.slb", kvd::kPartsLibrary);
   ASSERT_TRUE(Open(folder.Write("divider.sch", kvd::kDividerText)));
   ProcessEvents();

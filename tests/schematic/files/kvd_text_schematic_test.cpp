@@ -11,6 +11,7 @@
 #include "schematic/files/symbol_file.h"
 #include "schematic/files/symbol_library.h"
 #include "schematic/kit/kvd_text_files.h"
+#include "schematic/kit/private_library.h"
 #include "support/recorded_messages.h"
 #include "support/scratch_folder.h"
 
@@ -110,6 +111,7 @@ class KvdTextSchematic : public testing::Test {
   }
 
   ScratchFolder folder_;
+  PrivateUserLibrary library_{folder_.PathOf("data")};
   RecordedMessages messages_;
 };
 
