@@ -55,9 +55,9 @@ SheetPoint StepOf(unsigned direction) {
 
 Justification TextJustification(int code) {
   static constexpr std::pair<int, Justification> kCodes[] = {
-      {2, Justification::kBottom},   {4, Justification::kLeft},   {5, Justification::kCenter},
-      {6, Justification::kRight},    {8, Justification::kTop},    {18, Justification::kVBottom},
-      {20, Justification::kVLeft},   {21, Justification::kVCenter}, {22, Justification::kVRight},
+      {2, Justification::kBottom}, {4, Justification::kLeft},     {5, Justification::kCenter},
+      {6, Justification::kRight},  {8, Justification::kTop},      {18, Justification::kVBottom},
+      {20, Justification::kVLeft}, {21, Justification::kVCenter}, {22, Justification::kVRight},
       {24, Justification::kVTop}};
   for (const auto& [known, justification] : kCodes) {
     if (known == code) return justification;
@@ -68,8 +68,7 @@ Justification TextJustification(int code) {
 
 class ImageConverter {
  public:
-  explicit ImageConverter(const KvdFileImage& image)
-      : image_(image), visited_(image.vertices.count + 1, false) {
+  explicit ImageConverter(const KvdFileImage& image) : image_(image), visited_(image.vertices.count + 1, false) {
     sheet_.sheetWidth = image.sheetWidth;
     sheet_.sheetHeight = image.sheetHeight;
   }
@@ -161,10 +160,9 @@ class ImageConverter {
       const std::size_t at = windows.Offset(window);
       const int format = image_.Byte(at + kWindowFormat);
       const char* name = KvdJustificationName(format & 0xf, (format & 0x10) != 0);
-      instance.attrs.SetWindowByNumber(
-          image_.Byte(at + kWindowNumber),
-          {.anchor = {image_.S16(at + kWindowX), image_.S16(at + kWindowY)},
-           .justification = name ? ParseJustification(name) : Justification::kLeft});
+      instance.attrs.SetWindowByNumber(image_.Byte(at + kWindowNumber),
+                                       {.anchor = {image_.S16(at + kWindowX), image_.S16(at + kWindowY)},
+                                        .justification = name ? ParseJustification(name) : Justification::kLeft});
     });
   }
 
@@ -184,9 +182,7 @@ class ImageConverter {
       if (Field(members, member, kMemberNet) != net) return;
       Walk(net, name, Field(members, member, kMemberVertex));
       // Pieces of the member that its first vertex does not reach.
-      for (std::size_t vertex = 1; vertex <= image_.vertices.count; ++vertex) {
-        if (Field(image_.vertices, vertex, kVertexMember) == member) Walk(net, name, vertex);
-      }
+      for (const std::size_t vertex : image_.index.membersVertices[member]) Walk(net, name, vertex);
     });
   }
 
@@ -256,15 +252,9 @@ class ImageConverter {
       const auto style = static_cast<ShapeStyle>(word >> 4 & 7);
       const SchShape shape{.p1 = HeapPoint(at + 4), .p2 = HeapPoint(at + 8), .lineStyle = style};
       switch (word & 7) {
-        case kLine:
-          sheet_.lines.push_back(shape);
-          break;
-        case kRectangle:
-          sheet_.rectangles.push_back(shape);
-          break;
-        case kCircle:
-          sheet_.circles.push_back(shape);
-          break;
+        case kLine: sheet_.lines.push_back(shape); break;
+        case kRectangle: sheet_.rectangles.push_back(shape); break;
+        case kCircle: sheet_.circles.push_back(shape); break;
         case kArc:
           if (at + 20 > end) break;
           sheet_.arcs.push_back({.p1 = shape.p1,
@@ -273,8 +263,7 @@ class ImageConverter {
                                  .end = HeapPoint(at + 16),
                                  .lineStyle = style});
           break;
-        default:
-          break;
+        default: break;
       }
     });
   }
@@ -322,9 +311,10 @@ std::optional<SchematicSheet> LoadKvdBinarySchematic(const std::string& path, st
   bool looped = false;
   SchematicSheet sheet = ConvertKvdImage(*image, looped);
   if (looped) {
-    MsgBoxF("The schematic %s links some of its records in a circle.\n\nEach such chain was read up to the record "
-            "that it came back to.",
-            path);
+    MsgBoxF(
+        "The schematic %s links some of its records in a circle.\n\nEach such chain was read up to the record "
+        "that it came back to.",
+        path);
   }
   if (image->kind == 'v') UpgradeVersion3Sheet(sheet, VersionUpgradeSource::kBinary);
   for (SchFlag& flag : sheet.flags) {

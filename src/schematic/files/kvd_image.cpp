@@ -1,6 +1,7 @@
 #include "schematic/files/kvd_image.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "foundation/files.h"
@@ -20,7 +21,7 @@ struct TableLayout {
   std::size_t swappedWords;  // 16-bit fields from offset 0.
   std::size_t swappedLong;   // Offset of a 32-bit field, or 0 for none.
 };
-constexpr TableLayout kTableLayouts[kKvdTableCount] = {{16, 6, 12}, {8, 2, 4},  {10, 5, 0}, {20, 10, 0},
+constexpr TableLayout kTableLayouts[kKvdTableCount] = {{16, 6, 12}, {8, 2, 4}, {10, 5, 0}, {20, 10, 0},
                                                        {28, 13, 0}, {8, 4, 0}, {8, 3, 0}};
 constexpr TableLayout kVertexLayout{kVertexRecordSize, 6, 12};
 
@@ -33,9 +34,7 @@ class BlockReader {
   bool Fits(std::size_t offset, std::size_t length) const {
     return offset <= data_.size() && length <= data_.size() - offset;
   }
-  int Word(std::size_t offset) const {
-    return Fits(offset, 2) ? ReadKvdU16(Bytes() + offset, bigEndian_) : 0;
-  }
+  int Word(std::size_t offset) const { return Fits(offset, 2) ? ReadKvdU16(Bytes() + offset, bigEndian_) : 0; }
 
   std::optional<KvdRecordTable> Table(const TableLayout& layout) {
     if (!Fits(position_, 8)) return std::nullopt;
@@ -93,28 +92,6 @@ class BlockReader {
 
 bool IsKindOfSchematic(char kind) { return kind == 'v' || kind == 'x' || kind == 'y'; }
 
-// Where `candidate` lies from `from` as seen along `direction`: its distance, or none when it is not that way.
-std::optional<int> DistanceInDirection(int fromX, int fromY, int x, int y, unsigned direction) {
-  const int dx = x - fromX;
-  const int dy = y - fromY;
-  switch (direction) {
-    case kKvdEast:
-      return dy == 0 && dx > 0 ? std::optional(dx) : std::nullopt;
-    case kKvdWest:
-      return dy == 0 && dx < 0 ? std::optional(-dx) : std::nullopt;
-    case kKvdNorth:
-      return dx == 0 && dy < 0 ? std::optional(-dy) : std::nullopt;
-    case kKvdSouth:
-      return dx == 0 && dy > 0 ? std::optional(dy) : std::nullopt;
-    default:
-      break;
-  }
-  const bool east = direction == kKvdNorthEast || direction == kKvdSouthEast;
-  const bool north = direction == kKvdNorthEast || direction == kKvdNorthWest;
-  const bool along = (east ? dx > 0 : dx < 0) && (north ? dy < 0 : dy > 0) && (dx == dy || dx == -dy);
-  return along ? std::optional(dx < 0 ? -dx : dx) : std::nullopt;
-}
-
 // Vertex fields.
 constexpr std::size_t kEastLink = 0;
 constexpr std::size_t kSouthLink = 2;
@@ -122,6 +99,35 @@ constexpr std::size_t kVertexX = 4;
 constexpr std::size_t kVertexY = 6;
 constexpr std::size_t kVertexMember = 10;
 constexpr std::size_t kMemberNet = 4;
+
+void IndexVertices(KvdFileImage& image) {
+  const KvdRecordTable& vertices = image.vertices;
+  KvdVertexIndex& index = image.index;
+  index.westOf.assign(vertices.count + 1, 0);
+  index.northOf.assign(vertices.count + 1, 0);
+  index.membersVertices.resize(image.tables[kKvdMembers].count + 1);
+  for (std::size_t vertex = 1; vertex <= vertices.count; ++vertex) {
+    const std::size_t at = vertices.Offset(vertex);
+    const std::size_t member = static_cast<std::size_t>(image.U16(at + kVertexMember));
+    const int x = image.U16(at + kVertexX);
+    const int y = image.U16(at + kVertexY);
+    if (member < index.membersVertices.size()) index.membersVertices[member].push_back(vertex);
+    for (const auto& [link, reverse] : {std::pair{kEastLink, &index.westOf}, {kSouthLink, &index.northOf}}) {
+      const std::size_t next = static_cast<std::size_t>(image.U16(at + link));
+      if (vertices.Has(next) && next != vertex && (*reverse)[next] == 0 &&
+          static_cast<std::size_t>(image.U16(vertices.Offset(next) + kVertexMember)) == member) {
+        (*reverse)[next] = vertex;
+      }
+    }
+    index.rows[y].emplace_back(x, vertex);
+    index.columns[x].emplace_back(y, vertex);
+    index.diagonals[x - y].emplace_back(x, vertex);
+    index.antiDiagonals[x + y].emplace_back(x, vertex);
+  }
+  for (auto* lines : {&index.rows, &index.columns, &index.diagonals, &index.antiDiagonals}) {
+    for (auto& [key, line] : *lines) std::ranges::sort(line);
+  }
+}
 
 }  // namespace
 
@@ -151,9 +157,8 @@ std::uint32_t KvdFileImage::U32(std::size_t offset) const {
 }
 
 int KvdFileImage::FileU16(std::size_t offset) const {
-  return offset + 2 <= data.size()
-             ? ReadKvdU16(reinterpret_cast<const unsigned char*>(data.data()) + offset, bigEndian)
-             : 0;
+  return offset + 2 <= data.size() ? ReadKvdU16(reinterpret_cast<const unsigned char*>(data.data()) + offset, bigEndian)
+                                   : 0;
 }
 
 std::string_view KvdFileImage::Text(std::size_t offset, std::size_t limit) const {
@@ -162,8 +167,7 @@ std::string_view KvdFileImage::Text(std::size_t offset, std::size_t limit) const
   return text.substr(0, text.find('\0'));
 }
 
-std::optional<KvdFileImage> ReadKvdBinarySchematic(const std::string& path, std::string& message,
-                                                   std::string& notice) {
+std::optional<KvdFileImage> ReadKvdBinarySchematic(const std::string& path, std::string& message, std::string& notice) {
   message.clear();
   notice.clear();
   const std::optional<int64_t> size = FileSize(path);
@@ -235,29 +239,21 @@ std::optional<KvdFileImage> ParseKvdBinarySchematic(std::string bytes, std::stri
     pool = *read;
   }
   if (reader.Position() != image.data.size()) return refuse();
+  IndexVertices(image);
   return image;
 }
 
 unsigned KvdTypeToFlag(unsigned direction) {
   switch (direction) {
-    case kKvdEast:
-      return kKvdWest;
-    case kKvdWest:
-      return kKvdEast;
-    case kKvdNorthEast:
-      return kKvdSouthWest;
-    case kKvdSouthWest:
-      return kKvdNorthEast;
-    case kKvdNorth:
-      return kKvdSouth;
-    case kKvdSouth:
-      return kKvdNorth;
-    case kKvdNorthWest:
-      return kKvdSouthEast;
-    case kKvdSouthEast:
-      return kKvdNorthWest;
-    default:
-      return 0;
+    case kKvdEast: return kKvdWest;
+    case kKvdWest: return kKvdEast;
+    case kKvdNorthEast: return kKvdSouthWest;
+    case kKvdSouthWest: return kKvdNorthEast;
+    case kKvdNorth: return kKvdSouth;
+    case kKvdSouth: return kKvdNorth;
+    case kKvdNorthWest: return kKvdSouthEast;
+    case kKvdSouthEast: return kKvdNorthWest;
+    default: return 0;
   }
 }
 
@@ -265,42 +261,66 @@ std::size_t FindKvdRecord(const KvdFileImage& image, std::size_t net, std::size_
                           unsigned direction) {
   const KvdRecordTable& vertices = image.vertices;
   const KvdRecordTable& members = image.tables[kKvdMembers];
-  if (direction == 0 || !vertices.Has(vertex)) return 0;
-  const auto field = [&](std::size_t index, std::size_t offset) {
-    return static_cast<std::size_t>(image.U16(vertices.Offset(index) + offset));
+  const KvdVertexIndex& index = image.index;
+  if (direction == 0 || !vertices.Has(vertex) || index.westOf.size() <= vertices.count) return 0;
+  const auto field = [&](std::size_t at, std::size_t offset) {
+    return static_cast<std::size_t>(image.U16(vertices.Offset(at) + offset));
   };
   const std::size_t member = field(vertex, kVertexMember);
 
-  const bool straight = direction == kKvdEast || direction == kKvdSouth || direction == kKvdWest ||
-                        direction == kKvdNorth;
+  const bool straight =
+      direction == kKvdEast || direction == kKvdSouth || direction == kKvdWest || direction == kKvdNorth;
   if (!anyNet && straight) {
-    if (direction == kKvdEast || direction == kKvdSouth) {
-      const std::size_t next = field(vertex, direction == kKvdEast ? kEastLink : kSouthLink);
-      return vertices.Has(next) && field(next, kVertexMember) == member ? next : 0;
-    }
-    const std::size_t link = direction == kKvdWest ? kEastLink : kSouthLink;
-    for (std::size_t other = 1; other <= vertices.count; ++other) {
-      if (other != vertex && field(other, kVertexMember) == member && field(other, link) == vertex) return other;
+    if (direction == kKvdWest) return index.westOf[vertex];
+    if (direction == kKvdNorth) return index.northOf[vertex];
+    const std::size_t next = field(vertex, direction == kKvdEast ? kEastLink : kSouthLink);
+    return vertices.Has(next) && next != vertex && field(next, kVertexMember) == member ? next : 0;
+  }
+
+  // The nearest vertex along the line of the direction that may be taken; of several at one place the first.
+  const auto qualifies = [&](std::size_t other) {
+    const std::size_t otherMember = field(other, kVertexMember);
+    return other != vertex && members.Has(otherMember) &&
+           (anyNet || static_cast<std::size_t>(image.U16(members.Offset(otherMember) + kMemberNet)) == net);
+  };
+  const int x = image.U16(vertices.Offset(vertex) + kVertexX);
+  const int y = image.U16(vertices.Offset(vertex) + kVertexY);
+  const std::map<int, KvdVertexIndex::Line>* lines = nullptr;
+  int key = 0;
+  int along = x;
+  bool forward = true;
+  switch (direction) {
+    case kKvdEast:
+    case kKvdWest: lines = &index.rows, key = y, forward = direction == kKvdEast; break;
+    case kKvdNorth:
+    case kKvdSouth: lines = &index.columns, key = x, along = y, forward = direction == kKvdSouth; break;
+    case kKvdNorthWest:
+    case kKvdSouthEast: lines = &index.diagonals, key = x - y, forward = direction == kKvdSouthEast; break;
+    case kKvdNorthEast:
+    case kKvdSouthWest: lines = &index.antiDiagonals, key = x + y, forward = direction == kKvdNorthEast; break;
+    default: return 0;
+  }
+  const auto line = lines->find(key);
+  if (line == lines->end()) return 0;
+  const KvdVertexIndex::Line& points = line->second;
+  if (forward) {
+    for (auto at = std::upper_bound(points.begin(), points.end(), std::pair{along, vertices.count + 1});
+         at != points.end(); ++at) {
+      if (qualifies(at->second)) return at->second;
     }
     return 0;
   }
-
-  const int x = image.U16(vertices.Offset(vertex) + kVertexX);
-  const int y = image.U16(vertices.Offset(vertex) + kVertexY);
-  std::size_t nearest = 0;
-  int nearestDistance = 0;
-  for (std::size_t other = 1; other <= vertices.count; ++other) {
-    const std::size_t otherMember = field(other, kVertexMember);
-    if (other == vertex || !members.Has(otherMember)) continue;
-    if (!anyNet && static_cast<std::size_t>(image.U16(members.Offset(otherMember) + kMemberNet)) != net) continue;
-    const std::optional<int> distance = DistanceInDirection(
-        x, y, image.U16(vertices.Offset(other) + kVertexX), image.U16(vertices.Offset(other) + kVertexY), direction);
-    if (distance && (nearest == 0 || *distance < nearestDistance)) {
-      nearest = other;
-      nearestDistance = *distance;
+  // Backward, a place at a time, and at each place the first in table order.
+  auto end = std::lower_bound(points.begin(), points.end(), std::pair{along, std::size_t{0}});
+  while (end != points.begin()) {
+    const int place = std::prev(end)->first;
+    const auto begin = std::lower_bound(points.begin(), end, std::pair{place, std::size_t{0}});
+    for (auto at = begin; at != end; ++at) {
+      if (qualifies(at->second)) return at->second;
     }
+    end = begin;
   }
-  return nearest;
+  return 0;
 }
 
 std::optional<KvdPoolEntry> ReadKvdIndexedField(const KvdFileImage& image, KvdPoolIndex pool, std::size_t index) {
@@ -323,18 +343,12 @@ const char* KvdOrientationName(int code) {
 
 const char* KvdJustificationName(int code, bool vertical) {
   switch (code) {
-    case 2:
-      return vertical ? "VBottom" : "Bottom";
-    case 4:
-      return vertical ? "VLeft" : "Left";
-    case 5:
-      return vertical ? "VCenter" : "Center";
-    case 6:
-      return vertical ? "VRight" : "Right";
-    case 8:
-      return vertical ? "VTop" : "Top";
-    default:
-      return nullptr;
+    case 2: return vertical ? "VBottom" : "Bottom";
+    case 4: return vertical ? "VLeft" : "Left";
+    case 5: return vertical ? "VCenter" : "Center";
+    case 6: return vertical ? "VRight" : "Right";
+    case 8: return vertical ? "VTop" : "Top";
+    default: return nullptr;
   }
 }
 

@@ -6,9 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace orvane {
 
@@ -33,6 +36,18 @@ enum KvdPoolIndex { kKvdSymbolNames, kKvdAttributeValues, kKvdNetNames, kKvdPool
 inline constexpr int kKvdTableCount = 7;
 inline constexpr int kKvdPoolCount = 5;
 
+// The vertices by the lines through them, so that a neighbour is found without a search of all of them.
+struct KvdVertexIndex {
+  using Line = std::vector<std::pair<int, std::size_t>>;  // (x, or y for a column; vertex), sorted.
+  std::vector<std::size_t> westOf;   // For each vertex, the first of its member whose east link names it.
+  std::vector<std::size_t> northOf;  // The same through the south links.
+  std::vector<std::vector<std::size_t>> membersVertices;  // For each member, its vertices in table order.
+  std::map<int, Line> rows;                               // By y.
+  std::map<int, Line> columns;                            // By x.
+  std::map<int, Line> diagonals;                          // By x - y: north-west to south-east.
+  std::map<int, Line> antiDiagonals;                      // By x + y: south-west to north-east.
+};
+
 struct KvdFileImage {
   bool bigEndian = false;
   char kind = 0;  // 'v': all nets and symbols in table order, at a quarter scale; 'x' and 'y': chained.
@@ -45,6 +60,7 @@ struct KvdFileImage {
   KvdRecordTable tables[kKvdTableCount];
   KvdRecordTable vertices;
   KvdPool pools[kKvdPoolCount];
+  KvdVertexIndex index;  // Made by the reader.
 
   // Zero past the end of the data. Record fields of the tables are in the machine's order after reading.
   int U16(std::size_t offset) const;
@@ -59,8 +75,7 @@ struct KvdFileImage {
 
 // The message of a failure is one of the reader's ("Bad block size." ...). `notice` says what the reader did not
 // refuse but could not keep: a multi-sheet schematic.
-std::optional<KvdFileImage> ReadKvdBinarySchematic(const std::string& path, std::string& message,
-                                                   std::string& notice);
+std::optional<KvdFileImage> ReadKvdBinarySchematic(const std::string& path, std::string& message, std::string& notice);
 std::optional<KvdFileImage> ParseKvdBinarySchematic(std::string bytes, std::string& message, std::string& notice);
 
 int ReadKvdU16(const unsigned char* bytes, bool bigEndian);

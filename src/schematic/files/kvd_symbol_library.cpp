@@ -240,15 +240,15 @@ class SymbolParser {
         symbol_.rectangles.push_back({GraphicPoint((*box)[0], (*box)[1]), GraphicPoint((*box)[2], (*box)[3])});
       }
     } else if (kind == "a" || kind == "A") {
-      if (const auto p = KvdIntegers(words, 2, 6)) AddKvdArc(symbol_, {p->at(0), p->at(1)}, {p->at(2), p->at(3)}, {p->at(4), p->at(5)});
+      if (const auto p = KvdIntegers(words, 2, 6))
+        AddKvdArc(symbol_, {p->at(0), p->at(1)}, {p->at(2), p->at(3)}, {p->at(4), p->at(5)});
     } else if ((kind == "s" || kind == "S") && words.size() >= 6) {
       const std::string_view content = TrimRight(AfterWords(text, 6));
       const auto x = Int(words[2]);
       const auto y = Int(words[3]);
       if (!content.empty() && x && y) {
-        symbol_.texts.push_back({.anchor = GraphicPoint(*x, *y),
-                                 .justification = Justification::kLeft,
-                                 .text = std::string(content)});
+        symbol_.texts.push_back(
+            {.anchor = GraphicPoint(*x, *y), .justification = Justification::kLeft, .text = std::string(content)});
       }
     }
     return line;
@@ -344,7 +344,7 @@ std::optional<KvdAttrLine> ParseKvdAttrLine(std::string_view line) {
                         .value = std::string(TrimRight(rest.substr(equals + 1)))};
   const std::string_view justification = words[6];
   const char side = justification.size() > 1 ? ToLower(justification[1]) : '\0';
-  attribute.justification = side == 'r' ? Justification::kRight
+  attribute.justification = side == 'r'   ? Justification::kRight
                             : side == 'c' ? Justification::kCenter
                                           : Justification::kLeft;
   const int x = Int(words[4]).value_or(0);
@@ -362,9 +362,7 @@ std::string NormalizeKvdPinName(std::string_view name) {
   return normal;
 }
 
-std::string CopyKvdPinName(std::string_view name) {
-  return NormalizeKvdPinName(name).substr(0, kLongestPinName);
-}
+std::string CopyKvdPinName(std::string_view name) { return NormalizeKvdPinName(name).substr(0, kLongestPinName); }
 
 std::string KvdFileNamePart(std::string_view path) {
   const std::size_t separator = path.find_last_of("/\\");
@@ -478,7 +476,8 @@ void OrderPinsByTemplate(SymbolData& symbol) {
     names.push_back(CopyKvdPinName(std::string_view(*prefix).substr(at + 1, end - at - 1)));
   }
   for (SymbolPin& pin : symbol.pins) {
-    const auto named = std::ranges::find_if(names, [&](const std::string& name) { return EqualsNoCase(name, pin.pinName); });
+    const auto named =
+        std::ranges::find_if(names, [&](const std::string& name) { return EqualsNoCase(name, pin.pinName); });
     pin.spiceOrder = named == names.end() ? kUnnamedPinOrder : static_cast<int>(named - names.begin()) + 1;
   }
   SortPinsBySpiceOrder(symbol.pins);
@@ -494,11 +493,11 @@ void KvdSymbolLibraries::ParseKvdAppIni(std::string_view text) {
   enum class Section { kNone, kLibraryPath, kLibraries } section = Section::kNone;
   for (const std::string_view line : SplitLines(text)) {
     if (line.starts_with('[')) {
-      section = std::ranges::any_of(kLibraryPathSections,
-                                    [&](std::string_view name) { return IsPrefixNoCase(name, line); })
-                    ? Section::kLibraryPath
-                : IsPrefixNoCase(kPartLibrariesSection, line) ? Section::kLibraries
-                                                              : Section::kNone;
+      section =
+          std::ranges::any_of(kLibraryPathSections, [&](std::string_view name) { return IsPrefixNoCase(name, line); })
+              ? Section::kLibraryPath
+          : IsPrefixNoCase(kPartLibrariesSection, line) ? Section::kLibraries
+                                                        : Section::kNone;
       continue;
     }
     const std::size_t equals = line.find('=');

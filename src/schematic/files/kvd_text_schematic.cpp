@@ -22,10 +22,10 @@ enum class Section { kNone, kLibraries, kIgnored, kPorts, kParts, kConnections, 
 
 // In the order in which they are tried.
 constexpr std::pair<std::string_view, Section> kSections[] = {
-    {"@libraries", Section::kLibraries}, {"@analysis", Section::kIgnored}, {"@targets", Section::kIgnored},
+    {"@libraries", Section::kLibraries}, {"@analysis", Section::kIgnored},    {"@targets", Section::kIgnored},
     {"@attributes", Section::kIgnored},  {"@translators", Section::kIgnored}, {"@setup", Section::kIgnored},
-    {"@index", Section::kIgnored},       {"@status", Section::kIgnored},    {"@ports", Section::kPorts},
-    {"@parts", Section::kParts},         {"@conn", Section::kConnections},  {"@junction", Section::kIgnored},
+    {"@index", Section::kIgnored},       {"@status", Section::kIgnored},      {"@ports", Section::kPorts},
+    {"@parts", Section::kParts},         {"@conn", Section::kConnections},    {"@junction", Section::kIgnored},
     {"@graphics", Section::kGraphics}};
 
 SheetPoint GridPoint(int x, int y) { return {KvdPinCoordinate(x), KvdPinCoordinate(y)}; }
@@ -36,7 +36,10 @@ bool IsWord(std::string_view word, std::string_view keyword) { return EqualsNoCa
 class TextSchematicReader {
  public:
   TextSchematicReader(std::string_view folder, const std::string& path, std::string_view text)
-      : folder_(folder), path_(path), text_(text), lines_(SplitLines(text)),
+      : folder_(folder),
+        path_(path),
+        text_(text),
+        lines_(SplitLines(text)),
         libraries_(std::string(folder), KvdTranslatedSymbolFolder()) {}
 
   SchematicSheet Read() {
@@ -44,8 +47,8 @@ class TextSchematicReader {
     for (std::size_t line = 1; line < lines_.size(); ++line) {
       const std::string_view text = lines_[line];
       if (text.starts_with('@')) {
-        const auto named = std::ranges::find_if(
-            kSections, [&](const auto& entry) { return IsPrefixNoCase(entry.first, text); });
+        const auto named =
+            std::ranges::find_if(kSections, [&](const auto& entry) { return IsPrefixNoCase(entry.first, text); });
         if (named != std::end(kSections)) section_ = named->second;
         continue;
       }
@@ -72,22 +75,18 @@ class TextSchematicReader {
           libraries_.AddKvdLibrary(name);
         }
         break;
-      case Section::kPorts:
-        ReadPort(text, words);
-        break;
-      case Section::kParts:
-        return ReadPart(line, words);
+      case Section::kPorts: ReadPort(text, words); break;
+      case Section::kParts: return ReadPart(line, words);
       case Section::kConnections:
         if (IsWord(words[0], "s")) {
           if (const auto ends = KvdIntegers(words, 1, 4)) {
-            sheet_.wires.push_back({.p1 = GridPoint(ends->at(0), ends->at(1)), .p2 = GridPoint(ends->at(2), ends->at(3))});
+            sheet_.wires.push_back(
+                {.p1 = GridPoint(ends->at(0), ends->at(1)), .p2 = GridPoint(ends->at(2), ends->at(3))});
           }
         }
         break;
-      case Section::kGraphics:
-        return ReadGraphic(line, words);
-      default:
-        break;
+      case Section::kGraphics: return ReadGraphic(line, words);
+      default: break;
     }
     return line;
   }
@@ -183,9 +182,10 @@ class TextSchematicReader {
     OrderPinsByTemplate(symbol);
     const std::string file = JoinPath(folder_, bare, kSymbolExtension);
     if (FileExists(file) && !IsTranslatedSymbolFile(file)) {
-      MsgBoxF("The schematic %s defines the symbol %s, but %s is a symbol of its own, which was kept.\n\n"
-              "The schematic's parts use that file.",
-              path_, name, file);
+      MsgBoxF(
+          "The schematic %s defines the symbol %s, but %s is a symbol of its own, which was kept.\n\n"
+          "The schematic's parts use that file.",
+          path_, name, file);
     } else if (!WriteTranslatedSymbol(symbol, file, Format("Trouble creating file block symbol file for %s", name))) {
       return end;
     } else {

@@ -27,7 +27,6 @@ class DesignEnvironmentSchematics : public testing::Test {
     return RunProgram(folder_.Path(), {"zorb3", "-ini", "test.ini", word, file});
   }
 
-
   ScratchFolder folder_;
   PrivateUserLibrary library_{folder_.PathOf("data")};
 };
@@ -40,9 +39,9 @@ TEST_F(DesignEnvironmentSchematics, ABinaryDividerRunsToItsRatio) {
     EXPECT_NEAR(FirstValueOf(folder_.PathOf("divider.raw"), "V(out)"), 7.5, 1e-9) << kind;
   }
   const std::string sound = kvd::DividerSchematic().Bytes();
-  for (const auto& [bytes, message] :
-       {std::pair{sound + '\0', "Bad block size."}, {sound.substr(0, 100), "Bad block size."},
-        {"q" + sound.substr(1), "Bad magic number."}}) {
+  for (const auto& [bytes, message] : {std::pair{sound + '\0', "Bad block size."},
+                                       {sound.substr(0, 100), "Bad block size."},
+                                       {"q" + sound.substr(1), "Bad magic number."}}) {
     folder_.Write("broken.sch", bytes);
     const ProgramResult result = Run("-b", "broken.sch");
     EXPECT_EQ(result.exitCode, 1);

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
+
 #include "schematic/files/netlister.h"
 #include "schematic/files/schematic_file.h"
 #include "schematic/kit/kvd_files.h"
@@ -74,7 +76,10 @@ TEST(KvdBinarySchematic, AnOlderWireIsScaledAndALoopOfWiresOrRecordsEnds) {
   // Four corners, each linked to the next east or south, and the last back to the first: a closed square.
   kvd::Schematic square{.kind = 'v'};
   square.vertices = {
-      {.words = {{kvd::kVertexEast, 2}, {kvd::kVertexSouth, 3}, {kvd::kVertexX, 10}, {kvd::kVertexY, 10},
+      {.words = {{kvd::kVertexEast, 2},
+                 {kvd::kVertexSouth, 3},
+                 {kvd::kVertexX, 10},
+                 {kvd::kVertexY, 10},
                  {kvd::kVertexMember, 1}},
        .longs = {{kvd::kVertexBits, kvd::kEast | kvd::kSouth}}},
       {.words = {{kvd::kVertexSouth, 4}, {kvd::kVertexX, 20}, {kvd::kVertexY, 10}, {kvd::kVertexMember, 1}},
@@ -92,7 +97,7 @@ TEST(KvdBinarySchematic, AnOlderWireIsScaledAndALoopOfWiresOrRecordsEnds) {
   const std::optional<SchematicSheet> sheet = LoadKvdBinarySchematic(path, folder.Path());
   ASSERT_TRUE(sheet);
   EXPECT_THAT(sheet->wires, testing::Contains(testing::AllOf(testing::Field(&SchWire::p1, SheetPoint{80, 40}),
-                                                              testing::Field(&SchWire::p2, SheetPoint{40, 40}))));
+                                                             testing::Field(&SchWire::p2, SheetPoint{40, 40}))));
   EXPECT_EQ(sheet->wires.size(), 4u);
   ASSERT_EQ(sheet->flags.size(), 1u);
   EXPECT_EQ(sheet->flags[0].name, "ring");
@@ -105,7 +110,8 @@ TEST(KvdBinarySchematic, NeighboursOrientationsAndTexts) {
   // A vertex of the net with another exactly on its south-east diagonal, and one just off it.
   for (const auto& [x, y] : {std::pair{100, 100}, {130, 130}, {150, 149}}) {
     file.vertices.push_back({.words = {{kvd::kVertexX, static_cast<std::uint16_t>(x)},
-                                       {kvd::kVertexY, static_cast<std::uint16_t>(y)}, {kvd::kVertexMember, 1}}});
+                                       {kvd::kVertexY, static_cast<std::uint16_t>(y)},
+                                       {kvd::kVertexMember, 1}}});
   }
   file.tables[0] = {{.words = {{kvd::kNetMember, 1}}}};
   file.tables[1] = {{.words = {{kvd::kMemberVertex, 1}}, .longs = {{kvd::kMemberNet, 1}}}};
@@ -139,6 +145,88 @@ TEST(KvdBinarySchematic, NeighboursOrientationsAndTexts) {
   EXPECT_THAT(texts, testing::ElementsAre(std::pair{true, ".tran 1"}, std::pair{false, ".op is a comment"},
                                           std::pair{true, ".param a=1"}, std::pair{true, "K1 L1 L2 1"},
                                           std::pair{false, "a note"}));
+}
+
+// The lookup as written out plainly: every vertex is a candidate.
+std::size_t NeighbourBySearch(const kvd::Schematic& file, std::size_t net, std::size_t vertex, bool anyNet,
+                              unsigned direction) {
+  const auto& vertices = file.vertices;
+  const auto word = [&](std::size_t index, std::size_t field) {
+    const auto& words = vertices[index - 1].words;
+    const auto found = words.find(field);
+    return found == words.end() ? 0 : static_cast<int>(found->second);
+  };
+  const auto member = [&](std::size_t index) { return static_cast<std::size_t>(word(index, kvd::kVertexMember)); };
+  const auto& members = file.tables[1];
+  const auto netOf = [&](std::size_t m) { return static_cast<std::size_t>(members[m - 1].longs.at(kvd::kMemberNet)); };
+  const bool straight = direction == 1 || direction == 4 || direction == 16 || direction == 64;
+  if (direction == 0) return 0;
+  if (!anyNet && straight) {
+    if (direction == 1 || direction == 64) {
+      const auto next = static_cast<std::size_t>(word(vertex, direction == 1 ? kvd::kVertexEast : kvd::kVertexSouth));
+      return next >= 1 && next <= vertices.size() && next != vertex && member(next) == member(vertex) ? next : 0;
+    }
+    for (std::size_t other = 1; other <= vertices.size(); ++other) {
+      const auto link = static_cast<std::size_t>(word(other, direction == 16 ? kvd::kVertexEast : kvd::kVertexSouth));
+      if (other != vertex && member(other) == member(vertex) && link == vertex) return other;
+    }
+    return 0;
+  }
+  const int x = word(vertex, kvd::kVertexX), y = word(vertex, kvd::kVertexY);
+  std::size_t nearest = 0;
+  int best = 0;
+  for (std::size_t other = 1; other <= vertices.size(); ++other) {
+    const std::size_t m = member(other);
+    if (other == vertex || m < 1 || m > members.size() || (!anyNet && netOf(m) != net)) continue;
+    const int dx = word(other, kvd::kVertexX) - x, dy = word(other, kvd::kVertexY) - y;
+    const bool east = direction & (1 | 2 | 128), west = direction & (16 | 8 | 32);
+    const bool north = direction & (4 | 2 | 8), south = direction & (64 | 32 | 128);
+    const bool lies = (east   ? dx > 0
+                       : west ? dx < 0
+                              : dx == 0) &&
+                      (north   ? dy < 0
+                       : south ? dy > 0
+                               : dy == 0) &&
+                      (straight || dx == dy || dx == -dy);
+    const int distance = direction == 4 || direction == 64 ? std::abs(dy) : std::abs(dx);
+    if (lies && (nearest == 0 || distance < best)) nearest = other, best = distance;
+  }
+  return nearest;
+}
+
+TEST(KvdBinarySchematic, TheIndexFindsWhatASearchOfEveryVertexFinds) {
+  std::srand(7);
+  kvd::Schematic file;
+  for (std::uint16_t m = 0; m < 4; ++m) {
+    file.tables[1].push_back({.longs = {{kvd::kMemberNet, static_cast<std::uint32_t>(1 + m % 2)}}});
+  }
+  constexpr int kVertices = 80;
+  for (int i = 0; i < kVertices; ++i) {
+    const auto any = [](int below) { return static_cast<std::uint16_t>(std::rand() % below); };
+    file.vertices.push_back({.words = {{kvd::kVertexX, any(6) * 10},
+                                       {kvd::kVertexY, any(6) * 10},
+                                       {kvd::kVertexMember, any(6)},
+                                       {kvd::kVertexEast, any(kVertices + 3)},
+                                       {kvd::kVertexSouth, any(kVertices + 3)}}});
+  }
+  std::string error;
+  std::string notice;
+  const std::optional<KvdFileImage> image = ParseKvdBinarySchematic(file.Bytes(), error, notice);
+  ASSERT_TRUE(image) << error;
+  int found = 0;
+  for (std::size_t vertex = 1; vertex <= kVertices; ++vertex) {
+    for (const std::size_t net : {1, 2}) {
+      for (const bool anyNet : {false, true}) {
+        for (const unsigned direction : {0u, 1u, 2u, 4u, 8u, 16u, 32u, 64u, 128u}) {
+          const std::size_t expected = NeighbourBySearch(file, net, vertex, anyNet, direction);
+          ASSERT_EQ(FindKvdRecord(*image, net, vertex, anyNet, direction), expected)
+              << vertex << " " << net << " " << anyNet << " " << direction;
+          found += expected != 0;
+        }
+      }
+    }
+  }
+  EXPECT_GT(found, 1000);
 }
 
 }  // namespace

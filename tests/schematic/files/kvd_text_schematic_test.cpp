@@ -34,12 +34,13 @@ std::vector<std::pair<std::string, int>> PinOrder(const SymbolData& symbol) {
 }
 
 TEST(KvdSymbolLibrary, ReadsLinesInOurUnits) {
-  for (const auto& [line, version] : {std::pair{"*version 5.11 3", 51}, {"*version 0.05 3", 0}, {"*version 5.11", 0},
-                                      {"Version 4", 0}}) {
+  for (const auto& [line, version] :
+       {std::pair{"*version 5.11 3", 51}, {"*version 0.05 3", 0}, {"*version 5.11", 0}, {"Version 4", 0}}) {
     EXPECT_EQ(ParseKvdVersionLine(line), version) << line;
   }
   EXPECT_EQ(KvdPinCoordinate(-15), -16);
-  for (const auto& [library, ours] : {std::pair{5, 8}, {3, 5}, {-3, -5}}) EXPECT_EQ(KvdGraphicCoordinate(library), ours);
+  for (const auto& [library, ours] : {std::pair{5, 8}, {3, 5}, {-3, -5}})
+    EXPECT_EQ(KvdGraphicCoordinate(library), ours);
   EXPECT_EQ(CopyKvdPinName("\\RESET\\"), "_RESET");
   EXPECT_EQ(CopyKvdPinName(std::string(40, 'a')).size(), 31u);
 
@@ -77,7 +78,7 @@ TEST(KvdSymbolLibrary, FindsTheSymbolAndItsBaseAndOrdersItsPins) {
       "p 2 0 0 xn 0 EN n 20 40 h\n@graphics\nv 0 10 -5\n30 -5\n30 25\nc 0 40 10 2\n"
       "*symbol loop1 ako loop2\n@pins\np 2 0 0 xn 0 A n 0 0 h\n*symbol loop2 ako loop1\n";
   SymbolData and2 = Parsed(gates, "and2");
-  EXPECT_EQ(and2.rectangles.size(), 1u);  // The base's drawing first,
+  EXPECT_EQ(and2.rectangles.size(), 1u);                       // The base's drawing first,
   EXPECT_EQ(and2.lines.front(), (SchShape{{0, 0}, {16, 0}}));  // then its own pins' stubs.
   OrderPinsByTemplate(and2);
   EXPECT_EQ(PinOrder(and2), (std::vector<std::pair<std::string, int>>{{"Q", 1}, {"A", 2}, {"B", 3}}));
@@ -143,7 +144,8 @@ TEST_F(KvdTextSchematic, TheDividerIsImportedWithItsSymbols) {
 TEST_F(KvdTextSchematic, PartsAndPortsTakeTheirPlacesAndNames) {
   const std::optional<SchematicSheet> sheet = Load(
       "*version 5.11 2\n@libraries\nparts\n@ports\nport 0 IF_CLK 10 10\nport 0 gnd_analog 20 20\n@nonesuch\n"
-      "port 0 offpage 30 30\n@parts\npart 1 res 25 -25 u\npart 2 res 0 0 U\npart 3 res/big 0 0 x\npart 4 res/big 0 0 h\n"
+      "port 0 offpage 30 30\n@parts\npart 1 res 25 -25 u\npart 2 res 0 0 U\npart 3 res/big 0 0 x\npart 4 res/big 0 0 "
+      "h\n"
       "@graphics\nv 0 v 0 0 0\n5 0\n5 5\nr 0 r 0 0 0 5 5\nt 0 t 0 0 0 0 0\n\n");
   ASSERT_TRUE(sheet);
   ASSERT_EQ(sheet->instances.size(), 4u);
@@ -152,8 +154,8 @@ TEST_F(KvdTextSchematic, PartsAndPortsTakeTheirPlacesAndNames) {
   EXPECT_EQ(sheet->instances[2].transform.orientation, Orientation::kR0);
   // The library is asked for "big", once, and its translation kept as "res_big".
   EXPECT_EQ(FileNameOf(sheet->instances[2].symbolName), "res_big");
-  EXPECT_THAT(messages_.texts, testing::ElementsAre(HasSubstr("Counldn't find definition of symbol \"big\""),
-                                                    HasSubstr("res_big")));
+  EXPECT_THAT(messages_.texts,
+              testing::ElementsAre(HasSubstr("Counldn't find definition of symbol \"big\""), HasSubstr("res_big")));
   std::vector<std::tuple<std::string, IoKind, SheetPoint>> flags;
   for (const SchFlag& flag : sheet->flags) flags.emplace_back(flag.name, flag.ioKind, flag.point);
   EXPECT_THAT(flags, testing::ElementsAre(std::tuple{"IF_CLK", IoKind::kBiDir, SheetPoint{16, 16}},
@@ -168,8 +170,7 @@ TEST_F(KvdTextSchematic, PartsAndPortsTakeTheirPlacesAndNames) {
 TEST_F(KvdTextSchematic, ASymbolOfTheSchematicIsWrittenBesideItAndNowhereElse) {
   const std::string symbol = "*symbol %s\n@pins\np 2 0 0 xn 0 a n 0 0 h\n*end symbol\n";
   const auto schematic = [&](std::string_view name) {
-    return Format("*version 5.11 2\n@parts\npart 1 blk 0 0 h\n" + symbol + "@graphics\nr 0 r 0 0 0 10 10\n",
-                  name);
+    return Format("*version 5.11 2\n@parts\npart 1 blk 0 0 h\n" + symbol + "@graphics\nr 0 r 0 0 0 10 10\n", name);
   };
   // Before any part, and with the drawing of the schematic after its end.
   ASSERT_TRUE(Load(Format("*version 5.11 2\n@parts\n" + symbol, "early"), "early.sch"));

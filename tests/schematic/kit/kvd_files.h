@@ -30,13 +30,32 @@ struct Pool {
 
 // Fields of the tables.
 enum : std::size_t {
-  kNetNext = 0, kNetMember = 2, kNetName = 6,
-  kMemberNext = 0, kMemberVertex = 2, kMemberNet = 4,
-  kSymbolNext = 0, kSymbolInstance = 2, kSymbolName = 16,
-  kInstanceNext = 0, kInstanceX = 8, kInstanceY = 10, kInstanceAttribute = 22, kInstanceWindow = 24,
+  kNetNext = 0,
+  kNetMember = 2,
+  kNetName = 6,
+  kMemberNext = 0,
+  kMemberVertex = 2,
+  kMemberNet = 4,
+  kSymbolNext = 0,
+  kSymbolInstance = 2,
+  kSymbolName = 16,
+  kInstanceNext = 0,
+  kInstanceX = 8,
+  kInstanceY = 10,
+  kInstanceAttribute = 22,
+  kInstanceWindow = 24,
   kInstanceOrientation = 27,
-  kWindowNext = 0, kWindowX = 2, kWindowY = 4, kWindowFormat = 6, kWindowNumber = 7,
-  kVertexEast = 0, kVertexSouth = 2, kVertexX = 4, kVertexY = 6, kVertexMember = 10, kVertexBits = 12,
+  kWindowNext = 0,
+  kWindowX = 2,
+  kWindowY = 4,
+  kWindowFormat = 6,
+  kWindowNumber = 7,
+  kVertexEast = 0,
+  kVertexSouth = 2,
+  kVertexX = 4,
+  kVertexY = 6,
+  kVertexMember = 10,
+  kVertexBits = 12,
 };
 
 struct Schematic {
@@ -130,7 +149,8 @@ struct Schematic {
     const std::size_t cell = pool.cellSize == 0 ? 4 : pool.cellSize;
     const std::size_t addressing = &pool == &pools[0] ? 4 : cell / 4 * 4;
     std::size_t needed = 8;
-    for (const auto& [index, entry] : pool.entries) needed = std::max(needed, index * addressing + 4 + entry.text.size());
+    for (const auto& [index, entry] : pool.entries)
+      needed = std::max(needed, index * addressing + 4 + entry.text.size());
     const std::size_t count = (needed + cell - 1) / cell;
     const std::size_t head = out.size();
     out.resize(head + count * cell, 0);
@@ -155,8 +175,11 @@ inline Schematic DividerSchematic(char kind = 'x', bool bigEndian = false) {
   Schematic file{.kind = kind, .bigEndian = bigEndian};
   const auto vertex = [&](int x, int y, std::uint16_t member, std::uint32_t bits, std::uint16_t east = 0,
                           std::uint16_t south = 0) {
-    file.vertices.push_back({.words = {{kVertexEast, east}, {kVertexSouth, south}, {kVertexX, at(x)},
-                                       {kVertexY, at(y)}, {kVertexMember, member}},
+    file.vertices.push_back({.words = {{kVertexEast, east},
+                                       {kVertexSouth, south},
+                                       {kVertexX, at(x)},
+                                       {kVertexY, at(y)},
+                                       {kVertexMember, member}},
                              .longs = {{kVertexBits, bits}}});
   };
   vertex(0, 16, 1, kEast, 2);
@@ -190,8 +213,8 @@ inline Schematic DividerSchematic(char kind = 'x', bool bigEndian = false) {
   file.pools[1].cellSize = 16;
   const auto name = static_cast<std::uint8_t>(AttrIds().instName);
   const auto value = static_cast<std::uint8_t>(AttrIds().value);
-  file.pools[1].entries = {{1, {2, name, "V1"}}, {2, {0, value, "10"}}, {3, {4, name, "R1"}},
-                           {4, {0, value, "1k"}}, {5, {6, name, "R2"}}, {6, {0, value, "3k"}}};
+  file.pools[1].entries = {{1, {2, name, "V1"}},  {2, {0, value, "10"}}, {3, {4, name, "R1"}},
+                           {4, {0, value, "1k"}}, {5, {6, name, "R2"}},  {6, {0, value, "3k"}}};
   file.firstText = file.AddText(0, at(0), at(256), 4, "!.op");
   return file;
 }
