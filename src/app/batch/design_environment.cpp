@@ -128,10 +128,9 @@ std::string FindRilinExe(const CommandLine& commandLine, const IniFile& ini) {
   return FindConverter(commandLine, ini, "Rilin.exe", "RILIN.EXE");
 }
 
-void ApplyDesignEnvironmentSetup(const CommandLine& commandLine, const IniFile& ini, const Settings& settings) {
+void ApplyDesignEnvironmentSetup(const CommandLine& commandLine, const IniFile& ini) {
   KvdEnvironment& environment = LiveKvdEnvironment();
   environment.converter = FindRiloutExe(commandLine, ini);
-  environment.readBinaryInternally = settings.binarySchematicInternal;
   environment.appIniFromSetup = ini.Get(kKvdSetupSection, "AppIni").value_or(std::string());
 }
 

@@ -8,10 +8,9 @@
 namespace orvane {
 
 struct KvdEnvironment {
-  // The converter of binary schematics to text; empty when it is not installed.
+  // The converter of binary schematics to text; empty when it is not installed. The setting
+  // `binarySchematicInternal` has them read without it all the same.
   std::string converter;
-  // Read the binary schematics here rather than through the converter.
-  bool readBinaryInternally = false;
   // The design environment's root and temporary folders; the converter gets exactly these as its environment
   // when both are known.
   std::string root;

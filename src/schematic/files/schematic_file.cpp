@@ -14,6 +14,7 @@
 #include "schematic/files/kvd_text_schematic.h"
 #include "schematic/files/sheet_elements.h"
 #include "schematic/files/symbol_library.h"
+#include "settings/settings.h"
 
 namespace orvane {
 namespace {
@@ -65,7 +66,7 @@ std::optional<SchematicSheet> LoadDesignEnvironmentSchematic(const std::string& 
   const std::string searched = folder.empty() ? StripFileName(AbsolutePath(path)) : std::string(folder);
   if (ReadKvdVersionLine(path) != 0) return ImportSlbLibrary(searched, path);
   const KvdEnvironment& environment = LiveKvdEnvironment();
-  if (environment.readBinaryInternally || environment.converter.empty() || !FileExists(environment.converter)) {
+  if (LiveSettings().binarySchematicInternal || environment.converter.empty() || !FileExists(environment.converter)) {
     return LoadKvdBinarySchematic(path, searched);
   }
   return ConvertBinarySchematic(path, folder);

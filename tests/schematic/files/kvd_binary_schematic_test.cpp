@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 
+#include "schematic/files/kvd_environment.h"
 #include "schematic/files/netlister.h"
 #include "schematic/files/schematic_file.h"
 #include "schematic/kit/kvd_files.h"
 #include "support/recorded_messages.h"
+#include "settings/settings.h"
 #include "support/scratch_folder.h"
 
 namespace orvane {
@@ -68,6 +70,22 @@ TEST(KvdBinarySchematic, EveryLayoutAndByteOrderGivesTheSameCircuit) {
     EXPECT_EQ(sheet->instances[1].transform.offset, (SheetPoint{112, 0})) << kind;
   }
   EXPECT_THAT(messages.texts, testing::IsEmpty());
+}
+
+TEST(KvdBinarySchematic, TheSettingHasThemReadWithoutTheConverter) {
+  const ScratchFolder folder;
+  const RecordedMessages messages;
+  const std::string path = folder.Write("divider.sch", kvd::DividerSchematic().Bytes());
+  // A converter that leaves nothing behind.
+  LiveKvdEnvironment().converter = "/bin/true";
+  EXPECT_FALSE(ReadSchematic(path));
+  EXPECT_THAT(messages.texts, testing::ElementsAre("Trouble reading " + path));
+  LiveSettings().binarySchematicInternal = true;
+  EXPECT_TRUE(ReadSchematic(path));
+  LiveSettings().binarySchematicInternal = false;
+  LiveKvdEnvironment().converter.clear();
+  EXPECT_TRUE(ReadSchematic(path));
+  EXPECT_EQ(messages.texts.size(), 1u);
 }
 
 TEST(KvdBinarySchematic, AnOlderWireIsScaledAndALoopOfWiresOrRecordsEnds) {
