@@ -8,8 +8,8 @@
 #include "schematic/files/netlister.h"
 #include "schematic/files/schematic_file.h"
 #include "schematic/kit/kvd_files.h"
-#include "support/recorded_messages.h"
 #include "settings/settings.h"
+#include "support/recorded_messages.h"
 #include "support/scratch_folder.h"
 
 namespace orvane {
