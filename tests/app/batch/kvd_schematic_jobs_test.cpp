@@ -69,16 +69,24 @@ TEST_F(DesignEnvironmentSchematics, TheConverterTurnsACopyIntoText) {
   setenv("KVD_ROOT", folder_.PathOf("kvd").c_str(), 1);
   folder_.Write("divider.sch", "a binary schematic that only the converter reads");
 
+  // The copy lies in a folder whose name has a blank, and reaches the converter as one word.
+  const std::string temporary = folder_.PathOf("temp with blank");
+  MakeFolders(temporary);
+  const char* systemTemporary = std::getenv("TMPDIR");
+  const std::optional<std::string> previous =
+      systemTemporary ? std::optional<std::string>(systemTemporary) : std::nullopt;
+  setenv("TMPDIR", temporary.c_str(), 1);
   setenv("CONVERT", "1", 1);
   const ProgramResult result = Run("-b", "divider.sch");
   unsetenv("CONVERT");
+  previous ? setenv("TMPDIR", previous->c_str(), 1) : unsetenv("TMPDIR");
   EXPECT_EQ(result.exitCode, 0) << result.errors;
   EXPECT_NEAR(FirstValueOf(folder_.PathOf("divider.raw"), "V(out)"), 7.5, 1e-9);
   const std::string record = folder_.Read("called");
   const std::vector<std::string_view> called = SplitLines(record);
   ASSERT_EQ(called.size(), 3u);
   EXPECT_EQ(called[0], "1");
-  EXPECT_TRUE(called[1].ends_with("/KVD_TMP.SCH")) << called[1];
+  EXPECT_TRUE(called[1].starts_with(temporary) && called[1].ends_with("/KVD_TMP.SCH")) << called[1];
   EXPECT_EQ(called[2], called[1].substr(0, called[1].size() - 12));
   EXPECT_FALSE(DirectoryExists(std::string(called[2])));  // The copies are gone.
 
