@@ -59,6 +59,7 @@ int RunProgram(const CommandLine& commandLine) {
     return EXIT_FAILURE;
   }
   EnterDesignEnvironment(commandLine, store.Ini(), SettingsPathFor(commandLine), settings);
+  ApplyDesignEnvironmentSetup(commandLine, store.Ini());
   int exitCode = 0;
   if (commandLine.mode == StartMode::kWindows) {
     exitCode = RunWindows(commandLine, store.Ini());

@@ -13,6 +13,7 @@
 #include "foundation/paths.h"
 #include "foundation/text.h"
 #include "schematic/attributes/attr_registry.h"
+#include "schematic/files/kvd_environment.h"
 #include "schematic/files/lvs_netlisting.h"
 #include "schematic/files/netlister.h"
 #include "schematic/files/schematic_file.h"
@@ -55,8 +56,6 @@ int RunAndWait(const std::string& program, std::vector<std::string> arguments) {
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
-
-Status Unbuilt(std::string_view what) { return Status::Failure(Format("This version of Orvane cannot %s.", what)); }
 
 }  // namespace
 
@@ -108,6 +107,9 @@ void EnterDesignEnvironment(const CommandLine& commandLine, const IniFile& ini, 
   if (commandLine.designEnvironment == DesignEnvironment::kOlder) {
     project.mode = DesignEnvironmentMode::kLegacy;
     StartAttributeRegistry([&](AttributeRegistry& registry) { LoadKvdIni(project, &registry); });
+    // What the converter of binary schematics is given as its environment.
+    LiveKvdEnvironment().root = project.environmentRoot;
+    LiveKvdEnvironment().temporaryFolder = project.converterTempFolder;
     return;
   }
   if (commandLine.designEnvironment != DesignEnvironment::kProject) return;
@@ -146,6 +148,8 @@ Status OpenDesignProjectFile(const std::string& path) {
   if (!text) return Status::Failure(Format("Trouble reading file \"%s\"", path));
   DesignProject& project = LiveDesignProject();
   project.FreeKvdIniLists();
+  LiveKvdEnvironment().root.clear();
+  LiveKvdEnvironment().temporaryFolder.clear();
   // Late definitions are appended to the registry as they stand.
   project.ParseKvdIniSections(text->text, &LiveAttrRegistry());
   return Status::Ok();
@@ -157,6 +161,12 @@ std::string FindRiloutExe(const CommandLine& commandLine, const IniFile& ini) {
 
 std::string FindRilinExe(const CommandLine& commandLine, const IniFile& ini) {
   return FindConverter(commandLine, ini, "Rilin.exe", "RILIN.EXE");
+}
+
+void ApplyDesignEnvironmentSetup(const CommandLine& commandLine, const IniFile& ini) {
+  KvdEnvironment& environment = LiveKvdEnvironment();
+  environment.converter = FindRiloutExe(commandLine, ini);
+  environment.appIniFromSetup = ini.Get(kKvdSetupSection, "AppIni").value_or(std::string());
 }
 
 std::string CrossProbeHelperPath() { return JoinPath(InstallFolder(), "FerrolinkStub.exe"); }
@@ -190,16 +200,6 @@ Status CheckDesignEnvironment(const CommandLine& commandLine, const IniFile& ini
   if (projectMode && commandLine.layoutCrossProbe && !FileExists(CrossProbeHelperPath())) {
     return Status::Failure(
         Format("Could not file executable for Layout Cross-probing:\n\n  %s", CrossProbeHelperPath()));
-  }
-  if (HasExtension(commandLine.file, ".sch") && FindRiloutExe(commandLine, ini).empty()) {
-    return Status::Failure(Format(
-        "Trouble reading schematic \"%s\"\n\nThe design environment's converter %s was not found%s.",
-        commandLine.file, projectMode ? "Rilout.exe" : "RILOUT.EXE",
-        projectMode ? " in the folder \"TarnwellDir\" of the active project" : " in the folder $KVD_ROOT"));
-  }
-
-  if (HasExtension(commandLine.file, ".sch")) {
-    return Unbuilt("read the design environment's binary schematics through its converter");
   }
   if (projectMode && commandLine.layoutCrossProbe && commandLine.mode != StartMode::kWindows) {
     return Status::Failure(
