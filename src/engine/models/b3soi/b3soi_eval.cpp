@@ -117,8 +117,8 @@ Junction JunctionCurrent(const B3soiModel& model, const B3soiSizeParams& s, cons
     reverse = E(-v * s.vrec0 / ((s.vrec0 - v) * reverseIdeality));
   }
   const D recombination = area * w.jrec * (E(v / forwardIdeality) - reverse);
-  // Tunnelling in reverse bias. The published form is taken as the recombination's reverse term with the tunnelling
-  // parameters and the thermal voltage; unsure.
+  // Tunnelling in reverse bias: the form of the recombination's reverse term, with the tunnelling ideality over the
+  // thermal voltage at the device's temperature.
   const D tunnelIdeality = s.ntun * w.vtm;
   D tunnel;
   if (s.vtun0 - v.value < 0.001) {
@@ -261,7 +261,7 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
   D abulk0 = 1;
   D abulk = 1;
   if (s.a0 != 0) {
-    // The bulk-charge factor sees the surface potential raised by ketas; unsure of the published place of ketas.
+    // The bulk-charge factor sees the surface potential raised by ketas, against the clamped body bias.
     const Real phiK = phi + s.ketas;
     const D t = vbsh / phiK;
     // Beyond t = 0.96 the factor 1/√(1 − t) continues with the same value (5) and slope (62.5) and bends over to the
@@ -401,21 +401,23 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
     c.ibd = drain.total;
     c.itun = -(source.tunnelling.value + drain.tunnelling.value);
 
-    // The parasitic bipolar transistor, source as emitter and drain as collector. Its base-charge form is this
-    // system's reading of the published model; unsure.
+    // The parasitic bipolar transistor, source as emitter and drain as collector, with a base-charge factor of the
+    // Gummel-Poon kind: the reverse-biased collector (Early) lowers it, high injection from the emitter raises it.
+    // Unsure whether the published model writes the high-injection term as ahli·(e − 1) under the root or scales it.
     if (mos.bjtoff != 1 && Vds.value != 0) {
       const D nvt = s.ndiode * vtm;
       const D es = E(Vbs / nvt);
       const D ed = E(vbd / nvt);
       const Real area = wdios * p.tsi;
       const D saturation = area * w.jbjt * s.bjtLengthRatio * s.bjtTransportFactor;
-      D q1 = 1 - vbd / s.vearly;
+      const D early = 1 - vbd / s.vearly;
       D q2 = 0;
       const D injection = w.ahli * (es - 1);
       if (injection.value >= 1e-5) q2 = injection;
-      D factor = 0.5 * q1 * (1 + Sqrt(1 + 4 * q2));
-      D reciprocal = factor.value < 0.1 ? D(10) : 1 / factor;
-      if (q1.value <= 0) reciprocal = D(10);
+      // The reciprocal of the factor ½·(1 + √(1 + 4·q2)) / early, held at 10 where the factor falls below 0.1, and
+      // at 0 once the collector is forward-biased past the Early voltage.
+      D reciprocal = early.value > 0 ? 2 * early / (1 + Sqrt(1 + 4 * q2)) : D(0);
+      if (reciprocal.value > 10) reciprocal = D(10);
       c.icBjt = saturation * (es - ed) * reciprocal;
     }
 
@@ -532,8 +534,9 @@ B3soiCharges B3soiIntrinsicCharges(const B3soiModel& model, const B3soiInstance&
   D qsub0 = 0;
   const D t3 = vgsEff - vfbeff - vbseff - vgsteff0;
   if (k1 != 0) {
+    // Below the flat band the depletion charge goes on straight with its slope there.
     const Real t0 = 0.5 * k1;
-    qsub0 = coxWL * k1 * (Sqrt(Max(t0 * t0 + t3, D(0))) - t0);
+    qsub0 = coxWL * k1 * (t3.value < 0 ? t3 / k1 : Sqrt(t0 * t0 + t3) - t0);
   } else {
     qsub0 = coxWL * Max(t3, D(0));
   }
@@ -542,10 +545,12 @@ B3soiCharges B3soiIntrinsicCharges(const B3soiModel& model, const B3soiInstance&
   // capacitance and shifts the surface potential.
   Real coxEff = cox;
   D vgsteff = vgsteff0;
-  if (chargeThickness && s.noff != 1) {
-    // The drive of the charges with its own subthreshold slope, noff times that of the current.
+  if (chargeThickness) {
+    // The drive of the charges with its own subthreshold slope, noff times that of the current. Unsure whether the
+    // published form also shifts it by an offset; this card has none to give.
     const D nvt = s.noff * dc.n * dc.vtm;
-    vgsteff = nvt * Log(1 + Exp(Min(dc.vgsEff - dc.vth, D(100) * nvt) / nvt));
+    const D x = (dc.vgsEff - dc.vth) / nvt;
+    vgsteff = x.value > 100 ? dc.vgsEff - dc.vth : nvt * Log(1 + Exp(x));
   }
   const D vgsteffCv = vgsteff;
   if (chargeThickness) {
