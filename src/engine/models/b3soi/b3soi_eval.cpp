@@ -96,39 +96,47 @@ Warm WarmAt(const B3soiModel& model, const B3soiInstance& mos, const D& delTemp,
 // body into the side. `width` is the side's junction width.
 struct Junction {
   D total, tunnelling, diffusion;
+  D injection;  // e^(v / (ndiode·vtm)), which the bipolar transistor's transport current shares.
 };
 
 Junction JunctionCurrent(const B3soiModel& model, const B3soiSizeParams& s, const Warm& w, Real width, const D& v) {
   const Real area = width * model.p().tsi;
   const D nvt = s.ndiode * w.vtm;
   Junction j;
-  // Diffusion, with the published length factor of the diffusion current.
-  j.diffusion = area * w.jdif * s.diffusionLengthRatio * (E(v / nvt) - 1);
+  j.injection = E(v / nvt);
+  // Diffusion, with the published length factor of the diffusion current. A term of no saturation current is
+  // left out, which saves its exponentials.
+  if (s.isdif != 0) j.diffusion = area * w.jdif * s.diffusionLengthRatio * (j.injection - 1);
   // The base current that the parasitic bipolar transistor draws through this side.
-  const D bipolar = area * w.jbjt * s.bjtLengthRatio * (1 - s.bjtTransportFactor) * (E(v / nvt) - 1);
+  const D bipolar = area * w.jbjt * s.bjtLengthRatio * (1 - s.bjtTransportFactor) * (j.injection - 1);
+  j.total = j.diffusion + bipolar;
   // Recombination, with a forward and a reverse ideality; near vrec0 the reverse term stays finite.
-  const D forwardIdeality = s.nrecf0 * (1 + s.ntrecf * w.ratioMinus1) * 0.026;
-  const D reverseIdeality = s.nrecr0 * (1 + s.ntrecr * w.ratioMinus1) * 0.026;
-  D reverse;
-  if (s.vrec0 - v.value < 0.001) {
-    reverse = E(-1000 * v * s.vrec0 / reverseIdeality);
-    reverse = D(reverse.value);
-  } else {
-    reverse = E(-v * s.vrec0 / ((s.vrec0 - v) * reverseIdeality));
+  if (s.isrec != 0) {
+    const D forwardIdeality = s.nrecf0 * (1 + s.ntrecf * w.ratioMinus1) * 0.026;
+    const D reverseIdeality = s.nrecr0 * (1 + s.ntrecr * w.ratioMinus1) * 0.026;
+    D reverse;
+    if (s.vrec0 - v.value < 0.001) {
+      reverse = E(-1000 * v * s.vrec0 / reverseIdeality);
+      reverse = D(reverse.value);
+    } else {
+      reverse = E(-v * s.vrec0 / ((s.vrec0 - v) * reverseIdeality));
+    }
+    j.total += area * w.jrec * (E(v / forwardIdeality) - reverse);
   }
-  const D recombination = area * w.jrec * (E(v / forwardIdeality) - reverse);
   // Tunnelling in reverse bias: the form of the recombination's reverse term, with the tunnelling ideality over the
   // thermal voltage at the device's temperature.
-  const D tunnelIdeality = s.ntun * w.vtm;
-  D tunnel;
-  if (s.vtun0 - v.value < 0.001) {
-    tunnel = E(-1000 * v * s.vtun0 / tunnelIdeality);
-    tunnel = D(tunnel.value);
-  } else {
-    tunnel = E(-v * s.vtun0 / ((s.vtun0 - v) * tunnelIdeality));
+  if (s.istun != 0) {
+    const D tunnelIdeality = s.ntun * w.vtm;
+    D tunnel;
+    if (s.vtun0 - v.value < 0.001) {
+      tunnel = E(-1000 * v * s.vtun0 / tunnelIdeality);
+      tunnel = D(tunnel.value);
+    } else {
+      tunnel = E(-v * s.vtun0 / ((s.vtun0 - v) * tunnelIdeality));
+    }
+    j.tunnelling = -area * w.jtun * (tunnel - 1);
+    j.total += j.tunnelling;
   }
-  j.tunnelling = -area * w.jtun * (tunnel - 1);
-  j.total = j.diffusion + bipolar + recombination + j.tunnelling;
   return j;
 }
 
@@ -405,9 +413,8 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
     // Gummel-Poon kind: the reverse-biased collector (Early) lowers it, high injection from the emitter raises it.
     // Unsure whether the published model writes the high-injection term as ahli·(e − 1) under the root or scales it.
     if (mos.bjtoff != 1 && Vds.value != 0) {
-      const D nvt = s.ndiode * vtm;
-      const D es = E(Vbs / nvt);
-      const D ed = E(vbd / nvt);
+      const D& es = source.injection;
+      const D& ed = drain.injection;
       const Real area = wdios * p.tsi;
       const D saturation = area * w.jbjt * s.bjtLengthRatio * s.bjtTransportFactor;
       const D early = 1 - vbd / s.vearly;
