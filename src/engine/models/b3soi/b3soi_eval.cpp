@@ -92,6 +92,13 @@ Warm WarmAt(const B3soiModel& model, const B3soiInstance& mos, const D& delTemp,
   return w;
 }
 
+// The reverse-bias term e^(−v·v0 / ((v0 − v)·ideality)) of the recombination and tunnelling currents; within 1 mV
+// of v0 it takes its value at v0 − 1 mV, with no slope.
+D ReverseTerm(const D& v, Real v0, const D& ideality) {
+  if (v0 - v.value < 0.001) return D(E(-1000 * v * v0 / ideality).value);
+  return E(-v * v0 / ((v0 - v) * ideality));
+}
+
 // One side's body junction: diffusion, recombination, tunnelling and the bipolar part of the base current, from the
 // body into the side. `width` is the side's junction width.
 struct Junction {
@@ -114,27 +121,12 @@ Junction JunctionCurrent(const B3soiModel& model, const B3soiSizeParams& s, cons
   if (s.isrec != 0) {
     const D forwardIdeality = s.nrecf0 * (1 + s.ntrecf * w.ratioMinus1) * 0.026;
     const D reverseIdeality = s.nrecr0 * (1 + s.ntrecr * w.ratioMinus1) * 0.026;
-    D reverse;
-    if (s.vrec0 - v.value < 0.001) {
-      reverse = E(-1000 * v * s.vrec0 / reverseIdeality);
-      reverse = D(reverse.value);
-    } else {
-      reverse = E(-v * s.vrec0 / ((s.vrec0 - v) * reverseIdeality));
-    }
-    j.total += area * w.jrec * (E(v / forwardIdeality) - reverse);
+    j.total += area * w.jrec * (E(v / forwardIdeality) - ReverseTerm(v, s.vrec0, reverseIdeality));
   }
   // Tunnelling in reverse bias: the form of the recombination's reverse term, with the tunnelling ideality over the
   // thermal voltage at the device's temperature.
   if (s.istun != 0) {
-    const D tunnelIdeality = s.ntun * w.vtm;
-    D tunnel;
-    if (s.vtun0 - v.value < 0.001) {
-      tunnel = E(-1000 * v * s.vtun0 / tunnelIdeality);
-      tunnel = D(tunnel.value);
-    } else {
-      tunnel = E(-v * s.vtun0 / ((s.vtun0 - v) * tunnelIdeality));
-    }
-    j.tunnelling = -area * w.jtun * (tunnel - 1);
+    j.tunnelling = -area * w.jtun * (ReverseTerm(v, s.vtun0, s.ntun * w.vtm) - 1);
     j.total += j.tunnelling;
   }
   return j;
