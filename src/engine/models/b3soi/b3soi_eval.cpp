@@ -443,19 +443,21 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
       c.iii = factor * (c.ids + s.fbjtii * c.icBjt);
     }
 
-    // Gate-to-body tunnelling.
+    // Gate-to-body tunnelling, through the oxide voltage bounded by voxh: from the valence band once it passes the
+    // band gap, from the conduction band at once, each with its log-sum supply of carriers. As in the gate currents
+    // of the later compact models, the oxide voltage sets the exponent; unsure whether the published model multiplies
+    // by the factor 1 + Vox/vgb or divides the exponent by it.
     if (model.igmod != 0) {
       const D vgb = vgsEff - Vbs;
       const D vox = vgb - vfb;
       const D t = p.voxh - vox - p.deltavox;
       const D voxeff = p.voxh - 0.5 * (t + Sqrt(t * t + 4 * p.deltavox * p.voxh));
-      const Real area = weffV.value * leff * s.oxideRatio / mos.nseg;
-      const auto component = [&](Real a, Real b, Real alpha, Real betaG, const D& v, Real knee) {
-        D factor = 1 + v / knee;
+      const D area = weffV * leff * s.oxideRatio / mos.nseg;
+      const auto component = [&](Real a, Real b, Real alpha, Real betaG, const D& supply, Real knee) {
+        D factor = 1 + voxeff / knee;
         if (factor.value < 0.01) factor = D(0.01);
-        return a * area * vgb * v * E(b * p.toxqm * (alpha - betaG * v)) * factor;
+        return a * area * vgb * supply * E(b * p.toxqm * (alpha - betaG * voxeff)) * factor;
       };
-      // Tunnelling from the valence band sets in above the band gap; from the conduction band at once.
       const D valence = p.vevb * Log(1 + E((voxeff - p.ebg) / p.vevb));
       const D conduction = p.vecb * Log(1 + E(voxeff / p.vecb));
       c.ig = component(3.7622e-7, -3.1051e10, s.alphagb1, s.betagb1, valence, p.vgb1) +
