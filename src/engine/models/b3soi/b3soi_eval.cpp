@@ -522,7 +522,8 @@ B3soiCharges B3soiIntrinsicCharges(const B3soiModel& model, const B3soiInstance&
   const D& vgsteff0 = dc.vgsteff;
   const D sqrtPhis = Sqrt(phi - vbseff);
   const Real cox = model.cox;
-  // The body's own charges over the body's length; fbody scales them, on the gate and the body alike.
+  // The body's own charges over the body's length; fbody scales them, on the gate and the body alike (unsure whether
+  // it also scales the inversion's share of the body charge).
   const Real coxWL = cox * s.weffCV / mos.nseg * s.leffCVb * p.fbody;
   const bool chargeThickness = model.capmod == 3;
 
