@@ -75,13 +75,7 @@ void Bsim4InstanceValues(Bsim4Model& m, Bsim4Instance& b4, SimCircuit& circuit) 
   const Real t3 = m.type * b4.vth0 - b4.vfb - s.phi;
   b4.vtfbphi1 = Max(m.type > 0 ? 2 * t3 : 2.5 * t3, 0);
   b4.vtfbphi2 = Max(4 * t3, 0);
-  if (b4.k2 < 0) {
-    const Real t0 = 0.5 * s.k1 / b4.k2;
-    b4.vbsc = Clamp(0.9 * (s.phi - t0 * t0), -30, -3);
-  } else {
-    b4.vbsc = -30;
-  }
-  b4.vbsc = Min(b4.vbsc, s.vbm);
+  b4.vbsc = BodyBiasLimit(s.k1, b4.k2, s.phi, s.vbm);
   b4.k2ox = b4.k2 * m.toxeUsed / m.toxm;
   b4.vfbzb = m.type * b4.vth0 + s.vfbzbFactor;
   b4.cgso = s.cgso;

@@ -157,14 +157,7 @@ void Bsim4BuildSizeSet(Bsim4Model& m, const Bsim4Instance& b4, Bsim4SizeParamSet
   s.acde *= std::pow(s.ndep / 2e16, -0.25);
 
   if (m.Given(&B::k1) || m.Given(&B::k2)) {
-    if (!m.Given(&B::k1)) {
-      log.Printf("Warning: k1 should be specified with k2.\n");
-      s.k1 = 0.53;
-    }
-    if (!m.Given(&B::k2)) {
-      log.Printf("Warning: k2 should be specified with k1.\n");
-      s.k2 = -0.0186;
-    }
+    DefaultOtherBodyEffect(log, m.Given(&B::k1), m.Given(&B::k2), s.k1, s.k2);
     if (m.Given(&B::nsub)) log.Printf("Warning: nsub is ignored because k1 or k2 is given.\n");
     if (m.Given(&B::xt)) log.Printf("Warning: xt is ignored because k1 or k2 is given.\n");
     if (m.Given(&B::vbx)) log.Printf("Warning: vbx is ignored because k1 or k2 is given.\n");
@@ -176,10 +169,9 @@ void Bsim4BuildSizeSet(Bsim4Model& m, const Bsim4Instance& b4, Bsim4SizeParamSet
     if (s.vbm > 0) s.vbm = -s.vbm;
     if (!m.Given(&B::gamma1)) s.gamma1 = 5.753e-12 * std::sqrt(s.ndep) / m.coxe;
     if (!m.Given(&B::gamma2)) s.gamma2 = 5.753e-12 * std::sqrt(s.nsub) / m.coxe;
-    const Real g = s.gamma1 - s.gamma2, r1 = std::sqrt(s.phi - s.vbx) - s.sqrtPhi;
-    const Real r2 = std::sqrt(s.phi * (s.phi - s.vbm)) - s.phi;
-    s.k2 = g * r1 / (2 * r2 + s.vbm);
-    s.k1 = s.gamma2 - 2 * s.k2 * std::sqrt(s.phi - s.vbm);
+    const BodyEffect effect = BodyEffectOfDoping(s.phi, s.sqrtPhi, s.gamma1, s.gamma2, s.vbx, s.vbm);
+    s.k1 = effect.k1;
+    s.k2 = effect.k2;
   }
   if (!m.Given(&B::vfb)) {
     if (m.Given(&B::vth0)) {
