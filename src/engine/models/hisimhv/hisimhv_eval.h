@@ -1,0 +1,76 @@
+// The HiSIM_HV evaluation, shared by the files of the kind: the temperature group, the surface potentials, the
+// currents and charges, and the load.
+#pragma once
+
+#include <array>
+
+#include "engine/models/hisimhv/hisimhv.h"
+
+namespace orvane::ORVANE_PRECISION {
+void HisimHvSetup(HisimHvModels& models, SimCircuit& circuit);
+ParamTable<HisimHvModel> HisimHvModelParams();
+ParamTable<HisimHvInstance> HisimHvInstanceParams();
+void HisimHvRangeWarning(RunLog& log, Real value, Real low, Real high, const char* name);
+}  // namespace orvane::ORVANE_PRECISION
+
+namespace orvane::ORVANE_PRECISION::hisimhv {
+
+using M = HisimHvModel;
+using I = HisimHvInstance;
+using B = HisimHvBinned;
+using Q = HisimHvQuantity;
+
+inline constexpr Real kQ = 1.6021918e-19;
+inline constexpr Real kK = 1.3806226e-23;
+inline constexpr Real kEpsSi = 1.034943e-10;
+inline constexpr Real kEps0 = 8.8541878e-12;
+inline constexpr Real kPsConv = 1e-12;
+inline constexpr Real kGsConv = 1e-8;
+
+// The values that follow the device temperature, as dual numbers so that self-heating has their slopes.
+struct TempGroup {
+  Q beta, nin, muephT, vmaxT, rd0, rs0, eg;
+  Q isbd, isbs;
+  Real rth, powRatio;
+};
+
+TempGroup TemperatureGroup(const M& model, const I& mos, const Q& t);
+
+// Geometry and the values at the ambient temperature. Every pass starts from the binned values of set-up, so a
+// sweep that comes back to a temperature repeats its result.
+void Temperature(HisimHvModels& models, SimCircuit& circuit);
+
+struct Surface {
+  Q ps;
+  bool converged;
+};
+
+// Damped Newton for one end of the channel, and the slopes by the implicit function.
+Surface SolveSurface(Real start, Real floor, Real lowest, int passes, const Q& vgp, const Q& vbs, const Q& vch,
+                     const Q& beta, const Q& ratio2, Real fac1);
+
+// The inversion charge per area at one end (negative), without the cancellation of a difference of roots.
+Q InversionCharge(const Q& ps, const Q& vbs, const Q& vch, const Q& beta, const Q& ratio2, Real fac1, Real cox);
+Q BulkCharge(const Q& ps, const Q& vbs, const Q& beta, Real fac1, Real cox);
+
+struct Evaluation {
+  Q ids;
+  Q qd, qg, qs, qb;  // Intrinsic and overlap charges of the forward device.
+  Q ibd, ibs, qbd, qbs;
+  Q isub;       // Impact ionisation: from the (forward) drain into the body.
+  bool isubAtDrain = true;
+  Q rd, rs;          // Series resistances, per device.
+  Q power;
+  Real rth = 0;
+  HisimHvResult result;
+  HisimHvPrevious previous;
+};
+
+// Currents, charges, junctions, series resistances, power and noise coefficients of one bias point.
+Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvControlCount>& at, bool reversed,
+                    Real gmin, RunLog& log);
+
+void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worker);
+void AddNoise(const M& model, const I& mos, const SimCircuit& circuit, NoiseRecord& noise);
+
+}  // namespace orvane::ORVANE_PRECISION::hisimhv
