@@ -73,14 +73,18 @@ struct HisimHvModel : DeviceModel, HisimHvPlain {
 enum HisimHvNode {
   kHvD, kHvG, kHvS, kHvB, kHvDp, kHvGp, kHvSp, kHvBp, kHvDb, kHvSb, kHvT, kHvNodeCount
 };
-// The voltages that its currents depend on: the intrinsic vgs, vds, vbs, the two junctions, the temperature rise.
-enum HisimHvControl { kHvVgs, kHvVds, kHvVbs, kHvVdbd, kHvVsbs, kHvDeltaT, kHvControlCount };
+// The voltages that its currents depend on: the intrinsic vgs, vds, vbs, the two junctions, the temperature rise,
+// and for the bias-dependent series resistances the external drain, gate and bulk against the external source and
+// the inner source against it.
+enum HisimHvControl {
+  kHvVgs, kHvVds, kHvVbs, kHvVdbd, kHvVsbs, kHvDeltaT, kHvVdse, kHvVgse, kHvVbse, kHvVsse, kHvControlCount
+};
 using HisimHvStamps = CompactStamps<kHvNodeCount, kHvControlCount>;
 using HisimHvQuantity = Dual<kHvControlCount>;
 using HisimHvSlopes = std::array<Real, kHvControlCount>;
 
 struct HisimHvState {
-  Real vgs, vds, vbs, vdbd, vsbs, deltemp;
+  Real vgs, vds, vbs, vdbd, vsbs, deltemp, vdse, vgse, vbse, vsse;
   Charge qb, qg, qd, qbd, qbs, qth;
 };
 
@@ -114,6 +118,7 @@ struct HisimHvInstance : DeviceInstance {
   HisimHvResult result;
   HisimHvPrevious previous;
   bool selfHeating = false;
+  bool seriesVaries = false;  // The series resistances follow the bias and are stamped with the channel.
   bool hasTempNode = false;
   std::array<Real, kHvNodeCount> tangentValue{};
   std::array<HisimHvSlopes, kHvNodeCount> tangentSlopes{};
@@ -147,6 +152,8 @@ struct HisimHvInstance : DeviceInstance {
     // Of the threshold: narrow-channel and pocket terms, the depletion widths per root volt, STI.
     Real lgateWl1, wl2Term, nsubpEff, pocketPot, pgdFactor, wdFactor, wdFactorP, xqy1Eff;
     Real wstiEff, stiCharge, stiInvN2, pb2Nsub, pb2Nsubc;
+    // The geometry of the drift region under the gate's overlap, drain and source side.
+    Real ovGeomD, ovGeomS;
     bool pocketOn;
   } d{};
 };

@@ -55,19 +55,6 @@ Q Saturated(const Q& mu, const Q& field, const Q& vmax, Real bb) {
   return mu / Pow(1 + Pow(x, bb), 1 / bb);
 }
 
-// A power of the drift region's voltage: of (v + 1e-12) from 2e-11 on, below that the quadratic that meets it there
-// in value and slope and takes the power's value at 0.
-Q DriftPower(const Q& v, Real exponent) {
-  constexpr Real v0 = 2e-11;
-  if (v.value >= v0) return Pow(v + 1e-12, exponent);
-  const Real at0 = std::pow(1e-12, exponent);
-  const Real top = std::pow(v0 + 1e-12, exponent);
-  const Real slope = exponent * std::pow(v0 + 1e-12, exponent - 1);
-  const Real c = (at0 + slope * v0 - top) / (v0 * v0);
-  const Real b = slope - 2 * c * v0;
-  return at0 + v * (b + c * v);
-}
-
 // The leakage of the parasitic channel along the isolation edges: its own surface potential at the STI density,
 // its threshold shift vthsti, its short-channel lowering scsti1, scsti2 and its drain-induced lowering vdsti; the
 // current is that of diffusion under the edges of width wsti. Unsure: the published edge model in this reading.
@@ -257,22 +244,15 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     if (idd.value < 0) idd = 0;
     ids = weight * d.weffNf / lch * muEff * idd;
   }
-  // The drift region folded into the current: a resistance that grows with the drain voltage as Vds^rd21, with the
-  // body term rd22·Vbs·Vds^rd22d, and with rd20 > 0 one that falls with the gate voltage by rd24 from
-  // rd23·(1 + rd20) to rd23 above rd25. Unsure: the voltages of the drift region are taken as the intrinsic ones.
+  // The drift region folded into the current, at the external drain voltage and body bias.
+  const Q vdse = Q::Variable(kHvVdse, at[kHvVdse]);
+  const Q vgse = Q::Variable(kHvVgse, at[kHvVgse]);
+  const Q vbse = Q::Variable(kHvVbse, at[kHvVbse]);
+  const ExternalBias external{vdse, vgse, vbse};
   if ((model.corsrd == 2 || model.corsrd == 3) && (g.rd0.value > 0 || g.rs0.value > 0)) {
-    const Q vdse = Max(vds, Q(0));
-    Q r23 = d.rd23Eff;
-    if (model.rd20 > 0) {
-      const Q x = p.rd24 * (vgs - model.rd25);
-      const Q up = (x + Sqrt(x * x + 4e-8)) / 2;
-      const Real span = d.rd23Eff * model.rd20;
-      const Q u = span - 1e-4 - up;
-      const Q lowered = span - (u + Sqrt(u * u + 4 * span * 1e-4)) / 2;
-      r23 = d.rd23Eff * (1 + model.rd20) - lowered;
-    }
-    Q rdrift = r23 * (1 + p.rd22 * vbs * DriftPower(vdse, model.rd22d)) * DriftPower(vdse, model.rd21) / d.weffNf;
-    rdrift = Max(rdrift, Q(0));
+    const ExternalBias forwardExternal =
+        reversed ? ExternalBias{-vdse, vgse - vdse, vbse - vdse} : external;
+    const Q rdrift = DriftResistance(model, mos, forwardExternal);
     ids = ids / (1 + rdrift * ids / (vds + 1e-50));
   }
   if (model.coisti != 0 && d.wstiEff > 0) ids = ids + StiCurrent(model, mos, g, bias, th, muSource);
@@ -341,9 +321,9 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
            model.tcjbssw, model.tcjbsswg, gmin, out.ibs, out.qbs);
 
   // Series resistances of the drift region.
-  out.rd = Max(g.rd0 / d.weffLd / mos.v.nf + d.rdSheet, Q(1e-4));
-  out.rs = Max(g.rs0 / d.weffLd / mos.v.nf + d.rsSheet, Q(1e-4));
-  if (reversed) std::swap(out.rd, out.rs);
+  const SeriesPair series = SeriesResistances(model, mos, g, external);
+  out.rd = series.drain;
+  out.rs = series.source;
   // The power heats the device: the channel's, by the power ratio.
   const Q vdsReal = Q::Variable(kHvVds, at[kHvVds]);
   out.power = g.powRatio * out.ids * vdsReal;

@@ -30,6 +30,7 @@ inline constexpr Real kGsConv = 1e-8;
 // The values that follow the device temperature, as dual numbers so that self-heating has their slopes.
 struct TempGroup {
   Q beta, nin, muephT, vmaxT, rd0, rs0, eg;
+  Q rdOv, rsOv;  // The overlap parts of the drift resistances (0 without rdvd).
   Q ninvd;   // The drain-side weight of the inversion charge in the effective field.
   Q pb2;     // Twice the Fermi potential of the substrate density.
   Q ratio2;  // (nin/nsub)²: the weight of the electrons against the acceptors in the Poisson equation.
@@ -96,6 +97,19 @@ struct SheetCharges {
 SheetCharges SheetChargesAt(const Q& ps, const Q& vbs, const Q& vch, const Q& beta, const Q& ratio2, const Q& fac1,
                             const Q& cox);
 
+// The external drain, gate and bulk voltages against the external source.
+struct ExternalBias {
+  Q vdse, vgse, vbse;
+};
+struct SeriesPair {
+  Q drain, source;  // Per device, of the physical drain and source.
+};
+// The series resistances of the drift region at this bias (corsrd 1, 3), or at the temperature only where no
+// parameter makes them follow the bias.
+SeriesPair SeriesResistances(const M& model, const I& mos, const TempGroup& g, const ExternalBias& e);
+// The drain's drift resistance that the channel current folds in (corsrd 2, 3), from the forward external bias.
+Q DriftResistance(const M& model, const I& mos, const ExternalBias& forward);
+
 struct Evaluation {
   Q ids;
   Q qd, qg, qs, qb;  // Intrinsic and overlap charges of the forward device.
@@ -112,6 +126,9 @@ struct Evaluation {
 // Currents, charges, junctions, series resistances, power and noise coefficients of one bias point.
 Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvControlCount>& at, bool reversed,
                     Real gmin, RunLog& log);
+
+// The voltages that a state holds, in the order of the controls.
+std::array<Real, kHvControlCount> StateVoltages(const HisimHvState& state);
 
 void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worker);
 void AddNoise(const M& model, const I& mos, const SimCircuit& circuit, NoiseRecord& noise);

@@ -440,7 +440,8 @@ void HisimHvSetup(HisimHvModels& models, SimCircuit& circuit) {
       using C = HisimHvStamps::Control;
       mos.stamps.Bind(circuit, nodes,
                       {C{kHvGp, kHvSp}, C{kHvDp, kHvSp}, C{kHvBp, kHvSp}, C{kHvDb, kHvD}, C{kHvSb, kHvS},
-                       C{kHvT, HisimHvStamps::kNoNode}},
+                       C{kHvT, HisimHvStamps::kNoNode}, C{kHvD, kHvS}, C{kHvG, kHvS}, C{kHvB, kHvS},
+                       C{kHvSp, kHvS}},
                       {kHvDp, kHvGp, kHvSp, kHvBp, kHvD, kHvS, kHvDb, kHvSb, kHvT});
 
       HisimHvRangeWarning(log, v.l, model.lmin, model.lmax, "L");
