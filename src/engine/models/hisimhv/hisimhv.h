@@ -97,13 +97,21 @@ struct HisimHvResult {
   bool ps0Converged = true, pslConverged = true;
 };
 
-// The last bias point of an instance, whose surface potential starts the next solution.
+// The last bias point of an instance, whose surface potentials start the next solution, and the slopes of the one
+// before it, whose differences give the second-order term.
 struct HisimHvPrevious {
   bool valid = false;
   int mode = 1;
   std::array<Real, 3> bias{};  // Forward vgs, vds, vbs.
-  Real ps0 = 0;
-  std::array<Real, 3> ps0Slopes{};
+  Real temperature = 0;
+  Real ps0 = 0, pds = 0;
+  std::array<Real, 3> ps0Slopes{}, pdsSlopes{};  // By the forward voltages.
+  Real ps0ByT = 0, pdsByT = 0;
+  struct Older {
+    bool valid = false;
+    int mode = 1;
+    std::array<Real, 3> bias{}, ps0Slopes{}, pdsSlopes{};
+  } older;
 };
 
 struct HisimHvInstance : DeviceInstance {

@@ -1,4 +1,5 @@
 // The HiSIM_HV bias point: currents, charges, junctions, series resistances, power and noise coefficients.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/models/hisimhv/hisimhv_eval.h"
@@ -123,15 +124,20 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   // The previous bias point gives a better start when it lies near, in the same mode, and the card allows it: its
   // potential moved along its slopes, unless that moves it by more than 0.1 V.
   const HisimHvPrevious& prev = mos.previous;
+  const int mode = reversed ? -1 : 1;
   const std::array<Real, 3> forward = {vgs.value, vds.value, vbs.value};
-  if (model.copprv > 0 && prev.valid && prev.mode == (reversed ? -1 : 1) && !accumulation &&
-      vgs.value >= (p.vfbc + th.vth.value) / 2) {
-    Real moved = 0, distance = 0;
-    for (int i = 0; i < 3; ++i) {
-      moved += prev.ps0Slopes[i] * (forward[i] - prev.bias[i]);
-      distance += std::abs(forward[i] - prev.bias[i]);
+  Reuse reuse = ReuseOf(model, prev, mode, forward, t.value);
+  if (accumulation || vgs.value < (p.vfbc + th.vth.value) / 2) reuse.level = 0;
+  Real pslLimit = DepletionRoot(vgp.value, vbsc.value, beta.value, fac1.value);
+  if (reuse.level > 0) {
+    const std::optional<Real> moved =
+        Extrapolate(reuse, prev, prev.ps0, prev.ps0Slopes, prev.ps0ByT, prev.older.ps0Slopes);
+    if (moved) {
+      pslLimit = Max(*moved, pslLimit);
+      start = Max(*moved, floor);
+    } else {
+      reuse.level = 0;
     }
-    if (distance <= 0.101 && std::abs(moved) <= 0.1) start = Max(prev.ps0 + moved, floor);
   }
   const Q zero = Q(0);
   const Surface source = SolveSurface(start, lowest, lowest, 21, vgp, vbsc, zero, beta, ratio2, fac1);
@@ -142,13 +148,6 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   }
   const Q ps0 = source.ps;
   out.result.ps0Converged = source.converged;
-  out.previous = {true, reversed ? -1 : 1, forward, ps0.value, {ps0.slope[kHvVgs], ps0.slope[kHvVds], ps0.slope[kHvVbs]}};
-  if (reversed) {
-    // The slopes are by the terminal voltages; the memory keeps them by the forward ones.
-    const Real byVgs = ps0.slope[kHvVgs], byVbs = ps0.slope[kHvVbs];
-    const Real byVds = -(ps0.slope[kHvVds] + byVgs + byVbs);
-    out.previous.ps0Slopes = {byVgs, byVds, byVbs};
-  }
   const SheetCharges at0 = SheetChargesAt(ps0, vbsc, zero, beta, ratio2, fac1, cox);
   const Q qi0 = -at0.inversion, qb0 = -at0.bulk;  // Positive for electrons over acceptors.
 
@@ -184,8 +183,12 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   // Drain end.
   Q psl = ps0;
   if (zone > 1 && vdseff.value > kTiny && qi0.value > 1e-12) {
-    const Real pslLimit = DepletionRoot(vgp.value, vbsc.value, beta.value, fac1.value);
-    const Real drop = DrainStartDrop(ps0.value, pslLimit, vdseff.value);
+    Real drop = DrainStartDrop(ps0.value, pslLimit, vdseff.value);
+    if (reuse.level > 0) {
+      const std::optional<Real> moved =
+          Extrapolate(reuse, prev, prev.pds, prev.pdsSlopes, prev.pdsByT, prev.older.pdsSlopes);
+      if (moved) drop = std::clamp<Real>(*moved, 0, vdseff.value);
+    }
     const Surface drain = SolveSurface(Max(ps0.value + drop, floor), floor, ps0.value, 41, vgp, vbsc, vdseff, beta,
                                        ratio2, fac1);
     if (!drain.converged) {
@@ -199,6 +202,24 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   const Q pds = Max(psl - ps0, Q(0));
   out.result.ps0 = ps0.value;
   out.result.pds = pds.value;
+  // The memory for the next bias point: slopes by the forward voltages (in reverse the controls are the terminal
+  // ones), and the previous point's slopes as the older ones.
+  const auto byForward = [&](const Q& x) -> std::array<Real, 3> {
+    const Real byVgs = x.slope[kHvVgs], byVds = x.slope[kHvVds], byVbs = x.slope[kHvVbs];
+    if (!reversed) return {byVgs, byVds, byVbs};
+    return {byVgs, -(byVds + byVgs + byVbs), byVbs};
+  };
+  out.previous.valid = true;
+  out.previous.mode = mode;
+  out.previous.bias = forward;
+  out.previous.temperature = t.value;
+  out.previous.ps0 = ps0.value;
+  out.previous.pds = pds.value;
+  out.previous.ps0Slopes = byForward(ps0);
+  out.previous.pdsSlopes = byForward(pds);
+  out.previous.ps0ByT = ps0.slope[kHvDeltaT];
+  out.previous.pdsByT = pds.slope[kHvDeltaT];
+  out.previous.older = {prev.valid, prev.mode, prev.bias, prev.ps0Slopes, prev.pdsSlopes};
   const SheetCharges atL = SheetChargesAt(psl, vbsc, vdseff, beta, ratio2, fac1, cox);
   const Q qil = -atL.inversion, qbl = -atL.bulk;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "engine/models/hisimhv/hisimhv.h"
 
@@ -89,6 +90,20 @@ Real DepletionRoot(Real vgp, Real vbs, Real beta, Real fac1);
 Real SourceStart(Real vgp, Real vbs, Real vgs, Real vth, Real beta, Real fac1, Real ratio2);
 // The start of the potential drop along the channel, from the room below the pinch-off potential and Vdseff.
 Real DrainStartDrop(Real ps0, Real pslLimit, Real vdseff);
+
+// How far the previous bias point may start this one: level 0 (not at all), 1 (to first order in the bias and
+// temperature steps) or 2 (with the second-order term from the slopes of the point before).
+struct Reuse {
+  int level = 0;
+  std::array<Real, 3> step{};  // Forward vgs, vds, vbs against the previous point.
+  Real temperatureStep = 0;
+};
+Reuse ReuseOf(const M& model, const HisimHvPrevious& prev, int mode, const std::array<Real, 3>& forward, Real t);
+// The previous value moved along its slopes; the level drops where the terms are too large to trust, and the
+// return is empty where the start would move by more than 0.1 V.
+std::optional<Real> Extrapolate(Reuse& reuse, const HisimHvPrevious& prev, Real value,
+                                const std::array<Real, 3>& slopes, Real byT,
+                                const std::array<Real, 3>& olderSlopes);
 
 // The charges per area at one end of the channel (both negative for electrons over acceptors).
 struct SheetCharges {
