@@ -59,6 +59,7 @@ struct Evaluation {
   Q ibd, ibs, qbd, qbs;
   Q isub;       // Impact ionisation: from the (forward) drain into the body.
   bool isubAtDrain = true;
+  Q igd, igs, igb, igidl, igisl;  // Gate and gate-induced leakage, of the real drain and source.
   Q rd, rs;          // Series resistances, per device.
   Q power;
   Real rth = 0;

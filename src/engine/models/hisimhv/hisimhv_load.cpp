@@ -4,6 +4,7 @@
 
 #include "engine/core/truncation.h"
 #include "engine/models/hisimhv/hisimhv_eval.h"
+#include "engine/models/hisimhv/hisimhv_periphery.h"
 
 namespace orvane::ORVANE_PRECISION::hisimhv {
 
@@ -245,6 +246,8 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
     line("isub   = %12.5e\n", e.isub.value);
     log.Printf("S_flicker_noise * ( freq / gain ) = %.16e\n", double(e.result.noiFlick));
     log.Printf("S_thermal_noise / ( gain * 4kT )  = %.16e\n", double(e.result.noiThermal));
+    log.Printf("S_induced_gate_noise / ( gain * freq^2 ) = %.16e\n", double(e.result.noiIgate));
+    log.Printf("cross-correlation coefficient (= Sigid/sqrt(Sig*Sid) ) = %.16e\n", double(e.result.noiCross));
   }
   if (model.Given(kHvInt_show) && converged && circuit.InMode(kModeDc) &&
       !circuit.InMode(kModeInitFix | kModeInitJunction)) {
@@ -258,6 +261,7 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
   rows.current[kHvSp] = -idsIn;
   rows.current[e.isubAtDrain ? kHvDp : kHvSp] += e.isub;
   rows.current[kHvBp] -= e.isub;
+  AddLeakageCurrents(rows.current, e);
   // Junctions: from the body nodes into the drain and source terminals.
   rows.current[kHvDb] += e.ibd;
   rows.current[kHvD] -= e.ibd;
@@ -309,6 +313,7 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
     dc.current[kHvSp] = -idsIn;
     dc.current[e.isubAtDrain ? kHvDp : kHvSp] += e.isub;
     dc.current[kHvBp] -= e.isub;
+    AddLeakageCurrents(dc.current, e);
     dc.current[kHvDb] = e.ibd;
     dc.current[kHvD] = -e.ibd;
     dc.current[kHvSb] = e.ibs;
@@ -341,7 +346,9 @@ void AddNoise(const M& model, const I& mos, const SimCircuit& circuit, NoiseReco
   const Real rs = external ? mos.sourceResistance.Noise(noise, kelvin) : 0;
   const Real id = noise.ThermalNoiseDensity(dp, sp, mos.m * mos.result.noiThermal, kelvin);
   const Real flicker = noise.NoiseGainSquared(dp, sp) * mos.m * mos.result.noiFlick / std::pow(noise.frequency, model.card.base.falph);
-  const Real ign = 0;
+  // The induced gate noise, by its correlated part through the channel's gain.
+  const Real ign = noise.NoiseGainSquared(dp, sp) * mos.m * mos.result.noiIgate * mos.result.noiCross *
+                   mos.result.noiCross * noise.frequency * noise.frequency;
   noise.AddSources(mos, {{".rd", rd}, {".rs", rs}, {".id", id}, {".1ovf", flicker}, {".ign", ign}});
 }
 }  // namespace orvane::ORVANE_PRECISION::hisimhv

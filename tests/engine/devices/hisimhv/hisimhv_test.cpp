@@ -41,10 +41,14 @@ TEST(HisimHv, JunctionsFollowTheirAreas) {
   // js0 = 5e-7 A/m² on 1e-10 m², forward by 0.6 V at 27 °C.
   const SimResult forward = RunHv("ad=1e-10 as=1e-10", "", "Vd d 0 0\nVg g 0 0\nVb b 0 0.6", ".op");
   EXPECT_NEAR(-forward.Op("I(vb)") / 2, 0.594e-6, 0.005e-6);
-  // cj = 5e-4 F/m²: 50 fF without bias, half of it at 3 V reverse (grading 0.5, potential 1 V).
+  // cj = 5e-4 F/m²: the area adds 50 fF without bias, half of it at 3 V reverse (grading 0.5, potential 1 V), to
+  // the drain's own overlap.
   for (const auto& [bias, farads] : {std::pair{0.0, 50e-15}, std::pair{3.0, 25e-15}}) {
-    const SimResult ac = RunHv("ad=1e-10", "", Format("Vd d 0 dc %g ac 1\nVg g 0 0\nVb b 0 0", bias), ".ac lin 1 1meg 1meg");
-    EXPECT_NEAR(-ac.Ac("I(vd)").imag() / (2 * std::numbers::pi * 1e6), farads, 0.02 * farads) << bias;
+    const auto drain = [&](const char* area) {
+      const SimResult ac = RunHv(area, "", Format("Vd d 0 dc %g ac 1\nVg g 0 0\nVb b 0 0", bias), ".ac lin 1 1meg 1meg");
+      return -ac.Ac("I(vd)").imag() / (2 * std::numbers::pi * 1e6);
+    };
+    EXPECT_NEAR(drain("ad=1e-10") - drain(""), farads, 0.02 * farads) << bias;
   }
 }
 
@@ -77,26 +81,55 @@ TEST(HisimHv, SolvesEverywhereOnAWideSweepWithoutSteps) {
   }
 }
 
-// The small-signal model is the derivative of the DC currents: the drain conductance and the transconductance.
+// The small-signal model is the derivative of the DC currents of drain, gate and body, and its capacitances are the
+// derivatives of the charges that a slow transient ramp moves.
 TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
+  const auto split = [](const std::string& option) {
+    const size_t bar = option.find('|');
+    return std::pair{option.substr(0, bar), bar == std::string::npos ? std::string() : option.substr(bar + 1)};
+  };
   const std::string options[] = {"corsrd=0", "corsrd=1", "corsrd=2", "corsrd=3", "corsrd=3 corbnet=1",
                                  "corsrd=3 rth0=0.5 | coselfheat=1", "corsrd=3 rshg=10 | corg=1",
-                                 "corsrd=3 coisub=1"};
+                                 "corsrd=3 coisub=1", "coiigs=1 tox=3n", "coiigs=1 tox=3n glpart1=0.8 | corbnet=1",
+                                 "cogidl=1 gidl2=1e6", "cogidl=1 gidl2=1e6 coiigs=1 tox=3n corsrd=3"};
+  const std::string currents[] = {"I(vd)", "I(vg)", "I(vb)"};
   for (const std::string& option : options) {
-    const size_t bar = option.find('|');
-    const std::string model = option.substr(0, bar);
-    const std::string instance = bar == std::string::npos ? "" : option.substr(bar + 1);
-    const auto dc = [&](double vd, double vg) {
-      return RunHv(instance, model, Format("Vd d 0 %.9g\nVg g 0 %.9g\nVb b 0 -1", vd, vg), ".op").Op("I(vd)");
+    const auto [model, instance] = split(option);
+    const auto dc = [&](double vd, double vg, const std::string& current) {
+      return RunHv(instance, model, Format("Vd d 0 %.9g\nVg g 0 %.9g\nVb b 0 -1", vd, vg), ".op").Op(current);
     };
-    const double h = 1e-4;
-    const double gds = (dc(5 + h, 4) - dc(5 - h, 4)) / (2 * h);
-    const double gm = (dc(5, 4 + h) - dc(5, 4 - h)) / (2 * h);
     const SimResult byDrain = RunHv(instance, model, "Vd d 0 dc 5 ac 1\nVg g 0 4\nVb b 0 -1", ".ac lin 1 1 1");
     const SimResult byGate = RunHv(instance, model, "Vd d 0 5\nVg g 0 dc 4 ac 1\nVb b 0 -1", ".ac lin 1 1 1");
     ASSERT_TRUE(byDrain.ok) << option << byDrain.errorText;
-    EXPECT_NEAR(byDrain.Ac("I(vd)").real(), gds, 1e-3 * std::abs(gds) + 1e-12) << option;
-    EXPECT_NEAR(byGate.Ac("I(vd)").real(), gm, 1e-3 * std::abs(gm) + 1e-12) << option;
+    const double h = 1e-4;
+    for (const std::string& current : currents) {
+      const double byVd = (dc(5 + h, 4, current) - dc(5 - h, 4, current)) / (2 * h);
+      const double byVg = (dc(5, 4 + h, current) - dc(5, 4 - h, current)) / (2 * h);
+      EXPECT_NEAR(byDrain.Ac(current).real(), byVd, 1e-3 * std::abs(byVd) + 1e-12) << option << " " << current;
+      EXPECT_NEAR(byGate.Ac(current).real(), byVg, 1e-3 * std::abs(byVg) + 1e-12) << option << " " << current;
+    }
+  }
+  // Ramping one terminal by 0.1 V in 1 ms, the gate's current in the middle is its capacitance to that terminal
+  // times the rate, the charge moved over the step; at 1 Hz the AC analysis gives it from the slopes. The gate
+  // sits where the drain's overlap depletes (1 V) and where it accumulates (6 V).
+  const std::string charged[] = {"", "coovlp=0 cgdo=1e-9", "nover=0", "coovlps=1 novers=1e17", "coadov=0"};
+  for (const std::string& option : charged) {
+    for (const double vg : {1.0, 6.0}) {
+      for (const bool rampDrain : {false, true}) {
+        const std::string fixed = rampDrain ? Format("Vg g 0 %g", vg) : "Vd d 0 5";
+        const std::string ramp = rampDrain ? Format("Vd d 0 pwl(0 4.95 1m 5.05)", vg)
+                                           : Format("Vg g 0 pwl(0 %g 1m %g)", vg - 0.05, vg + 0.05);
+        const SimResult tran = RunHv("", option, fixed + "\n" + ramp + "\nVb b 0 -1", ".tran 1u 1m 0 1u");
+        ASSERT_TRUE(tran.ok) << option << tran.errorText;
+        const double fromCharge = tran.At("I(vg)", 0.5e-3) / 100;
+        const std::string ac = rampDrain ? Format("Vg g 0 %g\nVd d 0 dc 5 ac 1", vg)
+                                         : Format("Vd d 0 5\nVg g 0 dc %g ac 1", vg);
+        const double fromSlope =
+            RunHv("", option, ac + "\nVb b 0 -1", ".ac lin 1 1 1").Ac("I(vg)").imag() / (2 * std::numbers::pi);
+        EXPECT_NEAR(fromSlope, fromCharge, 1e-3 * std::abs(fromCharge) + 1e-18)
+            << option << " vg " << vg << (rampDrain ? " by the drain" : " by the gate");
+      }
+    }
   }
 }
 
