@@ -141,6 +141,19 @@ Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds
   return out;
 }
 
+Real StressFactor(const M& model, const I& mos, Real a, Real b, Real c) {
+  const I::Values& v = mos.v;
+  if (!(v.sa > 0 && v.sb > 0 && (v.nf == 1 || (v.nf > 1 && v.sd > 0)))) return 1;
+  // The mean inverse distance of the gates to the diffusion edges, over the fingers.
+  Real sum = 0;
+  for (int i = 0; i < v.nf; ++i) {
+    sum += 1 / (i * (v.sd + v.l) + v.l / 2 + v.sb) + 1 / (v.sa + v.l / 2 + i * (v.sd + v.l));
+  }
+  const Real ds = 2 * v.nf / sum;
+  const Real dref = 2 / (1 / (model.saref + v.l / 2) + 1 / (model.sbref + v.l / 2));
+  return (1 + std::pow(a / ds, c) / (1 + b)) / (1 + std::pow(a / dref, c) / (1 + b));
+}
+
 void AddLeakageCurrents(std::array<Q, kHvNodeCount>& current, const Evaluation& e) {
   current[kHvGp] += e.igd + e.igs + e.igb;
   current[kHvDp] += e.igidl - e.igd;

@@ -41,6 +41,11 @@ struct Overlaps {
 Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds, const Q& vbs, Real lch,
                         const Q& beta, const Q& nin);
 
+// Length-of-diffusion stress: the factor (1 + (a/Ds)^c/(1 + b))/(1 + (a/Dref)^c/(1 + b)) by which the stress of the
+// device's diffusions (sa, sb, sd over its fingers) scales a value against the reference layout (saref, sbref);
+// 1 when the layout gives no stress.
+Real StressFactor(const M& model, const I& mos, Real a, Real b, Real c);
+
 // Adds the leakage currents, turned to the real drain and source, to the currents out of each node.
 void AddLeakageCurrents(std::array<Q, kHvNodeCount>& current, const Evaluation& e);
 

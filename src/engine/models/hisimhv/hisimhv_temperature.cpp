@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/models/hisimhv/hisimhv_eval.h"
+#include "engine/models/hisimhv/hisimhv_periphery.h"
 
 namespace orvane::ORVANE_PRECISION::hisimhv {
 
@@ -71,6 +72,7 @@ void Temperature(HisimHvModels& models, SimCircuit& circuit) {
     const Real lg = d.lgUm, wg = d.wgUm;
     d.muephSize = (1 + model.muephs / std::pow(lg * wg, model.muepsp)) * (1 + model.muephl / std::pow(lg, model.mueplp)) *
                   p.mueph1 * (1 + model.muephw / std::pow(wg, model.muepwp));
+    d.muephSize *= StressFactor(model, mos, p.muesti1, p.muesti2, p.muesti3);
     d.muesrSize = model.muesr0 * (1 + model.muesrw / std::pow(wg, model.mueswp)) *
                   (1 + model.muesrl / std::pow(lg, model.mueslp));
     d.ndepEff = p.ndep * std::pow(lg, model.ndeplp) / (std::pow(lg, model.ndeplp) + model.ndepl) / kEpsSi;
@@ -93,7 +95,8 @@ void Temperature(HisimHvModels& models, SimCircuit& circuit) {
     d.weffNf = d.weff * v.nf;
     d.weffCNf = d.weffC * v.nf;
     // The substrate density: the width-scaled channel doping, averaged with the pockets over the gate length.
-    const Real np = p.nsubp * (1 + model.nsubp0 / std::pow(wg, model.nsubwp));
+    const Real np = p.nsubp * (1 + model.nsubp0 / std::pow(wg, model.nsubwp)) *
+                    StressFactor(model, mos, p.nsubpsti1, p.nsubpsti2, p.nsubpsti3);
     p.nsubc *= 1 + model.nsubcw / std::pow(wg, model.nsubcwp);
     const Real nc = p.nsubc;
     const Real len = d.lgate;

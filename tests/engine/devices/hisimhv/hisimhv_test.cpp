@@ -176,6 +176,31 @@ TEST(HisimHv, InstanceSwitchesMakeTheirOwnNodes) {
   EXPECT_NEAR(ratio[1], 2 * ratio[0], 1e-4 * ratio[1]);
 }
 
+// The stress of the diffusions moves mobility and doping against the reference layout; a layout with no distances,
+// or fingers without a spacing, has none.
+TEST(HisimHv, DiffusionLengthStress) {
+  const std::string bias = "Vd d 0 5\nVg g 0 4\nVb b 0 0";
+  const std::string stressed = "muesti1=1e-4 nsubpsti1=1e-4 saref=1u sbref=1u";
+  const double plain = RunHv("", stressed, bias, ".op").Op("I(vd)");
+  struct Case {
+    const char* instance;
+    bool moves;
+  };
+  for (const Case& c : {Case{"sa=1u sb=1u", false}, Case{"sa=0.3u sb=0.3u", true}, Case{"sa=0.3u sb=3u", true},
+                        Case{"nf=2 sa=0.3u sb=0.3u", false}, Case{"nf=2 sa=0.3u sb=0.3u sd=0.5u", true}}) {
+    const double nf = std::string(c.instance).starts_with("nf=2") ? 1 : 0;
+    const double reference = nf ? RunHv("nf=2", stressed, bias, ".op").Op("I(vd)") : plain;
+    const double id = RunHv(c.instance, stressed, bias, ".op").Op("I(vd)");
+    if (c.moves) {
+      EXPECT_GT(std::abs(id - reference), 1e-3 * std::abs(reference)) << c.instance;
+    } else {
+      EXPECT_NEAR(id, reference, 1e-12 * std::abs(reference)) << c.instance;
+    }
+  }
+  // Without the stress coefficients the layout changes nothing.
+  EXPECT_EQ(RunHv("sa=0.3u sb=0.3u", "", bias, ".op").Op("I(vd)"), RunHv("", "", bias, ".op").Op("I(vd)"));
+}
+
 TEST(HisimHv, DriftRegionBringsQuasiSaturation) {
   // At a high gate voltage the channel alone would be linear up to a few volts; the drift region bends the curve
   // over well before that.
