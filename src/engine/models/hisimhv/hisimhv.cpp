@@ -11,6 +11,7 @@
 // and range-checked but change nothing.
 #include "engine/core/truncation.h"
 #include "engine/models/hisimhv/hisimhv_eval.h"
+#include "engine/models/hisimhv/hisimhv_periphery.h"
 
 namespace orvane::ORVANE_PRECISION {
 
@@ -91,6 +92,7 @@ DeviceType HisimHvType() {
         }
         mos.stamps.AddAc(r, y, mos.m);
       }
+      if (mos.nqs.on) AcLoadNqs(model, mos, circuit);
     });
   };
   type.noise = +[](Models& models, const SimCircuit& circuit, NoiseRecord& noise) {

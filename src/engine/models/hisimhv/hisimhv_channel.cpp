@@ -222,6 +222,7 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   const Q qi = area * (qi0 + qil) / 2;
   const Q qb = area * (qb0 + qbl) / 2;
   const Q share = (qi0 + 2 * qil) / (3 * (qi0 + qil) - 1e-30);
+  out.inversionCharge = qi, out.bulkCharge = qb, out.drainShare = share;
   Q qd = qi * share;
   Q qgate = -(qi + qb);
   const Overlaps overlap = OverlapCharges(model, mos, vgs, vds, vbs, lch, g.beta, g.nin);

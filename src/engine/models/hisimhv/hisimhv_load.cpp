@@ -15,20 +15,6 @@ struct Rows {
   std::array<Q, kHvNodeCount> charge{};
 };
 
-// The stamps read every control type-normalised and put the row's polarity on it; the temperature rise and the
-// row of the temperature node carry no polarity, so where exactly one of row and control is thermal the slope and
-// its tangent point take the type once more.
-Q ForStamp(const Q& current, int type, bool thermalRow, std::array<Real, kHvControlCount>& point,
-           const std::array<Real, kHvControlCount>& at) {
-  Q out = current;
-  for (int i = 0; i < kHvControlCount; ++i) {
-    const int f = (thermalRow != (i == kHvDeltaT)) ? type : 1;
-    out.slope[i] = f * current.slope[i];
-    point[i] = f * at[i];
-  }
-  return out;
-}
-
 // The table of one bias point per converged iteration that the card's `show` asks for. The header is written once
 // in the life of the program, before the first row of any instance.
 void PrintBiasTable(const M& model, const Evaluation& e, const std::array<Real, kHvControlCount>& at, RunLog& log) {
@@ -305,6 +291,7 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
 
   // Series resistances, stamped as fixed conductances at this bias (their bias dependence is the temperature's).
   const Real m = mos.m;
+  if (mos.nqs.on) LoadNqs(model, mos, circuit, worker, e, at, withCharges);
   if (circuit.InMode(kModeInitSmallSignal)) {
     for (int r = 0; r < kHvNodeCount; ++r) mos.acCharge[r] = rows.charge[r].slope;
     // Conduction without the displacement currents.

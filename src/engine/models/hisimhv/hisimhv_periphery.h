@@ -57,4 +57,12 @@ struct GateNoise {
 };
 GateNoise InducedGateNoise(const I& mos, Real qi0, Real qil, Real muEff, Real lch, Real kelvin);
 
+// The delayed charges (conqs): their two nodes and the matrix elements of their rows.
+void SetupNqs(const M& model, I& mos, SimCircuit& circuit, const std::array<Equation, kHvNodeCount>& nodes);
+// Their rows at a bias point: the nodes relax towards the channel's charges, and the intrinsic charges move from
+// the quasi-static ones by what the nodes lag. In the small-signal pass the slopes are kept for the AC analysis.
+void LoadNqs(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worker, const Evaluation& e,
+             const std::array<Real, kHvControlCount>& at, bool withCharges);
+void AcLoadNqs(const M& model, const I& mos, const SimCircuit& circuit);
+
 }  // namespace orvane::ORVANE_PRECISION::hisimhv

@@ -91,7 +91,8 @@ TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
   const std::string options[] = {"corsrd=0", "corsrd=1", "corsrd=2", "corsrd=3", "corsrd=3 corbnet=1",
                                  "corsrd=3 rth0=0.5 | coselfheat=1", "corsrd=3 rshg=10 | corg=1",
                                  "corsrd=3 coisub=1", "coiigs=1 tox=3n", "coiigs=1 tox=3n glpart1=0.8 | corbnet=1",
-                                 "cogidl=1 gidl2=1e6", "cogidl=1 gidl2=1e6 coiigs=1 tox=3n corsrd=3"};
+                                 "cogidl=1 gidl2=1e6", "cogidl=1 gidl2=1e6 coiigs=1 tox=3n corsrd=3",
+                                 "conqs=1", "conqs=1 rth0=0.5 | coselfheat=1"};
   const std::string currents[] = {"I(vd)", "I(vg)", "I(vb)"};
   for (const std::string& option : options) {
     const auto [model, instance] = split(option);
@@ -112,7 +113,8 @@ TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
   // Ramping one terminal by 0.1 V in 1 ms, the gate's current in the middle is its capacitance to that terminal
   // times the rate, the charge moved over the step; at 1 Hz the AC analysis gives it from the slopes. The gate
   // sits where the drain's overlap depletes (1 V) and where it accumulates (6 V).
-  const std::string charged[] = {"", "coovlp=0 cgdo=1e-9", "nover=0", "coovlps=1 novers=1e17", "coadov=0"};
+  const std::string charged[] = {"", "coovlp=0 cgdo=1e-9", "nover=0", "coovlps=1 novers=1e17", "coadov=0",
+                                 "conqs=1"};
   for (const std::string& option : charged) {
     for (const double vg : {1.0, 6.0}) {
       for (const bool rampDrain : {false, true}) {
@@ -237,9 +239,43 @@ TEST(HisimHv, NoiseSources) {
   EXPECT_GT(noisy.At("V(m1.id)", 10), 0);
   EXPECT_NEAR(noisy.At("V(m1.1ovf)", 1000) / noisy.At("V(m1.1ovf)", 10), 0.1, 1e-3);  // Square roots of 1/f.
   EXPECT_EQ(noisy.At("V(m1.ign)", 10), 0);
+  // The induced gate noise grows as the frequency (the list holds square roots of f²), and only with cothrml.
+  const SimResult gate = run("cothrml=1 coign=1");
+  EXPECT_GT(gate.At("V(m1.ign)", 10), 0);
+  EXPECT_NEAR(gate.At("V(m1.ign)", 1000) / gate.At("V(m1.ign)", 10), 100, 0.1);
+  EXPECT_EQ(run("coign=1").At("V(m1.ign)", 10), 0);
   const SimResult plain = run("corsrd=0");
   EXPECT_EQ(plain.At("V(m1.rd)", 10), 0);
   EXPECT_EQ(plain.At("V(m1.id)", 10), 0);
+}
+
+// The delayed charges leave the operating point and slow signals as they are, and take the channel's share of the
+// gate capacitance away at frequencies beyond their relaxation.
+TEST(HisimHv, DelayedChargesRelaxTowardsTheQuasiStaticOnes) {
+  // Without a drain voltage no current flows, and the inversion charge relaxes in dly1.
+  const std::string bias = "Vd d 0 0\nVg g 0 dc 4 ac 1\nVb b 0 0";
+  const auto cgg = [&](const std::string& model, const char* frequency) {
+    const SimResult ac = RunHv("w=100u l=10u", model, bias, Format(".ac lin 1 %s %s", frequency, frequency));
+    EXPECT_TRUE(ac.ok) << ac.errorText;
+    return -ac.Ac("I(vg)").imag() / (2 * std::numbers::pi * std::stod(frequency));
+  };
+  const std::string delayed = "conqs=1 dly1=1e-8";
+  EXPECT_EQ(RunHv("w=100u l=10u", delayed, "Vd d 0 0.5\nVg g 0 4\nVb b 0 0", ".op").Op("I(vd)"),
+            RunHv("w=100u l=10u", "", "Vd d 0 0.5\nVg g 0 4\nVb b 0 0", ".op").Op("I(vd)"));
+  EXPECT_NEAR(cgg(delayed, "1"), cgg("", "1"), 1e-6 * cgg("", "1"));
+  const double overlap = cgg("coadov=0", "1e9");
+  EXPECT_LT(cgg(delayed, "1e11") - overlap, 0.01 * cgg("", "1"));
+  // A gate step: the channel's charge follows with the delay, the gate's current decays as exp(−t/dly1).
+  const auto gate = [](const std::string& model) {
+    const SimResult step = RunHv("w=100u l=10u", model, "Vd d 0 0\nVg g 0 pwl(0 0 0.1n 4)\nVb b 0 0",
+                                 ".tran 0.05n 30n 0 0.05n");
+    EXPECT_TRUE(step.ok) << step.errorText;
+    return std::pair{step.At("I(vg)", 10.1e-9), step.At("I(vg)", 20.1e-9)};
+  };
+  const auto [early, late] = gate(delayed + " corsrd=0");
+  EXPECT_GT(std::abs(early), 1e-5);
+  EXPECT_LT(std::abs(gate("corsrd=0").first), 1e-3 * std::abs(early));
+  EXPECT_NEAR(late / early, std::exp(-1.0), 0.01 * std::exp(-1.0));
 }
 
 TEST(HisimHv, CurrentsCannotBeNamedByOtherElements) {
