@@ -165,6 +165,10 @@ struct HisimHvInstance : DeviceInstance {
     Real cox, epsOx, egTnom, nsub, fac1, muephSize, muesrSize, ndepEff, ninvEff, ninvdSize, voverFactor;
     Real rd0Size, rs0Size, rd23Eff, rthGeom, cth, ddltFactor, cFringe, clmFactor;
     Real rdSheet, rsSheet, gateConductance, isbdArea, isbsArea;
+    // Of the threshold: narrow-channel and pocket terms, the depletion widths per root volt, STI.
+    Real lgateWl1, wl2Term, nsubpEff, pocketPot, pgdFactor, wdFactor, wdFactorP, xqy1Eff;
+    Real wstiEff, stiCharge, stiInvN2, pb2Nsub, pb2Nsubc;
+    bool pocketOn;
   } d{};
 };
 

@@ -35,6 +35,67 @@ void Junction(const M& model, const B& p, const Q& is, const Q& beta, const Q& v
            layer(model.cjswg * gate * (1 + tcjswg * tDiff), model.pbswg, model.mjswg) +
            layer(model.cjsw * field * (1 + tcjsw * tDiff), model.pbsw, model.mjsw);
 }
+
+constexpr Real kTiny = 2.220446049250313e-15;
+
+// Mobility in cm²/Vs: Coulomb, phonon and surface-roughness scattering at the effective field (V/cm, which ndep and
+// ninv carry with their unit), from the bulk and inversion charges per area (both positive here).
+Q Mobility(const M& model, const I& mos, const TempGroup& g, const Q& bulk, const Q& inversion, const Q& ninvScale) {
+  const I::Derived& d = mos.d;
+  const B& p = mos.atTemperature;
+  const Q eeff = Max(d.ndepEff * bulk + d.ninvEff * ninvScale * inversion, Q(1));
+  const Q coulomb = p.muecb0 + p.muecb1 * (inversion * 1e-4) / (kQ * 1e11);
+  return 1 / (1 / coulomb + Pow(eeff, model.mueph0) * g.muephT + Pow(eeff, d.muesrSize) / p.muesr1);
+}
+
+// Velocity saturation of exponent bb, with the closed forms of exponents 1 and 2.
+Q Saturated(const Q& mu, const Q& field, const Q& vmax, Real bb) {
+  const Q x = Max(mu * field / vmax, Q(1e-30));
+  if (bb > 0.9999999999999978 && bb < 1.0000000000000022) return mu / (1 + x);
+  if (bb > 1.9999999999999978 && bb < 2.000000000000002) return mu / Sqrt(1 + x * x);
+  return mu / Pow(1 + Pow(x, bb), 1 / bb);
+}
+
+// A power of the drift region's voltage: of (v + 1e-12) from 2e-11 on, below that the quadratic that meets it there
+// in value and slope and takes the power's value at 0.
+Q DriftPower(const Q& v, Real exponent) {
+  constexpr Real v0 = 2e-11;
+  if (v.value >= v0) return Pow(v + 1e-12, exponent);
+  const Real at0 = std::pow(1e-12, exponent);
+  const Real top = std::pow(v0 + 1e-12, exponent);
+  const Real slope = exponent * std::pow(v0 + 1e-12, exponent - 1);
+  const Real c = (at0 + slope * v0 - top) / (v0 * v0);
+  const Real b = slope - 2 * c * v0;
+  return at0 + v * (b + c * v);
+}
+
+// The leakage of the parasitic channel along the isolation edges: its own surface potential at the STI density,
+// its threshold shift vthsti, its short-channel lowering scsti1, scsti2 and its drain-induced lowering vdsti; the
+// current is that of diffusion under the edges of width wsti. Unsure: the published edge model in this reading.
+Q StiCurrent(const M& model, const I& mos, const TempGroup& g, const ChannelBias& b, const Threshold& th,
+             const Q& mu) {
+  const I::Derived& d = mos.d;
+  const B& p = mos.atTemperature;
+  const Q pb2 = 2 / g.beta * Log(p.nsti / g.nin);
+  const Q dep = Max(pb2 - b.vbsz, Q(1e-6));
+  const Real lsti = d.lgateWl1 - model.parl2;
+  const Q wd = Sqrt(2 * kEpsSi * dep / (kQ * p.nsti));
+  const Q lowering = kEpsSi / th.cox * wd * 2 * (model.vbi - pb2) / (lsti * lsti) * (p.scsti1 + p.scsti2 * b.vdsz) +
+                     model.vdsti * b.vdsz;
+  const Q vgp = b.vgsz - p.vfbc - p.vthsti + lowering;
+  const Q fac1 = Sqrt(1 / g.beta) * d.stiCharge / th.cox;
+  const Q zero = Q(0);
+  if (vgp.value < b.vbsz.value) return zero;
+  // The edge's threshold, as an effective gate voltage: 2φB and the depletion charge there.
+  const Real onset = (pb2 + Sqrt(2 * kQ * p.nsti * kEpsSi * dep) / th.cox).value;
+  const Real start =
+      SourceStart(vgp.value, b.vbsz.value, vgp.value, onset, g.beta.value, fac1.value, g.stiNin2.value);
+  const Real floor = b.vbsz.value + kPsConv / 2;
+  const Surface edge = SolveSurface(start, floor, floor, 21, vgp, b.vbsz, zero, g.beta, g.stiNin2, fac1);
+  const Q qi = -SheetChargesAt(edge.ps, b.vbsz, zero, g.beta, g.stiNin2, fac1, th.cox).inversion;
+  return d.wstiEff * mos.v.nf / lsti * mu * 1e-4 * qi * (1 - Exp(-g.beta * b.vds)) / g.beta;
+}
+
 }  // namespace
 
 Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvControlCount>& at, bool reversed,
@@ -54,49 +115,31 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   const Q dT = mos.selfHeating ? Q::Variable(kHvDeltaT, at[kHvDeltaT]) : Q(0);
   const Q t = mos.ambient + dT;
   const TempGroup g = TemperatureGroup(model, mos, t);
-  const Real cox = d.cox;
-  const Q nsub = d.nsub;
-  const Q ratio2 = (g.nin / nsub) * (g.nin / nsub);
-  const Q pb2 = 2 / g.beta * Log(nsub / g.nin);
+  const Q& beta = g.beta;
+  const Q& ratio2 = g.ratio2;
 
-  // The body bias, clamped smoothly below the built-in limits.
-  const Real vbsMax = std::min<Real>({0.8, pb2.value - model.vzadd0});
-  const Real vbsBound = std::min<Real>(0.4, vbsMax / 2);
-  Q vbsc = vbs;
-  if (vbs.value > vbsBound) {
-    const Q s = (vbs - vbsBound) / (vbsMax - vbsBound);
-    vbsc = vbsBound + (vbsMax - vbsBound) * (1 - 1 / (1 + s + s * s + s * s * s + s * s * s * s));
-  }
-  const Q vgp = vgs - p.vfbc;
-  const Real fac1 = d.fac1;
-  const Q vth = p.vfbc + pb2 + fac1 * Sqrt(Max(pb2 - vbsc, Q(1e-6)));
-  out.result.vth = vth.value;
+  const ChannelBias bias = ChannelBiasOf(model, mos, vgs, vds, vbs);
+  const Threshold th = ThresholdOf(model, mos, g, bias);
+  const Q& vbsc = bias.vbsz;
+  const Q& vgp = th.vgp;
+  const Q& fac1 = th.fac1;
+  const Q& cox = th.cox;
+  out.result.vth = th.vth.value;
 
-  // Source end.
+  // Source end. Below the flat band the surface accumulates: the potential lies below the body's and no channel
+  // forms; the same Newton solves it there.
   const Real floor = vbsc.value + kPsConv / 2;
-  const Real f2 = fac1 * fac1;
-  const Real dep = vgp.value - vbsc.value - 1 / g.beta.value;
-  const Real ps0A = dep > 0 ? vbsc.value + 1 / g.beta.value + Square((-fac1 + std::sqrt(f2 + 4 * dep)) / 2)
-                            : vgp.value;
-  Real start = ps0A;
-  if (vgs.value > vth.value) {
-    // Strong inversion: the potential at which the electrons carry the gate charge, held below the depletion one.
-    const Real qs = Max(vgp.value - ps0A, 1e-3);
-    const Real b = vbsc.value + pb2.value + std::log(Max(g.beta.value * qs * qs / f2, 1e-30)) / g.beta.value;
-    const Real u = b - ps0A - 8e-4;
-    start = b - (u + std::sqrt(u * u + 4 * b * 8e-4)) / 2;
-  }
-  const Q zero = Q(0);
-  // Below the flat band the surface accumulates: the potential lies below the body's, and no channel forms.
   const bool accumulation = vgp.value < vbsc.value;
   const Real lowest = accumulation ? -1e10 : floor;
-  if (accumulation) start = vbsc.value - 1e-3;
+  Real start = accumulation ? vbsc.value - 1e-3
+                            : SourceStart(vgp.value, vbsc.value, bias.vgsz.value, th.vth.value, beta.value,
+                                          fac1.value, ratio2.value);
   // The previous bias point gives a better start when it lies near, in the same mode, and the card allows it: its
   // potential moved along its slopes, unless that moves it by more than 0.1 V.
   const HisimHvPrevious& prev = mos.previous;
   const std::array<Real, 3> forward = {vgs.value, vds.value, vbs.value};
   if (model.copprv > 0 && prev.valid && prev.mode == (reversed ? -1 : 1) && !accumulation &&
-      vgs.value >= (p.vfbc + vth.value) / 2) {
+      vgs.value >= (p.vfbc + th.vth.value) / 2) {
     Real moved = 0, distance = 0;
     for (int i = 0; i < 3; ++i) {
       moved += prev.ps0Slopes[i] * (forward[i] - prev.bias[i]);
@@ -104,7 +147,8 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     }
     if (distance <= 0.101 && std::abs(moved) <= 0.1) start = Max(prev.ps0 + moved, floor);
   }
-  const Surface source = SolveSurface(start, lowest, lowest, 21, vgp, vbsc, zero, g.beta, ratio2, fac1);
+  const Q zero = Q(0);
+  const Surface source = SolveSurface(start, lowest, lowest, 21, vgp, vbsc, zero, beta, ratio2, fac1);
   if (!source.converged) {
     log.Printf("*** warning(HiSIM): Went Over Iteration Maximum (Ps0)\n");
     log.Printf(" Vbse   = %7.3f Vdse = %7.3f Vgse = %7.3f\n", at[kHvVbs], at[kHvVds], at[kHvVgs]);
@@ -119,25 +163,30 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     const Real byVds = -(ps0.slope[kHvVds] + byVgs + byVbs);
     out.previous.ps0Slopes = {byVgs, byVds, byVbs};
   }
+  const SheetCharges at0 = SheetChargesAt(ps0, vbsc, zero, beta, ratio2, fac1, cox);
+  const Q qi0 = -at0.inversion, qb0 = -at0.bulk;  // Positive for electrons over acceptors.
 
-  // Drain end, at the effective drain voltage that saturates at the pinch-off.
-  const Q qi0 = InversionCharge(ps0, vbsc, zero, g.beta, ratio2, fac1, cox);
-  const Q qb0 = BulkCharge(ps0, vbsc, g.beta, fac1, cox);
-  const Q chiDep = Max(vgp - vbsc - 1 / g.beta, Q(0));
-  const Q pinch = vbsc + 1 / g.beta + Square((-fac1 + Sqrt(f2 + 4 * chiDep)) / 2);
+  // The zone: depletion (no channel) below chi = 3, inversion from 5, and between them a blend of the two whose
+  // weight rises as 6s⁵ − 15s⁴ + 10s³.
+  const Q chi0 = beta * (ps0 - vbsc);
+  const int zone = accumulation || chi0.value < 3 ? 1 : chi0.value < 5 ? 2 : 3;
+  Q weight = zone == 3 ? Q(1) : Q(0);
+  if (zone == 2) {
+    const Q s = (chi0 - 3) / 2;
+    weight = s * s * s * (10 + s * (-15 + 6 * s));
+  }
+
+  // The saturation voltage: the potential drop at which the channel pinches off, lowered by velocity saturation
+  // over the channel (Unsure: the published saturation voltage in this form).
+  const Q f2 = fac1 * fac1;
+  const Q tx = Max(1 + 4 * (beta * (vgp - vbsc) - 1) / (f2 * beta * beta), Q(kTiny));
+  const Q pinch = vgp + f2 * beta * 0.5 * (1 - Sqrt(tx));
   const Q psatRaw = pinch - ps0;
   const Q psat = (psatRaw + Sqrt(psatRaw * psatRaw + 4e-4)) / 2;
-  Q mu = 1;
-  // Mobility: Coulomb, phonon and roughness scattering at the effective field, in cm²/Vs. The Coulomb term's
-  // dependence on the inversion charge and the units of the effective field are our reading of the published
-  // model and may differ from it.
-  const Q eeff = Max(0.01 * (d.ndepEff * 100 * -qb0 + d.ninvEff * 100 * -qi0), Q(1));
-  const Q inv = 1 / (p.muecb0 + p.muecb1 * (-qi0 * 1e-4) / (kQ * 1e11)) + Pow(eeff, model.mueph0) * g.muephT +
-                Pow(eeff, d.muesrSize) / p.muesr1;  // muesrSize: muesr0 with its size terms.
-  mu = 1 / inv;
-  const Real lch = d.leff;
-  // Velocity saturation lowers the saturation voltage.
-  const Q ecl = g.vmaxT * lch / (mu * 1e-4);
+  const Q one = Q(1);
+  const Q muSource = Mobility(model, mos, g, qb0, qi0, one);
+  const Real leff = d.leff;
+  const Q ecl = g.vmaxT * leff / (muSource * 1e-4);
   const Q vdsat = psat * ecl / (psat + ecl);
   out.result.vdsat = vdsat.value;
   Q vdseff = vds;
@@ -145,10 +194,13 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     const Real D = d.ddltFactor;
     vdseff = vds / Pow(1 + Pow(vds / vdsat, D), 1 / D);
   }
+
+  // Drain end.
   Q psl = ps0;
-  if (!accumulation && vdseff.value > 2.220446049250313e-15 && -qi0.value > 1e-12) {
-    const Q pds0 = Min(psat, vdseff);
-    const Surface drain = SolveSurface(ps0.value + pds0.value, floor, ps0.value, 41, vgp, vbsc, vdseff, g.beta,
+  if (zone > 1 && vdseff.value > kTiny && qi0.value > 1e-12) {
+    const Real pslLimit = DepletionRoot(vgp.value, vbsc.value, beta.value, fac1.value);
+    const Real drop = DrainStartDrop(ps0.value, pslLimit, vdseff.value);
+    const Surface drain = SolveSurface(Max(ps0.value + drop, floor), floor, ps0.value, 41, vgp, vbsc, vdseff, beta,
                                        ratio2, fac1);
     if (!drain.converged) {
       log.Printf("*** warning(HiSIM): Went Over Iteration Maximum (Psl)\n");
@@ -161,39 +213,70 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   const Q pds = Max(psl - ps0, Q(0));
   out.result.ps0 = ps0.value;
   out.result.pds = pds.value;
-  const Q qil = InversionCharge(psl, vbsc, vdseff, g.beta, ratio2, fac1, cox);
-  const Q qbl = BulkCharge(psl, vbsc, g.beta, fac1, cox);
+  const SheetCharges atL = SheetChargesAt(psl, vbsc, vdseff, beta, ratio2, fac1, cox);
+  const Q qil = -atL.inversion, qbl = -atL.bulk;
 
-  // Channel-length modulation: the pinched-off part takes the drain voltage beyond saturation over a depletion
-  // length. A simple form in clm1 and the size factor of clm5, clm6 stands for the published one, whose terms in
-  // clm2 and clm3 are not reproduced here.
-  Q lchQ = lch;
-  if (p.clm1 > 0 && vds.value > 0) {
-    const Q beyond = vds - vdseff;
-    const Real width = std::sqrt(2 * kEpsSi / (kQ * d.nsub));
-    const Q shortening = p.clm1 * d.clmFactor * width * (Sqrt(beyond + 1e-4) - 1e-2);
-    lchQ = lch - shortening;
-    if (lchQ.value < 1e-9) {
-      log.Printf("*** warning(HiSIM): actual channel length is too small. (Lch=%e[m])\n", double(lchQ.value));
+  // Channel-length modulation: beyond saturation the pinched-off part holds the rest of the drain voltage over a
+  // length that the one-dimensional Poisson equation gives, ΔL = (εSi/qN)·(sqrt(E0² + 2·qN·(Vds − Vdseff)/εSi) − E0),
+  // with the charge density qN of clm2 times the acceptors and clm3 times the carriers spread over the drain's
+  // depletion depth, the field E0 at the pinch-off point (at least 1e5 V/m), the strength clm1 with its size terms,
+  // and held below the effective length by an eighth-power ceiling. Unsure: the published form of ΔL.
+  Q lch = leff;
+  if (p.clm1 > 0 && vds.value > 0 && zone > 1) {
+    const Q beyond = Max(vds - vdseff, Q(0));
+    Q qN = kQ * d.nsub;
+    if (p.clm2 >= kTiny || p.clm3 >= kTiny) {
+      const Q wdl = d.wdFactor * Sqrt(Max(psl - vbsc, Q(1e-6)));
+      qN = p.clm2 * kQ * d.nsub + p.clm3 * qil / wdl;
+    }
+    const Q e0 = pds / leff + 1e5;
+    const Q a = kEpsSi / qN;
+    Q dl = p.clm1 * d.clmFactor * a * (Sqrt(e0 * e0 + 2 * beyond / a) - e0);
+    const Q r2 = Square(dl / leff), r4 = r2 * r2, r8 = r4 * r4;
+    dl = dl / Sqrt(Sqrt(Sqrt(1 + r8)));
+    lch = leff - dl;
+    if (lch.value < 1e-9) {
+      log.Printf("*** warning(HiSIM): actual channel length is too small. (Lch=%e[m])\n", double(lch.value));
       log.Printf("                    CLM5 and/or CLM6 might be too large.\n");
-      lchQ = 1e-9;
+      lch = 1e-9;
     }
   }
 
-  // The drift-diffusion current of the charge sheet, with the velocity saturation of exponent bb.
-  const Q field = mu * 1e-4 * pds / (lch * g.vmaxT);
-  const Q muEff = mu * 1e-4 / Pow(1 + Pow(field, model.bb), 1 / model.bb);
-  Q ids = d.weffNf / lchQ * muEff * (-(qi0 + qil) / 2 * pds + (qil - qi0) / g.beta);
-  // The drift region folded into the current: a resistance that grows with the drain voltage. Its form in rd23,
-  // rd24, rd25, rd22 and rd21 is our reading; rd20 and rd22d are not used, and the drain voltage of the drift region
-  // is taken as the intrinsic one.
+  // The drift-diffusion current of the charge sheet from the two potentials: the drift term of the mean inversion
+  // charge, less the curvature of the depletion charge along the channel (the exact integral of its square root,
+  // written without cancellation), and the diffusion term of the difference of the end charges; with the mobility
+  // at the drain-weighted effective field and velocity saturation.
+  Q ids = 0, muEff = 0;
+  if (zone > 1) {
+    const Q ninvScale = 1 / (1 + g.ninvd * pds);
+    const Q mu = Mobility(model, mos, g, qb0, qi0, ninvScale);
+    muEff = Saturated(mu, pds / lch, g.vmaxT / 1e-4, model.bb) * 1e-4;
+    const Q chiL = beta * (psl - vbsc);
+    const Q roots = Sqrt(Max(chiL - 1, Q(kTiny))) + Sqrt(Max(chi0 - 1, Q(kTiny)));
+    const Q curvature = cox * fac1 * beta * beta * pds * pds * pds / (6 * roots * roots * roots);
+    Q idd = (qi0 + qil) / 2 * pds - curvature + (qi0 - qil) / beta;
+    if (idd.value < 0) idd = 0;
+    ids = weight * d.weffNf / lch * muEff * idd;
+  }
+  // The drift region folded into the current: a resistance that grows with the drain voltage as Vds^rd21, with the
+  // body term rd22·Vbs·Vds^rd22d, and with rd20 > 0 one that falls with the gate voltage by rd24 from
+  // rd23·(1 + rd20) to rd23 above rd25. Unsure: the voltages of the drift region are taken as the intrinsic ones.
   if ((model.corsrd == 2 || model.corsrd == 3) && (g.rd0.value > 0 || g.rs0.value > 0)) {
     const Q vdse = Max(vds, Q(0));
-    const Q vpow = vdse.value >= 2e-11 ? Pow(vdse + 1e-12, model.rd21) : Pow(Q(2e-11 + 1e-12), model.rd21) + 0 * vdse;
-    Q rdrift = (d.rd23Eff + p.rd24 * Max(vgs - model.rd25, Q(0))) * (1 + p.rd22 * vbs) * vpow / d.weffNf;
+    Q r23 = d.rd23Eff;
+    if (model.rd20 > 0) {
+      const Q x = p.rd24 * (vgs - model.rd25);
+      const Q up = (x + Sqrt(x * x + 4e-8)) / 2;
+      const Real span = d.rd23Eff * model.rd20;
+      const Q u = span - 1e-4 - up;
+      const Q lowered = span - (u + Sqrt(u * u + 4 * span * 1e-4)) / 2;
+      r23 = d.rd23Eff * (1 + model.rd20) - lowered;
+    }
+    Q rdrift = r23 * (1 + p.rd22 * vbs * DriftPower(vdse, model.rd22d)) * DriftPower(vdse, model.rd21) / d.weffNf;
     rdrift = Max(rdrift, Q(0));
     ids = ids / (1 + rdrift * ids / (vds + 1e-50));
   }
+  if (model.coisti != 0 && d.wstiEff > 0) ids = ids + StiCurrent(model, mos, g, bias, th, muSource);
   out.ids = ids;
   // Impact ionisation in the pinched-off part of the channel, where the drain voltage exceeds the effective one:
   // sub1·(Vds − Vdseff)·Ids·exp(−sub2/(Vds − Vdseff)), with the length terms of sub1l and sub2l. This is a simple
@@ -208,7 +291,7 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   out.isubAtDrain = !reversed;
   out.result.ids = ids.value;
   {
-    Leakage leak = LeakageCurrents(model, mos, {vgs, vds, vbs, ps0, pds, pb2, qi0, qb0, t, g.eg, lch});
+    Leakage leak = LeakageCurrents(model, mos, {vgs, vds, vbs, ps0, pds, g.pb2, qi0, qb0, t, g.eg, lch.value});
     if (reversed) {
       std::swap(leak.igd, leak.igs);
       std::swap(leak.igidl, leak.igisl);
@@ -216,15 +299,29 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     out.igd = leak.igd, out.igs = leak.igs, out.igb = leak.igb, out.igidl = leak.igidl, out.igisl = leak.igisl;
   }
 
-  // Charges: the sheet charges over the channel, the drain's share by a charge profile taken linear along the
-  // channel (a third at pinch-off); the published partition is not reproduced.
-  const Real area = d.weffCNf * lch;
-  const Q qi = area * (qi0 + qil) / 2;
-  const Q qb = area * (qb0 + qbl) / 2;
-  const Q share = (qi0 + 2 * qil) / (3 * (qi0 + qil) - 1e-30);
-  out.inversionCharge = qi, out.bulkCharge = qb, out.drainShare = share;
+  // Charges from the two potentials: with the inversion charge linear in the potential along the channel and the
+  // position from its drift, the channel holds (2/3)(q0² + q0·qL + qL²)/(q0 + qL) per area and the bulk the mean
+  // of its own profile weighted the same way; in the depletion zone only the bulk charge of the source end. The
+  // drain takes half of the inversion charge, or 0.6 less the charge ratio where that is smaller (Unsure: the
+  // charge ratio as 0.2·(1 − qL/q0)).
+  const Q area = d.weffCNf * lch;
+  Q qi = 0, qb = area * -qb0;
+  Q share = 0.5;
+  if (zone > 1) {
+    const Q sum = qi0 + qil + 1e-300;
+    const Q mean = (2.0 / 3) * (qi0 * qi0 + qi0 * qil + qil * qil) / sum;
+    const Q dq = qil - qi0, dqb = qbl - qb0;
+    const Q bulk = (qb0 * qi0 + (qb0 * dq + dqb * qi0) / 2 + dqb * dq / 3) / (sum / 2);
+    qi = -weight * area * mean;
+    qb = -area * (weight * bulk + (1 - weight) * qb0);
+    const Q ratio = 0.2 * (1 - Min(Max(qil / (qi0 + 1e-300), Q(0)), Q(1)));
+    share = Min(Q(0.5), 0.6 - ratio);
+  }
+  // The field of the drain beyond the pinch-off holds more depletion charge under the gate's edge.
+  if (model.xqy != 0) qb = qb - d.xqy1Eff * Max(vds - pds, Q(0));
   Q qd = qi * share;
   Q qgate = -(qi + qb);
+  out.inversionCharge = qi, out.bulkCharge = qb, out.drainShare = share;
   const Overlaps overlap = OverlapCharges(model, mos, vgs, vds, vbs, lch, g.beta, g.nin);
   qgate += overlap.drain + overlap.source + overlap.bulk;
   qd -= overlap.drain;
@@ -261,20 +358,20 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   // charge| weighted by (2/3)(1 + r + r²)/(1 + r), r the ratio of the drain charge to the source's: 1 at no drain
   // voltage, 2/3 at pinch-off. The flicker coefficient is the carrier-number form of nftrp over the inversion
   // charge. Both are the textbook forms; the published model's coefficients may differ.
-  const Real q0 = -qi0.value, ql = -qil.value;
+  const Real q0 = qi0.value, ql = qil.value;
   if (model.cothrml != 0 && q0 > 0) {
     const Real r = ql / q0;
     const Real shape = (2.0 / 3) * (1 + r + r * r) / (1 + r);
-    out.result.noiThermal = muEff.value * d.weffNf / lch * (q0 + ql) / 2 * shape;
+    out.result.noiThermal = muEff.value * d.weffNf / lch.value * (q0 + ql) / 2 * shape;
   }
   if (model.coflick != 0 && q0 > 0) {
     const Real q = (q0 + ql) / 2;
-    out.result.noiFlick = kQ * kQ * model.scaled.nftrp * 1e-4 * ids.value * ids.value / (d.weffNf * lch * q * q) /
+    out.result.noiFlick = kQ * kQ * model.scaled.nftrp * 1e-4 * ids.value * ids.value / (d.weffNf * lch.value * q * q) /
                           std::max<Real>(1e-30, kK * t.value / kQ);
   }
-  if (model.coign != 0 && model.cothrml != 0 && !accumulation &&
-      qgate.slope[kHvVgs] > 1e-6 * cox * d.weffNf * lch) {
-    const GateNoise gate = InducedGateNoise(mos, qi0.value, qil.value, muEff.value, lch, t.value);
+  if (model.coign != 0 && model.cothrml != 0 && zone > 1 &&
+      qgate.slope[kHvVgs] > 1e-6 * cox * d.weffNf * lch.value) {
+    const GateNoise gate = InducedGateNoise(mos, qi0.value, qil.value, muEff.value, lch.value, t.value);
     out.result.noiIgate = gate.igate;
     out.result.noiCross = gate.cross;
   }

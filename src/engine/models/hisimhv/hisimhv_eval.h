@@ -30,15 +30,47 @@ inline constexpr Real kGsConv = 1e-8;
 // The values that follow the device temperature, as dual numbers so that self-heating has their slopes.
 struct TempGroup {
   Q beta, nin, muephT, vmaxT, rd0, rs0, eg;
+  Q ninvd;   // The drain-side weight of the inversion charge in the effective field.
+  Q pb2;     // Twice the Fermi potential of the substrate density.
+  Q ratio2;  // (nin/nsub)²: the weight of the electrons against the acceptors in the Poisson equation.
+  Q stiNin2; // The same at the STI edge, (nin/nsti)².
+
   Q isbd, isbs;
   Real rth, powRatio;
 };
 
 TempGroup TemperatureGroup(const M& model, const I& mos, const Q& t);
 
+// The stress of the diffusion lengths sa, sb, sd: the mean distance Ds of the gate from the diffusion edges over
+// the fingers (0 when the instance gives none), and the same of the reference saref, sbref.
+struct DiffusionLength {
+  Real ds = 0, dref = 0;
+};
+DiffusionLength DiffusionLengthOf(const M& model, const I::Values& v);
+// The factor by which the stress scales a quantity of coefficients x1, x2, x3 against its value at the reference.
+Real LodFactor(const DiffusionLength& lod, Real x1, Real x2, Real x3);
+
 // Geometry and the values at the ambient temperature. Every pass starts from the binned values of set-up, so a
 // sweep that comes back to a temperature repeats its result.
 void Temperature(HisimHvModels& models, SimCircuit& circuit);
+
+// The bias of the channel: the forward internal voltages, the body bias clamped below its built-in limits, and the
+// voltages of the frame that the symmetry offset shifts (equal to the plain ones while no offset is applied).
+struct ChannelBias {
+  Q vgs, vds, vbs;
+  Q vbsc;
+  Q vgsz, vdsz, vbsz;
+};
+ChannelBias ChannelBiasOf(const M& model, const I& mos, const Q& vgs, const Q& vds, const Q& vbs);
+
+// The threshold and what the Poisson equation takes from it.
+struct Threshold {
+  Q cox;   // The oxide capacitance per area, with the quantum correction.
+  Q fac1;  // sqrt(2·q·εSi·nsub/β)/Cox: the depletion charge per root of β(ψ − Vbs) − 1, over Cox.
+  Q vth;
+  Q vgp;   // The effective gate voltage: Vgs − vfbc less every shift of the threshold.
+};
+Threshold ThresholdOf(const M& model, const I& mos, const TempGroup& g, const ChannelBias& b);
 
 struct Surface {
   Q ps;
@@ -47,11 +79,22 @@ struct Surface {
 
 // Damped Newton for one end of the channel, and the slopes by the implicit function.
 Surface SolveSurface(Real start, Real floor, Real lowest, int passes, const Q& vgp, const Q& vbs, const Q& vch,
-                     const Q& beta, const Q& ratio2, Real fac1);
+                     const Q& beta, const Q& ratio2, const Q& fac1);
 
-// The inversion charge per area at one end (negative), without the cancellation of a difference of roots.
-Q InversionCharge(const Q& ps, const Q& vbs, const Q& vch, const Q& beta, const Q& ratio2, Real fac1, Real cox);
-Q BulkCharge(const Q& ps, const Q& vbs, const Q& beta, Real fac1, Real cox);
+// The potential at which the depletion charge alone carries the gate's: the pinch-off potential of the channel.
+Real DepletionRoot(Real vgp, Real vbs, Real beta, Real fac1);
+// The start of the source end's Newton: the cubic root in weak depletion, the depletion root up to the threshold,
+// the strong-inversion estimate beyond it.
+Real SourceStart(Real vgp, Real vbs, Real vgs, Real vth, Real beta, Real fac1, Real ratio2);
+// The start of the potential drop along the channel, from the room below the pinch-off potential and Vdseff.
+Real DrainStartDrop(Real ps0, Real pslLimit, Real vdseff);
+
+// The charges per area at one end of the channel (both negative for electrons over acceptors).
+struct SheetCharges {
+  Q bulk, inversion;
+};
+SheetCharges SheetChargesAt(const Q& ps, const Q& vbs, const Q& vch, const Q& beta, const Q& ratio2, const Q& fac1,
+                            const Q& cox);
 
 struct Evaluation {
   Q ids;

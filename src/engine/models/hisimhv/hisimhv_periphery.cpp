@@ -124,7 +124,7 @@ Q OverlapCharge(const M& model, const I& mos, const Q& vgx, Real lov, Real nover
   return -cox * area * (y - psi);
 }
 
-Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds, const Q& vbs, Real lch,
+Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds, const Q& vbs, const Q& lch,
                         const Q& beta, const Q& nin) {
   Overlaps out;
   if (model.coadov != 1) return out;
@@ -139,19 +139,6 @@ Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds
                d.cFringe * vgs;
   out.bulk = p.cgbo * lch * (vgs - vbs);
   return out;
-}
-
-Real StressFactor(const M& model, const I& mos, Real a, Real b, Real c) {
-  const I::Values& v = mos.v;
-  if (!(v.sa > 0 && v.sb > 0 && (v.nf == 1 || (v.nf > 1 && v.sd > 0)))) return 1;
-  // The mean inverse distance of the gates to the diffusion edges, over the fingers.
-  Real sum = 0;
-  for (int i = 0; i < v.nf; ++i) {
-    sum += 1 / (i * (v.sd + v.l) + v.l / 2 + v.sb) + 1 / (v.sa + v.l / 2 + i * (v.sd + v.l));
-  }
-  const Real ds = 2 * v.nf / sum;
-  const Real dref = 2 / (1 / (model.saref + v.l / 2) + 1 / (model.sbref + v.l / 2));
-  return (1 + std::pow(a / ds, c) / (1 + b)) / (1 + std::pow(a / dref, c) / (1 + b));
 }
 
 void AddLeakageCurrents(std::array<Q, kHvNodeCount>& current, const Evaluation& e) {
@@ -171,7 +158,7 @@ void AddLeakageCurrents(std::array<Q, kHvNodeCount>& current, const Evaluation& 
 GateNoise InducedGateNoise(const I& mos, Real qi0, Real qil, Real muEff, Real lch, Real kelvin) {
   GateNoise out;
   const Real cox = mos.d.cox;
-  const Real u0 = -qi0 / cox, ul = -qil / cox;
+  const Real u0 = std::abs(qi0) / cox, ul = std::abs(qil) / cox;
   if (!(u0 >= 2.220446049250313e-15 && ul >= 2.220446049250313e-15) || muEff <= 0) return out;
   const Real c0 = (u0 + ul) / 2, d = u0 - ul;
   const Real j = c0 * c0 / 12 - d * d / 120 + d * d * d * d / (1728 * c0 * c0);

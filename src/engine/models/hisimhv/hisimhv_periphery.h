@@ -12,7 +12,7 @@ struct LeakageBias {
   Q vgs, vds, vbs;
   Q ps0, pds;  // Surface potential at the source and its rise to the drain end.
   Q pb2;       // Twice the Fermi potential of the substrate.
-  Q qi0, qb0;  // Inversion and bulk charge per area at the source.
+  Q qi0, qb0;  // Inversion and bulk charge per area at the source, of one sign in depletion and inversion.
   Q t;         // Device temperature, K.
   Q eg;        // Band gap at t.
   Real lch = 0;
@@ -38,18 +38,13 @@ Q OverlapCharge(const M& model, const I& mos, const Q& vgx, Real lov, Real nover
 struct Overlaps {
   Q drain, source, bulk;
 };
-Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds, const Q& vbs, Real lch,
+Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds, const Q& vbs, const Q& lch,
                         const Q& beta, const Q& nin);
-
-// Length-of-diffusion stress: the factor (1 + (a/Ds)^c/(1 + b))/(1 + (a/Dref)^c/(1 + b)) by which the stress of the
-// device's diffusions (sa, sb, sd over its fingers) scales a value against the reference layout (saref, sbref);
-// 1 when the layout gives no stress.
-Real StressFactor(const M& model, const I& mos, Real a, Real b, Real c);
 
 // Adds the leakage currents, turned to the real drain and source, to the currents out of each node.
 void AddLeakageCurrents(std::array<Q, kHvNodeCount>& current, const Evaluation& e);
 
-// Induced gate noise of one device whose channel carries the inversion charges qi0 and qil (per area, negative)
+// Induced gate noise of one device whose channel carries the inversion charges qi0 and qil (per area, either sign)
 // at its ends, over the effective mobility muEff (m²/Vs) and the channel length lch, at the temperature kelvin:
 // the gate-noise coefficient S_ig/f² and the correlation coefficient with the channel's thermal noise.
 struct GateNoise {

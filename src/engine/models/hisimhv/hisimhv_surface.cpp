@@ -1,29 +1,59 @@
-// The HiSIM_HV surface potentials: the Poisson residual, its damped Newton solution, and the sheet charges that
-// follow from a potential.
+// The HiSIM_HV surface potentials: the Poisson residual, its damped Newton solution with the start values, and the
+// sheet charges that follow from a potential.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/models/hisimhv/hisimhv_eval.h"
 
 namespace orvane::ORVANE_PRECISION::hisimhv {
 
-// The Poisson residual of the surface potential ps, with the channel's quasi-Fermi potential vch against the
-// source: F = Vgp - ps - fac1·sqrt(f(ps)/beta), f of the published charge-sheet form in chi = beta·(ps - vbs).
+namespace {
+
+constexpr Real kExpLimit = 230.25850929940458;  // ln(1e100)
+
+// e^chi − 1: below 5 by its series to the fifth power (the electrons are negligible there beside the acceptors),
+// above it by the exponential.
 template <class N>
-N Residual(const N& ps, const N& vgp, const N& vbs, const N& vch, const N& beta, const N& ratio2, Real fac1) {
+N ElectronTerm(const N& chi, const N& beta, const N& vch) {
+  if (chi.value < 5) {
+    const N poly = chi * (1 + chi * (1.0 / 2 + chi * (1.0 / 6 + chi * (1.0 / 24 + chi * (1.0 / 120)))));
+    return Exp(-beta * vch) * poly;
+  }
+  const N x = chi - beta * vch;
+  return Exp(Min(x, N(kExpLimit))) - Exp(-beta * vch);
+}
+
+// The charge under the gate over Cox·fac1, squared: the acceptors' e^−chi + chi − 1 and the electrons' weight
+// (nin/nsub)²·e^(−β·vch)·(e^chi − 1). The published form drops e^−chi, which is below 1 % where a channel
+// forms; keeping it lets one form hold through flat band into accumulation.
+template <class N>
+N ChargeSquare(const N& chi, const N& beta, const N& vch, const N& ratio2) {
+  return Exp(-chi) + chi - 1 + ratio2 * ElectronTerm(chi, beta, vch);
+}
+
+// The Poisson residual of the surface potential ps, with the channel's quasi-Fermi potential vch against the
+// source: F = Vgp − ps − fac1·sqrt(f), chi = β·(ps − Vbs).
+template <class N>
+N Residual(const N& ps, const N& vgp, const N& vbs, const N& vch, const N& beta, const N& ratio2, const N& fac1) {
   const N chi = beta * (ps - vbs);
-  const N f = Exp(-chi) + chi - 1 + ratio2 * (Exp(chi - beta * (vch - vbs)) - Exp(-beta * (vch - vbs)));
+  const N f = ChargeSquare(chi, beta, vch, ratio2);
   // In accumulation (chi < 0) the charge under the gate changes sign.
   const Real sign = chi.value < 0 ? -1 : 1;
-  return vgp - ps - sign * fac1 * Sqrt(Max(f, N(1e-300)) / beta);
+  return vgp - ps - sign * fac1 * Sqrt(Max(f, N(1e-300)));
 }
+
+}  // namespace
+
 Surface SolveSurface(Real start, Real floor, Real lowest, int passes, const Q& vgp, const Q& vbs, const Q& vch,
-                     const Q& beta, const Q& ratio2, Real fac1) {
+                     const Q& beta, const Q& ratio2, const Q& fac1) {
   using D = Dual<1>;
+  const auto residual = [&](const D& x) {
+    return Residual<D>(x, D(vgp.value), D(vbs.value), D(vch.value), D(beta.value), D(ratio2.value), D(fac1.value));
+  };
   Real ps = Max(start, floor);
   bool converged = false;
   for (int pass = 0; pass < passes && !converged; ++pass) {
-    const D x = D::Variable(0, ps);
-    const D f = Residual<D>(x, D(vgp.value), D(vbs.value), D(vch.value), D(beta.value), D(ratio2.value), fac1);
+    const D f = residual(D::Variable(0, ps));
     const Real slope = f.slope[0];
     Real step = slope != 0 ? -f.value / slope : 0;
     const Real limit = 0.05 * (1 + Max(1.0, std::abs(ps)));
@@ -34,10 +64,8 @@ Surface SolveSurface(Real start, Real floor, Real lowest, int passes, const Q& v
     ps = next;
     converged = std::abs(step) <= kPsConv && std::abs(f.value) <= kGsConv;
   }
-  // Slopes: dps = -(dF/dx)/(dF/dps) at the final iterate.
-  const D x = D::Variable(0, ps);
-  const Real dfdps =
-      Residual<D>(x, D(vgp.value), D(vbs.value), D(vch.value), D(beta.value), D(ratio2.value), fac1).slope[0];
+  // Slopes: dps = −(dF/dx)/(dF/dps) at the final iterate.
+  const Real dfdps = residual(D::Variable(0, ps)).slope[0];
   const Q fx = Residual<Q>(Q(ps), vgp, vbs, vch, beta, ratio2, fac1);
   Q out = ps;
   if (dfdps != 0) {
@@ -46,16 +74,55 @@ Surface SolveSurface(Real start, Real floor, Real lowest, int passes, const Q& v
   return {out, converged};
 }
 
-Q InversionCharge(const Q& ps, const Q& vbs, const Q& vch, const Q& beta, const Q& ratio2, Real fac1, Real cox) {
-  const Q chi = beta * (ps - vbs);
-  const Q dep = Max(Exp(-chi) + chi - 1, Q(1e-300));
-  const Q all = dep + ratio2 * (Exp(chi - beta * (vch - vbs)) - Exp(-beta * (vch - vbs)));
-  return -cox * fac1 * (all - dep) / (Sqrt(beta) * (Sqrt(Max(all, Q(1e-300))) + Sqrt(dep)));
+Real DepletionRoot(Real vgp, Real vbs, Real beta, Real fac1) {
+  const Real f2 = fac1 * fac1;
+  const Real tx = Max(1 + 4 * (beta * (vgp - vbs) - 1) / (f2 * beta * beta), 2.220446049250313e-15);
+  return vgp + f2 * beta * 0.5 * (1 - std::sqrt(tx));
 }
 
-Q BulkCharge(const Q& ps, const Q& vbs, const Q& beta, Real fac1, Real cox) {
-  const Q chi = beta * (ps - vbs);
-  const Real sign = chi.value < 0 ? -1 : 1;
-  return -sign * cox * fac1 * Sqrt(Max(Exp(-chi) + chi - 1, Q(1e-300)) / beta);
+Real SourceStart(Real vgp, Real vbs, Real vgs, Real vth, Real beta, Real fac1, Real ratio2) {
+  const Real ps0A = DepletionRoot(vgp, vbs, beta, fac1);
+  const Real chi = beta * (ps0A - vbs);
+  Real start = ps0A;
+  if (chi < 3) {
+    // Weak depletion: the root of the cubic that approximates the residual there.
+    const Real ty = beta * (vgp - vbs);
+    const Real t1 = 1 / (0.013094570021973102 * beta * fac1);
+    const Real t2 = 81 + 3 * t1;
+    const Real t3 = -2916 - 81 * t1 + 27 * t1 * ty;
+    const Real t4 = Square(1458 - 81 * (54 + t1) + 27 * t1 * ty);
+    const Real t5 = std::cbrt(t3 + std::sqrt(4 * t2 * t2 * t2 + t4));
+    const Real tx = 3 - 1.259921049894873 * t2 / (3 * t5) + 0.26456684199469993 * t5;
+    start = tx / beta + vbs;
+  } else if (vgs > vth && vgp > 0) {
+    // Strong inversion: where the electrons alone carry the gate's charge, (Vgp − ψ)² = fac1²·(nin/nsub)²·
+    // e^(β(ψ − Vbs)), with ln(Vgp − ψ)² taken to first order in ψ; held smoothly below the depletion root.
+    const Real c = fac1 * fac1 * ratio2 * std::exp(-beta * vbs);
+    const Real ps0B = std::log(vgp * vgp / c) / (beta + 2 / vgp);
+    const Real u = ps0B - ps0A - 8e-4;
+    start = ps0B - (u + std::sqrt(u * u + 4 * ps0B * 8e-4)) / 2;
+  }
+  return Max(start, vbs + kPsConv / 2);
 }
+
+Real DrainStartDrop(Real ps0, Real pslLimit, Real vdseff) {
+  const Real p = Max(pslLimit - ps0, 0.0);
+  const Real u = 1.3 * p - (0.03 + vdseff);
+  const Real pds = 1.3 * p - (u + std::sqrt(u * u + 4 * 1.3 * p * 0.03)) / 2;
+  return std::clamp<Real>(std::min(pds, p), 0, vdseff);
+}
+
+SheetCharges SheetChargesAt(const Q& ps, const Q& vbs, const Q& vch, const Q& beta, const Q& ratio2, const Q& fac1,
+                            const Q& cox) {
+  const Q chi = beta * (ps - vbs);
+  const Q dep = Max(Exp(-chi) + chi - 1, Q(1e-300));
+  const Q all = Max(ChargeSquare(chi, beta, vch, ratio2), Q(1e-300));
+  const Real sign = chi.value < 0 ? -1 : 1;
+  SheetCharges q;
+  q.bulk = -sign * cox * fac1 * Sqrt(dep);
+  // The electrons' share without the cancellation of a difference of roots.
+  q.inversion = -cox * fac1 * (all - dep) / (Sqrt(all) + Sqrt(dep));
+  return q;
+}
+
 }  // namespace orvane::ORVANE_PRECISION::hisimhv

@@ -2,9 +2,25 @@
 #include <cmath>
 
 #include "engine/models/hisimhv/hisimhv_eval.h"
-#include "engine/models/hisimhv/hisimhv_periphery.h"
 
 namespace orvane::ORVANE_PRECISION::hisimhv {
+
+DiffusionLength DiffusionLengthOf(const M& model, const I::Values& v) {
+  DiffusionLength lod;
+  if (v.sa > 0 && v.sb > 0 && (v.nf == 1 || (v.nf > 1 && v.sd > 0))) {
+    Real sum = 0;
+    for (int i = 0; i < v.nf; ++i) {
+      sum += 1 / (i * (v.sd + v.l) + v.l / 2 + v.sb) + 1 / (v.sa + v.l / 2 + i * (v.sd + v.l));
+    }
+    lod.ds = 2 * v.nf / sum;
+  }
+  lod.dref = 2 / (1 / (model.saref + v.l / 2) + 1 / (model.sbref + v.l / 2));
+  return lod;
+}
+
+Real LodFactor(const DiffusionLength& lod, Real x1, Real x2, Real x3) {
+  return (1 + std::pow(x1 / lod.ds, x3) / (1 + x2)) / (1 + std::pow(x1 / lod.dref, x3) / (1 + x2));
+}
 
 TempGroup TemperatureGroup(const M& model, const I& mos, const Q& t) {
   const B& p = mos.atTemperature;
@@ -18,10 +34,20 @@ TempGroup TemperatureGroup(const M& model, const I& mos, const Q& t) {
   const Real betaTnom = kQ / (kK * tn);
   g.nin = 1.04e16 * Pow(t / tn, 1.5) * Exp(-g.eg * g.beta / 2 + d.egTnom * betaTnom / 2);
   g.muephT = Pow(t / tn, p.muetmp) / d.muephSize;
-  const Q ratio = t / tn;
-  g.vmaxT = p.vmax * d.voverFactor * (1 + model.vmaxt1 * dt1 + model.vmaxt2 * dt2) /
-            (1.8 + 0.4 * ratio + 0.1 * ratio * ratio + p.vtmp * (ratio - 1));
   const Real ambient = mos.ambient;
+  // cotemp decides which temperature some members follow: the saturation velocity and the drain-side inversion
+  // weight follow the device's only with cotemp 2, the drift resistances the ambient one with cotemp 1.
+  const Q tv = model.cotemp == 2 ? t : Q(ambient);
+  const Q tr = model.cotemp == 1 ? Q(ambient) : t;
+  const Q ratio = tv / tn;
+  const Q vdt1 = tv - tn, vdt2 = tv * tv - tn * tn;
+  g.vmaxT = p.vmax * d.voverFactor * (1 + model.vmaxt1 * vdt1 + model.vmaxt2 * vdt2) /
+            (1.8 + 0.4 * ratio + 0.1 * ratio * ratio + p.vtmp * (ratio - 1));
+  g.ninvd = d.ninvdSize * (1 + model.ninvdt1 * vdt1 + model.ninvdt2 * vdt2);
+  g.pb2 = 2 / g.beta * Log(d.nsub / g.nin);
+  g.ratio2 = Square(g.nin / d.nsub);
+  g.stiNin2 = g.nin * g.nin * d.stiInvN2;
+  const Q rdt1 = tr - tn, rdt2 = tr * tr - tn * tn;
   const Real adt1 = ambient - tn, adt2 = ambient * ambient - tn * tn;
   g.rth = (p.rth0 + model.rthtemp1 * adt1 + model.rthtemp2 * adt2) * d.rthGeom;
   const Real px = p.powrat + model.prattemp1 * adt1 + model.prattemp2 * adt2 - 0.05;
@@ -31,8 +57,8 @@ TempGroup TemperatureGroup(const M& model, const I& mos, const Q& t) {
     const Q u = r - 0.01 * rd - 0.005 * rd;
     return 0.005 * rd + (u + Sqrt(u * u + 4 * (0.01 * rd) * (0.005 * rd))) / 2;
   };
-  const Q rdT = d.rd0Size * (p.rd + model.scaled.rdtemp1 * dt1 + model.scaled.rdtemp2 * dt2);
-  const Q rsT = d.rs0Size * (p.rs + model.scaled.rdtemp1 * dt1 + model.scaled.rdtemp2 * dt2);
+  const Q rdT = d.rd0Size * (p.rd + model.scaled.rdtemp1 * rdt1 + model.scaled.rdtemp2 * rdt2);
+  const Q rsT = d.rs0Size * (p.rs + model.scaled.rdtemp1 * rdt1 + model.scaled.rdtemp2 * rdt2);
   g.rd0 = p.rd > 0 ? smoothFloor(rdT, p.rd) : Q(0);
   g.rs0 = p.rs > 0 ? smoothFloor(rsT, p.rs) : Q(0);
   const Q x = d.egTnom * betaTnom - g.eg * g.beta;
@@ -72,7 +98,9 @@ void Temperature(HisimHvModels& models, SimCircuit& circuit) {
     const Real lg = d.lgUm, wg = d.wgUm;
     d.muephSize = (1 + model.muephs / std::pow(lg * wg, model.muepsp)) * (1 + model.muephl / std::pow(lg, model.mueplp)) *
                   p.mueph1 * (1 + model.muephw / std::pow(wg, model.muepwp));
-    d.muephSize *= StressFactor(model, mos, p.muesti1, p.muesti2, p.muesti3);
+    // The stress of the diffusion lengths moves the phonon mobility and (below) the pockets.
+    const DiffusionLength lod = DiffusionLengthOf(model, v);
+    if (lod.ds > 0) d.muephSize *= LodFactor(lod, p.muesti1, p.muesti2, p.muesti3);
     d.muesrSize = model.muesr0 * (1 + model.muesrw / std::pow(wg, model.mueswp)) *
                   (1 + model.muesrl / std::pow(lg, model.mueslp));
     d.ndepEff = p.ndep * std::pow(lg, model.ndeplp) / (std::pow(lg, model.ndeplp) + model.ndepl) / kEpsSi;
@@ -94,9 +122,18 @@ void Temperature(HisimHvModels& models, SimCircuit& circuit) {
     }
     d.weffNf = d.weff * v.nf;
     d.weffCNf = d.weffC * v.nf;
-    // The substrate density: the width-scaled channel doping, averaged with the pockets over the gate length.
-    const Real np = p.nsubp * (1 + model.nsubp0 / std::pow(wg, model.nsubwp)) *
-                    StressFactor(model, mos, p.nsubpsti1, p.nsubpsti2, p.nsubpsti3);
+    // The narrow-channel and STI sizes.
+    d.lgateWl1 = d.lgate + model.wl1 / std::pow(lg * wg, model.wl1p);
+    d.wl2Term = p.wl2 / std::pow(lg * wg, model.wl2p);
+    d.wstiEff = p.wsti * (1 + model.wstil / std::pow(d.lgateWl1 * 1e6, model.wstilp)) *
+                (1 + model.wstiw / std::pow(wg, model.wstiwp));
+    d.stiCharge = std::sqrt(2 * kQ * p.nsti * kEpsSi);
+    d.stiInvN2 = 1 / (p.nsti * p.nsti);
+    // The substrate density: the width-scaled channel doping, averaged with the pockets over the gate length. The
+    // pockets take the stress of the diffusion lengths.
+    Real np = p.nsubp * (1 + model.nsubp0 / std::pow(wg, model.nsubwp));
+    if (lod.ds > 0) np *= LodFactor(lod, p.nsubpsti1, p.nsubpsti2, p.nsubpsti3);
+    d.nsubpEff = np;
     p.nsubc *= 1 + model.nsubcw / std::pow(wg, model.nsubcwp);
     const Real nc = p.nsubc;
     const Real len = d.lgate;
@@ -108,6 +145,15 @@ void Temperature(HisimHvModels& models, SimCircuit& circuit) {
     const Real ext = Max(1 / (1 / model.lpext + 1 / (len / 2 - model.lp)), 0.0);
     d.nsub = navg + ext * (p.npext - nc) / len;
     d.fac1 = std::sqrt(2 * kQ * kEpsSi * d.nsub) / d.cox;
+    // Where the two pockets overlap, the density at the middle raises the barrier.
+    d.pocketPot = 2 * model.lp < len ? 0 : std::log((2 * np - nc - (len / model.lp) * (np - nc)) / nc);
+    d.pocketOn = p.pgd1 != 0;
+    d.pgdFactor = p.pgd1 * std::pow(1 + 1 / lg, model.pgd4);
+    d.wdFactor = std::sqrt(2 * kEpsSi / (kQ * d.nsub));
+    d.wdFactorP = std::sqrt(2 * kEpsSi / (kQ * p.nsubp));
+    d.pb2Nsub = 0.051702525384001115 * std::log(d.nsub * 9.615384615384616e-17);
+    d.pb2Nsubc = 0.051702525384001115 * std::log(p.nsubc * 9.615384615384616e-17);
+    d.xqy1Eff = 1e6 * d.weffNf * model.xqy1 / std::pow(lg, model.xqy2);
     d.voverFactor = (1 + p.vover / std::pow(lg, model.voverp)) * (1 + model.vovers / std::pow(lg * wg, model.voversp));
     // Gate resistance.
     d.gateConductance = 0;

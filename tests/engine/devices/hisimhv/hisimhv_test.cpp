@@ -66,19 +66,68 @@ TEST(HisimHv, GateCapacitanceAndSubthresholdSlope) {
   }
 }
 
+// A card that turns on every term of the threshold, the quantum correction, the STI edge and the drift region's
+// gate and body terms.
+constexpr std::string_view kEveryTerm =
+    "lp=1e-7 nsubp=5e17 pgd1=0.01 pgd4=1 sc3=1e-5 sc4=0.01 scp22=0.01 scp21=1 wfc=1e-13 wvth0=0.01 qme1=1e-10 "
+    "qme3=1e-10 coisti=1 wsti=1e-7 vthsti=-0.2 rd20=1 rd24=0.05 pthrou=0.01 bs1=0.05 rd22d=0.5 clm1=0.5 ninvd=0.1 "
+    "xqy=1e-8 xqy1=1e-12 wl1=1e-7 wl2=0.01";
+
 TEST(HisimHv, SolvesEverywhereOnAWideSweepWithoutSteps) {
-  const SimResult sweep = RunHv("w=10u l=4u", "", "Vd d 0 0\nVg g 0 0\nVb b 0 0", ".dc vd -1 60 0.25 vg -5 20 1");
-  ASSERT_TRUE(sweep.ok) << sweep.errorText;
-  EXPECT_THAT(sweep.log, Not(HasSubstr("Iteration Maximum")));
-  for (size_t step = 0; step < 26; ++step) {
-    const Waveform id = sweep.Trace("I(vd)", step);
-    for (size_t i = 2; i + 1 < id.y.size(); ++i) {
-      // A step shows as one change far beyond those beside it.
-      const double change = std::abs(id.y[i] - id.y[i - 1]);
-      const double beside = std::max(std::abs(id.y[i - 1] - id.y[i - 2]), std::abs(id.y[i + 1] - id.y[i]));
-      EXPECT_LT(change, 3 * beside + 1e-10) << "vg step " << step << " at vd " << id.x[i];
+  for (const auto& [instance, model] : {std::pair<std::string_view, std::string_view>{"w=10u l=4u", ""},
+                                        {"w=10u l=1.5u", kEveryTerm}}) {
+    const SimResult sweep = RunHv(instance, model, "Vd d 0 0\nVg g 0 0\nVb b 0 0", ".dc vd -1 60 0.25 vg -5 20 1");
+    ASSERT_TRUE(sweep.ok) << sweep.errorText;
+    EXPECT_THAT(sweep.log, Not(HasSubstr("Iteration Maximum")));
+    EXPECT_THAT(sweep.log, Not(HasSubstr("too small")));
+    for (size_t step = 0; step < 26; ++step) {
+      const Waveform id = sweep.Trace("I(vd)", step);
+      for (size_t i = 2; i + 1 < id.y.size(); ++i) {
+        // A step shows as one change far beyond those beside it.
+        const double change = std::abs(id.y[i] - id.y[i - 1]);
+        const double beside = std::max(std::abs(id.y[i - 1] - id.y[i - 2]), std::abs(id.y[i + 1] - id.y[i]));
+        EXPECT_LT(change, 3 * beside + 1e-10) << model << " vg step " << step << " at vd " << id.x[i];
+      }
     }
   }
+}
+
+// Each term moves the current its own way against the same card without it.
+TEST(HisimHv, ThresholdAndChannelTermsActOnTheirOwn) {
+  struct Case {
+    std::string_view base, term, instance, bias;
+    int direction;  // +1: the current rises with the term.
+  };
+  constexpr std::string_view weak = "Vd d 0 5\nVg g 0 1.2\nVb b 0 0";
+  constexpr std::string_view strong = "Vd d 0 5\nVg g 0 5\nVb b 0 0";
+  const Case cases[] = {
+      {"", "sc1=20", "l=1.5u", weak, +1},  // Short channel lowers the threshold.
+      {"", "sc2=20", "l=1.5u", weak, +1},  // ... the more with the drain voltage.
+      {"", "sc3=1e-4", "l=1.5u", weak, +1},
+      {"lp=1e-7 scp1=0 scp2=0", "nsubp=5e17", "l=1.5u", weak, -1},  // Pockets raise the density.
+      {"lp=1e-7", "pgd1=0.03", "l=1.5u", weak, -1},  // ... and the threshold.
+      {"lp=1e-7 nsubp=5e17", "scp1=50", "l=1.5u", weak, +1},  // Their own short-channel lowering.
+      {"", "scp22=0.05 scp21=1", "", weak, +1},  // Drain-induced lowering.
+      {"", "pthrou=0.05", "", weak, +1},
+      {"", "wfc=1e-12", "w=1u", weak, +1},  // The edge's fringe helps the gate.
+      {"", "wvth0=0.1", "w=1u", weak, -1},
+      {"", "wl2=0.1", "w=1u", weak, -1},
+      {"", "bs1=0.1", "", "Vd d 0 5\nVg g 0 1.2\nVb b 0 0.3", -1},
+      {"", "qme1=1e-8 qme3=1e-9", "", strong, -1},  // A thicker oxide in effect.
+      {"wsti=1e-6 vthsti=-0.5", "coisti=1", "", weak, +1},  // The STI edge leaks, with its switch.
+      {"", "clm1=0.5", "", "Vd d 0 20\nVg g 0 3\nVb b 0 0", +1},
+      {"", "ninvd=2", "", strong, +1},  // A lower field at the drain.
+      {"corsrd=2", "rd20=2 rd24=0.05 rd25=8", "", strong, -1},  // The drift region at a low gate voltage.
+  };
+  for (const Case& c : cases) {
+    const double without = RunHv(c.instance, c.base, c.bias, ".op").Op("I(vd)");
+    const SimResult with = RunHv(c.instance, Format("%s %s", c.base, c.term), c.bias, ".op");
+    ASSERT_TRUE(with.ok) << c.term << with.errorText;
+    const double change = with.Op("I(vd)") / without - 1;
+    EXPECT_GT(c.direction * change, 1e-3) << c.base << " + " << c.term << ": " << change;
+  }
+  // Without its switch the STI edge changes nothing.
+  EXPECT_EQ(RunHv("", "wsti=1e-6 vthsti=-0.5", weak, ".op").Op("I(vd)"), RunHv("", "", weak, ".op").Op("I(vd)"));
 }
 
 // The small-signal model is the derivative of the DC currents of drain, gate and body, and its capacitances are the
@@ -90,7 +139,9 @@ TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
   };
   const std::string options[] = {"corsrd=0", "corsrd=1", "corsrd=2", "corsrd=3", "corsrd=3 corbnet=1",
                                  "corsrd=3 rth0=0.5 | coselfheat=1", "corsrd=3 rshg=10 | corg=1",
-                                 "corsrd=3 coisub=1", "coiigs=1 tox=3n", "coiigs=1 tox=3n glpart1=0.8 | corbnet=1",
+                                 "corsrd=3 coisub=1", "corsrd=3 rth0=0.5 cotemp=2 rdtemp1=1e-3 | coselfheat=1",
+                                 std::string("corsrd=3 ") + std::string(kEveryTerm) + " | l=1.5u",
+                                 "coiigs=1 tox=3n", "coiigs=1 tox=3n glpart1=0.8 | corbnet=1",
                                  "cogidl=1 gidl2=1e6", "cogidl=1 gidl2=1e6 coiigs=1 tox=3n corsrd=3",
                                  "conqs=1", "conqs=1 rth0=0.5 | coselfheat=1"};
   const std::string currents[] = {"I(vd)", "I(vg)", "I(vb)"};
