@@ -76,8 +76,7 @@ Leakage LeakageCurrents(const M& model, const I& mos, const LeakageBias& b) {
     // The overlaps over drain and source; glksd3 is the barrier coefficient of a field from the terminal to the
     // gate. Unsure: the published overlap current may differ in form.
     const Real width = mos.d.weffNf;
-    const Q overDrain = OverlapTunnelling((b.vgs - b.vds) / model.tox, p.glksd1 * width, p.glksd2,
-                                          model.scaled.glksd3);
+    const Q overDrain = OverlapTunnelling((b.vgs - b.vds) / model.tox, p.glksd1 * width, p.glksd2, model.scaled.glksd3);
     const Q overSource = OverlapTunnelling(b.vgs / model.tox, p.glksd1 * width, p.glksd2, model.scaled.glksd3);
     out.igd = model.glpart1 * igate + overDrain;
     out.igs = (1 - model.glpart1) * igate + overSource;
