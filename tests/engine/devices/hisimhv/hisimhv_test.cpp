@@ -45,8 +45,8 @@ TEST(HisimHv, JunctionsFollowTheirAreas) {
   // the drain's own overlap.
   for (const auto& [bias, farads] : {std::pair{0.0, 50e-15}, std::pair{3.0, 25e-15}}) {
     const auto drain = [&](const char* area) {
-      const SimResult ac =
-          RunHv(area, "", Format("Vd d 0 dc %g ac 1\nVg g 0 0\nVb b 0 0", bias), ".ac lin 1 1meg 1meg");
+      const std::string source = Format("Vd d 0 dc %g ac 1\nVg g 0 0\nVb b 0 0", bias);
+      const SimResult ac = RunHv(area, "", source, ".ac lin 1 1meg 1meg");
       return -ac.Ac("I(vd)").imag() / (2 * std::numbers::pi * 1e6);
     };
     EXPECT_NEAR(drain("ad=1e-10") - drain(""), farads, 0.02 * farads) << bias;
@@ -75,8 +75,8 @@ constexpr std::string_view kEveryTerm =
     "xqy=1e-8 xqy1=1e-12 wl1=1e-7 wl2=0.01";
 
 TEST(HisimHv, SolvesEverywhereOnAWideSweepWithoutSteps) {
-  for (const auto& [instance, model] :
-       {std::pair<std::string_view, std::string_view>{"w=10u l=4u", ""}, {"w=10u l=1.5u", kEveryTerm}}) {
+  for (const auto& [instance, model] : {std::pair<std::string_view, std::string_view>{"w=10u l=4u", ""},
+                                        {"w=10u l=1.5u", kEveryTerm}}) {
     const SimResult sweep = RunHv(instance, model, "Vd d 0 0\nVg g 0 0\nVb b 0 0", ".dc vd -1 60 0.25 vg -5 20 1");
     ASSERT_TRUE(sweep.ok) << sweep.errorText;
     EXPECT_THAT(sweep.log, Not(HasSubstr("Iteration Maximum")));
@@ -106,18 +106,18 @@ TEST(HisimHv, ThresholdAndChannelTermsActOnTheirOwn) {
       {"", "sc2=20", "l=1.5u", weak, +1},  // ... the more with the drain voltage.
       {"", "sc3=1e-4", "l=1.5u", weak, +1},
       {"lp=1e-7 scp1=0 scp2=0", "nsubp=5e17", "l=1.5u", weak, -1},  // Pockets raise the density.
-      {"lp=1e-7", "pgd1=0.03", "l=1.5u", weak, -1},                 // ... and the threshold.
-      {"lp=1e-7 nsubp=5e17", "scp1=50", "l=1.5u", weak, +1},        // Their own short-channel lowering.
-      {"", "scp22=0.05 scp21=1", "", weak, +1},                     // Drain-induced lowering.
+      {"lp=1e-7", "pgd1=0.03", "l=1.5u", weak, -1},  // ... and the threshold.
+      {"lp=1e-7 nsubp=5e17", "scp1=50", "l=1.5u", weak, +1},  // Their own short-channel lowering.
+      {"", "scp22=0.05 scp21=1", "", weak, +1},  // Drain-induced lowering.
       {"", "pthrou=0.05", "", weak, +1},
       {"", "wfc=1e-12", "w=1u", weak, +1},  // The edge's fringe helps the gate.
       {"", "wvth0=0.1", "w=1u", weak, -1},
       {"", "wl2=0.1", "w=1u", weak, -1},
       {"", "bs1=0.1", "", "Vd d 0 5\nVg g 0 1.2\nVb b 0 0.3", -1},
-      {"", "qme1=1e-8 qme3=1e-9", "", strong, -1},          // A thicker oxide in effect.
+      {"", "qme1=1e-8 qme3=1e-9", "", strong, -1},  // A thicker oxide in effect.
       {"wsti=1e-6 vthsti=-0.5", "coisti=1", "", weak, +1},  // The STI edge leaks, with its switch.
       {"", "clm1=0.5", "", "Vd d 0 20\nVg g 0 3\nVb b 0 0", +1},
-      {"", "ninvd=2", "", strong, +1},                          // A lower field at the drain.
+      {"", "ninvd=2", "", strong, +1},  // A lower field at the drain.
       {"corsrd=2", "rd20=2 rd24=0.05 rd25=8", "", strong, -1},  // The drift region at a low gate voltage.
   };
   for (const Case& c : cases) {
@@ -138,22 +138,13 @@ TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
     const size_t bar = option.find('|');
     return std::pair{option.substr(0, bar), bar == std::string::npos ? std::string() : option.substr(bar + 1)};
   };
-  const std::string options[] = {"corsrd=0",
-                                 "corsrd=1",
-                                 "corsrd=2",
-                                 "corsrd=3",
-                                 "corsrd=3 corbnet=1",
-                                 "corsrd=3 rth0=0.5 | coselfheat=1",
-                                 "corsrd=3 rshg=10 | corg=1",
-                                 "corsrd=3 coisub=1",
-                                 "corsrd=3 rth0=0.5 cotemp=2 rdtemp1=1e-3 | coselfheat=1",
+  const std::string options[] = {"corsrd=0", "corsrd=1", "corsrd=2", "corsrd=3", "corsrd=3 corbnet=1",
+                                 "corsrd=3 rth0=0.5 | coselfheat=1", "corsrd=3 rshg=10 | corg=1",
+                                 "corsrd=3 coisub=1", "corsrd=3 rth0=0.5 cotemp=2 rdtemp1=1e-3 | coselfheat=1",
                                  std::string("corsrd=3 ") + std::string(kEveryTerm) + " | l=1.5u",
-                                 "coiigs=1 tox=3n",
-                                 "coiigs=1 tox=3n glpart1=0.8 | corbnet=1",
-                                 "cogidl=1 gidl2=1e6",
-                                 "cogidl=1 gidl2=1e6 coiigs=1 tox=3n corsrd=3",
-                                 "conqs=1",
-                                 "conqs=1 rth0=0.5 | coselfheat=1"};
+                                 "coiigs=1 tox=3n", "coiigs=1 tox=3n glpart1=0.8 | corbnet=1",
+                                 "cogidl=1 gidl2=1e6", "cogidl=1 gidl2=1e6 coiigs=1 tox=3n corsrd=3",
+                                 "conqs=1", "conqs=1 rth0=0.5 | coselfheat=1"};
   const std::string currents[] = {"I(vd)", "I(vg)", "I(vb)"};
   for (const std::string& option : options) {
     const auto [model, instance] = split(option);
@@ -174,7 +165,8 @@ TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
   // Ramping one terminal by 0.1 V in 1 ms, the gate's current in the middle is its capacitance to that terminal
   // times the rate, the charge moved over the step; at 1 Hz the AC analysis gives it from the slopes. The gate
   // sits where the drain's overlap depletes (1 V) and where it accumulates (6 V).
-  const std::string charged[] = {"", "coovlp=0 cgdo=1e-9", "nover=0", "coovlps=1 novers=1e17", "coadov=0", "conqs=1"};
+  const std::string charged[] = {"", "coovlp=0 cgdo=1e-9", "nover=0", "coovlps=1 novers=1e17", "coadov=0",
+                                 "conqs=1"};
   for (const std::string& option : charged) {
     for (const double vg : {1.0, 6.0}) {
       for (const bool rampDrain : {false, true}) {
@@ -184,8 +176,8 @@ TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
         const SimResult tran = RunHv("", option, fixed + "\n" + ramp + "\nVb b 0 -1", ".tran 1u 1m 0 1u");
         ASSERT_TRUE(tran.ok) << option << tran.errorText;
         const double fromCharge = tran.At("I(vg)", 0.5e-3) / 100;
-        const std::string ac =
-            rampDrain ? Format("Vg g 0 %g\nVd d 0 dc 5 ac 1", vg) : Format("Vd d 0 5\nVg g 0 dc %g ac 1", vg);
+        const std::string ac = rampDrain ? Format("Vg g 0 %g\nVd d 0 dc 5 ac 1", vg)
+                                         : Format("Vd d 0 5\nVg g 0 dc %g ac 1", vg);
         const double fromSlope =
             RunHv("", option, ac + "\nVb b 0 -1", ".ac lin 1 1 1").Ac("I(vg)").imag() / (2 * std::numbers::pi);
         EXPECT_NEAR(fromSlope, fromCharge, 1e-3 * std::abs(fromCharge) + 1e-18)
@@ -199,8 +191,8 @@ TEST(HisimHv, MultiplicityPolarityAndTemperature) {
   const std::string bias = "Vd d 0 5\nVg g 0 4\nVb b 0 0";
   const double one = RunHv("", "", bias, ".op").Op("I(vd)");
   EXPECT_NEAR(RunHv("m=2", "", bias, ".op").Op("I(vd)"), 2 * one, 1e-9 * std::abs(one));
-  const SimResult p =
-      Simulate("Vd d 0 -5\nVg g 0 -4\nVb b 0 0\nM1 d g 0 b p\n.model p pmos level=73 mueph1=25000 bb=2\n.op");
+  const SimResult p = Simulate(
+      "Vd d 0 -5\nVg g 0 -4\nVb b 0 0\nM1 d g 0 b p\n.model p pmos level=73 mueph1=25000 bb=2\n.op");
   EXPECT_NEAR(p.Op("I(vd)"), -one, 1e-9 * std::abs(one));
   // A sweep that comes back to its first temperature gives its first result again.
   const SimResult sweep = RunHv("", "nsubcw=0.5 nsubcwp=1", bias, ".op\n.temp 27 85 27");
@@ -289,10 +281,9 @@ TEST(HisimHv, ImpactIonisationFeedsTheBody) {
 
 TEST(HisimHv, NoiseSources) {
   const auto run = [](std::string_view model) {
-    return Simulate(
-        Format("Vd d 0 5\nVg g 0 dc 4 ac 1\nRl d2 d 1k\nM1 d2 g 0 0 n\n.model n nmos level=73 %s\n"
-               ".noise v(d2) vg dec 1 10 1k",
-               model));
+    return Simulate(Format("Vd d 0 5\nVg g 0 dc 4 ac 1\nRl d2 d 1k\nM1 d2 g 0 0 n\n.model n nmos level=73 %s\n"
+                           ".noise v(d2) vg dec 1 10 1k",
+                           model));
   };
   const SimResult noisy = run("cothrml=1 coflick=1");
   ASSERT_TRUE(noisy.ok) << noisy.errorText;
@@ -356,8 +347,8 @@ TEST(HisimHv, DelayedChargesRelaxTowardsTheQuasiStaticOnes) {
   EXPECT_LT(cgg(delayed, "1e11") - overlap, 0.01 * cgg("", "1"));
   // A gate step: the channel's charge follows with the delay, the gate's current decays as exp(−t/dly1).
   const auto gate = [](const std::string& model) {
-    const SimResult step =
-        RunHv("w=100u l=10u", model, "Vd d 0 0\nVg g 0 pwl(0 0 0.1n 4)\nVb b 0 0", ".tran 0.05n 30n 0 0.05n");
+    const SimResult step = RunHv("w=100u l=10u", model, "Vd d 0 0\nVg g 0 pwl(0 0 0.1n 4)\nVb b 0 0",
+                                 ".tran 0.05n 30n 0 0.05n");
     EXPECT_TRUE(step.ok) << step.errorText;
     return std::pair{step.At("I(vg)", 10.1e-9), step.At("I(vg)", 20.1e-9)};
   };
