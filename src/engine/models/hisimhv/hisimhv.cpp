@@ -11,6 +11,7 @@
 // and range-checked but change nothing.
 #include "engine/core/truncation.h"
 #include "engine/models/hisimhv/hisimhv_eval.h"
+#include "engine/models/hisimhv/hisimhv_periphery.h"
 
 namespace orvane::ORVANE_PRECISION {
 
@@ -49,7 +50,7 @@ DeviceType HisimHvType() {
       auto solved = mos.stamps.Voltages(circuit.rhs, model.type);
       solved[kHvDeltaT] *= model.type;
       if (!mos.hasTempNode) solved[kHvDeltaT] = 0;
-      for (int r : {kHvDp, kHvDb, kHvSb, kHvD, kHvS}) {
+      for (int r : {kHvDp, kHvGp, kHvBp, kHvDb, kHvSb, kHvD, kHvS}) {
         const Real before = TangentCurrent<kHvControlCount>(mos.tangentValue[r], mos.tangentSlopes[r], loaded);
         const Real after = TangentCurrent<kHvControlCount>(mos.tangentValue[r], mos.tangentSlopes[r], solved);
         if (!MosCurrentHasSettled(before, after, circuit.options)) {
@@ -95,6 +96,7 @@ DeviceType HisimHvType() {
         }
         mos.stamps.AddAc(r, y, mos.m);
       }
+      if (mos.nqs.on) AcLoadNqs(model, mos, circuit);
     });
   };
   type.noise = +[](Models& models, const SimCircuit& circuit, NoiseRecord& noise) {

@@ -80,12 +80,33 @@ enum HisimHvControl {
   kHvVgs, kHvVds, kHvVbs, kHvVdbd, kHvVsbs, kHvDeltaT, kHvVdse, kHvVgse, kHvVbse, kHvVsse, kHvControlCount
 };
 using HisimHvStamps = CompactStamps<kHvNodeCount, kHvControlCount>;
+// The nodes of each control, plus and minus (-1 for ground).
+inline constexpr std::array<std::pair<int, int>, kHvControlCount> kHvControlNodes = {
+    {{kHvGp, kHvSp}, {kHvDp, kHvSp}, {kHvBp, kHvSp}, {kHvDb, kHvD}, {kHvSb, kHvS}, {kHvT, -1}, {kHvD, kHvS},
+     {kHvG, kHvS}, {kHvB, kHvS}, {kHvSp, kHvS}}};
 using HisimHvQuantity = Dual<kHvControlCount>;
 using HisimHvSlopes = std::array<Real, kHvControlCount>;
+
+// The non-quasi-static charges: two inner nodes, after those of the device, whose values (charges over the gate's
+// capacitance, in volts) follow the inversion and the bulk charge of the channel with a delay; their values come
+// after the device's voltages.
+enum HisimHvNqsIndex { kHvQi = kHvNodeCount, kHvQb, kHvNqsNodeCount };
+enum HisimHvNqsControl { kHvVqi = kHvControlCount, kHvVqb, kHvNqsControlCount };
+using HisimHvNqsQuantity = Dual<kHvNqsControlCount>;
+struct HisimHvNqs {
+  bool on = false;
+  CompactStamps<kHvNqsNodeCount, kHvNqsControlCount> stamps;
+  // Of the rows of drain prime, gate prime, source prime, body prime and the two nodes, at the operating point: the
+  // slopes of their conduction and of their charges.
+  std::array<std::array<Real, kHvNqsControlCount>, 6> acConduction{};
+  std::array<std::array<Real, kHvNqsControlCount>, 6> acCharge{};
+};
 
 struct HisimHvState {
   Real vgs, vds, vbs, vdbd, vsbs, deltemp, vdse, vgse, vbse, vsse;
   Charge qb, qg, qd, qbd, qbs, qth;
+  // With the delayed charges: the charges of their two nodes, and what the delay adds to the intrinsic charges.
+  Charge qiNqs, qbNqs, qdDelay, qgDelay, qbDelay;
 };
 
 // What the evaluation leaves for the convergence test, the probes, the AC analysis and the noise.
@@ -125,6 +146,7 @@ struct HisimHvInstance : DeviceInstance {
   HisimHvBinned atTemperature;  // What the temperature pass made of it.
   HisimHvResult result;
   HisimHvPrevious previous;
+  HisimHvNqs nqs;
   bool selfHeating = false;
   bool seriesVaries = false;  // The series resistances follow the bias and are stamped with the channel.
   bool hasTempNode = false;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/models/hisimhv/hisimhv_eval.h"
+#include "engine/models/hisimhv/hisimhv_periphery.h"
 
 namespace orvane::ORVANE_PRECISION::hisimhv {
 
@@ -290,6 +291,14 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   }
   out.isubAtDrain = !reversed;
   out.result.ids = ids.value;
+  {
+    Leakage leak = LeakageCurrents(model, mos, {vgs, vds, vbs, ps0, pds, g.pb2, qi0, qb0, t, g.eg, lch.value});
+    if (reversed) {
+      std::swap(leak.igd, leak.igs);
+      std::swap(leak.igidl, leak.igisl);
+    }
+    out.igd = leak.igd, out.igs = leak.igs, out.igb = leak.igb, out.igidl = leak.igidl, out.igisl = leak.igisl;
+  }
 
   // Charges from the two potentials: with the inversion charge linear in the potential along the channel and the
   // position from its drift, the channel holds (2/3)(q0² + q0·qL + qL²)/(q0 + qL) per area and the bulk the mean
@@ -313,15 +322,11 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   if (model.xqy != 0) qb = qb - d.xqy1Eff * Max(vds - pds, Q(0));
   Q qd = qi * share;
   Q qgate = -(qi + qb);
-  // Overlap and fringe: constant capacitances.
-  const Q vgd = vgs - vds;
-  const Real cgdo = p.cgdo * d.weffCNf + d.cFringe;
-  const Real cgso = p.cgso * d.weffCNf + d.cFringe;
-  const Q cgbo = p.cgbo * lch;
-  const Q qgdo = cgdo * vgd, qgso = cgso * vgs, qgbo = cgbo * (vgs - vbs);
-  qgate += qgdo + qgso + qgbo;
-  qd -= qgdo;
-  const Q qbTotal = qb - qgbo;
+  out.inversionCharge = qi, out.bulkCharge = qb, out.drainShare = share;
+  const Overlaps overlap = OverlapCharges(model, mos, vgs, vds, vbs, lch, g.beta, g.nin);
+  qgate += overlap.drain + overlap.source + overlap.bulk;
+  qd -= overlap.drain;
+  const Q qbTotal = qb - overlap.bulk;
   out.qd = qd;
   out.qg = qgate;
   out.qb = qbTotal;
@@ -364,6 +369,12 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     const Real q = (q0 + ql) / 2;
     out.result.noiFlick = kQ * kQ * model.scaled.nftrp * 1e-4 * ids.value * ids.value / (d.weffNf * lch.value * q * q) /
                           std::max<Real>(1e-30, kK * t.value / kQ);
+  }
+  if (model.coign != 0 && model.cothrml != 0 && zone > 1 &&
+      qgate.slope[kHvVgs] > 1e-6 * cox * d.weffNf * lch.value) {
+    const GateNoise gate = InducedGateNoise(mos, qi0.value, qil.value, muEff.value, lch.value, t.value);
+    out.result.noiIgate = gate.igate;
+    out.result.noiCross = gate.cross;
   }
   out.result.mode = reversed ? -1 : 1;
   return out;

@@ -131,6 +131,8 @@ struct Evaluation {
   Q ibd, ibs, qbd, qbs;
   Q isub;       // Impact ionisation: from the (forward) drain into the body.
   bool isubAtDrain = true;
+  Q igd, igs, igb, igidl, igisl;  // Gate and gate-induced leakage, of the real drain and source.
+  Q inversionCharge, bulkCharge, drainShare;  // Of the channel; the share is the forward drain's.
   Q rd, rs;          // Series resistances, per device.
   Q power;
   Real rth = 0;
@@ -144,6 +146,21 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
 
 // The voltages that a state holds, in the order of the controls.
 std::array<Real, kHvControlCount> StateVoltages(const HisimHvState& state);
+
+// The stamps read every control type-normalised and put the row's polarity on it; the temperature rise and the
+// row of the temperature node carry no polarity, so where exactly one of row and control is thermal the slope and
+// its tangent point take the type once more.
+template <int N>
+Dual<N> ForStamp(const Dual<N>& current, int type, bool thermalRow, std::array<Real, size_t(N)>& point,
+                 const std::array<Real, size_t(N)>& at) {
+  Dual<N> out = current;
+  for (int i = 0; i < N; ++i) {
+    const int f = (thermalRow != (i == kHvDeltaT)) ? type : 1;
+    out.slope[i] = f * current.slope[i];
+    point[i] = f * at[i];
+  }
+  return out;
+}
 
 void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worker);
 void AddNoise(const M& model, const I& mos, const SimCircuit& circuit, NoiseRecord& noise);

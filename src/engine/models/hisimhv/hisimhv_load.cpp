@@ -4,6 +4,7 @@
 
 #include "engine/core/truncation.h"
 #include "engine/models/hisimhv/hisimhv_eval.h"
+#include "engine/models/hisimhv/hisimhv_periphery.h"
 
 namespace orvane::ORVANE_PRECISION::hisimhv {
 
@@ -18,27 +19,14 @@ struct Rows {
   std::array<Q, kHvNodeCount> charge{};
 };
 
-// The stamps read every control type-normalised and put the row's polarity on it; the temperature rise and the
-// row of the temperature node carry no polarity, so where exactly one of row and control is thermal the slope and
-// its tangent point take the type once more.
-Q ForStamp(const Q& current, int type, bool thermalRow, std::array<Real, kHvControlCount>& point,
-           const std::array<Real, kHvControlCount>& at) {
-  Q out = current;
-  for (int i = 0; i < kHvControlCount; ++i) {
-    const int f = (thermalRow != (i == kHvDeltaT)) ? type : 1;
-    out.slope[i] = f * current.slope[i];
-    point[i] = f * at[i];
-  }
-  return out;
-}
-
-// The conduction currents of one device into its rows: the channel, the impact ionisation, the junctions from
+// The conduction currents of one device into its rows: the channel, the impact ionisation, the leakages, the junctions from
 // the body nodes into the drain and source terminals, and the bias-dependent series resistances.
 void AddConduction(const I& mos, const Evaluation& e, const std::array<Real, kHvControlCount>& at, Rows& rows) {
   rows.current[kHvDp] += e.ids;  // From drain prime to source prime.
   rows.current[kHvSp] -= e.ids;
   rows.current[e.isubAtDrain ? kHvDp : kHvSp] += e.isub;
   rows.current[kHvBp] -= e.isub;
+  AddLeakageCurrents(rows.current, e);
   rows.current[kHvDb] += e.ibd;
   rows.current[kHvD] -= e.ibd;
   rows.current[kHvSb] += e.ibs;
@@ -282,6 +270,8 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
     line("isub   = %12.5e\n", e.isub.value);
     log.Printf("S_flicker_noise * ( freq / gain ) = %.16e\n", double(e.result.noiFlick));
     log.Printf("S_thermal_noise / ( gain * 4kT )  = %.16e\n", double(e.result.noiThermal));
+    log.Printf("S_induced_gate_noise / ( gain * freq^2 ) = %.16e\n", double(e.result.noiIgate));
+    log.Printf("cross-correlation coefficient (= Sigid/sqrt(Sig*Sid) ) = %.16e\n", double(e.result.noiCross));
   }
   if (model.Given(kHvInt_show) && converged && circuit.InMode(kModeDc) &&
       !circuit.InMode(kModeInitFix | kModeInitJunction)) {
@@ -334,6 +324,7 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
     rows.current[kHvT] = heat;
   }
 
+  if (mos.nqs.on) LoadNqs(model, mos, circuit, worker, e, at, withCharges);
   if (circuit.InMode(kModeInitSmallSignal)) {
     for (int r = 0; r < kHvNodeCount; ++r) mos.acCharge[r] = rows.charge[r].slope;
     // Conduction without the displacement currents.
@@ -367,7 +358,9 @@ void AddNoise(const M& model, const I& mos, const SimCircuit& circuit, NoiseReco
   const Real rs = external ? mos.sourceResistance.Noise(noise, kelvin) : 0;
   const Real id = noise.ThermalNoiseDensity(dp, sp, mos.m * mos.result.noiThermal, kelvin);
   const Real flicker = noise.NoiseGainSquared(dp, sp) * mos.m * mos.result.noiFlick / std::pow(noise.frequency, model.card.base.falph);
-  const Real ign = 0;
+  // The induced gate noise, by its correlated part through the channel's gain.
+  const Real ign = noise.NoiseGainSquared(dp, sp) * mos.m * mos.result.noiIgate * mos.result.noiCross *
+                   mos.result.noiCross * noise.frequency * noise.frequency;
   noise.AddSources(mos, {{".rd", rd}, {".rs", rs}, {".id", id}, {".1ovf", flicker}, {".ign", ign}});
 }
 }  // namespace orvane::ORVANE_PRECISION::hisimhv

@@ -1,6 +1,7 @@
 // The HiSIM_HV card and its set-up: the parameter tables, the defaults, the nodes of each instance, the binning
 // for its size, and the range checks that only warn.
 #include "engine/models/hisimhv/hisimhv.h"
+#include "engine/models/hisimhv/hisimhv_periphery.h"
 
 #include <cmath>
 
@@ -437,12 +438,10 @@ void HisimHvSetup(HisimHvModels& models, SimCircuit& circuit) {
       circuit.topology.RecordNodePair(nodes[kHvBp], nodes[kHvB]);
       circuit.topology.RecordNodePair(nodes[kHvDb], nodes[kHvBp]);
       circuit.topology.RecordNodePair(nodes[kHvSb], nodes[kHvBp]);
-      using C = HisimHvStamps::Control;
-      mos.stamps.Bind(circuit, nodes,
-                      {C{kHvGp, kHvSp}, C{kHvDp, kHvSp}, C{kHvBp, kHvSp}, C{kHvDb, kHvD}, C{kHvSb, kHvS},
-                       C{kHvT, HisimHvStamps::kNoNode}, C{kHvD, kHvS}, C{kHvG, kHvS}, C{kHvB, kHvS},
-                       C{kHvSp, kHvS}},
-                      {kHvDp, kHvGp, kHvSp, kHvBp, kHvD, kHvS, kHvDb, kHvSb, kHvT});
+      std::array<HisimHvStamps::Control, kHvControlCount> controls;
+      for (int i = 0; i < kHvControlCount; ++i) controls[i] = {kHvControlNodes[i].first, kHvControlNodes[i].second};
+      mos.stamps.Bind(circuit, nodes, controls, {kHvDp, kHvGp, kHvSp, kHvBp, kHvD, kHvS, kHvDb, kHvSb, kHvT});
+      hisimhv::SetupNqs(model, mos, circuit, nodes);
 
       HisimHvRangeWarning(log, v.l, model.lmin, model.lmax, "L");
       HisimHvRangeWarning(log, v.w, model.wmin, model.wmax, "W");

@@ -109,6 +109,9 @@ void Temperature(HisimHvModels& models, SimCircuit& circuit) {
     const Real lg = d.lgUm, wg = d.wgUm;
     d.muephSize = (1 + model.muephs / std::pow(lg * wg, model.muepsp)) * (1 + model.muephl / std::pow(lg, model.mueplp)) *
                   p.mueph1 * (1 + model.muephw / std::pow(wg, model.muepwp));
+    // The stress of the diffusion lengths moves the phonon mobility and (below) the pockets.
+    const DiffusionLength lod = DiffusionLengthOf(model, v);
+    if (lod.ds > 0) d.muephSize *= LodFactor(lod, p.muesti1, p.muesti2, p.muesti3);
     d.muesrSize = model.muesr0 * (1 + model.muesrw / std::pow(wg, model.mueswp)) *
                   (1 + model.muesrl / std::pow(lg, model.mueslp));
     d.ndepEff = p.ndep * std::pow(lg, model.ndeplp) / (std::pow(lg, model.ndeplp) + model.ndepl) / kEpsSi;
@@ -140,7 +143,6 @@ void Temperature(HisimHvModels& models, SimCircuit& circuit) {
     // The substrate density: the width-scaled channel doping, averaged with the pockets over the gate length. The
     // pockets take the stress of the diffusion lengths.
     Real np = p.nsubp * (1 + model.nsubp0 / std::pow(wg, model.nsubwp));
-    const DiffusionLength lod = DiffusionLengthOf(model, v);
     if (lod.ds > 0) np *= LodFactor(lod, p.nsubpsti1, p.nsubpsti2, p.nsubpsti3);
     d.nsubpEff = np;
     p.nsubc *= 1 + model.nsubcw / std::pow(wg, model.nsubcwp);

@@ -41,10 +41,15 @@ TEST(HisimHv, JunctionsFollowTheirAreas) {
   // js0 = 5e-7 A/m² on 1e-10 m², forward by 0.6 V at 27 °C.
   const SimResult forward = RunHv("ad=1e-10 as=1e-10", "", "Vd d 0 0\nVg g 0 0\nVb b 0 0.6", ".op");
   EXPECT_NEAR(-forward.Op("I(vb)") / 2, 0.594e-6, 0.005e-6);
-  // cj = 5e-4 F/m²: 50 fF without bias, half of it at 3 V reverse (grading 0.5, potential 1 V).
+  // cj = 5e-4 F/m²: the area adds 50 fF without bias, half of it at 3 V reverse (grading 0.5, potential 1 V), to
+  // the drain's own overlap.
   for (const auto& [bias, farads] : {std::pair{0.0, 50e-15}, std::pair{3.0, 25e-15}}) {
-    const SimResult ac = RunHv("ad=1e-10", "", Format("Vd d 0 dc %g ac 1\nVg g 0 0\nVb b 0 0", bias), ".ac lin 1 1meg 1meg");
-    EXPECT_NEAR(-ac.Ac("I(vd)").imag() / (2 * std::numbers::pi * 1e6), farads, 0.02 * farads) << bias;
+    const auto drain = [&](const char* area) {
+      const std::string source = Format("Vd d 0 dc %g ac 1\nVg g 0 0\nVb b 0 0", bias);
+      const SimResult ac = RunHv(area, "", source, ".ac lin 1 1meg 1meg");
+      return -ac.Ac("I(vd)").imag() / (2 * std::numbers::pi * 1e6);
+    };
+    EXPECT_NEAR(drain("ad=1e-10") - drain(""), farads, 0.02 * farads) << bias;
   }
 }
 
@@ -130,28 +135,60 @@ TEST(HisimHv, ThresholdAndChannelTermsActOnTheirOwn) {
   EXPECT_EQ(RunHv("", "wsti=1e-6 vthsti=-0.5", weak, ".op").Op("I(vd)"), RunHv("", "", weak, ".op").Op("I(vd)"));
 }
 
-// The small-signal model is the derivative of the DC currents: the drain conductance and the transconductance.
+// The small-signal model is the derivative of the DC currents of drain, gate and body, and its capacitances are the
+// derivatives of the charges that a slow transient ramp moves.
 TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
+  const auto split = [](const std::string& option) {
+    const size_t bar = option.find('|');
+    return std::pair{option.substr(0, bar), bar == std::string::npos ? std::string() : option.substr(bar + 1)};
+  };
   const std::string options[] = {"corsrd=0", "corsrd=1", "corsrd=2", "corsrd=3", "corsrd=3 corbnet=1",
                                  "corsrd=3 rth0=0.5 | coselfheat=1", "corsrd=3 rshg=10 | corg=1",
                                  "corsrd=3 coisub=1", "corsrd=3 rth0=0.5 cotemp=2 rdtemp1=1e-3 | coselfheat=1",
                                  "corsrd=1 rdvg11=0.5 rdvb=0.5 rsh=10 | nrd=2", "corsrd=3 cosym=1 rs=0.003 rdvg11=0.5",
-                                 std::string("corsrd=3 ") + std::string(kEveryTerm) + " | l=1.5u"};
+                                 std::string("corsrd=3 ") + std::string(kEveryTerm) + " | l=1.5u",
+                                 "coiigs=1 tox=3n", "coiigs=1 tox=3n glpart1=0.8 | corbnet=1",
+                                 "cogidl=1 gidl2=1e6", "cogidl=1 gidl2=1e6 coiigs=1 tox=3n corsrd=3",
+                                 "conqs=1", "conqs=1 rth0=0.5 | coselfheat=1"};
+  const std::string currents[] = {"I(vd)", "I(vg)", "I(vb)"};
   for (const std::string& option : options) {
-    const size_t bar = option.find('|');
-    const std::string model = option.substr(0, bar);
-    const std::string instance = bar == std::string::npos ? "" : option.substr(bar + 1);
-    const auto dc = [&](double vd, double vg) {
-      return RunHv(instance, model, Format("Vd d 0 %.9g\nVg g 0 %.9g\nVb b 0 -1", vd, vg), ".op").Op("I(vd)");
+    const auto [model, instance] = split(option);
+    const auto dc = [&](double vd, double vg, const std::string& current) {
+      return RunHv(instance, model, Format("Vd d 0 %.9g\nVg g 0 %.9g\nVb b 0 -1", vd, vg), ".op").Op(current);
     };
-    const double h = 1e-4;
-    const double gds = (dc(5 + h, 4) - dc(5 - h, 4)) / (2 * h);
-    const double gm = (dc(5, 4 + h) - dc(5, 4 - h)) / (2 * h);
     const SimResult byDrain = RunHv(instance, model, "Vd d 0 dc 5 ac 1\nVg g 0 4\nVb b 0 -1", ".ac lin 1 1 1");
     const SimResult byGate = RunHv(instance, model, "Vd d 0 5\nVg g 0 dc 4 ac 1\nVb b 0 -1", ".ac lin 1 1 1");
     ASSERT_TRUE(byDrain.ok) << option << byDrain.errorText;
-    EXPECT_NEAR(byDrain.Ac("I(vd)").real(), gds, 1e-3 * std::abs(gds) + 1e-12) << option;
-    EXPECT_NEAR(byGate.Ac("I(vd)").real(), gm, 1e-3 * std::abs(gm) + 1e-12) << option;
+    const double h = 1e-4;
+    for (const std::string& current : currents) {
+      const double byVd = (dc(5 + h, 4, current) - dc(5 - h, 4, current)) / (2 * h);
+      const double byVg = (dc(5, 4 + h, current) - dc(5, 4 - h, current)) / (2 * h);
+      EXPECT_NEAR(byDrain.Ac(current).real(), byVd, 1e-3 * std::abs(byVd) + 1e-12) << option << " " << current;
+      EXPECT_NEAR(byGate.Ac(current).real(), byVg, 1e-3 * std::abs(byVg) + 1e-12) << option << " " << current;
+    }
+  }
+  // Ramping one terminal by 0.1 V in 1 ms, the gate's current in the middle is its capacitance to that terminal
+  // times the rate, the charge moved over the step; at 1 Hz the AC analysis gives it from the slopes. The gate
+  // sits where the drain's overlap depletes (1 V) and where it accumulates (6 V).
+  const std::string charged[] = {"", "coovlp=0 cgdo=1e-9", "nover=0", "coovlps=1 novers=1e17", "coadov=0",
+                                 "conqs=1"};
+  for (const std::string& option : charged) {
+    for (const double vg : {1.0, 6.0}) {
+      for (const bool rampDrain : {false, true}) {
+        const std::string fixed = rampDrain ? Format("Vg g 0 %g", vg) : "Vd d 0 5";
+        const std::string ramp = rampDrain ? Format("Vd d 0 pwl(0 4.95 1m 5.05)", vg)
+                                           : Format("Vg g 0 pwl(0 %g 1m %g)", vg - 0.05, vg + 0.05);
+        const SimResult tran = RunHv("", option, fixed + "\n" + ramp + "\nVb b 0 -1", ".tran 1u 1m 0 1u");
+        ASSERT_TRUE(tran.ok) << option << tran.errorText;
+        const double fromCharge = tran.At("I(vg)", 0.5e-3) / 100;
+        const std::string ac = rampDrain ? Format("Vg g 0 %g\nVd d 0 dc 5 ac 1", vg)
+                                         : Format("Vd d 0 5\nVg g 0 dc %g ac 1", vg);
+        const double fromSlope =
+            RunHv("", option, ac + "\nVb b 0 -1", ".ac lin 1 1 1").Ac("I(vg)").imag() / (2 * std::numbers::pi);
+        EXPECT_NEAR(fromSlope, fromCharge, 1e-3 * std::abs(fromCharge) + 1e-18)
+            << option << " vg " << vg << (rampDrain ? " by the drain" : " by the gate");
+      }
+    }
   }
 }
 
@@ -198,6 +235,31 @@ TEST(HisimHv, InstanceSwitchesMakeTheirOwnNodes) {
   EXPECT_NEAR(ratio[1], 2 * ratio[0], 1e-4 * ratio[1]);
 }
 
+// The stress of the diffusions moves mobility and doping against the reference layout; a layout with no distances,
+// or fingers without a spacing, has none.
+TEST(HisimHv, DiffusionLengthStress) {
+  const std::string bias = "Vd d 0 5\nVg g 0 4\nVb b 0 0";
+  const std::string stressed = "muesti1=1e-4 nsubpsti1=1e-4 saref=1u sbref=1u";
+  const double plain = RunHv("", stressed, bias, ".op").Op("I(vd)");
+  struct Case {
+    const char* instance;
+    bool moves;
+  };
+  for (const Case& c : {Case{"sa=1u sb=1u", false}, Case{"sa=0.3u sb=0.3u", true}, Case{"sa=0.3u sb=3u", true},
+                        Case{"nf=2 sa=0.3u sb=0.3u", false}, Case{"nf=2 sa=0.3u sb=0.3u sd=0.5u", true}}) {
+    const double nf = std::string(c.instance).starts_with("nf=2") ? 1 : 0;
+    const double reference = nf ? RunHv("nf=2", stressed, bias, ".op").Op("I(vd)") : plain;
+    const double id = RunHv(c.instance, stressed, bias, ".op").Op("I(vd)");
+    if (c.moves) {
+      EXPECT_GT(std::abs(id - reference), 1e-3 * std::abs(reference)) << c.instance;
+    } else {
+      EXPECT_NEAR(id, reference, 1e-12 * std::abs(reference)) << c.instance;
+    }
+  }
+  // Without the stress coefficients the layout changes nothing.
+  EXPECT_EQ(RunHv("sa=0.3u sb=0.3u", "", bias, ".op").Op("I(vd)"), RunHv("", "", bias, ".op").Op("I(vd)"));
+}
+
 TEST(HisimHv, DriftRegionBringsQuasiSaturation) {
   // At a high gate voltage the channel alone would be linear up to a few volts; the drift region bends the curve
   // over well before that.
@@ -234,9 +296,71 @@ TEST(HisimHv, NoiseSources) {
   EXPECT_GT(noisy.At("V(m1.id)", 10), 0);
   EXPECT_NEAR(noisy.At("V(m1.1ovf)", 1000) / noisy.At("V(m1.1ovf)", 10), 0.1, 1e-3);  // Square roots of 1/f.
   EXPECT_EQ(noisy.At("V(m1.ign)", 10), 0);
+  // The induced gate noise grows as the frequency (the list holds square roots of f²), and only with cothrml.
+  const SimResult gate = run("cothrml=1 coign=1");
+  EXPECT_GT(gate.At("V(m1.ign)", 10), 0);
+  EXPECT_NEAR(gate.At("V(m1.ign)", 1000) / gate.At("V(m1.ign)", 10), 100, 0.1);
+  EXPECT_EQ(run("coign=1").At("V(m1.ign)", 10), 0);
   const SimResult plain = run("corsrd=0");
   EXPECT_EQ(plain.At("V(m1.rd)", 10), 0);
   EXPECT_EQ(plain.At("V(m1.id)", 10), 0);
+}
+
+// Each leakage and overlap switch moves its own quantity; the leakages vanish without bias across them.
+TEST(HisimHv, LeakageAndOverlapSwitches) {
+  const auto op = [](const std::string& model, std::string_view bias, const char* current) {
+    return RunHv("", model, bias, ".op").Op(current);
+  };
+  // Gate tunnelling: into the gate only with coiigs, and none at zero gate voltage.
+  const std::string_view on = "Vd d 0 1\nVg g 0 3\nVb b 0 0";
+  EXPECT_EQ(op("tox=3n", on, "I(vg)"), 0);
+  EXPECT_LT(op("tox=3n coiigs=1", on, "I(vg)"), -1e-9);
+  EXPECT_NEAR(op("tox=3n coiigs=1", "Vd d 0 0\nVg g 0 0\nVb b 0 0", "I(vg)"), 0, 1e-30);
+  // GIDL: from the drain into the body, the more the gate lies below the drain; none without drain voltage.
+  const double gidl =
+      op("cogidl=1", "Vd d 0 20\nVg g 0 0\nVb b 0 0", "I(vb)") - op("", "Vd d 0 20\nVg g 0 0\nVb b 0 0", "I(vb)");
+  EXPECT_GT(gidl, 1e-12);
+  EXPECT_LT(gidl, 1e-6);  // A leakage, not a conduction: the coefficient counts per elementary charge.
+  EXPECT_GT(op("cogidl=1", "Vd d 0 20\nVg g 0 -5\nVb b 0 0", "I(vb)"), gidl);
+  EXPECT_EQ(op("cogidl=1 gidl2=1e6", "Vd d 0 0\nVg g 0 -5\nVb b 0 0", "I(vb)"), 0);
+  // The overlaps, seen as the gate's capacitance to the drain and in all, where the drain's overlap depletes.
+  const auto cap = [](const std::string& model, bool toDrain) {
+    const char* bias = toDrain ? "Vd d 0 dc 5 ac 1\nVg g 0 1\nVb b 0 0" : "Vd d 0 5\nVg g 0 dc 1 ac 1\nVb b 0 0";
+    return RunHv("", model, bias, ".ac lin 1 1 1").Ac("I(vg)").imag();
+  };
+  EXPECT_NE(cap("coovlp=0", true), cap("", true));
+  EXPECT_EQ(cap("coovlps=1 novers=1e17", true), cap("", true));
+  EXPECT_NE(cap("coovlps=1 novers=1e17", false), cap("", false));
+  EXPECT_NE(cap("coadov=0", true), cap("", true));
+}
+
+// The delayed charges leave the operating point and slow signals as they are, and take the channel's share of the
+// gate capacitance away at frequencies beyond their relaxation.
+TEST(HisimHv, DelayedChargesRelaxTowardsTheQuasiStaticOnes) {
+  // Without a drain voltage no current flows, and the inversion charge relaxes in dly1.
+  const std::string bias = "Vd d 0 0\nVg g 0 dc 4 ac 1\nVb b 0 0";
+  const auto cgg = [&](const std::string& model, const char* frequency) {
+    const SimResult ac = RunHv("w=100u l=10u", model, bias, Format(".ac lin 1 %s %s", frequency, frequency));
+    EXPECT_TRUE(ac.ok) << ac.errorText;
+    return -ac.Ac("I(vg)").imag() / (2 * std::numbers::pi * std::stod(frequency));
+  };
+  const std::string delayed = "conqs=1 dly1=1e-8";
+  EXPECT_EQ(RunHv("w=100u l=10u", delayed, "Vd d 0 0.5\nVg g 0 4\nVb b 0 0", ".op").Op("I(vd)"),
+            RunHv("w=100u l=10u", "", "Vd d 0 0.5\nVg g 0 4\nVb b 0 0", ".op").Op("I(vd)"));
+  EXPECT_NEAR(cgg(delayed, "1"), cgg("", "1"), 1e-6 * cgg("", "1"));
+  const double overlap = cgg("coadov=0", "1e9");
+  EXPECT_LT(cgg(delayed, "1e11") - overlap, 0.01 * cgg("", "1"));
+  // A gate step: the channel's charge follows with the delay, the gate's current decays as exp(−t/dly1).
+  const auto gate = [](const std::string& model) {
+    const SimResult step = RunHv("w=100u l=10u", model, "Vd d 0 0\nVg g 0 pwl(0 0 0.1n 4)\nVb b 0 0",
+                                 ".tran 0.05n 30n 0 0.05n");
+    EXPECT_TRUE(step.ok) << step.errorText;
+    return std::pair{step.At("I(vg)", 10.1e-9), step.At("I(vg)", 20.1e-9)};
+  };
+  const auto [early, late] = gate(delayed + " corsrd=0");
+  EXPECT_GT(std::abs(early), 1e-5);
+  EXPECT_LT(std::abs(gate("corsrd=0").first), 1e-3 * std::abs(early));
+  EXPECT_NEAR(late / early, std::exp(-1.0), 0.01 * std::exp(-1.0));
 }
 
 TEST(HisimHv, CurrentsCannotBeNamedByOtherElements) {
