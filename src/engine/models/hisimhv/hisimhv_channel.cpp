@@ -281,13 +281,32 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   out.ids = ids;
   // Impact ionisation in the pinched-off part of the channel, where the drain voltage exceeds the effective one:
   // sub1·(Vds − Vdseff)·Ids·exp(−sub2/(Vds − Vdseff)), with the length terms of sub1l and sub2l. This is a simple
-  // form of the published substrate current; svgs, svbs, svds, slg and the drift part of subld1 are not used.
-  if (model.coisub != 0 && p.sub1 > 0 && vds.value > 0 && ids.value > 0) {
-    const Real sub1 = p.sub1 * (1 + model.scaled.sub1l / std::pow(d.lgate, model.sub1lp));
-    const Real sub2 = p.sub2 * (1 + model.scaled.sub2l / d.lgate);
-    const Q excess = vds - vdseff;
-    const Q arg = -sub2 / (excess + 1e-50);
-    out.isub = arg.value < -34 ? Q(0) : sub1 * excess * ids * Exp(arg);
+  // form of the published substrate current; svgs, svbs, svds and slg are not used.
+  if (model.coisub != 0 && zone > 1 && vds.value > 0 && ids.value > 0) {
+    if (p.sub1 > 0) {
+      const Real sub1 = p.sub1 * (1 + model.scaled.sub1l / std::pow(d.lgate, model.sub1lp));
+      const Real sub2 = p.sub2 * (1 + model.scaled.sub2l / d.lgate);
+      const Q excess = vds - vdseff;
+      const Q arg = -sub2 / (excess + 1e-50);
+      out.isub = arg.value < -34 ? Q(0) : sub1 * excess * ids * Exp(arg);
+    }
+    // And in the drift region, over which the external drain voltage beyond the channel's saturation falls: the
+    // drift length is ldrift1 + ldrift2, and the overlap loverld too unless coldrift is 1. Unsure: this form,
+    // subld1·V·Ids·exp(−subld2·Ldrift/V).
+    if (mos.v.subld1 != 0) {
+      const Real ldrift = mos.v.ldrift1 + mos.v.ldrift2 + (model.coldrift == 0 ? mos.v.loverld : 0);
+      const Q vdseF = reversed ? -vdse : vdse;
+      const Q u = vdseF - vdseff;
+      const Q drop = (u + Sqrt(u * u + 4e-12)) / 2;
+      const Q arg = -mos.v.subld2 * ldrift / (drop + 1e-50);
+      if (arg.value >= -34) out.isub = out.isub + mos.v.subld1 * drop * ids * Exp(arg);
+    }
+    // The holes that the ionisation leaves in the body lift it and raise the channel current in turn.
+    if (p.ibpc1 != 0 && out.isub.value > 0) {
+      const Q shift = bias.vgsz - p.vfbc - vgp;
+      ids = ids + p.ibpc1 * (1 + p.ibpc2 * shift) * out.isub;
+      out.ids = ids;
+    }
   }
   out.isubAtDrain = !reversed;
   out.result.ids = ids.value;
