@@ -322,7 +322,7 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   Q qd = qi * share;
   Q qgate = -(qi + qb);
   out.inversionCharge = qi, out.bulkCharge = qb, out.drainShare = share;
-  const Overlaps overlap = OverlapCharges(model, mos, vgs, vds, vbs, lch, g.beta, g.nin);
+  const Overlaps overlap = OverlapCharges(model, mos, vgs, vds, vbs, lch, reversed, g.beta, g.nin);
   qgate += overlap.drain + overlap.source + overlap.bulk;
   qd -= overlap.drain;
   const Q qbTotal = qb - overlap.bulk;

@@ -124,18 +124,27 @@ Q OverlapCharge(const M& model, const I& mos, const Q& vgx, Real lov, Real nover
 }
 
 Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds, const Q& vbs, const Q& lch,
-                        const Q& beta, const Q& nin) {
+                        bool reversed, const Q& beta, const Q& nin) {
   Overlaps out;
   if (model.coadov != 1) return out;
   const B& p = mos.atTemperature;
   const I::Derived& d = mos.d;
+  // Each overlap keeps its own switch, length and doping whichever terminal is the higher, so that its charge is
+  // the same on both sides of a change of the device's orientation.
+  struct Side {
+    int on;
+    Real length, doping, capacitance;
+  };
+  const Side drain = {model.coovlp, mos.v.loverld, p.nover, p.cgdo};
+  const Side source = {model.coovlps, mos.v.lovers, p.novers, p.cgso};
+  const auto charge = [&](const Side& side, const Q& v) {
+    const Q overlap = side.on != 0 ? OverlapCharge(model, mos, v, side.length, side.doping, beta, nin)
+                                   : side.capacitance * d.weffCNf * v;
+    return overlap + d.cFringe * v;
+  };
   const Q vgd = vgs - vds;
-  out.drain = (model.coovlp != 0 ? OverlapCharge(model, mos, vgd, mos.v.loverld, p.nover, beta, nin)
-                                 : p.cgdo * d.weffCNf * vgd) +
-              d.cFringe * vgd;
-  out.source = (model.coovlps != 0 ? OverlapCharge(model, mos, vgs, mos.v.lovers, p.novers, beta, nin)
-                                   : p.cgso * d.weffCNf * vgs) +
-               d.cFringe * vgs;
+  out.drain = charge(reversed ? source : drain, vgd);
+  out.source = charge(reversed ? drain : source, vgs);
   out.bulk = p.cgbo * lch * (vgs - vbs);
   return out;
 }

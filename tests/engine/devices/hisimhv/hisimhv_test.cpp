@@ -327,6 +327,12 @@ TEST(HisimHv, LeakageAndOverlapSwitches) {
   EXPECT_EQ(cap("coovlps=1 novers=1e17", true), cap("", true));
   EXPECT_NE(cap("coovlps=1 novers=1e17", false), cap("", false));
   EXPECT_NE(cap("coadov=0", true), cap("", true));
+  // Each overlap keeps its treatment when the drain falls below the source, so the gate's capacitance to the drain
+  // (and its charge) is the same on both sides of Vds = 0.
+  const auto toDrain = [](double vd) {
+    return RunHv("", "", Format("Vd d 0 dc %g ac 1\nVg g 0 1\nVb b 0 0", vd), ".ac lin 1 1 1").Ac("I(vg)").imag();
+  };
+  EXPECT_NEAR(toDrain(-1e-4), toDrain(1e-4), 1e-2 * std::abs(toDrain(1e-4)));
 }
 
 // The delayed charges leave the operating point and slow signals as they are, and take the channel's share of the
