@@ -28,8 +28,10 @@ DeviceType HisimHvType() {
   type.temperature = Temperature;
   type.fixedLoad = +[](Models& models, SimCircuit&, WorkerThreadRecord& worker) {
     ForEachInstance(models, worker, [&](const M&, const I& mos) {
-      mos.drainResistance.Load(worker);
-      mos.sourceResistance.Load(worker);
+      if (!mos.seriesVaries) {
+        mos.drainResistance.Load(worker);
+        mos.sourceResistance.Load(worker);
+      }
       mos.gateResistance.Load(worker);
       const ConductanceStamp* stamps[] = {&mos.bodyToBulk, &mos.bodyToDrainBody, &mos.bodyToSourceBody};
       for (int i = 0; i < 3; ++i) {
@@ -44,11 +46,11 @@ DeviceType HisimHvType() {
     ForEachInstance(models, worker, [&](const M& model, const I& mos) {
       if (mos.off && circuit.InMode(kModeInitFix)) return;
       const HisimHvState& state = circuit.states[mos.state];
-      std::array<Real, kHvControlCount> loaded = {state.vgs, state.vds, state.vbs, state.vdbd, state.vsbs, state.deltemp};
+      const std::array<Real, kHvControlCount> loaded = StateVoltages(state);
       auto solved = mos.stamps.Voltages(circuit.rhs, model.type);
       solved[kHvDeltaT] *= model.type;
       if (!mos.hasTempNode) solved[kHvDeltaT] = 0;
-      for (int r : {kHvDp, kHvGp, kHvBp, kHvDb, kHvSb}) {
+      for (int r : {kHvDp, kHvGp, kHvBp, kHvDb, kHvSb, kHvD, kHvS}) {
         const Real before = TangentCurrent<kHvControlCount>(mos.tangentValue[r], mos.tangentSlopes[r], loaded);
         const Real after = TangentCurrent<kHvControlCount>(mos.tangentValue[r], mos.tangentSlopes[r], solved);
         if (!MosCurrentHasSettled(before, after, circuit.options)) {
@@ -76,8 +78,10 @@ DeviceType HisimHvType() {
   };
   type.acLoad = +[](Models& models, SimCircuit& circuit) {
     ForEachInstance(models, [&](const M& model, const I& mos) {
-      mos.drainResistance.AcLoad();
-      mos.sourceResistance.AcLoad();
+      if (!mos.seriesVaries) {
+        mos.drainResistance.AcLoad();
+        mos.sourceResistance.AcLoad();
+      }
       mos.gateResistance.AcLoad();
       const ConductanceStamp* body[] = {&mos.bodyToBulk, &mos.bodyToDrainBody, &mos.bodyToSourceBody};
       for (int i = 0; i < 3; ++i) {

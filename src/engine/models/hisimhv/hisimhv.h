@@ -73,12 +73,17 @@ struct HisimHvModel : DeviceModel, HisimHvPlain {
 enum HisimHvNode {
   kHvD, kHvG, kHvS, kHvB, kHvDp, kHvGp, kHvSp, kHvBp, kHvDb, kHvSb, kHvT, kHvNodeCount
 };
-// The voltages that its currents depend on: the intrinsic vgs, vds, vbs, the two junctions, the temperature rise.
-enum HisimHvControl { kHvVgs, kHvVds, kHvVbs, kHvVdbd, kHvVsbs, kHvDeltaT, kHvControlCount };
+// The voltages that its currents depend on: the intrinsic vgs, vds, vbs, the two junctions, the temperature rise,
+// and for the bias-dependent series resistances the external drain, gate and bulk against the external source and
+// the inner source against it.
+enum HisimHvControl {
+  kHvVgs, kHvVds, kHvVbs, kHvVdbd, kHvVsbs, kHvDeltaT, kHvVdse, kHvVgse, kHvVbse, kHvVsse, kHvControlCount
+};
 using HisimHvStamps = CompactStamps<kHvNodeCount, kHvControlCount>;
 // The nodes of each control, plus and minus (-1 for ground).
 inline constexpr std::array<std::pair<int, int>, kHvControlCount> kHvControlNodes = {
-    {{kHvGp, kHvSp}, {kHvDp, kHvSp}, {kHvBp, kHvSp}, {kHvDb, kHvD}, {kHvSb, kHvS}, {kHvT, -1}}};
+    {{kHvGp, kHvSp}, {kHvDp, kHvSp}, {kHvBp, kHvSp}, {kHvDb, kHvD}, {kHvSb, kHvS}, {kHvT, -1}, {kHvD, kHvS},
+     {kHvG, kHvS}, {kHvB, kHvS}, {kHvSp, kHvS}}};
 using HisimHvQuantity = Dual<kHvControlCount>;
 using HisimHvSlopes = std::array<Real, kHvControlCount>;
 
@@ -98,7 +103,7 @@ struct HisimHvNqs {
 };
 
 struct HisimHvState {
-  Real vgs, vds, vbs, vdbd, vsbs, deltemp;
+  Real vgs, vds, vbs, vdbd, vsbs, deltemp, vdse, vgse, vbse, vsse;
   Charge qb, qg, qd, qbd, qbs, qth;
   // With the delayed charges: the charges of their two nodes, and what the delay adds to the intrinsic charges.
   Charge qiNqs, qbNqs, qdDelay, qgDelay, qbDelay;
@@ -113,13 +118,21 @@ struct HisimHvResult {
   bool ps0Converged = true, pslConverged = true;
 };
 
-// The last bias point of an instance, whose surface potential starts the next solution.
+// The last bias point of an instance, whose surface potentials start the next solution, and the slopes of the one
+// before it, whose differences give the second-order term.
 struct HisimHvPrevious {
   bool valid = false;
   int mode = 1;
   std::array<Real, 3> bias{};  // Forward vgs, vds, vbs.
-  Real ps0 = 0;
-  std::array<Real, 3> ps0Slopes{};
+  Real temperature = 0;
+  Real ps0 = 0, pds = 0;
+  std::array<Real, 3> ps0Slopes{}, pdsSlopes{};  // By the forward voltages.
+  Real ps0ByT = 0, pdsByT = 0;
+  struct Older {
+    bool valid = false;
+    int mode = 1;
+    std::array<Real, 3> bias{}, ps0Slopes{}, pdsSlopes{};
+  } older;
 };
 
 struct HisimHvInstance : DeviceInstance {
@@ -135,6 +148,7 @@ struct HisimHvInstance : DeviceInstance {
   HisimHvPrevious previous;
   HisimHvNqs nqs;
   bool selfHeating = false;
+  bool seriesVaries = false;  // The series resistances follow the bias and are stamped with the channel.
   bool hasTempNode = false;
   std::array<Real, kHvNodeCount> tangentValue{};
   std::array<HisimHvSlopes, kHvNodeCount> tangentSlopes{};
@@ -168,6 +182,8 @@ struct HisimHvInstance : DeviceInstance {
     // Of the threshold: narrow-channel and pocket terms, the depletion widths per root volt, STI.
     Real lgateWl1, wl2Term, nsubpEff, pocketPot, pgdFactor, wdFactor, wdFactorP, xqy1Eff;
     Real wstiEff, stiCharge, stiInvN2, pb2Nsub, pb2Nsubc;
+    // The geometry of the drift region under the gate's overlap, drain and source side.
+    Real ovGeomD, ovGeomS;
     bool pocketOn;
   } d{};
 };

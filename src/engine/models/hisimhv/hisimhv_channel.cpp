@@ -1,4 +1,5 @@
 // The HiSIM_HV bias point: currents, charges, junctions, series resistances, power and noise coefficients.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/models/hisimhv/hisimhv_eval.h"
@@ -54,19 +55,6 @@ Q Saturated(const Q& mu, const Q& field, const Q& vmax, Real bb) {
   if (bb > 0.9999999999999978 && bb < 1.0000000000000022) return mu / (1 + x);
   if (bb > 1.9999999999999978 && bb < 2.000000000000002) return mu / Sqrt(1 + x * x);
   return mu / Pow(1 + Pow(x, bb), 1 / bb);
-}
-
-// A power of the drift region's voltage: of (v + 1e-12) from 2e-11 on, below that the quadratic that meets it there
-// in value and slope and takes the power's value at 0.
-Q DriftPower(const Q& v, Real exponent) {
-  constexpr Real v0 = 2e-11;
-  if (v.value >= v0) return Pow(v + 1e-12, exponent);
-  const Real at0 = std::pow(1e-12, exponent);
-  const Real top = std::pow(v0 + 1e-12, exponent);
-  const Real slope = exponent * std::pow(v0 + 1e-12, exponent - 1);
-  const Real c = (at0 + slope * v0 - top) / (v0 * v0);
-  const Real b = slope - 2 * c * v0;
-  return at0 + v * (b + c * v);
 }
 
 // The leakage of the parasitic channel along the isolation edges: its own surface potential at the STI density,
@@ -137,15 +125,20 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   // The previous bias point gives a better start when it lies near, in the same mode, and the card allows it: its
   // potential moved along its slopes, unless that moves it by more than 0.1 V.
   const HisimHvPrevious& prev = mos.previous;
+  const int mode = reversed ? -1 : 1;
   const std::array<Real, 3> forward = {vgs.value, vds.value, vbs.value};
-  if (model.copprv > 0 && prev.valid && prev.mode == (reversed ? -1 : 1) && !accumulation &&
-      vgs.value >= (p.vfbc + th.vth.value) / 2) {
-    Real moved = 0, distance = 0;
-    for (int i = 0; i < 3; ++i) {
-      moved += prev.ps0Slopes[i] * (forward[i] - prev.bias[i]);
-      distance += std::abs(forward[i] - prev.bias[i]);
+  Reuse reuse = ReuseOf(model, prev, mode, forward, t.value);
+  if (accumulation || vgs.value < (p.vfbc + th.vth.value) / 2) reuse.level = 0;
+  Real pslLimit = DepletionRoot(vgp.value, vbsc.value, beta.value, fac1.value);
+  if (reuse.level > 0) {
+    const std::optional<Real> moved =
+        Extrapolate(reuse, prev, prev.ps0, prev.ps0Slopes, prev.ps0ByT, prev.older.ps0Slopes);
+    if (moved) {
+      pslLimit = Max(*moved, pslLimit);
+      start = Max(*moved, floor);
+    } else {
+      reuse.level = 0;
     }
-    if (distance <= 0.101 && std::abs(moved) <= 0.1) start = Max(prev.ps0 + moved, floor);
   }
   const Q zero = Q(0);
   const Surface source = SolveSurface(start, lowest, lowest, 21, vgp, vbsc, zero, beta, ratio2, fac1);
@@ -156,13 +149,6 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   }
   const Q ps0 = source.ps;
   out.result.ps0Converged = source.converged;
-  out.previous = {true, reversed ? -1 : 1, forward, ps0.value, {ps0.slope[kHvVgs], ps0.slope[kHvVds], ps0.slope[kHvVbs]}};
-  if (reversed) {
-    // The slopes are by the terminal voltages; the memory keeps them by the forward ones.
-    const Real byVgs = ps0.slope[kHvVgs], byVbs = ps0.slope[kHvVbs];
-    const Real byVds = -(ps0.slope[kHvVds] + byVgs + byVbs);
-    out.previous.ps0Slopes = {byVgs, byVds, byVbs};
-  }
   const SheetCharges at0 = SheetChargesAt(ps0, vbsc, zero, beta, ratio2, fac1, cox);
   const Q qi0 = -at0.inversion, qb0 = -at0.bulk;  // Positive for electrons over acceptors.
 
@@ -198,8 +184,12 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   // Drain end.
   Q psl = ps0;
   if (zone > 1 && vdseff.value > kTiny && qi0.value > 1e-12) {
-    const Real pslLimit = DepletionRoot(vgp.value, vbsc.value, beta.value, fac1.value);
-    const Real drop = DrainStartDrop(ps0.value, pslLimit, vdseff.value);
+    Real drop = DrainStartDrop(ps0.value, pslLimit, vdseff.value);
+    if (reuse.level > 0) {
+      const std::optional<Real> moved =
+          Extrapolate(reuse, prev, prev.pds, prev.pdsSlopes, prev.pdsByT, prev.older.pdsSlopes);
+      if (moved) drop = std::clamp<Real>(*moved, 0, vdseff.value);
+    }
     const Surface drain = SolveSurface(Max(ps0.value + drop, floor), floor, ps0.value, 41, vgp, vbsc, vdseff, beta,
                                        ratio2, fac1);
     if (!drain.converged) {
@@ -213,6 +203,24 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   const Q pds = Max(psl - ps0, Q(0));
   out.result.ps0 = ps0.value;
   out.result.pds = pds.value;
+  // The memory for the next bias point: slopes by the forward voltages (in reverse the controls are the terminal
+  // ones), and the previous point's slopes as the older ones.
+  const auto byForward = [&](const Q& x) -> std::array<Real, 3> {
+    const Real byVgs = x.slope[kHvVgs], byVds = x.slope[kHvVds], byVbs = x.slope[kHvVbs];
+    if (!reversed) return {byVgs, byVds, byVbs};
+    return {byVgs, -(byVds + byVgs + byVbs), byVbs};
+  };
+  out.previous.valid = true;
+  out.previous.mode = mode;
+  out.previous.bias = forward;
+  out.previous.temperature = t.value;
+  out.previous.ps0 = ps0.value;
+  out.previous.pds = pds.value;
+  out.previous.ps0Slopes = byForward(ps0);
+  out.previous.pdsSlopes = byForward(pds);
+  out.previous.ps0ByT = ps0.slope[kHvDeltaT];
+  out.previous.pdsByT = pds.slope[kHvDeltaT];
+  out.previous.older = {prev.valid, prev.mode, prev.bias, prev.ps0Slopes, prev.pdsSlopes};
   const SheetCharges atL = SheetChargesAt(psl, vbsc, vdseff, beta, ratio2, fac1, cox);
   const Q qil = -atL.inversion, qbl = -atL.bulk;
 
@@ -258,35 +266,47 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     if (idd.value < 0) idd = 0;
     ids = weight * d.weffNf / lch * muEff * idd;
   }
-  // The drift region folded into the current: a resistance that grows with the drain voltage as Vds^rd21, with the
-  // body term rd22·Vbs·Vds^rd22d, and with rd20 > 0 one that falls with the gate voltage by rd24 from
-  // rd23·(1 + rd20) to rd23 above rd25. Unsure: the voltages of the drift region are taken as the intrinsic ones.
+  // The drift region folded into the current, at the external drain voltage and body bias.
+  const Q vdse = Q::Variable(kHvVdse, at[kHvVdse]);
+  const Q vgse = Q::Variable(kHvVgse, at[kHvVgse]);
+  const Q vbse = Q::Variable(kHvVbse, at[kHvVbse]);
+  const ExternalBias external{vdse, vgse, vbse};
   if ((model.corsrd == 2 || model.corsrd == 3) && (g.rd0.value > 0 || g.rs0.value > 0)) {
-    const Q vdse = Max(vds, Q(0));
-    Q r23 = d.rd23Eff;
-    if (model.rd20 > 0) {
-      const Q x = p.rd24 * (vgs - model.rd25);
-      const Q up = (x + Sqrt(x * x + 4e-8)) / 2;
-      const Real span = d.rd23Eff * model.rd20;
-      const Q u = span - 1e-4 - up;
-      const Q lowered = span - (u + Sqrt(u * u + 4 * span * 1e-4)) / 2;
-      r23 = d.rd23Eff * (1 + model.rd20) - lowered;
-    }
-    Q rdrift = r23 * (1 + p.rd22 * vbs * DriftPower(vdse, model.rd22d)) * DriftPower(vdse, model.rd21) / d.weffNf;
-    rdrift = Max(rdrift, Q(0));
+    const ExternalBias forwardExternal =
+        reversed ? ExternalBias{-vdse, vgse - vdse, vbse - vdse} : external;
+    const Q rdrift = DriftResistance(model, mos, forwardExternal);
     ids = ids / (1 + rdrift * ids / (vds + 1e-50));
   }
   if (model.coisti != 0 && d.wstiEff > 0) ids = ids + StiCurrent(model, mos, g, bias, th, muSource);
   out.ids = ids;
   // Impact ionisation in the pinched-off part of the channel, where the drain voltage exceeds the effective one:
   // sub1·(Vds − Vdseff)·Ids·exp(−sub2/(Vds − Vdseff)), with the length terms of sub1l and sub2l. This is a simple
-  // form of the published substrate current; svgs, svbs, svds, slg and the drift part of subld1 are not used.
-  if (model.coisub != 0 && p.sub1 > 0 && vds.value > 0 && ids.value > 0) {
-    const Real sub1 = p.sub1 * (1 + model.scaled.sub1l / std::pow(d.lgate, model.sub1lp));
-    const Real sub2 = p.sub2 * (1 + model.scaled.sub2l / d.lgate);
-    const Q excess = vds - vdseff;
-    const Q arg = -sub2 / (excess + 1e-50);
-    out.isub = arg.value < -34 ? Q(0) : sub1 * excess * ids * Exp(arg);
+  // form of the published substrate current; svgs, svbs, svds and slg are not used.
+  if (model.coisub != 0 && zone > 1 && vds.value > 0 && ids.value > 0) {
+    if (p.sub1 > 0) {
+      const Real sub1 = p.sub1 * (1 + model.scaled.sub1l / std::pow(d.lgate, model.sub1lp));
+      const Real sub2 = p.sub2 * (1 + model.scaled.sub2l / d.lgate);
+      const Q excess = vds - vdseff;
+      const Q arg = -sub2 / (excess + 1e-50);
+      out.isub = arg.value < -34 ? Q(0) : sub1 * excess * ids * Exp(arg);
+    }
+    // And in the drift region, over which the external drain voltage beyond the channel's saturation falls: the
+    // drift length is ldrift1 + ldrift2, and the overlap loverld too unless coldrift is 1. Unsure: this form,
+    // subld1·V·Ids·exp(−subld2·Ldrift/V).
+    if (mos.v.subld1 != 0) {
+      const Real ldrift = mos.v.ldrift1 + mos.v.ldrift2 + (model.coldrift == 0 ? mos.v.loverld : 0);
+      const Q vdseF = reversed ? -vdse : vdse;
+      const Q u = vdseF - vdseff;
+      const Q drop = (u + Sqrt(u * u + 4e-12)) / 2;
+      const Q arg = -mos.v.subld2 * ldrift / (drop + 1e-50);
+      if (arg.value >= -34) out.isub = out.isub + mos.v.subld1 * drop * ids * Exp(arg);
+    }
+    // The holes that the ionisation leaves in the body lift it and raise the channel current in turn.
+    if (p.ibpc1 != 0 && out.isub.value > 0) {
+      const Q shift = bias.vgsz - p.vfbc - vgp;
+      ids = ids + p.ibpc1 * (1 + p.ibpc2 * shift) * out.isub;
+      out.ids = ids;
+    }
   }
   out.isubAtDrain = !reversed;
   out.result.ids = ids.value;
@@ -346,9 +366,9 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
            model.tcjbssw, model.tcjbsswg, gmin, out.ibs, out.qbs);
 
   // Series resistances of the drift region.
-  out.rd = Max(g.rd0 / d.weffLd / mos.v.nf + d.rdSheet, Q(1e-4));
-  out.rs = Max(g.rs0 / d.weffLd / mos.v.nf + d.rsSheet, Q(1e-4));
-  if (reversed) std::swap(out.rd, out.rs);
+  const SeriesPair series = SeriesResistances(model, mos, g, external);
+  out.rd = series.drain;
+  out.rs = series.source;
   // The power heats the device: the channel's, by the power ratio.
   const Q vdsReal = Q::Variable(kHvVds, at[kHvVds]);
   out.power = g.powRatio * out.ids * vdsReal;

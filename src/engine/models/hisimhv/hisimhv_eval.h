@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "engine/models/hisimhv/hisimhv.h"
 
@@ -30,6 +31,7 @@ inline constexpr Real kGsConv = 1e-8;
 // The values that follow the device temperature, as dual numbers so that self-heating has their slopes.
 struct TempGroup {
   Q beta, nin, muephT, vmaxT, rd0, rs0, eg;
+  Q rdOv, rsOv;  // The overlap parts of the drift resistances (0 without rdvd).
   Q ninvd;   // The drain-side weight of the inversion charge in the effective field.
   Q pb2;     // Twice the Fermi potential of the substrate density.
   Q ratio2;  // (nin/nsub)²: the weight of the electrons against the acceptors in the Poisson equation.
@@ -89,12 +91,39 @@ Real SourceStart(Real vgp, Real vbs, Real vgs, Real vth, Real beta, Real fac1, R
 // The start of the potential drop along the channel, from the room below the pinch-off potential and Vdseff.
 Real DrainStartDrop(Real ps0, Real pslLimit, Real vdseff);
 
+// How far the previous bias point may start this one: level 0 (not at all), 1 (to first order in the bias and
+// temperature steps) or 2 (with the second-order term from the slopes of the point before).
+struct Reuse {
+  int level = 0;
+  std::array<Real, 3> step{};  // Forward vgs, vds, vbs against the previous point.
+  Real temperatureStep = 0;
+};
+Reuse ReuseOf(const M& model, const HisimHvPrevious& prev, int mode, const std::array<Real, 3>& forward, Real t);
+// The previous value moved along its slopes; the level drops where the terms are too large to trust, and the
+// return is empty where the start would move by more than 0.1 V.
+std::optional<Real> Extrapolate(Reuse& reuse, const HisimHvPrevious& prev, Real value,
+                                const std::array<Real, 3>& slopes, Real byT,
+                                const std::array<Real, 3>& olderSlopes);
+
 // The charges per area at one end of the channel (both negative for electrons over acceptors).
 struct SheetCharges {
   Q bulk, inversion;
 };
 SheetCharges SheetChargesAt(const Q& ps, const Q& vbs, const Q& vch, const Q& beta, const Q& ratio2, const Q& fac1,
                             const Q& cox);
+
+// The external drain, gate and bulk voltages against the external source.
+struct ExternalBias {
+  Q vdse, vgse, vbse;
+};
+struct SeriesPair {
+  Q drain, source;  // Per device, of the physical drain and source.
+};
+// The series resistances of the drift region at this bias (corsrd 1, 3), or at the temperature only where no
+// parameter makes them follow the bias.
+SeriesPair SeriesResistances(const M& model, const I& mos, const TempGroup& g, const ExternalBias& e);
+// The drain's drift resistance that the channel current folds in (corsrd 2, 3), from the forward external bias.
+Q DriftResistance(const M& model, const I& mos, const ExternalBias& forward);
 
 struct Evaluation {
   Q ids;
@@ -114,6 +143,9 @@ struct Evaluation {
 // Currents, charges, junctions, series resistances, power and noise coefficients of one bias point.
 Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvControlCount>& at, bool reversed,
                     Real gmin, RunLog& log);
+
+// The voltages that a state holds, in the order of the controls.
+std::array<Real, kHvControlCount> StateVoltages(const HisimHvState& state);
 
 // The stamps read every control type-normalised and put the row's polarity on it; the temperature rise and the
 // row of the temperature node carry no polarity, so where exactly one of row and control is thermal the slope and

@@ -8,12 +8,43 @@
 
 namespace orvane::ORVANE_PRECISION::hisimhv {
 
+std::array<Real, kHvControlCount> StateVoltages(const HisimHvState& s) {
+  return {s.vgs, s.vds, s.vbs, s.vdbd, s.vsbs, s.deltemp, s.vdse, s.vgse, s.vbse, s.vsse};
+}
+
 namespace {
 
 struct Rows {
   std::array<Q, kHvNodeCount> current{};
   std::array<Q, kHvNodeCount> charge{};
 };
+
+// The conduction currents of one device into its rows: the channel, the impact ionisation, the leakages, the junctions from
+// the body nodes into the drain and source terminals, and the bias-dependent series resistances.
+void AddConduction(const I& mos, const Evaluation& e, const std::array<Real, kHvControlCount>& at, Rows& rows) {
+  rows.current[kHvDp] += e.ids;  // From drain prime to source prime.
+  rows.current[kHvSp] -= e.ids;
+  rows.current[e.isubAtDrain ? kHvDp : kHvSp] += e.isub;
+  rows.current[kHvBp] -= e.isub;
+  AddLeakageCurrents(rows.current, e);
+  rows.current[kHvDb] += e.ibd;
+  rows.current[kHvD] -= e.ibd;
+  rows.current[kHvSb] += e.ibs;
+  rows.current[kHvS] -= e.ibs;
+  if (mos.seriesVaries) {
+    const Q vsse = Q::Variable(kHvVsse, at[kHvVsse]);
+    if (mos.drainResistance.IsPresent()) {
+      // The drain terminal against the inner drain: Vdse − Vds − (inner source against the terminal).
+      const Q drop = Q::Variable(kHvVdse, at[kHvVdse]) - Q::Variable(kHvVds, at[kHvVds]) - vsse;
+      rows.current[kHvD] += drop / e.rd;
+      rows.current[kHvDp] -= drop / e.rd;
+    }
+    if (mos.sourceResistance.IsPresent()) {
+      rows.current[kHvS] -= vsse / e.rs;
+      rows.current[kHvSp] += vsse / e.rs;
+    }
+  }
+}
 
 // The table of one bias point per converged iteration that the card's `show` asks for. The header is written once
 // in the life of the program, before the first row of any instance.
@@ -87,20 +118,21 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
   bool converged = true;
   switch (BiasSourceOf(circuit, mos.off)) {
     case CompactBiasSource::kOperatingPoint:
-      at = {state.vgs, state.vds, state.vbs, state.vdbd, state.vsbs, state.deltemp};
+      at = StateVoltages(state);
       break;
     case CompactBiasSource::kAccepted: {
       const HisimHvState& accepted = circuit.states.Previous(state);
-      at = {accepted.vgs, accepted.vds, accepted.vbs, accepted.vdbd, accepted.vsbs, accepted.deltemp};
+      at = StateVoltages(accepted);
       break;
     }
     case CompactBiasSource::kStart: {
       const MosVoltages initial = {type * mos.icVgs.value_or(0), type * mos.icVds.value_or(0),
                                    type * mos.icVbs.value_or(0)};
       if (StartsFromGuess(circuit, initial)) {
-        at = {0.1, 0.1, 0, 0, 0, 0};
+        at = {0.1, 0.1, 0, 0, 0, 0, 0.1, 0.1, 0, 0};
       } else {
-        at = {initial.vgs, initial.vds, initial.vbs, initial.vbs - initial.vds, initial.vbs, 0};
+        at = {initial.vgs, initial.vds, initial.vbs, initial.vbs - initial.vds, initial.vbs, 0,
+              initial.vds, initial.vgs, initial.vbs, 0};
       }
       break;
     }
@@ -110,7 +142,9 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
       if (circuit.InMode(kModeInitPredictor)) {
         proposed = {circuit.PredictState(state.vgs),  circuit.PredictState(state.vds),
                     circuit.PredictState(state.vbs),  circuit.PredictState(state.vdbd),
-                    circuit.PredictState(state.vsbs), circuit.PredictState(state.deltemp)};
+                    circuit.PredictState(state.vsbs), circuit.PredictState(state.deltemp),
+                    circuit.PredictState(state.vdse), circuit.PredictState(state.vgse),
+                    circuit.PredictState(state.vbse), circuit.PredictState(state.vsse)};
       } else {
         proposed = mos.stamps.Voltages(circuit.solution, type);
         proposed[kHvDeltaT] *= type;
@@ -147,6 +181,10 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
   state.vdbd = at[kHvVdbd];
   state.vsbs = at[kHvVsbs];
   state.deltemp = at[kHvDeltaT];
+  state.vdse = at[kHvVdse];
+  state.vgse = at[kHvVgse];
+  state.vbse = at[kHvVbse];
+  state.vsse = at[kHvVsse];
 
   const bool reversed = at[kHvVds] < 0;
   if (model.info >= 5) {
@@ -241,18 +279,15 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
   }
 
   // Currents into each node, of one device in its polarity.
+  const Real m = mos.m;
+  if (mos.seriesVaries) {
+    // The bias-dependent series resistances are part of the device's rows; the fixed stamps keep only what the
+    // noise reads of them.
+    mos.drainResistance.Set(e.rd.value, m);
+    mos.sourceResistance.Set(e.rs.value, m);
+  }
   Rows rows;
-  const Q idsIn = e.ids;  // From drain prime to source prime.
-  rows.current[kHvDp] = idsIn;
-  rows.current[kHvSp] = -idsIn;
-  rows.current[e.isubAtDrain ? kHvDp : kHvSp] += e.isub;
-  rows.current[kHvBp] -= e.isub;
-  AddLeakageCurrents(rows.current, e);
-  // Junctions: from the body nodes into the drain and source terminals.
-  rows.current[kHvDb] += e.ibd;
-  rows.current[kHvD] -= e.ibd;
-  rows.current[kHvSb] += e.ibs;
-  rows.current[kHvS] -= e.ibs;
+  AddConduction(mos, e, at, rows);
   if (withCharges) {
     const Q dd = DisplacementCurrent(circuit, state.qd, e.qd);
     const Q dg = DisplacementCurrent(circuit, state.qg, e.qg);
@@ -289,22 +324,12 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
     rows.current[kHvT] = heat;
   }
 
-  // Series resistances, stamped as fixed conductances at this bias (their bias dependence is the temperature's).
-  const Real m = mos.m;
   if (mos.nqs.on) LoadNqs(model, mos, circuit, worker, e, at, withCharges);
   if (circuit.InMode(kModeInitSmallSignal)) {
     for (int r = 0; r < kHvNodeCount; ++r) mos.acCharge[r] = rows.charge[r].slope;
     // Conduction without the displacement currents.
     Rows dc;
-    dc.current[kHvDp] = idsIn;
-    dc.current[kHvSp] = -idsIn;
-    dc.current[e.isubAtDrain ? kHvDp : kHvSp] += e.isub;
-    dc.current[kHvBp] -= e.isub;
-    AddLeakageCurrents(dc.current, e);
-    dc.current[kHvDb] = e.ibd;
-    dc.current[kHvD] = -e.ibd;
-    dc.current[kHvSb] = e.ibs;
-    dc.current[kHvS] = -e.ibs;
+    AddConduction(mos, e, at, dc);
     if (mos.selfHeating) {
       const Real gth = e.rth > 1e-4 ? 1 / e.rth : 1e4;
       dc.current[kHvT] = gth * Q::Variable(kHvDeltaT, at[kHvDeltaT]) - e.power;

@@ -112,6 +112,50 @@ Real DrainStartDrop(Real ps0, Real pslLimit, Real vdseff) {
   return std::clamp<Real>(std::min(pds, p), 0, vdseff);
 }
 
+Reuse ReuseOf(const M& model, const HisimHvPrevious& prev, int mode, const std::array<Real, 3>& forward, Real t) {
+  Reuse reuse;
+  if (!prev.valid) return reuse;
+  Real distance = 0, older = 0;
+  for (int i = 0; i < 3; ++i) {
+    reuse.step[i] = forward[i] - prev.bias[i];
+    distance += std::abs(reuse.step[i]);
+    older += std::abs(prev.bias[i] - prev.older.bias[i]);
+  }
+  reuse.temperatureStep = t - prev.temperature;
+  if (model.copprv > 0 && distance <= 0.101 && mode * prev.mode > 0) {
+    reuse.level = 1;
+    if (prev.older.valid && older > 2.220446049250313e-15 && older <= 0.101 && prev.mode * prev.older.mode > 0) {
+      reuse.level = 2;
+    }
+  }
+  return reuse;
+}
+
+std::optional<Real> Extrapolate(Reuse& reuse, const HisimHvPrevious& prev, Real value,
+                                const std::array<Real, 3>& slopes, Real byT,
+                                const std::array<Real, 3>& olderSlopes) {
+  Real first = 0;
+  for (int i = 0; i < 3; ++i) first += slopes[i] * reuse.step[i];
+  Real start = value + first;
+  const Real heat = byT * reuse.temperatureStep;
+  if (std::abs(first + heat) < 0.1) start += heat;
+  if (reuse.level == 2) {
+    Real second = 0;
+    for (int i = 0; i < 3; ++i) {
+      const Real apart = prev.bias[i] - prev.older.bias[i];
+      const Real curvature = std::abs(apart) > 2.220446049250313e-15 ? (slopes[i] - olderSlopes[i]) / apart : 0;
+      second += 0.5 * reuse.step[i] * reuse.step[i] * curvature;
+    }
+    if (std::abs(second) < std::abs(first / 2)) {
+      start += second;
+    } else {
+      reuse.level = 1;
+    }
+  }
+  if (std::abs(start - value) > 0.1) return std::nullopt;
+  return start;
+}
+
 SheetCharges SheetChargesAt(const Q& ps, const Q& vbs, const Q& vch, const Q& beta, const Q& ratio2, const Q& fac1,
                             const Q& cox) {
   const Q chi = beta * (ps - vbs);

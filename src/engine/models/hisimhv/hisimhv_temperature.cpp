@@ -61,6 +61,17 @@ TempGroup TemperatureGroup(const M& model, const I& mos, const Q& t) {
   const Q rsT = d.rs0Size * (p.rs + model.scaled.rdtemp1 * rdt1 + model.scaled.rdtemp2 * rdt2);
   g.rd0 = p.rd > 0 ? smoothFloor(rdT, p.rd) : Q(0);
   g.rs0 = p.rs > 0 ? smoothFloor(rsT, p.rs) : Q(0);
+  // The overlap parts of the drift region follow the device temperature only with cotemp 2.
+  if (p.rdvd > 0) {
+    const Q to = model.cotemp == 2 ? t : Q(ambient);
+    const Q rdvdT = p.rdvd + model.scaled.rdvdtemp1 * (to - tn) + model.scaled.rdvdtemp2 * (to * to - tn * tn);
+    const auto overlapFloor = [&](const Q& r) {
+      const Q u = r - 0.015 * p.rdvd;
+      return 0.005 * p.rdvd + (u + Sqrt(u * u + 4 * (0.01 * p.rdvd) * (0.005 * p.rdvd))) / 2;
+    };
+    g.rdOv = overlapFloor(d.ovGeomD * rdvdT);
+    g.rsOv = overlapFloor(d.ovGeomS * rdvdT);
+  }
   const Q x = d.egTnom * betaTnom - g.eg * g.beta;
   const Q jb = p.js0 * Exp((x + model.xti * Log(t / tn)) / p.nj);
   const Q jsw = p.js0sw * Exp((x + model.xti * Log(t / tn)) / model.njsw);
@@ -172,6 +183,25 @@ void Temperature(HisimHvModels& models, SimCircuit& circuit) {
     const Real rdsFactor = 1 + model.rds / std::pow(d.wum * lg, model.rdsp);
     d.rd0Size = (model.rdslp2 * v.ldrift2 * 1e6 + model.rdict2) * (v.ldrift1 * p.rdslp1 * 1e6 + p.rdict1) * rdsFactor;
     d.rs0Size = (model.rdslp2 * v.ldrift2s * 1e6 + model.rdict2) * (v.ldrift1s * p.rdslp1 * 1e6 + p.rdict1) * rdsFactor;
+    // The drift region under the gate's overlap, as far as the overlap lengths reach into it.
+    d.ovGeomD = d.ovGeomS = 0;
+    if (p.rdvd > 0) {
+      const Real rdvdFactor = std::min<Real>(std::exp(-model.rdvdl * std::pow(lg, model.rdvdlp)), 583461742500000.0) *
+                              (1 + model.rdvds / std::pow(d.wum * lg, model.rdvdsp));
+      const auto overlap = [&](Real lover, Real ldrift1, Real ldrift2) {
+        const Real dd = (ldrift1 * p.rdslp1 * 1e6 + p.rdict1) * rdvdFactor * (ldrift2 * model.rdslp2 * 1e6 + model.rdict2);
+        const Real a = (1 + model.rdov11) * dd;
+        const Real b = (1 + model.rdov11 - model.rdov11 / (1e-50 + model.rdov12) * lover * 1e6) * dd - 0.01 - dd;
+        const Real c = a - 5e-5 - (dd + (b + std::sqrt(b * b + 4 * dd * 0.01)) / 2);
+        const Real x = (1 - p.rdov13) * lover * 1e6 * dd - 5e-5 + a - (c + std::sqrt(c * c + 4 * a * 5e-5)) / 2;
+        return (std::abs(x) + x) / 2;
+      };
+      d.ovGeomD = overlap(v.loverld, v.ldrift1, v.ldrift2);
+      d.ovGeomS = overlap(v.lovers, v.ldrift1s, v.ldrift2s);
+    }
+    const bool external = model.corsrd == 1 || model.corsrd == 3;
+    mos.seriesVaries = external && (mos.drainResistance.IsPresent() || mos.sourceResistance.IsPresent()) &&
+                       (p.rdvd > 0 || p.rdvg11 > 0 || p.rdvb > 0);
     d.rd23Eff = 0;
     if (p.rd23 != 0) {
       const Real x = p.rd23 * (1 + model.rd23s / std::pow(d.wum * lg, model.rd23sp)) *
