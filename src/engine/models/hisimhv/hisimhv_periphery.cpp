@@ -149,6 +149,24 @@ Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds
   return out;
 }
 
+// The substrate below the drift region depletes it from beneath: the junction between them holds vbisub plus the
+// drift region's potential (rdvdsub of the way to the drain) less the substrate's voltage, held above 0; its depletion
+// reaches into the drift region (of the overlap's doping nover, over the substrate's nsubsub) by
+// √(2εSi·V·Na/(q·Nd·(Na + Nd))), and rdvsub of that narrows the drift region's depth ddrift, whose narrowing is held
+// below 0.9 of it. Unsure: the published factor is built from nsubc and nsubp in place of these densities; this is
+// the textbook depletion of the drift region over its substrate.
+Q SubstrateFactor(const M& model, const I& mos, const Q& vds, const Q& vsub) {
+  const Real na = model.scaled.nsubsub;
+  const Real nd = Max(mos.atTemperature.nover, 1e6);
+  const Q v = model.vbisub + model.rdvdsub * vds - vsub;
+  const Q reverse = (v + Sqrt(v * v + 4e-18)) / 2;
+  const Q depth = Sqrt(2 * kEpsSi * reverse * na / (kQ * nd * (na + nd)));
+  const Q narrowed = model.rdvsub * depth / model.ddrift;
+  const Q gap = 0.9 - narrowed;
+  const Q held = 0.9 - (gap + Sqrt(gap * gap + 4e-4)) / 2;
+  return 1 / (1 - held);
+}
+
 void AddLeakageCurrents(std::array<Q, kHvNodeCount>& current, const Evaluation& e) {
   current[kHvGp] += e.igd + e.igs + e.igb;
   current[kHvDp] += e.igidl - e.igd;

@@ -42,6 +42,10 @@ struct Overlaps {
 Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds, const Q& vbs, const Q& lch,
                         bool reversed, const Q& beta, const Q& nin);
 
+// The factor by which a substrate node raises the drift resistance of the side that is the drain, at the voltage
+// vds across the device and the substrate's voltage vsub, both against the lower of drain and source.
+Q SubstrateFactor(const M& model, const I& mos, const Q& vds, const Q& vsub);
+
 // Adds the leakage currents, turned to the real drain and source, to the currents out of each node.
 void AddLeakageCurrents(std::array<Q, kHvNodeCount>& current, const Evaluation& e);
 
