@@ -50,6 +50,7 @@ DeviceType HisimHvType() {
       auto solved = mos.stamps.Voltages(circuit.rhs, model.type);
       solved[kHvDeltaT] *= model.type;
       if (!mos.hasTempNode) solved[kHvDeltaT] = 0;
+      if (!mos.hasSubstrateNode) solved[kHvVsubs] = 0;
       for (int r : {kHvDp, kHvGp, kHvBp, kHvDb, kHvSb, kHvD, kHvS}) {
         const Real before = TangentCurrent<kHvControlCount>(mos.tangentValue[r], mos.tangentSlopes[r], loaded);
         const Real after = TangentCurrent<kHvControlCount>(mos.tangentValue[r], mos.tangentSlopes[r], solved);

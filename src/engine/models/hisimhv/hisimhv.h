@@ -71,19 +71,19 @@ struct HisimHvModel : DeviceModel, HisimHvPlain {
 
 // The inner nodes of an instance, in the order of its stamps.
 enum HisimHvNode {
-  kHvD, kHvG, kHvS, kHvB, kHvDp, kHvGp, kHvSp, kHvBp, kHvDb, kHvSb, kHvT, kHvNodeCount
+  kHvD, kHvG, kHvS, kHvB, kHvDp, kHvGp, kHvSp, kHvBp, kHvDb, kHvSb, kHvT, kHvSub, kHvNodeCount
 };
 // The voltages that its currents depend on: the intrinsic vgs, vds, vbs, the two junctions, the temperature rise,
 // and for the bias-dependent series resistances the external drain, gate and bulk against the external source and
-// the inner source against it.
+// the inner source against it, and the substrate node against the external source.
 enum HisimHvControl {
-  kHvVgs, kHvVds, kHvVbs, kHvVdbd, kHvVsbs, kHvDeltaT, kHvVdse, kHvVgse, kHvVbse, kHvVsse, kHvControlCount
+  kHvVgs, kHvVds, kHvVbs, kHvVdbd, kHvVsbs, kHvDeltaT, kHvVdse, kHvVgse, kHvVbse, kHvVsse, kHvVsubs, kHvControlCount
 };
 using HisimHvStamps = CompactStamps<kHvNodeCount, kHvControlCount>;
 // The nodes of each control, plus and minus (-1 for ground).
 inline constexpr std::array<std::pair<int, int>, kHvControlCount> kHvControlNodes = {
     {{kHvGp, kHvSp}, {kHvDp, kHvSp}, {kHvBp, kHvSp}, {kHvDb, kHvD}, {kHvSb, kHvS}, {kHvT, -1}, {kHvD, kHvS},
-     {kHvG, kHvS}, {kHvB, kHvS}, {kHvSp, kHvS}}};
+     {kHvG, kHvS}, {kHvB, kHvS}, {kHvSp, kHvS}, {kHvSub, kHvS}}};
 using HisimHvQuantity = Dual<kHvControlCount>;
 using HisimHvSlopes = std::array<Real, kHvControlCount>;
 
@@ -103,7 +103,7 @@ struct HisimHvNqs {
 };
 
 struct HisimHvState {
-  Real vgs, vds, vbs, vdbd, vsbs, deltemp, vdse, vgse, vbse, vsse;
+  Real vgs, vds, vbs, vdbd, vsbs, deltemp, vdse, vgse, vbse, vsse, vsubs;
   Charge qb, qg, qd, qbd, qbs, qth;
   // With the delayed charges: the charges of their two nodes, and what the delay adds to the intrinsic charges.
   Charge qiNqs, qbNqs, qdDelay, qgDelay, qbDelay;
@@ -150,6 +150,7 @@ struct HisimHvInstance : DeviceInstance {
   bool selfHeating = false;
   bool seriesVaries = false;  // The series resistances follow the bias and are stamped with the channel.
   bool hasTempNode = false;
+  bool hasSubstrateNode = false;
   std::array<Real, kHvNodeCount> tangentValue{};
   std::array<HisimHvSlopes, kHvNodeCount> tangentSlopes{};
   std::array<HisimHvSlopes, kHvNodeCount> acConduction{};

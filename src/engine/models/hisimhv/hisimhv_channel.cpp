@@ -270,10 +270,10 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   const Q vdse = Q::Variable(kHvVdse, at[kHvVdse]);
   const Q vgse = Q::Variable(kHvVgse, at[kHvVgse]);
   const Q vbse = Q::Variable(kHvVbse, at[kHvVbse]);
-  const ExternalBias external{vdse, vgse, vbse};
+  const ExternalBias external{vdse, vgse, vbse, Q::Variable(kHvVsubs, at[kHvVsubs])};
   if ((model.corsrd == 2 || model.corsrd == 3) && (g.rd0.value > 0 || g.rs0.value > 0)) {
     const ExternalBias forwardExternal =
-        reversed ? ExternalBias{-vdse, vgse - vdse, vbse - vdse} : external;
+        reversed ? ExternalBias{-vdse, vgse - vdse, vbse - vdse, external.vsubs - vdse} : external;
     const Q rdrift = DriftResistance(model, mos, forwardExternal);
     ids = ids / (1 + rdrift * ids / (vds + 1e-50));
   }
@@ -342,7 +342,7 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   Q qd = qi * share;
   Q qgate = -(qi + qb);
   out.inversionCharge = qi, out.bulkCharge = qb, out.drainShare = share;
-  const Overlaps overlap = OverlapCharges(model, mos, vgs, vds, vbs, lch, g.beta, g.nin);
+  const Overlaps overlap = OverlapCharges(model, mos, vgs, vds, vbs, lch, reversed, g.beta, g.nin);
   qgate += overlap.drain + overlap.source + overlap.bulk;
   qd -= overlap.drain;
   const Q qbTotal = qb - overlap.bulk;

@@ -115,6 +115,7 @@ SheetCharges SheetChargesAt(const Q& ps, const Q& vbs, const Q& vch, const Q& be
 // The external drain, gate and bulk voltages against the external source.
 struct ExternalBias {
   Q vdse, vgse, vbse;
+  Q vsubs = 0;  // The substrate node against the external source.
 };
 struct SeriesPair {
   Q drain, source;  // Per device, of the physical drain and source.

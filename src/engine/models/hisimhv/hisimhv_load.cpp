@@ -9,7 +9,7 @@
 namespace orvane::ORVANE_PRECISION::hisimhv {
 
 std::array<Real, kHvControlCount> StateVoltages(const HisimHvState& s) {
-  return {s.vgs, s.vds, s.vbs, s.vdbd, s.vsbs, s.deltemp, s.vdse, s.vgse, s.vbse, s.vsse};
+  return {s.vgs, s.vds, s.vbs, s.vdbd, s.vsbs, s.deltemp, s.vdse, s.vgse, s.vbse, s.vsse, s.vsubs};
 }
 
 namespace {
@@ -129,10 +129,10 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
       const MosVoltages initial = {type * mos.icVgs.value_or(0), type * mos.icVds.value_or(0),
                                    type * mos.icVbs.value_or(0)};
       if (StartsFromGuess(circuit, initial)) {
-        at = {0.1, 0.1, 0, 0, 0, 0, 0.1, 0.1, 0, 0};
+        at = {0.1, 0.1, 0, 0, 0, 0, 0.1, 0.1, 0, 0, 0};
       } else {
         at = {initial.vgs, initial.vds, initial.vbs, initial.vbs - initial.vds, initial.vbs, 0,
-              initial.vds, initial.vgs, initial.vbs, 0};
+              initial.vds, initial.vgs, initial.vbs, 0, 0};
       }
       break;
     }
@@ -144,7 +144,8 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
                     circuit.PredictState(state.vbs),  circuit.PredictState(state.vdbd),
                     circuit.PredictState(state.vsbs), circuit.PredictState(state.deltemp),
                     circuit.PredictState(state.vdse), circuit.PredictState(state.vgse),
-                    circuit.PredictState(state.vbse), circuit.PredictState(state.vsse)};
+                    circuit.PredictState(state.vbse), circuit.PredictState(state.vsse),
+                    circuit.PredictState(state.vsubs)};
       } else {
         proposed = mos.stamps.Voltages(circuit.solution, type);
         proposed[kHvDeltaT] *= type;
@@ -175,6 +176,7 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
     }
   }
   if (!mos.hasTempNode) at[kHvDeltaT] = 0;
+  if (!mos.hasSubstrateNode) at[kHvVsubs] = 0;
   state.vgs = at[kHvVgs];
   state.vds = at[kHvVds];
   state.vbs = at[kHvVbs];
@@ -185,6 +187,7 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
   state.vgse = at[kHvVgse];
   state.vbse = at[kHvVbse];
   state.vsse = at[kHvVsse];
+  state.vsubs = at[kHvVsubs];
 
   const bool reversed = at[kHvVds] < 0;
   if (model.info >= 5) {

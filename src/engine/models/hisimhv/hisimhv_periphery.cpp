@@ -124,20 +124,47 @@ Q OverlapCharge(const M& model, const I& mos, const Q& vgx, Real lov, Real nover
 }
 
 Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds, const Q& vbs, const Q& lch,
-                        const Q& beta, const Q& nin) {
+                        bool reversed, const Q& beta, const Q& nin) {
   Overlaps out;
   if (model.coadov != 1) return out;
   const B& p = mos.atTemperature;
   const I::Derived& d = mos.d;
+  // Each overlap keeps its own switch, length and doping whichever terminal is the higher, so that its charge is
+  // the same on both sides of a change of the device's orientation.
+  struct Side {
+    int on;
+    Real length, doping, capacitance;
+  };
+  const Side drain = {model.coovlp, mos.v.loverld, p.nover, p.cgdo};
+  const Side source = {model.coovlps, mos.v.lovers, p.novers, p.cgso};
+  const auto charge = [&](const Side& side, const Q& v) {
+    const Q overlap = side.on != 0 ? OverlapCharge(model, mos, v, side.length, side.doping, beta, nin)
+                                   : side.capacitance * d.weffCNf * v;
+    return overlap + d.cFringe * v;
+  };
   const Q vgd = vgs - vds;
-  out.drain = (model.coovlp != 0 ? OverlapCharge(model, mos, vgd, mos.v.loverld, p.nover, beta, nin)
-                                 : p.cgdo * d.weffCNf * vgd) +
-              d.cFringe * vgd;
-  out.source = (model.coovlps != 0 ? OverlapCharge(model, mos, vgs, mos.v.lovers, p.novers, beta, nin)
-                                   : p.cgso * d.weffCNf * vgs) +
-               d.cFringe * vgs;
+  out.drain = charge(reversed ? source : drain, vgd);
+  out.source = charge(reversed ? drain : source, vgs);
   out.bulk = p.cgbo * lch * (vgs - vbs);
   return out;
+}
+
+// The substrate below the drift region depletes it from beneath: the junction between them holds vbisub plus the
+// drift region's potential (rdvdsub of the way to the drain) less the substrate's voltage, held above 0; its depletion
+// reaches into the drift region (of the overlap's doping nover, over the substrate's nsubsub) by
+// √(2εSi·V·Na/(q·Nd·(Na + Nd))), and rdvsub of that narrows the drift region's depth ddrift, whose narrowing is held
+// below 0.9 of it. Unsure: the published factor is built from nsubc and nsubp in place of these densities; this is
+// the textbook depletion of the drift region over its substrate.
+Q SubstrateFactor(const M& model, const I& mos, const Q& vds, const Q& vsub) {
+  const Real na = model.scaled.nsubsub;
+  const Real nd = Max(mos.atTemperature.nover, 1e6);
+  const Q v = model.vbisub + model.rdvdsub * vds - vsub;
+  const Q reverse = (v + Sqrt(v * v + 4e-18)) / 2;
+  const Q depth = Sqrt(2 * kEpsSi * reverse * na / (kQ * nd * (na + nd)));
+  const Q narrowed = model.rdvsub * depth / model.ddrift;
+  const Q gap = 0.9 - narrowed;
+  const Q held = 0.9 - (gap + Sqrt(gap * gap + 4e-4)) / 2;
+  return 1 / (1 - held);
 }
 
 void AddLeakageCurrents(std::array<Q, kHvNodeCount>& current, const Evaluation& e) {

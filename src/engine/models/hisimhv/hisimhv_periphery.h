@@ -33,13 +33,18 @@ Leakage LeakageCurrents(const M& model, const I& mos, const LeakageBias& bias);
 Q OverlapCharge(const M& model, const I& mos, const Q& vgx, Real lov, Real nover, const Q& beta, const Q& nin);
 
 // The gate's charges over the forward drain and source (overlap and fringe) and over the bulk, of one device; all
-// 0 unless coadov is 1. The forward drain's overlap is bias-dependent with coovlp, the forward source's with
-// coovlps; otherwise each is the capacitance cgdo or cgso over the width.
+// 0 unless coadov is 1. The overlap of the real drain is bias-dependent with coovlp, that of the real source with
+// coovlps (`reversed`: the forward drain is the real source); otherwise each is the capacitance cgdo or cgso over
+// the width.
 struct Overlaps {
   Q drain, source, bulk;
 };
 Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds, const Q& vbs, const Q& lch,
-                        const Q& beta, const Q& nin);
+                        bool reversed, const Q& beta, const Q& nin);
+
+// The factor by which a substrate node raises the drift resistance of the side that is the drain, at the voltage
+// vds across the device and the substrate's voltage vsub, both against the lower of drain and source.
+Q SubstrateFactor(const M& model, const I& mos, const Q& vds, const Q& vsub);
 
 // Adds the leakage currents, turned to the real drain and source, to the currents out of each node.
 void AddLeakageCurrents(std::array<Q, kHvNodeCount>& current, const Evaluation& e);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/models/hisimhv/hisimhv_eval.h"
+#include "engine/models/hisimhv/hisimhv_periphery.h"
 
 namespace orvane::ORVANE_PRECISION::hisimhv {
 
@@ -54,6 +55,7 @@ SeriesPair SeriesResistances(const M& model, const I& mos, const TempGroup& g, c
   // The side that is the drain now takes the full form; the other keeps its own resistance unless cosym asks for
   // the same form on both.
   Q high = forward ? full(g.rd0, g.rdOv) : full(g.rs0, g.rsOv);
+  if (mos.hasSubstrateNode && model.cosym == 0) high = high * SubstrateFactor(model, mos, vds, forward ? e.vsubs : e.vsubs - e.vdse);
   Q low = forward ? g.rs0 : g.rd0;
   if (model.cosym == 1) low = forward ? full(g.rs0, g.rsOv) : full(g.rd0, g.rdOv);
   const Q& rDrain = forward ? high : low;

@@ -419,13 +419,15 @@ void HisimHvSetup(HisimHvModels& models, SimCircuit& circuit) {
       } else {
         nodes[kHvDb] = nodes[kHvBp] = nodes[kHvSb] = nodes[kHvB];
       }
-      // A fifth node is the temperature node when the substrate node is off; with it on, the substrate node is
-      // read by nothing here (the substrate dependence of the drift resistance is not modelled).
+      // A lone fifth node is the temperature node when the substrate node is off; otherwise the fifth node is the
+      // substrate, whose voltage raises the drain's drift resistance, and a sixth the temperature node.
       const Equation fifth = mos.nodes[4];
       const Equation sixth = mos.nodes[5];
-      Equation thermal = kNoTerminal;
-      if (v.cosubnode == 0 && fifth != kNoTerminal && sixth == kNoTerminal) thermal = fifth;
-      if (v.cosubnode != 0 && sixth != kNoTerminal) thermal = sixth;
+      Equation thermal = sixth;
+      Equation substrate = fifth;
+      if (v.cosubnode == 0 && fifth != kNoTerminal && sixth == kNoTerminal) thermal = fifth, substrate = kNoTerminal;
+      mos.hasSubstrateNode = substrate != kNoTerminal;
+      nodes[kHvSub] = mos.hasSubstrateNode ? substrate : kGround;
       if (v.coselfheat > 0) {
         if (thermal == kNoTerminal) thermal = circuit.unknowns.MakeInternalNode(mos, "temp");
         mos.hasTempNode = true;

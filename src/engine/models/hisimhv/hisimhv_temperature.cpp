@@ -201,7 +201,7 @@ void Temperature(HisimHvModels& models, SimCircuit& circuit) {
     }
     const bool external = model.corsrd == 1 || model.corsrd == 3;
     mos.seriesVaries = external && (mos.drainResistance.IsPresent() || mos.sourceResistance.IsPresent()) &&
-                       (p.rdvd > 0 || p.rdvg11 > 0 || p.rdvb > 0);
+                       (p.rdvd > 0 || p.rdvg11 > 0 || p.rdvb > 0 || mos.hasSubstrateNode);
     d.rd23Eff = 0;
     if (p.rd23 != 0) {
       const Real x = p.rd23 * (1 + model.rd23s / std::pow(d.wum * lg, model.rd23sp)) *

@@ -341,6 +341,36 @@ TEST(HisimHv, LeakageAndOverlapSwitches) {
   EXPECT_EQ(cap("coovlps=1 novers=1e17", true), cap("", true));
   EXPECT_NE(cap("coovlps=1 novers=1e17", false), cap("", false));
   EXPECT_NE(cap("coadov=0", true), cap("", true));
+  // Each overlap keeps its treatment when the drain falls below the source, so the gate's capacitance to the drain
+  // (and its charge) is the same on both sides of Vds = 0.
+  const auto toDrain = [](double vd) {
+    return RunHv("", "", Format("Vd d 0 dc %g ac 1\nVg g 0 1\nVb b 0 0", vd), ".ac lin 1 1 1").Ac("I(vg)").imag();
+  };
+  EXPECT_NEAR(toDrain(-1e-4), toDrain(1e-4), 1e-2 * std::abs(toDrain(1e-4)));
+}
+
+// A substrate node under the drift region depletes it as the substrate falls below the drain: the drain's series
+// resistance rises and the current falls; its small-signal part is the derivative of the current by that node.
+TEST(HisimHv, SubstrateNodeRaisesTheDriftResistance) {
+  SimSetup soi;  // Devices of more than four nodes.
+  soi.settings.soiNodes = true;
+  const auto run = [&](double vsub, const char* ac, const char* analysis) {
+    return Simulate(Format("Vd d 0 dc 2 %s\nVg g 0 5\nVb b 0 0\nVs sub 0 dc %.9g %s\nM1 d g 0 b sub n cosubnode=1\n"
+                           ".model n nmos level=73 corsrd=1 rd=0.05 nsubsub=1e16\n%s",
+                           ac[0] == 'd' ? "ac 1" : "", vsub, ac[0] == 's' ? "ac 1" : "", analysis),
+                    soi);
+  };
+  const double level = run(0, "", ".op").Op("I(vd)");
+  EXPECT_LT(std::abs(run(-30, "", ".op").Op("I(vd)")), 0.99 * std::abs(level));
+  // Without its switch the fifth node is the temperature node, and the substrate's voltage changes nothing.
+  const std::string plain = "Vd d 0 2\nVg g 0 5\nVb b 0 0\nVs t 0 -30\nM1 d g 0 b t n\n.model n nmos level=73 corsrd=1 rd=0.05\n.op";
+  EXPECT_EQ(Simulate(plain, soi).Op("I(vd)"), RunHv("", "corsrd=1 rd=0.05", "Vd d 0 2\nVg g 0 5\nVb b 0 0", ".op").Op("I(vd)"));
+  const double h = 1e-3;
+  const double bySub = (run(-10 + h, "", ".op").Op("I(vd)") - run(-10 - h, "", ".op").Op("I(vd)")) / (2 * h);
+  const SimResult ac = run(-10, "sub", ".ac lin 1 1 1");
+  ASSERT_TRUE(ac.ok) << ac.errorText;
+  EXPECT_NEAR(ac.Ac("I(vd)").real(), bySub, 1e-3 * std::abs(bySub) + 1e-12);
+  EXPECT_NE(bySub, 0);
 }
 
 // The delayed charges leave the operating point and slow signals as they are, and take the channel's share of the
