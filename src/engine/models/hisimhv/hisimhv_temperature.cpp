@@ -227,7 +227,8 @@ void Temperature(HisimHvModels& models, SimCircuit& circuit) {
                            v.corbnet == 1 && v.rbps > 0 ? body(v.rbps) : 0};
     mos.ambient = circuit.temperature + v.dtemp;
     // The series resistances at the ambient temperature.
-    const TempGroup g = TemperatureGroup(model, mos, HisimHvQuantity(mos.ambient));
+    mos.ambientGroup = TemperatureGroup(model, mos, HisimHvQuantity(mos.ambient));
+    const TempGroup& g = mos.ambientGroup;
     const Real rd = Max(g.rd0.value / d.weffLd / v.nf + d.rdSheet, 1e-4);
     const Real rs = Max(g.rs0.value / d.weffLd / v.nf + d.rsSheet, 1e-4);
     mos.drainResistance.Set(rd, mos.m);
