@@ -9,24 +9,25 @@ namespace orvane::ORVANE_PRECISION::hisimhv {
 
 namespace {
 
-// A junction: its current with gmin, and its charge, of one device.
-void Junction(const M& model, const B& p, const Q& is, const Q& beta, const Q& vj, Real area, Real perimeter,
-              Real weffNf, Real tDiff, Real tcj, Real tcjsw, Real tcjswg, Real gmin, Q& current, Q& charge) {
-  const Q betaNj = beta / p.nj;
-  const Q limit = p.nj / beta * Log(p.vdiffj * 1.0 / (is + 1e-50) + 1);
+// A junction: its current with gmin, and its charge, of one device, as duals by its voltage and the temperature.
+using J = Dual<2>;
+void Junction(const M& model, const B& p, const J& is, const J& beta, const J& vj, Real area, Real perimeter,
+              Real weffNf, Real tDiff, Real tcj, Real tcjsw, Real tcjswg, Real gmin, J& current, J& charge) {
+  const J betaNj = beta / p.nj;
+  const J limit = p.nj / beta * Log(p.vdiffj * 1.0 / (is + 1e-50) + 1);
   if (vj >= limit) {
-    const Q e = Exp(limit * betaNj);
+    const J e = Exp(limit * betaNj);
     current = is * (e * (1 + betaNj * (vj - limit)) - 1);
   } else {
-    const Q arg = vj * betaNj;
-    current = is * ((arg.value < -34 ? Q(0) : Exp(arg)) - 1);
+    const J arg = vj * betaNj;
+    current = is * ((arg.value < -34 ? J(0) : Exp(arg)) - 1);
   }
   current += model.divx * is * vj + gmin * vj;
-  const auto layer = [&](Real c0, Real pb, Real mj) -> Q {
-    if (c0 == 0) return Q(0);
+  const auto layer = [&](Real c0, Real pb, Real mj) -> J {
+    if (c0 == 0) return J(0);
     if (vj.value > 0) return c0 * vj + c0 * mj / (2 * pb) * vj * vj;
     // The integral of c0·(1 - v/pb)^(-mj).
-    const Q x = 1 - vj / pb;
+    const J x = 1 - vj / pb;
     if (mj == 1) return -c0 * pb * Log(x);
     return c0 * pb * (1 - Pow(x, 1 - mj)) / (1 - mj);
   };
@@ -35,6 +36,28 @@ void Junction(const M& model, const B& p, const Q& is, const Q& beta, const Q& v
   charge = layer(model.cj * area * (1 + tcj * tDiff), model.pb, model.mj) +
            layer(model.cjswg * gate * (1 + tcjswg * tDiff), model.pbswg, model.mjswg) +
            layer(model.cjsw * field * (1 + tcjsw * tDiff), model.pbsw, model.mjsw);
+}
+
+// The same with the slopes placed at the junction's control and the temperature rise of the device's duals.
+void Junction(const M& model, const B& p, const Q& is, const Q& beta, int control, Real vj, Real area,
+              Real perimeter, Real weffNf, Real tDiff, Real tcj, Real tcjsw, Real tcjswg, Real gmin, Q& current,
+              Q& charge) {
+  const auto narrow = [](const Q& x) {
+    J j = x.value;
+    j.slope[1] = x.slope[kHvDeltaT];
+    return j;
+  };
+  J i, q;
+  Junction(model, p, narrow(is), narrow(beta), J::Variable(0, vj), area, perimeter, weffNf, tDiff, tcj, tcjsw, tcjswg,
+           gmin, i, q);
+  const auto widen = [&](const J& j) {
+    Q x = j.value;
+    x.slope[control] = j.slope[0];
+    x.slope[kHvDeltaT] = j.slope[1];
+    return x;
+  };
+  current = widen(i);
+  charge = widen(q);
 }
 
 constexpr Real kTiny = 2.220446049250313e-15;
@@ -358,13 +381,11 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   }
 
   // Junctions, of the real drain and source.
-  const Q vdbd = Q::Variable(kHvVdbd, at[kHvVdbd]);
-  const Q vsbs = Q::Variable(kHvVsbs, at[kHvVsbs]);
   const Real tDiff = mos.ambient + at[kHvDeltaT] * mos.selfHeating - model.tnomKelvin;
-  Junction(model, mos.atTemperature, g.isbd, g.beta, vdbd, mos.v.ad, mos.v.pd, d.weffNf, tDiff, model.tcjbd,
-           model.tcjbdsw, model.tcjbdswg, gmin, out.ibd, out.qbd);
-  Junction(model, mos.atTemperature, g.isbs, g.beta, vsbs, mos.v.as, mos.v.ps, d.weffNf, tDiff, model.tcjbs,
-           model.tcjbssw, model.tcjbsswg, gmin, out.ibs, out.qbs);
+  Junction(model, mos.atTemperature, g.isbd, g.beta, kHvVdbd, at[kHvVdbd], mos.v.ad, mos.v.pd, d.weffNf, tDiff,
+           model.tcjbd, model.tcjbdsw, model.tcjbdswg, gmin, out.ibd, out.qbd);
+  Junction(model, mos.atTemperature, g.isbs, g.beta, kHvVsbs, at[kHvVsbs], mos.v.as, mos.v.ps, d.weffNf, tDiff,
+           model.tcjbs, model.tcjbssw, model.tcjbsswg, gmin, out.ibs, out.qbs);
 
   // Series resistances of the drift region.
   const SeriesPair series = SeriesResistances(model, mos, g, external);
