@@ -376,18 +376,27 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
 
   // Noise. The channel's thermal-noise conductance is that of the charge sheet, mobility·W/L·|mean inversion
   // charge| weighted by (2/3)(1 + r + r²)/(1 + r), r the ratio of the drain charge to the source's: 1 at no drain
-  // voltage, 2/3 at pinch-off. The flicker coefficient is the carrier-number form of nftrp over the inversion
-  // charge. Both are the textbook forms; the published model's coefficients may differ.
+  // voltage, 2/3 at pinch-off (the textbook form; the published coefficient may differ).
   const Real q0 = qi0.value, ql = qil.value;
   if (model.cothrml != 0 && q0 > 0) {
     const Real r = ql / q0;
     const Real shape = (2.0 / 3) * (1 + r + r * r) / (1 + r);
     out.result.noiThermal = muEff.value * d.weffNf / lch.value * (q0 + ql) / 2 * shape;
   }
-  if (model.coflick != 0 && q0 > 0) {
-    const Real q = (q0 + ql) / 2;
-    out.result.noiFlick = kQ * kQ * model.scaled.nftrp * 1e-4 * ids.value * ids.value / (d.weffNf * lch.value * q * q) /
-                          std::max<Real>(1e-30, kK * t.value / kQ);
+  // Flicker noise from the traps of density nftrp that exchange carriers with the channel, with the mobility's
+  // share through nfalp: Ids²·nftrp/(β·Lch·W)·[1/((N0 + N*)(NL + N*)) + 2µE·nfalp·ln((NL + N*)/(N0 + N*))/(NL − N0)
+  // + (µE·nfalp)²], N0, NL the carriers per area at the ends, N* = (Cox + Cdep + cit)/(q·β), E = Pds/Lch.
+  // Unsure: fn1..fn3 and fvbs are not used.
+  if (model.coflick != 0 && q0 > 0 && zone > 1) {
+    const Real b = beta.value;
+    const Real cdep = cox.value * fac1.value * b / (2 * std::sqrt(Max(chi0.value - 1, Real(kTiny))));
+    const Real nStar = (cox.value + cdep + model.scaled.cit) / (kQ * b);
+    const Real n0 = q0 / kQ + nStar, nl = ql / kQ + nStar;
+    const Real drift = muEff.value * pds.value / lch.value * p.nfalp;
+    Real mobility = 0;
+    if (std::abs(nl - n0) > 1e-12 * n0) mobility = 2 * drift * std::log(nl / n0) / (nl - n0);
+    const Real bracket = 1 / (n0 * nl) + mobility + drift * drift;
+    out.result.noiFlick = ids.value * ids.value * p.nftrp / (b * lch.value * d.weffNf) * bracket;
   }
   if (model.coign != 0 && model.cothrml != 0 && zone > 1 &&
       qgate.slope[kHvVgs] > 1e-6 * cox * d.weffNf * lch.value) {

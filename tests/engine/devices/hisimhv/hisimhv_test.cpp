@@ -300,6 +300,10 @@ TEST(HisimHv, NoiseSources) {
   EXPECT_GT(noisy.At("V(m1.rd)", 10), 0);
   EXPECT_GT(noisy.At("V(m1.id)", 10), 0);
   EXPECT_NEAR(noisy.At("V(m1.1ovf)", 1000) / noisy.At("V(m1.1ovf)", 10), 0.1, 1e-3);  // Square roots of 1/f.
+  // The mobility's share of the flicker noise adds to it; interface traps (cit) screen the carriers' share.
+  const double flicker = noisy.At("V(m1.1ovf)", 10);
+  EXPECT_GT(run("cothrml=1 coflick=1 nfalp=1e-15").At("V(m1.1ovf)", 10), 1.01 * flicker);
+  EXPECT_LT(run("cothrml=1 coflick=1 cit=1e-5").At("V(m1.1ovf)", 10), 0.99 * flicker);
   EXPECT_EQ(noisy.At("V(m1.ign)", 10), 0);
   // The induced gate noise grows as the frequency (the list holds square roots of f²), and only with cothrml.
   const SimResult gate = run("cothrml=1 coign=1");
