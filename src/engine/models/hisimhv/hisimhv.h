@@ -102,6 +102,18 @@ struct HisimHvNqs {
   std::array<std::array<Real, kHvNqsControlCount>, 6> acCharge{};
 };
 
+// The values that follow the device temperature, as dual numbers so that self-heating has their slopes.
+struct HisimHvTemperatureGroup {
+  HisimHvQuantity beta, nin, muephT, vmaxT, rd0, rs0, eg;
+  HisimHvQuantity rdOv, rsOv;  // The overlap parts of the drift resistances (0 without rdvd).
+  HisimHvQuantity ninvd;       // The drain-side weight of the inversion charge in the effective field.
+  HisimHvQuantity pb2;         // Twice the Fermi potential of the substrate density.
+  HisimHvQuantity ratio2;      // (nin/nsub)²: the weight of the electrons against the acceptors.
+  HisimHvQuantity stiNin2;     // The same at the STI edge, (nin/nsti)².
+  HisimHvQuantity isbd, isbs;
+  Real rth = 0, powRatio = 0;
+};
+
 struct HisimHvState {
   Real vgs, vds, vbs, vdbd, vsbs, deltemp, vdse, vgse, vbse, vsse, vsubs;
   Charge qb, qg, qd, qbd, qbs, qth;
@@ -144,6 +156,7 @@ struct HisimHvInstance : DeviceInstance {
   StateSlot<HisimHvState> state;
   HisimHvBinned binned;       // As set-up made it; every temperature pass starts again from this.
   HisimHvBinned atTemperature;  // What the temperature pass made of it.
+  HisimHvTemperatureGroup ambientGroup;  // The temperature group at the ambient temperature.
   HisimHvResult result;
   HisimHvPrevious previous;
   HisimHvNqs nqs;

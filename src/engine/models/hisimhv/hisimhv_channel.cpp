@@ -102,7 +102,8 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   }
   const Q dT = mos.selfHeating ? Q::Variable(kHvDeltaT, at[kHvDeltaT]) : Q(0);
   const Q t = mos.ambient + dT;
-  const TempGroup g = TemperatureGroup(model, mos, t);
+  // Without self-heating the device is at the ambient temperature, whose group the temperature pass made.
+  const TempGroup g = mos.selfHeating ? TemperatureGroup(model, mos, t) : mos.ambientGroup;
   const Q& beta = g.beta;
   const Q& ratio2 = g.ratio2;
 

@@ -28,18 +28,7 @@ inline constexpr Real kEps0 = 8.8541878e-12;
 inline constexpr Real kPsConv = 1e-12;
 inline constexpr Real kGsConv = 1e-8;
 
-// The values that follow the device temperature, as dual numbers so that self-heating has their slopes.
-struct TempGroup {
-  Q beta, nin, muephT, vmaxT, rd0, rs0, eg;
-  Q rdOv, rsOv;  // The overlap parts of the drift resistances (0 without rdvd).
-  Q ninvd;   // The drain-side weight of the inversion charge in the effective field.
-  Q pb2;     // Twice the Fermi potential of the substrate density.
-  Q ratio2;  // (nin/nsub)²: the weight of the electrons against the acceptors in the Poisson equation.
-  Q stiNin2; // The same at the STI edge, (nin/nsti)².
-
-  Q isbd, isbs;
-  Real rth, powRatio;
-};
+using TempGroup = HisimHvTemperatureGroup;
 
 TempGroup TemperatureGroup(const M& model, const I& mos, const Q& t);
 

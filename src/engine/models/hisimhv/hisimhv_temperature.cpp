@@ -45,6 +45,10 @@ TempGroup TemperatureGroup(const M& model, const I& mos, const Q& t) {
             (1.8 + 0.4 * ratio + 0.1 * ratio * ratio + p.vtmp * (ratio - 1));
   g.ninvd = d.ninvdSize * (1 + model.ninvdt1 * vdt1 + model.ninvdt2 * vdt2);
   g.pb2 = 2 / g.beta * Log(d.nsub / g.nin);
+  // Where the intrinsic density nears the doping (some 500 K above the room for 1e17 per cm³), 2φB would fall to 0 and
+  // below; it is held above 25 mV, smoothly from 50 mV down, so a hot device stays solvable.
+  constexpr Real kPb2Floor = 0.025;
+  if (g.pb2.value < 2 * kPb2Floor) g.pb2 = kPb2Floor * (1 + Exp((g.pb2 - 2 * kPb2Floor) / kPb2Floor));
   g.ratio2 = Square(g.nin / d.nsub);
   g.stiNin2 = g.nin * g.nin * d.stiInvN2;
   const Q rdt1 = tr - tn, rdt2 = tr * tr - tn * tn;
@@ -223,7 +227,8 @@ void Temperature(HisimHvModels& models, SimCircuit& circuit) {
                            v.corbnet == 1 && v.rbps > 0 ? body(v.rbps) : 0};
     mos.ambient = circuit.temperature + v.dtemp;
     // The series resistances at the ambient temperature.
-    const TempGroup g = TemperatureGroup(model, mos, HisimHvQuantity(mos.ambient));
+    mos.ambientGroup = TemperatureGroup(model, mos, HisimHvQuantity(mos.ambient));
+    const TempGroup& g = mos.ambientGroup;
     const Real rd = Max(g.rd0.value / d.weffLd / v.nf + d.rdSheet, 1e-4);
     const Real rs = Max(g.rs0.value / d.weffLd / v.nf + d.rsSheet, 1e-4);
     mos.drainResistance.Set(rd, mos.m);
