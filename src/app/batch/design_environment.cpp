@@ -7,6 +7,7 @@
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
+#include "schematic/files/kvd_environment.h"
 #include "schematic/files/lvs_netlist_file.h"
 #include "schematic/files/netlister.h"
 #include "schematic/files/schematic_file.h"
@@ -127,6 +128,12 @@ std::string FindRilinExe(const CommandLine& commandLine, const IniFile& ini) {
   return FindConverter(commandLine, ini, "Rilin.exe", "RILIN.EXE");
 }
 
+void ApplyDesignEnvironmentSetup(const CommandLine& commandLine, const IniFile& ini) {
+  KvdEnvironment& environment = LiveKvdEnvironment();
+  environment.converter = FindRiloutExe(commandLine, ini);
+  environment.appIniFromSetup = ini.Get(kKvdSetupSection, "AppIni").value_or(std::string());
+}
+
 std::string CrossProbeHelperPath() { return JoinPath(InstallFolder(), "FerrolinkStub.exe"); }
 
 Status CheckDesignEnvironment(const CommandLine& commandLine, const IniFile& ini) {
@@ -158,16 +165,6 @@ Status CheckDesignEnvironment(const CommandLine& commandLine, const IniFile& ini
   if (projectMode && commandLine.layoutCrossProbe && !FileExists(CrossProbeHelperPath())) {
     return Status::Failure(
         Format("Could not file executable for Layout Cross-probing:\n\n  %s", CrossProbeHelperPath()));
-  }
-  if (HasExtension(commandLine.file, ".sch") && FindRiloutExe(commandLine, ini).empty()) {
-    return Status::Failure(Format(
-        "Trouble reading schematic \"%s\"\n\nThe design environment's converter %s was not found%s.",
-        commandLine.file, projectMode ? "Rilout.exe" : "RILOUT.EXE",
-        projectMode ? " in the folder \"TarnwellDir\" of the active project" : " in the folder $KVD_ROOT"));
-  }
-
-  if (HasExtension(commandLine.file, ".sch")) {
-    return Unbuilt("read the design environment's binary schematics through its converter");
   }
   if (projectMode && commandLine.layoutCrossProbe && commandLine.mode != StartMode::kWindows) {
     return Unbuilt("cross-probe a layout without its windows (-Ferrolink)");

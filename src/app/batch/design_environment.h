@@ -37,6 +37,13 @@ std::string FindRilinExe(const CommandLine& commandLine, const IniFile& ini);
 // The program that shows a net or a part in the layout.
 std::string CrossProbeHelperPath();
 
+// Where the design environment's setup names its application INI, which lists its symbol libraries.
+inline constexpr std::string_view kKvdSetupSection = "Software\\QDX\\KVD\\Setup";
+
+// Tells the readers of the design environment's schematics what start-up has found: its converter and its
+// application INI.
+void ApplyDesignEnvironmentSetup(const CommandLine& commandLine, const IniFile& ini);
+
 // Whether the design-environment switches of the command line can be honoured. A failure says why, and the
 // program then ends with exit code 1: a switch is never taken and then ignored.
 Status CheckDesignEnvironment(const CommandLine& commandLine, const IniFile& ini);

@@ -8,6 +8,7 @@
 #include "platform/document_area.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_types.h"
+#include "schematic/files/kvd_environment.h"
 #include "settings/settings.h"
 
 namespace orvane {
@@ -15,8 +16,10 @@ namespace {
 
 // In the order of FileType, but with the type that was last opened in front.
 std::vector<FileFilter> OpenFilters() {
+  // The design environment's schematics are offered where its converter is installed.
+  const bool converter = !LiveKvdEnvironment().converter.empty();
   std::vector<FileFilter> filters = {
-      {"Schematics (*.asc)", "*.asc"},
+      converter ? FileFilter{"Schematics (*.asc;*.sch)", "*.asc;*.sch"} : FileFilter{"Schematics (*.asc)", "*.asc"},
       {"Netlists (*.cir;*.net;*.sp)", "*.cir;*.net;*.sp;*.spi"},
       {"Waveforms (*.raw;*.fra)", "*.raw;*.fra"},
       {"Discretes (*.bjt;*.cap;*.dio;*.ind;*.jft;*.mos;*.res)", "*.bjt;*.bead;*.cap;*.dio;*.ind;*.jft;*.mos;*.res"},

@@ -50,7 +50,6 @@ TEST_F(DesignEnvironmentSwitches, NoSwitchIsTakenAndThenIgnored) {
       {{"-Tarnwell", "-ZRT", "sheet.asc"}, true, "Native Orvane symbols don't have an LVS equivalent"},
       {{"-Tarnwell", "-Ferrolink", "sheet.asc"}, true, "Could not file executable for Layout Cross-probing"},
       {{"-Tarnwell", "-Ferrolink", "-b", "sheet.asc"}, true, "Could not file executable"},
-      {{"-Tarnwell", "sheet.sch"}, true, "converter Rilout.exe was not found"},
       {{"-Tarnwell", "-b", "sheet.asc"}, true, "cannot netlist in the design environment's project mode"},
   };
   for (const auto& [words, project, why] : cases) {
@@ -80,11 +79,6 @@ TEST_F(DesignEnvironmentSwitches, FindsTheConvertersWhereTheModeSays) {
   EXPECT_EQ(FindRiloutExe(older, IniFile()), folder_.PathOf("tarnwell/bin/Rilout.exe"));
   unsetenv("KVD_ROOT");
   EXPECT_EQ(FindRiloutExe(older, IniFile()), "");
-
-  // With its converter present, a binary schematic goes as far as the reading.
-  const ProgramResult result = Run({"-Tarnwell", "sheet.sch"});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_THAT(result.errors, HasSubstr("cannot read the design environment's binary schematics"));
 }
 
 TEST_F(DesignEnvironmentSwitches, EachFlavourWritesItsOwnLvsNetlist) {

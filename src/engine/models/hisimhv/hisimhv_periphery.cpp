@@ -76,7 +76,8 @@ Leakage LeakageCurrents(const M& model, const I& mos, const LeakageBias& b) {
     // The overlaps over drain and source; glksd3 is the barrier coefficient of a field from the terminal to the
     // gate. Unsure: the published overlap current may differ in form.
     const Real width = mos.d.weffNf;
-    const Q overDrain = OverlapTunnelling((b.vgs - b.vds) / model.tox, p.glksd1 * width, p.glksd2, model.scaled.glksd3);
+    const Q overDrain =
+        OverlapTunnelling((b.vgs - b.vds) / model.tox, p.glksd1 * width, p.glksd2, model.scaled.glksd3);
     const Q overSource = OverlapTunnelling(b.vgs / model.tox, p.glksd1 * width, p.glksd2, model.scaled.glksd3);
     out.igd = model.glpart1 * igate + overDrain;
     out.igs = (1 - model.glpart1) * igate + overSource;
@@ -84,7 +85,7 @@ Leakage LeakageCurrents(const M& model, const I& mos, const LeakageBias& b) {
     // and depletion, little once the channel screens the body. glkb3 is the barrier of a field from the body to
     // the gate. Unsure: the published gate-to-bulk current (with its factors e² and 0.25) is not reproduced; this
     // is the tunnelling form of the overlaps over the area.
-    const Q share = b.qb0 / (b.qb0 + b.qi0 - 1e-30);
+    const Q share = Abs(b.qb0) / (Abs(b.qb0) + Abs(b.qi0) + 1e-30);
     out.igb = share * OverlapTunnelling((b.vgs - b.vbs) / model.tox, p.glkb1 * width * b.lch, p.glkb2, model.glkb3);
   }
   if (model.cogidl != 0) {

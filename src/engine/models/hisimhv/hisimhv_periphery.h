@@ -1,6 +1,7 @@
 // The HiSIM_HV terms around the channel: gate tunnelling, gate-induced drain and source leakage, the bias-dependent
-// overlap charges and the induced gate noise. Each is a function of quantities that the channel's evaluation has
-// already formed, given for the forward device (its drain the higher of the two).
+// overlap charges, the induced gate noise, the substrate node's effect on the drift region and the delayed charges.
+// Each is a function of quantities that the channel's evaluation has already formed, most of them given for the
+// forward device (its drain the higher of the two).
 #pragma once
 
 #include "engine/models/hisimhv/hisimhv_eval.h"

@@ -55,7 +55,10 @@ SeriesPair SeriesResistances(const M& model, const I& mos, const TempGroup& g, c
   // The side that is the drain now takes the full form; the other keeps its own resistance unless cosym asks for
   // the same form on both.
   Q high = forward ? full(g.rd0, g.rdOv) : full(g.rs0, g.rsOv);
-  if (mos.hasSubstrateNode && model.cosym == 0) high = high * SubstrateFactor(model, mos, vds, forward ? e.vsubs : e.vsubs - e.vdse);
+  // A substrate node under the drift region raises the drain side's resistance.
+  if (mos.hasSubstrateNode && model.cosym == 0) {
+    high = high * SubstrateFactor(model, mos, vds, forward ? e.vsubs : e.vsubs - e.vdse);
+  }
   Q low = forward ? g.rs0 : g.rd0;
   if (model.cosym == 1) low = forward ? full(g.rs0, g.rsOv) : full(g.rd0, g.rdOv);
   const Q& rDrain = forward ? high : low;

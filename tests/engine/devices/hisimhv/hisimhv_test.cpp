@@ -76,7 +76,8 @@ constexpr std::string_view kEveryTerm =
 
 TEST(HisimHv, SolvesEverywhereOnAWideSweepWithoutSteps) {
   for (const auto& [instance, model] : {std::pair<std::string_view, std::string_view>{"w=10u l=4u", ""},
-                                        {"w=10u l=1.5u", kEveryTerm}}) {
+                                        {"w=10u l=1.5u", kEveryTerm},
+                                        {"w=10u l=4u", "coiigs=1 tox=10n cogidl=1 gidl2=1e6 conqs=1"}}) {
     const SimResult sweep = RunHv(instance, model, "Vd d 0 0\nVg g 0 0\nVb b 0 0", ".dc vd -1 60 0.25 vg -5 20 1");
     ASSERT_TRUE(sweep.ok) << sweep.errorText;
     EXPECT_THAT(sweep.log, Not(HasSubstr("Iteration Maximum")));
