@@ -202,21 +202,13 @@ void Load(const M& model, I& mos, SimCircuit& circuit, WorkerThreadRecord& worke
     log.Printf("vdse vds    = %12.5e %12.5e\n", double(voltage(kHvD, kHvS)), double(at[kHvVds]));
     log.Printf("vgse vgs    = %12.5e %12.5e\n", double(voltage(kHvGp, kHvS)), double(at[kHvVgs]));
     if (model.info >= 6) {
-      const auto flag = [](int on) { return on ? "true" : "false"; };
-      log.Printf("corsrd = %s\n", flag(model.corsrd));
-      log.Printf("coadov = %s\n", flag(model.coadov));
-      log.Printf("coisub = %s\n", flag(model.coisub));
-      log.Printf("coiigs = %s\n", flag(model.coiigs));
-      log.Printf("cogidl = %s\n", flag(model.cogidl));
-      log.Printf("coovlp = %s\n", flag(model.coovlp));
-      log.Printf("coovlps = %s\n", flag(model.coovlps));
-      log.Printf("coflick = %s\n", flag(model.coflick));
-      log.Printf("coisti = %s\n", flag(model.coisti));
-      log.Printf("conqs  = %s\n", flag(model.conqs));
-      log.Printf("cothrml = %s\n", flag(model.cothrml));
-      log.Printf("coign = %s\n", flag(model.coign));
-      log.Printf("cosym   = %s\n", flag(model.cosym));
-      log.Printf("coselfheat = %s\n", flag(mos.v.coselfheat));
+      const std::pair<const char*, int> switches[] = {
+          {"corsrd = %s\n", model.corsrd},   {"coadov = %s\n", model.coadov},   {"coisub = %s\n", model.coisub},
+          {"coiigs = %s\n", model.coiigs},   {"cogidl = %s\n", model.cogidl},   {"coovlp = %s\n", model.coovlp},
+          {"coovlps = %s\n", model.coovlps}, {"coflick = %s\n", model.coflick}, {"coisti = %s\n", model.coisti},
+          {"conqs  = %s\n", model.conqs},    {"cothrml = %s\n", model.cothrml}, {"coign = %s\n", model.coign},
+          {"cosym   = %s\n", model.cosym},   {"coselfheat = %s\n", mos.v.coselfheat}};
+      for (const auto& [format, on] : switches) log.Printf(format, on ? "true" : "false");
     }
   }
   const bool withCharges = circuit.InMode(kModeTransient | kModeTransientOp | kModeInitSmallSignal);

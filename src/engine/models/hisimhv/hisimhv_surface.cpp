@@ -11,24 +11,22 @@ namespace {
 
 constexpr Real kExpLimit = 230.25850929940458;  // ln(1e100)
 
-// e^chi − 1: below 5 by its series to the fifth power (the electrons are negligible there beside the acceptors),
-// above it by the exponential.
+// e^(−β·v)·(e^chi − 1), v the channel's quasi-Fermi potential against the body, so that the electrons follow
+// e^(β·(ψ − V)) of their own level V. The exponent is capped at ln(1e100). The same exponential form holds below
+// chi = 5: a series of e^chi there would break the residual at 5 once a forward body bias makes the electrons
+// count at a small band bending (Unsure: the published model's form below 5).
 template <class N>
-N ElectronTerm(const N& chi, const N& beta, const N& vch) {
-  if (chi.value < 5) {
-    const N poly = chi * (1 + chi * (1.0 / 2 + chi * (1.0 / 6 + chi * (1.0 / 24 + chi * (1.0 / 120)))));
-    return Exp(-beta * vch) * poly;
-  }
-  const N x = chi - beta * vch;
-  return Exp(Min(x, N(kExpLimit))) - Exp(-beta * vch);
+N ElectronTerm(const N& chi, const N& beta, const N& v) {
+  const N x = chi - beta * v;
+  return Exp(Min(x, N(kExpLimit))) - Exp(-beta * v);
 }
 
 // The charge under the gate over Cox·fac1, squared: the acceptors' e^−chi + chi − 1 and the electrons' weight
-// (nin/nsub)²·e^(−β·vch)·(e^chi − 1). The published form drops e^−chi, which is below 1 % where a channel
+// (nin/nsub)²·e^(−β·v)·(e^chi − 1), v the quasi-Fermi potential against the body. The published form drops e^−chi, which is below 1 % where a channel
 // forms; keeping it lets one form hold through flat band into accumulation.
 template <class N>
-N ChargeSquare(const N& chi, const N& beta, const N& vch, const N& ratio2) {
-  return Exp(-chi) + chi - 1 + ratio2 * ElectronTerm(chi, beta, vch);
+N ChargeSquare(const N& chi, const N& beta, const N& v, const N& ratio2) {
+  return Exp(-chi) + chi - 1 + ratio2 * ElectronTerm(chi, beta, v);
 }
 
 // The Poisson residual of the surface potential ps, with the channel's quasi-Fermi potential vch against the
@@ -36,7 +34,7 @@ N ChargeSquare(const N& chi, const N& beta, const N& vch, const N& ratio2) {
 template <class N>
 N Residual(const N& ps, const N& vgp, const N& vbs, const N& vch, const N& beta, const N& ratio2, const N& fac1) {
   const N chi = beta * (ps - vbs);
-  const N f = ChargeSquare(chi, beta, vch, ratio2);
+  const N f = ChargeSquare(chi, beta, vch - vbs, ratio2);
   // In accumulation (chi < 0) the charge under the gate changes sign.
   const Real sign = chi.value < 0 ? -1 : 1;
   return vgp - ps - sign * fac1 * Sqrt(Max(f, N(1e-300)));
@@ -95,9 +93,9 @@ Real SourceStart(Real vgp, Real vbs, Real vgs, Real vth, Real beta, Real fac1, R
     const Real tx = 3 - 1.259921049894873 * t2 / (3 * t5) + 0.26456684199469993 * t5;
     start = tx / beta + vbs;
   } else if (vgs > vth && vgp > 0) {
-    // Strong inversion: where the electrons alone carry the gate's charge, (Vgp − ψ)² = fac1²·(nin/nsub)²·
-    // e^(β(ψ − Vbs)), with ln(Vgp − ψ)² taken to first order in ψ; held smoothly below the depletion root.
-    const Real c = fac1 * fac1 * ratio2 * std::exp(-beta * vbs);
+    // Strong inversion: where the electrons alone carry the gate's charge, (Vgp − ψ)² = fac1²·(nin/nsub)²·e^(βψ)
+    // at the source, with ln(Vgp − ψ)² taken to first order in ψ; held smoothly below the depletion root.
+    const Real c = fac1 * fac1 * ratio2;
     const Real ps0B = std::log(vgp * vgp / c) / (beta + 2 / vgp);
     const Real u = ps0B - ps0A - 8e-4;
     start = ps0B - (u + std::sqrt(u * u + 4 * ps0B * 8e-4)) / 2;
@@ -160,7 +158,7 @@ SheetCharges SheetChargesAt(const Q& ps, const Q& vbs, const Q& vch, const Q& be
                             const Q& cox) {
   const Q chi = beta * (ps - vbs);
   const Q dep = Max(Exp(-chi) + chi - 1, Q(1e-300));
-  const Q all = Max(ChargeSquare(chi, beta, vch, ratio2), Q(1e-300));
+  const Q all = Max(ChargeSquare(chi, beta, vch - vbs, ratio2), Q(1e-300));
   const Real sign = chi.value < 0 ? -1 : 1;
   SheetCharges q;
   q.bulk = -sign * cox * fac1 * Sqrt(dep);

@@ -214,6 +214,21 @@ TEST(HisimHv, MultiplicityPolarityAndTemperature) {
   EXPECT_NE(warming.y[0], warming.y[1]);
 }
 
+// The electrons follow their own quasi-Fermi level: a reverse body bias raises the threshold, a forward one lowers
+// it, with no negative conductance on the way; a drain below the source, which biases the body forward against the
+// channel's lower end, solves from the analytic start.
+TEST(HisimHv, BodyBiasActsThroughTheChannelsFermiLevel) {
+  const SimResult sweep = RunHv("", "info=1", "Vd d 0 5\nVg g 0 2\nVb b 0 0", ".dc vb -2 0.3 0.1");
+  ASSERT_TRUE(sweep.ok) << sweep.errorText;
+  EXPECT_THAT(sweep.log, Not(HasSubstr("Negative Conductance")));
+  const Waveform id = sweep.Trace("I(vd)");
+  for (size_t i = 1; i < id.y.size(); ++i) EXPECT_LT(id.y[i], id.y[i - 1]) << id.x[i];  // Into the drain: negative.
+  EXPECT_LT(std::abs(id.y.front()), 1e-3 * std::abs(id.y.back()));
+  const SimResult reverse = RunHv("w=10u l=4u", "copprv=0", "Vd d 0 -0.996\nVg g 0 0\nVb b 0 0", ".op");
+  ASSERT_TRUE(reverse.ok) << reverse.errorText;
+  EXPECT_THAT(reverse.log, Not(HasSubstr("Iteration Maximum")));
+}
+
 TEST(HisimHv, InstanceSwitchesMakeTheirOwnNodes) {
   const std::string bias = "Vd d 0 5\nVg g 0 4\nVb b 0 0";
   // A gate resistance of the instance on a model without one: the gate's admittance at a high frequency shows it.
