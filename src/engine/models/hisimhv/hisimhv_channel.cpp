@@ -153,7 +153,11 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   const std::array<Real, 3> forward = {vgs.value, vds.value, vbs.value};
   Reuse reuse = ReuseOf(model, prev, mode, forward, t.value);
   if (accumulation || vgs.value < (p.vfbc + th.vth.value) / 2) reuse.level = 0;
-  Real pslLimit = DepletionRoot(vgp.value, vbsc.value, beta.value, fac1.value);
+  // The pinch-off potential: where the depletion charge alone would carry the gate's.
+  const Q f2 = fac1 * fac1;
+  const Q tx = Max(1 + 4 * (beta * (vgp - vbsc) - 1) / (f2 * beta * beta), Q(kTiny));
+  const Q pinch = vgp + f2 * beta * 0.5 * (1 - Sqrt(tx));
+  Real pslLimit = pinch.value;
   if (reuse.level > 0) {
     const std::optional<Real> moved =
         Extrapolate(reuse, prev, prev.ps0, prev.ps0Slopes, prev.ps0ByT, prev.older.ps0Slopes);
@@ -188,9 +192,6 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
 
   // The saturation voltage: the potential drop at which the channel pinches off, lowered by velocity saturation
   // over the channel (Unsure: the published saturation voltage in this form).
-  const Q f2 = fac1 * fac1;
-  const Q tx = Max(1 + 4 * (beta * (vgp - vbsc) - 1) / (f2 * beta * beta), Q(kTiny));
-  const Q pinch = vgp + f2 * beta * 0.5 * (1 - Sqrt(tx));
   const Q psatRaw = pinch - ps0;
   const Q psat = (psatRaw + Sqrt(psatRaw * psatRaw + 4e-4)) / 2;
   const Q one = Q(1);
