@@ -401,7 +401,7 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   // charge| weighted by (2/3)(1 + r + r²)/(1 + r), r the ratio of the drain charge to the source's: 1 at no drain
   // voltage, 2/3 at pinch-off (the textbook form; the published coefficient may differ).
   const Real q0 = qi0.value, ql = qil.value;
-  if (model.cothrml != 0 && q0 > 0) {
+  if (model.cothrml != 0 && q0 > 0 && zone > 1) {
     const Real r = ql / q0;
     const Real shape = (2.0 / 3) * (1 + r + r * r) / (1 + r);
     out.result.noiThermal = muEff.value * d.weffNf / lch.value * (q0 + ql) / 2 * shape;
