@@ -64,17 +64,17 @@ constexpr Real kTiny = 2.220446049250313e-15;
 
 // Mobility in cm²/Vs: Coulomb, phonon and surface-roughness scattering at the effective field (V/cm, which ndep and
 // ninv carry with their unit), from the bulk and inversion charges per area (both positive here).
-Q Mobility(const M& model, const I& mos, const TempGroup& g, const Q& bulk, const Q& inversion, const Q& ninvScale) {
+C Mobility(const M& model, const I& mos, const ChannelTemperature& g, const C& bulk, const C& inversion, const C& ninvScale) {
   const I::Derived& d = mos.d;
   const B& p = mos.atTemperature;
-  const Q eeff = Max(d.ndepEff * bulk + d.ninvEff * ninvScale * inversion, Q(1));
-  const Q coulomb = p.muecb0 + p.muecb1 * (inversion * 1e-4) / (kQ * 1e11);
+  const C eeff = Max(d.ndepEff * bulk + d.ninvEff * ninvScale * inversion, C(1));
+  const C coulomb = p.muecb0 + p.muecb1 * (inversion * 1e-4) / (kQ * 1e11);
   return 1 / (1 / coulomb + Pow(eeff, model.mueph0) * g.muephT + Pow(eeff, d.muesrSize) / p.muesr1);
 }
 
 // Velocity saturation of exponent bb, with the closed forms of exponents 1 and 2.
-Q Saturated(const Q& mu, const Q& field, const Q& vmax, Real bb) {
-  const Q x = Max(mu * field / vmax, Q(1e-30));
+C Saturated(const C& mu, const C& field, const C& vmax, Real bb) {
+  const C x = Max(mu * field / vmax, C(1e-30));
   if (bb > 0.9999999999999978 && bb < 1.0000000000000022) return mu / (1 + x);
   if (bb > 1.9999999999999978 && bb < 2.000000000000002) return mu / Sqrt(1 + x * x);
   return mu / Pow(1 + Pow(x, bb), 1 / bb);
@@ -83,19 +83,19 @@ Q Saturated(const Q& mu, const Q& field, const Q& vmax, Real bb) {
 // The leakage of the parasitic channel along the isolation edges: its own surface potential at the STI density,
 // its threshold shift vthsti, its short-channel lowering scsti1, scsti2 and its drain-induced lowering vdsti; the
 // current is that of diffusion under the edges of width wsti. Unsure: the published edge model in this reading.
-Q StiCurrent(const M& model, const I& mos, const TempGroup& g, const ChannelBias& b, const Threshold& th,
-             const Q& mu) {
+C StiCurrent(const M& model, const I& mos, const ChannelTemperature& g, const ChannelBias& b, const Threshold& th,
+             const C& mu) {
   const I::Derived& d = mos.d;
   const B& p = mos.atTemperature;
-  const Q pb2 = 2 / g.beta * Log(p.nsti / g.nin);
-  const Q dep = Max(pb2 - b.vbsz, Q(1e-6));
+  const C pb2 = 2 / g.beta * Log(p.nsti / g.nin);
+  const C dep = Max(pb2 - b.vbsz, C(1e-6));
   const Real lsti = d.lgateWl1 - model.parl2;
-  const Q wd = Sqrt(2 * kEpsSi * dep / (kQ * p.nsti));
-  const Q lowering = kEpsSi / th.cox * wd * 2 * (model.vbi - pb2) / (lsti * lsti) * (p.scsti1 + p.scsti2 * b.vdsz) +
+  const C wd = Sqrt(2 * kEpsSi * dep / (kQ * p.nsti));
+  const C lowering = kEpsSi / th.cox * wd * 2 * (model.vbi - pb2) / (lsti * lsti) * (p.scsti1 + p.scsti2 * b.vdsz) +
                      model.vdsti * b.vdsz;
-  const Q vgp = b.vgsz - p.vfbc - p.vthsti + lowering;
-  const Q fac1 = Sqrt(1 / g.beta) * d.stiCharge / th.cox;
-  const Q zero = Q(0);
+  const C vgp = b.vgsz - p.vfbc - p.vthsti + lowering;
+  const C fac1 = Sqrt(1 / g.beta) * d.stiCharge / th.cox;
+  const C zero = C(0);
   if (vgp.value < b.vbsz.value) return zero;
   // The edge's threshold, as an effective gate voltage: 2φB and the depletion charge there.
   const Real onset = (pb2 + Sqrt(2 * kQ * p.nsti * kEpsSi * dep) / th.cox).value;
@@ -103,7 +103,7 @@ Q StiCurrent(const M& model, const I& mos, const TempGroup& g, const ChannelBias
       SourceStart(vgp.value, b.vbsz.value, vgp.value, onset, g.beta.value, fac1.value, g.stiNin2.value);
   const Real floor = b.vbsz.value + kPsConv / 2;
   const Surface edge = SolveSurface(start, floor, floor, 21, vgp, b.vbsz, zero, g.beta, g.stiNin2, fac1);
-  const Q qi = -SheetChargesAt(edge.ps, b.vbsz, zero, g.beta, g.stiNin2, fac1, th.cox).inversion;
+  const C qi = -SheetChargesAt(edge.ps, b.vbsz, zero, g.beta, g.stiNin2, fac1, th.cox).inversion;
   return d.wstiEff * mos.v.nf / lsti * mu * 1e-4 * qi * (1 - Exp(-g.beta * b.vds)) / g.beta;
 }
 
@@ -115,9 +115,9 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   const B& p = mos.atTemperature;
   Evaluation out;
   // Forward voltages of the intrinsic device.
-  Q vgs = Q::Variable(kHvVgs, at[kHvVgs]);
-  Q vds = Q::Variable(kHvVds, at[kHvVds]);
-  Q vbs = Q::Variable(kHvVbs, at[kHvVbs]);
+  C vgs = C::Variable(kHvVgs, at[kHvVgs]);
+  C vds = C::Variable(kHvVds, at[kHvVds]);
+  C vbs = C::Variable(kHvVbs, at[kHvVbs]);
   if (reversed) {
     vgs = vgs - vds;
     vbs = vbs - vds;
@@ -127,15 +127,17 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   const Q t = mos.ambient + dT;
   // Without self-heating the device is at the ambient temperature, whose group the temperature pass made.
   const TempGroup g = mos.selfHeating ? TemperatureGroup(model, mos, t) : mos.ambientGroup;
-  const Q& beta = g.beta;
-  const Q& ratio2 = g.ratio2;
+  const ChannelTemperature gc{Narrowed(g.beta),  Narrowed(g.nin),   Narrowed(g.ratio2), Narrowed(g.pb2),
+                              Narrowed(g.muephT), Narrowed(g.vmaxT), Narrowed(g.ninvd),  Narrowed(g.stiNin2)};
+  const C& beta = gc.beta;
+  const C& ratio2 = gc.ratio2;
 
   const ChannelBias bias = ChannelBiasOf(model, mos, vgs, vds, vbs);
-  const Threshold th = ThresholdOf(model, mos, g, bias);
-  const Q& vbsc = bias.vbsz;
-  const Q& vgp = th.vgp;
-  const Q& fac1 = th.fac1;
-  const Q& cox = th.cox;
+  const Threshold th = ThresholdOf(model, mos, gc, bias);
+  const C& vbsc = bias.vbsz;
+  const C& vgp = th.vgp;
+  const C& fac1 = th.fac1;
+  const C& cox = th.cox;
   out.result.vth = th.vth.value;
 
   // Source end. Below the flat band the surface accumulates: the potential lies below the body's and no channel
@@ -154,9 +156,9 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   Reuse reuse = ReuseOf(model, prev, mode, forward, t.value);
   if (accumulation || vgs.value < (p.vfbc + th.vth.value) / 2) reuse.level = 0;
   // The pinch-off potential: where the depletion charge alone would carry the gate's.
-  const Q f2 = fac1 * fac1;
-  const Q tx = Max(1 + 4 * (beta * (vgp - vbsc) - 1) / (f2 * beta * beta), Q(kTiny));
-  const Q pinch = vgp + f2 * beta * 0.5 * (1 - Sqrt(tx));
+  const C f2 = fac1 * fac1;
+  const C tx = Max(1 + 4 * (beta * (vgp - vbsc) - 1) / (f2 * beta * beta), C(kTiny));
+  const C pinch = vgp + f2 * beta * 0.5 * (1 - Sqrt(tx));
   Real pslLimit = pinch.value;
   if (reuse.level > 0) {
     const std::optional<Real> moved =
@@ -168,46 +170,46 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
       reuse.level = 0;
     }
   }
-  const Q zero = Q(0);
+  const C zero = C(0);
   const Surface source = SolveSurface(start, lowest, lowest, 21, vgp, vbsc, zero, beta, ratio2, fac1);
   if (!source.converged) {
     log.Printf("*** warning(HiSIM): Went Over Iteration Maximum (Ps0)\n");
     log.Printf(" Vbse   = %7.3f Vdse = %7.3f Vgse = %7.3f\n", at[kHvVbs], at[kHvVds], at[kHvVgs]);
     if (model.info >= 2) log.Printf("*** warning(HiSIM): Went Over Iteration Maximum (Ps0)\n");
   }
-  const Q ps0 = source.ps;
+  const C ps0 = source.ps;
   out.result.ps0Converged = source.converged;
   const SheetCharges at0 = SheetChargesAt(ps0, vbsc, zero, beta, ratio2, fac1, cox);
-  const Q qi0 = -at0.inversion, qb0 = -at0.bulk;  // Positive for electrons over acceptors.
+  const C qi0 = -at0.inversion, qb0 = -at0.bulk;  // Positive for electrons over acceptors.
 
   // The zone: depletion (no channel) below chi = 3, inversion from 5, and between them a blend of the two whose
   // weight rises as 6s⁵ − 15s⁴ + 10s³.
-  const Q chi0 = beta * (ps0 - vbsc);
+  const C chi0 = beta * (ps0 - vbsc);
   const int zone = accumulation || chi0.value < 3 ? 1 : chi0.value < 5 ? 2 : 3;
-  Q weight = zone == 3 ? Q(1) : Q(0);
+  C weight = zone == 3 ? C(1) : C(0);
   if (zone == 2) {
-    const Q s = (chi0 - 3) / 2;
+    const C s = (chi0 - 3) / 2;
     weight = s * s * s * (10 + s * (-15 + 6 * s));
   }
 
   // The saturation voltage: the potential drop at which the channel pinches off, lowered by velocity saturation
   // over the channel (Unsure: the published saturation voltage in this form).
-  const Q psatRaw = pinch - ps0;
-  const Q psat = (psatRaw + Sqrt(psatRaw * psatRaw + 4e-4)) / 2;
-  const Q one = Q(1);
-  const Q muSource = Mobility(model, mos, g, qb0, qi0, one);
+  const C psatRaw = pinch - ps0;
+  const C psat = (psatRaw + Sqrt(psatRaw * psatRaw + 4e-4)) / 2;
+  const C one = C(1);
+  const C muSource = Mobility(model, mos, gc, qb0, qi0, one);
   const Real leff = d.leff;
-  const Q ecl = g.vmaxT * leff / (muSource * 1e-4);
-  const Q vdsat = psat * ecl / (psat + ecl);
+  const C ecl = gc.vmaxT * leff / (muSource * 1e-4);
+  const C vdsat = psat * ecl / (psat + ecl);
   out.result.vdsat = vdsat.value;
-  Q vdseff = vds;
+  C vdseff = vds;
   if (vds.value > 0) {
     const Real D = d.ddltFactor;
     vdseff = vds / Pow(1 + Pow(vds / vdsat, D), 1 / D);
   }
 
   // Drain end.
-  Q psl = ps0;
+  C psl = ps0;
   if (zone > 1 && vdseff.value > kTiny && qi0.value > 1e-12) {
     Real drop = DrainStartDrop(ps0.value, pslLimit, vdseff.value);
     if (reuse.level > 0) {
@@ -225,12 +227,12 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     out.result.pslConverged = drain.converged;
     psl = drain.ps;
   }
-  const Q pds = Max(psl - ps0, Q(0));
+  const C pds = Max(psl - ps0, C(0));
   out.result.ps0 = ps0.value;
   out.result.pds = pds.value;
   // The memory for the next bias point: slopes by the forward voltages (in reverse the controls are the terminal
   // ones), and the previous point's slopes as the older ones.
-  const auto byForward = [&](const Q& x) -> std::array<Real, 3> {
+  const auto byForward = [&](const C& x) -> std::array<Real, 3> {
     const Real byVgs = x.slope[kHvVgs], byVds = x.slope[kHvVds], byVbs = x.slope[kHvVbs];
     if (!reversed) return {byVgs, byVds, byVbs};
     return {byVgs, -(byVds + byVgs + byVbs), byVbs};
@@ -247,25 +249,25 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   out.previous.pdsByT = pds.slope[kHvDeltaT];
   out.previous.older = {prev.valid, prev.mode, prev.bias, prev.ps0Slopes, prev.pdsSlopes};
   const SheetCharges atL = SheetChargesAt(psl, vbsc, vdseff, beta, ratio2, fac1, cox);
-  const Q qil = -atL.inversion, qbl = -atL.bulk;
+  const C qil = -atL.inversion, qbl = -atL.bulk;
 
   // Channel-length modulation: beyond saturation the pinched-off part holds the rest of the drain voltage over a
   // length that the one-dimensional Poisson equation gives, ΔL = (εSi/qN)·(sqrt(E0² + 2·qN·(Vds − Vdseff)/εSi) − E0),
   // with the charge density qN of clm2 times the acceptors and clm3 times the carriers spread over the drain's
   // depletion depth, the field E0 at the pinch-off point (at least 1e5 V/m), the strength clm1 with its size terms,
   // and held below the effective length by an eighth-power ceiling. Unsure: the published form of ΔL.
-  Q lch = leff;
+  C lch = leff;
   if (p.clm1 > 0 && vds.value > 0 && zone > 1) {
-    const Q beyond = Max(vds - vdseff, Q(0));
-    Q qN = kQ * d.nsub;
+    const C beyond = Max(vds - vdseff, C(0));
+    C qN = kQ * d.nsub;
     if (p.clm2 >= kTiny || p.clm3 >= kTiny) {
-      const Q wdl = d.wdFactor * Sqrt(Max(psl - vbsc, Q(1e-6)));
+      const C wdl = d.wdFactor * Sqrt(Max(psl - vbsc, C(1e-6)));
       qN = p.clm2 * kQ * d.nsub + p.clm3 * qil / wdl;
     }
-    const Q e0 = pds / leff + 1e5;
-    const Q a = kEpsSi / qN;
-    Q dl = p.clm1 * d.clmFactor * a * (Sqrt(e0 * e0 + 2 * beyond / a) - e0);
-    const Q r2 = Square(dl / leff), r4 = r2 * r2, r8 = r4 * r4;
+    const C e0 = pds / leff + 1e5;
+    const C a = kEpsSi / qN;
+    C dl = p.clm1 * d.clmFactor * a * (Sqrt(e0 * e0 + 2 * beyond / a) - e0);
+    const C r2 = Square(dl / leff), r4 = r2 * r2, r8 = r4 * r4;
     dl = dl / Sqrt(Sqrt(Sqrt(1 + r8)));
     lch = leff - dl;
     if (lch.value < 1e-9) {
@@ -279,19 +281,21 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   // charge, less the curvature of the depletion charge along the channel (the exact integral of its square root,
   // written without cancellation), and the diffusion term of the difference of the end charges; with the mobility
   // at the drain-weighted effective field and velocity saturation.
-  Q ids = 0, muEff = 0;
+  C ids = 0, muEff = 0;
   if (zone > 1) {
-    const Q ninvScale = 1 / (1 + g.ninvd * pds);
-    const Q mu = Mobility(model, mos, g, qb0, qi0, ninvScale);
-    muEff = Saturated(mu, pds / lch, g.vmaxT / 1e-4, model.bb) * 1e-4;
-    const Q chiL = beta * (psl - vbsc);
-    const Q roots = Sqrt(Max(chiL - 1, Q(kTiny))) + Sqrt(Max(chi0 - 1, Q(kTiny)));
-    const Q curvature = cox * fac1 * beta * beta * pds * pds * pds / (6 * roots * roots * roots);
-    Q idd = (qi0 + qil) / 2 * pds - curvature + (qi0 - qil) / beta;
+    const C ninvScale = 1 / (1 + gc.ninvd * pds);
+    const C mu = Mobility(model, mos, gc, qb0, qi0, ninvScale);
+    muEff = Saturated(mu, pds / lch, gc.vmaxT / 1e-4, model.bb) * 1e-4;
+    const C chiL = beta * (psl - vbsc);
+    const C roots = Sqrt(Max(chiL - 1, C(kTiny))) + Sqrt(Max(chi0 - 1, C(kTiny)));
+    const C curvature = cox * fac1 * beta * beta * pds * pds * pds / (6 * roots * roots * roots);
+    C idd = (qi0 + qil) / 2 * pds - curvature + (qi0 - qil) / beta;
     if (idd.value < 0) idd = 0;
     ids = weight * d.weffNf / lch * muEff * idd;
   }
   // The drift region folded into the current, at the external drain voltage and body bias.
+  const Q vgsW = Wide(vgs), vdsW = Wide(vds), vbsW = Wide(vbs), vdseffW = Wide(vdseff);
+  Q idsW = Wide(ids);
   const Q vdse = Q::Variable(kHvVdse, at[kHvVdse]);
   const Q vgse = Q::Variable(kHvVgse, at[kHvVgse]);
   const Q vbse = Q::Variable(kHvVbse, at[kHvVbse]);
@@ -300,20 +304,20 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     const ExternalBias forwardExternal =
         reversed ? ExternalBias{-vdse, vgse - vdse, vbse - vdse, external.vsubs - vdse} : external;
     const Q rdrift = DriftResistance(model, mos, forwardExternal);
-    ids = ids / (1 + rdrift * ids / (vds + 1e-50));
+    idsW = idsW / (1 + rdrift * idsW / (vdsW + 1e-50));
   }
-  if (model.coisti != 0 && d.wstiEff > 0) ids = ids + StiCurrent(model, mos, g, bias, th, muSource);
-  out.ids = ids;
+  if (model.coisti != 0 && d.wstiEff > 0) idsW = idsW + Wide(StiCurrent(model, mos, gc, bias, th, muSource));
+  out.ids = idsW;
   // Impact ionisation in the pinched-off part of the channel, where the drain voltage exceeds the effective one:
   // sub1·(Vds − Vdseff)·Ids·exp(−sub2/(Vds − Vdseff)), with the length terms of sub1l and sub2l. This is a simple
   // form of the published substrate current; svgs, svbs, svds and slg are not used.
-  if (model.coisub != 0 && zone > 1 && vds.value > 0 && ids.value > 0) {
+  if (model.coisub != 0 && zone > 1 && vdsW.value > 0 && idsW.value > 0) {
     if (p.sub1 > 0) {
       const Real sub1 = p.sub1 * (1 + model.scaled.sub1l / std::pow(d.lgate, model.sub1lp));
       const Real sub2 = p.sub2 * (1 + model.scaled.sub2l / d.lgate);
-      const Q excess = vds - vdseff;
+      const Q excess = vdsW - vdseffW;
       const Q arg = -sub2 / (excess + 1e-50);
-      out.isub = arg.value < -34 ? Q(0) : sub1 * excess * ids * Exp(arg);
+      out.isub = arg.value < -34 ? Q(0) : sub1 * excess * idsW * Exp(arg);
     }
     // And in the drift region, over which the external drain voltage beyond the channel's saturation falls: the
     // drift length is ldrift1 + ldrift2, and the overlap loverld too unless coldrift is 1. Unsure: this form,
@@ -321,22 +325,22 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     if (mos.v.subld1 != 0) {
       const Real ldrift = mos.v.ldrift1 + mos.v.ldrift2 + (model.coldrift == 0 ? mos.v.loverld : 0);
       const Q vdseF = reversed ? -vdse : vdse;
-      const Q u = vdseF - vdseff;
+      const Q u = vdseF - vdseffW;
       const Q drop = (u + Sqrt(u * u + 4e-12)) / 2;
       const Q arg = -mos.v.subld2 * ldrift / (drop + 1e-50);
-      if (arg.value >= -34) out.isub = out.isub + mos.v.subld1 * drop * ids * Exp(arg);
+      if (arg.value >= -34) out.isub = out.isub + mos.v.subld1 * drop * idsW * Exp(arg);
     }
     // The holes that the ionisation leaves in the body lift it and raise the channel current in turn.
     if (p.ibpc1 != 0 && out.isub.value > 0) {
-      const Q shift = bias.vgsz - p.vfbc - vgp;
-      ids = ids + p.ibpc1 * (1 + p.ibpc2 * shift) * out.isub;
-      out.ids = ids;
+      const Q shift = Wide(bias.vgsz - p.vfbc - vgp);
+      idsW = idsW + p.ibpc1 * (1 + p.ibpc2 * shift) * out.isub;
+      out.ids = idsW;
     }
   }
   out.isubAtDrain = !reversed;
-  out.result.ids = ids.value;
+  out.result.ids = idsW.value;
   {
-    Leakage leak = LeakageCurrents(model, mos, {vgs, vds, vbs, ps0, pds, g.pb2, qi0, qb0, t, g.eg, lch.value});
+    Leakage leak = LeakageCurrents(model, mos, {vgsW, vdsW, vbsW, Wide(ps0), Wide(pds), g.pb2, Wide(qi0), Wide(qb0), t, g.eg, lch.value});
     if (reversed) {
       std::swap(leak.igd, leak.igs);
       std::swap(leak.igidl, leak.igisl);
@@ -349,28 +353,28 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   // of its own profile weighted the same way; in the depletion zone only the bulk charge of the source end. The
   // drain takes half of the inversion charge, or 0.6 less the charge ratio where that is smaller (Unsure: the
   // charge ratio as 0.2·(1 − qL/q0)).
-  const Q area = d.weffCNf * lch;
-  Q qi = 0, qb = area * -qb0;
-  Q share = 0.5;
+  const C area = d.weffCNf * lch;
+  C qi = 0, qb = area * -qb0;
+  C share = 0.5;
   if (zone > 1) {
-    const Q sum = qi0 + qil + 1e-300;
-    const Q mean = (2.0 / 3) * (qi0 * qi0 + qi0 * qil + qil * qil) / sum;
-    const Q dq = qil - qi0, dqb = qbl - qb0;
-    const Q bulk = (qb0 * qi0 + (qb0 * dq + dqb * qi0) / 2 + dqb * dq / 3) / (sum / 2);
+    const C sum = qi0 + qil + 1e-300;
+    const C mean = (2.0 / 3) * (qi0 * qi0 + qi0 * qil + qil * qil) / sum;
+    const C dq = qil - qi0, dqb = qbl - qb0;
+    const C bulk = (qb0 * qi0 + (qb0 * dq + dqb * qi0) / 2 + dqb * dq / 3) / (sum / 2);
     qi = -weight * area * mean;
     qb = -area * (weight * bulk + (1 - weight) * qb0);
-    const Q ratio = 0.2 * (1 - Min(Max(qil / (qi0 + 1e-300), Q(0)), Q(1)));
-    share = Min(Q(0.5), 0.6 - ratio);
+    const C ratio = 0.2 * (1 - Min(Max(qil / (qi0 + 1e-300), C(0)), C(1)));
+    share = Min(C(0.5), 0.6 - ratio);
   }
   // The field of the drain beyond the pinch-off holds more depletion charge under the gate's edge.
-  if (model.xqy != 0) qb = qb - d.xqy1Eff * Max(vds - pds, Q(0));
-  Q qd = qi * share;
-  Q qgate = -(qi + qb);
-  out.inversionCharge = qi, out.bulkCharge = qb, out.drainShare = share;
-  const Overlaps overlap = OverlapCharges(model, mos, vgs, vds, vbs, lch, reversed, g.beta, g.nin);
+  if (model.xqy != 0) qb = qb - d.xqy1Eff * Max(vds - pds, C(0));
+  out.inversionCharge = Wide(qi), out.bulkCharge = Wide(qb), out.drainShare = Wide(share);
+  Q qd = out.inversionCharge * out.drainShare;
+  Q qgate = -(out.inversionCharge + out.bulkCharge);
+  const Overlaps overlap = OverlapCharges(model, mos, vgsW, vdsW, vbsW, Wide(lch), reversed, g.beta, g.nin);
   qgate += overlap.drain + overlap.source + overlap.bulk;
   qd -= overlap.drain;
-  const Q qbTotal = qb - overlap.bulk;
+  const Q qbTotal = out.bulkCharge - overlap.bulk;
   out.qd = qd;
   out.qg = qgate;
   out.qb = qbTotal;

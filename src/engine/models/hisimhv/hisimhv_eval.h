@@ -30,6 +30,22 @@ inline constexpr Real kGsConv = 1e-8;
 
 using TempGroup = HisimHvTemperatureGroup;
 
+// The channel's quantities depend only on the intrinsic voltages, the junctions' and the temperature rise, the first
+// controls; they are duals of those alone and are widened where they meet the terms of the external voltages.
+inline constexpr int kHvChannelControls = kHvVdse;
+using C = Dual<kHvChannelControls>;
+inline C Narrowed(const Q& x) {
+  C c = x.value;
+  for (int i = 0; i < kHvChannelControls; ++i) c.slope[i] = x.slope[i];
+  return c;
+}
+inline Q Wide(const C& x) { return Widened<kHvControlCount>(x); }
+
+// The members of the temperature group that the channel reads, as channel duals.
+struct ChannelTemperature {
+  C beta, nin, ratio2, pb2, muephT, vmaxT, ninvd, stiNin2;
+};
+
 TempGroup TemperatureGroup(const M& model, const I& mos, const Q& t);
 
 // The stress of the diffusion lengths sa, sb, sd: the mean distance Ds of the gate from the diffusion edges over
@@ -48,29 +64,29 @@ void Temperature(HisimHvModels& models, SimCircuit& circuit);
 // The bias of the channel: the forward internal voltages, the body bias clamped below its built-in limits, and the
 // voltages of the frame that the symmetry offset shifts (equal to the plain ones while no offset is applied).
 struct ChannelBias {
-  Q vgs, vds, vbs;
-  Q vbsc;
-  Q vgsz, vdsz, vbsz;
+  C vgs, vds, vbs;
+  C vbsc;
+  C vgsz, vdsz, vbsz;
 };
-ChannelBias ChannelBiasOf(const M& model, const I& mos, const Q& vgs, const Q& vds, const Q& vbs);
+ChannelBias ChannelBiasOf(const M& model, const I& mos, const C& vgs, const C& vds, const C& vbs);
 
 // The threshold and what the Poisson equation takes from it.
 struct Threshold {
-  Q cox;   // The oxide capacitance per area, with the quantum correction.
-  Q fac1;  // sqrt(2·q·εSi·nsub/β)/Cox: the depletion charge per root of β(ψ − Vbs) − 1, over Cox.
-  Q vth;
-  Q vgp;   // The effective gate voltage: Vgs − vfbc less every shift of the threshold.
+  C cox;   // The oxide capacitance per area, with the quantum correction.
+  C fac1;  // sqrt(2·q·εSi·nsub/β)/Cox: the depletion charge per root of β(ψ − Vbs) − 1, over Cox.
+  C vth;
+  C vgp;   // The effective gate voltage: Vgs − vfbc less every shift of the threshold.
 };
-Threshold ThresholdOf(const M& model, const I& mos, const TempGroup& g, const ChannelBias& b);
+Threshold ThresholdOf(const M& model, const I& mos, const ChannelTemperature& g, const ChannelBias& b);
 
 struct Surface {
-  Q ps;
+  C ps;
   bool converged;
 };
 
 // Damped Newton for one end of the channel, and the slopes by the implicit function.
-Surface SolveSurface(Real start, Real floor, Real lowest, int passes, const Q& vgp, const Q& vbs, const Q& vch,
-                     const Q& beta, const Q& ratio2, const Q& fac1);
+Surface SolveSurface(Real start, Real floor, Real lowest, int passes, const C& vgp, const C& vbs, const C& vch,
+                     const C& beta, const C& ratio2, const C& fac1);
 
 // The potential at which the depletion charge alone carries the gate's: the pinch-off potential of the channel.
 Real DepletionRoot(Real vgp, Real vbs, Real beta, Real fac1);
@@ -96,10 +112,10 @@ std::optional<Real> Extrapolate(Reuse& reuse, const HisimHvPrevious& prev, Real 
 
 // The charges per area at one end of the channel (both negative for electrons over acceptors).
 struct SheetCharges {
-  Q bulk, inversion;
+  C bulk, inversion;
 };
-SheetCharges SheetChargesAt(const Q& ps, const Q& vbs, const Q& vch, const Q& beta, const Q& ratio2, const Q& fac1,
-                            const Q& cox);
+SheetCharges SheetChargesAt(const C& ps, const C& vbs, const C& vch, const C& beta, const C& ratio2, const C& fac1,
+                            const C& cox);
 
 // The external drain, gate and bulk voltages against the external source.
 struct ExternalBias {

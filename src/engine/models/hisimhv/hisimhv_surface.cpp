@@ -42,8 +42,8 @@ N Residual(const N& ps, const N& vgp, const N& vbs, const N& vch, const N& beta,
 
 }  // namespace
 
-Surface SolveSurface(Real start, Real floor, Real lowest, int passes, const Q& vgp, const Q& vbs, const Q& vch,
-                     const Q& beta, const Q& ratio2, const Q& fac1) {
+Surface SolveSurface(Real start, Real floor, Real lowest, int passes, const C& vgp, const C& vbs, const C& vch,
+                     const C& beta, const C& ratio2, const C& fac1) {
   using D = Dual<1>;
   const auto residual = [&](const D& x) {
     return Residual<D>(x, D(vgp.value), D(vbs.value), D(vch.value), D(beta.value), D(ratio2.value), D(fac1.value));
@@ -64,10 +64,10 @@ Surface SolveSurface(Real start, Real floor, Real lowest, int passes, const Q& v
   }
   // Slopes: dps = −(dF/dx)/(dF/dps) at the final iterate.
   const Real dfdps = residual(D::Variable(0, ps)).slope[0];
-  const Q fx = Residual<Q>(Q(ps), vgp, vbs, vch, beta, ratio2, fac1);
-  Q out = ps;
+  const C fx = Residual<C>(C(ps), vgp, vbs, vch, beta, ratio2, fac1);
+  C out = ps;
   if (dfdps != 0) {
-    for (int i = 0; i < kHvControlCount; ++i) out.slope[i] = -fx.slope[i] / dfdps;
+    for (int i = 0; i < kHvChannelControls; ++i) out.slope[i] = -fx.slope[i] / dfdps;
   }
   return {out, converged};
 }
@@ -154,11 +154,11 @@ std::optional<Real> Extrapolate(Reuse& reuse, const HisimHvPrevious& prev, Real 
   return start;
 }
 
-SheetCharges SheetChargesAt(const Q& ps, const Q& vbs, const Q& vch, const Q& beta, const Q& ratio2, const Q& fac1,
-                            const Q& cox) {
-  const Q chi = beta * (ps - vbs);
-  const Q dep = Max(Exp(-chi) + chi - 1, Q(1e-300));
-  const Q all = Max(ChargeSquare(chi, beta, vch - vbs, ratio2), Q(1e-300));
+SheetCharges SheetChargesAt(const C& ps, const C& vbs, const C& vch, const C& beta, const C& ratio2, const C& fac1,
+                            const C& cox) {
+  const C chi = beta * (ps - vbs);
+  const C dep = Max(Exp(-chi) + chi - 1, C(1e-300));
+  const C all = Max(ChargeSquare(chi, beta, vch - vbs, ratio2), C(1e-300));
   const Real sign = chi.value < 0 ? -1 : 1;
   SheetCharges q;
   q.bulk = -sign * cox * fac1 * Sqrt(dep);
