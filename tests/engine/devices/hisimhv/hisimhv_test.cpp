@@ -229,6 +229,15 @@ TEST(HisimHv, BodyBiasActsThroughTheChannelsFermiLevel) {
   EXPECT_THAT(reverse.log, Not(HasSubstr("Iteration Maximum")));
 }
 
+// A device that heats itself by hundreds of kelvin, towards the intrinsic density of its doping, still solves.
+TEST(HisimHv, AHotDeviceStaysSolvable) {
+  const SimResult hot = RunHv("coselfheat=1", "rth0=5 coisub=1", "Vd d 0 0\nVg g 0 20\nVb b 0 0", ".dc vd 0 60 1");
+  ASSERT_TRUE(hot.ok) << hot.errorText;
+  const Waveform rise = hot.Trace("V(m1#temp)");
+  EXPECT_GT(rise.At(60), 500);
+  for (const double v : rise.y) EXPECT_TRUE(std::isfinite(v));
+}
+
 TEST(HisimHv, InstanceSwitchesMakeTheirOwnNodes) {
   const std::string bias = "Vd d 0 5\nVg g 0 4\nVb b 0 0";
   // A gate resistance of the instance on a model without one: the gate's admittance at a high frequency shows it.
