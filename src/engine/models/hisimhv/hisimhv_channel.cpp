@@ -283,6 +283,7 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   // at the drain-weighted effective field and velocity saturation.
   C ids = 0, muEff = 0;
   if (zone > 1) {
+    // Unsure: ninvd as a weight 1/(1 + ninvd·Pds) on ninv.
     const C ninvScale = 1 / (1 + gc.ninvd * pds);
     const C mu = Mobility(model, mos, gc, qb0, qi0, ninvScale);
     muEff = Saturated(mu, pds / lch, gc.vmaxT / 1e-4, model.bb) * 1e-4;
@@ -366,7 +367,8 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     const C ratio = 0.2 * (1 - Min(Max(qil / (qi0 + 1e-300), C(0)), C(1)));
     share = Min(C(0.5), 0.6 - ratio);
   }
-  // The field of the drain beyond the pinch-off holds more depletion charge under the gate's edge.
+  // The field of the drain beyond the pinch-off holds more depletion charge under the gate's edge (Unsure: the
+  // form −xqy1Eff·(Vds − Pds), with xqy as its switch).
   if (model.xqy != 0) qb = qb - d.xqy1Eff * Max(vds - pds, C(0));
   out.inversionCharge = Wide(qi), out.bulkCharge = Wide(qb), out.drainShare = Wide(share);
   Q qd = out.inversionCharge * out.drainShare;

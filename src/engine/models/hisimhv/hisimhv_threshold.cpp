@@ -15,7 +15,8 @@ namespace {
 // A smooth max(x, 0) whose corner has the size of sqrt(eps).
 C SmoothPositive(const C& x, Real eps) { return (x + Sqrt(x * x + 4 * eps)) / 2; }
 
-// min(u, 0.95·p) with a corner of 0.001: the body bias that the threshold's depletion term may see.
+// min(u, 0.95·p) with a corner of 0.001: the body bias that the threshold's depletion term may see (Unsure: that it
+// is the body bias which this smoothing limits).
 C ThresholdBodyBias(const C& u, const C& p) {
   const C top = 0.95 * p;
   const C x = top - 0.001 - u;
