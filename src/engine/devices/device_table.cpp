@@ -34,6 +34,7 @@ DeviceType Mos2Type();
 DeviceType Mos3Type();
 DeviceType Mos6Type();
 DeviceType Bsim1Type();
+DeviceType Bsim2Type();
 DeviceType Bsim3Type();
 DeviceType B3soiType();
 DeviceType EkvType();
@@ -80,6 +81,7 @@ constexpr DeviceType (*kDeviceTypeMakers[])() = {
     Mos3Type,
     Mos6Type,
     Bsim1Type,
+    Bsim2Type,
     Bsim3Type,
     B3soiType,
     HisimHvType,

@@ -53,12 +53,12 @@ TEST_F(BatchRun, ParseOnlyWritesTheExpandedNetlist) {
 TEST_F(BatchRun, FailuresGiveAMessageAndExitCodeOne) {
   folder.Write("bad.cir", "Bad\nX1 a 0 nosuch\n.op\n");
   folder.Write("deck.log", "Deck\nR1 a 0 1\n.op\n");
-  folder.Write("bsim.cir", "Later\nM1 d d 0 0 n\n.model n nmos level=5\n.op\n");
+  folder.Write("short.cir", "Short\nM1 d d 0 0 n l=1u\n.model n nmos level=5 dl=1\n.op\n");
   const std::pair<const char*, const char*> cases[] = {
       {"-b missing.cir", "Could not open input deck for reading: missing.cir"},
       {"-b", "Could not open input deck for reading"},
       {"-b bad.cir", "nosuch"},
-      {"-b bsim.cir", "BSIM2 devices are not available in this version of Orvane"},
+      {"-b short.cir", "MOSFET M1, model n: Effective channel length <= 0"},
       {"-b deck.log", "would overwrite"},
       {"-b bob.cir -ParseOnly no/such/folder", "no/such/folder"},
       {"-FastAccess missing.raw", "Trouble reading file \"missing.raw\""},

@@ -13,6 +13,7 @@ namespace {
 
 using testing::ContainsRegex;
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 const std::string kLowPass = "V1 in 0 SINE(0 1 1k)\n R1 in out 1k\n C1 out 0 100n\n";
@@ -49,16 +50,22 @@ TEST(Run, BadRequestsEndWithAMessageThatNamesTheCulprit) {
   }
 }
 
-TEST(Run, ModelsOfALaterVersionAreNamedAndRefused) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"pmos level=5", "BSIM2"},
+// Every level that a card may name has its model; one that none takes is named and refused.
+TEST(Run, EveryLevelOfAModelCardHasItsModel) {
+  const auto run = [](const char* element, const char* model) {
+    return Simulate(Format("V1 a 0 1\n %s\n .model m %s\n .op", element, model));
   };
-  for (const auto& [model, kind] : cases) {
-    const char* element = std::string_view(model).find("np") == 0 ? "Q1 a a 0 m" : "M1 a a 0 0 m";
-    const SimResult result = Simulate(Format("V1 a 0 1\n %s\n .model m %s\n .op", element, model));
-    EXPECT_FALSE(result.ok) << model;
-    EXPECT_THAT(result.errorText, HasSubstr(Format("%s devices are not available in this version of Orvane", kind)));
+  for (const int level : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 14, 49, 54, 73}) {
+    const SimResult result = run("M1 a a 0 0 m", Format("nmos level=%d", level).c_str());
+    EXPECT_THAT(result.errorText, Not(HasSubstr("not available"))) << level;
   }
+  for (const int level : {1, 2, 4, 6, 9, 504}) {
+    const SimResult result = run("Q1 a a 0 m", Format("npn level=%d", level).c_str());
+    EXPECT_THAT(result.errorText, Not(HasSubstr("not available"))) << level;
+  }
+  const SimResult unknown = run("M1 a a 0 0 m", "pmos level=10");
+  EXPECT_FALSE(unknown.ok);
+  EXPECT_THAT(unknown.errorText, HasSubstr("Unknown MOS level: 10"));
 }
 
 TEST(Run, GivesTheSameBitsAgainAlsoAfterAFailure) {

@@ -70,6 +70,12 @@ const std::string kBsim1 =
     "x3ms=10 u0=.05 x2u0=-.005 u1=.2 x2u1=-.01 x3u1=.005 n0=1.2 nb=.1 nd=0 tox=.025 vdd=5 cgso=.3n cgdo=.3n cgbo=.2n "
     "cj=.4m cjsw=.3n mj=.5 mjsw=.33 pb=.8 pbsw=.8 js=1m rsh=10 xpart=1 lk1=.05 wvfb=-.02 ";
 const std::string kBsim1Size = "l=2u w=200u ad=1n as=2n pd=.4m ps=.5m";
+const std::string kBsim2 =
+    "level=5 vfb=-.6 phi=.75 k1=.9 k2=.05 eta0=.02 etab=-.005 dl=.2 dw=.3 mu0=450 mu0b=-5 mus0=550 musb=-4 mu20=2 "
+    "mu2b=.1 mu2g=-.05 mu30=8 mu3b=-.5 mu3g=.5 mu40=.5 mu4b=.05 mu4g=-.05 ua0=.1 uab=-.01 ub0=.02 ubb=.002 u10=.15 "
+    "u1b=-.01 u1d=.3 n0=1.2 nb=.4 nd=.05 vof0=1.5 vofb=-.1 vofd=-.05 ai0=2 aib=.1 bi0=10 bib=.5 vghigh=.15 "
+    "vglow=-.1 tox=.025 cgso=.3n cgdo=.3n cgbo=.2n cj=.4m cjsw=.3n mj=.5 mjsw=.33 pb=.8 pbsw=.8 js=1m rsh=10 lk1=.05 "
+    "wvfb=-.02 lmu30=1 ";
 
 const std::string kBsim4 =
     "level=54 toxe=2n toxp=1.7n toxm=2n vth0=.45 u0=300 rdsw=150 igcmod=1 igbmod=1 agidl=2e-9 bgidl=1e9 cgidl=.2 "
@@ -174,6 +180,10 @@ const Device kDevices[] = {
     {"Bsim3NonQuasiStatic", 'm', MosAt(2, 1.8, 0, -1), kBsim3Size, "nmos nqsmod=1 capmod=0 " + kBsim3, 1e9},
     {"Bsim1Saturated", 'm', MosAt(4, 2.5, 0, -1), kBsim1Size, "nmos " + kBsim1, 1e9},
     {"PBsim1Reversed", 'm', MosAt(0, -2, -3, 1), kBsim1Size + " nrd=2", "pmos xpart=0 " + kBsim1, 1e9},
+    {"Bsim2Saturated", 'm', MosAt(4, 2.5, 0, -1), kBsim1Size, "nmos xpart=1 " + kBsim2, 1e9},
+    {"PBsim2Reversed", 'm', MosAt(0, -2, -3, 1), kBsim1Size + " nrd=2", "pmos " + kBsim2, 1e9},
+    // Between weak and strong inversion, where a cubic joins them.
+    {"Bsim2ModeratelyInverted", 'm', MosAt(2, 1.25, 0, -1), kBsim1Size, "nmos " + kBsim2, 1e9},
     {"B3soiFloatingBody", 'm', MosAt(2, 1.5, 0, 0), kB3soiSize, "nmos soimod=1 capmod=2 shmod=1 rth0=5e-3 " + kB3soi, 1e9},
     {"PB3soiReversed", 'm', MosAt(0, -1.6, -1.8, 0.5), kB3soiSize, "pmos soimod=0 capmod=3 xpart=1 " + kB3soi, 1e9},
     {"B3soiGateResistance", 'm', MosAt(1.5, 1.2, 0, -1), kB3soiSize, "nmos rgatemod=3 capmod=3 xpart=.5 " + kB3soi,

@@ -66,15 +66,6 @@ ParamTable<B3soiModel> B3soiModelParams() {
 
 ParamTable<B3soiInstance> B3soiInstanceParams() {
   const ParamTable<I> own = {
-      {"l", &I::l},
-      {"w", &I::w},
-      {"ad", &I::ad},
-      {"as", &I::as},
-      {"pd", &I::pd},
-      {"ps", &I::ps},
-      {"nrd", &I::nrd},
-      {"nrs", &I::nrs},
-      {"off", &I::off},
       {"ic", ParamType::kRealVector, SetIc},
       {"bjtoff", &I::bjtoff},
       {"debug", &I::debug},
@@ -93,7 +84,7 @@ ParamTable<B3soiInstance> B3soiInstanceParams() {
       {"tnodeout", &I::tnodeout},
       {"rgatemod", &I::rgatemod},
   };
-  return own + MultiplierParams();
+  return MosGeometryParams<I>() + own + MultiplierParams();
 }
 
 }  // namespace orvane::ORVANE_PRECISION

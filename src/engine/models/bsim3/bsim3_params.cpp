@@ -155,20 +155,11 @@ ParamTable<Bsim3Model> Bsim3ModelParams() {
 
 ParamTable<Bsim3Instance> Bsim3InstanceParams() {
   const ParamTable<I> own = {
-      {"l", &I::l},
-      {"w", &I::w},
-      {"ad", &I::ad},
-      {"as", &I::as},
-      {"pd", &I::pd},
-      {"ps", &I::ps},
-      {"nrd", &I::nrd},
-      {"nrs", &I::nrs},
-      {"off", &I::off},
       {"nqsmod", &I::nqsMod},
       {"acnqsmod", &I::acnqsMod},
       {"ic", ParamType::kRealVector, SetIc},
   };
-  return own + MultiplierParams();
+  return MosGeometryParams<I>() + own + MultiplierParams();
 }
 
 }  // namespace orvane::ORVANE_PRECISION
