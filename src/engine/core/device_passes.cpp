@@ -13,6 +13,8 @@ constexpr int kMostThreads = 16;
 // A shared pass is cut into pieces of about this many instances, which the threads take as they come free.
 constexpr size_t kInstancesPerPiece = 128;
 constexpr size_t kMostPieces = 64;
+// A smaller copy takes no longer than handing it over.
+constexpr size_t kLeastSharedBytes = size_t{256} << 10;
 // Each number of threads is timed on this many passes, of which the fastest counts: the others may have been slowed by
 // something else on the machine.
 constexpr int kTrialRuns = 4;
@@ -75,8 +77,8 @@ void DevicePasses::ThreadChoice::Record(double seconds) {
   chosen_ = candidates_[std::ranges::min_element(fastest_) - fastest_.begin()];
 }
 
-void DevicePasses::Share(const std::function<void(int, int)>& part) {
-  if (loadThreads_ <= 1) return part(0, 1);
+void DevicePasses::Share(size_t bytes, const std::function<void(int, int)>& part) {
+  if (loadThreads_ <= 1 || bytes < kLeastSharedBytes) return part(0, 1);
   team_.Run(loadThreads_, loadThreads_, [&](int number) { part(number, loadThreads_); });
 }
 

@@ -31,9 +31,9 @@ class DevicePasses {
     int widest = 1;
     return Run(truncations_, widest, longestWanted);
   }
-  // Work that stamps nothing, such as a copy: part(k, n) does the k-th of n parts. It is shared by as many threads as
-  // the last loads of the devices were.
-  void Share(const std::function<void(int, int)>& part);
+  // Work that stamps nothing, such as a copy of so many `bytes`: part(k, n) does the k-th of n parts. It is shared by
+  // as many threads as the last loads of the devices were, unless it is too small to pay for the hand-over.
+  void Share(size_t bytes, const std::function<void(int, int)>& part);
   void Accept() {
     for (const DeviceSet::Kind& kind : accepting_) kind.type->accept(*kind.list, circuit_);
   }

@@ -72,6 +72,8 @@ class StateHistory {
     if (first < end) std::memcpy(points_[0] + first, points_[1] + first, end - first);
   }
 
+  std::size_t Bytes() const { return size_; }  // Of one time point.
+
   using Snapshot = std::vector<std::byte>;
   Snapshot SavePresent() const { return {points_[0], points_[0] + size_}; }
   void RestorePresent(const Snapshot& snapshot);
