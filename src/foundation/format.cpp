@@ -1,6 +1,7 @@
 #include "foundation/format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -82,8 +83,28 @@ void AppendNumber(std::string& out, const Conversion& conversion, std::string_vi
   }
 }
 
+// A plain decimal integer, the commonest conversion, needs no locale and no format of its own.
+bool AppendPlainInteger(std::string& out, const Conversion& conversion, const FormatArg& arg) {
+  if (arg.kind != FormatArg::Kind::kInteger || !conversion.flags.empty() || conversion.width != 0 ||
+      conversion.precision >= 0) {
+    return false;
+  }
+  char digits[24];
+  std::to_chars_result written;
+  if (conversion.letter == 'd' || conversion.letter == 'i') {
+    written = std::to_chars(std::begin(digits), std::end(digits), arg.integer);
+  } else if (conversion.letter == 'u') {
+    written = std::to_chars(std::begin(digits), std::end(digits), static_cast<unsigned long long>(arg.integer));
+  } else {
+    return false;
+  }
+  out.append(digits, written.ptr);
+  return true;
+}
+
 void AppendArgument(std::string& out, const Conversion& conversion, const FormatArg& arg) {
   const auto isOneOf = [&](std::string_view letters) { return letters.find(conversion.letter) != kNotFound; };
+  if (AppendPlainInteger(out, conversion, arg)) return;
   if (arg.kind == FormatArg::Kind::kText) {
     AppendText(out, conversion, arg.text);
   } else if (isOneOf("aAeEfFgG")) {

@@ -54,6 +54,7 @@ TEST(Format, AdaptsToItsArguments) {
             "a|   42|b   |  µ|x|00FF|100%");
   EXPECT_EQ(Format("%g %.*f %le %.2s %s", 1.5L, 2, 3, 1e3, std::string_view("abc")), "1.5 3.00 1.000000e+03 ab ");
   EXPECT_EQ(Format("%.0f", 1e300).size(), 301u);
+  EXPECT_EQ(Format("%d|%i|%zu|%u|%d", -7, 0, SIZE_MAX, -1, 2.5), "-7|0|18446744073709551615|18446744073709551615|2.5");
 }
 
 TEST(Encoding, EveryEncodingReadsEqualAndIsWrittenBack) {

@@ -9,7 +9,28 @@ constexpr size_t kFirstSlotCount = 16;
 constexpr size_t kFirstBlockSize = 256;
 constexpr size_t kMaxBlockDoublings = 10;
 
-uint32_t HashOf(std::string_view name) { return static_cast<uint32_t>(std::hash<std::string_view>()(name)); }
+// Names that differ only in a trailing number, as those of a generated netlist do, come in runs of eight to
+// neighbouring slots: the table then takes one cache miss for eight of them, and not one for each.
+constexpr uint32_t kRunBits = 3;
+constexpr size_t kMostNumberDigits = 18;
+
+uint32_t HashOf(std::string_view name) {
+  size_t stem = name.size();
+  uint64_t number = 0;
+  for (uint64_t place = 1; stem > 0 && name.size() - stem < kMostNumberDigits; place *= 10) {
+    const char digit = name[stem - 1];
+    if (digit < '0' || digit > '9') break;
+    number += place * static_cast<uint64_t>(digit - '0');
+    --stem;
+  }
+  uint64_t mixed = 0xCBF29CE484222325 ^ (number >> kRunBits) * 0x9E3779B97F4A7C15;
+  for (const char letter : name.substr(0, stem)) mixed = (mixed ^ static_cast<unsigned char>(letter)) * 0x100000001B3;
+  mixed = (mixed ^ mixed >> 30) * 0xBF58476D1CE4E5B9;
+  mixed = (mixed ^ mixed >> 27) * 0x94D049BB133111EB;
+  mixed ^= mixed >> 31;
+  constexpr uint32_t kRunMask = (1u << kRunBits) - 1;
+  return (static_cast<uint32_t>(mixed) & ~kRunMask) | static_cast<uint32_t>(number & kRunMask);
+}
 
 }  // namespace
 

@@ -112,8 +112,12 @@ NewtonResult CircuitSolver::SolveLinear() {
 }
 
 PassFindings CircuitSolver::Load() {
-  circuit.matrix.RestoreValues();
-  std::ranges::fill(circuit.rhs, 0);
+  circuit.matrix.BeginRestore();
+  passes.Share(circuit.matrix.ElementBytes() + circuit.rhs.size() * sizeof(Real), [&](int part, int parts) {
+    circuit.matrix.RestoreValues(part, parts);
+    const size_t size = circuit.rhs.size();
+    std::fill(circuit.rhs.begin() + size * part / parts, circuit.rhs.begin() + size * (part + 1) / parts, 0);
+  });
   const PassFindings findings = passes.LoadDevices();
   TieFloatingNodes(circuit.InMode(kModeDc) ? kRoundingMarginAtDc : kRoundingMargin);
   if (circuit.steppingGmin != 0) LoadSteppingGmin();

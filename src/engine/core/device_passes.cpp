@@ -13,6 +13,8 @@ constexpr int kMostThreads = 16;
 // A shared pass is cut into pieces of about this many instances, which the threads take as they come free.
 constexpr size_t kInstancesPerPiece = 128;
 constexpr size_t kMostPieces = 64;
+// A smaller copy takes no longer than handing it over.
+constexpr size_t kLeastSharedBytes = size_t{256} << 10;
 // Each number of threads is timed on this many passes, of which the fastest counts: the others may have been slowed by
 // something else on the machine.
 constexpr int kTrialRuns = 4;
@@ -32,26 +34,20 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
   int mostThreads = 1;
   for (const DeviceSet::Kind& kind : circuit.devices.Kinds()) {
     const int threads = ThreadsFor(kind);
-    const int unstampedThreads = UnstampedThreadsFor(kind);
-    mostThreads = std::max(mostThreads, threads);
-    if (kind.type->truncError) mostThreads = std::max(mostThreads, unstampedThreads);
+    if (kind.type->load || kind.type->convergenceTest || kind.type->truncError) {
+      mostThreads = std::max(mostThreads, threads);
+    }
     enlist(fixedLoads_, kind.type->fixedLoad, kind.list, 1);
     enlist(loads_, kind.type->load, kind.list, threads);
     enlist(convergenceTests_, kind.type->convergenceTest, kind.list, threads);
-    enlist(truncations_, kind.type->truncError, kind.list, unstampedThreads);
+    enlist(truncations_, kind.type->truncError, kind.list, threads);
     if (kind.type->accept) accepting_.push_back(kind);
   }
   circuit.run.figures.threads = std::max(circuit.run.figures.threads, mostThreads);
 }
 
-// A linear device is loaded faster than its stamps could be batched.
+// Whether they pay is found by timing: the loads of linear kinds are cheap beside the batching of their stamps.
 int DevicePasses::ThreadsFor(const DeviceSet::Kind& kind) const {
-  if (!kind.type->isNonlinear || !kind.type->isNonlinear(*kind.list)) return 1;
-  return UnstampedThreadsFor(kind);
-}
-
-// For a pass that adds nothing to the matrix, such as the estimate of the truncation error.
-int DevicePasses::UnstampedThreadsFor(const DeviceSet::Kind& kind) const {
   const int useful = static_cast<int>(kind.list->InstanceCount() / kLeastInstancesPerThread);
   return std::clamp(std::min(useful, circuit_.settings.maxThreads), 1, kMostThreads);
 }
@@ -81,11 +77,18 @@ void DevicePasses::ThreadChoice::Record(double seconds) {
   chosen_ = candidates_[std::ranges::min_element(fastest_) - fastest_.begin()];
 }
 
-PassFindings DevicePasses::Run(const Pass& pass, Real stepLimit) {
+void DevicePasses::Share(size_t bytes, const std::function<void(int, int)>& part) {
+  if (loadThreads_ <= 1 || bytes < kLeastSharedBytes) return part(0, 1);
+  team_.Run(loadThreads_, loadThreads_, [&](int number) { part(number, loadThreads_); });
+}
+
+PassFindings DevicePasses::Run(const Pass& pass, int& widest, Real stepLimit) {
   alone_.rhs = circuit_.rhs.data();
   alone_.findings = {.stepLimit = stepLimit};
+  widest = 1;
   for (const Task& task : pass) {
     const int threads = task.choice ? task.choice->Next() : 1;
+    widest = std::max(widest, threads);
     if (task.choice && !task.choice->Settled()) {
       const auto start = std::chrono::steady_clock::now();
       RunTask(task, threads);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "engine/core/sim_circuit.h"
@@ -16,11 +17,23 @@ class DevicePasses {
   // The circuit has been set up.
   explicit DevicePasses(SimCircuit& circuit);
 
-  void LoadFixedStamps() { Run(fixedLoads_); }
-  PassFindings LoadDevices() { return Run(loads_); }
-  PassFindings TestConvergence() { return Run(convergenceTests_); }
+  void LoadFixedStamps() {
+    int widest = 1;
+    Run(fixedLoads_, widest);
+  }
+  PassFindings LoadDevices() { return Run(loads_, loadThreads_); }
+  PassFindings TestConvergence() {
+    int widest = 1;
+    return Run(convergenceTests_, widest);
+  }
   // Only steps below `longestWanted` are worked out.
-  PassFindings EstimateTruncation(Real longestWanted) { return Run(truncations_, longestWanted); }
+  PassFindings EstimateTruncation(Real longestWanted) {
+    int widest = 1;
+    return Run(truncations_, widest, longestWanted);
+  }
+  // Work that stamps nothing, such as a copy of so many `bytes`: part(k, n) does the k-th of n parts. It is shared by
+  // as many threads as the last loads of the devices were, unless it is too small to pay for the hand-over.
+  void Share(size_t bytes, const std::function<void(int, int)>& part);
   void Accept() {
     for (const DeviceSet::Kind& kind : accepting_) kind.type->accept(*kind.list, circuit_);
   }
@@ -52,8 +65,8 @@ class DevicePasses {
   using Pass = std::vector<Task>;
 
   int ThreadsFor(const DeviceSet::Kind& kind) const;
-  int UnstampedThreadsFor(const DeviceSet::Kind& kind) const;
-  PassFindings Run(const Pass& pass, Real stepLimit = kInfinity);
+  // `widest`: the most threads that shared a task.
+  PassFindings Run(const Pass& pass, int& widest, Real stepLimit = kInfinity);
   void RunTask(const Task& task, int threads);
   void RunShared(const Task& task, int threads);
 
@@ -71,6 +84,7 @@ class DevicePasses {
     StampBatch batch;
   };
 
+  int loadThreads_ = 1;  // That shared the last loads.
   WorkerThreadRecord alone_;
   std::deque<Piece> pieces_;
   ThreadTeam team_;

@@ -1,6 +1,7 @@
 // What devices remember from one time point to the next: their charges, and whatever else they keep a past of.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
@@ -61,8 +62,17 @@ class StateHistory {
   void FillPast();
   // The present point becomes the newest accepted one.
   void Advance();
-  // Starts the present point, or starts it again, from the newest accepted one.
-  void RestorePresent() { std::memcpy(points_[0], points_[1], size_); }
+  // Starts the present point, or starts it again, from the newest accepted one. The copy may be cut into parts, which
+  // threads may share.
+  void RestorePresent(std::size_t part = 0, std::size_t parts = 1) {
+    constexpr std::size_t kLine = 64;  // So that threads never write the same cache line.
+    const std::size_t lines = (size_ + kLine - 1) / kLine;
+    const std::size_t first = lines * part / parts * kLine;
+    const std::size_t end = std::min(size_, lines * (part + 1) / parts * kLine);
+    if (first < end) std::memcpy(points_[0] + first, points_[1] + first, end - first);
+  }
+
+  std::size_t Bytes() const { return size_; }  // Of one time point.
 
   using Snapshot = std::vector<std::byte>;
   Snapshot SavePresent() const { return {points_[0], points_[0] + size_}; }

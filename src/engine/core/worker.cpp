@@ -4,16 +4,21 @@
 
 namespace orvane::ORVANE_PRECISION {
 
-void StampBatch::Grow(Lane& lane) { lane.entries.resize(std::max<size_t>(64, 2 * lane.entries.size())); }
+void StampBatch::Grow(Lane& lane) {
+  const size_t size = lane.next - lane.entries.data();
+  lane.entries.resize(std::max<size_t>(64, 2 * lane.entries.size()));
+  lane.next = lane.entries.data() + size;
+  lane.end = lane.entries.data() + lane.entries.size();
+}
 
 void StampBatch::Flush(int lane) {
   Lane& entries = lanes_[lane];
-  for (size_t i = 0; i < entries.size; ++i) *entries.entries[i].target += entries.entries[i].value;
-  entries.size = 0;
+  for (const Entry* entry = entries.entries.data(); entry != entries.next; ++entry) *entry->target += entry->value;
+  entries.next = entries.entries.data();
 }
 
 bool StampBatch::IsEmpty() const {
-  return std::ranges::all_of(lanes_, [](const Lane& lane) { return lane.size == 0; });
+  return std::ranges::all_of(lanes_, [](const Lane& lane) { return lane.next == lane.entries.data(); });
 }
 
 void PassFindings::Merge(const PassFindings& later) {

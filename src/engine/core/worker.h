@@ -18,9 +18,9 @@ class StampBatch {
   void Append(Real& target, Real value) {
     constexpr std::uintptr_t kStripeBytes = 1024;  // Whole cache lines, so that no two lanes share one.
     Lane& lane = lanes_[reinterpret_cast<std::uintptr_t>(&target) / kStripeBytes % kLanes];
-    if (lane.size == lane.entries.size()) [[unlikely]]
+    if (lane.next == lane.end) [[unlikely]]
       Grow(lane);
-    lane.entries[lane.size++] = {&target, value};
+    *lane.next++ = {&target, value};
   }
   // Adds the entries of one lane in the order of their arrival, and forgets them.
   void Flush(int lane);
@@ -31,10 +31,11 @@ class StampBatch {
     Real* target;
     Real value;
   };
-  // The entries stay allocated, so that a pass after the first allocates nothing.
+  // The entries stay allocated, so that a pass after the first allocates nothing. `next` and `end` point into them.
   struct Lane {
+    Entry* next = nullptr;
+    Entry* end = nullptr;
     std::vector<Entry> entries;
-    size_t size = 0;
   };
 
   static void Grow(Lane& lane);

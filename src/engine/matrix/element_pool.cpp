@@ -74,12 +74,24 @@ void ElementPool<T>::SaveRealParts() {
 }
 
 template <class T>
-void ElementPool<T>::RestoreRealParts() {
+void ElementPool<T>::BeginRestore() {
   if (saved_.size() < positions_.size()) saved_.resize(positions_.size());
-  ForEachChunk([&](std::span<Element> chunk, size_t first) {
+}
+
+template <class T>
+void ElementPool<T>::RestorePart(size_t part, size_t parts) {
+  // Parts of whole cache lines, so that threads never write the same one.
+  constexpr size_t kLine = std::max<size_t>(1, 64 / sizeof(Element));
+  const size_t lines = (positions_.size() + kLine - 1) / kLine;
+  const size_t end = std::min(positions_.size(), lines * (part + 1) / parts * kLine);
+  for (size_t first = lines * part / parts * kLine; first < end;) {
+    const size_t chunkEnd = std::min(end, (first / kChunkSize + 1) * kChunkSize);
     const T* saved = &saved_[first];
-    for (Element& element : chunk) element = {*saved++, 0};
-  });
+    for (Element *element = At(first), *last = element + (chunkEnd - first); element != last; ++element) {
+      *element = {*saved++, 0};
+    }
+    first = chunkEnd;
+  }
 }
 
 template class ElementPool<double>;

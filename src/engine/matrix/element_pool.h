@@ -24,7 +24,13 @@ class ElementPool {
   void Clear();
   void SaveRealParts();
   // The imaginary parts become zero, and so do the elements that were added since.
-  void RestoreRealParts();
+  void RestoreRealParts() {
+    BeginRestore();
+    RestorePart(0, 1);
+  }
+  // The same cut into parts, which threads may share: BeginRestore once, then RestorePart for each part.
+  void BeginRestore();
+  void RestorePart(size_t part, size_t parts);
 
  private:
   static constexpr size_t kChunkSize = 4096;

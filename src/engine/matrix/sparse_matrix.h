@@ -46,6 +46,10 @@ class BasicSparseMatrix {
   void SaveValues() { elements_.SaveRealParts(); }
   // Goes back to the saved values; the imaginary parts, and elements made since then, become zero.
   void RestoreValues() { elements_.RestoreRealParts(); }
+  // The same in parts, which threads may share: BeginRestore once, then RestoreValues for each part.
+  void BeginRestore() { elements_.BeginRestore(); }
+  void RestoreValues(size_t part, size_t parts) { elements_.RestorePart(part, parts); }
+  size_t ElementBytes() const { return elements_.Positions().size() * sizeof(BasicMatrixElement<T>); }
 
   // Factors the real parts, with the pivots of the last call for as long as they stay large enough. The elements keep
   // their values. False when the matrix is singular or not finite: see SingularPosition.

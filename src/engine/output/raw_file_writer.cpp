@@ -62,7 +62,12 @@ std::string HeaderText(const OutputSetup& setup, const PlotRequest& request, std
   for (const auto& [name, annotation] : setup.backAnnotations)
     text += Format("Backannotation: %s %s\n", name, annotation);
   text += "Variables:\n";
-  for (size_t i = 0; i < columns.size(); ++i) text += Format("\t%zu\t%s\t%s\n", i, columns[i].name, columns[i].type);
+  // A circuit may have a million of these lines.
+  for (size_t i = 0; i < columns.size(); ++i) {
+    char number[24];
+    text.append(1, '\t').append(number, std::to_chars(std::begin(number), std::end(number), i).ptr);
+    text.append(1, '\t').append(columns[i].name).append(1, '\t').append(columns[i].type).append(1, '\n');
+  }
   return text += format.ascii ? "Values:\n" : "Binary:\n";
 }
 

@@ -1,19 +1,21 @@
 #include "engine/run/thread_team.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace orvane {
 
 ThreadTeam::~ThreadTeam() {
   dismissed_ = true;
-  state_.fetch_add(std::uint64_t{1} << (2 * kJobBits + kHelperBits));
+  state_.fetch_add(std::uint64_t{1} << kHelperBits);
   ++wakeUps_;
   wakeUps_.notify_all();
   helpers_.clear();
 }
 
 void ThreadTeam::Run(int threads, int jobs, const std::function<void(int)>& job) {
-  const int helpers = std::clamp(threads - 1, 0, static_cast<int>(kHelperMask));
+  assert(jobs <= kMostJobs);
+  const int helpers = std::clamp(threads - 1, 0, kMostThreads - 1);
   while (std::ssize(helpers_) < helpers) {
     // It starts from the present round, which it need not see: a thread that starts late still joins the next.
     helpers_.emplace_back(&ThreadTeam::Serve, this, static_cast<int>(helpers_.size()),
@@ -23,15 +25,19 @@ void ThreadTeam::Run(int threads, int jobs, const std::function<void(int)>& job)
   failures_.assign(jobs, nullptr);
   done_.store(0, std::memory_order_relaxed);
   const std::uint64_t round = RoundOf(state_.load(std::memory_order_relaxed)) + 1;
+  const int shares = helpers + 1;
+  for (int share = 0; share < shares; ++share) {
+    shares_[share].word.store(ShareWord(round, jobs * share / shares, jobs * (share + 1) / shares),
+                              std::memory_order_relaxed);
+  }
   // Sequentially consistent, as is a helper's count of itself before it sleeps: either it sees the new round, or
-  // this sees it asleep.
-  state_ = round << (2 * kJobBits + kHelperBits) | std::uint64_t(helpers) << (2 * kJobBits) |
-           std::uint64_t(jobs) << kJobBits;
+  // this sees it asleep. It also publishes the shares.
+  state_ = round << kHelperBits | std::uint64_t(helpers);
   if (helpers > 0 && sleepers_ > 0) {
     ++wakeUps_;
     wakeUps_.notify_all();
   }
-  Work(round);
+  Work(round, 0, shares);
   for (int spin = 0; done_.load(std::memory_order_acquire) < jobs; ++spin) {
     if (spin < spinCount_) {
       __builtin_ia32_pause();
@@ -44,19 +50,25 @@ void ThreadTeam::Run(int threads, int jobs, const std::function<void(int)>& job)
   }
 }
 
-void ThreadTeam::Work(std::uint64_t round) {
-  std::uint64_t word = state_.load(std::memory_order_acquire);
-  while (RoundOf(word) == round && NextOf(word) < JobsOf(word)) {
-    if (!state_.compare_exchange_weak(word, word + 1, std::memory_order_acquire)) continue;
+void ThreadTeam::Work(std::uint64_t round, int share, int shares) {
+  for (int offset = 0; offset < shares; ++offset) WorkOn(round, shares_[(share + offset) % shares]);
+}
+
+void ThreadTeam::WorkOn(std::uint64_t round, Share& share) {
+  const auto next = [](std::uint64_t word) { return static_cast<int>(word & 0xffff); };
+  const auto end = [](std::uint64_t word) { return static_cast<int>(word >> 16 & 0xffff); };
+  std::uint64_t word = share.word.load(std::memory_order_acquire);
+  while (word >> 32 == (round & 0xffffffff) && next(word) < end(word)) {
+    if (!share.word.compare_exchange_weak(word, word + 1, std::memory_order_acquire)) continue;
     // The round cannot end before this job is done, so its job and its failures stay.
-    const int number = NextOf(word);
+    const int number = next(word);
     try {
       (*job_)(number);
     } catch (...) {
       failures_[number] = std::current_exception();
     }
     done_.fetch_add(1, std::memory_order_release);
-    word = state_.load(std::memory_order_acquire);
+    word = share.word.load(std::memory_order_acquire);
   }
 }
 
@@ -78,7 +90,7 @@ void ThreadTeam::Serve(int number, std::uint64_t seen) {
     }
     if (dismissed_) return;
     seen = RoundOf(word);
-    if (number < HelpersOf(word)) Work(RoundOf(word));
+    if (number < HelpersOf(word)) Work(RoundOf(word), number + 1, HelpersOf(word) + 1);
   }
 }
 

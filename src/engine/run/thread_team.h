@@ -1,6 +1,7 @@
 // The threads that share a pass over the devices. They are started when first needed, and sleep after a short spin.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -16,32 +17,43 @@ class ThreadTeam {
   explicit ThreadTeam(int spinCount) : spinCount_(spinCount) {}
   ~ThreadTeam();
 
-  // Calls job(0) to job(jobs - 1), each once, on this thread and on up to threads - 1 others, and waits for all. The
-  // jobs are taken in turn by whichever thread is free, so a thread that the machine holds up, or that wakes late,
-  // delays the rest by no more than the job in its hands. If any throws, so does this: the exception of the lowest
-  // number.
+  static constexpr int kMostThreads = 64;
+  static constexpr int kMostJobs = 0xffff;
+
+  // Calls job(0) to job(jobs - 1), each once, on this thread and on up to threads - 1 others, and waits for all. Each
+  // thread starts on a run of jobs of its own, the same from one round to the next, so that it finds the data of its
+  // jobs in its cache; then it takes those that others have not yet begun. So a thread that the machine holds up, or
+  // that wakes late, delays the rest by no more than the job in its hands. If any throws, so does this: the exception
+  // of the lowest number.
   void Run(int threads, int jobs, const std::function<void(int)>& job);
 
  private:
-  // The state of the round in one word, so that a thread that takes a job also sees that the round is still on:
-  // the round's number, how many helpers may join it, how many jobs it has and the next job to take.
-  static constexpr int kJobBits = 20;
+  // The round in one word: its number and how many helpers may join it.
   static constexpr int kHelperBits = 8;
-  static constexpr std::uint64_t kJobMask = (std::uint64_t{1} << kJobBits) - 1;
   static constexpr std::uint64_t kHelperMask = (std::uint64_t{1} << kHelperBits) - 1;
-  static std::uint64_t RoundOf(std::uint64_t word) { return word >> (2 * kJobBits + kHelperBits); }
-  static int HelpersOf(std::uint64_t word) { return static_cast<int>(word >> (2 * kJobBits) & kHelperMask); }
-  static int JobsOf(std::uint64_t word) { return static_cast<int>(word >> kJobBits & kJobMask); }
-  static int NextOf(std::uint64_t word) { return static_cast<int>(word & kJobMask); }
+  static std::uint64_t RoundOf(std::uint64_t word) { return word >> kHelperBits; }
+  static int HelpersOf(std::uint64_t word) { return static_cast<int>(word & kHelperMask); }
 
-  // Takes and does jobs of the round while there are any.
-  void Work(std::uint64_t round);
+  // The jobs that one thread starts on, as one word, so that a thread that takes one also sees that the round is still
+  // on: the low half of the round's number, the end of the run and the next job to take.
+  struct alignas(64) Share {
+    std::atomic<std::uint64_t> word = 0;
+  };
+  static std::uint64_t ShareWord(std::uint64_t round, int begin, int end) {
+    return (round & 0xffffffff) << 32 | std::uint64_t(end) << 16 | std::uint64_t(begin);
+  }
+
+  // Takes and does jobs of the round while there are any, first from its own share.
+  void Work(std::uint64_t round, int share, int shares);
+  // Does the jobs of one share that no thread has taken yet.
+  void WorkOn(std::uint64_t round, Share& share);
   // `seen`: the last round that the helper has seen begin.
   void Serve(int number, std::uint64_t seen);
 
   int spinCount_;
   const std::function<void(int)>* job_ = nullptr;
   std::vector<std::exception_ptr> failures_;  // One for each job of the round.
+  std::array<Share, kMostThreads> shares_;
   alignas(64) std::atomic<std::uint64_t> state_ = 0;
   alignas(64) std::atomic<int> done_ = 0;  // Jobs of the round that are finished.
   alignas(64) std::atomic<int> sleepers_ = 0;

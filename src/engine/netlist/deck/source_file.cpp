@@ -44,6 +44,7 @@ SourceFile::SourceFile(std::string path, std::string_view contents, CardOrigin o
   // No card is longer than its lines, so the texts never move.
   original_.reserve(contents.size());
   lower_.reserve(contents.size());
+  cards_.reserve(std::ranges::count(contents, '\n') + 1);
   if (hasTitle) title_ = Trimmed(NextLine(contents));
   for (int number = hasTitle ? 2 : 1; !contents.empty(); ++number) AddLine(NextLine(contents), number);
   std::ranges::replace_if(original_, IsControlOrBlank, ' ');
