@@ -8,7 +8,6 @@ namespace {
 using namespace bsim4;
 using D = B4Dual;
 
-constexpr Real kDelta4 = 0.02;
 constexpr Real kDelta1 = 0.02;
 
 }  // namespace
@@ -83,7 +82,6 @@ void Bsim4EvaluateCharges(const Bsim4Model& m, const Bsim4Instance& b4, const Bs
     const bool centroid = m.capmod == 2;
     const Real tox = 1e8 * b4.toxp;
     const Real cox = b4.coxp;
-    const D& vfbeffCv = vfbeff;
     D coxWLcenAcc = coxWL;
     if (centroid) {
       const D arg = s.acde * (vgsEff - vbseff - vfbzb) / tox;
@@ -102,77 +100,48 @@ void Bsim4EvaluateCharges(const Bsim4Model& m, const Bsim4Instance& b4, const Bs
       const D coxeffAcc = cox / (cox + ccen) * ccen;
       coxWLcenAcc = coxWL * coxeffAcc / m.coxe;
     }
-    const D qac0 = coxWLcenAcc * (vfbeffCv - vfbzb);
-    {
-      const Real k = 0.5 * s.k1ox;
-      D vgsteffCv;
-      const Real scale = s.noff * vtm;
-      if (m.cvchargemod == 0) {
-        const D nScale = n * scale;
-        const D x = (vgsEff - vth - s.voffcbncv) / nScale;
-        if (x.value > kExpThreshold) {
-          vgsteffCv = vgsEff - vth - s.voffcbncv;
-        } else if (x.value < -kExpThreshold) {
-          vgsteffCv = nScale * std::log1p(kMinExp);
-        } else {
-          vgsteffCv = nScale * Log(1 + Exp(x));
-        }
+    D vgsteffCv;
+    const Real scale = s.noff * vtm;
+    if (m.cvchargemod == 0) {
+      const D nScale = n * scale;
+      const D x = (vgsEff - vth - s.voffcbncv) / nScale;
+      if (x.value > kExpThreshold) {
+        vgsteffCv = vgsEff - vth - s.voffcbncv;
+      } else if (x.value < -kExpThreshold) {
+        vgsteffCv = nScale * std::log1p(kMinExp);
       } else {
-        const D nScale = n * scale;
-        const D x = s.mstarcv * (vgsEff - vth) / nScale;
-        const D num = x.value > kExpThreshold ? s.mstarcv * (vgsEff - vth) : nScale * Log(1 + Exp(x));
-        const D y = (s.voffcbncv - (1 - s.mstarcv) * (vgsEff - vth)) / nScale;
-        const D den = s.mstarcv + nScale / vtm * (m.coxe / s.cdep0) * LimitedExp(y);
-        vgsteffCv = num / den;
+        vgsteffCv = nScale * Log(1 + Exp(x));
       }
-      const D t3 = vgsEff - vfbeffCv - vbseff - vgsteffCv;
-      D t1q;
-      if (s.k1ox == 0) {
-        t1q = k;
-      } else if (t3.value < 0) {
-        t1q = k + t3 / s.k1ox;
-      } else {
-        t1q = Sqrt(k * k + t3);
-      }
-      const D qsub0 = coxWLcenAcc * s.k1ox * (t1q - k);
-
-      // The inversion charge, at the centroid of the inversion layer with capmod 2.
-      D deltaPhi = 0;
-      D coxWLcen = coxWL;
-      if (centroid) {
-        if (s.k1ox > 0) {
-          deltaPhi = vtm * Log(1 + vgsteffCv * (vgsteffCv + 2 * s.k1ox * s.sqrtPhi) / (s.moin * vtm * s.k1ox * s.k1ox));
-        }
-        const D tcArg = (vgsteffCv + b4.vtfbphi2) / (1e8 * b4.toxp);
-        const D tcenInv = m.ados * 1.9e-9 / (1 + Exp(m.bdos * 0.7 * Log(tcArg)));
-        const D ccenInv = epssub / tcenInv;
-        const D coxeffInv = cox / (cox + ccenInv) * ccenInv;
-        coxWLcen = coxWL * coxeffInv / m.coxe;
-      }
-      const D abulkCV = abulk0 * s.abulkCVfactor;
-      const D drive = vgsteffCv - deltaPhi;
-      const D vdsatCV = drive / abulkCV;
-      D vdseffCV;
-      {
-        const D c0 = vdsatCV - Vds - kDelta4;
-        const D c1 = Sqrt(c0 * c0 + 4 * kDelta4 * vdsatCV);
-        if (c0.value >= 0) {
-          vdseffCV = vdsatCV - 0.5 * (c0 + c1);
-        } else {
-          vdseffCV = vdsatCV * (1 - 2 * kDelta4 / (c1 - c0));
-        }
-        if (Vds.value == 0) vdseffCV = 0;
-      }
-      const D e = abulkCV * vdseffCV;
-      const ChannelCharge channel = PartitionedCharge(drive, e, m.xpart);
-      out.qinv = (coxWLcen * channel.inversion).value;
-      // The bulk charge that the drain's field takes off the depletion layer below the channel.
-      const D channelBulk = coxWLcen * (1 - abulkCV) * (0.5 * vdseffCV - e * vdseffCV / (12 * (drive - 0.5 * e + 1e-20)));
-      qgate = -coxWLcen * channel.inversion - channelBulk + qac0 + qsub0;
-      qbulk = channelBulk - (qac0 + qsub0);
-      qdrn = coxWLcen * channel.drain;
-      qsrc = -(qgate + qbulk + qdrn);
+    } else {
+      const D nScale = n * scale;
+      const D x = s.mstarcv * (vgsEff - vth) / nScale;
+      const D num = x.value > kExpThreshold ? s.mstarcv * (vgsEff - vth) : nScale * Log(1 + Exp(x));
+      const D y = (s.voffcbncv - (1 - s.mstarcv) * (vgsEff - vth)) / nScale;
+      const D den = s.mstarcv + nScale / vtm * (m.coxe / s.cdep0) * LimitedExp(y);
+      vgsteffCv = num / den;
     }
+
+    // The inversion charge, at the centroid of the inversion layer with capmod 2.
+    D deltaPhi = 0;
+    D coxWLcen = coxWL;
+    if (centroid) {
+      if (s.k1ox > 0) {
+        deltaPhi = vtm * Log(1 + vgsteffCv * (vgsteffCv + 2 * s.k1ox * s.sqrtPhi) / (s.moin * vtm * s.k1ox * s.k1ox));
+      }
+      const D tcArg = (vgsteffCv + b4.vtfbphi2) / (1e8 * b4.toxp);
+      const D tcenInv = m.ados * 1.9e-9 / (1 + Exp(m.bdos * 0.7 * Log(tcArg)));
+      const D ccenInv = epssub / tcenInv;
+      const D coxeffInv = cox / (cox + ccenInv) * ccenInv;
+      coxWLcen = coxWL * coxeffInv / m.coxe;
+    }
+    const SheetCharges sheet =
+        SmoothSheetCharges(coxWLcenAcc, coxWLcen, vfbeff, vfbzb, vgsEff - vfbeff - vbseff - vgsteffCv, s.k1ox,
+                           vgsteffCv - deltaPhi, abulk0 * s.abulkCVfactor, Vds, m.xpart);
+    out.qinv = sheet.inversion.value;
+    qgate = sheet.gate;
+    qbulk = sheet.bulk;
+    qdrn = sheet.drain;
+    qsrc = -(qgate + qbulk + qdrn);
   }
   out.qcheq = qdrn + qsrc;
   out.drainShare = std::abs(out.qcheq.value) > 1e-30 ? (mode > 0 ? qdrn : qsrc).value / out.qcheq.value : 0.5;
