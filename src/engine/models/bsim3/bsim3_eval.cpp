@@ -18,8 +18,6 @@ Q Lift(const B& x) {
 constexpr Real kExpThreshold = 34;
 constexpr Real kMinExp = 1.713908431e-15;
 constexpr Real kMaxExp = 5.834617425e14;
-constexpr Real kDelta3 = 0.02;  // V, of the flat-band smoothing
-constexpr Real kDelta4 = 0.02;  // V, of the saturation smoothing of the charges
 
 // Published: factors 1 + x that bend away from 0 below a knee instead of crossing it.
 template <class T>
@@ -323,9 +321,7 @@ Bsim3Evaluation EvaluateBsim3(const Bsim3Model& model, const Bsim3SizeParamSet& 
     } else {
       // Accumulation and depletion, smoothed into one another at the flat band.
       const Real vfbzb = p.vfbzb;
-      const Q v3 = vfbzb - vgsEff + vbseffCV - kDelta3;
-      const Q root = vfbzb <= 0 ? Sqrt(v3 * v3 - 4 * kDelta3 * vfbzb) : Sqrt(v3 * v3 + 4 * kDelta3 * vfbzb);
-      const Q vfbeff = vfbzb - 0.5 * (v3 + root);
+      const Q vfbeff = SmoothedFlatBand(vfbzb, vgsEff, vbseffCV);
       Real toxCV = tox;
       Real coxCV = cox;
       Real coxWLCV = coxWL;
@@ -372,33 +368,13 @@ Bsim3Evaluation EvaluateBsim3(const Bsim3Model& model, const Bsim3SizeParamSet& 
         const Q ccenInv = kCompactSiliconPermittivity / tcenInv;
         coxWLinv = coxWLCV * ccenInv / (coxCV + ccenInv);
       }
-      const Q qac0 = coxWLacc * (vfbeff - vfbzb);
-      const Real half = 0.5 * p.k1ox;
-      const Q t3 = vgsEff - vfbeff - vbseffCV - vgsteffCV;
-      Q t1;
-      if (p.k1ox == 0) {
-        t1 = half;
-      } else if (t3.value < 0) {
-        t1 = half + t3 / p.k1ox;
-      } else {
-        t1 = Sqrt(half * half + t3);
-      }
-      const Q qsub0 = coxWLacc * p.k1ox * (t1 - half);
-
-      const Q driveCV = vgsteffCV - deltaPhi;
-      const Q vdsatCV = driveCV / abulkCV;
-      const Q v4 = vdsatCV - vds - kDelta4;
-      Q vdseffCV = vdsatCV - 0.5 * (v4 + Sqrt(v4 * v4 + 4 * kDelta4 * vdsatCV));
-      if (vds.value == 0) vdseffCV = 0;
-      const Q e = abulkCV * vdseffCV;
-      const ChannelCharge channel = PartitionedCharge(driveCV, e, model.xpart);
-      const Q tInv = e * vdseffCV / (12 * (driveCV - 0.5 * e + 1e-20));
-      const Q channelBulk = coxWLinv * (1 - abulkCV) * (0.5 * vdseffCV - tInv);
-      // The gate mirrors the inversion charge and the bulk charge that the drain's field removes.
-      qgate = -coxWLinv * channel.inversion - channelBulk + qac0 + qsub0;
-      qbulk = channelBulk - qac0 - qsub0;
-      qdrn = coxWLinv * channel.drain;
-      out.qinv = coxWLinv * channel.inversion;
+      const SheetCharges sheet = SmoothSheetCharges(coxWLacc, coxWLinv, vfbeff, vfbzb,
+                                                    vgsEff - vfbeff - vbseffCV - vgsteffCV, p.k1ox,
+                                                    vgsteffCV - deltaPhi, abulkCV, vds, model.xpart);
+      qgate = sheet.gate;
+      qbulk = sheet.bulk;
+      qdrn = sheet.drain;
+      out.qinv = sheet.inversion;
     }
   }
   out.charges = {qdrn, qgate, qbulk};

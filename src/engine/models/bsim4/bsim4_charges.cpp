@@ -1,5 +1,5 @@
-// The BSIM4 charges: those of the intrinsic device (capmod 0, and the charge-sheet model with the charge centroid),
-// and the overlap charges of the gate over drain and source.
+// The BSIM4 charges: those of the intrinsic device (capmod 0, the smooth charge-sheet model of capmod 1, and the same
+// with the charge centroid of capmod 2), and the overlap charges of the gate over drain and source.
 #include "engine/models/bsim4/bsim4_parts.h"
 
 namespace orvane::ORVANE_PRECISION {
@@ -8,7 +8,6 @@ namespace {
 using namespace bsim4;
 using D = B4Dual;
 
-constexpr Real kDelta4 = 0.02;
 constexpr Real kDelta1 = 0.02;
 
 }  // namespace
@@ -75,12 +74,18 @@ void Bsim4EvaluateCharges(const Bsim4Model& m, const Bsim4Instance& b4, const Bs
     }
     qsrc = -(qgate + qbulk + qdrn);
   } else {
-    // The charge-sheet model with the charge centroid; capmod 1 uses it as well (see the manual's device pages).
+    // One smooth charge from accumulation through depletion to inversion (capmod 1); capmod 2 moves the
+    // accumulation and inversion layers below the surface to their centroids, which takes a series capacitance off
+    // the oxide's and lowers the inversion layer's drive by the surface potential that still rises above threshold.
+    // Unsure: that capmod 1 takes its accumulation and depletion charges through the smoothed flat band, as capmod 2
+    // does, and not by the regions' own square-root form.
+    const bool centroid = m.capmod == 2;
     const Real tox = 1e8 * b4.toxp;
-    const D vfbeffCv = vfbeff;
-    D tcen;
-    {
+    const Real cox = b4.coxp;
+    D coxWLcenAcc = coxWL;
+    if (centroid) {
       const D arg = s.acde * (vgsEff - vbseff - vfbzb) / tox;
+      D tcen;
       if (arg.value > kExpThreshold) {
         tcen = D(s.ldeb * kMaxExp);
       } else if (arg.value < -kExpThreshold) {
@@ -91,48 +96,35 @@ void Bsim4EvaluateCharges(const Bsim4Model& m, const Bsim4Instance& b4, const Bs
       const Real link = 1e-3 * b4.toxp;
       const D v3c = s.ldeb - tcen - link;
       tcen = s.ldeb - 0.5 * (v3c + Sqrt(v3c * v3c + 4 * link * s.ldeb));
+      const D ccen = epssub / tcen;
+      const D coxeffAcc = cox / (cox + ccen) * ccen;
+      coxWLcenAcc = coxWL * coxeffAcc / m.coxe;
     }
-    const Real cox = b4.coxp;
-    D ccen = epssub / tcen;
-    D coxeffAcc = cox / (cox + ccen) * ccen;
-    const D coxWLcenAcc = coxWL * coxeffAcc / m.coxe;
-    const D qac0 = coxWLcenAcc * (vfbeffCv - vfbzb);
-    D qsub0;
-    {
-      const Real k = 0.5 * s.k1ox;
-      D vgsteffCv;
-      const Real scale = s.noff * vtm;
-      if (m.cvchargemod == 0) {
-        const D nScale = n * scale;
-        const D x = (vgsEff - vth - s.voffcbncv) / nScale;
-        if (x.value > kExpThreshold) {
-          vgsteffCv = vgsEff - vth - s.voffcbncv;
-        } else if (x.value < -kExpThreshold) {
-          vgsteffCv = nScale * std::log1p(kMinExp);
-        } else {
-          vgsteffCv = nScale * Log(1 + Exp(x));
-        }
+    D vgsteffCv;
+    const Real scale = s.noff * vtm;
+    if (m.cvchargemod == 0) {
+      const D nScale = n * scale;
+      const D x = (vgsEff - vth - s.voffcbncv) / nScale;
+      if (x.value > kExpThreshold) {
+        vgsteffCv = vgsEff - vth - s.voffcbncv;
+      } else if (x.value < -kExpThreshold) {
+        vgsteffCv = nScale * std::log1p(kMinExp);
       } else {
-        const D nScale = n * scale;
-        const D x = s.mstarcv * (vgsEff - vth) / nScale;
-        const D num = x.value > kExpThreshold ? s.mstarcv * (vgsEff - vth) : nScale * Log(1 + Exp(x));
-        const D y = (s.voffcbncv - (1 - s.mstarcv) * (vgsEff - vth)) / nScale;
-        const D den = s.mstarcv + nScale / vtm * (m.coxe / s.cdep0) * LimitedExp(y);
-        vgsteffCv = num / den;
+        vgsteffCv = nScale * Log(1 + Exp(x));
       }
-      const D t3 = vgsEff - vfbeffCv - vbseff - vgsteffCv;
-      D t1q;
-      if (s.k1ox == 0) {
-        t1q = k;
-      } else if (t3.value < 0) {
-        t1q = k + t3 / s.k1ox;
-      } else {
-        t1q = Sqrt(k * k + t3);
-      }
-      qsub0 = coxWLcenAcc * s.k1ox * (t1q - k);
+    } else {
+      const D nScale = n * scale;
+      const D x = s.mstarcv * (vgsEff - vth) / nScale;
+      const D num = x.value > kExpThreshold ? s.mstarcv * (vgsEff - vth) : nScale * Log(1 + Exp(x));
+      const D y = (s.voffcbncv - (1 - s.mstarcv) * (vgsEff - vth)) / nScale;
+      const D den = s.mstarcv + nScale / vtm * (m.coxe / s.cdep0) * LimitedExp(y);
+      vgsteffCv = num / den;
+    }
 
-      // Inversion charge with the centroid of the inversion layer.
-      D deltaPhi = 0;
+    // The inversion charge, at the centroid of the inversion layer with capmod 2.
+    D deltaPhi = 0;
+    D coxWLcen = coxWL;
+    if (centroid) {
       if (s.k1ox > 0) {
         deltaPhi = vtm * Log(1 + vgsteffCv * (vgsteffCv + 2 * s.k1ox * s.sqrtPhi) / (s.moin * vtm * s.k1ox * s.k1ox));
       }
@@ -140,41 +132,16 @@ void Bsim4EvaluateCharges(const Bsim4Model& m, const Bsim4Instance& b4, const Bs
       const D tcenInv = m.ados * 1.9e-9 / (1 + Exp(m.bdos * 0.7 * Log(tcArg)));
       const D ccenInv = epssub / tcenInv;
       const D coxeffInv = cox / (cox + ccenInv) * ccenInv;
-      const D coxWLcen = coxWL * coxeffInv / m.coxe;
-      const D abulkCV = abulk0 * s.abulkCVfactor;
-      const D vdsatCV = (vgsteffCv - deltaPhi) / abulkCV;
-      D vdseffCV;
-      {
-        const D c0 = vdsatCV - Vds - kDelta4;
-        const D c1 = Sqrt(c0 * c0 + 4 * kDelta4 * vdsatCV);
-        if (c0.value >= 0) {
-          vdseffCV = vdsatCV - 0.5 * (c0 + c1);
-        } else {
-          vdseffCV = vdsatCV * (1 - 2 * kDelta4 / (c1 - c0));
-        }
-        if (Vds.value == 0) vdseffCV = 0;
-      }
-      const D c0 = abulkCV * vdseffCV;
-      const D c1 = vgsteffCv - deltaPhi;
-      const D c2 = 12 * (c1 - 0.5 * c0 + 1e-20);
-      const D c3 = c0 / c2;
-      qgate = coxWLcen * (c1 - c0 * (0.5 - c3));
-      out.qinv = -qgate.value;
-      qbulk = coxWLcen * (1 - abulkCV) * (0.5 * vdseffCV - c0 * vdseffCV / c2);
-      if (m.xpart > 0.5) {
-        qsrc = -coxWLcen * (c1 / 2 + c0 / 4 - 0.5 * c0 * c0 / c2);
-      } else if (m.xpart < 0.5) {
-        const D half = c2 / 12;
-        const D scale3 = 0.5 * coxWLcen / (half * half);
-        const D t4 = c1 * (2 * c0 * c0 / 3 + c1 * (c1 - 4 * c0 / 3)) - 2 * c0 * c0 * c0 / 15;
-        qsrc = -scale3 * t4;
-      } else {
-        qsrc = -0.5 * qgate;
-      }
-      qgate = qgate + qac0 + qsub0 - qbulk;
-      qbulk = qbulk - (qac0 + qsub0);
-      qdrn = -(qgate + qbulk + qsrc);
+      coxWLcen = coxWL * coxeffInv / m.coxe;
     }
+    const SheetCharges sheet =
+        SmoothSheetCharges(coxWLcenAcc, coxWLcen, vfbeff, vfbzb, vgsEff - vfbeff - vbseff - vgsteffCv, s.k1ox,
+                           vgsteffCv - deltaPhi, abulk0 * s.abulkCVfactor, Vds, m.xpart);
+    out.qinv = sheet.inversion.value;
+    qgate = sheet.gate;
+    qbulk = sheet.bulk;
+    qdrn = sheet.drain;
+    qsrc = -(qgate + qbulk + qdrn);
   }
   out.qcheq = qdrn + qsrc;
   out.drainShare = std::abs(out.qcheq.value) > 1e-30 ? (mode > 0 ? qdrn : qsrc).value / out.qcheq.value : 0.5;

@@ -10,7 +10,6 @@ namespace {
 using namespace bsim4;
 using D = B4Dual;
 
-constexpr Real kDelta3 = 0.02;
 constexpr Real kInverseQ = 6.241457005723417e18;
 
 // exp(x) / (exp(x) - 1)², held finite for long channels.
@@ -355,9 +354,7 @@ Bsim4Channel EvaluateChannel(const Bsim4Model& m, const Bsim4Instance& b4, const
   }
 
   // Flat band of the accumulation and depletion charges, shared by the gate currents and the charges.
-  const Real vfbzb = b4.vfbzb;
-  const D v3 = vfbzb - vgsEff + vbseff - kDelta3;
-  const D vfbeff = vfbzb - 0.5 * (v3 + Sqrt(v3 * v3 + (vfbzb <= 0 ? -4 : 4) * kDelta3 * vfbzb));
+  const D vfbeff = SmoothedFlatBand(b4.vfbzb, vgsEff, vbseff);
 
   return {.mode = mode,
           .vgsP = vgsP,

@@ -434,6 +434,57 @@ inline ChannelCharge PartitionedCharge(const MosQuantity& a, const MosQuantity& 
   return {inversion, inversion - source};
 }
 
+// The flat band of the charges, smoothed so that it follows the gate in accumulation and stays at `vfb` above.
+inline MosQuantity SmoothedFlatBand(Real vfb, const MosQuantity& vgs, const MosQuantity& vbs) {
+  constexpr Real kDelta3 = 0.02;  // V
+  const MosQuantity v3 = vfb - vgs + vbs - kDelta3;
+  return vfb - 0.5 * (v3 + Sqrt(v3 * v3 + (vfb <= 0 ? -4 : 4) * kDelta3 * vfb));
+}
+
+// The charges of the smooth charge-sheet model: one equation from accumulation through depletion into inversion.
+// The accumulation charge is that of the flat band `vfbeff` below `vfb`; the depletion charge that of the gate voltage
+// `depletion` above the flat band and below the inversion layer (vgs − vfbeff − vbs − drive); the inversion charge
+// that of the gate drive `drive` with the drain voltage smoothed into its saturation value. `coxWLacc` and
+// `coxWLinv` are the gate's capacitances to the accumulation (and depletion) and the inversion layers.
+struct SheetCharges {
+  MosQuantity gate, bulk, drain;
+  MosQuantity inversion;  // Negative for electrons.
+};
+
+inline SheetCharges SmoothSheetCharges(const MosQuantity& coxWLacc, const MosQuantity& coxWLinv,
+                                       const MosQuantity& vfbeff, Real vfb, const MosQuantity& depletion, Real k1ox,
+                                       const MosQuantity& drive, const MosQuantity& abulkCV, const MosQuantity& vds,
+                                       Real xpart) {
+  constexpr Real kDelta4 = 0.02;  // V
+  const MosQuantity qac0 = coxWLacc * (vfbeff - vfb);
+  const Real half = 0.5 * k1ox;
+  MosQuantity root;
+  if (k1ox == 0) {
+    root = half;
+  } else if (depletion.value < 0) {
+    root = half + depletion / k1ox;
+  } else {
+    root = Sqrt(half * half + depletion);
+  }
+  const MosQuantity qsub0 = coxWLacc * k1ox * (root - half);
+
+  const MosQuantity vdsat = drive / abulkCV;
+  const MosQuantity v4 = vdsat - vds - kDelta4;
+  const MosQuantity r4 = Sqrt(v4 * v4 + 4 * kDelta4 * vdsat);
+  // Deep in saturation the second form keeps the digits that the first loses.
+  MosQuantity vdseff = v4.value >= 0 ? vdsat - 0.5 * (v4 + r4) : vdsat * (1 - 2 * kDelta4 / (r4 - v4));
+  if (vds.value == 0) vdseff = 0;
+  const MosQuantity e = abulkCV * vdseff;
+  const ChannelCharge channel = PartitionedCharge(drive, e, xpart);
+  // The bulk charge that the drain's field takes off the depletion layer below the channel.
+  const MosQuantity channelBulk = coxWLinv * (1 - abulkCV) * (0.5 * vdseff - e * vdseff / (12 * (drive - 0.5 * e + 1e-20)));
+  // The gate mirrors the inversion charge and the bulk charge that the drain's field removes.
+  return {.gate = -coxWLinv * channel.inversion - channelBulk + qac0 + qsub0,
+          .bulk = channelBulk - qac0 - qsub0,
+          .drain = coxWLinv * channel.drain,
+          .inversion = coxWLinv * channel.inversion};
+}
+
 // The charge of a junction's depletion layer of zero-bias capacitance c0; in forward bias its capacitance grows
 // linearly from c0, with the slope that it has at 0.
 inline Dual<1> DepletionCharge(Real c0, Real potential, Real grading, Real voltage) {

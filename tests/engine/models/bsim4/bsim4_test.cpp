@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -238,6 +239,47 @@ TEST(Bsim4, TheSimpleChargesJoinAtThreshold) {
                                              ".tran 20n\n",
                                              capmod));
     EXPECT_TRUE(result.ok) << capmod << ": " << result.errorText;
+  }
+}
+
+// Over a closed cycle of its voltages the gate gives back all the charge that it took.
+TEST(Bsim4, ConservesTheGateCharge) {
+  for (const char* options : {"capmod=0", "capmod=1 xpart=0", "capmod=1 xpart=1", "capmod=2 xpart=0.5"}) {
+    const SimResult result = Simulate(Format(
+        ".options plotwinsize=0 numdgt=15\nVg g 0 sin(0.4 1 1meg)\nVd d 0 sin(0.4 0.8 1meg 0 0 90)\nVb b 0 -0.5\n"
+        "M1 d g 0 b n l=1u w=10u\n.model n nmos level=54 %s\n.tran 0 2u 0 2n\n",
+        options));
+    ASSERT_TRUE(result.ok) << options << ": " << result.errorText;
+    const Waveform gate = result.Trace("I(vg)");
+    double peak = 0;
+    for (double t = 1e-6; t <= 2e-6; t += 1e-8) peak = std::max(peak, std::abs(gate.Integral(1e-6, t)));
+    EXPECT_LT(std::abs(gate.Integral(1e-6, 2e-6)), 1e-3 * peak) << options;
+  }
+}
+
+// The centroid of the inversion layer lies below the surface and takes a series capacitance off a thin oxide's;
+// below a thick oxide it hardly counts, and both charge models then give the oxide's own capacitance.
+TEST(Bsim4, TheChargeCentroidLowersTheGateCapacitanceOfAThinOxide) {
+  const auto gateCapacitance = [](const char* oxide, const char* capmod) {
+    const SimResult result = Simulate(Format(
+        "Vg g 0 1.2 ac 1\nM1 0 g 0 0 n l=10u w=10u\n"
+        ".model n nmos level=54 %s %s cgso=0 cgdo=0 cgbo=0 cf=0\n.ac list 1meg\n",
+        oxide, capmod));
+    return std::abs(result.Ac("Ig(m1)")) / (2 * std::numbers::pi * 1e6);
+  };
+  struct Oxide {
+    const char* card;
+    double toxe, least, most;  // the bounds of capmod 2's capacitance over capmod 1's
+  };
+  for (const Oxide& oxide : {Oxide{"toxe=1.8n toxp=1.8n", 1.8e-9, 0.85, 0.97},
+                             Oxide{"toxe=100n toxp=100n vth0=0.3", 100e-9, 0.985, 1.0}}) {
+    SCOPED_TRACE(oxide.card);
+    const double smooth = gateCapacitance(oxide.card, "capmod=1");
+    const double centroid = gateCapacitance(oxide.card, "capmod=2");
+    const double farads = 3.9 * kEps0 / oxide.toxe * 10e-6 * 10e-6;
+    EXPECT_NEAR(smooth, farads, 0.02 * farads);
+    EXPECT_GT(centroid / smooth, oxide.least);
+    EXPECT_LT(centroid / smooth, oxide.most);
   }
 }
 
