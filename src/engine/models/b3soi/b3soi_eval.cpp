@@ -217,8 +217,11 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
   if (etaD.value < 1e-4) etaD = (2e-4 - etaD) / (3 - 2e4 * etaD);
   const D dibl = s.thetaVb0 * etaD * Vds;
   const Real tox = p.tox;
-  const D vth = type * s.vth0 + s.k1eff * (sqrtPhis - 2.2361 * (vbsh - vbseff) / sqrtPhi - sqrtPhi) - s.k2 * vbseff +
-                s.k1eff * (std::sqrt(1 + s.nlx / leff) - 1) * sqrtPhi +
+  // kb1 weighs the back-gate (body-bias) terms of the threshold, the body effect of k1 and k2; 1 leaves them as
+  // published. Unsure: the published model as we know it has kb1 with dlbg in the body's charge over the box; here it
+  // is a threshold coefficient.
+  const D backGate = s.k1eff * (sqrtPhis - 2.2361 * (vbsh - vbseff) / sqrtPhi - sqrtPhi) - s.k2 * vbseff;
+  const D vth = type * s.vth0 + s.kb1 * backGate + s.k1eff * (std::sqrt(1 + s.nlx / leff) - 1) * sqrtPhi +
                 (s.k3 + s.k3b * vbseff) * tox * phi / (weff + s.w0) - deltVthw - deltVth - dibl +
                 (s.kt1 + s.kt1l / leff + s.kt2 * vbseff) * w.ratioMinus1 + s.delvt;
   c.vth = vth;

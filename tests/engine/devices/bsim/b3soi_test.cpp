@@ -188,6 +188,23 @@ TEST(B3soi, TheParasiticBipolarCurrentGrowsWithTheCollectorBias) {
   EXPECT_GT(high, 1.5 * low);
 }
 
+// kb1 weighs the threshold's body effect: without it a reverse-biased body no longer shuts the channel.
+TEST(B3soi, Kb1WeighsTheBodyEffectOfTheThreshold) {
+  const auto ratio = [](double kb1) {
+    const auto current = [&](double vb) {
+      const SimResult result = Soi(Format("Vb p 0 %g\nVg g 0 .6\nVd d 0 .1\nM1 d g 0 0 p n1 w=10u l=1u\n"
+                                          ".model n1 nmos level=9 kb1=%g\n.op", vb, kb1));
+      EXPECT_TRUE(result.ok) << result.errorText;
+      return result.Op("I(Vd)");
+    };
+    return current(-1) / current(0);
+  };
+  const double published = ratio(1);
+  EXPECT_LT(published, 0.5);
+  EXPECT_GT(ratio(0), 2 * published);
+  EXPECT_LT(ratio(2), 0.5 * published);
+}
+
 TEST(B3soi, DebugNodesShowTheInnerQuantities) {
   const std::string cards =
       "Vd d 0 1.5\nVg g 0 pulse(0 1.5 0 1n)\nM1 d g 0 0 n1 w=10u l=1u debug=%d\n.model n1 nmos level=9 igmod=1\n";
