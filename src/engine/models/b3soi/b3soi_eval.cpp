@@ -458,9 +458,9 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
     }
 
     // Gate-to-body tunnelling, through the oxide voltage bounded by voxh: from the valence band once it passes the
-    // band gap, from the conduction band at once, each with its log-sum supply of carriers. As in the gate currents
-    // of the later compact models, the oxide voltage sets the exponent; unsure whether the published model multiplies
-    // by the factor 1 + Vox/vgb or divides the exponent by it.
+    // band gap, from the conduction band at once, each with its log-sum supply of carriers. The barrier term
+    // (alphagb − betagb·Vox) falls with the oxide voltage and the factor 1 + Vox/vgb widens it again, both in the
+    // exponent, as in the gate currents of the later compact models.
     if (model.igmod != 0) {
       const D vgb = vgsEff - Vbs;
       const D vox = vgb - vfb;
@@ -470,7 +470,7 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
       const auto component = [&](Real a, Real b, Real alpha, Real betaG, const D& supply, Real knee) {
         D factor = 1 + voxeff / knee;
         if (factor.value < 0.01) factor = D(0.01);
-        return a * area * vgb * supply * E(b * p.toxqm * (alpha - betaG * voxeff)) * factor;
+        return a * area * vgb * supply * E(b * p.toxqm * (alpha - betaG * voxeff) * factor);
       };
       const D valence = p.vevb * Log(1 + E((voxeff - p.ebg) / p.vevb));
       const D conduction = p.vecb * Log(1 + E(voxeff / p.vecb));

@@ -222,6 +222,19 @@ TEST(B3soi, AForwardBiasedBodyHasAPositiveSelfCapacitance) {
   }
 }
 
+// The knee voltages of the gate-to-body current widen its barrier: a lower knee draws less current.
+TEST(B3soi, TheGateToBodyCurrentFallsWithItsKneeVoltage) {
+  const auto gate = [](const char* knees) {
+    const SimResult result = Soi(Format("Vg g 0 2\nM1 0 g 0 0 0 n1 w=10u l=1u\n"
+                                        ".model n1 nmos level=9 igmod=1 tox=2e-9 toxqm=2e-9 %s\n.op", knees));
+    EXPECT_TRUE(result.ok) << result.errorText;
+    return std::abs(result.Op("Ig(M1)"));
+  };
+  const double published = gate("");
+  EXPECT_GT(published, 1e-9);
+  EXPECT_LT(gate("vgb1=2 vgb2=2"), 0.1 * published);
+}
+
 TEST(B3soi, DebugNodesShowTheInnerQuantities) {
   const std::string cards =
       "Vd d 0 1.5\nVg g 0 pulse(0 1.5 0 1n)\nM1 d g 0 0 n1 w=10u l=1u debug=%d\n.model n1 nmos level=9 igmod=1\n";
