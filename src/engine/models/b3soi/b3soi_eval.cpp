@@ -534,8 +534,9 @@ B3soiCharges B3soiIntrinsicCharges(const B3soiModel& model, const B3soiInstance&
   const D& vbseff = dc.vbseff;
   const D& vgsteff0 = dc.vgsteff;
   const Real cox = model.cox;
-  // The body's own charges over the body's length; fbody scales them, on the gate and the body alike (unsure whether
-  // it also scales the inversion's share of the body charge).
+  // The body's own charges over the body's length; fbody scales them, on the gate and the body alike. The
+  // inversion's share of the body charge is not scaled: it is tied to the channel's charge through the bulk-charge
+  // factor, and scaling it alone would no longer conserve the charge.
   const Real coxWL = cox * s.weffCV / mos.nseg * s.leffCVb * p.fbody;
   const bool chargeThickness = model.capmod == 3;
 
@@ -562,8 +563,8 @@ B3soiCharges B3soiIntrinsicCharges(const B3soiModel& model, const B3soiInstance&
   Real coxEff = cox;
   D vgsteff = vgsteff0;
   if (chargeThickness) {
-    // The drive of the charges with its own subthreshold slope, noff times that of the current. Unsure whether the
-    // published form also shifts it by an offset; this card has none to give.
+    // The drive of the charges with its own subthreshold slope, noff times that of the current; the card has no
+    // offset of the charges' threshold, so none is applied.
     const D nvt = s.noff * dc.n * dc.vtm;
     const D x = (dc.vgsEff - dc.vth) / nvt;
     vgsteff = x.value > 100 ? dc.vgsEff - dc.vth : nvt * Log(1 + Exp(x));
