@@ -232,7 +232,8 @@ struct B3soiCurrents {
   SoiDual power;             // Dissipated in the channel.
   // The quantities of the charges and of the noise.
   SoiDual n;  // The subthreshold slope factor.
-  SoiDual vgsEff, vgsteff, vbseff, vth, abulk, abulk0, vdseff, vdsat, ueff, rds, weffV, vfb, nstar, qinv;
+  SoiDual vgsEff, vgsteff, vbseff, vth, abulk, abulk0, vdseff, vdsat, ueff, rds, weffV, nstar, qinv;
+  SoiDual bodyEffect;  // The threshold's k1 body term, with its continuation beyond the body-bias clamp.
   SoiDual temperature, vtm;
   Real ni = 0;  // Intrinsic density at the device's temperature.
 };

@@ -132,6 +132,42 @@ Junction JunctionCurrent(const B3soiModel& model, const B3soiSizeParams& s, cons
   return j;
 }
 
+// The bulk-charge factors Abulk0 and Abulk at the body bias `body`.
+struct BulkFactors {
+  D abulk0 = 1, abulk = 1;
+};
+
+BulkFactors BulkChargeFactors(const B3soiSizeParams& s, Real phi, const D& body, const D& xdep, const D& vgsteff) {
+  BulkFactors f;
+  if (s.a0 == 0) return f;
+  // The bulk-charge factor sees the surface potential raised by ketas.
+  const Real phiK = phi + s.ketas;
+  const D t = body / phiK;
+  // Beyond t = 0.96 the factor 1/√(1 − t) continues with the same value (5) and slope (62.5) and bends over to the
+  // bound 6 of the published rational continuation, whose own slope there is ten times steeper and stalls Newton.
+  D root;
+  if (t.value < 0.96) {
+    root = 1 / Sqrt(1 - t);
+  } else {
+    const D rise = 62.5 * (t - 0.96);
+    root = 5 + rise / (1 + rise);
+  }
+  const D t1 = 0.5 * s.k1eff / std::sqrt(phiK) * root;
+  const D t9 = Sqrt(s.xj * xdep);
+  const D t5 = s.leff / (s.leff + 2 * t9);
+  const D t2 = s.a0 * t5;
+  const D width = s.b0 / (s.weff + s.b1);
+  f.abulk0 = 1 + t1 * (t2 + width);
+  f.abulk = 1 + t1 * (t2 * (1 - s.ags * vgsteff * t5 * t5) + width);
+  const D kx = s.keta * body;
+  const D keta = kx.value >= -0.9 ? 1 / (1 + kx) : (17 + 20 * kx) / (0.8 + kx);
+  f.abulk0 *= keta;
+  f.abulk *= keta;
+  if (f.abulk0.value < 0.01) f.abulk0 = (0.02 - f.abulk0) / (3 - 200 * f.abulk0);
+  if (f.abulk.value < 0.01) f.abulk = (0.02 - f.abulk) / (3 - 200 * f.abulk);
+  return f;
+}
+
 }  // namespace
 
 B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, const B3soiBias& bias) {
@@ -217,11 +253,15 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
   if (etaD.value < 1e-4) etaD = (2e-4 - etaD) / (3 - 2e4 * etaD);
   const D dibl = s.thetaVb0 * etaD * Vds;
   const Real tox = p.tox;
-  const D vth = type * s.vth0 + s.k1eff * (sqrtPhis - 2.2361 * (vbsh - vbseff) / sqrtPhi - sqrtPhi) - s.k2 * vbseff +
-                s.k1eff * (std::sqrt(1 + s.nlx / leff) - 1) * sqrtPhi +
+  // kb1 weighs the back-gate (body-bias) terms of the threshold, the body effect of k1 and k2; 1 leaves them as
+  // published. Unsure: the published model as we know it has kb1 with dlbg in the body's charge over the box; here it
+  // is a threshold coefficient.
+  const D bodyEffect = s.k1eff * (sqrtPhis - 2.2361 * (vbsh - vbseff) / sqrtPhi);
+  const D vth = type * s.vth0 + s.kb1 * (bodyEffect - s.k1eff * sqrtPhi - s.k2 * vbseff) + s.k1eff * (std::sqrt(1 + s.nlx / leff) - 1) * sqrtPhi +
                 (s.k3 + s.k3b * vbseff) * tox * phi / (weff + s.w0) - deltVthw - deltVth - dibl +
                 (s.kt1 + s.kt1l / leff + s.kt2 * vbseff) * w.ratioMinus1 + s.delvt;
   c.vth = vth;
+  c.bodyEffect = s.kb1 * bodyEffect;
 
   // Slope factor.
   const D tmp2 = s.nfactor * kEpsSi / xdep;
@@ -257,38 +297,12 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
   const D rds = tr.value >= -0.9 ? w.rds0 * (1 + tr) : w.rds0 * (0.8 + tr) / (17 + 20 * tr);
   c.rds = rds;
 
-  // Bulk charge factor.
-  D abulk0 = 1;
-  D abulk = 1;
-  if (s.a0 != 0) {
-    // The bulk-charge factor sees the surface potential raised by ketas, against the clamped body bias.
-    const Real phiK = phi + s.ketas;
-    const D t = vbsh / phiK;
-    // Beyond t = 0.96 the factor 1/√(1 − t) continues with the same value (5) and slope (62.5) and bends over to the
-    // bound 6 of the published rational continuation, whose own slope there is ten times steeper and stalls Newton.
-    D root;
-    if (t.value < 0.96) {
-      root = 1 / Sqrt(1 - t);
-    } else {
-      const D rise = 62.5 * (t - 0.96);
-      root = 5 + rise / (1 + rise);
-    }
-    const D t1 = 0.5 * s.k1eff / std::sqrt(phiK) * root;
-    const D t9 = Sqrt(s.xj * xdep);
-    const D t5 = leff / (leff + 2 * t9);
-    const D t2 = s.a0 * t5;
-    const D width = s.b0 / (weff + s.b1);
-    abulk0 = 1 + t1 * (t2 + width);
-    abulk = 1 + t1 * (t2 * (1 - s.ags * vgsteff * t5 * t5) + width);
-    const D kx = s.keta * vbsh;
-    const D keta = kx.value >= -0.9 ? 1 / (1 + kx) : (17 + 20 * kx) / (0.8 + kx);
-    abulk0 *= keta;
-    abulk *= keta;
-    if (abulk0.value < 0.01) abulk0 = (0.02 - abulk0) / (3 - 200 * abulk0);
-    if (abulk.value < 0.01) abulk = (0.02 - abulk) / (3 - 200 * abulk);
-  }
-  c.abulk = abulk;
-  c.abulk0 = abulk0;
+  // Bulk charge factor: the current's at the clamped bias Vbsh; the charges' at Vbseff, the body bias of their
+  // depletion charge. Past the clamp the current's factor keeps rising, and in the charges that made the inversion's
+  // body charge fall faster than the depletion charge rose: a body of negative self-capacitance.
+  c.abulk = BulkChargeFactors(s, phi, vbsh, xdep, vgsteff).abulk;
+  c.abulk0 = BulkChargeFactors(s, phi, vbseff, xdep, vgsteff).abulk0;
+  const D& abulk = c.abulk;
 
   // Mobility.
   D degradation;
@@ -444,9 +458,9 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
     }
 
     // Gate-to-body tunnelling, through the oxide voltage bounded by voxh: from the valence band once it passes the
-    // band gap, from the conduction band at once, each with its log-sum supply of carriers. As in the gate currents
-    // of the later compact models, the oxide voltage sets the exponent; unsure whether the published model multiplies
-    // by the factor 1 + Vox/vgb or divides the exponent by it.
+    // band gap, from the conduction band at once, each with its log-sum supply of carriers. The barrier term
+    // (alphagb − betagb·Vox) falls with the oxide voltage and the factor 1 + Vox/vgb widens it again, both in the
+    // exponent, as in the gate currents of the later compact models.
     if (model.igmod != 0) {
       const D vgb = vgsEff - Vbs;
       const D vox = vgb - vfb;
@@ -456,7 +470,7 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
       const auto component = [&](Real a, Real b, Real alpha, Real betaG, const D& supply, Real knee) {
         D factor = 1 + voxeff / knee;
         if (factor.value < 0.01) factor = D(0.01);
-        return a * area * vgb * supply * E(b * p.toxqm * (alpha - betaG * voxeff)) * factor;
+        return a * area * vgb * supply * E(b * p.toxqm * (alpha - betaG * voxeff) * factor);
       };
       const D valence = p.vevb * Log(1 + E((voxeff - p.ebg) / p.vevb));
       const D conduction = p.vecb * Log(1 + E(voxeff / p.vecb));
@@ -504,7 +518,6 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
   }
 
   c.power = c.ids * Vds;
-  c.vfb = D(vfb);
   return c;
 }
 
@@ -520,15 +533,17 @@ B3soiCharges B3soiIntrinsicCharges(const B3soiModel& model, const B3soiInstance&
   const D& vgsEff = dc.vgsEff;
   const D& vbseff = dc.vbseff;
   const D& vgsteff0 = dc.vgsteff;
-  const D sqrtPhis = Sqrt(phi - vbseff);
   const Real cox = model.cox;
-  // The body's own charges over the body's length; fbody scales them, on the gate and the body alike (unsure whether
-  // it also scales the inversion's share of the body charge).
+  // The body's own charges over the body's length; fbody scales them, on the gate and the body alike. The
+  // inversion's share of the body charge is not scaled: it is tied to the channel's charge through the bulk-charge
+  // factor, and scaling it alone would no longer conserve the charge.
   const Real coxWL = cox * s.weffCV / mos.nseg * s.leffCVb * p.fbody;
   const bool chargeThickness = model.capmod == 3;
 
   // Accumulation and depletion.
-  const D vfbCv = chargeThickness ? D(s.vfbzb) : dc.vth - phi - s.k1eff * sqrtPhis;
+  // The flat band is the threshold less its body effect, the straight continuation beyond the body-bias clamp
+  // included: it stays put as the body goes forward, and so the body's charge rises with the body's bias.
+  const D vfbCv = chargeThickness ? D(s.vfbzb) : dc.vth - phi - dc.bodyEffect;
   const D v3 = vfbCv - vgsEff + vbseff - 0.02;
   const D vfbeff = vfbCv - 0.5 * (v3 + Sqrt(v3 * v3 + 0.08 * Abs(vfbCv)));
   const D qac0 = coxWL * (vfbeff - vfbCv);
@@ -548,8 +563,8 @@ B3soiCharges B3soiIntrinsicCharges(const B3soiModel& model, const B3soiInstance&
   Real coxEff = cox;
   D vgsteff = vgsteff0;
   if (chargeThickness) {
-    // The drive of the charges with its own subthreshold slope, noff times that of the current. Unsure whether the
-    // published form also shifts it by an offset; this card has none to give.
+    // The drive of the charges with its own subthreshold slope, noff times that of the current; the card has no
+    // offset of the charges' threshold, so none is applied.
     const D nvt = s.noff * dc.n * dc.vtm;
     const D x = (dc.vgsEff - dc.vth) / nvt;
     vgsteff = x.value > 100 ? dc.vgsEff - dc.vth : nvt * Log(1 + Exp(x));

@@ -308,12 +308,11 @@ void B3soiLoad(const B3soiModel& model, B3soiInstance& mos, SimCircuit& circuit,
     q[kRowDp] -= qgd;
     q[kRowSp] -= qgs;
     q[kRowE] -= qge;
-    // The body under the box couples to the substrate (kb1 over the back gate's length; unsure of the published
-    // form), and the body contact's own overlaps with the gate and the substrate.
+    // The body under the box couples to the substrate over the back gate's length, and the body contact has its own
+    // overlaps with the gate and the substrate.
     const int bodyRow = mos.soiMod == 2 ? kRowSp : kRowB;
     const D vbody = mos.soiMod == 2 ? D(0) : vbs;
-    const D qeb = s.kb1 * model.cbox * s.weffCV / mos.nseg * s.leffCVbg * (ves - vbody) +
-                  model.cbox * mos.aebcp * (ves - vbody);
+    const D qeb = model.cbox * (s.weffCV / mos.nseg * s.leffCVbg + mos.aebcp) * (ves - vbody);
     const D qgb = model.cox * mos.agbcp * (vgs - vbody);
     q[kRowE] += qeb;
     q[kRowGi] += qgb;

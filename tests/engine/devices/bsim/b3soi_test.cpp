@@ -188,6 +188,53 @@ TEST(B3soi, TheParasiticBipolarCurrentGrowsWithTheCollectorBias) {
   EXPECT_GT(high, 1.5 * low);
 }
 
+// kb1 weighs the threshold's body effect: without it a reverse-biased body no longer shuts the channel.
+TEST(B3soi, Kb1WeighsTheBodyEffectOfTheThreshold) {
+  const auto ratio = [](double kb1) {
+    const auto current = [&](double vb) {
+      const SimResult result = Soi(Format("Vb p 0 %g\nVg g 0 .6\nVd d 0 .1\nM1 d g 0 0 p n1 w=10u l=1u\n"
+                                          ".model n1 nmos level=9 kb1=%g\n.op", vb, kb1));
+      EXPECT_TRUE(result.ok) << result.errorText;
+      return result.Op("I(Vd)");
+    };
+    return current(-1) / current(0);
+  };
+  const double published = ratio(1);
+  EXPECT_LT(published, 0.5);
+  EXPECT_GT(ratio(0), 2 * published);
+  EXPECT_LT(ratio(2), 0.5 * published);
+}
+
+// A body driven forward towards its surface potential keeps a positive self-capacitance, on or off, with or
+// without drain bias: its charge rises with its bias.
+TEST(B3soi, AForwardBiasedBodyHasAPositiveSelfCapacitance) {
+  for (const double vg : {0.0, 3.3}) {
+    for (const double vd : {0.0, 3.3}) {
+      for (const double forward : {0.75, 0.8, 0.85, 0.9}) {
+        const SimResult result = Soi(Format("Vs s 0 3.3\nVg g 0 %g\nVd d 0 %g\nVb b 0 %g ac 1\n"
+                                            "M1 d g s 0 b p1 w=6u l=.6u\n.model p1 pmos level=9 isrec=1e-2\n"
+                                            ".ac list 1e6", vg, vd, 3.3 - forward));
+        ASSERT_TRUE(result.ok) << result.errorText;
+        const double capacitance = -result.Ac("I(Vb)").imag() / (2 * M_PI * 1e6);
+        EXPECT_GT(capacitance, 1e-15) << "vg " << vg << " vd " << vd << " forward " << forward;
+      }
+    }
+  }
+}
+
+// The knee voltages of the gate-to-body current widen its barrier: a lower knee draws less current.
+TEST(B3soi, TheGateToBodyCurrentFallsWithItsKneeVoltage) {
+  const auto gate = [](const char* knees) {
+    const SimResult result = Soi(Format("Vg g 0 2\nM1 0 g 0 0 0 n1 w=10u l=1u\n"
+                                        ".model n1 nmos level=9 igmod=1 tox=2e-9 toxqm=2e-9 %s\n.op", knees));
+    EXPECT_TRUE(result.ok) << result.errorText;
+    return std::abs(result.Op("Ig(M1)"));
+  };
+  const double published = gate("");
+  EXPECT_GT(published, 1e-9);
+  EXPECT_LT(gate("vgb1=2 vgb2=2"), 0.1 * published);
+}
+
 TEST(B3soi, DebugNodesShowTheInnerQuantities) {
   const std::string cards =
       "Vd d 0 1.5\nVg g 0 pulse(0 1.5 0 1n)\nM1 d g 0 0 n1 w=10u l=1u debug=%d\n.model n1 nmos level=9 igmod=1\n";
