@@ -31,15 +31,19 @@ SweepTarget ReadSweepTarget(CardReader& reader, bool allowsModels) {
   // "npn 2n2222(vaf)", with or without the type.
   FieldCursor ahead = reader;
   if (ahead.CharAfterField() != '(') ahead.Next();
-  if (allowsModels && ahead.Peek() != "list" && ahead.CharAfterField() == '(') {
+  if (ahead.Peek() != "list" && ahead.CharAfterField() == '(') {
     reader.Advance(reader.Rest().size() - ahead.Rest().size());
-    return {kModelParameter, std::string(reader.Next()), std::string(reader.Require("model parameter"))};
+    const std::string model(reader.Next());
+    const std::string parameter(reader.Require("model parameter"));
+    if (!allowsModels) FatalError("A .dc sweep can't change the model parameter %s(%s): .step can", model, parameter);
+    return {kModelParameter, model, parameter};
   }
   return {kSource, reader.ReadElementReference("source to sweep")};
 }
 
 SweepRange ReadFrequencies(CardReader& reader) {
   const std::optional<SweepScale> scale = ReadScale(reader);
+  if (!scale && reader.AtEnd()) FatalError("Missing lin, oct, dec or list");
   if (!scale) FatalError("Expected lin, oct, dec or list, not \"%s\"", reader.Peek());
   SweepRange range = {*scale};
   if (scale == SweepScale::kList) {
