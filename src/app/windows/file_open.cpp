@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "app/batch/design_environment.h"
 #include "foundation/files.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "platform/document_area.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_types.h"
+#include "platform/workspace.h"
 #include "schematic/files/kvd_environment.h"
 #include "settings/settings.h"
 
@@ -63,6 +65,17 @@ bool OfferToCreate(DocumentArea& area, const std::string& path) {
 
 }  // namespace
 
+bool OpenProjectFile(Workspace& workspace, const std::string& path) {
+  if (LiveDesignProject().mode == DesignEnvironmentMode::kOff || !HasExtension(path, ".ini")) return false;
+  if (const Status read = OpenDesignProjectFile(path); !read) {
+    MsgBoxF("%s", read.Message());
+    return true;
+  }
+  workspace.AddToRecentFiles(path);
+  workspace.Open(DocumentKind::kNetlist, path, {.reason = OpenReason::kUser});
+  return true;
+}
+
 bool OpenFiles(DocumentArea& area, const std::vector<std::string>& paths) {
   if (const auto first = std::ranges::find_if(paths, FileExists); first != paths.end())
     SetWorkingDirectoryFromPath(*first);
@@ -70,7 +83,8 @@ bool OpenFiles(DocumentArea& area, const std::vector<std::string>& paths) {
   bool settled = true;
   for (const std::string& path : paths) {
     if (FileExists(path)) {
-      OpenExisting(area, path);
+      // In the design environment one settings file chosen alone is a project's.
+      if (paths.size() != 1 || !OpenProjectFile(area, path)) OpenExisting(area, path);
     } else if (!OfferToCreate(area, path)) {
       SetWorkingDirectoryFromPath(path);
       settled = false;
