@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/netlist/cards/command_cards.h"
+#include "foundation/text.h"
 
 namespace orvane {
 namespace {
@@ -30,13 +31,20 @@ SweepTarget ReadSweepTarget(CardReader& reader, bool allowsModels) {
 
   // "npn 2n2222(vaf)", with or without the type.
   FieldCursor ahead = reader;
+  const auto startsWith = [](std::string_view word, auto test) { return !word.empty() && test(ToLower(word.front())); };
+  const bool namesSource = startsWith(reader.Peek(), [](char c) { return c == 'v' || c == 'i'; });
   if (ahead.CharAfterField() != '(') ahead.Next();
   if (ahead.Peek() != "list" && ahead.CharAfterField() == '(') {
-    reader.Advance(reader.Rest().size() - ahead.Rest().size());
-    const std::string model(reader.Next());
-    const std::string parameter(reader.Require("model parameter"));
-    if (!allowsModels) FatalError("A .dc sweep can't change the model parameter %s(%s): .step can", model, parameter);
-    return {kModelParameter, model, parameter};
+    if (allowsModels) {
+      reader.Advance(reader.Rest().size() - ahead.Rest().size());
+      return {kModelParameter, std::string(reader.Next()), std::string(reader.Require("model parameter"))};
+    }
+    // Only sources sweep here. After a source's name, "f(x)" is the starting value.
+    FieldCursor parameter = ahead;
+    parameter.Next();
+    if (!namesSource && startsWith(parameter.Peek(), IsNameStartChar)) {
+      FatalError("A .dc sweep can't change the model parameter %s(%s): .step can", ahead.Peek(), parameter.Peek());
+    }
   }
   return {kSource, reader.ReadElementReference("source to sweep")};
 }
