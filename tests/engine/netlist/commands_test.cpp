@@ -53,6 +53,10 @@ TEST(Commands, GiveOneAnalysisWithTheOperatingPointBeforeIt) {
 
   const ReadNetlist dc(".dc param r 1 2 1 V2 list 3 4 oct temp 1 4 1\nR1 a 0 {r}");
   EXPECT_EQ(std::get<DcJob>(dc.netlist.jobs.at(0).settings).sweeps.size(), 3u);
+  // After a source's name, a bracket or a call is its starting value, not a model's parameter.
+  const ReadNetlist called(".dc V1 sq(x) (3) 1\n.func sq(y) {y*y}\n.param x=2");
+  const SweepRange& range = std::get<DcJob>(called.netlist.jobs.at(0).settings).sweeps.at(0).range;
+  EXPECT_EQ(Numbers({range.start, range.stop}), " 4 3") << called.error;
   const ReadNetlist noise(".noise V(out, ref) V1 oct 10 1 100k");
   EXPECT_EQ(std::get<NoiseJob>(noise.netlist.jobs.at(0).settings).output.reference, "ref");
 }

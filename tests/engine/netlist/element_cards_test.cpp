@@ -146,6 +146,10 @@ TEST(BadInput, IsNamedWithItsFileLineAndWord) {
       {".step dec param x 0 1 10", "can't advance"},
       {".tran 1m 0", "Stop time must be positive."},
       {".ac dec 10 1", "Missing stop frequency"},
+      {".noise V(a) V1", "Missing lin, oct, dec or list"},
+      {".dc D d(N) 1 2 0.5", "can't change the model parameter d(n): .step can"},
+      {".dc npn q(bf) 50 100 10", "can't change the model parameter q(bf)"},
+      {".dc q(bf) 50 100 10", "can't change the model parameter q(bf)"},
   };
   for (const auto& [cards, message] : cases) {
     const std::string error = ReadNetlist(cards).error;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/netlist/cards/command_cards.h"
+#include "foundation/text.h"
 
 namespace orvane {
 namespace {
@@ -30,16 +31,27 @@ SweepTarget ReadSweepTarget(CardReader& reader, bool allowsModels) {
 
   // "npn 2n2222(vaf)", with or without the type.
   FieldCursor ahead = reader;
+  const auto startsWith = [](std::string_view word, auto test) { return !word.empty() && test(ToLower(word.front())); };
+  const bool namesSource = startsWith(reader.Peek(), [](char c) { return c == 'v' || c == 'i'; });
   if (ahead.CharAfterField() != '(') ahead.Next();
-  if (allowsModels && ahead.Peek() != "list" && ahead.CharAfterField() == '(') {
-    reader.Advance(reader.Rest().size() - ahead.Rest().size());
-    return {kModelParameter, std::string(reader.Next()), std::string(reader.Require("model parameter"))};
+  if (ahead.Peek() != "list" && ahead.CharAfterField() == '(') {
+    if (allowsModels) {
+      reader.Advance(reader.Rest().size() - ahead.Rest().size());
+      return {kModelParameter, std::string(reader.Next()), std::string(reader.Require("model parameter"))};
+    }
+    // Only sources sweep here. After a source's name, "f(x)" is the starting value.
+    FieldCursor parameter = ahead;
+    parameter.Next();
+    if (!namesSource && startsWith(parameter.Peek(), IsNameStartChar)) {
+      FatalError("A .dc sweep can't change the model parameter %s(%s): .step can", ahead.Peek(), parameter.Peek());
+    }
   }
   return {kSource, reader.ReadElementReference("source to sweep")};
 }
 
 SweepRange ReadFrequencies(CardReader& reader) {
   const std::optional<SweepScale> scale = ReadScale(reader);
+  if (!scale && reader.AtEnd()) FatalError("Missing lin, oct, dec or list");
   if (!scale) FatalError("Expected lin, oct, dec or list, not \"%s\"", reader.Peek());
   SweepRange range = {*scale};
   if (scale == SweepScale::kList) {
