@@ -64,7 +64,8 @@ void SimulateRingOscillator(benchmark::State& state) {
   const TempFolder folder;
   const std::string path = folder.PathOf("ring.cir");
   const int64_t level = state.range(0);
-  // The floating bodies take several times the iterations, so that ring has 21 stages.
+  // The floating bodies take several times the iterations, so that ring has 21 stages: some 15 s against 6.7 s for
+  // the 101 stages of BSIM3, at a load average of 9 (docs/performance.md tells where the time goes).
   const int stages = level == 9 || level == 73 ? 21 : 101;
   const char* cards = level == 3 ? kBsim3Cards : level == 9 ? kB3soiCards : level == 73 ? kHisimHvCards : kLevel1Cards;
   if (!SaveFile(path, Ring(cards, stages))) std::abort();

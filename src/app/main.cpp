@@ -58,6 +58,8 @@ int RunProgram(const CommandLine& commandLine) {
     MsgBoxF("%s", environment.Message());
     return EXIT_FAILURE;
   }
+  EnterDesignEnvironment(commandLine, store.Ini(), SettingsPathFor(commandLine), settings);
+  ApplyDesignEnvironmentSetup(commandLine, store.Ini());
   int exitCode = 0;
   if (commandLine.mode == StartMode::kWindows) {
     exitCode = RunWindows(commandLine, store.Ini());

@@ -53,7 +53,10 @@ Status GenerateRelease(const std::string& keyFile, const Settings& settings) {
 }
 
 Status DoJob(const CommandLine& commandLine, const Settings& settings, const IniFile& ini, bool& netlisterFailed) {
-  if (commandLine.lvsFlavour != LvsFlavour::kNone) return WriteLvsNetlistOfSchematic(commandLine, ini, settings);
+  const bool projectMode = commandLine.designEnvironment == DesignEnvironment::kProject;
+  if (commandLine.lvsFlavour != LvsFlavour::kNone || (projectMode && commandLine.mode == StartMode::kNetlist)) {
+    return WriteProjectNetlistOfSchematic(commandLine, ini);
+  }
   switch (commandLine.mode) {
     case StartMode::kBatch: return RunBatch(commandLine.file, commandLine.parseOnlyPath, settings);
     case StartMode::kSubcircuit: return WriteSubcircuitFile(commandLine.file);

@@ -1,13 +1,20 @@
 #include "app/batch/design_environment.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <vector>
 
 #include "foundation/files.h"
 #include "foundation/format.h"
+#include "foundation/messages.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
-#include "schematic/files/lvs_netlist_file.h"
+#include "schematic/attributes/attr_registry.h"
+#include "schematic/files/kvd_environment.h"
+#include "schematic/files/lvs_netlisting.h"
 #include "schematic/files/netlister.h"
 #include "schematic/files/schematic_file.h"
 
@@ -37,45 +44,22 @@ std::string FindConverter(const CommandLine& commandLine, const IniFile& ini, st
   return found && FileExists(*found) ? *found : std::string();
 }
 
-Status Unbuilt(std::string_view what) {
-  return Status::Failure(Format("This version of Orvane cannot %s.", what));
-}
-
-// "name = number,value": the number, digits that directly follow, is optional.
-std::optional<std::pair<std::string, std::string>> ParseGlobalConstantLine(std::string_view line) {
-  line = TrimLeft(line);
-  if (line.empty() || line.front() == '=') return std::nullopt;
-  const std::size_t nameEnd = std::min(line.find_first_of(" \t="), line.size());
-  const std::string_view name = line.substr(0, nameEnd);
-  std::string_view rest = line.substr(nameEnd);
-  rest.remove_prefix(std::min(rest.find_first_not_of(" \t="), rest.size()));
-  rest.remove_prefix(std::min(rest.find_first_not_of("0123456789"), rest.size()));
-  if (rest.starts_with(',')) rest.remove_prefix(1);
-  const std::string_view value = TrimBlanks(rest.substr(0, rest.find_first_of("\r\n")));
-  if (TrimBlanks(name).empty() || value.empty()) return std::nullopt;
-  return std::pair{std::string(TrimBlanks(name)), std::string(value)};
+// The exit code of the program, or -1 when it could not be started or did not end by itself.
+int RunAndWait(const std::string& program, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& word : arguments) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 }  // namespace
 
-std::string FindGlobalConstant(const std::string& projectIniFile, std::string_view name) {
-  const std::optional<DecodedText> text = ReadTextFile(projectIniFile);
-  if (!text) return {};
-  bool inConstants = false;
-  for (const std::string_view raw : SplitLines(text->text)) {
-    const std::string_view line = TrimLeft(raw);
-    if (line.empty() || line.front() == ';' || line.front() == '*') continue;
-    if (line.front() == '[') {
-      inConstants = IsPrefixNoCase("[GlobalConstants]", line);
-    } else if (inConstants) {
-      const auto constant = ParseGlobalConstantLine(line);
-      if (constant && EqualsNoCase(constant->first, name)) return constant->second;
-    }
-  }
-  return {};
-}
-
-Status WriteLvsNetlistOfSchematic(const CommandLine& commandLine, const IniFile& ini, const Settings& settings) {
+Status WriteProjectNetlistOfSchematic(const CommandLine& commandLine, const IniFile& ini) {
   const std::optional<ActiveProject> project = LoadTarnwellActiveProject(ini);
   std::string path = commandLine.file;
   // A bare name may be one of the project's folder.
@@ -89,28 +73,26 @@ Status WriteLvsNetlistOfSchematic(const CommandLine& commandLine, const IniFile&
   std::optional<SchematicSheet> sheet = ReadSchematic(path);
   if (!sheet) return Status::Failure(Format("Trouble reading schematic \"%s\"", path));
 
-  LvsLineOptions options{.flavour = commandLine.lvsFlavour};
-  if (project && settings.allowShrink) {
-    const std::string shrink = FindGlobalConstant(project->projectIniFile, "shrink");
-    if (!shrink.empty() && ParseDecimal(shrink) != 0) options.shrink = shrink;
+  const NetlistContext context{.folder = StripFileName(path), .requireAllSymbols = true};
+  std::string outputPath;
+  if (commandLine.lvsFlavour != LvsFlavour::kNone) {
+    outputPath = LvsNetlistPathOf(path, commandLine.lvsFlavour);
+    if (const Status written = WriteLvsNetlistFile(*sheet, commandLine.lvsFlavour, context, outputPath); !written) {
+      return written;
+    }
+  } else {
+    outputPath = ReplaceExtension(path, ".net");
+    if (IsSameFile(path, outputPath))
+      return Status::Failure(Format("Trouble creating netlist file \"%s\"", outputPath));
+    const std::optional<std::string> netlist = NetlistHierarchy(*sheet, context);
+    if (!netlist) return Status::Failure({});
+    if (const Status saved = SaveTextFile(outputPath, *netlist); !saved) return saved;
   }
-  const std::string folder = StripFileName(path);
-  const std::string base = ReplaceExtension(path, "");
-  const std::string outputPath = base + std::string(LvsNetlistExtension(commandLine.lvsFlavour));
-  if (IsSameFile(path, outputPath)) return Status::Failure(Format("Trouble creating netlist file \"%s\"", outputPath));
-
-  // The header templates: in the project's library folder, else in the schematic's.
-  const std::string projectLibrary = project ? JoinPath(StripFileName(project->projectIniFile), "lib") : "";
-  const std::string templateFolder = DirectoryExists(projectLibrary) ? projectLibrary : JoinPath(folder, "lib");
-  const std::string head = LvsNetlistPreamble(commandLine.lvsFlavour, path, base, templateFolder);
-  const std::optional<std::string> body =
-      NetlistHierarchy(*sheet, {.folder = folder, .requireAllSymbols = true, .lvs = options});
-  Status written = body ? SaveTextFile(outputPath, head + *body) : Status::Failure({});
-  if (written && commandLine.lvsFlavour == LvsFlavour::kAssura) written = FixUpAssuraNetlist(outputPath);
-  if (written) written = WrapNetlistLines(outputPath, kLvsLineWidth);
-  // A checker must never compare a layout with the netlist of an earlier drawing.
-  if (!written) RemoveFile(outputPath);
-  return written;
+  // The design environment's flow also reads the netlist flattened, which a parse of it by the program itself
+  // writes, with the same settings. That parse tells of its own troubles; the netlist stands either way.
+  RunAndWait(ExecutablePath(),
+             {"-ini", SettingsPathFor(commandLine), "-b", outputPath, "-ParseOnly", outputPath + ".flat"});
+  return Status::Ok();
 }
 
 std::optional<ActiveProject> LoadTarnwellActiveProject(const IniFile& ini) {
@@ -119,12 +101,72 @@ std::optional<ActiveProject> LoadTarnwellActiveProject(const IniFile& ini) {
   return project;
 }
 
+void EnterDesignEnvironment(const CommandLine& commandLine, const IniFile& ini, const std::string& settingsPath,
+                            Settings& settings) {
+  DesignProject& project = LiveDesignProject();
+  if (commandLine.designEnvironment == DesignEnvironment::kOlder) {
+    project.mode = DesignEnvironmentMode::kLegacy;
+    StartAttributeRegistry([&](AttributeRegistry& registry) { LoadKvdIni(project, &registry); });
+    // What the converter of binary schematics is given as its environment.
+    LiveKvdEnvironment().root = project.environmentRoot;
+    LiveKvdEnvironment().temporaryFolder = project.converterTempFolder;
+    return;
+  }
+  if (commandLine.designEnvironment != DesignEnvironment::kProject) return;
+  project.mode = DesignEnvironmentMode::kProject;
+  project.settingsFile = settingsPath;
+  const std::string tarnwellFolder = ValueOf(ini, "TarnwellDir");
+  const std::string projectFile = ValueOf(ini, "ProjectIniFile");
+  StartAttributeRegistry([&](AttributeRegistry& registry) {
+    // The design environment's own attribute names, in the folder above its programs.
+    if (!tarnwellFolder.empty()) {
+      std::string parent(tarnwellFolder);
+      while (parent.size() > 1 && (parent.back() == '/' || parent.back() == '\\')) parent.pop_back();
+      const std::string designSettings =
+          JoinPath(StripFileName(ReplaceAll(parent, "\\", "/")), "config/design_settings.ini");
+      if (const std::optional<DecodedText> text = ReadTextFile(designSettings)) {
+        ReadSymAttrNamesSection(text->text, registry);
+      } else {
+        MsgBoxF("Trouble reading attribute programming!\n\nCould not open: \"%s\"\n", designSettings);
+      }
+    }
+    if (const std::optional<DecodedText> text = ReadTextFile(projectFile)) {
+      project.FreeKvdIniLists();
+      project.ParseKvdIniSections(text->text, &registry);
+      project.projectFile = AbsolutePath(projectFile);
+    }
+  });
+  project.ReadTarnwellProjectSettings();
+  if (project.projectFile.empty()) return;
+  const std::string folder = StripFileName(project.projectFile);
+  if (DirectoryExists(folder)) settings.workingDirectory = folder;
+  if (DirectoryExists(JoinPath(folder, "lib"))) project.libraryFolder = JoinPath(folder, "lib");
+}
+
+Status OpenDesignProjectFile(const std::string& path) {
+  const std::optional<DecodedText> text = ReadTextFile(path);
+  if (!text) return Status::Failure(Format("Trouble reading file \"%s\"", path));
+  DesignProject& project = LiveDesignProject();
+  project.FreeKvdIniLists();
+  LiveKvdEnvironment().root.clear();
+  LiveKvdEnvironment().temporaryFolder.clear();
+  // Late definitions are appended to the registry as they stand.
+  project.ParseKvdIniSections(text->text, &LiveAttrRegistry());
+  return Status::Ok();
+}
+
 std::string FindRiloutExe(const CommandLine& commandLine, const IniFile& ini) {
   return FindConverter(commandLine, ini, "Rilout.exe", "RILOUT.EXE");
 }
 
 std::string FindRilinExe(const CommandLine& commandLine, const IniFile& ini) {
   return FindConverter(commandLine, ini, "Rilin.exe", "RILIN.EXE");
+}
+
+void ApplyDesignEnvironmentSetup(const CommandLine& commandLine, const IniFile& ini) {
+  KvdEnvironment& environment = LiveKvdEnvironment();
+  environment.converter = FindRiloutExe(commandLine, ini);
+  environment.appIniFromSetup = ini.Get(kKvdSetupSection, "AppIni").value_or(std::string());
 }
 
 std::string CrossProbeHelperPath() { return JoinPath(InstallFolder(), "FerrolinkStub.exe"); }
@@ -159,25 +201,12 @@ Status CheckDesignEnvironment(const CommandLine& commandLine, const IniFile& ini
     return Status::Failure(
         Format("Could not file executable for Layout Cross-probing:\n\n  %s", CrossProbeHelperPath()));
   }
-  if (HasExtension(commandLine.file, ".sch") && FindRiloutExe(commandLine, ini).empty()) {
-    return Status::Failure(Format(
-        "Trouble reading schematic \"%s\"\n\nThe design environment's converter %s was not found%s.",
-        commandLine.file, projectMode ? "Rilout.exe" : "RILOUT.EXE",
-        projectMode ? " in the folder \"TarnwellDir\" of the active project" : " in the folder $KVD_ROOT"));
-  }
-
-  if (HasExtension(commandLine.file, ".sch")) {
-    return Unbuilt("read the design environment's binary schematics through its converter");
-  }
   if (projectMode && commandLine.layoutCrossProbe && commandLine.mode != StartMode::kWindows) {
-    return Unbuilt("cross-probe a layout without its windows (-Ferrolink)");
+    return Status::Failure(
+        "The switch -Ferrolink cross-probes from the windows, and cannot be combined with a job "
+        "that runs without them.");
   }
-  if (projectMode && commandLine.lvsFlavour != LvsFlavour::kNone) return Status::Ok();
-  // The windows then cross-probe the layout; they netlist and simulate as outside the project.
-  if (projectMode && commandLine.layoutCrossProbe) return Status::Ok();
-  // What the modes do beyond this point is not part of this version; say so rather than run a plain netlist.
-  if (projectMode) return Unbuilt("netlist in the design environment's project mode (-Tarnwell, -KVD511)");
-  return Unbuilt("read the design environment's INI files (-KVD241)");
+  return Status::Ok();
 }
 
 }  // namespace orvane

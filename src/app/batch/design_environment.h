@@ -8,26 +8,32 @@
 #include "app/batch/command_line.h"
 #include "foundation/ini_file.h"
 #include "foundation/status.h"
+#include "schematic/attributes/design_environment.h"
 #include "settings/settings.h"
 
 namespace orvane {
-
-// The section of the settings file that stands for the design environment's registry key of its active project.
-inline constexpr std::string_view kActiveProjectSection = "Software\\QDX\\Tarnwell\\ActiveProject";
 
 struct ActiveProject {
   std::string tarnwellFolder;  // Empty when the project names none.
   std::string projectIniFile;
 };
 
-// The value of a constant of the project file's [GlobalConstants], such as "shrink"; empty when it has none.
-std::string FindGlobalConstant(const std::string& projectIniFile, std::string_view name);
-
-// The netlist of a text schematic for the layout-versus-schematic checker of the flavour, beside it.
-Status WriteLvsNetlistOfSchematic(const CommandLine& commandLine, const IniFile& ini, const Settings& settings);
+// The netlist of a text schematic in project mode, beside it: for the layout-versus-schematic checker of the flavour
+// when one is asked for, else to simulate; and its flattened copy (+ ".flat"). A bare name may be one of the project's
+// folder.
+Status WriteProjectNetlistOfSchematic(const CommandLine& commandLine, const IniFile& ini);
 
 // The active project, when its project file can be read.
 std::optional<ActiveProject> LoadTarnwellActiveProject(const IniFile& ini);
+
+// Sets the mode up for the rest of the program: the attribute names of the design environment and of the project, the
+// project's libraries, global nets and constants, and its folder as the working folder. `settingsPath` is the file
+// that publishes the project's switches.
+void EnterDesignEnvironment(const CommandLine& commandLine, const IniFile& ini, const std::string& settingsPath,
+                            Settings& settings);
+
+// Replaces the imported lists by those of a project file that the user opens; its attribute names are added.
+Status OpenDesignProjectFile(const std::string& path);
 
 // The converter of binary schematics to text, or back: "Rilout.exe" and "Rilin.exe" in the design environment's
 // folder in project mode, else in $KVD_ROOT. Empty when it is not there.
@@ -36,6 +42,13 @@ std::string FindRilinExe(const CommandLine& commandLine, const IniFile& ini);
 
 // The program that shows a net or a part in the layout.
 std::string CrossProbeHelperPath();
+
+// Where the design environment's setup names its application INI, which lists its symbol libraries.
+inline constexpr std::string_view kKvdSetupSection = "Software\\QDX\\KVD\\Setup";
+
+// Tells the readers of the design environment's schematics what start-up has found: its converter and its
+// application INI.
+void ApplyDesignEnvironmentSetup(const CommandLine& commandLine, const IniFile& ini);
 
 // Whether the design-environment switches of the command line can be honoured. A failure says why, and the
 // program then ends with exit code 1: a switch is never taken and then ignored.

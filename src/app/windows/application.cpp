@@ -13,8 +13,10 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "launch/control/simulation_thread.h"
+#include "platform/file_dialogs.h"
 #include "platform/message_boxes.h"
 #include "platform/qt_bridge.h"
+#include "schematic/files/kvd_environment.h"
 #include "update/desktop_integration.h"
 
 namespace orvane {
@@ -96,6 +98,13 @@ int RunWindows(const CommandLine& commandLine, IniFile& ini) {
   const QApplication application(argc, argv);
   std::setlocale(LC_NUMERIC, "C");  // Qt has taken the user's.
   RegisterWithTheDesktop();
+  // The design environment's symbol libraries are listed in an INI of its own, which the user may point to.
+  LiveKvdEnvironment().askForAppIni = [] {
+    return AskOpenPath({.title = "Where is the design environment's application INI file?",
+                        .path = "KVD.INI",
+                        .filters = {{"Application initialization Files(*.ini)", "*.ini"}},
+                        .defaultExtension = ".ini"});
+  };
 
   {
     MainFrame frame(AllWindowKinds(), ini);
@@ -103,6 +112,7 @@ int RunWindows(const CommandLine& commandLine, IniFile& ini) {
     frame.Start(commandLine);
     QApplication::exec();
   }
+  LiveKvdEnvironment().askForAppIni = nullptr;
   SimulationThread::FinishAll();
   return EXIT_SUCCESS;
 }

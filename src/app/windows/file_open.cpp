@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "app/batch/design_environment.h"
 #include "foundation/files.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "platform/document_area.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_types.h"
+#include "platform/workspace.h"
+#include "schematic/files/kvd_environment.h"
 #include "settings/settings.h"
 
 namespace orvane {
@@ -15,8 +18,10 @@ namespace {
 
 // In the order of FileType, but with the type that was last opened in front.
 std::vector<FileFilter> OpenFilters() {
+  // The design environment's schematics are offered where its converter is installed.
+  const bool converter = !LiveKvdEnvironment().converter.empty();
   std::vector<FileFilter> filters = {
-      {"Schematics (*.asc)", "*.asc"},
+      converter ? FileFilter{"Schematics (*.asc;*.sch)", "*.asc;*.sch"} : FileFilter{"Schematics (*.asc)", "*.asc"},
       {"Netlists (*.cir;*.net;*.sp)", "*.cir;*.net;*.sp;*.spi"},
       {"Waveforms (*.raw;*.fra)", "*.raw;*.fra"},
       {"Discretes (*.bjt;*.cap;*.dio;*.ind;*.jft;*.mos;*.res)", "*.bjt;*.bead;*.cap;*.dio;*.ind;*.jft;*.mos;*.res"},
@@ -60,6 +65,17 @@ bool OfferToCreate(DocumentArea& area, const std::string& path) {
 
 }  // namespace
 
+bool OpenProjectFile(Workspace& workspace, const std::string& path) {
+  if (LiveDesignProject().mode == DesignEnvironmentMode::kOff || !HasExtension(path, ".ini")) return false;
+  if (const Status read = OpenDesignProjectFile(path); !read) {
+    MsgBoxF("%s", read.Message());
+    return true;
+  }
+  workspace.AddToRecentFiles(path);
+  workspace.Open(DocumentKind::kNetlist, path, {.reason = OpenReason::kUser});
+  return true;
+}
+
 bool OpenFiles(DocumentArea& area, const std::vector<std::string>& paths) {
   if (const auto first = std::ranges::find_if(paths, FileExists); first != paths.end())
     SetWorkingDirectoryFromPath(*first);
@@ -67,7 +83,8 @@ bool OpenFiles(DocumentArea& area, const std::vector<std::string>& paths) {
   bool settled = true;
   for (const std::string& path : paths) {
     if (FileExists(path)) {
-      OpenExisting(area, path);
+      // In the design environment one settings file chosen alone is a project's.
+      if (paths.size() != 1 || !OpenProjectFile(area, path)) OpenExisting(area, path);
     } else if (!OfferToCreate(area, path)) {
       SetWorkingDirectoryFromPath(path);
       settled = false;

@@ -7,19 +7,20 @@
 #include "app/windows/application.h"
 #include "app/windows/control_panel/control_panel.h"
 #include "app/windows/field_update_dialog.h"
-#include "app/windows/request_server.h"
 #include "app/windows/file_open.h"
 #include "app/windows/help.h"
+#include "app/windows/request_server.h"
 #include "app/windows/shortcut_settings.h"
 #include "app/windows/window_placement.h"
 #include "foundation/clock.h"
 #include "foundation/files.h"
-#include "foundation/text.h"
 #include "foundation/paths.h"
+#include "foundation/text.h"
 #include "launch/control/simulation_thread.h"
 #include "platform/file_types.h"
 #include "platform/qt_bridge.h"
 #include "platform/standard_commands.h"
+#include "schematic/attributes/design_environment.h"
 #include "schematic/editor/dialogs/macromodel_dialog.h"
 #include "update/build_time.h"
 #include "waveform/expr/plot_defs.h"
@@ -134,11 +135,14 @@ void MainFrame::Start(const CommandLine& commandLine) {
     LiveSettings().lastWebUpdateTime = SecondsSince1970();
     ShowMessage({Format("The %s executable has been successfully updated", kProductName), MessageKind::kInformation});
   }
+  if (const std::string& project = LiveDesignProject().projectFile; !project.empty()) Area().AddToRecentFiles(project);
   if (commandLine.file.empty()) {
     Route().Execute(cmd::kNewSchematic);
   } else {
     const std::string path = ResolvePath(commandLine.file).value_or(commandLine.file);
-    Area().OpenDocumentFile(path, {.reason = OpenReason::kCommandLine, .runWhenShown = commandLine.run});
+    if (!OpenProjectFile(Area(), path)) {
+      Area().OpenDocumentFile(path, {.reason = OpenReason::kCommandLine, .runWhenShown = commandLine.run});
+    }
   }
   QMetaObject::invokeMethod(this, [this] { OfferWebUpdate(); }, Qt::QueuedConnection);
 }

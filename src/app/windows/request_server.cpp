@@ -4,6 +4,7 @@
 #include <QLocalSocket>
 #include <QWidget>
 
+#include "app/windows/file_open.h"
 #include "foundation/files.h"
 #include "foundation/format.h"
 #include "foundation/paths.h"
@@ -28,6 +29,7 @@ bool IsServed(const QString& path) {
 bool Reload(const std::string& path, bool run) {
   if (!FileExists(path)) return false;
   if (Document* open = TheWorkspace().FindOpenDocument(path)) TheWorkspace().Close(*open);
+  if (OpenProjectFile(TheWorkspace(), path)) return true;
   return TheWorkspace().OpenDocumentFile(path, {.reason = OpenReason::kCommandLine, .runWhenShown = run}) != nullptr;
 }
 

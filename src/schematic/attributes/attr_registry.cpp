@@ -131,14 +131,37 @@ std::string_view AttributeRegistry::AttrNameFromId(int id) const {
   return definition ? std::string_view(definition->name) : std::string_view();
 }
 
-const AttributeRegistry& AttrRegistry() {
-  static const AttributeRegistry registry = [] {
+AttributeRegistry& LiveAttrRegistry() {
+  static AttributeRegistry registry = [] {
     AttributeRegistry builtin;
     builtin.LoadBuiltinAttrDefinitions();
     builtin.FinishAttributeRegistry();
     return builtin;
   }();
   return registry;
+}
+
+const AttributeRegistry& AttrRegistry() { return LiveAttrRegistry(); }
+
+void StartAttributeRegistry(const std::function<void(AttributeRegistry&)>& addDefinitions) {
+  AttributeRegistry registry;
+  registry.LoadBuiltinAttrDefinitions();
+  if (addDefinitions) addDefinitions(registry);
+  registry.FinishAttributeRegistry();
+  LiveAttrRegistry() = std::move(registry);
+}
+
+void ReadSymAttrNamesSection(std::string_view text, AttributeRegistry& registry) {
+  bool inSection = false;
+  for (const std::string_view raw : SplitLines(text)) {
+    const std::string_view line = TrimLeft(raw);
+    if (line.empty() || line.front() == ';' || line.front() == '*') continue;
+    if (line.front() == '[') {
+      inSection = IsPrefixNoCase("[SymAttrNames]", line);
+    } else if (inSection) {
+      registry.ParseAttrDefinition(line);
+    }
+  }
 }
 
 }  // namespace orvane

@@ -1,6 +1,7 @@
 // The table that ties the names of symbol attributes to the ids under which symbols and instances store them.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -77,8 +78,16 @@ class AttributeRegistry {
   WellKnownAttrIds wellKnownIds_;
 };
 
-// The program's registry.
+// The program's registry. It changes only at start-up, and when the user opens a project file of the design
+// environment, whose definitions are then appended.
 const AttributeRegistry& AttrRegistry();
+AttributeRegistry& LiveAttrRegistry();
+
+// Builds the registry afresh: the built-in definitions, then those that `addDefinitions` parses, then completes it.
+void StartAttributeRegistry(const std::function<void(AttributeRegistry&)>& addDefinitions);
+
+// Parses the definitions of the [SymAttrNames] section of a settings file.
+void ReadSymAttrNamesSection(std::string_view text, AttributeRegistry& registry);
 inline const WellKnownAttrIds& AttrIds() { return AttrRegistry().WellKnownIds(); }
 
 // "Def_Sub" and "DefSubstrate" are two spellings of one attribute; letter case never matters.

@@ -226,6 +226,8 @@ bool CAscDoc::OnSave(const std::string& path) {
   return WriteSchematic(placed, path);
 }
 
+bool CAscDoc::Save() { return HasExtension(Path(), kBinarySchematicExtension) ? SaveAs() : Document::Save(); }
+
 // A waveform window that is reading its file is first asked to stop.
 bool CAscDoc::SaveModified() {
   Document* waveform = AscView().Runs().Controller().WaveformDocument();

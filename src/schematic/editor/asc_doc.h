@@ -80,6 +80,8 @@ class CAscDoc : public Document, public HierarchyRole, public WaveformSource {
   bool OnNew() override;
   bool OnOpen(const std::string& path) override;
   bool OnSave(const std::string& path) override;
+  // A schematic of the design environment is saved as one of ours, under a name that the user confirms.
+  bool Save() override;
   bool SaveModified() override;
   std::vector<FileFilter> SaveFilters() const override;
   std::optional<std::string> PathToSaveAs(const std::string& chosen) const override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/text.h"
+#include "schematic/attributes/design_environment.h"
 #include "schematic/editor/asc_view.h"
 #include "schematic/editor/choice_dialogs.h"
 #include "schematic/editor/placing_modes.h"
@@ -108,7 +109,8 @@ void AddDirectiveCommands(CAscView& view) {
 bool SettleOnOneAnalysis(CAscDoc& document) {
   PutDownAnalysisInHand(document);
   std::vector<DirectiveLine> analyses = CollectSheetAnalyses(document.Sheet());
-  if (analyses.empty()) return AddAnalysis(document);
+  // A project's sheet may take its analysis from elsewhere in the design environment.
+  if (analyses.empty()) return LiveDesignProject().mode == DesignEnvironmentMode::kProject || AddAnalysis(document);
   if (analyses.size() == 1) return true;
 
   std::vector<std::string> directives;

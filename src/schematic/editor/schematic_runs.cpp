@@ -17,6 +17,8 @@
 #include "schematic/files/analysis_directives.h"
 #include "schematic/files/instance.h"
 #include "schematic/files/instance_results.h"
+#include "schematic/files/lvs_netlisting.h"
+#include "settings/settings_store.h"
 #include "viewer/wave_commands.h"
 
 namespace orvane {
@@ -102,7 +104,8 @@ CSaveTracesDlg* SchematicRuns::SaveTracesDialog() const {
 std::optional<std::string> SchematicRuns::PrepareNetlist() {
   TheWorkspace().SaveAllBeforeRun();
   if (!SettleOnOneAnalysis(Doc())) return std::nullopt;
-  seeksSteadyState_ = ContainsNoCase(CollectSheetAnalyses(Doc().Sheet()).front().text, "steady");
+  const std::vector<DirectiveLine> analyses = CollectSheetAnalyses(Doc().Sheet());
+  seeksSteadyState_ = !analyses.empty() && ContainsNoCase(analyses.front().text, "steady");
   std::optional<std::string> path = WriteNetlistFile();
   if (!path) MsgBoxF("Trouble Generating netlist for SPICE run");
   return path;
@@ -157,6 +160,29 @@ void SchematicRuns::ShowNetlist() {
                   .path = *path,
                   .isNetlist = true,
                   .folder = Doc().Path().empty() ? "" : StripFileName(Doc().Path())});
+}
+
+void SchematicRuns::NetlistForLvs(LvsFlavour flavour) {
+  Settings& settings = LiveSettings();
+  const bool noGreekMus = std::exchange(settings.noGreekMus, true);
+  ApplyNumberStyle(settings);
+  const std::string schematic = Doc().Path().empty() ? DraftNetlistPath() : Doc().Path();
+  std::string path = LvsNetlistPathOf(schematic, flavour);
+  SchematicSheet sheet = Doc().Sheet();
+  const Status written = WriteLvsNetlistFile(sheet, flavour, Doc().HierarchyContext(), path);
+  settings.noGreekMus = noGreekMus;
+  ApplyNumberStyle(settings);
+  if (!written) {
+    if (!written.Message().empty()) MsgBoxF("%s", written.Message());
+    return;
+  }
+  const std::optional<DecodedText> netlist = ReadTextFile(path);
+  if (!netlist) return MsgBoxF("Trouble reading netlist file: \"%s\"", path);
+  ShowTextReport({.title = "SPICE Netlist",
+                  .text = netlist->text,
+                  .path = path,
+                  .isNetlist = true,
+                  .folder = StripFileName(schematic)});
 }
 
 void SchematicRuns::ShowErrorLog() { ShowLogFile(controller_.LogPath()); }

@@ -1,6 +1,8 @@
 // The simulations of one schematic window: its netlist file, its run controller and the results that it shows.
 #pragma once
 
+#include "schematic/files/lvs_netlist_file.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +29,10 @@ class SchematicRuns : private RunHost {
   CRawDoc* PlottableWaveform() const;  // Only while it has points and is not busy reading.
   std::shared_ptr<CRawData> OperatingPoint() const;
   CSaveTracesDlg* SaveTracesDialog() const;
+
+  // Writes the netlist of the sheet for the layout-versus-schematic checker of the flavour, beside the schematic, and
+  // shows it. Numbers are written with "u" for micro meanwhile.
+  void NetlistForLvs(LvsFlavour flavour);
 
   void OnBlockContextChanged();
   void OnPathChanged();

@@ -4,10 +4,14 @@
 
 #include "expr/bus_names.h"
 #include "foundation/format.h"
+#include "foundation/paths.h"
 #include "foundation/text.h"
+#include "schematic/attributes/attr_registry.h"
+#include "schematic/attributes/design_environment.h"
 #include "schematic/files/instance.h"
 #include "schematic/files/lvs_element_line.h"
 #include "schematic/files/sheet_netlister.h"
+#include "schematic/files/symbol_library.h"
 #include "schematic/files/value_text.h"
 
 namespace orvane {
@@ -44,13 +48,16 @@ struct PinConnection {
 class ElementWriter {
  public:
   ElementWriter(std::string& out, const SchematicSheet& sheet, const SchSymbolInst& instance, FillerNodes& fillers,
-                const LvsLineOptions* lvs)
+                const SheetLineOptions& options)
       : out_(out),
         sheet_(sheet),
         instance_(instance),
         fillers_(fillers),
-        lvs_(lvs),
-        letter_(GetInstancePrefix(instance)) {}
+        options_(options),
+        lvs_(options.lvs),
+        letter_(NetlistPrefix(instance, options.folder)),
+        designEnvironment_(IsDesignEnvironmentOn()),
+        cell_(designEnvironment_ && !IsLibrarySymbolInstance(instance)) {}
 
   void Write() {
     const std::string name = ElementName();
@@ -77,6 +84,10 @@ class ElementWriter {
  private:
   // A layout's netlists know no section sign: R1 of a capacitor symbol is CR1 there.
   std::string ElementName() const {
+    // A cell that is netlisted as its schematic is called as a block is.
+    if (letter_ == kNoSpiceLetter && GetInstancePrefix(instance_) != kNoSpiceLetter) {
+      return 'X' + std::string(GetInstName(instance_));
+    }
     std::string name = NetlistInstanceName(instance_);
     if (lvs_ && name.size() > 1 && name.compare(1, std::string_view("§").size(), "§") == 0) {
       name.erase(1, std::string_view("§").size());
@@ -131,6 +142,13 @@ class ElementWriter {
     if (lvs_) {
       if (std::optional<std::string> fields = LvsFields(instance_, letter_, *lvs_)) return *std::move(fields);
     }
+    if (designEnvironment_ && letter_ == kNoSpiceLetter) return BlockFields();
+    if (cell_ && letter_ == 'X') return SubcircuitFields();
+    if (cell_) {
+      if (std::optional<std::string> fields = ProjectFields(instance_, letter_, options_.scaling)) {
+        return *std::move(fields);
+      }
+    }
     if (letter_ == kNoSpiceLetter) {
       const std::string parameters = NetlistParameterFields(instance_);
       return ' ' + SubcircuitNameOfBlock(*instance_.symbol) + (parameters.empty() ? "" : " params:" + parameters);
@@ -139,6 +157,71 @@ class ElementWriter {
       return ' ' + GetInstanceAttrNetlistText(instance_, AttrIds().value2);
     }
     return NetlistFields(instance_);
+  }
+
+  std::string Raw(std::string_view name) const {
+    return GetInstanceAttrNetlistText(instance_, AttrRegistry().AttrIdFromName(name));
+  }
+
+  bool InProject() const { return LiveDesignProject().mode == DesignEnvironmentMode::kProject; }
+
+  // The model of a cell, or else its own name; and the substrate and tub nodes in a project.
+  std::string SubcircuitFields() const {
+    std::string fields;
+    if (InProject()) {
+      for (const char* node : {"XDef_Tub", "XDef_Sub"}) {
+        if (const std::string net = Raw(node); !net.empty()) fields += ' ' + Node(net);
+      }
+    }
+    std::string model = Raw("SpiceModel");
+    if (!IsPresent(model)) model = FileStemOf(instance_.symbol->name);
+    const std::string level = lvs_ ? std::string() : Raw("Sim_Level");
+    if (IsPresent(model)) fields += ' ' + model + level;
+    if (const std::string line = Raw("SpiceLine"); IsPresent(line)) fields += ' ' + line;
+    return fields;
+  }
+
+  std::string BlockFields() const {
+    std::string model = Raw("SpiceModel");
+    if (!IsPresent(model)) model = SubcircuitNameOfBlock(*instance_.symbol);
+    std::string fields = ' ' + model;
+    if (const std::string line = Raw("SpiceLine"); IsPresent(line)) fields += ' ' + line;
+    return fields;
+  }
+
+  static bool IsPresent(std::string_view text) { return !text.empty() && IsNonCommentLine(text); }
+
+  // The net of the instance's pin of that name; empty when it has none.
+  std::string PinNetByName(std::string_view pinName) const {
+    for (std::size_t pin = 0; pin < Pins().size(); ++pin) {
+      if (EqualsNoCase(Pins()[pin].pinName, pinName)) return std::string(instance_.PinNet(pin));
+    }
+    return {};
+  }
+
+  // GATE_BP names the supply, or passes on the gate-bulk net of the enclosing block.
+  std::string GateBulkNet(std::string_view key, std::string_view supply, const std::string* enclosing) const {
+    const std::string gate = Raw(key);
+    if (EqualsNoCase(gate, key)) {
+      const std::string net = Raw(supply);
+      return net.empty() ? PinNetByName(supply) : net;
+    }
+    if (EqualsNoCase(gate, Format("PASS_%s", key))) {
+      if (!enclosing || enclosing->empty()) {
+        throw NetlistError(Format("%s: Calling PASS_%s without %s defined", elementName_, key, key));
+      }
+      return *enclosing;
+    }
+    return gate;
+  }
+
+  // A block in a project is given its power and gate-bulk nets before its pins.
+  void WritePowerNodes() {
+    const std::string nets[] = {Raw("PWR"), Raw("RTN"), GateBulkNet("GATE_BP", "PWR", options_.gateBp),
+                                GateBulkNet("GATE_BN", "RTN", options_.gateBn)};
+    for (const std::string& net : nets) {
+      if (!net.empty()) WriteNode(Node(net));
+    }
   }
 
   void WriteNode(std::string_view node) { out_.append(" ").append(node); }
@@ -156,6 +239,7 @@ class ElementWriter {
     if (fixed != std::end(kFixedElements)) {
       WriteFixedNodes(*fixed);
     } else if (IsSubcircuit()) {
+      if (letter_ == kNoSpiceLetter && InProject()) WritePowerNodes();
       WriteSubcircuitNodes();
     } else if (letter_ == 'A') {
       WriteSpecialFunctionNodes();
@@ -180,7 +264,11 @@ class ElementWriter {
       if (Pins().size() == 4) WriteNode('[' + NodeOf(3) + ']');
       return;
     }
-    const std::string node = Pins().size() == 4 ? NodeOf(3) : "0";
+    std::string node = Pins().size() == 4 ? NodeOf(3) : "0";
+    // A cell of the design environment without a substrate pin names its substrate.
+    if (Pins().size() != 4 && designEnvironment_) {
+      if (const std::string substrate = Raw("Def_Sub"); IsPresent(substrate)) node = substrate;
+    }
     WriteNode(IsDigitsOnly(node) ? node : '[' + node + ']');
   }
 
@@ -244,8 +332,11 @@ class ElementWriter {
   const SchematicSheet& sheet_;
   const SchSymbolInst& instance_;
   FillerNodes& fillers_;
+  const SheetLineOptions& options_;
   const LvsLineOptions* lvs_;  // Null for a netlist to simulate.
   const char letter_;
+  const bool designEnvironment_;
+  const bool cell_;  // Of the design environment, not of the program's own library.
   std::vector<PinConnection> connections_;
   bool isArray_ = false;
   std::size_t member_ = 0;  // Of the array: the line in hand.
@@ -273,9 +364,15 @@ std::string FillerNodes::Next(const char* format) {
 
 std::string SubcircuitNameOfBlock(const SymbolData& symbol) { return ReplaceAll(ToLower(symbol.name), " ", "_"); }
 
+char NetlistPrefix(const SchSymbolInst& instance, std::string_view folder) {
+  const char letter = GetInstancePrefix(instance);
+  if (!IsDesignEnvironmentOn() || !instance.symbol || letter == kNoSpiceLetter) return letter;
+  return ResolveSchematicFile(FileStemOf(instance.symbol->name), folder) ? kNoSpiceLetter : letter;
+}
+
 void AppendElementLines(std::string& out, const SchematicSheet& sheet, const SchSymbolInst& instance,
-                        FillerNodes& fillers, const LvsLineOptions* lvs) {
-  ElementWriter(out, sheet, instance, fillers, lvs).Write();
+                        FillerNodes& fillers, const SheetLineOptions& options) {
+  ElementWriter(out, sheet, instance, fillers, options).Write();
 }
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 
 #include "schematic/files/lvs_element_line.h"
 #include "schematic/files/net_names.h"
+#include "schematic/files/project_element_line.h"
 #include "schematic/files/sheet.h"
 
 namespace orvane {
@@ -27,9 +28,22 @@ class FillerNodes {
 // The name of the subcircuit that a block is netlisted as.
 std::string SubcircuitNameOfBlock(const SymbolData& symbol);
 
-// One line, or one for each member of an array of instances; with `lvs`, as a layout-versus-schematic checker reads
-// it. Throws NetlistError.
+// How the lines of one sheet are written.
+struct SheetLineOptions {
+  const LvsLineOptions* lvs = nullptr;  // For a layout-versus-schematic checker, in place of a simulation.
+  std::string folder;  // Of the top schematic, where the design environment's cells find their schematics.
+  DesignScaling scaling;
+  // The gate-bulk nets of the block being written, which its own blocks may pass on; null on the top sheet.
+  const std::string* gateBp = nullptr;
+  const std::string* gateBn = nullptr;
+};
+
+// The letter that the instance is netlisted by. In the design environment a cell whose schematic is found is a block,
+// whatever its prefix.
+char NetlistPrefix(const SchSymbolInst& instance, std::string_view folder);
+
+// One line, or one for each member of an array of instances. Throws NetlistError.
 void AppendElementLines(std::string& out, const SchematicSheet& sheet, const SchSymbolInst& instance,
-                        FillerNodes& fillers, const LvsLineOptions* lvs = nullptr);
+                        FillerNodes& fillers, const SheetLineOptions& options = {});
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include "foundation/text.h"
 #include "schematic/attributes/attr_registry.h"
 #include "schematic/files/instance.h"
+#include "schematic/files/project_element_line.h"
 #include "schematic/files/sheet_netlister.h"
 #include "schematic/files/value_text.h"
 
@@ -23,14 +24,6 @@ std::string Upper(const SchSymbolInst& instance, std::string_view name) { return
 bool Present(std::string_view text) { return !text.empty() && IsNonCommentLine(text); }
 
 bool BeginsWithYes(std::string_view text) { return !text.empty() && (text[0] == 'Y' || text[0] == 'y'); }
-
-// A symbol of the program's own library has no cell in a layout.
-bool IsLibrarySymbolInstance(const SchSymbolInst& instance) {
-  for (const std::string& folder : LibrarySearchFolders("sym")) {
-    if (IsPrefixNoCase(folder + "/", instance.symbol->path)) return true;
-  }
-  return false;
-}
 
 bool HasBraces(std::string_view text) { return text.find_first_of("{}") != std::string_view::npos; }
 
@@ -155,17 +148,12 @@ SheetPoint InstancePinCentroid(const SchSymbolInst& instance) {
 }
 
 void RequireLvsCounterpart(const SchSymbolInst& instance, char letter, const std::string& elementName) {
+  // A symbol of the program's own library has no cell in a layout.
   if (instance.symbol && IsLibrarySymbolInstance(instance)) {
     throw NetlistError(Format(
         "LVS Netlist Error:  Native Orvane symbols don't have an LVS equivalent.\n\nA symbol is considered native to "
         "Orvane instead of Tarnwell if it is in or under Orvane's local \nsymbol directory: \"%s\"",
         JoinPath(LibraryFolder(), "sym")));
-  }
-  if (letter == 'X' || letter == kNoSpiceLetter) {
-    // Their lines in a project's netlist carry the power and substrate nodes of the cell.
-    throw NetlistError(Format(
-        "%s: This version of Orvane cannot write subcircuits or blocks in layout-versus-schematic netlists.",
-        elementName));
   }
   if (IsLvsRemoved(instance)) return;
   const char* kind = letter == 'I'   ? "Current sources"

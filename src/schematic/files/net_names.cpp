@@ -3,6 +3,7 @@
 #include "expr/bus_names.h"
 #include "foundation/format.h"
 #include "foundation/text.h"
+#include "schematic/attributes/design_environment.h"
 #include "schematic/files/value_text.h"
 
 namespace orvane {
@@ -41,7 +42,13 @@ std::string NameSet::NextUnused(const char* format, int& counter) const {
   return name;
 }
 
-bool IsGroundNetName(std::string_view name) { return name == "0" || EqualsNoCase(name, "GND"); }
+bool IsGroundNetName(std::string_view name) {
+  if (name == "0") return true;
+  const DesignProject& project = LiveDesignProject();
+  if (project.mode != DesignEnvironmentMode::kProject) return EqualsNoCase(name, "GND");
+  if (EqualsNoCase(name, "GND") && project.projectSettings.gndTo0) return true;
+  return project.projectSettings.xgndxTo0 && ContainsNoCase(name, "GND");
+}
 
 bool IsNoConnectNetName(std::string_view name) {
   return name.empty() || (IsPrefixNoCase("NC_", name) && IsDigitsOnly(name.substr(3)));

@@ -10,6 +10,7 @@
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
+#include "schematic/attributes/attr_registry.h"
 #include "schematic/attributes/design_environment.h"
 #include "schematic/files/connectivity.h"
 #include "schematic/files/element_line.h"
@@ -18,6 +19,7 @@
 #include "schematic/files/schematic_file.h"
 #include "schematic/files/sheet_elements.h"
 #include "schematic/files/sheet_netlister.h"
+#include "schematic/files/symbol_cache.h"
 #include "schematic/files/symbol_library.h"
 #include "schematic/files/value_text.h"
 #include "settings/settings.h"
@@ -72,18 +74,50 @@ class PortCheck {
   bool hasError_ = false;
 };
 
+// "$[VDD]" stands for VDD.
+std::string UnwrapDollarBrackets(std::string_view text) {
+  if (text.size() >= 3 && text.starts_with("$[") && text.ends_with(']')) text = text.substr(2, text.size() - 3);
+  return std::string(text);
+}
+
+std::string SymbolAttr(const SymbolData& symbol, std::string_view name) {
+  return std::string(symbol.attrs.Value(AttrRegistry().AttrIdFromName(name)));
+}
+
 void AppendBlockDefinition(std::string& out, SchematicSheet& sheet, const SymbolData& symbol, NetlistNeeds& needs,
-                           const LvsLineOptions* lvs = nullptr) {
+                           SheetLineOptions options = {}) {
   const std::string name = SubcircuitNameOfBlock(symbol);
-  out += ".subckt " + name;
+  const bool project = LiveDesignProject().mode == DesignEnvironmentMode::kProject;
+  out += (options.lvs ? ".SUBCKT " : ".subckt ") + name;
+  // A block of a project takes its supplies and gate-bulk nets as ports, ahead of its pins.
+  std::string gateBp;
+  std::string gateBn;
+  if (project) {
+    if (!UnwrapDollarBrackets(SymbolAttr(symbol, "PWR")).empty()) out += " PWR";
+    if (!UnwrapDollarBrackets(SymbolAttr(symbol, "RTN")).empty()) out += " RTN";
+    gateBp = UnwrapDollarBrackets(SymbolAttr(symbol, "GATE_BP"));
+    gateBn = UnwrapDollarBrackets(SymbolAttr(symbol, "GATE_BN"));
+    for (const std::string& gate : {gateBp, gateBn}) {
+      if (!gate.empty()) out += ' ' + gate;
+    }
+  }
   for (const SymbolPin& pin : symbol.pins) {
     RequireSaneBusWidth(pin.pinName);
     out += ' ' + (HasBusSyntax(pin.pinName) ? Join(ExpandNetNames(sheet, pin.pinName), " ") : pin.pinName);
   }
+  const std::string parameters(TrimLeft(SymbolAttr(symbol, "SpiceLine2")));
+  if (options.lvs) {
+    const std::string_view shown = parameters.substr(std::min(parameters.find_first_not_of(" \t+"), parameters.size()));
+    if (!shown.empty()) out += ' ' + std::string(shown);
+  } else if (project && !parameters.empty()) {
+    out += " params: " + parameters;
+  }
   out += '\n';
-  NetlistSheet(sheet, ExteriorParts::kWritten, needs, out, lvs);
+  options.gateBp = &gateBp;
+  options.gateBn = &gateBn;
+  NetlistSheet(sheet, ExteriorParts::kWritten, needs, out, options);
   AppendBlockDirectives(out, sheet);
-  out += ".ends " + name + "\n\n";
+  out += (options.lvs ? ".ENDS " : ".ends ") + name + "\n\n";
 }
 
 void BindToPorts(SchematicSheet& sheet, const SymbolData& symbol) {
@@ -102,9 +136,21 @@ int HighestPinNumber(const SchematicSheet& sheet) {
 
 class HierarchyNetlister {
  public:
-  HierarchyNetlister(SchematicSheet& sheet, const NetlistContext& context) : sheet_(sheet), context_(context) {}
+  HierarchyNetlister(SchematicSheet& sheet, const NetlistContext& context) : sheet_(sheet), context_(context) {
+    // The design environment may have changed its project's switches since the last netlist.
+    const TarnwellProjectSettings& project = LiveDesignProject().ReadTarnwellProjectSettings();
+    lines_.folder = context.folder;
+    lines_.scaling = CurrentDesignScaling();
+    if (context.lvs) {
+      lvs_ = *context.lvs;
+      lvs_->shrink = lines_.scaling.shrink;
+      lvs_->bipolarByLengthAndWidth = project.wlBip;
+      lines_.lvs = &*lvs_;
+    }
+  }
 
   std::string WriteCircuit() {
+    if (lvs_) return WriteLayoutCircuit();
     RebuildSheetConnectivity(sheet_);
     out_ = sheet_.path.empty() ? "*\n" : "* " + sheet_.path + '\n';
     WriteElementsAndBlocks(ExteriorParts::kWritten);
@@ -145,13 +191,59 @@ class HierarchyNetlister {
     return std::move(out_) + ".backanno\n.end\n";
   }
 
+  // A layout's checker compares the whole sheet as one cell, named as its symbol is.
+  std::string WriteLayoutCircuit() {
+    const std::string base = ReplaceExtension(sheet_.path, "");
+    const SymbolData* symbol = nullptr;
+    for (const char* extension : {".asy", ".sym"}) {
+      if (!symbol && !sheet_.path.empty() && FileExists(base + extension)) {
+        symbol = Symbols().LookupSymbol(base + extension, context_.folder);
+      }
+    }
+    const std::string name = symbol ? symbol->name : sheet_.path.empty() ? "IC" : FileStemOf(sheet_.path);
+    if (symbol && !symbol->pins.empty()) sheet_.ports = PortsOfSymbol(*symbol);
+    RebuildSheetConnectivity(sheet_);
+    out_ = ".SUBCKT " + name;
+    if (symbol && !symbol->pins.empty()) {
+      for (const SymbolPin& pin : symbol->pins) {
+        out_ += ' ' + (HasBusSyntax(pin.pinName) ? Join(ExpandNetNames(pin.pinName), " ") : pin.pinName);
+      }
+    } else {
+      if (sheet_.flags.empty()) MsgBoxF("%s: No nets are flagged as Inputs or Outputs.", name);
+      for (auto flag = sheet_.flags.rbegin(); flag != sheet_.flags.rend(); ++flag) {
+        if (flag->ioKind != IoKind::kNone) out_ += ' ' + flag->name;
+      }
+    }
+    if (symbol) {
+      const std::string parameters = SymbolAttr(*symbol, "SpiceLine2");
+      const std::string_view shown =
+          std::string_view(parameters).substr(std::min(parameters.find_first_not_of(" \t+"), parameters.size()));
+      if (!shown.empty()) out_ += ' ' + std::string(shown);
+    }
+    out_ += '\n';
+    RequireSymbols(sheet_);
+    NetlistSheet(sheet_, ExteriorParts::kWritten, needs_, out_, lines_);
+    out_ += ".ENDS " + name + '\n';
+    WriteBlocks();
+    WriteSubcircuitDefinitions();
+    AppendTopSheetTexts(out_, sheet_, TopSheetForm::kCircuit);
+    WriteLibraries();
+    if (const std::string globals = GlobalNetNameList(); !globals.empty()) out_ += ".global " + globals + '\n';
+    return std::move(out_);
+  }
+
   void RequireSymbols(const SchematicSheet& sheet) const {
     if (context_.requireAllSymbols && AnyInstanceWithoutSymbol(sheet)) throw NetlistError("");
   }
 
   void WriteElementsAndBlocks(ExteriorParts exteriorParts) {
     RequireSymbols(sheet_);
-    NetlistSheet(sheet_, exteriorParts, needs_, out_, context_.lvs ? &*context_.lvs : nullptr);
+    NetlistSheet(sheet_, exteriorParts, needs_, out_, lines_);
+    WriteBlocks();
+    WriteSubcircuitDefinitions();
+  }
+
+  void WriteBlocks() {
     if (!needs_.blocks.empty()) out_ += "\n* block symbol definitions\n";
 
     NameSet seen;
@@ -174,13 +266,61 @@ class HierarchyNetlister {
     if (!block) throw NetlistError("");
     RequireSymbols(*block);
     if (context_.showStatus) context_.showStatus("Netlisting " + path);
-    AppendBlockDefinition(out_, *block, symbol, needs_, context_.lvs ? &*context_.lvs : nullptr);
+    AppendBlockDefinition(out_, *block, symbol, needs_, lines_);
 
     PortCheck check(*block);
     for (const SymbolPin& pin : symbol.pins) {
       if (!HasBusSyntax(pin.pinName)) check.CheckBlockPort(pin.pinName);
     }
     check.Report(symbol.name);
+  }
+
+  // The cells' definitions, copied from the files of the project's libraries in the dialect of its checker or
+  // simulator.
+  void WriteSubcircuitDefinitions() {
+    if (needs_.subcircuits.empty()) return;
+    out_ += "\n* subcircuit definitions\n";
+    const bool pspice = LiveDesignProject().mode == DesignEnvironmentMode::kProject
+                            ? LiveDesignProject().projectSettings.libraryFlavour == 1
+                            : LiveSettings().tarnwellLibrarySyntax == TarnwellLibrarySyntax::kPspice;
+    const bool assura = lvs_ && lvs_->flavour == LvsFlavour::kAssura;
+    std::vector<std::string> missing;
+    for (const SymbolData* symbol : needs_.subcircuits) {
+      const std::string stem = FileStemOf(symbol->name);
+      const std::string fileName = stem + (lvs_ ? (assura ? ".a" : ".l") : pspice ? ".p" : ".h");
+      std::optional<std::string> path = FindFileInProjectLibraries(fileName, context_.folder);
+      if (!path && assura) path = FindFileInProjectLibraries(stem + ".l", context_.folder);
+      if (!path) {
+        if (std::ranges::none_of(missing, [&](const std::string& m) { return EqualsNoCase(m, fileName); })) {
+          missing.push_back(fileName);
+          out_ += Format("* ERROR:  Couldn't find subcircuit definition file, %s, for symbol: %s\n", fileName,
+                         symbol->name);
+        }
+        continue;
+      }
+      const std::optional<DecodedText> text = ReadTextFile(*path);
+      if (!text) continue;
+      out_ += "\n* " + *path + '\n';
+      for (const std::string_view raw : SplitLines(text->text)) {
+        std::string line = ReplaceAll(raw, "\t", " ");
+        if (IsBlank(line) || TrimLeft(line).starts_with('*') || TrimLeft(line).starts_with(';')) continue;
+        // The simulator's dialect knows no "$G_" marks of global nets.
+        if (!lvs_ && pspice) {
+          for (std::size_t at = FindNoCase(line, " $G_"); at != kNotFound; at = FindNoCase(line, " $G_", at + 1)) {
+            line.erase(at + 1, 3);
+          }
+        }
+        if (const std::string_view trimmed = TrimBlanks(line); !trimmed.empty()) out_ += std::string(trimmed) + '\n';
+      }
+    }
+    if (missing.empty()) return;
+    if (!LiveSettings().suppressNetlistWarnings) {
+      std::string message = missing.size() > 1 ? "WARNING: Possible missing subcircuit definition files:"
+                                               : "WARNING: Possible missing subcircuit definition file:";
+      for (const std::string& file : missing) message += "\r\n     " + file;
+      MsgBoxF("%s", message);
+    }
+    out_ += '\n';
   }
 
   void WriteDefaultModels() {
@@ -202,6 +342,8 @@ class HierarchyNetlister {
 
   SchematicSheet& sheet_;
   const NetlistContext& context_;
+  std::optional<LvsLineOptions> lvs_;
+  SheetLineOptions lines_;
   NetlistNeeds needs_;
   std::string out_;
 };

@@ -71,10 +71,14 @@ void AddOnce(List& list, const Item& item) {
   if (std::ranges::find(list, item) == list.end()) list.push_back(item);
 }
 
-void NoteNeeds(const SchSymbolInst& instance, NetlistNeeds& needs) {
-  const char letter = GetInstancePrefix(instance);
-  AddOnce(needs.elementLetters, letter);
+void NoteNeeds(const SchSymbolInst& instance, NetlistNeeds& needs, const SheetLineOptions& options) {
+  const char letter = NetlistPrefix(instance, options.folder);
   if (letter == kNoSpiceLetter) AddOnce(needs.blocks, instance.symbol);
+  // The cells of the design environment take their models from the project, and a layout's devices none at all.
+  const bool cell = IsDesignEnvironmentOn() && !IsLibrarySymbolInstance(instance);
+  if (cell && letter == 'X') AddOnce(needs.subcircuits, instance.symbol);
+  if (options.lvs) return;
+  if (!cell) AddOnce(needs.elementLetters, letter);
   if (letter != 'X') return;
   const int libraryId = IsValue2SubcktInstance(instance) ? AttrIds().spiceModel : AttrIds().modelFile;
   const std::string library = GetInstanceAttrNetlistText(instance, libraryId);
@@ -84,7 +88,7 @@ void NoteNeeds(const SchSymbolInst& instance, NetlistNeeds& needs) {
 }  // namespace
 
 void NetlistSheet(SchematicSheet& sheet, ExteriorParts exteriorParts, NetlistNeeds& needs, std::string& out,
-                  const LvsLineOptions* lvs) {
+                  const SheetLineOptions& options) {
   CheckNamesAreDistinct(sheet);
   OfferToDeleteDuplicates(sheet);
 
@@ -94,9 +98,8 @@ void NetlistSheet(SchematicSheet& sheet, ExteriorParts exteriorParts, NetlistNee
     const SchSymbolInst& instance = sheet.instances[LiveSettings().reverseCompOrder ? count - 1 - i : i];
     if (GetInstanceSymbolPinCount(instance) == 0 || IsJumper(instance)) continue;
     if (exteriorParts == ExteriorParts::kLeftOut && IsExteriorInstance(instance)) continue;
-    AppendElementLines(out, sheet, instance, fillers, lvs);
-    // A layout's devices take no default models.
-    if (!lvs) NoteNeeds(instance, needs);
+    AppendElementLines(out, sheet, instance, fillers, options);
+    NoteNeeds(instance, needs, options);
   }
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "schematic/files/lvs_element_line.h"
+#include "schematic/files/element_line.h"
 #include "schematic/files/sheet.h"
 
 namespace orvane {
@@ -18,6 +18,8 @@ struct NetlistError : std::runtime_error {
 // What the lines written so far refer to.
 struct NetlistNeeds {
   std::vector<const SymbolData*> blocks;  // In order of first use.
+  // The design environment's cells whose definitions come from the project's libraries.
+  std::vector<const SymbolData*> subcircuits;
   std::vector<std::string> libraryFiles;
   std::string elementLetters;  // Each letter once.
 };
@@ -27,7 +29,7 @@ enum class ExteriorParts { kWritten, kLeftOut };
 // The sheet's connectivity must be up to date. The user is offered the deletion of instances that lie on their twins.
 // Throws NetlistError.
 void NetlistSheet(SchematicSheet& sheet, ExteriorParts exteriorParts, NetlistNeeds& needs, std::string& out,
-                  const LvsLineOptions* lvs = nullptr);
+                  const SheetLineOptions& options = {});
 
 // Throws NetlistError for a bus or an array with more members than can be written.
 void RequireSaneBusWidth(std::string_view name);

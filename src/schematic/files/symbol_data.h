@@ -85,7 +85,16 @@ struct SymbolPin {
 };
 
 // The numbers are stored in binary symbols.
-enum class SymbolType { kBlock = 0, kCell = 1, kComponent = 2, kGate = 3, kPin = 4, kMaster = 5, kGraphic = 6 };
+enum class SymbolType {
+  kBlock = 0,
+  kCell = 1,
+  kComponent = 2,
+  kGate = 3,
+  kPin = 4,
+  kMaster = 5,
+  kGraphic = 6,
+  kRipper = 7
+};
 
 struct SymbolData : SchGraphics {
   SymbolType symbolType = SymbolType::kBlock;

@@ -26,7 +26,7 @@ struct SymbolTypeWord {
 constexpr SymbolTypeWord kSymbolTypeWords[] = {
     {SymbolType::kBlock, "BLOCK", "B"},   {SymbolType::kComponent, "COMPONENT", "CO"}, {SymbolType::kCell, "CELL", "C"},
     {SymbolType::kMaster, "MASTER", "M"}, {SymbolType::kGraphic, "GRAPHIC", "GR"},     {SymbolType::kGate, "GATE", "G"},
-    {SymbolType::kPin, "PIN", "P"}};
+    {SymbolType::kPin, "PIN", "P"},       {SymbolType::kRipper, "RIPPER", "R"}};
 
 class AsyReader {
  public:

@@ -29,7 +29,7 @@ void ScaleWindows(AttrList& attrs) {
 
 }  // namespace
 
-void UpgradeVersion3Sheet(SchematicSheet& sheet) {
+void UpgradeVersion3Sheet(SchematicSheet& sheet, VersionUpgradeSource source) {
   ScaleGraphics(sheet);
   for (SchSymbolInst& instance : sheet.instances) {
     ScalePointsBy4(instance.transform.offset);
@@ -40,8 +40,10 @@ void UpgradeVersion3Sheet(SchematicSheet& sheet) {
   for (SchFlag& flag : sheet.flags) ScalePointsBy4(flag.point);
   for (SchDataFlag& flag : sheet.dataFlags) ScalePointsBy4(flag.point);
   for (SchText& text : sheet.texts) {
-    text.anchor.y += kTextDrop;
-    text.justification = Justification::kLeft;
+    if (source == VersionUpgradeSource::kText) {
+      text.anchor.y += kTextDrop;
+      text.justification = Justification::kLeft;
+    }
     ScalePointsBy4(text.anchor);
   }
 }

@@ -7,7 +7,11 @@ namespace orvane {
 
 inline constexpr int kSmallScaleVersion = 3;
 
-void UpgradeVersion3Sheet(SchematicSheet& sheet);
+// Texts of the older text files hung from their anchors and keep their place by moving down; those of binary
+// schematics keep their anchors.
+enum class VersionUpgradeSource { kText, kBinary };
+
+void UpgradeVersion3Sheet(SchematicSheet& sheet, VersionUpgradeSource source = VersionUpgradeSource::kText);
 void UpgradeVersion3Symbol(SymbolData& symbol);
 
 }  // namespace orvane

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include "foundation/files.h"
+#include "schematic/attributes/attr_registry.h"
+#include "schematic/files/symbol_library.h"
 #include "schematic/kit/sheets.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
@@ -45,13 +47,10 @@ TEST_F(DesignEnvironmentSwitches, NoSwitchIsTakenAndThenIgnored) {
       {{"-assura", "-b", "sheet.asc"}, false, "-ASSURA works only"},
       {{"-Ferrolink", "sheet.asc"}, false, "-Ferrolink works only"},
       {{"-KVD241", "-Tarnwell", "sheet.asc"}, true, "-KVD241 cannot be combined"},
-      {{"-KVD241", "sheet.asc"}, false, "cannot read the design environment's INI files"},
       // The program's own symbols have no cells in a layout.
       {{"-Tarnwell", "-ZRT", "sheet.asc"}, true, "Native Orvane symbols don't have an LVS equivalent"},
       {{"-Tarnwell", "-Ferrolink", "sheet.asc"}, true, "Could not file executable for Layout Cross-probing"},
       {{"-Tarnwell", "-Ferrolink", "-b", "sheet.asc"}, true, "Could not file executable"},
-      {{"-Tarnwell", "sheet.sch"}, true, "converter Rilout.exe was not found"},
-      {{"-Tarnwell", "-b", "sheet.asc"}, true, "cannot netlist in the design environment's project mode"},
   };
   for (const auto& [words, project, why] : cases) {
     const std::string text = testing::PrintToString(words);
@@ -80,11 +79,60 @@ TEST_F(DesignEnvironmentSwitches, FindsTheConvertersWhereTheModeSays) {
   EXPECT_EQ(FindRiloutExe(older, IniFile()), folder_.PathOf("tarnwell/bin/Rilout.exe"));
   unsetenv("KVD_ROOT");
   EXPECT_EQ(FindRiloutExe(older, IniFile()), "");
+}
 
-  // With its converter present, a binary schematic goes as far as the reading.
-  const ProgramResult result = Run({"-Tarnwell", "sheet.sch"});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_THAT(result.errors, HasSubstr("cannot read the design environment's binary schematics"));
+TEST_F(DesignEnvironmentSwitches, ProjectModeSimulatesAndNetlistsInTheActiveProject) {
+  OpenProject(false);
+  folder_.Write("project/demo.ini", "[Controls]\nGlobalNets = GND pVDD\n");
+  // The program's own symbols keep their plain lines in a project.
+  ASSERT_EQ(Run({"-Tarnwell", "-b", "sheet.asc"}).exitCode, 0);
+  EXPECT_TRUE(FileExists(folder_.PathOf("sheet.raw")));
+
+  // A bare name is found in the project's folder, and the netlist is also written flattened.
+  folder_.Write("project/cell.asc", kDivider);
+  const ProgramResult netlisted = Run({"-Tarnwell", "-netlist", "cell.asc"});
+  ASSERT_EQ(netlisted.exitCode, 0) << netlisted.errors;
+  EXPECT_THAT(folder_.Read("project/cell.net"), HasSubstr("\nR1 N001 OUT 1k\n"));
+  EXPECT_THAT(folder_.Read("project/cell.net"), HasSubstr("\n.global VDD VCC\n"));
+  EXPECT_TRUE(FileExists(folder_.PathOf("project/cell.net.flat")));
+
+  // The older mode reads the environment's own settings.
+  setenv("KVD_ROOT", folder_.PathOf("kvd").c_str(), 1);
+  folder_.Write("kvd/DATA/KVD.INI", "[Controls]\nGlobalNets = aPOS\n");
+  const ProgramResult older = Run({"-KVD241", "-netlist", "sheet.asc"});
+  unsetenv("KVD_ROOT");
+  ASSERT_EQ(older.exitCode, 0) << older.errors;
+  EXPECT_THAT(folder_.Read("sheet.net"), HasSubstr("\n.global POS\n"));
+}
+
+TEST_F(DesignEnvironmentSwitches, EnteringTheProjectReadsItsAttributeNamesAndLibraries) {
+  OpenProject(false);
+  folder_.Write("tarnwell/config/design_settings.ini", "[SymAttrNames]\nWellTie = $*600 ; of the environment\n");
+  folder_.Write("project/demo.ini",
+                "[SymAttrNames]\nBodyTie = *601,601\n[ProjectLibraries]\n" + folder_.PathOf("project/cells") + "\n");
+  folder_.Write("project/cells/amp.asy", "Version 4\nSymbolType CELL\n");
+  folder_.Write("project/lib/dracula/std.lvh", "");
+  Settings settings;
+  EnterDesignEnvironment({.designEnvironment = DesignEnvironment::kProject}, IniFile::Load(folder_.PathOf("test.ini")),
+                         folder_.PathOf("test.ini"), settings);
+  const DesignProject& project = LiveDesignProject();
+  EXPECT_EQ(AttrRegistry().AttrIdFromName("WellTie"), 600);
+  EXPECT_EQ(AttrRegistry().AttrWindowFromId(601), 601);
+  EXPECT_EQ(project.projectFolders, std::vector<std::string>{folder_.PathOf("project/cells")});
+  EXPECT_EQ(ResolveSymbolFile("amp", ""), folder_.PathOf("project/cells/amp.asy"));
+  EXPECT_EQ(project.libraryFolder, folder_.PathOf("project/lib"));
+  EXPECT_EQ(settings.workingDirectory, folder_.PathOf("project/"));
+
+  // A project file that the user opens later replaces the lists and adds its names.
+  folder_.Write("other.ini", "[SymAttrNames]\nDeepWell = 602\n[Controls]\nGlobalNets = aVPP\n");
+  ASSERT_TRUE(OpenDesignProjectFile(folder_.PathOf("other.ini")));
+  EXPECT_EQ(AttrRegistry().AttrIdFromName("DeepWell"), 602);
+  EXPECT_TRUE(project.projectFolders.empty());
+  EXPECT_EQ(GlobalNetKind("VPP"), 'a');
+  EXPECT_FALSE(OpenDesignProjectFile(folder_.PathOf("gone.ini")));
+
+  LiveDesignProject() = {};
+  StartAttributeRegistry({});
 }
 
 TEST_F(DesignEnvironmentSwitches, EachFlavourWritesItsOwnLvsNetlist) {

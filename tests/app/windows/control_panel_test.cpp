@@ -1,9 +1,11 @@
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 
 #include "app/kit/app_test.h"
+#include "schematic/attributes/design_environment.h"
 #include "window_kit/note_document.h"
 
 namespace orvane {
@@ -150,6 +152,29 @@ TEST_F(ControlPanelTest, ResetHasValuesOfItsOwn) {
   EXPECT_EQ(LiveSettings().schematicFont, 3);
   EXPECT_FALSE(LiveSettings().waveformViewerBoldFont);
   EXPECT_FALSE(LiveSettings().useOmegaForOhm);
+}
+
+TEST_F(ControlPanelTest, TheDesignEnvironmentHasAPageOfItsOwn) {
+  LiveDesignProject().mode = DesignEnvironmentMode::kProject;
+  InPanel("Tarnwell Options", [&](DialogDriver& panel) {
+    EXPECT_EQ(panel.Tabs().size(), 10);
+    SaveShot(panel.Window(), "page-Tarnwell Options");
+    ExpectDialog("Attribute Inventory", [](DialogDriver& report) {
+      EXPECT_THAT(report.Find<QPlainTextEdit>().toPlainText().toStdString(), HasSubstr("  3]   Value = $*3,3 ; "));
+    });
+    panel.Press("Attribute Inventory");
+    // The buttons want the one schematic to netlist.
+    panel.Press("Dracula");
+    panel.SetChecked("Enable Layout Xprobing", true);
+    EXPECT_FALSE(panel.IsChecked("Enable Layout Xprobing"));
+    panel.Choose("Library:", "hspice");
+    panel.SetChecked("Allow Shrink", false);
+    panel.Ok();
+  });
+  EXPECT_THAT(messages, ElementsAre(HasSubstr("exactly one schematic open"), HasSubstr("Layout Cross-probing")));
+  EXPECT_EQ(LiveSettings().tarnwellLibrarySyntax, TarnwellLibrarySyntax::kHspice);
+  EXPECT_FALSE(LiveSettings().allowShrink);
+  LiveDesignProject().mode = DesignEnvironmentMode::kOff;
 }
 
 TEST_F(ControlPanelTest, AKeyCannotBeBoundTwice) {

@@ -8,12 +8,14 @@
 
 #include "app/batch/batch_run.h"
 #include "app/kit/app_test.h"
+#include "app/windows/file_open.h"
 #include "app/windows/request_server.h"
 #include "app/windows/window_placement.h"
 #include "foundation/files.h"
 #include "foundation/paths.h"
 #include "platform/document_roles.h"
 #include "platform/qt_bridge.h"
+#include "schematic/attributes/design_environment.h"
 #include "support/sample_raw.h"
 #include "viewer/raw_view.h"
 #include "waveform/expr/plot_defs.h"
@@ -137,6 +139,19 @@ TEST_F(MainFrameTest, RecentFilesAndThePlaceOfTheWindowSurviveARestart) {
   LiveSettings().windowSize = {100000, 100600, 20, 420};
   ShowAtSavedPlace(Frame(), false, false);
   EXPECT_LT(Frame().x(), 1000);
+}
+
+TEST_F(MainFrameTest, InTheDesignEnvironmentASettingsFileIsAProjects) {
+  const std::string project = folder.Write("demo.ini", "[Controls]\nGlobalNets = aVPP\n");
+  ASSERT_TRUE(OpenFiles(Frame().Area(), {project}));
+  EXPECT_EQ(GlobalNetKind("VPP"), kNotGlobalNet);  // Outside it, a text like any other.
+
+  LiveDesignProject().mode = DesignEnvironmentMode::kLegacy;
+  ASSERT_TRUE(OpenFiles(Frame().Area(), {project}));
+  EXPECT_EQ(GlobalNetKind("VPP"), 'a');
+  EXPECT_EQ(TheWorkspace().ActiveDocument()->Title(), "demo.ini");
+  EXPECT_EQ(Frame().Area().RecentFiles().front(), project);
+  LiveDesignProject() = {};
 }
 
 TEST_F(MainFrameTest, OtherProgramsReloadFilesAndPointAtObjects) {

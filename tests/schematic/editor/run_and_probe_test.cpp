@@ -1,11 +1,13 @@
+#include <sys/stat.h>
 #include <QApplication>
 #include <QEvent>
 #include <QListWidget>
-#include <sys/stat.h>
+#include <QPlainTextEdit>
 
 #include "foundation/files.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
+#include "schematic/attributes/design_environment.h"
 #include "schematic/files/instance.h"
 #include "schematic/kit/schematic_test.h"
 #include "waveform/expr/real_wave_expr.h"
@@ -336,6 +338,25 @@ TEST_F(RunAndProbe, AClickShowsTheNetOrThePartInTheLayout) {
   EXPECT_EQ(clicked(kR1), sheet + "\nCLICKED_COMP\nR\nR1\n");
   EXPECT_EQ(clicked(kOutWire), sheet + "\nCLICKED_NET\n" + odd + "\n");
   LiveSettings().layoutCrossProbeHelper.clear();
+}
+
+// The buttons of the design environment's page netlist the open schematic for a layout's checker.
+TEST_F(RunAndProbe, TheWindowWritesAndShowsALayoutNetlist) {
+  folder.Write("cell.asy",
+               "Version 4\nSymbolType CELL\nSYMATTR Prefix R\nPIN 0 0 NONE 0\nPINATTR PinName a\n"
+               "PINATTR SpiceOrder 1\nPIN 0 96 NONE 0\nPINATTR PinName b\nPINATTR SpiceOrder 2\n");
+  OpenSheet(
+      "Version 4\nSHEET 1 880 680\nSYMBOL cell 0 0 R0\nSYMATTR InstName R1\nSYMATTR Value 2{k}\n"
+      "SYMATTR LVS_Type rpoly\nFLAG 0 0 A\nFLAG 0 96 0\n");
+  LiveDesignProject().mode = DesignEnvironmentMode::kProject;
+  ExpectDialog("SPICE Netlist: " + folder.PathOf("sheet.lvs"), [](DialogDriver& report) {
+    const std::string text = report.Find<QPlainTextEdit>().toPlainText().toStdString();
+    EXPECT_THAT(text, testing::StartsWith("* Orvane Assura netlist "));
+    EXPECT_THAT(text, testing::HasSubstr("\n.SUBCKT sheet\nR1 A GND 2K $[rpoly]\n.ENDS sheet\n"));
+  });
+  Window().Runs().NetlistForLvs(LvsFlavour::kAssura);
+  LiveDesignProject().mode = DesignEnvironmentMode::kOff;
+  EXPECT_FALSE(LiveSettings().noGreekMus);
 }
 
 }  // namespace

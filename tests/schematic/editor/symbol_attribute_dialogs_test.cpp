@@ -9,6 +9,7 @@
 #include "schematic/attributes/attr_registry.h"
 #include "schematic/attributes/design_environment.h"
 #include "schematic/files/symbol_cache.h"
+#include "schematic/files/symbol_file.h"
 #include "window_kit/window_test.h"
 
 namespace orvane {
@@ -95,15 +96,19 @@ TEST_F(SymbolAttributeDialogs, TheDesignEnvironmentListsItsRegistry) {
     const std::string name = grid.CellText(0, 0);
     dialog.SetChecked("List all possible Attributes", true);
     EXPECT_GT(grid.rowCount(), rows);
-    EXPECT_EQ(types.count(), 7);
+    EXPECT_EQ(types.count(), 8);
     for (int row = 0; row < grid.rowCount(); ++row) {
       if (grid.CellText(row, 0) == name) {
         EXPECT_EQ(grid.CellText(row, 1), "typed");
       }
     }
-    dialog.Cancel();
+    types.setCurrentIndex(7);
+    dialog.Ok();
   });
-  EXPECT_FALSE(EditSymbolAttributes(symbol));
+  EXPECT_TRUE(EditSymbolAttributes(symbol));
+  // A ripper stays one in its file.
+  EXPECT_EQ(symbol.symbolType, SymbolType::kRipper);
+  EXPECT_EQ(ParseAsyText(FormatAsyText(symbol), "x.asy").symbolType, SymbolType::kRipper);
   LiveDesignProject().mode = DesignEnvironmentMode::kOff;
 }
 

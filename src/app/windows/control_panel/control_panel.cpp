@@ -21,6 +21,7 @@ struct PageKind {
   const char* icon;
   void (*build)(SettingsPage&);
   bool remembered = true;  // Some of its settings are.
+  bool (*shown)() = nullptr;  // Always, when null.
 };
 
 constexpr PageKind kPages[] = {
@@ -33,6 +34,7 @@ constexpr PageKind kPages[] = {
     {"Internet", "internet", BuildInternetPage},
     {"Netlist Options", "netlist", BuildNetlistPage},
     {"Waveforms", "waveform", BuildWaveformsPage},
+    {"Tarnwell Options", "netlist", BuildTarnwellPage, false, IsTarnwellPageShown},
 };
 
 void AddFooter(SettingsPage& page, bool remembered) {
@@ -54,6 +56,7 @@ bool RunSheet(const ControlPanelLinks& links) {
   FormDialog dialog("Control Panel");
   FormTabs& tabs = dialog.Tabs();
   for (const PageKind& kind : kPages) {
+    if (kind.shown && !kind.shown()) continue;
     SettingsPage& page = pages.emplace_back(tabs.Page(kind.title, kind.icon), links);
     kind.build(page);
     AddFooter(page, kind.remembered);

@@ -68,4 +68,10 @@ void BuildNetlistPage(SettingsPage& page);
 void BuildOperationPage(SettingsPage& page);
 void BuildInternetPage(SettingsPage& page);
 
+// Only in the design environment's modes.
+bool IsTarnwellPageShown();
+void BuildTarnwellPage(SettingsPage& page);
+// The registry of attribute names, one definition a line.
+void ShowAttributeInventory();
+
 }  // namespace orvane

@@ -206,6 +206,8 @@ ParamTable<B3soiInstance> B3soiInstanceParams();
 
 void B3soiSetup(B3soiModels& models, SimCircuit& circuit);
 void B3soiTemperature(B3soiModels& models, SimCircuit& circuit);
+// One instance's Newton companion: its currents and charges at the present solution, queued in the worker's stamps.
+void B3soiLoad(const B3soiModel& model, B3soiInstance& mos, SimCircuit& circuit, WorkerThreadRecord& worker);
 // Writes the findings into the log and repairs what it may; true when one of them is fatal.
 bool B3soiCheckModel(B3soiModel& model, B3soiInstance& instance, B3soiSizeParams& size, SimCircuit& circuit);
 

@@ -92,43 +92,43 @@ Warm WarmAt(const B3soiModel& model, const B3soiInstance& mos, const D& delTemp,
   return w;
 }
 
+// The reverse-bias term e^(−v·v0 / ((v0 − v)·ideality)) of the recombination and tunnelling currents; within 1 mV
+// of v0 it takes its value at v0 − 1 mV, with no slope.
+D ReverseTerm(const D& v, Real v0, const D& ideality) {
+  if (v0 - v.value < 0.001) return D(E(-1000 * v * v0 / ideality).value);
+  return E(-v * v0 / ((v0 - v) * ideality));
+}
+
 // One side's body junction: diffusion, recombination, tunnelling and the bipolar part of the base current, from the
 // body into the side. `width` is the side's junction width.
 struct Junction {
   D total, tunnelling, diffusion;
+  D injection;  // e^(v / (ndiode·vtm)), which the bipolar transistor's transport current shares.
 };
 
 Junction JunctionCurrent(const B3soiModel& model, const B3soiSizeParams& s, const Warm& w, Real width, const D& v) {
   const Real area = width * model.p().tsi;
   const D nvt = s.ndiode * w.vtm;
   Junction j;
-  // Diffusion, with the published length factor of the diffusion current.
-  j.diffusion = area * w.jdif * s.diffusionLengthRatio * (E(v / nvt) - 1);
+  j.injection = E(v / nvt);
+  // Diffusion, with the published length factor of the diffusion current. A term of no saturation current is
+  // left out, which saves its exponentials.
+  if (s.isdif != 0) j.diffusion = area * w.jdif * s.diffusionLengthRatio * (j.injection - 1);
   // The base current that the parasitic bipolar transistor draws through this side.
-  const D bipolar = area * w.jbjt * s.bjtLengthRatio * (1 - s.bjtTransportFactor) * (E(v / nvt) - 1);
+  const D bipolar = area * w.jbjt * s.bjtLengthRatio * (1 - s.bjtTransportFactor) * (j.injection - 1);
+  j.total = j.diffusion + bipolar;
   // Recombination, with a forward and a reverse ideality; near vrec0 the reverse term stays finite.
-  const D forwardIdeality = s.nrecf0 * (1 + s.ntrecf * w.ratioMinus1) * 0.026;
-  const D reverseIdeality = s.nrecr0 * (1 + s.ntrecr * w.ratioMinus1) * 0.026;
-  D reverse;
-  if (s.vrec0 - v.value < 0.001) {
-    reverse = E(-1000 * v * s.vrec0 / reverseIdeality);
-    reverse = D(reverse.value);
-  } else {
-    reverse = E(-v * s.vrec0 / ((s.vrec0 - v) * reverseIdeality));
+  if (s.isrec != 0) {
+    const D forwardIdeality = s.nrecf0 * (1 + s.ntrecf * w.ratioMinus1) * 0.026;
+    const D reverseIdeality = s.nrecr0 * (1 + s.ntrecr * w.ratioMinus1) * 0.026;
+    j.total += area * w.jrec * (E(v / forwardIdeality) - ReverseTerm(v, s.vrec0, reverseIdeality));
   }
-  const D recombination = area * w.jrec * (E(v / forwardIdeality) - reverse);
-  // Tunnelling in reverse bias. The published form is taken as the recombination's reverse term with the tunnelling
-  // parameters and the thermal voltage; unsure.
-  const D tunnelIdeality = s.ntun * w.vtm;
-  D tunnel;
-  if (s.vtun0 - v.value < 0.001) {
-    tunnel = E(-1000 * v * s.vtun0 / tunnelIdeality);
-    tunnel = D(tunnel.value);
-  } else {
-    tunnel = E(-v * s.vtun0 / ((s.vtun0 - v) * tunnelIdeality));
+  // Tunnelling in reverse bias: the form of the recombination's reverse term, with the tunnelling ideality over the
+  // thermal voltage at the device's temperature.
+  if (s.istun != 0) {
+    j.tunnelling = -area * w.jtun * (ReverseTerm(v, s.vtun0, s.ntun * w.vtm) - 1);
+    j.total += j.tunnelling;
   }
-  j.tunnelling = -area * w.jtun * (tunnel - 1);
-  j.total = j.diffusion + bipolar + recombination + j.tunnelling;
   return j;
 }
 
@@ -261,7 +261,7 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
   D abulk0 = 1;
   D abulk = 1;
   if (s.a0 != 0) {
-    // The bulk-charge factor sees the surface potential raised by ketas; unsure of the published place of ketas.
+    // The bulk-charge factor sees the surface potential raised by ketas, against the clamped body bias.
     const Real phiK = phi + s.ketas;
     const D t = vbsh / phiK;
     // Beyond t = 0.96 the factor 1/√(1 − t) continues with the same value (5) and slope (62.5) and bends over to the
@@ -401,21 +401,22 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
     c.ibd = drain.total;
     c.itun = -(source.tunnelling.value + drain.tunnelling.value);
 
-    // The parasitic bipolar transistor, source as emitter and drain as collector. Its base-charge form is this
-    // system's reading of the published model; unsure.
+    // The parasitic bipolar transistor, source as emitter and drain as collector, with a base-charge factor of the
+    // Gummel-Poon kind: the reverse-biased collector (Early) lowers it, high injection from the emitter raises it.
+    // Unsure whether the published model writes the high-injection term as ahli·(e − 1) under the root or scales it.
     if (mos.bjtoff != 1 && Vds.value != 0) {
-      const D nvt = s.ndiode * vtm;
-      const D es = E(Vbs / nvt);
-      const D ed = E(vbd / nvt);
+      const D& es = source.injection;
+      const D& ed = drain.injection;
       const Real area = wdios * p.tsi;
       const D saturation = area * w.jbjt * s.bjtLengthRatio * s.bjtTransportFactor;
-      D q1 = 1 - vbd / s.vearly;
+      const D early = 1 - vbd / s.vearly;
       D q2 = 0;
       const D injection = w.ahli * (es - 1);
       if (injection.value >= 1e-5) q2 = injection;
-      D factor = 0.5 * q1 * (1 + Sqrt(1 + 4 * q2));
-      D reciprocal = factor.value < 0.1 ? D(10) : 1 / factor;
-      if (q1.value <= 0) reciprocal = D(10);
+      // The reciprocal of the factor ½·(1 + √(1 + 4·q2)) / early, held at 10 where the factor falls below 0.1, and
+      // at 0 once the collector is forward-biased past the Early voltage.
+      D reciprocal = early.value > 0 ? 2 * early / (1 + Sqrt(1 + 4 * q2)) : D(0);
+      if (reciprocal.value > 10) reciprocal = D(10);
       c.icBjt = saturation * (es - ed) * reciprocal;
     }
 
@@ -442,19 +443,21 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
       c.iii = factor * (c.ids + s.fbjtii * c.icBjt);
     }
 
-    // Gate-to-body tunnelling.
+    // Gate-to-body tunnelling, through the oxide voltage bounded by voxh: from the valence band once it passes the
+    // band gap, from the conduction band at once, each with its log-sum supply of carriers. As in the gate currents
+    // of the later compact models, the oxide voltage sets the exponent; unsure whether the published model multiplies
+    // by the factor 1 + Vox/vgb or divides the exponent by it.
     if (model.igmod != 0) {
       const D vgb = vgsEff - Vbs;
       const D vox = vgb - vfb;
       const D t = p.voxh - vox - p.deltavox;
       const D voxeff = p.voxh - 0.5 * (t + Sqrt(t * t + 4 * p.deltavox * p.voxh));
-      const Real area = weffV.value * leff * s.oxideRatio / mos.nseg;
-      const auto component = [&](Real a, Real b, Real alpha, Real betaG, const D& v, Real knee) {
-        D factor = 1 + v / knee;
+      const D area = weffV * leff * s.oxideRatio / mos.nseg;
+      const auto component = [&](Real a, Real b, Real alpha, Real betaG, const D& supply, Real knee) {
+        D factor = 1 + voxeff / knee;
         if (factor.value < 0.01) factor = D(0.01);
-        return a * area * vgb * v * E(b * p.toxqm * (alpha - betaG * v)) * factor;
+        return a * area * vgb * supply * E(b * p.toxqm * (alpha - betaG * voxeff)) * factor;
       };
-      // Tunnelling from the valence band sets in above the band gap; from the conduction band at once.
       const D valence = p.vevb * Log(1 + E((voxeff - p.ebg) / p.vevb));
       const D conduction = p.vecb * Log(1 + E(voxeff / p.vecb));
       c.ig = component(3.7622e-7, -3.1051e10, s.alphagb1, s.betagb1, valence, p.vgb1) +
@@ -519,7 +522,8 @@ B3soiCharges B3soiIntrinsicCharges(const B3soiModel& model, const B3soiInstance&
   const D& vgsteff0 = dc.vgsteff;
   const D sqrtPhis = Sqrt(phi - vbseff);
   const Real cox = model.cox;
-  // The body's own charges over the body's length; fbody scales them, on the gate and the body alike.
+  // The body's own charges over the body's length; fbody scales them, on the gate and the body alike (unsure whether
+  // it also scales the inversion's share of the body charge).
   const Real coxWL = cox * s.weffCV / mos.nseg * s.leffCVb * p.fbody;
   const bool chargeThickness = model.capmod == 3;
 
@@ -532,8 +536,9 @@ B3soiCharges B3soiIntrinsicCharges(const B3soiModel& model, const B3soiInstance&
   D qsub0 = 0;
   const D t3 = vgsEff - vfbeff - vbseff - vgsteff0;
   if (k1 != 0) {
+    // Below the flat band the depletion charge goes on straight with its slope there.
     const Real t0 = 0.5 * k1;
-    qsub0 = coxWL * k1 * (Sqrt(Max(t0 * t0 + t3, D(0))) - t0);
+    qsub0 = coxWL * k1 * (t3.value < 0 ? t3 / k1 : Sqrt(t0 * t0 + t3) - t0);
   } else {
     qsub0 = coxWL * Max(t3, D(0));
   }
@@ -542,10 +547,12 @@ B3soiCharges B3soiIntrinsicCharges(const B3soiModel& model, const B3soiInstance&
   // capacitance and shifts the surface potential.
   Real coxEff = cox;
   D vgsteff = vgsteff0;
-  if (chargeThickness && s.noff != 1) {
-    // The drive of the charges with its own subthreshold slope, noff times that of the current.
+  if (chargeThickness) {
+    // The drive of the charges with its own subthreshold slope, noff times that of the current. Unsure whether the
+    // published form also shifts it by an offset; this card has none to give.
     const D nvt = s.noff * dc.n * dc.vtm;
-    vgsteff = nvt * Log(1 + Exp(Min(dc.vgsEff - dc.vth, D(100) * nvt) / nvt));
+    const D x = (dc.vgsEff - dc.vth) / nvt;
+    vgsteff = x.value > 100 ? dc.vgsEff - dc.vth : nvt * Log(1 + Exp(x));
   }
   const D vgsteffCv = vgsteff;
   if (chargeThickness) {

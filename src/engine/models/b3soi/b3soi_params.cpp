@@ -10,8 +10,8 @@ using I = B3soiInstance;
 
 // Densities given per cubic metre are taken for ones per cubic centimetre.
 CardAdjustment AdjustmentOf(std::string_view name) {
-  if (name == "nch") return [](Real value) { return value > 1e20 ? value * 1e-6 : value; };
-  if (name == "ngate") return [](Real value) { return value > 1e23 ? value * 1e-6 : value; };
+  if (name == "nch") return ChannelDopingPerCm3;
+  if (name == "ngate") return HeavyDopingPerCm3;
   return nullptr;
 }
 
@@ -66,15 +66,6 @@ ParamTable<B3soiModel> B3soiModelParams() {
 
 ParamTable<B3soiInstance> B3soiInstanceParams() {
   const ParamTable<I> own = {
-      {"l", &I::l},
-      {"w", &I::w},
-      {"ad", &I::ad},
-      {"as", &I::as},
-      {"pd", &I::pd},
-      {"ps", &I::ps},
-      {"nrd", &I::nrd},
-      {"nrs", &I::nrs},
-      {"off", &I::off},
       {"ic", ParamType::kRealVector, SetIc},
       {"bjtoff", &I::bjtoff},
       {"debug", &I::debug},
@@ -93,7 +84,7 @@ ParamTable<B3soiInstance> B3soiInstanceParams() {
       {"tnodeout", &I::tnodeout},
       {"rgatemod", &I::rgatemod},
   };
-  return own + MultiplierParams();
+  return MosGeometryParams<I>() + own + MultiplierParams();
 }
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -52,13 +52,13 @@ void FillSizeSet(B3soiModel& model, B3soiInstance& mos, B3soiSizeParams& size, S
 
   const Real t0 = std::pow(mos.l, p.lln);
   const Real t1 = std::pow(mos.w, p.lwn);
-  size.dl = p.lint + p.ll / t0 + p.lw / t1 + p.lwl / (t0 * t1);
-  size.dlc = p.dlc + p.llc / t0 + p.lwc / t1 + p.lwlc / (t0 * t1);
-  size.dlcig = p.dlcig + p.llc / t0 + p.lwc / t1 + p.lwlc / (t0 * t1);
+  size.dl = SizeOffset(p.lint, p.ll, p.lw, p.lwl, t0, t1);
+  size.dlc = SizeOffset(p.dlc, p.llc, p.lwc, p.lwlc, t0, t1);
+  size.dlcig = SizeOffset(p.dlcig, p.llc, p.lwc, p.lwlc, t0, t1);
   const Real t2 = std::pow(mos.l, p.wln);
   const Real t3 = std::pow(mos.w, p.wwn);
-  size.dw = p.wint + p.wl / t2 + p.ww / t3 + p.wwl / (t2 * t3);
-  size.dwc = p.dwc + p.wlc / t2 + p.wwc / t3 + p.wwlc / (t2 * t3);
+  size.dw = SizeOffset(p.wint, p.wl, p.ww, p.wwl, t2, t3);
+  size.dwc = SizeOffset(p.dwc, p.wlc, p.wwc, p.wwlc, t2, t3);
 
   size.leff = mos.l - 2 * size.dl;
   if (!(size.leff > 0)) FatalError("MOSFET %s, model %s: Effective channel length <= 0", instance, modelName);
@@ -97,8 +97,7 @@ void FillSizeSet(B3soiModel& model, B3soiInstance& mos, B3soiSizeParams& size, S
 
   const Real leff = size.leff;
   const Real weff = size.weff;
-  const Real unit = model.binunit == 1 ? 1e-6 : 1;
-  static_cast<B3soiBinned&>(size) = card.At(unit / leff, unit / weff, unit * unit / (leff * weff));
+  static_cast<B3soiBinned&>(size) = card.AtSize(leff, weff, model.binunit);
   size.acde *= std::pow(size.nch * 5e-17, -0.25);
   size.uaNominal = size.ua;
   size.ubNominal = size.ub;
@@ -109,13 +108,7 @@ void FillSizeSet(B3soiModel& model, B3soiInstance& mos, B3soiSizeParams& size, S
   size.rbody = weff * p.rbody * p.rhalo * mos.frbody / (2 * p.rbody + leff * p.rhalo) / mos.nseg;
   size.oxideRatio = std::pow(p.toxref / p.toxqm, p.ntox) / (p.toxqm * p.toxqm);
   const Real dT = ratio - 1;
-  size.ua += size.ua1 * dT;
-  size.ub += size.ub1 * dT;
-  size.uc += size.uc1 * dT;
-  if (size.u0 > 1) size.u0 *= 1e-4;
-  size.u0temp = size.u0 * std::pow(ratio, size.ute);
-  size.rds0 = (size.rdsw + size.prt * dT) / size.rdsWidthFactor;
-  size.vsattemp = size.vsat - size.at * dT;
+  WarmChannel(size, ratio, size.rdsWidthFactor);
 
   if (B3soiCheckModel(model, mos, size, circuit)) {
     FatalError("Fatal error(s) detected during B3SOIV3 parameter checking for %s in model %s", instance, modelName);
@@ -151,14 +144,7 @@ void FillSizeSet(B3soiModel& model, B3soiInstance& mos, B3soiSizeParams& size, S
     const Real swing = phiSd + gammaSd * std::sqrt(phiSd);
     size.vsdth = same ? size.vsdfb + swing : size.vsdfb - swing;
   }
-  size.phi = 2 * vtm * std::log(size.nch / ni);
-  size.sqrtPhi = std::sqrt(size.phi);
-  size.phis3 = size.phi * size.sqrtPhi;
-  size.xdep0 = std::sqrt(2 * kCompactSiliconPermittivity / (kCompactCharge * size.nch * 1e6)) * size.sqrtPhi;
-  size.sqrtXdep0 = std::sqrt(size.xdep0);
-  size.litl = std::sqrt(3 * size.xj * p.tox);
-  size.vbi = vtm * std::log(1e20 * size.nch / (ni * ni));
-  size.cdep0 = std::sqrt(kCompactCharge * kCompactSiliconPermittivity * size.nch * 1e6 / 2 / size.phi);
+  SetSurfacePotential(size, vtm, ni, p.tox);
   size.vfbsd = size.ngate > 0 ? model.vtm0 * std::log(size.ngate * 1e-20) : 0;
 
   size.oxideRatio2 = Square(1 / p.toxqm) * std::exp(p.ntox * std::log(p.toxref / p.toxqm));
@@ -173,14 +159,7 @@ void FillSizeSet(B3soiModel& model, B3soiInstance& mos, B3soiSizeParams& size, S
   const bool k1Given = card.Given(&B::k1);
   const bool k2Given = card.Given(&B::k2);
   if (k1Given || k2Given) {
-    if (!k1Given) {
-      log.Printf("Warning: k1 should be specified with k2.\n");
-      size.k1 = 0.53;
-    }
-    if (!k2Given) {
-      log.Printf("Warning: k2 should be specified with k1.\n");
-      size.k2 = -0.0186;
-    }
+    DefaultOtherBodyEffect(log, k1Given, k2Given, size.k1, size.k2);
     const B3soiPlainCard& plain = model.plain;
     if (plain.Given(&P::xt)) log.Printf("Warning: xt is ignored because k1 or k2 is given.\n");
     if (plain.Given(&P::vbx)) log.Printf("Warning: vbx is ignored because k1 or k2 is given.\n");
@@ -194,19 +173,12 @@ void FillSizeSet(B3soiModel& model, B3soiInstance& mos, B3soiSizeParams& size, S
     if (size.vbmv > 0) size.vbmv = -size.vbmv;
     if (!plain.Given(&P::gamma1)) size.gamma1v = 5.753e-12 * std::sqrt(size.nch) / model.cox;
     if (!plain.Given(&P::gamma2)) size.gamma2v = 5.753e-12 * std::sqrt(size.nsub) / model.cox;
-    const Real g0 = size.gamma1v - size.gamma2v;
-    const Real g1 = std::sqrt(size.phi - size.vbxv) - size.sqrtPhi;
-    const Real g2 = std::sqrt(size.phi * (size.phi - size.vbmv)) - size.phi;
-    size.k2 = g0 * g1 / (2 * g2 + size.vbmv);
-    size.k1 = size.gamma2v - 2 * size.k2 * std::sqrt(size.phi - size.vbmv);
+    const BodyEffect effect =
+        BodyEffectOfDoping(size.phi, size.sqrtPhi, size.gamma1v, size.gamma2v, size.vbxv, size.vbmv);
+    size.k1 = effect.k1;
+    size.k2 = effect.k2;
   }
-  if (size.k2 < 0) {
-    const Real h = 0.5 * size.k1 / size.k2;
-    size.vbsc = Clamp(0.9 * (size.phi - h * h), -30, -3);
-  } else {
-    size.vbsc = -30;
-  }
-  if (size.vbsc > size.vbmv) size.vbsc = size.vbmv;
+  size.vbsc = BodyBiasLimit(size.k1, size.k2, size.phi, size.vbmv);
 
   size.k1eff = size.k1 * (1 + size.k1w1 / Max(weff + size.k1w2, 1e-8));
   if (!card.Given(&B::vth0)) {
@@ -219,10 +191,9 @@ void FillSizeSet(B3soiModel& model, B3soiInstance& mos, B3soiSizeParams& size, S
   size.k2 *= p.tox / p.toxm;
 
   const Real depth = std::sqrt(3.000000289592089 * p.tox * size.xdep0);
-  const Real e1 = std::exp(-0.5 * size.dsub * leff / depth);
-  size.thetaVb0 = e1 + 2 * e1 * e1;
-  const Real e2 = std::exp(-0.5 * size.drout * leff / depth);
-  size.thetaRout = size.pdiblc1 * (e2 + 2 * e2 * e2) + size.pdiblc2;
+  const DiblRollOff dibl = DiblRollOffs(size.dsub, size.drout, size.pdiblc1, size.pdiblc2, leff, depth);
+  size.thetaVb0 = dibl.threshold;
+  size.thetaRout = dibl.outputResistance;
 
   // What does not depend on the instance beyond the key.
   if (p.ln < 1e-15) model.p().ln = 1e-15;
@@ -353,16 +324,7 @@ bool B3soiCheckModel(B3soiModel& model, B3soiInstance& mos, B3soiSizeParams& siz
     log.Printf("Fatal: (W0 + Weff) = 0 cauing divided-by-zero.\n");
     fatal = true;
   }
-  fail(size.dsub < 0, "Fatal: Dsub = %g is negative.\n", size.dsub);
-  if (size.b1 == -weff) {
-    log.Printf("Fatal: (B1 + Weff) = 0 causing divided-by-zero.\n");
-    fatal = true;
-  }
-  fail(size.u0temp <= 0, "Fatal: u0 at current temperature = %g is not positive.\n", size.u0temp);
-  fail(size.delta < 0, "Fatal: Delta = %g is less than zero.\n", size.delta);
-  fail(size.vsattemp <= 0, "Fatal: Vsat at current temperature = %g is not positive.\n", size.vsattemp);
-  fail(size.pclm <= 0, "Fatal: Pclm = %g is not positive.\n", size.pclm);
-  fail(size.drout < 0, "Fatal: Drout = %g is negative.\n", size.drout);
+  if (FailsCoreChannel(log, size)) fatal = true;
   if (p.cjswg > 0 && mos.effectivePd < weff) {
     log.Printf("%s: Warning: Pd = %g is less than W.\n", mos.DisplayName(), mos.effectivePd);
     mos.effectivePd = weff;
@@ -391,26 +353,9 @@ bool B3soiCheckModel(B3soiModel& model, B3soiInstance& mos, B3soiSizeParams& siz
        size.nsub);
   if (model.paramchk != 1) return fatal;
 
-  warn(leff <= 5e-8, "Warning: Leff = %g may be too small.\n", leff);
-  warn(size.leffCV <= 5e-8, "Warning: Leff for CV = %g may be too small.\n", size.leffCV);
-  warn(weff <= 1e-7, "Warning: Weff = %g may be too small.\n", weff);
-  warn(size.weffCV <= 1e-7, "Warning: Weff for CV = %g may be too small.\n", size.weffCV);
-  warn(size.nlx < 0, "Warning: Nlx = %g is negative.\n", size.nlx);
-  warn(p.tox < 1e-9, "Warning: Tox = %g is less than 10\xC5.\n", p.tox);
-  if (size.nch <= 1e15) {
-    log.Printf("Warning: Nch = %g may be too small.\n", size.nch);
-  } else if (size.nch >= 1e21) {
-    log.Printf("Warning: Nch = %g may be too large.\n", size.nch);
-  }
+  WarnCoreSizes(log, size, p.tox);
   warn(std::abs(size.nsub) >= 1e21, "Warning: Nsub = %g may be too large.\n", size.nsub);
-  warn(size.ngate > 0 && size.ngate <= 1e18, "Warning: Ngate = %g is less than 1.E18cm^-3.\n", size.ngate);
-  warn(size.dvt0 < 0, "Warning: Dvt0 = %g is negative.\n", size.dvt0);
-  if (std::abs(1e-6 / (size.w0 + weff)) > 10) log.Printf("Warning: (W0 + Weff) may be too small.\n");
-  warn(size.nfactor < 0, "Warning: Nfactor = %g is negative.\n", size.nfactor);
-  warn(size.cdsc < 0, "Warning: Cdsc = %g is negative.\n", size.cdsc);
-  warn(size.cdscd < 0, "Warning: Cdscd = %g is negative.\n", size.cdscd);
-  warn(size.eta0 < 0, "Warning: Eta0 = %g is negative.\n", size.eta0);
-  if (std::abs(1e-6 / (size.b1 + weff)) > 10) log.Printf("Warning: (B1 + Weff) may be too small.\n");
+  WarnCoreShape(log, size);
   if (size.a2 < 0.01) {
     log.Printf("Warning: A2 = %g is too small. Setting to 0.01.\n", size.a2);
     size.a2 = 0.01;
@@ -427,9 +372,7 @@ bool B3soiCheckModel(B3soiModel& model, B3soiInstance& mos, B3soiSizeParams& siz
     log.Printf("Warning: Rds at current temperature = %g is less than 0.001 ohm. Set to zero.\n", size.rds0);
     size.rds0 = 0;
   }
-  warn(size.vsattemp < 1000, "Warning: Vsat at current temperature = %g may be too small.\n", size.vsattemp);
-  warn(size.pdiblc1 < 0, "Warning: Pdibl1 = %g is negative.\n", size.pdiblc1);
-  warn(size.pdiblc2 < 0, "Warning: Pdibl2 = %g is negative.\n", size.pdiblc2);
+  WarnCoreSaturation(log, size);
   if (p.cgdo < 0) {
     log.Printf("Warning: cgdo = %g is negative. Setting to zero.\n", p.cgdo);
     p.cgdo = 0;

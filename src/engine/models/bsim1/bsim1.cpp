@@ -14,10 +14,10 @@ ParamTable<M> ModelParams() {
   return table + BsimModelParams() + MosRatingParams();
 }
 
-// Published BSIM1, for forward voltages. The mobility at a drain voltage between 0 and vdd is the parabola through
-// muz (at 0) and mus (at vdd) with the slope x3ms at vdd, and continues straight above vdd; the weak-inversion
-// current is added to the strong one in every region and is left out where the swing n is not positive. Both are
-// written from the published description as we read it, not from a known formula, and may differ in detail.
+// Published BSIM1, for forward voltages. The card gives the mobility at Vds = 0 (muz), at Vds = vdd (mus) and its
+// slope at vdd (x3ms); between 0 and vdd it is the parabola that these three fix, and above vdd the straight line on
+// from mus with that slope. The weak-inversion current, e^1.8·β0·vt²·e^(Vgst/(n·vt))·(1 − e^(−Vds/vt)) limited
+// to 4.5·β0·vt², is added to the strong one in every region; a swing n that is not positive leaves it out.
 BsimChannel EvaluateChannel(const Bsim1Model& model, const Bsim1Size& p, const MosVoltages& forward, bool withCharges) {
   const Q vgs = forward.Vgs();
   const Q vds = forward.Vds();

@@ -115,8 +115,10 @@ struct BsimChannel {
   MosTerminalValues charges;
 };
 
-// The long-channel charges of both kinds: accumulation, depletion, then inversion, whose drain share follows
-// `xpart` as PartitionedCharge takes it. `root` is √(phi − vbs) and `a` the bulk-charge factor.
+// The published charges of both kinds: accumulation, depletion, then inversion above the long-channel threshold
+// vfb + phi + k1·√(phi − vbs) (neither k2 nor the drain's lowering enters it, so the three regions meet), with the
+// inversion charge's drain share by `xpart` as PartitionedCharge takes it. `root` is √(phi − vbs) and `a` the
+// bulk-charge factor.
 MosTerminalValues LongChannelCharges(Real coxWL, Real vfb, Real phi, Real k1, const MosQuantity& root,
                                      const MosQuantity& a, const MosVoltages& forward, Real xpart);
 

@@ -89,11 +89,14 @@ struct StrongCurrent {
 //
 // The saturation voltage, the vertical-field degradation by ua and ub and the velocity saturation by u1 are BSIM1's.
 // Unsure: the mobility's drain dependence is written as mu0 at Vds = 0 and mus at Vds = vdd, joined by
-// tanh(mu2·Vds/Vdsat) with the linear and quadratic terms mu3·Vds − mu4·Vds²; the published form may differ.
+// tanh(mu2·Vds/Vdsat) with the linear and quadratic terms mu3·Vds − mu4·Vds²; the published form may differ, in
+// the amplitude of the tanh (here what makes the mobility mus at vdd), in the sign of the mu4 term and in whether the
+// terms in Vds hold in the linear region too.
 // Unsure: u1d lowers the velocity saturation below Vdsat as u1·(1 − u1d·(Vds/Vdsat − 1)²), so that the current and
 // its slope stay continuous at Vdsat.
-// Unsure: in saturation the hot-electron term multiplies the current by 1 + ai·exp(−bi/(Vds − Vdsat)); it is left
-// out for a bi that is not positive, which would make the current jump at Vdsat.
+// Unsure: in saturation the hot-electron term multiplies the current by 1 + ai·exp(−bi/(Vds − Vdsat)), with no
+// further factor of Vds − Vdsat; it is left out for a bi that is not positive, which would make the current jump at
+// Vdsat.
 template <class S>
 StrongCurrent<S> Strong(const M& model, const Bsim2Size& p, const StrongBias& b, const S& vgst, const S& vgs) {
   const S gate = model.vgg2 > 0 && ValueOf(vgs) > model.vgg2 ? S(model.vgg2) : vgs;
@@ -166,9 +169,10 @@ BsimChannel EvaluateChannel(const M& model, const Bsim2Size& p, const MosVoltage
 
   // Weak inversion: β0·vt²·exp(Vgst/(n·vt) + Voff)·(1 − exp(−Vds/vt)).
   // Unsure: the swing n = n0 + nb/√(phi − Vbs) + nd·Vds falls with reverse body bias as the depletion
-  // capacitance does; it is held above 1e-3.
+  // capacitance does; it is held above 1e-3. BSIM1's n0 + nb·Vbs + nd·Vds is the other reading.
   // Unsure: the offset Voff = vof0 + vofb·Vbs + vofd·Vds is taken as a number in the exponent, where BSIM1 has the
-  // constant 1.8 (vof0's default); β0 is that of mu0 at Vds = 0, without the vertical-field degradation.
+  // constant 1.8 (vof0's default), not as a voltage; β0 is that of mu0 at Vds = 0, without the vertical-field
+  // degradation, where BSIM1 takes the mobility at the drain voltage.
   const Real vt = model.vt;
   const Q swing = Max(p.n0 + p.nb / root + p.nd * vdsInRange, Q(1e-3)) * vt;
   const Q offset = byBody(p.vof0, p.vofb) + p.vofd * vdsInRange;
@@ -210,7 +214,7 @@ BsimChannel EvaluateChannel(const M& model, const Bsim2Size& p, const MosVoltage
 void FillSize(const M& model, const Bsim2Instance& mos, Bsim2Size& size) {
   SizeBsim(model, mos, size);
   static_cast<Bsim2Binned&>(size) = model.card.At(1e-6 / size.leff, 1e-6 / size.weff, 0);
-  // Unsure: BSIM1's floors of phi, k1 and k2.
+  // Unsure: BSIM1's floors of phi (0.1), k1 and k2 (0); the published model may bound other values of the size.
   size.vt0 = BsimThresholdAtRest(size);
   size.cgbo = model.cgbo * size.leff;
   // Strong inversion needs a gate drive, and the join a width that is not negative.

@@ -262,7 +262,10 @@ Bsim3Evaluation EvaluateBsim3(const Bsim3Model& model, const Bsim3SizeParamSet& 
   Q qdrn;
   if (model.capMod == 0) {
     const Real vfb = p.vfbcv;
-    const Q vthCV = vfb + p.phi + p.k1ox * sqrtPhis;
+    // The threshold of the charges has its own flat band and the plain root of the surface potential, so that the
+    // depletion charge below it and the inversion charges above it meet at every body bias (the current's root
+    // of a forward-biased body is an expansion, which would open a small step here).
+    const Q vthCV = vfb + p.phi + p.k1ox * Sqrt(phis);
     const Q gateDrive = vgsEff - vthCV;
     const Q arg1 = vgsEff - vbseffCV - vfb;
     if (arg1.value <= 0) {

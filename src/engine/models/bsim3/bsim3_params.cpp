@@ -9,8 +9,8 @@ using I = Bsim3Instance;
 
 // Densities given per cubic metre are taken for ones per cubic centimetre.
 CardAdjustment AdjustmentOf(std::string_view name) {
-  if (name == "nch") return [](Real value) { return value > 1e20 ? value * 1e-6 : value; };
-  if (name == "ngate") return [](Real value) { return value > 1e23 ? value * 1e-6 : value; };
+  if (name == "nch") return ChannelDopingPerCm3;
+  if (name == "ngate") return HeavyDopingPerCm3;
   return nullptr;
 }
 
@@ -155,20 +155,11 @@ ParamTable<Bsim3Model> Bsim3ModelParams() {
 
 ParamTable<Bsim3Instance> Bsim3InstanceParams() {
   const ParamTable<I> own = {
-      {"l", &I::l},
-      {"w", &I::w},
-      {"ad", &I::ad},
-      {"as", &I::as},
-      {"pd", &I::pd},
-      {"ps", &I::ps},
-      {"nrd", &I::nrd},
-      {"nrs", &I::nrs},
-      {"off", &I::off},
       {"nqsmod", &I::nqsMod},
       {"acnqsmod", &I::acnqsMod},
       {"ic", ParamType::kRealVector, SetIc},
   };
-  return own + MultiplierParams();
+  return MosGeometryParams<I>() + own + MultiplierParams();
 }
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -148,12 +148,12 @@ void FillSizeSet(Bsim3Model& model, const Bsim3Instance& mos, Bsim3SizeParamSet&
   // The effective size.
   const Real t0 = std::pow(mos.l, model.lln);
   const Real t1 = std::pow(mos.w, model.lwn);
-  const Real dl = model.lint + model.ll / t0 + model.lw / t1 + model.lwl / (t0 * t1);
-  const Real dlc = *model.dlc + *model.llc / t0 + *model.lwc / t1 + *model.lwlc / (t0 * t1);
+  const Real dl = SizeOffset(model.lint, model.ll, model.lw, model.lwl, t0, t1);
+  const Real dlc = SizeOffset(*model.dlc, *model.llc, *model.lwc, *model.lwlc, t0, t1);
   const Real t2 = std::pow(mos.l, model.wln);
   const Real t3 = std::pow(mos.w, model.wwn);
-  const Real dw = model.wint + model.wl / t2 + model.ww / t3 + model.wwl / (t2 * t3);
-  const Real dwc = *model.dwc + *model.wlc / t2 + *model.wwc / t3 + *model.wwlc / (t2 * t3);
+  const Real dw = SizeOffset(model.wint, model.wl, model.ww, model.wwl, t2, t3);
+  const Real dwc = SizeOffset(*model.dwc, *model.wlc, *model.wwc, *model.wwlc, t2, t3);
   const Real leff = mos.l - 2 * dl;
   const Real weff = mos.w - 2 * dw;
   const Real leffCV = mos.l - 2 * dlc;
@@ -169,22 +169,15 @@ void FillSizeSet(Bsim3Model& model, const Bsim3Instance& mos, Bsim3SizeParamSet&
   }
 
   // Binning.
-  const Real unit = model.binUnit == 1 ? 1e-6 : 1;
-  static_cast<Bsim3Binned&>(size) = card.At(unit / leff, unit / weff, unit * unit / (leff * weff));
+  static_cast<Bsim3Binned&>(size) = card.AtSize(leff, weff, model.binUnit);
   size.leff = leff;
   size.weff = weff;
   size.leffCV = leffCV;
   size.weffCV = weffCV;
 
   // At the temperature.
-  if (size.u0 > 1) size.u0 *= 1e-4;
   const Real ratio = warm.ratio;
-  size.u0temp = size.u0 * std::pow(ratio, size.ute);
-  size.vsattemp = size.vsat - size.at * (ratio - 1);
-  size.rds0 = (size.rdsw + size.prt * (ratio - 1)) / std::pow(weff * 1e6, size.wr);
-  size.ua += size.ua1 * (ratio - 1);
-  size.ub += size.ub1 * (ratio - 1);
-  size.uc += size.uc1 * (ratio - 1);
+  WarmChannel(size, ratio, std::pow(weff * 1e6, size.wr));
   size.abulkCVfactor = 1 + std::pow(size.clc / leffCV, size.cle);
 
   if (Bsim3CheckModel(model, mos, size, circuit)) {
@@ -201,27 +194,13 @@ void FillSizeSet(Bsim3Model& model, const Bsim3Instance& mos, Bsim3SizeParamSet&
   const bool k2Given = card.Given(&B::k2);
   if (!card.Given(&B::nch) && card.Given(&B::gamma1)) size.nch = 3.021e22 * Square(size.gamma1 * model.cox);
   const Real vtm0 = warm.vtm0;
-  size.phi = 2 * vtm0 * std::log(size.nch / warm.ni);
-  size.sqrtPhi = std::sqrt(size.phi);
-  size.phis3 = size.sqrtPhi * size.phi;
-  size.xdep0 = std::sqrt(2 * kCompactSiliconPermittivity / (kCompactCharge * size.nch * 1e6)) * size.sqrtPhi;
-  size.sqrtXdep0 = std::sqrt(size.xdep0);
-  size.litl = std::sqrt(3 * size.xj * model.tox);
-  size.vbi = vtm0 * std::log(1e20 * size.nch / Square(warm.ni));
-  size.cdep0 = std::sqrt(kCompactCharge * kCompactSiliconPermittivity * size.nch * 1e6 / 2 / size.phi);
+  SetSurfacePotential(size, vtm0, warm.ni, model.tox);
   size.ldeb = std::sqrt(kCompactSiliconPermittivity * vtm0 / (kCompactCharge * size.nch * 1e6)) / 3;
   size.acde *= std::pow(size.nch / 2e16, -0.25);
 
   RunLog& log = circuit.log;
   if (k1Given || k2Given) {
-    if (!k1Given) {
-      log.Printf("Warning: k1 should be specified with k2.\n");
-      size.k1 = 0.53;
-    }
-    if (!k2Given) {
-      log.Printf("Warning: k2 should be specified with k1.\n");
-      size.k2 = -0.0186;
-    }
+    DefaultOtherBodyEffect(log, k1Given, k2Given, size.k1, size.k2);
     if (card.Given(&B::nsub)) log.Printf("Warning: nsub is ignored because k1 or k2 is given.\n");
     if (card.Given(&B::xt)) log.Printf("Warning: xt is ignored because k1 or k2 is given.\n");
     if (card.Given(&B::vbx)) log.Printf("Warning: vbx is ignored because k1 or k2 is given.\n");
@@ -233,19 +212,11 @@ void FillSizeSet(Bsim3Model& model, const Bsim3Instance& mos, Bsim3SizeParamSet&
     if (size.vbm > 0) size.vbm = -size.vbm;
     if (!card.Given(&B::gamma1)) size.gamma1 = 5.753e-12 * std::sqrt(size.nch) / model.cox;
     if (!card.Given(&B::gamma2)) size.gamma2 = 5.753e-12 * std::sqrt(size.nsub) / model.cox;
-    const Real t0 = size.gamma1 - size.gamma2;
-    const Real t1 = std::sqrt(size.phi - size.vbx) - size.sqrtPhi;
-    const Real t2 = std::sqrt(size.phi * (size.phi - size.vbm)) - size.phi;
-    size.k2 = t0 * t1 / (2 * t2 + size.vbm);
-    size.k1 = size.gamma2 - 2 * size.k2 * std::sqrt(size.phi - size.vbm);
+    const BodyEffect effect = BodyEffectOfDoping(size.phi, size.sqrtPhi, size.gamma1, size.gamma2, size.vbx, size.vbm);
+    size.k1 = effect.k1;
+    size.k2 = effect.k2;
   }
-  if (size.k2 < 0) {
-    const Real t0 = 0.5 * size.k1 / size.k2;
-    size.vbsc = Clamp(0.9 * (size.phi - t0 * t0), -30, -3);
-  } else {
-    size.vbsc = -30;
-  }
-  if (size.vbsc > size.vbm) size.vbsc = size.vbm;
+  size.vbsc = BodyBiasLimit(size.k1, size.k2, size.phi, size.vbm);
 
   const int type = model.polarity;
   if (!card.Given(&B::vfb)) {
@@ -256,10 +227,9 @@ void FillSizeSet(Bsim3Model& model, const Bsim3Instance& mos, Bsim3SizeParamSet&
   size.k2ox = size.k2 * model.tox / *model.toxm;
 
   const Real depth = std::sqrt(kCompactSiliconPermittivity / kCompactOxidePermittivity * model.tox * size.xdep0);
-  const Real dibl = std::exp(-0.5 * size.dsub * leff / depth);
-  size.theta0vb0 = dibl + 2 * dibl * dibl;
-  const Real t4 = std::exp(-0.5 * size.drout * leff / depth);
-  size.thetaRout = size.pdiblc1 * (t4 + 2 * t4 * t4) + size.pdiblc2;
+  const DiblRollOff dibl = DiblRollOffs(size.dsub, size.drout, size.pdiblc1, size.pdiblc2, leff, depth);
+  size.theta0vb0 = dibl.threshold;
+  size.thetaRout = dibl.outputResistance;
 
   // The zero-bias flat-band voltage of the capacitance models.
   const Real tmp1 = size.vbi - size.phi;
@@ -342,16 +312,7 @@ bool Bsim3CheckModel(Bsim3Model& model, const Bsim3Instance& instance, Bsim3Size
     log.Printf("Fatal: (W0 + Weff) = 0 causing divided-by-zero.\n");
     fatal = true;
   }
-  fail(size.dsub < 0, "Fatal: Dsub = %g is negative.\n", size.dsub);
-  if (size.b1 == -weff) {
-    log.Printf("Fatal: (B1 + Weff) = 0 causing divided-by-zero.\n");
-    fatal = true;
-  }
-  fail(size.u0temp <= 0, "Fatal: u0 at current temperature = %g is not positive.\n", size.u0temp);
-  fail(size.delta < 0, "Fatal: Delta = %g is less than zero.\n", size.delta);
-  fail(size.vsattemp <= 0, "Fatal: Vsat at current temperature = %g is not positive.\n", size.vsattemp);
-  fail(size.pclm <= 0, "Fatal: Pclm = %g is not positive.\n", size.pclm);
-  fail(size.drout < 0, "Fatal: Drout = %g is negative.\n", size.drout);
+  if (FailsCoreChannel(log, size)) fatal = true;
   warn(size.pscbe2 <= 0, "Warning: Pscbe2 = %g is not positive.\n", size.pscbe2);
   if (model.cjsw > 0 || *model.cjswg > 0) {
     warn(instance.pd < weff, "Warning: Pd = %g is less than W.\n", instance.pd);
@@ -376,30 +337,13 @@ bool Bsim3CheckModel(Bsim3Model& model, const Bsim3Instance& instance, Bsim3Size
   }
   if (model.paramChk != 1) return fatal;
 
-  warn(leff <= 5e-8, "Warning: Leff = %g may be too small.\n", leff);
-  warn(size.leffCV <= 5e-8, "Warning: Leff for CV = %g may be too small.\n", size.leffCV);
-  warn(weff <= 1e-7, "Warning: Weff = %g may be too small.\n", weff);
-  warn(size.weffCV <= 1e-7, "Warning: Weff for CV = %g may be too small.\n", size.weffCV);
-  warn(size.nlx < 0, "Warning: Nlx = %g is negative.\n", size.nlx);
-  warn(model.tox < 1e-9, "Warning: Tox = %g is less than 10\xC5.\n", model.tox);
-  if (size.nch <= 1e15) {
-    log.Printf("Warning: Nch = %g may be too small.\n", size.nch);
-  } else if (size.nch >= 1e21) {
-    log.Printf("Warning: Nch = %g may be too large.\n", size.nch);
-  }
+  WarnCoreSizes(log, size, model.tox);
   if (size.nsub <= 1e14) {
     log.Printf("Warning: Nsub = %g may be too small.\n", size.nsub);
   } else if (size.nsub >= 1e21) {
     log.Printf("Warning: Nsub = %g may be too large.\n", size.nsub);
   }
-  warn(size.ngate > 0 && size.ngate <= 1e18, "Warning: Ngate = %g is less than 1.E18cm^-3.\n", size.ngate);
-  warn(size.dvt0 < 0, "Warning: Dvt0 = %g is negative.\n", size.dvt0);
-  if (std::abs(1e-6 / (size.w0 + weff)) > 10) log.Printf("Warning: (W0 + Weff) may be too small.\n");
-  warn(size.nfactor < 0, "Warning: Nfactor = %g is negative.\n", size.nfactor);
-  warn(size.cdsc < 0, "Warning: Cdsc = %g is negative.\n", size.cdsc);
-  warn(size.cdscd < 0, "Warning: Cdscd = %g is negative.\n", size.cdscd);
-  warn(size.eta0 < 0, "Warning: Eta0 = %g is negative.\n", size.eta0);
-  if (std::abs(1e-6 / (size.b1 + weff)) > 10) log.Printf("Warning: (B1 + Weff) may be too small.\n");
+  WarnCoreShape(log, size);
   if (size.a2 < 0.01) {
     log.Printf("Warning: A2 = %g is too small. Setting to 0.01.\n", size.a2);
     size.a2 = 0.01;
@@ -416,9 +360,7 @@ bool Bsim3CheckModel(Bsim3Model& model, const Bsim3Instance& instance, Bsim3Size
     log.Printf("Warning: Rds at current temperature = %g is negative. Setting to zero.\n", size.rds0);
     size.rds0 = 0;
   }
-  warn(size.vsattemp < 1e3, "Warning: Vsat at current temperature = %g may be too small.\n", size.vsattemp);
-  warn(size.pdiblc1 < 0, "Warning: Pdibl1 = %g is negative.\n", size.pdiblc1);
-  warn(size.pdiblc2 < 0, "Warning: Pdibl2 = %g is negative.\n", size.pdiblc2);
+  WarnCoreSaturation(log, size);
   const auto clamp = [&](std::optional<Real>& overlap, const char* format) {
     if (*overlap >= 0) return;
     log.Printf(format, *overlap);

@@ -3,7 +3,9 @@
 // the small-signal model and of the probes that follow from currents and charges given as dual numbers.
 #pragma once
 
+#include <algorithm>
 #include <bitset>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -33,6 +35,9 @@ struct BinnedField {
   Real Values::*member;
 };
 
+// The four values that a card may give for a parameter P: P itself and its terms by length, width and area.
+enum class BinnedTerm { kValue, kLength, kWidth, kArea };
+
 // Parameters P that the size of a device scales as P + PL/L + PW/W + PP/(L·W). `Values` is a record of Reals, with
 // the published defaults as its initialisers; `kFieldList` names every member.
 template <class Values, const auto& kFieldList>
@@ -42,23 +47,33 @@ class BinnedCard {
   static constexpr std::span<const BinnedField<Values>> kFields = kFieldList;
   static constexpr size_t kCount = std::size(kFieldList);
 
-  bool Given(Real Values::*member) const { return given_[Index(member)]; }
+  bool Given(Real Values::*member, BinnedTerm term = BinnedTerm::kValue) const {
+    return given_[Slot(Index(member), term)];
+  }
   // Setup fills what the card did not give; the card's values are never overwritten.
-  void Default(Real Values::*member, Real value) {
-    if (!Given(member)) base.*member = value;
+  void Default(Real Values::*member, Real value, BinnedTerm term = BinnedTerm::kValue) {
+    if (!Given(member, term)) Value(Index(member), term) = value;
   }
-  void Set(size_t field, Real value) {
-    base.*kFields[field].member = value;
-    given_[field] = true;
+  void Set(size_t field, Real value, BinnedTerm term = BinnedTerm::kValue) {
+    Value(field, term) = value;
+    given_[Slot(field, term)] = true;
   }
+  Real& Value(Real Values::*member, BinnedTerm term) { return Value(Index(member), term); }
 
   // The values at the scale factors of a size: 1/Leff, 1/Weff and 1/(Leff·Weff), in the card's unit of length.
   Values At(Real byLength, Real byWidth, Real byArea) const {
     Values values = base;
     for (size_t i = 0; i < kCount; ++i) {
-      values.*kFields[i].member += lengthTerm[i] * byLength + widthTerm[i] * byWidth + areaTerm[i] * byArea;
+      Real& value = values.*kFields[i].member;
+      value = value + lengthTerm[i] * byLength + widthTerm[i] * byWidth + areaTerm[i] * byArea;
     }
     return values;
+  }
+  // The values of an effective length and width in metres, for a card whose terms are in metres (`binUnit` 0) or
+  // in micrometres (1).
+  Values AtSize(Real leff, Real weff, int binUnit) const {
+    const Real unit = binUnit == 1 ? 1e-6 : 1;
+    return At(unit / leff, unit / weff, unit * unit / (leff * weff));
   }
 
   Values base;
@@ -73,12 +88,27 @@ class BinnedCard {
     }
     return 0;
   }
+  static size_t Slot(size_t field, BinnedTerm term) { return static_cast<size_t>(term) * kCount + field; }
+  Real& Value(size_t field, BinnedTerm term) {
+    switch (term) {
+      case BinnedTerm::kValue: return base.*kFields[field].member;
+      case BinnedTerm::kLength: return lengthTerm[field];
+      case BinnedTerm::kWidth: return widthTerm[field];
+      case BinnedTerm::kArea: break;
+    }
+    return areaTerm[field];
+  }
 
-  std::bitset<kCount> given_;
+  std::bitset<4 * kCount> given_;
 };
 
 // A card value that lets a setter adjust it, as for densities given per cubic metre.
 using CardAdjustment = Real (*)(Real value);
+
+// Dopings are held per cm³; a value this large can only have been written per m³: above 1e20 for the channel's, above
+// 1e23 for those of the gate and the diffusions.
+inline Real ChannelDopingPerCm3(Real value) { return value > 1e20 ? value * 1e-6 : value; }
+inline Real HeavyDopingPerCm3(Real value) { return value > 1e23 ? value * 1e-6 : value; }
 
 struct BinnedAlias {
   std::string_view alias;  // "vtho"
@@ -97,14 +127,8 @@ void AddBinnedRows(ParamTable<Model>& table, Card Model::*card, std::span<const 
     const CardAdjustment adjustment = adjust ? adjust(Card::kFields[field].name) : nullptr;
     const std::string_view stored = names.emplace_back(std::string(kPrefixes[prefix]) + std::string(name));
     table.Add({stored, ParamType::kReal}, [=](Model& model, ParamValue& value, RunLog&) {
-      Card& values = model.*card;
       const Real given = adjustment ? adjustment(value.real) : Real(value.real);
-      switch (prefix) {
-        case 0: values.Set(field, given); break;
-        case 1: values.lengthTerm[field] = given; break;
-        case 2: values.widthTerm[field] = given; break;
-        default: values.areaTerm[field] = given; break;
-      }
+      (model.*card).Set(field, given, static_cast<BinnedTerm>(prefix));
       return true;
     });
   };
@@ -116,6 +140,15 @@ void AddBinnedRows(ParamTable<Model>& table, Card Model::*card, std::span<const 
       }
     }
   }
+}
+
+// The first rows of a compact kind's instance: the drawn size, the junctions' areas and perimeters, the squares of
+// the drain and source diffusions, and `off`.
+template <class Instance>
+ParamTable<Instance> MosGeometryParams() {
+  return {{"l", &Instance::l},   {"w", &Instance::w},     {"ad", &Instance::ad},
+          {"as", &Instance::as}, {"pd", &Instance::pd},   {"ps", &Instance::ps},
+          {"nrd", &Instance::nrd}, {"nrs", &Instance::nrs}, {"off", &Instance::off}};
 }
 
 // Whether code written for version `supported` ("3.3.0") takes a card that asks for `wanted`: a newer release of the
@@ -144,6 +177,88 @@ class SizeSetCache {
  private:
   std::map<std::tuple<Real, Real, Real>, std::unique_ptr<Set>> sets_;
 };
+
+// The steps of a size set that the kinds of the BSIM3 core share, each over a record `Size` of the core's names.
+
+// An offset of the effective length or width from the card's terms in the drawn length and width, given as their
+// powers l^ln and w^wn: base + byLength / l^ln + byWidth / w^wn + byArea / (l^ln · w^wn).
+inline Real SizeOffset(Real base, Real byLength, Real byWidth, Real byArea, Real lengthPower, Real widthPower) {
+  return base + byLength / lengthPower + byWidth / widthPower + byArea / (lengthPower * widthPower);
+}
+
+// The mobility, saturation velocity, series resistance and mobility degradation at the temperature ratio T/Tnom;
+// `widthFactor` is (Weff in µm)^wr. A mobility above 1 is taken as given in cm²/Vs.
+template <class Size>
+void WarmChannel(Size& size, Real ratio, Real widthFactor) {
+  if (size.u0 > 1) size.u0 *= 1e-4;
+  size.u0temp = size.u0 * std::pow(ratio, size.ute);
+  size.vsattemp = size.vsat - size.at * (ratio - 1);
+  size.rds0 = (size.rdsw + size.prt * (ratio - 1)) / widthFactor;
+  size.ua += size.ua1 * (ratio - 1);
+  size.ub += size.ub1 * (ratio - 1);
+  size.uc += size.uc1 * (ratio - 1);
+}
+
+// The surface potential of strong inversion and what follows from it and the channel's doping: the depletion depth
+// and charge at no body bias, the characteristic length and the built-in voltage.
+template <class Size>
+void SetSurfacePotential(Size& size, Real vtm, Real ni, Real tox) {
+  size.phi = 2 * vtm * std::log(size.nch / ni);
+  size.sqrtPhi = std::sqrt(size.phi);
+  size.phis3 = size.sqrtPhi * size.phi;
+  size.xdep0 = std::sqrt(2 * kCompactSiliconPermittivity / (kCompactCharge * size.nch * 1e6)) * size.sqrtPhi;
+  size.sqrtXdep0 = std::sqrt(size.xdep0);
+  size.litl = std::sqrt(3 * size.xj * tox);
+  size.vbi = vtm * std::log(1e20 * size.nch / Square(ni));
+  size.cdep0 = std::sqrt(kCompactCharge * kCompactSiliconPermittivity * size.nch * 1e6 / 2 / size.phi);
+}
+
+// A card that gives only one of k1 and k2 takes the other's default, and the log says so.
+inline void DefaultOtherBodyEffect(RunLog& log, bool k1Given, bool k2Given, Real& k1, Real& k2) {
+  if (!k1Given) {
+    log.Printf("Warning: k1 should be specified with k2.\n");
+    k1 = 0.53;
+  }
+  if (!k2Given) {
+    log.Printf("Warning: k2 should be specified with k1.\n");
+    k2 = -0.0186;
+  }
+}
+
+// k1 and k2 from the body effect of the doping near the surface (gamma1) and deep in the body (gamma2), which meet
+// at the body bias vbx; vbm is the deepest body bias fitted.
+struct BodyEffect {
+  Real k1, k2;
+};
+inline BodyEffect BodyEffectOfDoping(Real phi, Real sqrtPhi, Real gamma1, Real gamma2, Real vbx, Real vbm) {
+  const Real t0 = gamma1 - gamma2;
+  const Real t1 = std::sqrt(phi - vbx) - sqrtPhi;
+  const Real t2 = std::sqrt(phi * (phi - vbm)) - phi;
+  const Real k2 = t0 * t1 / (2 * t2 + vbm);
+  return {gamma2 - 2 * k2 * std::sqrt(phi - vbm), k2};
+}
+
+// The body bias beyond which the threshold's quadratic in √(φ − Vbs) would turn back, within [−30, −3] and not
+// above vbm.
+inline Real BodyBiasLimit(Real k1, Real k2, Real phi, Real vbm) {
+  Real vbsc = -30;
+  if (k2 < 0) {
+    const Real t0 = 0.5 * k1 / k2;
+    vbsc = Clamp(0.9 * (phi - t0 * t0), -30, -3);
+  }
+  return vbsc > vbm ? vbm : vbsc;
+}
+
+// The drain-induced barrier lowering's roll-off with the length, for the threshold (dsub) and the output resistance
+// (drout, pdiblc1, pdiblc2), over the depth √(εsi/εox · tox · Xdep0).
+struct DiblRollOff {
+  Real threshold, outputResistance;
+};
+inline DiblRollOff DiblRollOffs(Real dsub, Real drout, Real pdiblc1, Real pdiblc2, Real leff, Real depth) {
+  const Real e1 = std::exp(-0.5 * dsub * leff / depth);
+  const Real e2 = std::exp(-0.5 * drout * leff / depth);
+  return {e1 + 2 * e1 * e1, pdiblc1 * (e2 + 2 * e2 * e2) + pdiblc2};
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Inner nodes and stamps.
@@ -202,7 +317,8 @@ class CompactStamps {
   }
 
   // Adds the tangent of a current into the node of `row` of m devices; a current with fewer slopes than V depends
-  // only on the first voltages. Returns the tangent's value at no voltage.
+  // only on the first voltages. Zero slopes, and elements that no slope reaches, add nothing. Returns the tangent's
+  // value at no voltage.
   template <int N>
   Real Add(WorkerThreadRecord& worker, int row, const Dual<N>& current, const std::array<Real, V>& at, Real m,
            int polarity) const {
@@ -214,14 +330,16 @@ class CompactStamps {
     }
     std::array<Real, K> byNode{};
     for (int i = 0; i < N; ++i) {
-      atZero -= current.slope[i] * at[i];
-      const Real conductance = m * current.slope[i];
+      const Real slope = current.slope[i];
+      if (slope == 0) continue;
+      atZero -= slope * at[i];
+      const Real conductance = m * slope;
       byNode[controls_[i].plus] += conductance;
       if (controls_[i].minus != kNoNode) byNode[controls_[i].minus] -= conductance;
     }
-    for (int column = 0; column < K; ++column) {
-      const ElementStamp& element = elements_[row][column];
-      if (element.IsBound() && byNode[column] != 0) element.Add(worker, byNode[column]);
+    for (int b = 0; b < boundCount_[row]; ++b) {
+      const int column = boundColumns_[row][b];
+      if (byNode[column] != 0) elements_[row][column].Add(worker, byNode[column]);
     }
     worker.AddRhs(nodes_[row], -polarity * m * atZero);
     return atZero;
@@ -234,21 +352,32 @@ class CompactStamps {
       byNode[controls_[i].plus] += m * admittances[i];
       if (controls_[i].minus != kNoNode) byNode[controls_[i].minus] -= m * admittances[i];
     }
-    for (int column = 0; column < K; ++column) {
-      const ElementStamp& element = elements_[row][column];
-      if (byNode[column] != Complex{} && element.IsBound()) element.AddAc(byNode[column]);
+    for (int b = 0; b < boundCount_[row]; ++b) {
+      const int column = boundColumns_[row][b];
+      if (byNode[column] != Complex{}) elements_[row][column].AddAc(byNode[column]);
     }
   }
 
  private:
   void BindElement(SimCircuit& circuit, int row, int column) {
-    if (!elements_[row][column].IsBound()) elements_[row][column].Bind(circuit, nodes_[row], nodes_[column]);
+    ElementStamp& element = elements_[row][column];
+    if (element.IsBound()) return;
+    element.Bind(circuit, nodes_[row], nodes_[column]);
+    if (!element.IsBound()) return;
+    // In the order of the columns, as the slopes that reach them are added.
+    auto& columns = boundColumns_[row];
+    std::int8_t& count = boundCount_[row];
+    columns[count++] = static_cast<std::int8_t>(column);
+    std::sort(columns.begin(), columns.begin() + count);
   }
 
   std::array<Equation, K> nodes_{};
   std::array<Control, V> controls_{};
   // By the nodes of row and column: the stamps of the slopes that reach a node, summed over the voltages.
   std::array<std::array<ElementStamp, K>, K> elements_{};
+  // The columns of the bound elements of each row.
+  std::array<std::array<std::int8_t, K>, K> boundColumns_{};
+  std::array<std::int8_t, K> boundCount_{};
 };
 
 // The current of a tangent at other voltages.
@@ -363,6 +492,70 @@ inline MosVoltages LimitCompactStep(const MosVoltages& proposed, const MosVoltag
 
 // ---------------------------------------------------------------------------------------------------------------
 // Messages.
+
+// A warning of a card's check: the line, when its condition holds.
+inline void WarnIf(RunLog& log, bool condition, const char* format, Real value) {
+  if (condition) log.Printf(format, value);
+}
+
+// The fatal rows of a card's check that the kinds of the BSIM3 core share, from the barrier lowering's length to the
+// output resistance; true when one of them holds.
+template <class Size>
+bool FailsCoreChannel(RunLog& log, const Size& size) {
+  bool fatal = false;
+  const auto fail = [&](bool condition, const char* format, Real value) {
+    if (!condition) return;
+    log.Printf(format, value);
+    fatal = true;
+  };
+  fail(size.dsub < 0, "Fatal: Dsub = %g is negative.\n", size.dsub);
+  if (size.b1 == -size.weff) {
+    log.Printf("Fatal: (B1 + Weff) = 0 causing divided-by-zero.\n");
+    fatal = true;
+  }
+  fail(size.u0temp <= 0, "Fatal: u0 at current temperature = %g is not positive.\n", size.u0temp);
+  fail(size.delta < 0, "Fatal: Delta = %g is less than zero.\n", size.delta);
+  fail(size.vsattemp <= 0, "Fatal: Vsat at current temperature = %g is not positive.\n", size.vsattemp);
+  fail(size.pclm <= 0, "Fatal: Pclm = %g is not positive.\n", size.pclm);
+  fail(size.drout < 0, "Fatal: Drout = %g is negative.\n", size.drout);
+  return fatal;
+}
+
+// The rows of a card's check that the kinds of the BSIM3 core share, in the order of their checks: the effective
+// sizes, the oxide and the channel's doping,
+template <class Size>
+void WarnCoreSizes(RunLog& log, const Size& size, Real tox) {
+  WarnIf(log, size.leff <= 5e-8, "Warning: Leff = %g may be too small.\n", size.leff);
+  WarnIf(log, size.leffCV <= 5e-8, "Warning: Leff for CV = %g may be too small.\n", size.leffCV);
+  WarnIf(log, size.weff <= 1e-7, "Warning: Weff = %g may be too small.\n", size.weff);
+  WarnIf(log, size.weffCV <= 1e-7, "Warning: Weff for CV = %g may be too small.\n", size.weffCV);
+  WarnIf(log, size.nlx < 0, "Warning: Nlx = %g is negative.\n", size.nlx);
+  WarnIf(log, tox < 1e-9, "Warning: Tox = %g is less than 10\xC5.\n", tox);
+  if (size.nch <= 1e15) {
+    log.Printf("Warning: Nch = %g may be too small.\n", size.nch);
+  } else if (size.nch >= 1e21) {
+    log.Printf("Warning: Nch = %g may be too large.\n", size.nch);
+  }
+}
+// the gate's doping and the short-channel, narrow-width and subthreshold terms,
+template <class Size>
+void WarnCoreShape(RunLog& log, const Size& size) {
+  WarnIf(log, size.ngate > 0 && size.ngate <= 1e18, "Warning: Ngate = %g is less than 1.E18cm^-3.\n", size.ngate);
+  WarnIf(log, size.dvt0 < 0, "Warning: Dvt0 = %g is negative.\n", size.dvt0);
+  if (std::abs(1e-6 / (size.w0 + size.weff)) > 10) log.Printf("Warning: (W0 + Weff) may be too small.\n");
+  WarnIf(log, size.nfactor < 0, "Warning: Nfactor = %g is negative.\n", size.nfactor);
+  WarnIf(log, size.cdsc < 0, "Warning: Cdsc = %g is negative.\n", size.cdsc);
+  WarnIf(log, size.cdscd < 0, "Warning: Cdscd = %g is negative.\n", size.cdscd);
+  WarnIf(log, size.eta0 < 0, "Warning: Eta0 = %g is negative.\n", size.eta0);
+  if (std::abs(1e-6 / (size.b1 + size.weff)) > 10) log.Printf("Warning: (B1 + Weff) may be too small.\n");
+}
+// and the saturation velocity and the output resistance.
+template <class Size>
+void WarnCoreSaturation(RunLog& log, const Size& size) {
+  WarnIf(log, size.vsattemp < 1000, "Warning: Vsat at current temperature = %g may be too small.\n", size.vsattemp);
+  WarnIf(log, size.pdiblc1 < 0, "Warning: Pdibl1 = %g is negative.\n", size.pdiblc1);
+  WarnIf(log, size.pdiblc2 < 0, "Warning: Pdibl2 = %g is negative.\n", size.pdiblc2);
+}
 
 // A switch out of its range takes its default, and the log says so.
 inline void RepairSwitch(int& value, std::initializer_list<int> allowed, int fallback, const char* name,

@@ -71,17 +71,54 @@ struct HisimHvModel : DeviceModel, HisimHvPlain {
 
 // The inner nodes of an instance, in the order of its stamps.
 enum HisimHvNode {
-  kHvD, kHvG, kHvS, kHvB, kHvDp, kHvGp, kHvSp, kHvBp, kHvDb, kHvSb, kHvT, kHvNodeCount
+  kHvD, kHvG, kHvS, kHvB, kHvDp, kHvGp, kHvSp, kHvBp, kHvDb, kHvSb, kHvT, kHvSub, kHvNodeCount
 };
-// The voltages that its currents depend on: the intrinsic vgs, vds, vbs, the two junctions, the temperature rise.
-enum HisimHvControl { kHvVgs, kHvVds, kHvVbs, kHvVdbd, kHvVsbs, kHvDeltaT, kHvControlCount };
+// The voltages that its currents depend on: the intrinsic vgs, vds, vbs, the two junctions, the temperature rise,
+// and for the bias-dependent series resistances the external drain, gate and bulk against the external source and
+// the inner source against it, and the substrate node against the external source.
+enum HisimHvControl {
+  kHvVgs, kHvVds, kHvVbs, kHvVdbd, kHvVsbs, kHvDeltaT, kHvVdse, kHvVgse, kHvVbse, kHvVsse, kHvVsubs, kHvControlCount
+};
 using HisimHvStamps = CompactStamps<kHvNodeCount, kHvControlCount>;
+// The nodes of each control, plus and minus (-1 for ground).
+inline constexpr std::array<std::pair<int, int>, kHvControlCount> kHvControlNodes = {
+    {{kHvGp, kHvSp}, {kHvDp, kHvSp}, {kHvBp, kHvSp}, {kHvDb, kHvD}, {kHvSb, kHvS}, {kHvT, -1}, {kHvD, kHvS},
+     {kHvG, kHvS}, {kHvB, kHvS}, {kHvSp, kHvS}, {kHvSub, kHvS}}};
 using HisimHvQuantity = Dual<kHvControlCount>;
 using HisimHvSlopes = std::array<Real, kHvControlCount>;
 
+// The non-quasi-static charges: two inner nodes, after those of the device, whose values (charges over the gate's
+// capacitance, in volts) follow the inversion and the bulk charge of the channel with a delay; their values come
+// after the device's voltages.
+enum HisimHvNqsIndex { kHvQi = kHvNodeCount, kHvQb, kHvNqsNodeCount };
+enum HisimHvNqsControl { kHvVqi = kHvControlCount, kHvVqb, kHvNqsControlCount };
+using HisimHvNqsQuantity = Dual<kHvNqsControlCount>;
+struct HisimHvNqs {
+  bool on = false;
+  CompactStamps<kHvNqsNodeCount, kHvNqsControlCount> stamps;
+  // Of the rows of drain prime, gate prime, source prime, body prime and the two nodes, at the operating point: the
+  // slopes of their conduction and of their charges.
+  std::array<std::array<Real, kHvNqsControlCount>, 6> acConduction{};
+  std::array<std::array<Real, kHvNqsControlCount>, 6> acCharge{};
+};
+
+// The values that follow the device temperature, as dual numbers so that self-heating has their slopes.
+struct HisimHvTemperatureGroup {
+  HisimHvQuantity beta, nin, muephT, vmaxT, rd0, rs0, eg;
+  HisimHvQuantity rdOv, rsOv;  // The overlap parts of the drift resistances (0 without rdvd).
+  HisimHvQuantity ninvd;       // The drain-side weight of the inversion charge in the effective field.
+  HisimHvQuantity pb2;         // Twice the Fermi potential of the substrate density.
+  HisimHvQuantity ratio2;      // (nin/nsub)²: the weight of the electrons against the acceptors.
+  HisimHvQuantity stiNin2;     // The same at the STI edge, (nin/nsti)².
+  HisimHvQuantity isbd, isbs;
+  Real rth = 0, powRatio = 0;
+};
+
 struct HisimHvState {
-  Real vgs, vds, vbs, vdbd, vsbs, deltemp;
+  Real vgs, vds, vbs, vdbd, vsbs, deltemp, vdse, vgse, vbse, vsse, vsubs;
   Charge qb, qg, qd, qbd, qbs, qth;
+  // With the delayed charges: the charges of their two nodes, and what the delay adds to the intrinsic charges.
+  Charge qiNqs, qbNqs, qdDelay, qgDelay, qbDelay;
 };
 
 // What the evaluation leaves for the convergence test, the probes, the AC analysis and the noise.
@@ -93,13 +130,21 @@ struct HisimHvResult {
   bool ps0Converged = true, pslConverged = true;
 };
 
-// The last bias point of an instance, whose surface potential starts the next solution.
+// The last bias point of an instance, whose surface potentials start the next solution, and the slopes of the one
+// before it, whose differences give the second-order term.
 struct HisimHvPrevious {
   bool valid = false;
   int mode = 1;
   std::array<Real, 3> bias{};  // Forward vgs, vds, vbs.
-  Real ps0 = 0;
-  std::array<Real, 3> ps0Slopes{};
+  Real temperature = 0;
+  Real ps0 = 0, pds = 0;
+  std::array<Real, 3> ps0Slopes{}, pdsSlopes{};  // By the forward voltages.
+  Real ps0ByT = 0, pdsByT = 0;
+  struct Older {
+    bool valid = false;
+    int mode = 1;
+    std::array<Real, 3> bias{}, ps0Slopes{}, pdsSlopes{};
+  } older;
 };
 
 struct HisimHvInstance : DeviceInstance {
@@ -111,10 +156,14 @@ struct HisimHvInstance : DeviceInstance {
   StateSlot<HisimHvState> state;
   HisimHvBinned binned;       // As set-up made it; every temperature pass starts again from this.
   HisimHvBinned atTemperature;  // What the temperature pass made of it.
+  HisimHvTemperatureGroup ambientGroup;  // The temperature group at the ambient temperature.
   HisimHvResult result;
   HisimHvPrevious previous;
+  HisimHvNqs nqs;
   bool selfHeating = false;
+  bool seriesVaries = false;  // The series resistances follow the bias and are stamped with the channel.
   bool hasTempNode = false;
+  bool hasSubstrateNode = false;
   std::array<Real, kHvNodeCount> tangentValue{};
   std::array<HisimHvSlopes, kHvNodeCount> tangentSlopes{};
   std::array<HisimHvSlopes, kHvNodeCount> acConduction{};
@@ -144,6 +193,12 @@ struct HisimHvInstance : DeviceInstance {
     Real cox, epsOx, egTnom, nsub, fac1, muephSize, muesrSize, ndepEff, ninvEff, ninvdSize, voverFactor;
     Real rd0Size, rs0Size, rd23Eff, rthGeom, cth, ddltFactor, cFringe, clmFactor;
     Real rdSheet, rsSheet, gateConductance, isbdArea, isbsArea;
+    // Of the threshold: narrow-channel and pocket terms, the depletion widths per root volt, STI.
+    Real lgateWl1, wl2Term, nsubpEff, pocketPot, pgdFactor, wdFactor, wdFactorP, xqy1Eff;
+    Real wstiEff, stiCharge, stiInvN2, pb2Nsub, pb2Nsubc;
+    // The geometry of the drift region under the gate's overlap, drain and source side.
+    Real ovGeomD, ovGeomS;
+    bool pocketOn;
   } d{};
 };
 

@@ -1,6 +1,7 @@
 // The HiSIM_HV card and its set-up: the parameter tables, the defaults, the nodes of each instance, the binning
 // for its size, and the range checks that only warn.
 #include "engine/models/hisimhv/hisimhv.h"
+#include "engine/models/hisimhv/hisimhv_periphery.h"
 
 #include <cmath>
 
@@ -418,13 +419,15 @@ void HisimHvSetup(HisimHvModels& models, SimCircuit& circuit) {
       } else {
         nodes[kHvDb] = nodes[kHvBp] = nodes[kHvSb] = nodes[kHvB];
       }
-      // A fifth node is the temperature node when the substrate node is off; with it on, the substrate node is
-      // read by nothing here (the substrate dependence of the drift resistance is not modelled).
+      // A lone fifth node is the temperature node when the substrate node is off; otherwise the fifth node is the
+      // substrate, whose voltage raises the drain's drift resistance, and a sixth the temperature node.
       const Equation fifth = mos.nodes[4];
       const Equation sixth = mos.nodes[5];
-      Equation thermal = kNoTerminal;
-      if (v.cosubnode == 0 && fifth != kNoTerminal && sixth == kNoTerminal) thermal = fifth;
-      if (v.cosubnode != 0 && sixth != kNoTerminal) thermal = sixth;
+      Equation thermal = sixth;
+      Equation substrate = fifth;
+      if (v.cosubnode == 0 && fifth != kNoTerminal && sixth == kNoTerminal) thermal = fifth, substrate = kNoTerminal;
+      mos.hasSubstrateNode = substrate != kNoTerminal;
+      nodes[kHvSub] = mos.hasSubstrateNode ? substrate : kGround;
       if (v.coselfheat > 0) {
         if (thermal == kNoTerminal) thermal = circuit.unknowns.MakeInternalNode(mos, "temp");
         mos.hasTempNode = true;
@@ -437,11 +440,10 @@ void HisimHvSetup(HisimHvModels& models, SimCircuit& circuit) {
       circuit.topology.RecordNodePair(nodes[kHvBp], nodes[kHvB]);
       circuit.topology.RecordNodePair(nodes[kHvDb], nodes[kHvBp]);
       circuit.topology.RecordNodePair(nodes[kHvSb], nodes[kHvBp]);
-      using C = HisimHvStamps::Control;
-      mos.stamps.Bind(circuit, nodes,
-                      {C{kHvGp, kHvSp}, C{kHvDp, kHvSp}, C{kHvBp, kHvSp}, C{kHvDb, kHvD}, C{kHvSb, kHvS},
-                       C{kHvT, HisimHvStamps::kNoNode}},
-                      {kHvDp, kHvGp, kHvSp, kHvBp, kHvD, kHvS, kHvDb, kHvSb, kHvT});
+      std::array<HisimHvStamps::Control, kHvControlCount> controls;
+      for (int i = 0; i < kHvControlCount; ++i) controls[i] = {kHvControlNodes[i].first, kHvControlNodes[i].second};
+      mos.stamps.Bind(circuit, nodes, controls, {kHvDp, kHvGp, kHvSp, kHvBp, kHvD, kHvS, kHvDb, kHvSb, kHvT});
+      hisimhv::SetupNqs(model, mos, circuit, nodes);
 
       HisimHvRangeWarning(log, v.l, model.lmin, model.lmax, "L");
       HisimHvRangeWarning(log, v.w, model.wmin, model.wmax, "W");

@@ -22,8 +22,9 @@ namespace {
 
 constexpr PixelSize kLeastGridSize{420, 200};
 
-// The types in the order of their numbers; the last five only in the design environment.
-const std::vector<std::string> kTypeNames = {"Block", "Cell", "Component", "Gate", "Pin", "Master", "Graphic"};
+// The types in the order of their numbers; the last six only in the design environment.
+const std::vector<std::string> kTypeNames = {"Block", "Cell",   "Component", "Gate",
+                                             "Pin",   "Master", "Graphic",   "Ripper"};
 
 class SymbolAttributeEditor {
  public:

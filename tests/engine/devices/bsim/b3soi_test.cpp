@@ -176,6 +176,18 @@ TEST(B3soi, ImpactIonisationLiftsAFloatingBodyUnlessItIsTied) {
   EXPECT_LT(std::abs(slope(tied, 2)), 1.5 * std::abs(slope(tied, 0.8)));
 }
 
+// The parasitic bipolar transistor under a body held forward by its contact: a wider collector depletion (the Early
+// effect) draws more collector current.
+TEST(B3soi, TheParasiticBipolarCurrentGrowsWithTheCollectorBias) {
+  const SimResult result = Soi("Vb p 0 .6\nVd d 0 .5\nM1 d 0 0 0 p n1 w=10u l=1u debug=1\n"
+                               ".model n1 nmos level=9 isbjt=1e-2 vabjt=2\n.dc Vd .5 2.5 .5");
+  ASSERT_TRUE(result.ok) << result.errorText;
+  const double low = result.At("V(m1#Ic)", 0.5);
+  const double high = result.At("V(m1#Ic)", 2.5);
+  EXPECT_GT(low, 1e-12);
+  EXPECT_GT(high, 1.5 * low);
+}
+
 TEST(B3soi, DebugNodesShowTheInnerQuantities) {
   const std::string cards =
       "Vd d 0 1.5\nVg g 0 pulse(0 1.5 0 1n)\nM1 d g 0 0 n1 w=10u l=1u debug=%d\n.model n1 nmos level=9 igmod=1\n";

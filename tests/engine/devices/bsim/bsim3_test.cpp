@@ -118,6 +118,21 @@ TEST(Bsim3, ConservesTheGateCharge) {
   }
 }
 
+// The closed charge forms of capmod 0 meet at threshold, with the body forward-biased too: a step in the gate charge
+// there would show as a spike of the gate current along a slow ramp, or as a current of the wrong sign.
+TEST(Bsim3, Capmod0ChargesMeetAtThreshold) {
+  for (const char* body : {"0", "0.3", "-1"}) {
+    const SimResult result = Simulate(kNmos + "capmod=0\n.options plotwinsize=0\nVg g 0 pwl(0 -0.5 1u 2.5)\nVd d 0 0\n"
+                                      "Vb b 0 " + body + "\nM1 d g 0 b n " + kDevice + "\n.tran 0 1u 0 0.5n");
+    const Waveform gate = result.Trace("I(vg)");
+    const double inversion = -gate.y.back();  // the gate takes Cox·W·L and the overlaps at the end of the ramp
+    for (size_t i = 1; i < gate.y.size(); ++i) {
+      EXPECT_GT(-gate.y[i], 0) << body << " at " << gate.x[i];
+      EXPECT_LT(-gate.y[i], 1.01 * inversion) << body << " at " << gate.x[i];
+    }
+  }
+}
+
 TEST(Bsim3, EquivalentCircuitsCarryOneCurrent) {
   const auto current = [](const std::string& cards) { return Simulate(kExact + cards + "\n.op").Op("I(vd)"); };
   const std::string bias = "Vg g 0 2\nVd d 0 2.5\nVb b 0 -1\n";

@@ -41,10 +41,15 @@ TEST(HisimHv, JunctionsFollowTheirAreas) {
   // js0 = 5e-7 A/m² on 1e-10 m², forward by 0.6 V at 27 °C.
   const SimResult forward = RunHv("ad=1e-10 as=1e-10", "", "Vd d 0 0\nVg g 0 0\nVb b 0 0.6", ".op");
   EXPECT_NEAR(-forward.Op("I(vb)") / 2, 0.594e-6, 0.005e-6);
-  // cj = 5e-4 F/m²: 50 fF without bias, half of it at 3 V reverse (grading 0.5, potential 1 V).
+  // cj = 5e-4 F/m²: the area adds 50 fF without bias, half of it at 3 V reverse (grading 0.5, potential 1 V), to
+  // the drain's own overlap.
   for (const auto& [bias, farads] : {std::pair{0.0, 50e-15}, std::pair{3.0, 25e-15}}) {
-    const SimResult ac = RunHv("ad=1e-10", "", Format("Vd d 0 dc %g ac 1\nVg g 0 0\nVb b 0 0", bias), ".ac lin 1 1meg 1meg");
-    EXPECT_NEAR(-ac.Ac("I(vd)").imag() / (2 * std::numbers::pi * 1e6), farads, 0.02 * farads) << bias;
+    const auto drain = [&](const char* area) {
+      const std::string source = Format("Vd d 0 dc %g ac 1\nVg g 0 0\nVb b 0 0", bias);
+      const SimResult ac = RunHv(area, "", source, ".ac lin 1 1meg 1meg");
+      return -ac.Ac("I(vd)").imag() / (2 * std::numbers::pi * 1e6);
+    };
+    EXPECT_NEAR(drain("ad=1e-10") - drain(""), farads, 0.02 * farads) << bias;
   }
 }
 
@@ -62,41 +67,134 @@ TEST(HisimHv, GateCapacitanceAndSubthresholdSlope) {
   }
 }
 
+// A card that turns on every term of the threshold, the quantum correction, the STI edge and the drift region's
+// gate and body terms.
+constexpr std::string_view kEveryTerm =
+    "lp=1e-7 nsubp=5e17 pgd1=0.01 pgd4=1 sc3=1e-5 sc4=0.01 scp22=0.01 scp21=1 wfc=1e-13 wvth0=0.01 qme1=1e-10 "
+    "qme3=1e-10 coisti=1 wsti=1e-7 vthsti=-0.2 rd20=1 rd24=0.05 pthrou=0.01 bs1=0.05 rd22d=0.5 clm1=0.5 ninvd=0.1 "
+    "xqy=1e-8 xqy1=1e-12 wl1=1e-7 wl2=0.01";
+
 TEST(HisimHv, SolvesEverywhereOnAWideSweepWithoutSteps) {
-  const SimResult sweep = RunHv("w=10u l=4u", "", "Vd d 0 0\nVg g 0 0\nVb b 0 0", ".dc vd -1 60 0.25 vg -5 20 1");
-  ASSERT_TRUE(sweep.ok) << sweep.errorText;
-  EXPECT_THAT(sweep.log, Not(HasSubstr("Iteration Maximum")));
-  for (size_t step = 0; step < 26; ++step) {
-    const Waveform id = sweep.Trace("I(vd)", step);
-    for (size_t i = 2; i + 1 < id.y.size(); ++i) {
-      // A step shows as one change far beyond those beside it.
-      const double change = std::abs(id.y[i] - id.y[i - 1]);
-      const double beside = std::max(std::abs(id.y[i - 1] - id.y[i - 2]), std::abs(id.y[i + 1] - id.y[i]));
-      EXPECT_LT(change, 3 * beside + 1e-10) << "vg step " << step << " at vd " << id.x[i];
+  for (const auto& [instance, model] : {std::pair<std::string_view, std::string_view>{"w=10u l=4u", ""},
+                                        {"w=10u l=1.5u", kEveryTerm},
+                                        {"w=10u l=4u", "coiigs=1 tox=10n cogidl=1 gidl2=1e6 conqs=1"}}) {
+    const SimResult sweep = RunHv(instance, model, "Vd d 0 0\nVg g 0 0\nVb b 0 0", ".dc vd -1 60 0.25 vg -5 20 1");
+    ASSERT_TRUE(sweep.ok) << sweep.errorText;
+    EXPECT_THAT(sweep.log, Not(HasSubstr("Iteration Maximum")));
+    EXPECT_THAT(sweep.log, Not(HasSubstr("too small")));
+    for (size_t step = 0; step < 26; ++step) {
+      const Waveform id = sweep.Trace("I(vd)", step);
+      for (size_t i = 2; i + 1 < id.y.size(); ++i) {
+        // A step shows as one change far beyond those beside it.
+        const double change = std::abs(id.y[i] - id.y[i - 1]);
+        const double beside = std::max(std::abs(id.y[i - 1] - id.y[i - 2]), std::abs(id.y[i + 1] - id.y[i]));
+        EXPECT_LT(change, 3 * beside + 1e-10) << model << " vg step " << step << " at vd " << id.x[i];
+      }
     }
   }
 }
 
-// The small-signal model is the derivative of the DC currents: the drain conductance and the transconductance.
+// Each term moves the current its own way against the same card without it.
+TEST(HisimHv, ThresholdAndChannelTermsActOnTheirOwn) {
+  struct Case {
+    std::string_view base, term, instance, bias;
+    int direction;  // +1: the current rises with the term.
+  };
+  constexpr std::string_view weak = "Vd d 0 5\nVg g 0 1.2\nVb b 0 0";
+  constexpr std::string_view strong = "Vd d 0 5\nVg g 0 5\nVb b 0 0";
+  constexpr std::string_view high = "Vd d 0 30\nVg g 0 5\nVb b 0 0";
+  const Case cases[] = {
+      {"", "sc1=20", "l=1.5u", weak, +1},  // Short channel lowers the threshold.
+      {"", "sc2=20", "l=1.5u", weak, +1},  // ... the more with the drain voltage.
+      {"", "sc3=1e-4", "l=1.5u", weak, +1},
+      {"lp=1e-7 scp1=0 scp2=0", "nsubp=5e17", "l=1.5u", weak, -1},  // Pockets raise the density.
+      {"lp=1e-7", "pgd1=0.03", "l=1.5u", weak, -1},  // ... and the threshold.
+      {"lp=1e-7 nsubp=5e17", "scp1=50", "l=1.5u", weak, +1},  // Their own short-channel lowering.
+      {"", "scp22=0.05 scp21=1", "", weak, +1},  // Drain-induced lowering.
+      {"", "pthrou=0.05", "", weak, +1},
+      {"", "wfc=1e-12", "w=1u", weak, +1},  // The edge's fringe helps the gate.
+      {"", "wvth0=0.1", "w=1u", weak, -1},
+      {"", "wl2=0.1", "w=1u", weak, -1},
+      {"", "bs1=0.1", "", "Vd d 0 5\nVg g 0 1.2\nVb b 0 0.3", -1},
+      {"", "qme1=1e-8 qme3=1e-9", "", strong, -1},  // A thicker oxide in effect.
+      {"wsti=1e-6 vthsti=-0.5", "coisti=1", "", weak, +1},  // The STI edge leaks, with its switch.
+      {"", "clm1=0.5", "", "Vd d 0 20\nVg g 0 3\nVb b 0 0", +1},
+      {"", "ninvd=2", "", strong, +1},  // A lower field at the drain.
+      {"corsrd=2", "rd20=2 rd24=0.05 rd25=8", "", strong, -1},  // The drift region at a low gate voltage.
+      {"corsrd=1 rdvd=0", "rdvd=1", "", strong, -1},              // The overlap part of the series resistance,
+      {"corsrd=1", "rdvg11=0.5", "", strong, -1},                 // its gate dependence,
+      {"corsrd=1", "rdvb=0.5", "", "Vd d 0 5\nVg g 0 5\nVb b 0 -2", -1},  // and its body dependence.
+      {"rth0=0.5", "cotemp=2", "coselfheat=1", strong, -1},       // The saturation velocity of the hot device.
+      {"coisub=1 sub1=0 subld2=1e4", "subld1=0.01", "", high, +1},  // Ionisation in the drift region,
+      {"coisub=1 sub1=0 subld1=0.01 subld2=1e4", "coldrift=1", "", high, +1},  // over a shorter drift length,
+      {"coisub=1", "ibpc1=1", "", high, +1},                       // which lifts the body.
+  };
+  for (const Case& c : cases) {
+    const double without = RunHv(c.instance, c.base, c.bias, ".op").Op("I(vd)");
+    const SimResult with = RunHv(c.instance, Format("%s %s", c.base, c.term), c.bias, ".op");
+    ASSERT_TRUE(with.ok) << c.term << with.errorText;
+    const double change = with.Op("I(vd)") / without - 1;
+    EXPECT_GT(c.direction * change, 1e-4) << c.base << " + " << c.term << ": " << change;
+  }
+  // Without its switch the STI edge changes nothing.
+  EXPECT_EQ(RunHv("", "wsti=1e-6 vthsti=-0.5", weak, ".op").Op("I(vd)"), RunHv("", "", weak, ".op").Op("I(vd)"));
+}
+
+// The small-signal model is the derivative of the DC currents of drain, gate and body, and its capacitances are the
+// derivatives of the charges that a slow transient ramp moves.
 TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
+  const auto split = [](const std::string& option) {
+    const size_t bar = option.find('|');
+    return std::pair{option.substr(0, bar), bar == std::string::npos ? std::string() : option.substr(bar + 1)};
+  };
   const std::string options[] = {"corsrd=0", "corsrd=1", "corsrd=2", "corsrd=3", "corsrd=3 corbnet=1",
                                  "corsrd=3 rth0=0.5 | coselfheat=1", "corsrd=3 rshg=10 | corg=1",
-                                 "corsrd=3 coisub=1"};
+                                 "corsrd=3 coisub=1", "corsrd=3 rth0=0.5 cotemp=2 rdtemp1=1e-3 | coselfheat=1",
+                                 "corsrd=1 rdvg11=0.5 rdvb=0.5 rsh=10 | nrd=2", "corsrd=3 cosym=1 rs=0.003 rdvg11=0.5",
+                                 "corsrd=3 coisub=1 subld1=0.01 subld2=1e3 ibpc1=1",
+                                 std::string("corsrd=3 ") + std::string(kEveryTerm) + " | l=1.5u",
+                                 "coiigs=1 tox=3n", "coiigs=1 tox=3n glpart1=0.8 | corbnet=1",
+                                 "cogidl=1 gidl2=1e6", "cogidl=1 gidl2=1e6 coiigs=1 tox=3n corsrd=3",
+                                 "conqs=1", "conqs=1 rth0=0.5 | coselfheat=1"};
+  const std::string currents[] = {"I(vd)", "I(vg)", "I(vb)"};
   for (const std::string& option : options) {
-    const size_t bar = option.find('|');
-    const std::string model = option.substr(0, bar);
-    const std::string instance = bar == std::string::npos ? "" : option.substr(bar + 1);
-    const auto dc = [&](double vd, double vg) {
-      return RunHv(instance, model, Format("Vd d 0 %.9g\nVg g 0 %.9g\nVb b 0 -1", vd, vg), ".op").Op("I(vd)");
+    const auto [model, instance] = split(option);
+    const auto dc = [&](double vd, double vg, const std::string& current) {
+      return RunHv(instance, model, Format("Vd d 0 %.9g\nVg g 0 %.9g\nVb b 0 -1", vd, vg), ".op").Op(current);
     };
-    const double h = 1e-4;
-    const double gds = (dc(5 + h, 4) - dc(5 - h, 4)) / (2 * h);
-    const double gm = (dc(5, 4 + h) - dc(5, 4 - h)) / (2 * h);
     const SimResult byDrain = RunHv(instance, model, "Vd d 0 dc 5 ac 1\nVg g 0 4\nVb b 0 -1", ".ac lin 1 1 1");
     const SimResult byGate = RunHv(instance, model, "Vd d 0 5\nVg g 0 dc 4 ac 1\nVb b 0 -1", ".ac lin 1 1 1");
     ASSERT_TRUE(byDrain.ok) << option << byDrain.errorText;
-    EXPECT_NEAR(byDrain.Ac("I(vd)").real(), gds, 1e-3 * std::abs(gds) + 1e-12) << option;
-    EXPECT_NEAR(byGate.Ac("I(vd)").real(), gm, 1e-3 * std::abs(gm) + 1e-12) << option;
+    const double h = 1e-4;
+    for (const std::string& current : currents) {
+      const double byVd = (dc(5 + h, 4, current) - dc(5 - h, 4, current)) / (2 * h);
+      const double byVg = (dc(5, 4 + h, current) - dc(5, 4 - h, current)) / (2 * h);
+      EXPECT_NEAR(byDrain.Ac(current).real(), byVd, 1e-3 * std::abs(byVd) + 1e-12) << option << " " << current;
+      EXPECT_NEAR(byGate.Ac(current).real(), byVg, 1e-3 * std::abs(byVg) + 1e-12) << option << " " << current;
+    }
+  }
+  // Ramping one terminal by 0.1 V in 1 ms, the gate's current in the middle is its capacitance to that terminal
+  // times the rate, the charge moved over the step; at 1 Hz the AC analysis gives it from the slopes. The gate
+  // sits where the drain's overlap depletes (1 V) and where it accumulates (6 V).
+  const std::string charged[] = {"", "coovlp=0 cgdo=1e-9", "nover=0", "coovlps=1 novers=1e17", "coadov=0",
+                                 "conqs=1"};
+  for (const std::string& option : charged) {
+    for (const double vg : {1.0, 6.0}) {
+      for (const bool rampDrain : {false, true}) {
+        const std::string fixed = rampDrain ? Format("Vg g 0 %g", vg) : "Vd d 0 5";
+        const std::string ramp = rampDrain ? Format("Vd d 0 pwl(0 4.95 1m 5.05)", vg)
+                                           : Format("Vg g 0 pwl(0 %g 1m %g)", vg - 0.05, vg + 0.05);
+        const SimResult tran = RunHv("", option, fixed + "\n" + ramp + "\nVb b 0 -1", ".tran 1u 1m 0 1u");
+        ASSERT_TRUE(tran.ok) << option << tran.errorText;
+        const double fromCharge = tran.At("I(vg)", 0.5e-3) / 100;
+        const std::string ac = rampDrain ? Format("Vg g 0 %g\nVd d 0 dc 5 ac 1", vg)
+                                         : Format("Vd d 0 5\nVg g 0 dc %g ac 1", vg);
+        const double fromSlope =
+            RunHv("", option, ac + "\nVb b 0 -1", ".ac lin 1 1 1").Ac("I(vg)").imag() / (2 * std::numbers::pi);
+        EXPECT_NEAR(fromSlope, fromCharge, 1e-3 * std::abs(fromCharge) + 1e-18)
+            << option << " vg " << vg << (rampDrain ? " by the drain" : " by the gate");
+      }
+    }
   }
 }
 
@@ -114,6 +212,30 @@ TEST(HisimHv, MultiplicityPolarityAndTemperature) {
   ASSERT_EQ(warming.y.size(), 2u);
   EXPECT_EQ(sweep.Trace("I(vd)", 1).y.at(0), warming.y[0]);
   EXPECT_NE(warming.y[0], warming.y[1]);
+}
+
+// The electrons follow their own quasi-Fermi level: a reverse body bias raises the threshold, a forward one lowers
+// it, with no negative conductance on the way; a drain below the source, which biases the body forward against the
+// channel's lower end, solves from the analytic start.
+TEST(HisimHv, BodyBiasActsThroughTheChannelsFermiLevel) {
+  const SimResult sweep = RunHv("", "info=1", "Vd d 0 5\nVg g 0 2\nVb b 0 0", ".dc vb -2 0.3 0.1");
+  ASSERT_TRUE(sweep.ok) << sweep.errorText;
+  EXPECT_THAT(sweep.log, Not(HasSubstr("Negative Conductance")));
+  const Waveform id = sweep.Trace("I(vd)");
+  for (size_t i = 1; i < id.y.size(); ++i) EXPECT_LT(id.y[i], id.y[i - 1]) << id.x[i];  // Into the drain: negative.
+  EXPECT_LT(std::abs(id.y.front()), 1e-3 * std::abs(id.y.back()));
+  const SimResult reverse = RunHv("w=10u l=4u", "copprv=0", "Vd d 0 -0.996\nVg g 0 0\nVb b 0 0", ".op");
+  ASSERT_TRUE(reverse.ok) << reverse.errorText;
+  EXPECT_THAT(reverse.log, Not(HasSubstr("Iteration Maximum")));
+}
+
+// A device that heats itself by hundreds of kelvin, towards the intrinsic density of its doping, still solves.
+TEST(HisimHv, AHotDeviceStaysSolvable) {
+  const SimResult hot = RunHv("coselfheat=1", "rth0=5 coisub=1", "Vd d 0 0\nVg g 0 20\nVb b 0 0", ".dc vd 0 60 1");
+  ASSERT_TRUE(hot.ok) << hot.errorText;
+  const Waveform rise = hot.Trace("V(m1#temp)");
+  EXPECT_GT(rise.At(60), 500);
+  for (const double v : rise.y) EXPECT_TRUE(std::isfinite(v));
 }
 
 TEST(HisimHv, InstanceSwitchesMakeTheirOwnNodes) {
@@ -141,6 +263,31 @@ TEST(HisimHv, InstanceSwitchesMakeTheirOwnNodes) {
     EXPECT_GT(ratio[i], 0);
   }
   EXPECT_NEAR(ratio[1], 2 * ratio[0], 1e-4 * ratio[1]);
+}
+
+// The stress of the diffusions moves mobility and doping against the reference layout; a layout with no distances,
+// or fingers without a spacing, has none.
+TEST(HisimHv, DiffusionLengthStress) {
+  const std::string bias = "Vd d 0 5\nVg g 0 4\nVb b 0 0";
+  const std::string stressed = "muesti1=1e-4 nsubpsti1=1e-4 saref=1u sbref=1u";
+  const double plain = RunHv("", stressed, bias, ".op").Op("I(vd)");
+  struct Case {
+    const char* instance;
+    bool moves;
+  };
+  for (const Case& c : {Case{"sa=1u sb=1u", false}, Case{"sa=0.3u sb=0.3u", true}, Case{"sa=0.3u sb=3u", true},
+                        Case{"nf=2 sa=0.3u sb=0.3u", false}, Case{"nf=2 sa=0.3u sb=0.3u sd=0.5u", true}}) {
+    const double nf = std::string(c.instance).starts_with("nf=2") ? 1 : 0;
+    const double reference = nf ? RunHv("nf=2", stressed, bias, ".op").Op("I(vd)") : plain;
+    const double id = RunHv(c.instance, stressed, bias, ".op").Op("I(vd)");
+    if (c.moves) {
+      EXPECT_GT(std::abs(id - reference), 1e-3 * std::abs(reference)) << c.instance;
+    } else {
+      EXPECT_NEAR(id, reference, 1e-12 * std::abs(reference)) << c.instance;
+    }
+  }
+  // Without the stress coefficients the layout changes nothing.
+  EXPECT_EQ(RunHv("sa=0.3u sb=0.3u", "", bias, ".op").Op("I(vd)"), RunHv("", "", bias, ".op").Op("I(vd)"));
 }
 
 TEST(HisimHv, DriftRegionBringsQuasiSaturation) {
@@ -178,10 +325,106 @@ TEST(HisimHv, NoiseSources) {
   EXPECT_GT(noisy.At("V(m1.rd)", 10), 0);
   EXPECT_GT(noisy.At("V(m1.id)", 10), 0);
   EXPECT_NEAR(noisy.At("V(m1.1ovf)", 1000) / noisy.At("V(m1.1ovf)", 10), 0.1, 1e-3);  // Square roots of 1/f.
+  // The mobility's share of the flicker noise adds to it; interface traps (cit) screen the carriers' share.
+  const double flicker = noisy.At("V(m1.1ovf)", 10);
+  EXPECT_GT(run("cothrml=1 coflick=1 nfalp=1e-15").At("V(m1.1ovf)", 10), 1.01 * flicker);
+  EXPECT_LT(run("cothrml=1 coflick=1 cit=1e-5").At("V(m1.1ovf)", 10), 0.99 * flicker);
   EXPECT_EQ(noisy.At("V(m1.ign)", 10), 0);
+  // The induced gate noise grows as the frequency (the list holds square roots of f²), and only with cothrml.
+  const SimResult gate = run("cothrml=1 coign=1");
+  EXPECT_GT(gate.At("V(m1.ign)", 10), 0);
+  EXPECT_NEAR(gate.At("V(m1.ign)", 1000) / gate.At("V(m1.ign)", 10), 100, 0.1);
+  EXPECT_EQ(run("coign=1").At("V(m1.ign)", 10), 0);
   const SimResult plain = run("corsrd=0");
   EXPECT_EQ(plain.At("V(m1.rd)", 10), 0);
   EXPECT_EQ(plain.At("V(m1.id)", 10), 0);
+}
+
+// Each leakage and overlap switch moves its own quantity; the leakages vanish without bias across them.
+TEST(HisimHv, LeakageAndOverlapSwitches) {
+  const auto op = [](const std::string& model, std::string_view bias, const char* current) {
+    return RunHv("", model, bias, ".op").Op(current);
+  };
+  // Gate tunnelling: into the gate only with coiigs, and none at zero gate voltage.
+  const std::string_view on = "Vd d 0 1\nVg g 0 3\nVb b 0 0";
+  EXPECT_EQ(op("tox=3n", on, "I(vg)"), 0);
+  EXPECT_LT(op("tox=3n coiigs=1", on, "I(vg)"), -1e-9);
+  EXPECT_NEAR(op("tox=3n coiigs=1", "Vd d 0 0\nVg g 0 0\nVb b 0 0", "I(vg)"), 0, 1e-30);
+  // GIDL: from the drain into the body, the more the gate lies below the drain; none without drain voltage.
+  const double gidl =
+      op("cogidl=1", "Vd d 0 20\nVg g 0 0\nVb b 0 0", "I(vb)") - op("", "Vd d 0 20\nVg g 0 0\nVb b 0 0", "I(vb)");
+  EXPECT_GT(gidl, 1e-12);
+  EXPECT_LT(gidl, 1e-6);  // A leakage, not a conduction: the coefficient counts per elementary charge.
+  EXPECT_GT(op("cogidl=1", "Vd d 0 20\nVg g 0 -5\nVb b 0 0", "I(vb)"), gidl);
+  EXPECT_EQ(op("cogidl=1 gidl2=1e6", "Vd d 0 0\nVg g 0 -5\nVb b 0 0", "I(vb)"), 0);
+  // The overlaps, seen as the gate's capacitance to the drain and in all, where the drain's overlap depletes.
+  const auto cap = [](const std::string& model, bool toDrain) {
+    const char* bias = toDrain ? "Vd d 0 dc 5 ac 1\nVg g 0 1\nVb b 0 0" : "Vd d 0 5\nVg g 0 dc 1 ac 1\nVb b 0 0";
+    return RunHv("", model, bias, ".ac lin 1 1 1").Ac("I(vg)").imag();
+  };
+  EXPECT_NE(cap("coovlp=0", true), cap("", true));
+  EXPECT_EQ(cap("coovlps=1 novers=1e17", true), cap("", true));
+  EXPECT_NE(cap("coovlps=1 novers=1e17", false), cap("", false));
+  EXPECT_NE(cap("coadov=0", true), cap("", true));
+  // Each overlap keeps its treatment when the drain falls below the source, so the gate's capacitance to the drain
+  // (and its charge) is the same on both sides of Vds = 0.
+  const auto toDrain = [](double vd) {
+    return RunHv("", "", Format("Vd d 0 dc %g ac 1\nVg g 0 1\nVb b 0 0", vd), ".ac lin 1 1 1").Ac("I(vg)").imag();
+  };
+  EXPECT_NEAR(toDrain(-1e-4), toDrain(1e-4), 1e-2 * std::abs(toDrain(1e-4)));
+}
+
+// A substrate node under the drift region depletes it as the substrate falls below the drain: the drain's series
+// resistance rises and the current falls; its small-signal part is the derivative of the current by that node.
+TEST(HisimHv, SubstrateNodeRaisesTheDriftResistance) {
+  SimSetup soi;  // Devices of more than four nodes.
+  soi.settings.soiNodes = true;
+  const auto run = [&](double vsub, const char* ac, const char* analysis) {
+    return Simulate(Format("Vd d 0 dc 2 %s\nVg g 0 5\nVb b 0 0\nVs sub 0 dc %.9g %s\nM1 d g 0 b sub n cosubnode=1\n"
+                           ".model n nmos level=73 corsrd=1 rd=0.05 nsubsub=1e16\n%s",
+                           ac[0] == 'd' ? "ac 1" : "", vsub, ac[0] == 's' ? "ac 1" : "", analysis),
+                    soi);
+  };
+  const double level = run(0, "", ".op").Op("I(vd)");
+  EXPECT_LT(std::abs(run(-30, "", ".op").Op("I(vd)")), 0.99 * std::abs(level));
+  // Without its switch the fifth node is the temperature node, and the substrate's voltage changes nothing.
+  const std::string plain = "Vd d 0 2\nVg g 0 5\nVb b 0 0\nVs t 0 -30\nM1 d g 0 b t n\n.model n nmos level=73 corsrd=1 rd=0.05\n.op";
+  EXPECT_EQ(Simulate(plain, soi).Op("I(vd)"), RunHv("", "corsrd=1 rd=0.05", "Vd d 0 2\nVg g 0 5\nVb b 0 0", ".op").Op("I(vd)"));
+  const double h = 1e-3;
+  const double bySub = (run(-10 + h, "", ".op").Op("I(vd)") - run(-10 - h, "", ".op").Op("I(vd)")) / (2 * h);
+  const SimResult ac = run(-10, "sub", ".ac lin 1 1 1");
+  ASSERT_TRUE(ac.ok) << ac.errorText;
+  EXPECT_NEAR(ac.Ac("I(vd)").real(), bySub, 1e-3 * std::abs(bySub) + 1e-12);
+  EXPECT_NE(bySub, 0);
+}
+
+// The delayed charges leave the operating point and slow signals as they are, and take the channel's share of the
+// gate capacitance away at frequencies beyond their relaxation.
+TEST(HisimHv, DelayedChargesRelaxTowardsTheQuasiStaticOnes) {
+  // Without a drain voltage no current flows, and the inversion charge relaxes in dly1.
+  const std::string bias = "Vd d 0 0\nVg g 0 dc 4 ac 1\nVb b 0 0";
+  const auto cgg = [&](const std::string& model, const char* frequency) {
+    const SimResult ac = RunHv("w=100u l=10u", model, bias, Format(".ac lin 1 %s %s", frequency, frequency));
+    EXPECT_TRUE(ac.ok) << ac.errorText;
+    return -ac.Ac("I(vg)").imag() / (2 * std::numbers::pi * std::stod(frequency));
+  };
+  const std::string delayed = "conqs=1 dly1=1e-8";
+  EXPECT_EQ(RunHv("w=100u l=10u", delayed, "Vd d 0 0.5\nVg g 0 4\nVb b 0 0", ".op").Op("I(vd)"),
+            RunHv("w=100u l=10u", "", "Vd d 0 0.5\nVg g 0 4\nVb b 0 0", ".op").Op("I(vd)"));
+  EXPECT_NEAR(cgg(delayed, "1"), cgg("", "1"), 1e-6 * cgg("", "1"));
+  const double overlap = cgg("coadov=0", "1e9");
+  EXPECT_LT(cgg(delayed, "1e11") - overlap, 0.01 * cgg("", "1"));
+  // A gate step: the channel's charge follows with the delay, the gate's current decays as exp(−t/dly1).
+  const auto gate = [](const std::string& model) {
+    const SimResult step = RunHv("w=100u l=10u", model, "Vd d 0 0\nVg g 0 pwl(0 0 0.1n 4)\nVb b 0 0",
+                                 ".tran 0.05n 30n 0 0.05n");
+    EXPECT_TRUE(step.ok) << step.errorText;
+    return std::pair{step.At("I(vg)", 10.1e-9), step.At("I(vg)", 20.1e-9)};
+  };
+  const auto [early, late] = gate(delayed + " corsrd=0");
+  EXPECT_GT(std::abs(early), 1e-5);
+  EXPECT_LT(std::abs(gate("corsrd=0").first), 1e-3 * std::abs(early));
+  EXPECT_NEAR(late / early, std::exp(-1.0), 0.01 * std::exp(-1.0));
 }
 
 TEST(HisimHv, CurrentsCannotBeNamedByOtherElements) {

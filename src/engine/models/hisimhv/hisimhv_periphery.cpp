@@ -1,0 +1,200 @@
+// The HiSIM_HV terms around the channel: gate tunnelling, GIDL and GISL, the bias-dependent overlap charges and the
+// induced gate noise.
+#include "engine/models/hisimhv/hisimhv_periphery.h"
+
+#include <cmath>
+
+namespace orvane::ORVANE_PRECISION::hisimhv {
+
+namespace {
+
+// A field kept positive: the smooth maximum of e and 0, of width 2 (V/m).
+Q PositiveField(const Q& e) { return (e + Sqrt(e * e + 4)) / 2; }
+
+// exp(arg), where an argument below -34 gives exactly 0 (and no slopes).
+Q CutExp(const Q& arg) { return arg.value < -34 ? Q(0) : Exp(arg); }
+
+// Tunnelling through the oxide over an overlap at the field e (V/m, either sign): a·|e|·e·exp(−b/|e|), with the
+// barrier coefficient b of a positive field and that of a negative one. The current follows the sign of the
+// field and vanishes with every slope as the field goes to 0.
+Q OverlapTunnelling(const Q& e, Real a, Real positiveBarrier, Real negativeBarrier) {
+  const Q magnitude = Sqrt(e * e + 4);
+  const Real barrier = e.value >= 0 ? positiveBarrier : negativeBarrier;
+  return a * e * magnitude * CutExp(-std::abs(barrier) / magnitude);
+}
+
+// The gate current through the channel, of one device.
+// Unsure: the published form of the gate-to-channel current is not known to us in full. What is built is the
+// tunnelling density q·gleak1·E²/√Eg·exp(−gleak2·Eg^1.5/E) over the channel's area, with the oxide field E taken
+// at the channel point gleak3 of the way from the source to the drain-end potential (its rise limited smoothly
+// to gleak6), and a gate factor that is odd in the gate voltage and saturates beyond 10·vzadd0, so that no
+// current flows at zero bias. gleak4, gleak5 and gleak7 change nothing here.
+Q GateToChannel(const M& model, const I& mos, const LeakageBias& b, const Q& egigSqrt, const Q& egig15) {
+  const B& p = mos.atTemperature;
+  const Q rise = p.gleak6 - ((p.gleak6 - b.pds) + Sqrt((p.gleak6 - b.pds) * (p.gleak6 - b.pds) + 4e-6)) / 2;
+  const Q field = PositiveField((b.vgs - p.vfbc - b.ps0 - p.gleak3 * rise) / model.tox);
+  const Q arg = -p.gleak2 * egig15 / field;
+  if (arg.value < -34) return Q(0);
+  const Q vg = (b.vgs + Sqrt(b.vgs * b.vgs + 4e-6)) / 2 - 1e-3;
+  const Real width = 10 * model.vzadd0;
+  const Q gate = vg / Sqrt(vg * vg + width * width);
+  return kQ * p.gleak1 * field * field / egigSqrt * Exp(arg) * gate * mos.d.weffNf * b.lch;
+}
+
+// Gate-induced leakage of one side: the drain (or, mirrored, the source) into the body, of one device.
+// The side's voltage v is made smooth at 0 as v − (w + √(w² + 4e-5·v))/2, w = (1 − 100·v)·v − 1e-5; the field is
+// ((v′ + gidl4)·gidl3 + pb2·gidl5 − vgx)/tox. The coefficient gidl1 counts per elementary charge: the product
+// gidl1·W·E²·exp(−gidl2·Eg^1.5/E) alone gives 1e5 A and more at ordinary drain voltages, so it is taken times q.
+// Unsure: the cubic factor that the published model puts on a positive result is built as the smooth step
+// 3s² − 2s³ in the side-to-body voltage over its first 0.1 V, which holds the current at 0 when the side and the
+// body are at one potential.
+Q SideLeakage(const M& model, const I& mos, const Q& v, const Q& vgx, const Q& vxb, const LeakageBias& b) {
+  const B& p = mos.atTemperature;
+  const Q w = (1 - 100 * v) * v - 1e-5;
+  const Q smooth = v - (w + Sqrt(Max(w * w + 4e-5 * v, Q(0)))) / 2;
+  const Q field = PositiveField(((smooth + model.gidl4) * model.gidl3 + b.pb2 * model.gidl5 - vgx) / model.tox);
+  const Q arg = -p.gidl2 * Pow(b.eg, 1.5) / field;
+  if (arg.value < -34 || vxb.value <= 0) return Q(0);
+  const Q current = kQ * p.gidl1 * mos.d.weffNf * field * field * Exp(arg);
+  if (vxb.value >= 0.1) return current;
+  const Q s = vxb / 0.1;
+  return current * s * s * (3 - 2 * s);
+}
+
+}  // namespace
+
+Leakage LeakageCurrents(const M& model, const I& mos, const LeakageBias& b) {
+  Leakage out;
+  const B& p = mos.atTemperature;
+  if (model.coiigs != 0) {
+    // The band gap that the tunnelling sees, with its own temperature terms.
+    const Real tn = model.tnomKelvin;
+    const Q gap = mos.d.egTnom + model.egig + model.igtemp2 * (1 / b.t - 1 / tn) +
+                  model.igtemp3 * (1 / (b.t * b.t) - 1 / (tn * tn));
+    const Q egigSqrt = Sqrt(gap);
+    const Q igate = GateToChannel(model, mos, b, egigSqrt, gap * egigSqrt);
+    // The overlaps over drain and source; glksd3 is the barrier coefficient of a field from the terminal to the
+    // gate. Unsure: the published overlap current may differ in form.
+    const Real width = mos.d.weffNf;
+    const Q overDrain =
+        OverlapTunnelling((b.vgs - b.vds) / model.tox, p.glksd1 * width, p.glksd2, model.scaled.glksd3);
+    const Q overSource = OverlapTunnelling(b.vgs / model.tox, p.glksd1 * width, p.glksd2, model.scaled.glksd3);
+    out.igd = model.glpart1 * igate + overDrain;
+    out.igs = (1 - model.glpart1) * igate + overSource;
+    // Gate to body, over the channel's area, by the body's share of the gate's charge: all of it in accumulation
+    // and depletion, little once the channel screens the body. glkb3 is the barrier of a field from the body to
+    // the gate. Unsure: the published gate-to-bulk current (with its factors e² and 0.25) is not reproduced; this
+    // is the tunnelling form of the overlaps over the area.
+    const Q share = Abs(b.qb0) / (Abs(b.qb0) + Abs(b.qi0) + 1e-30);
+    out.igb = share * OverlapTunnelling((b.vgs - b.vbs) / model.tox, p.glkb1 * width * b.lch, p.glkb2, model.glkb3);
+  }
+  if (model.cogidl != 0) {
+    out.igidl = SideLeakage(model, mos, b.vds, b.vgs, b.vds - b.vbs, b);
+    out.igisl = SideLeakage(model, mos, -b.vds, b.vgs - b.vds, -b.vbs, b);
+  }
+  return out;
+}
+
+// Off a doped overlap (nover > 0) the gate charge follows the overlap's own surface potential: above its flat band
+// (vfbover) the overlap accumulates and the charge rises with the oxide capacitance; below it the overlap depletes,
+// y = ψ + γ·√ψ with γ = √(2q·εSi·nover)/Cox and the charge −Cox·(y − ψ); the potential ψ then stops smoothly, over
+// qovsm, at the inversion potential of the overlap, beyond which the charge again follows Cox. Without doping the
+// overlap is a plain oxide capacitor. This is the textbook surface-potential form of a gate over a uniformly doped
+// region; ovslp and ovmag change nothing here (unsure of their published role).
+Q OverlapCharge(const M& model, const I& mos, const Q& vgx, Real lov, Real nover, const Q& beta, const Q& nin) {
+  const B& p = mos.atTemperature;
+  const Real cox = mos.d.cox;
+  const Real area = mos.d.weffCNf * lov;
+  if (nover <= 0) return cox * area * vgx;
+  const Q x = vgx - p.vfbover;
+  if (x.value >= 0) return cox * area * x;
+  const Q y = -x;
+  const Real gamma = std::sqrt(2 * kQ * kEpsSi * nover) / cox;
+  const Q root = (-gamma + Sqrt(gamma * gamma + 4 * y)) / 2;
+  const Q depleted = root * root;
+  // The potential of the overlap's inversion (as for the channel, with the overlap's Debye charge).
+  const Q debye = Sqrt(2 * kQ * kEpsSi * nover / beta);
+  const Q ratio = (nover / nin) * (mos.d.epsOx / (debye * model.tox));
+  const Q inversion = Log(100 * ratio * ratio) / (beta + 0.2);
+  // The smooth minimum of the two, less its value at the flat band so that the charge and its slope join there.
+  const Real delta2 = model.qovsm * model.qovsm;
+  const Q gap = inversion - depleted;
+  const Q atFlatBand = (inversion - Sqrt(inversion * inversion + delta2)) / 2;
+  const Q psi = (inversion + depleted - Sqrt(gap * gap + delta2)) / 2 - atFlatBand;
+  return -cox * area * (y - psi);
+}
+
+Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds, const Q& vbs, const Q& lch,
+                        bool reversed, const Q& beta, const Q& nin) {
+  Overlaps out;
+  if (model.coadov != 1) return out;
+  const B& p = mos.atTemperature;
+  const I::Derived& d = mos.d;
+  // Each overlap keeps its own switch, length and doping whichever terminal is the higher, so that its charge is
+  // the same on both sides of a change of the device's orientation.
+  struct Side {
+    int on;
+    Real length, doping, capacitance;
+  };
+  const Side drain = {model.coovlp, mos.v.loverld, p.nover, p.cgdo};
+  const Side source = {model.coovlps, mos.v.lovers, p.novers, p.cgso};
+  const auto charge = [&](const Side& side, const Q& v) {
+    const Q overlap = side.on != 0 ? OverlapCharge(model, mos, v, side.length, side.doping, beta, nin)
+                                   : side.capacitance * d.weffCNf * v;
+    return overlap + d.cFringe * v;
+  };
+  const Q vgd = vgs - vds;
+  out.drain = charge(reversed ? source : drain, vgd);
+  out.source = charge(reversed ? drain : source, vgs);
+  out.bulk = p.cgbo * lch * (vgs - vbs);
+  return out;
+}
+
+// The substrate below the drift region depletes it from beneath: the junction between them holds vbisub plus the
+// drift region's potential (rdvdsub of the way to the drain) less the substrate's voltage, held above 0; its depletion
+// reaches into the drift region (of the overlap's doping nover, over the substrate's nsubsub) by
+// √(2εSi·V·Na/(q·Nd·(Na + Nd))), and rdvsub of that narrows the drift region's depth ddrift, whose narrowing is held
+// below 0.9 of it. Unsure: the published factor is built from nsubc and nsubp in place of these densities; this is
+// the textbook depletion of the drift region over its substrate.
+Q SubstrateFactor(const M& model, const I& mos, const Q& vds, const Q& vsub) {
+  const Real na = model.scaled.nsubsub;
+  const Real nd = Max(mos.atTemperature.nover, 1e6);
+  const Q v = model.vbisub + model.rdvdsub * vds - vsub;
+  const Q reverse = (v + Sqrt(v * v + 4e-18)) / 2;
+  const Q depth = Sqrt(2 * kEpsSi * reverse * na / (kQ * nd * (na + nd)));
+  const Q narrowed = model.rdvsub * depth / model.ddrift;
+  const Q gap = 0.9 - narrowed;
+  const Q held = 0.9 - (gap + Sqrt(gap * gap + 4e-4)) / 2;
+  return 1 / (1 - held);
+}
+
+void AddLeakageCurrents(std::array<Q, kHvNodeCount>& current, const Evaluation& e) {
+  current[kHvGp] += e.igd + e.igs + e.igb;
+  current[kHvDp] += e.igidl - e.igd;
+  current[kHvSp] += e.igisl - e.igs;
+  current[kHvBp] -= e.igb + e.igidl + e.igisl;
+}
+
+// The channel as a distributed RC line whose charge u = |Q|/Cox falls from u0 at the source to uL at the drain,
+// the inversion charge being linear along the square of u (drift-diffusion of the charge sheet). A noise source
+// at each point of the channel moves the profile, and so the gate charge: with c0 = (u0 + uL)/2 and d = u0 − uL,
+//   S_ig = 4kT·ω²·W·Cox·L³/µ · J/c0³,  J = c0²/12 − d²/120 + d⁴/(1728·c0²),
+//   c²   = d²·(c0/12 − d²/(144·c0))² / (c0·J·m),  m = c0 + d²/(12·c0),
+// which at pinch-off give 16/135 of 4kT·ω²·(Cox·W·L)²/gd0 and c = √(5/32), and at no drain voltage the 1/12 of an
+// RC line with c = 0. Derived here for the charge sheet; the published coefficient is written in other terms.
+GateNoise InducedGateNoise(const I& mos, Real qi0, Real qil, Real muEff, Real lch, Real kelvin) {
+  GateNoise out;
+  const Real cox = mos.d.cox;
+  const Real u0 = std::abs(qi0) / cox, ul = std::abs(qil) / cox;
+  if (!(u0 >= 2.220446049250313e-15 && ul >= 2.220446049250313e-15) || muEff <= 0) return out;
+  const Real c0 = (u0 + ul) / 2, d = u0 - ul;
+  const Real j = c0 * c0 / 12 - d * d / 120 + d * d * d * d / (1728 * c0 * c0);
+  const Real m = c0 + d * d / (12 * c0);
+  const Real omega2 = 4 * M_PI * M_PI;
+  out.igate = Max(4 * kK * kelvin * omega2 * mos.d.weffNf * cox * lch * lch * lch / muEff * j / (c0 * c0 * c0), 0.0);
+  const Real k = c0 / 12 - d * d / (144 * c0);
+  out.cross = j > 0 ? std::sqrt(d * d * k * k / (c0 * j * m)) : 0;
+  return out;
+}
+
+}  // namespace orvane::ORVANE_PRECISION::hisimhv

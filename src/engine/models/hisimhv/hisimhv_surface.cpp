@@ -1,0 +1,171 @@
+// The HiSIM_HV surface potentials: the Poisson residual, its damped Newton solution with the start values, and the
+// sheet charges that follow from a potential.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/models/hisimhv/hisimhv_eval.h"
+
+namespace orvane::ORVANE_PRECISION::hisimhv {
+
+namespace {
+
+constexpr Real kExpLimit = 230.25850929940458;  // ln(1e100)
+
+// e^(−β·v)·(e^chi − 1), v the channel's quasi-Fermi potential against the body, so that the electrons follow
+// e^(β·(ψ − V)) of their own level V. The exponent is capped at ln(1e100). The same exponential form holds below
+// chi = 5: a series of e^chi there would break the residual at 5 once a forward body bias makes the electrons
+// count at a small band bending (Unsure: the published model's form below 5).
+template <class N>
+N ElectronTerm(const N& chi, const N& beta, const N& v) {
+  const N x = chi - beta * v;
+  return Exp(Min(x, N(kExpLimit))) - Exp(-beta * v);
+}
+
+// The charge under the gate over Cox·fac1, squared: the acceptors' e^−chi + chi − 1 and the electrons' weight
+// (nin/nsub)²·e^(−β·v)·(e^chi − 1), v the quasi-Fermi potential against the body. The published form drops e^−chi, which is below 1 % where a channel
+// forms; keeping it lets one form hold through flat band into accumulation.
+template <class N>
+N ChargeSquare(const N& chi, const N& beta, const N& v, const N& ratio2) {
+  return Exp(-chi) + chi - 1 + ratio2 * ElectronTerm(chi, beta, v);
+}
+
+// The Poisson residual of the surface potential ps, with the channel's quasi-Fermi potential vch against the
+// source: F = Vgp − ps − fac1·sqrt(f), chi = β·(ps − Vbs).
+template <class N>
+N Residual(const N& ps, const N& vgp, const N& vbs, const N& vch, const N& beta, const N& ratio2, const N& fac1) {
+  const N chi = beta * (ps - vbs);
+  const N f = ChargeSquare(chi, beta, vch - vbs, ratio2);
+  // In accumulation (chi < 0) the charge under the gate changes sign.
+  const Real sign = chi.value < 0 ? -1 : 1;
+  return vgp - ps - sign * fac1 * Sqrt(Max(f, N(1e-300)));
+}
+
+}  // namespace
+
+Surface SolveSurface(Real start, Real floor, Real lowest, int passes, const C& vgp, const C& vbs, const C& vch,
+                     const C& beta, const C& ratio2, const C& fac1) {
+  using D = Dual<1>;
+  const auto residual = [&](const D& x) {
+    return Residual<D>(x, D(vgp.value), D(vbs.value), D(vch.value), D(beta.value), D(ratio2.value), D(fac1.value));
+  };
+  Real ps = Max(start, floor);
+  bool converged = false;
+  for (int pass = 0; pass < passes && !converged; ++pass) {
+    const D f = residual(D::Variable(0, ps));
+    const Real slope = f.slope[0];
+    Real step = slope != 0 ? -f.value / slope : 0;
+    const Real limit = 0.05 * (1 + Max(1.0, std::abs(ps)));
+    if (std::abs(step) > limit) step = step >= 0 ? limit : -limit;
+    Real next = Max(ps + step, floor);
+    if (next < lowest) next = lowest;
+    step = next - ps;
+    ps = next;
+    converged = std::abs(step) <= kPsConv && std::abs(f.value) <= kGsConv;
+  }
+  // Slopes: dps = −(dF/dx)/(dF/dps) at the final iterate.
+  const Real dfdps = residual(D::Variable(0, ps)).slope[0];
+  const C fx = Residual<C>(C(ps), vgp, vbs, vch, beta, ratio2, fac1);
+  C out = ps;
+  if (dfdps != 0) {
+    for (int i = 0; i < kHvChannelControls; ++i) out.slope[i] = -fx.slope[i] / dfdps;
+  }
+  return {out, converged};
+}
+
+Real DepletionRoot(Real vgp, Real vbs, Real beta, Real fac1) {
+  const Real f2 = fac1 * fac1;
+  const Real tx = Max(1 + 4 * (beta * (vgp - vbs) - 1) / (f2 * beta * beta), 2.220446049250313e-15);
+  return vgp + f2 * beta * 0.5 * (1 - std::sqrt(tx));
+}
+
+Real SourceStart(Real vgp, Real vbs, Real vgs, Real vth, Real beta, Real fac1, Real ratio2) {
+  const Real ps0A = DepletionRoot(vgp, vbs, beta, fac1);
+  const Real chi = beta * (ps0A - vbs);
+  Real start = ps0A;
+  if (chi < 3) {
+    // Weak depletion: the root of the cubic that approximates the residual there.
+    const Real ty = beta * (vgp - vbs);
+    const Real t1 = 1 / (0.013094570021973102 * beta * fac1);
+    const Real t2 = 81 + 3 * t1;
+    const Real t3 = -2916 - 81 * t1 + 27 * t1 * ty;
+    const Real t4 = Square(1458 - 81 * (54 + t1) + 27 * t1 * ty);
+    const Real t5 = std::cbrt(t3 + std::sqrt(4 * t2 * t2 * t2 + t4));
+    const Real tx = 3 - 1.259921049894873 * t2 / (3 * t5) + 0.26456684199469993 * t5;
+    start = tx / beta + vbs;
+  } else if (vgs > vth && vgp > 0) {
+    // Strong inversion: where the electrons alone carry the gate's charge, (Vgp − ψ)² = fac1²·(nin/nsub)²·e^(βψ)
+    // at the source, with ln(Vgp − ψ)² taken to first order in ψ; held smoothly below the depletion root.
+    // Unsure: c1·c2 of the published estimate read as fac1²·(nin/nsub)².
+    const Real c = fac1 * fac1 * ratio2;
+    const Real ps0B = std::log(vgp * vgp / c) / (beta + 2 / vgp);
+    const Real u = ps0B - ps0A - 8e-4;
+    start = ps0B - (u + std::sqrt(u * u + 4 * ps0B * 8e-4)) / 2;
+  }
+  return Max(start, vbs + kPsConv / 2);
+}
+
+Real DrainStartDrop(Real ps0, Real pslLimit, Real vdseff) {
+  const Real p = Max(pslLimit - ps0, 0.0);
+  const Real u = 1.3 * p - (0.03 + vdseff);
+  const Real pds = 1.3 * p - (u + std::sqrt(u * u + 4 * 1.3 * p * 0.03)) / 2;
+  return std::clamp<Real>(std::min(pds, p), 0, vdseff);
+}
+
+Reuse ReuseOf(const M& model, const HisimHvPrevious& prev, int mode, const std::array<Real, 3>& forward, Real t) {
+  Reuse reuse;
+  if (!prev.valid) return reuse;
+  Real distance = 0, older = 0;
+  for (int i = 0; i < 3; ++i) {
+    reuse.step[i] = forward[i] - prev.bias[i];
+    distance += std::abs(reuse.step[i]);
+    older += std::abs(prev.bias[i] - prev.older.bias[i]);
+  }
+  reuse.temperatureStep = t - prev.temperature;
+  if (model.copprv > 0 && distance <= 0.101 && mode * prev.mode > 0) {
+    reuse.level = 1;
+    if (prev.older.valid && older > 2.220446049250313e-15 && older <= 0.101 && prev.mode * prev.older.mode > 0) {
+      reuse.level = 2;
+    }
+  }
+  return reuse;
+}
+
+std::optional<Real> Extrapolate(Reuse& reuse, const HisimHvPrevious& prev, Real value,
+                                const std::array<Real, 3>& slopes, Real byT,
+                                const std::array<Real, 3>& olderSlopes) {
+  Real first = 0;
+  for (int i = 0; i < 3; ++i) first += slopes[i] * reuse.step[i];
+  Real start = value + first;
+  const Real heat = byT * reuse.temperatureStep;
+  if (std::abs(first + heat) < 0.1) start += heat;
+  if (reuse.level == 2) {
+    Real second = 0;
+    for (int i = 0; i < 3; ++i) {
+      const Real apart = prev.bias[i] - prev.older.bias[i];
+      const Real curvature = std::abs(apart) > 2.220446049250313e-15 ? (slopes[i] - olderSlopes[i]) / apart : 0;
+      second += 0.5 * reuse.step[i] * reuse.step[i] * curvature;
+    }
+    if (std::abs(second) < std::abs(first / 2)) {
+      start += second;
+    } else {
+      reuse.level = 1;
+    }
+  }
+  if (std::abs(start - value) > 0.1) return std::nullopt;
+  return start;
+}
+
+SheetCharges SheetChargesAt(const C& ps, const C& vbs, const C& vch, const C& beta, const C& ratio2, const C& fac1,
+                            const C& cox) {
+  const C chi = beta * (ps - vbs);
+  const C dep = Max(Exp(-chi) + chi - 1, C(1e-300));
+  const C all = Max(ChargeSquare(chi, beta, vch - vbs, ratio2), C(1e-300));
+  const Real sign = chi.value < 0 ? -1 : 1;
+  SheetCharges q;
+  q.bulk = -sign * cox * fac1 * Sqrt(dep);
+  // The electrons' share without the cancellation of a difference of roots.
+  q.inversion = -cox * fac1 * (all - dep) / (Sqrt(all) + Sqrt(dep));
+  return q;
+}
+
+}  // namespace orvane::ORVANE_PRECISION::hisimhv

@@ -1,0 +1,106 @@
+// The design environment's text symbol libraries (.slb, .plb), whose symbols are translated into our own .asy
+// files once and then found as such.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "schematic/files/symbol_data.h"
+
+namespace orvane {
+
+// The version of a file whose first line is "*version 5.11 ..." times ten (51); 0 for any other file.
+int ReadKvdVersionLine(const std::string& path);
+int ParseKvdVersionLine(std::string_view text);
+
+// The integers of words[first] to words[first + count - 1], when all of them read.
+std::optional<std::vector<int>> KvdIntegers(const std::vector<std::string_view>& words, std::size_t first,
+                                            std::size_t count);
+
+// "a ... name=value": an attribute with the place of its window, in our units.
+struct KvdAttrLine {
+  std::string name;
+  std::string value;
+  SheetPoint point;
+  Justification justification = Justification::kLeft;
+};
+std::optional<KvdAttrLine> ParseKvdAttrLine(std::string_view line);
+
+// A name with a backslash becomes "_" and the name without its backslashes.
+std::string NormalizeKvdPinName(std::string_view name);
+// The same, cut to the 31 characters that a pin's name holds.
+std::string CopyKvdPinName(std::string_view name);
+
+// The text after the last "/" or "\", or all of it when nothing follows one.
+std::string KvdFileNamePart(std::string_view path);
+// A name from a file as the name of a file of ours in one folder: every "/" and "\" becomes "_". Empty when the
+// name would still mean another folder ("", ".", "..").
+std::string KvdBareFileName(std::string_view name);
+
+// From the first point to the third through the second. None when they lie on one line.
+std::optional<SchArc> ArcFromThreePoints(SheetPoint first, SheetPoint second, SheetPoint third);
+
+// Adds the lines of a polyline that starts at `first` (library units), whose further points follow one a line from
+// lines[next] on. The first line that holds no point ends them and is taken with them; returns its index.
+std::size_t ReadKvdPolyline(SchGraphics& graphics, const std::vector<std::string_view>& lines, std::size_t next,
+                            SheetPoint first);
+
+// Adds the arc through three points in library units, scaled; a line when they lie on one.
+void AddKvdArc(SchGraphics& graphics, SheetPoint first, SheetPoint second, SheetPoint third);
+
+// Library units: pins on their grid (truncated), everything else times 1.6, rounded.
+int KvdPinCoordinate(int value);
+int KvdGraphicCoordinate(int value);
+
+// Whether the index of the library lists the symbol.
+bool KvdLibraryHasSymbol(const std::string& libraryPath, std::string_view name);
+
+// Adds the definition of `name` in `text` to the symbol: for a symbol based on another ("ako"), the other's first.
+// False, with nothing added, when the text holds no definition of it. Problems that it works around are added to
+// `problems`, one line each.
+bool ParseKvdLibrarySymbol(std::string_view text, std::string_view name, SymbolData& symbol,
+                           std::vector<std::string>& problems);
+
+void MoveSymbolOriginToPin(SymbolData& symbol);
+// Puts the pins in the order in which the Prefix names them after "%", and drops those that it does not name.
+void OrderPinsByTemplate(SymbolData& symbol);
+
+// The libraries of one schematic: those that it names, then those of the design environment's application INI.
+class KvdSymbolLibraries {
+ public:
+  KvdSymbolLibraries(std::string schematicFolder, std::string outputFolder);
+
+  void AddKvdLibrary(std::string_view name) { libraries_.emplace_back(name); }
+  const std::vector<std::string>& Libraries() const { return libraries_; }
+  const std::string& OutputFolder() const { return outputFolder_; }
+
+  // Reads the application INI, and makes the output folder.
+  void PrepareKvdLibraries();
+  void ParseKvdAppIni(std::string_view text);
+
+  std::optional<std::string> FindKvdLibraryFile(std::string_view name) const;
+  std::optional<std::string> FindKvdSymbolLibrary(std::string_view symbol) const;
+
+  // Writes the symbol of a library into `outputPath`; reports what goes wrong, and then writes nothing.
+  bool TranslateKvdSymbolByName(std::string_view name, const std::string& outputPath) const;
+  bool TranslateKvdSymbol(std::string_view name, const std::string& libraryPath, const std::string& outputPath) const;
+
+ private:
+  std::string schematicFolder_;
+  std::string outputFolder_;
+  std::vector<std::string> libraries_;
+  std::string libraryPath_;  // Folders separated by ";".
+};
+
+// The folder in which the symbols of the libraries are kept once translated.
+std::string KvdTranslatedSymbolFolder();
+
+// The first line of every symbol file that a translation writes; such a file may be written again.
+inline constexpr std::string_view kTranslatedSymbolMark = "#Translated from the design environment by Orvane";
+bool IsTranslatedSymbolFile(const std::string& path);
+// The symbol as a translation writes it; reports a failure.
+bool WriteTranslatedSymbol(const SymbolData& symbol, const std::string& path, std::string_view failure);
+
+}  // namespace orvane

@@ -1,0 +1,33 @@
+#include "schematic/files/lvs_netlisting.h"
+
+#include "foundation/files.h"
+#include "foundation/format.h"
+#include "foundation/paths.h"
+#include "schematic/attributes/design_environment.h"
+#include "schematic/files/lvs_netlist_file.h"
+
+namespace orvane {
+
+std::string LvsNetlistPathOf(std::string_view schematicPath, LvsFlavour flavour) {
+  return ReplaceExtension(schematicPath, "") + std::string(LvsNetlistExtension(flavour));
+}
+
+Status WriteLvsNetlistFile(SchematicSheet& sheet, LvsFlavour flavour, NetlistContext context,
+                           const std::string& outputPath) {
+  if (IsSameFile(sheet.path, outputPath)) {
+    return Status::Failure(Format("Trouble creating netlist file \"%s\"", outputPath));
+  }
+  // The header templates: in the project's library folder, else in the schematic's.
+  const std::string& projectLibrary = LiveDesignProject().libraryFolder;
+  const std::string templateFolder = !projectLibrary.empty() ? projectLibrary : JoinPath(context.folder, "lib");
+  const std::string head = LvsNetlistPreamble(flavour, sheet.path, ReplaceExtension(outputPath, ""), templateFolder);
+  context.lvs = LvsLineOptions{.flavour = flavour};
+  const std::optional<std::string> body = NetlistHierarchy(sheet, context);
+  Status written = body ? SaveTextFile(outputPath, head + *body) : Status::Failure({});
+  if (written && flavour == LvsFlavour::kAssura) written = FixUpAssuraNetlist(outputPath);
+  if (written) written = WrapNetlistLines(outputPath, kLvsLineWidth);
+  if (!written) RemoveFile(outputPath);
+  return written;
+}
+
+}  // namespace orvane

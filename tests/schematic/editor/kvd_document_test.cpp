@@ -1,0 +1,51 @@
+#include <gmock/gmock.h>
+
+#include "schematic/kit/kvd_files.h"
+#include "schematic/kit/kvd_text_files.h"
+#include "schematic/kit/private_library.h"
+#include "schematic/kit/schematic_test.h"
+#include "support/first_value.h"
+
+namespace orvane {
+namespace {
+
+using testing::HasSubstr;
+
+using DesignEnvironmentDocument = SchematicTest;
+
+TEST_F(DesignEnvironmentDocument, ABinaryDividerOpensRunsAndIsSavedAsOneOfOurs) {
+  const std::string bytes = kvd::DividerSchematic('v').Bytes();
+  ASSERT_TRUE(Open(folder.Write("divider.sch", bytes)));
+  ProcessEvents();
+  EXPECT_EQ(Sheet().instances.size(), 3u);
+  RunOperatingPoint();
+  EXPECT_NEAR(FirstValueOf(folder.PathOf("divider.raw"), "V(out)"), 7.5, 1e-9);
+
+  Doc().Edit([](SchematicSheet& sheet) { sheet.texts.push_back({.anchor = {0, 320}, .text = "checked"}); });
+  // Accepting the name that it came under saves it beside, as text.
+  AnswerNextQuestion(Answer::kYes);
+  ExpectFileDialog(folder.PathOf("divider.sch"));
+  Execute(cmd::kSave);
+  EXPECT_EQ(folder.Read("divider.sch"), bytes);
+  EXPECT_THAT(folder.Read("divider.asc"), HasSubstr(";checked"));
+  EXPECT_EQ(Sheet().path, folder.PathOf("divider.asc"));
+}
+
+TEST_F(DesignEnvironmentDocument, ATextDividerShowsItsTranslatedSymbolsAndRuns) {
+  const PrivateUserLibrary library(folder.PathOf("data"));
+  folder.Write("parts.slb", kvd::kPartsLibrary);
+  ASSERT_TRUE(Open(folder.Write("divider.sch", kvd::kDividerText)));
+  ProcessEvents();
+  ASSERT_EQ(Sheet().instances.size(), 3u);
+  for (const SchSymbolInst& instance : Sheet().instances) EXPECT_NE(instance.symbol, nullptr);
+  EXPECT_THAT(messages, testing::IsEmpty());
+  // Its texts are notes: the analysis is the user's to add.
+  Doc().Edit([](SchematicSheet& sheet) {
+    sheet.texts.push_back({.anchor = {0, 320}, .isDirective = true, .text = ".op"});
+  });
+  RunOperatingPoint();
+  EXPECT_NEAR(FirstValueOf(folder.PathOf("divider.raw"), "V(out)"), 7.5, 1e-9);
+}
+
+}  // namespace
+}  // namespace orvane
