@@ -78,23 +78,31 @@ std::vector<HeldVoltage> BindHeldVoltages(SimCircuit& circuit, const std::vector
   return held;
 }
 
-enum class Bridge : char { kNone, kCapacitive, kOther };
+// kCharged: capacitors and current sources, which only move the charge that the capacitors hold. kFed: current sources
+// alone, which hold nothing.
+enum class Bridge : char { kNone, kCapacitive, kCharged, kFed, kOther };
+
+Bridge Joined(Bridge before, Bridge added) {
+  if (before == Bridge::kNone || before == added) return added;
+  if (before == Bridge::kOther || added == Bridge::kOther) return Bridge::kOther;
+  return Bridge::kCharged;  // Some capacitor and some current source.
+}
 
 bool IsCapacitor(const DeviceInstance& instance) {
   const DeviceKind kind = instance.model->type->kind;
   return kind == DeviceKind::kCapacitor || kind == DeviceKind::kNonlinearCapacitor;
 }
 
-// Marks, by their lowest node, the islands that some element joins to another part of the circuit, and whether only
-// capacitors do.
+// Marks, by their lowest node, the islands that some element joins to another part of the circuit, and by what kinds.
 std::vector<Bridge> FindBridgedIslands(SimCircuit& circuit) {
   std::vector<Bridge> bridged(circuit.unknowns.size(), Bridge::kNone);
-  const auto mark = [&](Equation island, Bridge bridge) {
-    if (bridged[island] != Bridge::kOther) bridged[island] = bridge;
-  };
+  const auto mark = [&](Equation island, Bridge bridge) { bridged[island] = Joined(bridged[island], bridge); };
   for (const DeviceInstance* instance : circuit.devices.Instances()) {
     if (instance->m == 0 || instance->nodes[0] == kNoTerminal) continue;
-    const Bridge bridge = IsCapacitor(*instance) ? Bridge::kCapacitive : Bridge::kOther;
+    const DeviceKind kind = instance->model->type->kind;
+    const Bridge bridge = IsCapacitor(*instance)               ? Bridge::kCapacitive
+                          : kind == DeviceKind::kCurrentSource ? Bridge::kFed
+                                                               : Bridge::kOther;
     const Equation first = circuit.topology.IslandOf(instance->nodes[0]);
     for (Equation node : instance->nodes) {
       if (node == kNoTerminal) continue;
@@ -177,9 +185,9 @@ void BindNodes(SimCircuit& circuit, CircuitSetup& setup) {
   MarkSoleBridges(circuit, bridged);
   for (Equation node : floating) {
     const Equation island = circuit.topology.IslandOf(node);
-    if (bridged[island] == Bridge::kCapacitive) {
+    if (bridged[island] == Bridge::kCapacitive || bridged[island] == Bridge::kCharged) {
       setup.capacitiveFloatingNodes.push_back(circuit.matrix.GetElement(node, node));
-    } else if (bridged[island] == Bridge::kOther) {
+    } else if (bridged[island] != Bridge::kNone) {
       setup.floatingNodes.push_back(circuit.matrix.GetElement(node, node));
     } else if (node == island) {
       setup.islandAnchors.push_back(circuit.matrix.GetElement(node, node));

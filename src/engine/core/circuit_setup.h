@@ -36,7 +36,8 @@ struct CircuitSetup {
   // Diagonals of the nodes without a DC path to ground. A part of the circuit that not even a capacitor joins to the
   // rest, such as the far side of a transformer, is tied down at one node only.
   std::vector<MatrixElement*> floatingNodes;
-  // Of those, the nodes of parts that only capacitors join to the rest: in a transient their charge holds them.
+  // Of those, the nodes of parts that only capacitors join to the rest, perhaps with current sources: in a transient
+  // their charge holds them.
   std::vector<MatrixElement*> capacitiveFloatingNodes;
   std::vector<MatrixElement*> islandAnchors;
   std::vector<HeldVoltage> initialConditions;

@@ -154,8 +154,9 @@ void CircuitSolver::LoadHeldVoltages(const std::vector<HeldVoltage>& held) {
 }
 
 // By gmin, unless that would be lost in rounding beside what else meets at the node. In a transient, a part that only
-// capacitors join to the rest needs no tie: their charge holds it, and a tie would only form, with an inductor in
-// series, a mode of femtoseconds that no step can follow.
+// capacitors join to the rest, perhaps with current sources, needs no tie: their charge holds it. A tie would only form,
+// with an inductor in series, a mode of femtoseconds that no step can follow; one that grows with the conductance of
+// the capacitors would even drive a current that grows as the step shrinks.
 void CircuitSolver::TieFloatingNodes(Real roundingMargin) {
   const auto tie = [&](MatrixElement* diagonal) {
     const Real rounding = std::numeric_limits<Real>::epsilon() * MaxMagnitude(diagonal->real, diagonal->imag);

@@ -11,6 +11,8 @@ class ElementStamp {
  public:
   void Bind(SimCircuit& circuit, Equation row, Equation column) { element_ = circuit.GetMatrixElement(row, column); }
   bool IsBound() const { return element_ != nullptr; }
+  // As the last load left it.
+  Real Value() const { return element_->real; }
 
   void Add(WorkerThreadRecord& worker, Real value) const { worker.Add(element_->real, value); }
   void AddAc(Complex value) const {

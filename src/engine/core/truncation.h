@@ -10,6 +10,9 @@ struct ChargeTolerances {
   Real relative;
   Real current;  // A
   Real charge;   // C
+  // C: how far rounding in the solution may move the charge at any one point. An error that so little could make up
+  // says nothing of the step, and a shorter step would only make it larger.
+  Real resolution = 0;
 };
 
 // `state` is a reference into the circuit's states. The step is never asked to fall below `floor`.
@@ -31,15 +34,18 @@ inline void TruncationTimestep(const Charge& state, const SimCircuit& circuit, W
   // shows without a division or a root.
   const Real growth = worker.findings.stepLimit * integrator.inverseStep;
   if (!(error * (integrator.order == 1 ? growth : Square(growth)) > tolerance)) return;
+  const auto& weights = integrator.errorWeights;
+  const Real noise = (std::abs(weights[0]) + std::abs(weights[1]) + std::abs(weights[2])) * tolerances.resolution;
+  if (error <= noise) return;
   const Real ratio = tolerance / error;
   worker.LimitStep(Max(floor, integrator.step * (integrator.order == 1 ? ratio : std::sqrt(ratio))));
 }
 
 // With the run's tolerances.
 inline void TruncationTimestep(const Charge& state, const SimCircuit& circuit, WorkerThreadRecord& worker,
-                               Real floor = 0) {
+                               Real floor = 0, Real resolution = 0) {
   const RunOptions& options = circuit.options;
-  TruncationTimestep(state, circuit, worker, {options.reltol, options.abstol, options.chgtol}, floor);
+  TruncationTimestep(state, circuit, worker, {options.reltol, options.abstol, options.chgtol, resolution}, floor);
 }
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -281,6 +281,38 @@ TEST(HardCircuits, CapacitorsOpenAtOneEndKeepTheirCharge) {
   EXPECT_NEAR(sensed.Trace("V(out)").Max(), 0, 1e-9);
 }
 
+TEST(HardCircuits, CapacitorsThatALeakOrASourceJoinsToGroundKeepTheirCharge) {
+  // The far end of the capacitor reaches ground through a conductance that C/h swamps, or through a current source.
+  // The capacitor's current is then known only to the rounding of C/h times its nodes' voltage, and an inductor in
+  // series showed that noise as an error that grew as the step shrank: the step collapsed, or the matrix turned
+  // singular.
+  struct Case {
+    const char* beyond;
+    const char* method;
+    double current;  // Through L1, once the edge has passed.
+  };
+  const Case cases[] = {{"R1 nc 0 1G", "modtrap", 1e-9}, {"R1 nc 0 1G", "trap", 1e-9},
+                        {"R1 nc 0 1G", "gear", 1e-9},    {"I1 nc 0 0", "modtrap", 0},
+                        {"I1 nc 0 0", "gear", 0},        {"R1 nc 0 1e15", "modtrap", 1e-15},
+                        {"R1 nc 0 1e15", "gear", 1e-15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + ": " + c.beyond);
+    const SimResult run =
+        Simulate(Format("V1 in 0 PULSE(0 1 0 1u)\n L1 out in 1m\n C1 out nc 10u\n %s\n"
+                        ".options method=%s\n .tran 5m",
+                        c.beyond, c.method));
+    ASSERT_TRUE(run.ok) << run.errorText;
+    EXPECT_LT(run.Figure("points"), 5000);
+    for (double time : {0.5e-6, 1e-6, 1.2e-6, 1e-3, 5e-3}) {
+      EXPECT_NEAR(run.At("V(out)", time), run.At("V(in)", time), 1e-5) << time;
+    }
+    for (double time : {1e-3, 5e-3}) EXPECT_NEAR(-run.At("I(L1)", time), c.current, 1e-3 * c.current + 1e-15) << time;
+    // The short steps at the edges resolve the current to some 1e-14 A.
+    const Waveform current = run.Trace("I(L1)");
+    EXPECT_LT(std::max(std::abs(current.Max()), std::abs(current.Min())), c.current + 1e-13);
+  }
+}
+
 TEST(HardCircuits, EveryMatrixModeAndBothPrecisionsAgree) {
   const std::string closedLoop =
       kOpAmp + "Vin in 0 SINE(0 0.5 1k)\n R1 in m 1k\n R2 m out 10k\n X1 0 m out vcc vee opamp\n .tran 0 3m";

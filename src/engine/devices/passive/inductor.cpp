@@ -82,6 +82,10 @@ void InductorSetup(InductorModels& models, SimCircuit& circuit) {
       inductor.terminals.Bind(circuit, inductor.nodes[0], inductor.nodes[1]);
     }
     circuit.topology.RecordNodePair(inductor.nodes[0], inductor.nodes[1]);
+    for (int end = 0; end < 2; ++end) {
+      const Equation node = inductor.nodes[end];
+      if (node != kGround) inductor.nodeDiagonals[end].Bind(circuit, node, node);
+    }
     circuit.states.Allocate(inductor.state);
     if (inductor.cpar != 0) circuit.states.Allocate(inductor.parallelCharge);
   });
@@ -218,9 +222,23 @@ void InductorSetInitialConditions(InductorModels& models, SimCircuit& circuit) {
   });
 }
 
+// The currents that meet at a node balance only to the rounding of the largest of them, and the inductor may carry
+// what is left. A capacitor between two nodes near V holds its current only to ε·V·C/h, and where nothing else takes
+// up that remainder, the flux shows a noise that grows as 1/h² when the step is cut.
+Real FluxResolution(const InductorInstance& inductor, const SimCircuit& circuit) {
+  const Real voltage = MaxMagnitude(circuit.solution[inductor.nodes[0]], circuit.solution[inductor.nodes[1]]);
+  Real conductance = 0;
+  for (const ElementStamp& diagonal : inductor.nodeDiagonals) {
+    if (diagonal.IsBound()) conductance = Max(conductance, std::abs(diagonal.Value()));
+  }
+  const Real flux = circuit.states[inductor.state].flux.charge;
+  return std::numeric_limits<Real>::epsilon() *
+         (std::abs(inductor.totalInductance) * conductance * voltage + std::abs(flux));
+}
+
 void InductorTruncError(InductorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
   ForEachInstance(models, worker, [&](const DeviceModel&, const InductorInstance& inductor) {
-    TruncationTimestep(circuit.states[inductor.state].flux, circuit, worker);
+    TruncationTimestep(circuit.states[inductor.state].flux, circuit, worker, 0, FluxResolution(inductor, circuit));
     if (inductor.cpar != 0) TruncationTimestep(circuit.states[inductor.parallelCharge], circuit, worker);
   });
 }

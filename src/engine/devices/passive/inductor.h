@@ -7,6 +7,7 @@
 // conductance between the terminals.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct InductorInstance : WoundInstance {
   BranchStamp incidence;
   ElementStamp branchDiagonal;
   ConductanceStamp terminals;
+  std::array<ElementStamp, 2> nodeDiagonals;  // For the rounding of the currents that meet at its terminals.
   StateSlot<InductorState> state;
   StateSlot<Charge> parallelCharge;
 
