@@ -202,10 +202,12 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   const C ecl = gc.vmaxT * leff / (muSource * 1e-4);
   const C vdsat = psat * ecl / (psat + ecl);
   out.result.vdsat = vdsat.value;
-  C vdseff = vds;
-  if (vds.value > 0) {
+  // The channel sees the drain voltage of the widened frame.
+  const C& vdsz = bias.vdsz;
+  C vdseff = vdsz;
+  if (vdsz.value > 0) {
     const Real D = d.ddltFactor;
-    vdseff = vds / Pow(1 + Pow(vds / vdsat, D), 1 / D);
+    vdseff = vdsz / Pow(1 + Pow(vdsz / vdsat, D), 1 / D);
   }
 
   // Drain end.
@@ -257,8 +259,8 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   // depletion depth, the field E0 at the pinch-off point (at least 1e5 V/m), the strength clm1 with its size terms,
   // and held below the effective length by an eighth-power ceiling. Unsure: the published form of ΔL.
   C lch = leff;
-  if (p.clm1 > 0 && vds.value > 0 && zone > 1) {
-    const C beyond = Max(vds - vdseff, C(0));
+  if (p.clm1 > 0 && vdsz.value > 0 && zone > 1) {
+    const C beyond = Max(vdsz - vdseff, C(0));
     C qN = kQ * d.nsub;
     if (p.clm2 >= kTiny || p.clm3 >= kTiny) {
       const C wdl = d.wdFactor * Sqrt(Max(psl - vbsc, C(1e-6)));
@@ -292,7 +294,11 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     const C curvature = cox * fac1 * beta * beta * pds * pds * pds / (6 * roots * roots * roots);
     C idd = (qi0 + qil) / 2 * pds - curvature + (qi0 - qil) / beta;
     if (idd.value < 0) idd = 0;
-    ids = weight * d.weffNf / lch * muEff * idd;
+    // The widened frame drives the channel by Vdsz; the current is brought back to the real drain voltage by
+    // Vds/Vdsz, so that it vanishes at Vds = 0 and is odd across it, and the frame's conductance at small Vds is
+    // kept. Unsure: how the published current undoes the offset; this ratio is our reading.
+    const C back = vdsz.value > vds.value ? vds / vdsz : C(1);
+    ids = weight * d.weffNf / lch * muEff * idd * back;
   }
   // The drift region folded into the current, at the external drain voltage and body bias.
   const Q vgsW = Wide(vgs), vdsW = Wide(vds), vbsW = Wide(vbs), vdseffW = Wide(vdseff);
@@ -316,7 +322,7 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     if (p.sub1 > 0) {
       const Real sub1 = p.sub1 * (1 + model.scaled.sub1l / std::pow(d.lgate, model.sub1lp));
       const Real sub2 = p.sub2 * (1 + model.scaled.sub2l / d.lgate);
-      const Q excess = vdsW - vdseffW;
+      const Q excess = Wide(vdsz) - vdseffW;
       const Q arg = -sub2 / (excess + 1e-50);
       out.isub = arg.value < -34 ? Q(0) : sub1 * excess * idsW * Exp(arg);
     }
@@ -369,7 +375,7 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   }
   // The field of the drain beyond the pinch-off holds more depletion charge under the gate's edge (Unsure: the
   // form −xqy1Eff·(Vds − Pds), with xqy as its switch).
-  if (model.xqy != 0) qb = qb - d.xqy1Eff * Max(vds - pds, C(0));
+  if (model.xqy != 0) qb = qb - d.xqy1Eff * Max(vdsz - pds, C(0));
   out.inversionCharge = Wide(qi), out.bulkCharge = Wide(qb), out.drainShare = Wide(share);
   Q qd = out.inversionCharge * out.drainShare;
   Q qgate = -(out.inversionCharge + out.bulkCharge);

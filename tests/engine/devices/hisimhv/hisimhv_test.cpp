@@ -230,6 +230,47 @@ TEST(HisimHv, BodyBiasActsThroughTheChannelsFermiLevel) {
 }
 
 // A device that heats itself by hundreds of kelvin, towards the intrinsic density of its doping, still solves.
+// Driven symmetrically (drain at +Vx, source at −Vx), the current is odd in Vx and smooth through Vx = 0, where the
+// orientation flips: the symmetry offset lets the channel never see a zero drain voltage. Its third derivative by
+// Vx stays of one size on both sides of 0; without the offset it jumps there.
+TEST(HisimHv, SymmetryOffsetKeepsTheCurrentSmoothThroughZeroDrainVoltage) {
+  const auto sweep = [](std::string_view model) {
+    const SimResult r = Simulate(Format("Vd d 0 0\nEs s 0 d 0 -1\nVg g 0 3\nVb b 0 -0.5\n"
+                                        "M1 d g s b n\n.model n nmos level=73 corsrd=0 %s\n.dc vd -0.04 0.04 0.0025",
+                                        model));
+    EXPECT_TRUE(r.ok) << r.errorText;
+    return r.Trace("I(vd)");
+  };
+  const auto third = [](const Waveform& id, size_t i) {  // By the points i-1 .. i+2, about i + 1/2.
+    const double h = id.x[1] - id.x[0];
+    return (id.y[i + 2] - 3 * id.y[i + 1] + 3 * id.y[i] - id.y[i - 1]) / (h * h * h);
+  };
+  // How far the third derivative moves across Vx = 0 against how far it moved one step before.
+  const auto jump = [&](std::string_view model) {
+    const Waveform id = sweep(model);
+    EXPECT_EQ(id.x.size(), 33u);
+    const size_t mid = 16;
+    // Only the junctions' gmin currents (1e-12 S) differ between the two sides.
+    EXPECT_NEAR(id.y[mid], 0, 1e-11) << model;
+    for (size_t k = 1; k <= 16; ++k) EXPECT_NEAR(id.y[mid + k], -id.y[mid - k], 1e-11) << model << " " << k;
+    return std::abs(third(id, mid - 1) - third(id, mid - 2)) / std::abs(third(id, mid - 2) - third(id, mid - 3));
+  };
+  EXPECT_LT(jump(""), 2);
+  EXPECT_LT(jump("vzadd0=0.03"), 2);
+  EXPECT_GT(jump("vzadd0=0"), 5);
+  // Where the offset matters most, at and just above Vds = 0, the small-signal conductance is the DC slope. (With
+  // corsrd=0: by default the drain side's bias-dependent series resistance belongs to the side that is the drain,
+  // so the conductance itself steps at Vds = 0.)
+  for (const double vd : {0.0, 0.01}) {
+    const auto dc = [&](double v) {
+      return RunHv("", "corsrd=0", Format("Vd d 0 %.9g\nVg g 0 3\nVb b 0 -0.5", v), ".op").Op("I(vd)");
+    };
+    const SimResult ac = RunHv("", "corsrd=0", Format("Vd d 0 dc %.9g ac 1\nVg g 0 3\nVb b 0 -0.5", vd), ".ac lin 1 1 1");
+    const double h = 1e-5, slope = (dc(vd + h) - dc(vd - h)) / (2 * h);
+    EXPECT_NEAR(ac.Ac("I(vd)").real(), slope, 1e-3 * std::abs(slope)) << vd;
+  }
+}
+
 TEST(HisimHv, AHotDeviceStaysSolvable) {
   const SimResult hot = RunHv("coselfheat=1", "rth0=5 coisub=1", "Vd d 0 0\nVg g 0 20\nVb b 0 0", ".dc vd 0 60 1");
   ASSERT_TRUE(hot.ok) << hot.errorText;
