@@ -192,6 +192,8 @@ struct HisimHvInstance : DeviceInstance {
     Real lgate, wgate, lgUm, wgUm, wum, leff, weff, weffLd, weffC, weffNf, weffCNf;
     Real cox, epsOx, egTnom, nsub, fac1, muephSize, muesrSize, ndepEff, ninvEff, ninvdSize, voverFactor;
     Real rd0Size, rs0Size, rd23Eff, rthGeom, cth, ddltFactor, cFringe, clmFactor;
+    // The size terms of the channel's impact ionisation.
+    Real svgsEff, svbsEff, slgEff, sub1Eff, sub2Eff;
     Real rdSheet, rsSheet, gateConductance, isbdArea, isbsArea;
     // Of the threshold: narrow-channel and pocket terms, the depletion widths per root volt, STI.
     Real lgateWl1, wl2Term, nsubpEff, pocketPot, pgdFactor, wdFactor, wdFactorP, xqy1Eff;

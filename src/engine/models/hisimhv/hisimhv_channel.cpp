@@ -315,16 +315,24 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   }
   if (model.coisti != 0 && d.wstiEff > 0) idsW = idsW + Wide(StiCurrent(model, mos, gc, bias, th, muSource));
   out.ids = idsW;
-  // Impact ionisation in the pinched-off part of the channel, where the drain voltage exceeds the effective one:
-  // sub1·(Vds − Vdseff)·Ids·exp(−sub2/(Vds − Vdseff)), with the length terms of sub1l and sub2l. This is a simple
-  // form of the published substrate current; svgs, svbs, svds and slg are not used.
+  // Impact ionisation in the pinched-off part of the channel, over which the drain voltage beyond the saturation
+  // voltage of the ionisation falls: Isub = sub1Eff·X·Ids·exp(−sub2Eff/(X·(1 + slgEff/Lch))), X the smoothed
+  // svds·Vdsz − Vsat. Vsat is the share svgsEff of the gate overdrive above the threshold of the depletion charge
+  // (its body bias weighted by svbsEff), limited by velocity saturation over the channel. The size terms are
+  // svgsl, svgsw, svbsl, slgl, sub1l, sub2l. Unsure: the published model has these ingredients (svgs, svbs, svds,
+  // slg, the depletion charge of twoQNsubEps over Cox, smooth limits of width 4e-6, exp(−sub2/field)); how they
+  // combine here, and slg as a field enhancement of short channels, are our reading.
   if (model.coisub != 0 && zone > 1 && vdsW.value > 0 && idsW.value > 0) {
-    if (p.sub1 > 0) {
-      const Real sub1 = p.sub1 * (1 + model.scaled.sub1l / std::pow(d.lgate, model.sub1lp));
-      const Real sub2 = p.sub2 * (1 + model.scaled.sub2l / d.lgate);
-      const Q excess = Wide(vdsz) - vdseffW;
-      const Q arg = -sub2 / (excess + 1e-50);
-      out.isub = arg.value < -34 ? Q(0) : sub1 * excess * idsW * Exp(arg);
+    if (d.sub1Eff > 0 && p.vmax > 0) {
+      const auto held = [](const C& u) { return (u + Sqrt(u * u + 4e-6)) / 2; };
+      const C depletion = held(gc.pb2 - d.svbsEff * vbsc);
+      const C vthSub = p.vfbc + gc.pb2 + Sqrt(2 * kQ * d.nsub * kEpsSi * depletion) / cox;
+      const C overdrive = held(d.svgsEff * (bias.vgsz - vthSub));
+      const C vsat = overdrive * ecl / (overdrive + ecl + 1e-50);
+      const Q x = Wide(held(p.svds * vdsz - vsat));
+      const Q field = x * (1 + d.slgEff / Wide(lch)) + 1e-50;
+      const Q arg = -d.sub2Eff / field;
+      out.isub = arg.value < -34 ? Q(0) : d.sub1Eff * x * idsW * Exp(arg);
     }
     // And in the drift region, over which the external drain voltage beyond the channel's saturation falls: the
     // drift length is ldrift1 + ldrift2, and the overlap loverld too unless coldrift is 1. Unsure: this form,

@@ -218,6 +218,12 @@ void Temperature(HisimHvModels& models, SimCircuit& circuit) {
     const Real x = Max(model.ddltslp * lg + model.ddltict, 0.0);
     d.ddltFactor = 1 + model.ddltmax * x / (model.ddltmax + x);
     d.cFringe = 2.1983327444149834e-11 * std::log(1 + model.tpoly / model.tox) * d.weffNf;
+    const Real svgsW = std::pow(d.weff, model.svgswp);
+    d.svgsEff = p.svgs * (1 + model.scaled.svgsl / std::pow(d.lgate, model.svgslp)) * svgsW / (model.scaled.svgsw + svgsW);
+    d.svbsEff = p.svbs * (1 + model.scaled.svbsl / std::pow(d.lgate, model.svbslp));
+    d.slgEff = model.scaled.slg * (1 + model.scaled.slgl / std::pow(d.lgate, model.slglp));
+    d.sub1Eff = p.sub1 * (1 + model.scaled.sub1l / std::pow(d.lgate, model.sub1lp));
+    d.sub2Eff = p.sub2 * (1 + model.scaled.sub2l / d.lgate);
     d.rthGeom = (1 + model.rth0w / std::pow(d.wum, model.rth0wp)) / std::pow(v.nf, model.rth0nf) / (mos.m * d.weffNf);
     d.cth = mos.m * d.weffNf * model.scaled.cth0;
     mos.selfHeating = mos.hasTempNode && p.rth0 != 0;

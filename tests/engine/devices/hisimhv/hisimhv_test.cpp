@@ -128,6 +128,11 @@ TEST(HisimHv, ThresholdAndChannelTermsActOnTheirOwn) {
       {"coisub=1 sub1=0 subld2=1e4", "subld1=0.01", "", high, +1},  // Ionisation in the drift region,
       {"coisub=1 sub1=0 subld1=0.01 subld2=1e4", "coldrift=1", "", high, +1},  // over a shorter drift length,
       {"coisub=1", "ibpc1=1", "", high, +1},                       // which lifts the body.
+      {"coisub=1", "svgs=0.4", "", high, +1},  // Ionisation in the channel: a lower saturation voltage,
+      {"coisub=1", "svbs=1", "", "Vd d 0 30\nVg g 0 5\nVb b 0 -3", +1},  // raised more by the body,
+      {"coisub=1", "svds=1", "", high, +1},    // more of the drain voltage,
+      {"coisub=1", "slg=1e-3", "", high, +1},  // a stronger field,
+      {"coisub=1", "sub2l=1e-2", "", high, -1},  // and a larger exponent on a short gate.
   };
   for (const Case& c : cases) {
     const double without = RunHv(c.instance, c.base, c.bias, ".op").Op("I(vd)");
