@@ -427,9 +427,12 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     out.result.noiThermal = muEff.value * d.weffNf / lch.value * (q0 + ql) / 2 * shape;
   }
   // Flicker noise from the traps of density nftrp that exchange carriers with the channel, with the mobility's
-  // share through nfalp: Ids²·nftrp/(β·Lch·W)·[1/((N0 + N*)(NL + N*)) + 2µE·nfalp·ln((NL + N*)/(N0 + N*))/(NL − N0)
-  // + (µE·nfalp)²], N0, NL the carriers per area at the ends, N* = (Cox + Cdep + cit)/(q·β), E = Pds/Lch.
-  // Unsure: fn1..fn3 and fvbs are not used.
+  // share through nfalp: Ids²·Nt/(β·Lch·W)·[1/((N0 + N*)(NL + N*)) + 2µE·nfalp·ln((NL + N*)/(N0 + N*))/(NL − N0)
+  // + (µE·nfalp)² + P/(NL + N*)²], N0, NL the carriers per area at the ends, N* = (Cox + Cdep + cit)/(q·β),
+  // E = Pds/Lch. The pinched-off part of the channel, ΔL = Leff − Lch, adds its own carriers' fluctuation at the
+  // drain end's density, weighted by P = fn1·ΔL/Leff + fn2·ΔL + fn3·(ΔL/Leff)²; the traps that the channel reaches
+  // follow the body bias, Nt = nftrp·exp(−fvbs·Vbs). Unsure: the roles of fn1..fn3 and fvbs are our reading (the
+  // unit of fn2, per length, fits its factor ΔL); the bracket's first three terms are the published ones.
   if (model.coflick != 0 && q0 > 0 && zone > 1) {
     const Real b = beta.value;
     const Real cdep = cox.value * fac1.value * b / (2 * std::sqrt(Max(chi0.value - 1, Real(kTiny))));
@@ -438,8 +441,11 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     const Real drift = muEff.value * pds.value / lch.value * p.nfalp;
     Real mobility = 0;
     if (std::abs(nl - n0) > 1e-12 * n0) mobility = 2 * drift * std::log(nl / n0) / (nl - n0);
-    const Real bracket = 1 / (n0 * nl) + mobility + drift * drift;
-    out.result.noiFlick = ids.value * ids.value * p.nftrp / (b * lch.value * d.weffNf) * bracket;
+    const Real dl = Max(leff - lch.value, Real(0)), r = dl / leff;
+    const Real pinched = (p.fn1 * r + p.fn2 * dl + p.fn3 * r * r) / (nl * nl);
+    const Real bracket = 1 / (n0 * nl) + mobility + drift * drift + pinched;
+    const Real traps = p.nftrp * std::exp(-p.fvbs * vbsc.value);
+    out.result.noiFlick = ids.value * ids.value * traps / (b * lch.value * d.weffNf) * bracket;
   }
   if (model.coign != 0 && model.cothrml != 0 && zone > 1 &&
       qgate.slope[kHvVgs] > 1e-6 * cox * d.weffNf * lch.value) {

@@ -361,10 +361,10 @@ TEST(HisimHv, ImpactIonisationFeedsTheBody) {
 }
 
 TEST(HisimHv, NoiseSources) {
-  const auto run = [](std::string_view model) {
-    return Simulate(Format("Vd d 0 5\nVg g 0 dc 4 ac 1\nRl d2 d 1k\nM1 d2 g 0 0 n\n.model n nmos level=73 %s\n"
-                           ".noise v(d2) vg dec 1 10 1k",
-                           model));
+  const auto run = [](std::string_view model, double vb = 0) {
+    return Simulate(Format("Vd d 0 5\nVg g 0 dc 4 ac 1\nVb b 0 %g\nRl d2 d 1k\nM1 d2 g 0 b n\n"
+                           ".model n nmos level=73 %s\n.noise v(d2) vg dec 1 10 1k",
+                           vb, model));
   };
   const SimResult noisy = run("cothrml=1 coflick=1");
   ASSERT_TRUE(noisy.ok) << noisy.errorText;
@@ -375,6 +375,15 @@ TEST(HisimHv, NoiseSources) {
   const double flicker = noisy.At("V(m1.1ovf)", 10);
   EXPECT_GT(run("cothrml=1 coflick=1 nfalp=1e-15").At("V(m1.1ovf)", 10), 1.01 * flicker);
   EXPECT_LT(run("cothrml=1 coflick=1 cit=1e-5").At("V(m1.1ovf)", 10), 0.99 * flicker);
+  // The pinched-off part of the channel adds its own (fn1..fn3, with channel-length modulation), and the traps
+  // follow the body bias (fvbs).
+  for (const std::string_view term : {"fn1=500", "fn2=1e6", "fn3=1e3"}) {
+    EXPECT_GT(run(Format("cothrml=1 coflick=1 clm1=0.3 %s", term)).At("V(m1.1ovf)", 10),
+              1.01 * run("cothrml=1 coflick=1 clm1=0.3").At("V(m1.1ovf)", 10))
+        << term;
+  }
+  EXPECT_GT(run("cothrml=1 coflick=1 fvbs=0.2", -2).At("V(m1.1ovf)", 10),
+            1.01 * run("cothrml=1 coflick=1", -2).At("V(m1.1ovf)", 10));
   EXPECT_EQ(noisy.At("V(m1.ign)", 10), 0);
   // The induced gate noise grows as the frequency (the list holds square roots of f²), and only with cothrml.
   const SimResult gate = run("cothrml=1 coign=1");
