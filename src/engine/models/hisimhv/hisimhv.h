@@ -111,6 +111,8 @@ struct HisimHvTemperatureGroup {
   HisimHvQuantity ratio2;      // (nin/nsub)²: the weight of the electrons against the acceptors.
   HisimHvQuantity stiNin2;     // The same at the STI edge, (nin/nsti)².
   HisimHvQuantity isbd, isbs;
+  HisimHvQuantity isbd2, isbs2;  // The saturation currents of the reverse components, with xti2.
+  HisimHvQuantity ctempFactor;   // The temperature factor of cisb.
   Real rth = 0, powRatio = 0;
 };
 

@@ -11,8 +11,9 @@ namespace {
 
 // A junction: its current with gmin, and its charge, of one device, as duals by its voltage and the temperature.
 using J = Dual<2>;
-void Junction(const M& model, const B& p, const J& is, const J& beta, const J& vj, Real area, Real perimeter,
-              Real weffNf, Real tDiff, Real tcj, Real tcjsw, Real tcjswg, Real gmin, J& current, J& charge) {
+void Junction(const M& model, const B& p, const J& is, const J& is2, const J& ctempFactor, const J& beta,
+              const J& vj, Real area, Real perimeter, Real weffNf, Real tDiff, Real tcj, Real tcjsw, Real tcjswg,
+              Real gmin, J& current, J& charge) {
   const J betaNj = beta / p.nj;
   const J limit = p.nj / beta * Log(p.vdiffj * 1.0 / (is + 1e-50) + 1);
   if (vj >= limit) {
@@ -22,7 +23,16 @@ void Junction(const M& model, const B& p, const J& is, const J& beta, const J& v
     const J arg = vj * betaNj;
     current = is * ((arg.value < -34 ? J(0) : Exp(arg)) - 1);
   }
-  current += model.divx * is * vj + gmin * vj;
+  // The reverse components: is2·cisb (at the temperature by ctemp) and cisbk grow as exp(−cvb·β/nj·V) and
+  // exp(−cvbk·β/nj·V) under reverse bias and vanish at V = 0; they are negative, as the reverse current, for V < 0.
+  // Unsure: the published combination of these terms; cisbk is taken as a current of its own, not per area.
+  const auto rising = [&](Real c) {
+    const J arg = -c * betaNj * vj;
+    return (arg.value < -34 ? J(0) : Exp(arg)) - 1;
+  };
+  if (model.cisb != 0) current -= is2 * model.cisb * ctempFactor * rising(model.cvb);
+  if (p.cisbk != 0) current -= p.cisbk * rising(model.cvbk);
+  current += model.divx * is2 * vj + gmin * vj;
   const auto layer = [&](Real c0, Real pb, Real mj) -> J {
     if (c0 == 0) return J(0);
     if (vj.value > 0) return c0 * vj + c0 * mj / (2 * pb) * vj * vj;
@@ -39,17 +49,17 @@ void Junction(const M& model, const B& p, const J& is, const J& beta, const J& v
 }
 
 // The same with the slopes placed at the junction's control and the temperature rise of the device's duals.
-void Junction(const M& model, const B& p, const Q& is, const Q& beta, int control, Real vj, Real area,
-              Real perimeter, Real weffNf, Real tDiff, Real tcj, Real tcjsw, Real tcjswg, Real gmin, Q& current,
-              Q& charge) {
+void Junction(const M& model, const B& p, const Q& is, const Q& is2, const Q& ctempFactor, const Q& beta, int control,
+              Real vj, Real area, Real perimeter, Real weffNf, Real tDiff, Real tcj, Real tcjsw, Real tcjswg, Real gmin,
+              Q& current, Q& charge) {
   const auto narrow = [](const Q& x) {
     J j = x.value;
     j.slope[1] = x.slope[kHvDeltaT];
     return j;
   };
   J i, q;
-  Junction(model, p, narrow(is), narrow(beta), J::Variable(0, vj), area, perimeter, weffNf, tDiff, tcj, tcjsw, tcjswg,
-           gmin, i, q);
+  Junction(model, p, narrow(is), narrow(is2), narrow(ctempFactor), narrow(beta), J::Variable(0, vj), area, perimeter,
+           weffNf, tDiff, tcj, tcjsw, tcjswg, gmin, i, q);
   const auto widen = [&](const J& j) {
     Q x = j.value;
     x.slope[control] = j.slope[0];
@@ -403,10 +413,10 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
 
   // Junctions, of the real drain and source.
   const Real tDiff = mos.ambient + at[kHvDeltaT] * mos.selfHeating - model.tnomKelvin;
-  Junction(model, mos.atTemperature, g.isbd, g.beta, kHvVdbd, at[kHvVdbd], mos.v.ad, mos.v.pd, d.weffNf, tDiff,
-           model.tcjbd, model.tcjbdsw, model.tcjbdswg, gmin, out.ibd, out.qbd);
-  Junction(model, mos.atTemperature, g.isbs, g.beta, kHvVsbs, at[kHvVsbs], mos.v.as, mos.v.ps, d.weffNf, tDiff,
-           model.tcjbs, model.tcjbssw, model.tcjbsswg, gmin, out.ibs, out.qbs);
+  Junction(model, mos.atTemperature, g.isbd, g.isbd2, g.ctempFactor, g.beta, kHvVdbd, at[kHvVdbd], mos.v.ad,
+           mos.v.pd, d.weffNf, tDiff, model.tcjbd, model.tcjbdsw, model.tcjbdswg, gmin, out.ibd, out.qbd);
+  Junction(model, mos.atTemperature, g.isbs, g.isbs2, g.ctempFactor, g.beta, kHvVsbs, at[kHvVsbs], mos.v.as,
+           mos.v.ps, d.weffNf, tDiff, model.tcjbs, model.tcjbssw, model.tcjbsswg, gmin, out.ibs, out.qbs);
 
   // Series resistances of the drift region.
   const SeriesPair series = SeriesResistances(model, mos, g, external);

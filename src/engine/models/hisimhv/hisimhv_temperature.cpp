@@ -77,10 +77,16 @@ TempGroup TemperatureGroup(const M& model, const I& mos, const Q& t) {
     g.rsOv = overlapFloor(d.ovGeomS * rdvdT);
   }
   const Q x = d.egTnom * betaTnom - g.eg * g.beta;
-  const Q jb = p.js0 * Exp((x + model.xti * Log(t / tn)) / p.nj);
-  const Q jsw = p.js0sw * Exp((x + model.xti * Log(t / tn)) / model.njsw);
+  const auto densities = [&](Real xti) {
+    return std::pair{p.js0 * Exp((x + xti * Log(t / tn)) / p.nj), p.js0sw * Exp((x + xti * Log(t / tn)) / model.njsw)};
+  };
+  const auto [jb, jsw] = densities(model.xti);
+  const auto [jb2, jsw2] = densities(model.xti2);
   g.isbd = mos.v.ad * jb + mos.v.pd * jsw;
   g.isbs = mos.v.as * jb + mos.v.ps * jsw;
+  g.isbd2 = mos.v.ad * jb2 + mos.v.pd * jsw2;
+  g.isbs2 = mos.v.as * jb2 + mos.v.ps * jsw2;
+  g.ctempFactor = Exp((t / tn - 1) * model.ctemp);
   return g;
 }
 void Temperature(HisimHvModels& models, SimCircuit& circuit) {

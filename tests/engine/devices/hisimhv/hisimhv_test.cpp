@@ -51,6 +51,24 @@ TEST(HisimHv, JunctionsFollowTheirAreas) {
     };
     EXPECT_NEAR(drain("ad=1e-10") - drain(""), farads, 0.02 * farads) << bias;
   }
+  // The reverse components grow with the reverse bias by cvb (on is2·cisb) and cvbk (on cisbk) and vanish without
+  // their slopes; the small-signal conductance is their DC slope.
+  const auto reverse = [](std::string_view model, double vd, std::string_view current = "I(vb)") {
+    return RunHv("ad=1e-10", model, Format("Vd d 0 %.9g\nVg g 0 0\nVb b 0 0", vd), ".op").Op(current);
+  };
+  const double plain = reverse("", 5);
+  EXPECT_DOUBLE_EQ(reverse("cisb=1", 5), plain);
+  for (const std::string_view model : {"cisb=1 cvb=0.1", "cisbk=1e-16 cvbk=0.1"}) {
+    EXPECT_GT(reverse(model, 5) / plain, 100) << model;
+    const SimResult ac = RunHv("ad=1e-10", model, "Vd d 0 dc 5 ac 1\nVg g 0 0\nVb b 0 0", ".ac lin 1 1 1");
+    const double h = 1e-4, slope = (reverse(model, 5 + h, "I(vd)") - reverse(model, 5 - h, "I(vd)")) / (2 * h);
+    EXPECT_NEAR(ac.Ac("I(vd)").real(), slope, 1e-3 * std::abs(slope)) << model;
+  }
+  // ctemp raises cisb's share with the temperature by exp(ctemp·(T/Tnom − 1)).
+  const auto hot = [](std::string_view model) {
+    return RunHv("ad=1e-10 dtemp=60", model, "Vd d 0 5\nVg g 0 0\nVb b 0 0", ".op").Op("I(vb)");
+  };
+  EXPECT_NEAR(hot("cisb=1 cvb=0.1 ctemp=1.6") / hot("cisb=1 cvb=0.1"), std::exp(1.6 * 60 / 300.15), 0.01);
 }
 
 TEST(HisimHv, GateCapacitanceAndSubthresholdSlope) {
