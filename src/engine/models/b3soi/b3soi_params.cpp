@@ -10,8 +10,8 @@ using I = B3soiInstance;
 
 // Densities given per cubic metre are taken for ones per cubic centimetre.
 CardAdjustment AdjustmentOf(std::string_view name) {
-  if (name == "nch") return [](Real value) { return value > 1e20 ? value * 1e-6 : value; };
-  if (name == "ngate") return [](Real value) { return value > 1e23 ? value * 1e-6 : value; };
+  if (name == "nch") return ChannelDopingPerCm3;
+  if (name == "ngate") return HeavyDopingPerCm3;
   return nullptr;
 }
 

@@ -97,8 +97,7 @@ void FillSizeSet(B3soiModel& model, B3soiInstance& mos, B3soiSizeParams& size, S
 
   const Real leff = size.leff;
   const Real weff = size.weff;
-  const Real unit = model.binunit == 1 ? 1e-6 : 1;
-  static_cast<B3soiBinned&>(size) = card.At(unit / leff, unit / weff, unit * unit / (leff * weff));
+  static_cast<B3soiBinned&>(size) = card.AtSize(leff, weff, model.binunit);
   size.acde *= std::pow(size.nch * 5e-17, -0.25);
   size.uaNominal = size.ua;
   size.ubNominal = size.ub;

@@ -169,8 +169,7 @@ void FillSizeSet(Bsim3Model& model, const Bsim3Instance& mos, Bsim3SizeParamSet&
   }
 
   // Binning.
-  const Real unit = model.binUnit == 1 ? 1e-6 : 1;
-  static_cast<Bsim3Binned&>(size) = card.At(unit / leff, unit / weff, unit * unit / (leff * weff));
+  static_cast<Bsim3Binned&>(size) = card.AtSize(leff, weff, model.binUnit);
   size.leff = leff;
   size.weff = weff;
   size.leffCV = leffCV;

@@ -16,7 +16,7 @@ namespace orvane::ORVANE_PRECISION {
 
 inline constexpr char kBsim4Version[] = "4.6.1";
 
-// Every stored model parameter, switches first.
+// Every stored model parameter but the binned ones, switches first.
 enum class B4 : int {
 #define BSIM4_ID(name) name,
   BSIM4_SWITCHES(BSIM4_ID) BSIM4_REALS(BSIM4_ID)
@@ -27,14 +27,26 @@ enum class B4 : int {
   kFlagCount,
 };
 
-struct Bsim4SizeParamSet {
-  Real width = 0;  // The key.
+// The parameters that scale with the size.
+struct Bsim4Binned {
+#define BSIM4_MEMBER(name, value) Real name = value;
+  BSIM4_BINNED(BSIM4_MEMBER)
+#undef BSIM4_MEMBER
+};
+
+inline constexpr BinnedField<Bsim4Binned> kBsim4BinnedFields[] = {
+#define BSIM4_FIELD(name, value) {#name, &Bsim4Binned::name},
+    BSIM4_BINNED(BSIM4_FIELD)
+#undef BSIM4_FIELD
+};
+
+using Bsim4Card = BinnedCard<Bsim4Binned, kBsim4BinnedFields>;
+
+// The values of the model for one width, length and number of fingers at the circuit's temperature.
+struct Bsim4SizeParamSet : Bsim4Binned {
+  Real width = 0;  // Drawn, as the cache's key.
   Real length = 0;
   Real nFinger = 0;
-
-#define BSIM4_FIELD(name) Real name = 0;
-  BSIM4_BINNED(BSIM4_FIELD)
-#undef BSIM4_FIELD
 
   Real vbi = 0, phi = 0, litl = 0, rds0 = 0, rs0 = 0, rd0 = 0;
   Real lc = 0, tfactor = 0;
@@ -57,10 +69,14 @@ struct Bsim4Model : DeviceModel {
 #define BSIM4_REAL_FIELD(name) Real name = 0;
   BSIM4_REALS(BSIM4_REAL_FIELD)
 #undef BSIM4_REAL_FIELD
+  Bsim4Card card;
   std::bitset<static_cast<int>(B4::kFlagCount)> given;
   std::string version = kBsim4Version;
 
   bool Given(B4 id) const { return given[static_cast<int>(id)]; }
+  bool Given(Real Bsim4Binned::*member) const { return card.Given(member); }
+  // Of the binned values, whether the card gave those that the load asks about.
+  bool lambdaGiven = false, vtlGiven = false, pigcdGiven = false;
 
   // Derived by the set-up and the temperature step.
   Real dmcgEff = 0, dmciEff = 0, dmdgEff = 0;
@@ -104,6 +120,14 @@ inline constexpr std::array<Bsim4Stamps::Control, kB4ControlCount> kBsim4Control
 // The voltage of a slot against the inner source; none for the inner source itself.
 inline constexpr int kBsim4ControlOf[kB4NodeCount] = {kB4Vd,  kB4Vg, kB4Vs,  kB4Vb,  kB4Vds, kB4Vgs,
                                                       kB4VgM, -1,    kB4Vbs, kB4VdB, kB4VsB, kB4Vq};
+
+// The currents whose convergence the test judges, in the order of its checks: the drain's side of the channel (the
+// channel, impact ionisation, GIDL and the drain junction), the bias-dependent series resistances of source and drain,
+// the gate's tunnelling to the source's side, to the drain's side and to the bulk, and the body's current.
+enum Bsim4Check {
+  kB4CheckDrain, kB4CheckSourceSeries, kB4CheckDrainSeries, kB4CheckGateSource, kB4CheckGateDrain, kB4CheckGateBulk,
+  kB4CheckBody, kB4CheckCount
+};
 
 // Rows by node slot over the voltages.
 using Bsim4Block = std::array<std::array<Real, kB4ControlCount>, kB4NodeCount>;
@@ -170,6 +194,9 @@ struct Bsim4Instance : DeviceInstance {
   // By terminal d, g, s, b: the current into it and its row over the voltages (with the charges' companions).
   std::array<Real, 4> terminalCurrent{};
   std::array<std::array<Real, kB4ControlCount>, 4> terminalRow{};
+  // The conduction currents of the convergence test, and their rows over the voltages.
+  std::array<Real, kB4CheckCount> checkCurrent{};
+  std::array<std::array<Real, kB4ControlCount>, kB4CheckCount> checkRow{};
   std::unique_ptr<Bsim4SmallSignal> smallSignal;
 
   Real Nf() const { return *nf; }

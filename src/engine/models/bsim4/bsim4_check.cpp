@@ -143,9 +143,9 @@ bool Bsim4CheckModel(Bsim4Model& m, Bsim4Instance& b4, SimCircuit& circuit) {
     }
     warn(s.pscbe2 <= 0, "Warning: Pscbe2 = %g is not positive.\n", s.pscbe2);
     warn(s.vsattemp < 1e3, "Warning: Vsat at current temperature = %g may be too small.\n", s.vsattemp);
-    warn(m.Given(B4::lambda) && s.lambda > 0 && s.lambda > 1e-9, "Warning: Lambda = %g may be too large.\n",
+    warn(m.lambdaGiven && s.lambda > 0 && s.lambda > 1e-9, "Warning: Lambda = %g may be too large.\n",
          s.lambda);
-    if (m.Given(B4::vtl) && m.vtl > 0) {
+    if (m.vtlGiven && m.card.base.vtl > 0) {
       warn(s.vtl < 6e4, "Warning: Thermal velocity vtl = %g may be too small.\n", s.vtl);
       if (s.xn < 3) {
         log.Printf("Warning: back scattering coeff xn = %g was too small.  Setting to 3.\n", s.xn);

@@ -42,11 +42,11 @@ void Bsim4AcLoadAll(Bsim4Models& models, SimCircuit& circuit) {
   });
 }
 
-// The current into a terminal as the last load stamped it, carried to other voltages (the charge node's aside).
-Real PredictedCurrent(const Bsim4Instance& b4, int terminal, const std::vector<Real>& solution, int type) {
-  Real current = b4.terminalCurrent[terminal];
+// A current of the last load, carried along its row to the voltages of another solution (the charge node's aside).
+Real PredictedCurrent(const Bsim4Instance& b4, Real current, const std::array<Real, kB4ControlCount>& row,
+                      const std::vector<Real>& solution, int type) {
   for (int control = 0; control < kB4ControlCount; ++control) {
-    const Real slope = b4.terminalRow[terminal][control];
+    const Real slope = row[control];
     if (slope == 0 || control == kB4Vq) continue;
     current += slope * (b4.stamps.Voltage(solution, control, type) - b4.voltageAt[control]);
   }
@@ -56,7 +56,8 @@ Real PredictedCurrent(const Bsim4Instance& b4, int terminal, const std::vector<R
 // The current into a terminal as the last load stamped it, carried to the present solution.
 Real TerminalCurrent(const Bsim4Instance& b4, const SimCircuit& circuit, int terminal) {
   const int type = ModelOf<Bsim4Model>(b4).type;
-  return type * b4.m * PredictedCurrent(b4, terminal, circuit.solution, type);
+  return type * b4.m *
+         PredictedCurrent(b4, b4.terminalCurrent[terminal], b4.terminalRow[terminal], circuit.solution, type);
 }
 
 Complex AcTerminalCurrent(const Bsim4Instance& b4, const SimCircuit& circuit, int terminal) {
@@ -90,16 +91,19 @@ void Bsim4TruncError(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecor
   });
 }
 
-// Whether the currents that the last load stamped still hold at the solution that followed it.
+// Whether the conduction currents of the last load still hold, to first order, at the solution that followed it.
 void Bsim4ConvergenceTest(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
   const RunOptions& options = circuit.options;
   ForEachInstance(models, worker, [&](const Bsim4Model& model, const Bsim4Instance& b4) {
-    if (b4.off && circuit.InMode(kModeInitFix)) return;
-    for (int terminal = 0; terminal < 4; ++terminal) {
-      const Real present = b4.terminalCurrent[terminal];
-      const Real predicted = PredictedCurrent(b4, terminal, circuit.rhs, model.type);
+    // After the first failure this thread examines nothing more.
+    if (worker.findings.unconverged != nullptr || (b4.off && circuit.InMode(kModeInitFix))) return;
+    for (int check = 0; check < kB4CheckCount; ++check) {
+      const Real present = b4.checkCurrent[check];
+      const Real predicted = PredictedCurrent(b4, present, b4.checkRow[check], circuit.rhs, model.type);
       const Real tolerance = options.reltol * MaxMagnitude(predicted, present) + options.abstol;
-      if (std::abs(predicted - present) >= tolerance) {
+      const Real difference = std::abs(predicted - present);
+      // The body's current fails only beyond its tolerance, the others at it already.
+      if (check == kB4CheckBody ? difference > tolerance : difference >= tolerance) {
         worker.ReportNonConvergence();
         return;
       }
@@ -147,7 +151,7 @@ void Bsim4NoiseAll(Bsim4Models& models, const SimCircuit& circuit, NoiseRecord& 
     const Real vds = circuit.states[b4.state].vds;
     Real channel = 0;
     if (model.tnoimod == 0) {
-      // Unsure: the bias-independent resistance of the channel noise, taken as rdswmin + rds0 of the size set.
+      // The bias-independent source-drain resistance, (rdswmin + rdsw) / (1e6·Weffcj)^wr at the temperature.
       const Real r = model.rdsmod == 0 ? s.rds0 + s.rdswmin : 0;
       const Real t0 = b4.ueff * std::abs(b4.qinv);
       channel = model.ntnoi * t0 / (t0 * r + s.leff * s.leff);

@@ -1,7 +1,7 @@
 // The load of a BSIM4 instance: its voltages, the device equations and the Newton companion model that they give,
 // gathered over the instance's twelve node slots as rows over its voltages and stamped through the compact frame. The
-// small-signal model, the probes and the convergence test read the same gathered rows, so all of them agree with what
-// was stamped.
+// small-signal model and the probes read the same gathered rows, so they agree with what was stamped; the convergence
+// test reads the rows of the conduction currents that it judges, kept by the same load.
 #include "engine/core/limiters.h"
 #include "engine/core/stamps.h"
 #include "engine/models/bsim4/bsim4_eval.h"
@@ -19,6 +19,9 @@ struct Gathered {
   std::array<Bsim4Row, kB4NodeCount> charge{};
 };
 using Rows = std::array<Bsim4Row, kB4NodeCount>;
+
+// The slots that hold charges: those of the intrinsic device, the mid-gate of the overlaps and the junctions' ends.
+constexpr Bsim4Node kChargedSlots[] = {kB4dP, kB4gP, kB4gM, kB4sP, kB4bP, kB4dB, kB4sB};
 
 // A quantity of the device equations at a slot: its slopes are those by the first three voltages.
 void AddRow(Rows& rows, Bsim4Node row, const B4Dual& quantity, Real sign) {
@@ -199,12 +202,43 @@ void KeepTerminalRows(Bsim4Instance& b4, const Rows& rows) {
   for (int terminal = 0; terminal < 4; ++terminal) {
     Real& current = b4.terminalCurrent[terminal];
     auto& row = b4.terminalRow[terminal];
-    current = 0;
-    row = {};
-    for (const int slot : Bsim4TerminalSlots(b4, terminal)) {
+    current = rows[terminal].value;
+    row = rows[terminal].slope;
+    const Bsim4SlotSet slots = Bsim4TerminalSlots(b4, terminal);
+    for (const int slot : std::span(slots.begin() + 1, slots.end())) {
       current += rows[slot].value;
       for (int i = 0; i < kB4ControlCount; ++i) row[i] += rows[slot].slope[i];
     }
+  }
+}
+
+// A junction's current as a row: by its own voltage, which is that of the body's slot against the inner source, less
+// vds at the drain.
+Bsim4Row JunctionRow(const Dual<1>& current, int byBody, bool drain) {
+  Bsim4Row row = current.value;
+  row.slope[byBody] = current.slope[0];
+  if (drain) row.slope[kB4Vds] = -current.slope[0];
+  return row;
+}
+
+// The currents of the convergence test, from the intrinsic device and the junctions; those of the series resistances
+// are the load's own.
+void KeepCheckRows(Bsim4Instance& b4, const Bsim4Intrinsic& intrinsic, const Bsim4Junction& source,
+                   const Bsim4Junction& drain, std::array<Bsim4Row, kB4CheckCount>& checks) {
+  const bool forward = intrinsic.mode > 0;
+  const int sourceBody = b4.rbody == 0 ? kB4Vbs : kB4VsB, drainBody = b4.rbody == 0 ? kB4Vbs : kB4VdB;
+  const Bsim4Row sourceJunction = JunctionRow(source.current, sourceBody, false);
+  const Bsim4Row drainJunction = JunctionRow(drain.current, drainBody, true);
+  const B4Dual drainSide = forward ? intrinsic.ids + intrinsic.isub : -intrinsic.ids;
+  checks[kB4CheckDrain] = Widened<kB4ControlCount>(drainSide + intrinsic.igidl) - drainJunction;
+  checks[kB4CheckGateSource] = Widened<kB4ControlCount>(intrinsic.igs + (forward ? intrinsic.igcs : intrinsic.igcd));
+  checks[kB4CheckGateDrain] = Widened<kB4ControlCount>(intrinsic.igd + (forward ? intrinsic.igcd : intrinsic.igcs));
+  checks[kB4CheckGateBulk] = Widened<kB4ControlCount>(intrinsic.igb);
+  checks[kB4CheckBody] = sourceJunction + drainJunction -
+                         Widened<kB4ControlCount>(intrinsic.igidl + intrinsic.igisl + intrinsic.isub);
+  for (int check = 0; check < kB4CheckCount; ++check) {
+    b4.checkCurrent[check] = checks[check].value;
+    b4.checkRow[check] = checks[check].slope;
   }
 }
 
@@ -252,6 +286,7 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
     AddCurrent(g, drainBody, kB4dP, drain.current);
 
     // Series resistances.
+    std::array<Bsim4Row, kB4CheckCount> checks{};
     const Real vses = v.vses, vdes = v.vdes;
     if (model.rdsmod == 0) {
       if (b4.sourceConductance > 0) AddConductance(g, kB4s, kB4sP, b4.sourceConductance, vses);
@@ -263,6 +298,11 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
       const B4Dual gd = SeriesConductance(b4, vgsP - vdsP, vbsP - vdsP, true);
       AddBiasedConductance(g, kB4s, kB4sP, gs, vses);
       AddBiasedConductance(g, kB4d, kB4dP, gd, vdes - v.vds);
+      checks[kB4CheckSourceSeries] = Widened<kB4ControlCount>(gs * vses);
+      checks[kB4CheckSourceSeries].slope[kB4Vs] += gs.value;
+      checks[kB4CheckDrainSeries] = Widened<kB4ControlCount>(gd * (vdes - v.vds));
+      checks[kB4CheckDrainSeries].slope[kB4Vd] += gd.value;
+      checks[kB4CheckDrainSeries].slope[kB4Vds] -= gd.value;
       b4.gstot = gs.value;
       b4.gdtot = gd.value;
     }
@@ -439,12 +479,13 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
       }
       rows[kB4sP].value -= balance;
       st.qs = g.charge[kB4sP].value;
-      for (int row = 0; row < kB4NodeCount; ++row) {
+      for (const Bsim4Node row : kChargedSlots) {
         for (int i = 0; i < kB4ControlCount; ++i) rows[row].slope[i] += ag0 * g.charge[row].slope[i];
       }
     }
     for (int slot = 0; slot < kB4NodeCount; ++slot) b4.current[slot] = rows[slot].value;
     KeepTerminalRows(b4, rows);
+    KeepCheckRows(b4, intrinsic, source, drain, checks);
     for (int slot = 0; slot < kB4NodeCount; ++slot) b4.stamps.Add(worker, slot, rows[slot], at, b4.m, model.type);
   });
 }

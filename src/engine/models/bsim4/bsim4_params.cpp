@@ -29,68 +29,60 @@ const RealMember kRealMembers[] = {
 #undef BSIM4_MEMBER
 };
 
-// Dopings are held per cm³; a value this large can only have been written per m³.
 void StoreReal(Bsim4Model& model, B4 id, Real value) {
-  switch (id) {
-    case B4::tnom: value += kZeroCelsius; break;
-    case B4::ndep: case B4::lndep: case B4::wndep: case B4::pndep:
-      if (value > 1e20) value *= 1e-6;
-      break;
-    case B4::nsd: case B4::lnsd: case B4::wnsd: case B4::pnsd: case B4::ngate: case B4::lngate: case B4::wngate:
-    case B4::pngate:
-      if (value > 1e23) value *= 1e-6;
-      break;
-    default: break;
-  }
+  if (id == B4::tnom) value += kZeroCelsius;
   model.*kRealMembers[static_cast<int>(id) - kSwitchCount] = value;
   model.given[static_cast<int>(id)] = true;
 }
 
+// Dopings are held per cm³; a value this large can only have been written per m³.
+CardAdjustment AdjustmentOf(std::string_view name) {
+  if (name == "ndep") return ChannelDopingPerCm3;
+  if (name == "nsd" || name == "ngate") return HeavyDopingPerCm3;
+  return nullptr;
+}
+
+constexpr BinnedAlias kAliases[] = {{"vtho", "vth0"}};
+
 }  // namespace
 
 ParamRows<DeviceModel> Bsim4ModelParams() {
-  class Rows : public ParamRows<DeviceModel> {
-   public:
-    Rows() {
-      const auto add = [this](std::string_view name, ParamType type, int target) {
-        Append({name, type}, [target](DeviceModel& record, ParamValue& value, RunLog&) {
-          auto& model = static_cast<Bsim4Model&>(record);
-          switch (target) {
-            case kIgnoredRow: return true;
-            case kVersionRow:
-              model.version = value.text;
-              model.given[static_cast<int>(B4::kVersion)] = true;
-              return true;
-            case kNmosRow:
-            case kPmosRow:
-              if (value.integer != 0) {
-                model.type = target == kNmosRow ? 1 : -1;
-                model.given[static_cast<int>(B4::kType)] = true;
-              }
-              return true;
-            default: break;
-          }
-          if (target < kSwitchCount) {
-            model.*kSwitchMembers[target] = value.integer;
-            // The model's rgeomod only gives the instances their default.
-            if (target != static_cast<int>(B4::rgeomod)) model.given[target] = true;
-            return true;
-          }
-          StoreReal(model, static_cast<B4>(target), value.real);
+  using M = Bsim4Model;
+  ParamTable<M> table = std::initializer_list<ParamTable<M>::Row>{};
+  const auto add = [&table](std::string_view name, ParamType type, int target) {
+    table.Add({name, type}, [target](M& model, ParamValue& value, RunLog&) {
+      switch (target) {
+        case kIgnoredRow: return true;
+        case kVersionRow:
+          model.version = value.text;
+          model.given[static_cast<int>(B4::kVersion)] = true;
           return true;
-        });
-      };
-      using enum B4;
-#define BSIM4_ROW(name, type, target) add(#name, ParamType::type, TargetOf(target));
-      BSIM4_ROWS(BSIM4_ROW)
-#undef BSIM4_ROW
-    }
-
-   private:
-    static int TargetOf(int special) { return special; }
-    static int TargetOf(B4 id) { return static_cast<int>(id); }
+        case kNmosRow:
+        case kPmosRow:
+          if (value.integer != 0) {
+            model.type = target == kNmosRow ? 1 : -1;
+            model.given[static_cast<int>(B4::kType)] = true;
+          }
+          return true;
+        default: break;
+      }
+      if (target < kSwitchCount) {
+        model.*kSwitchMembers[target] = value.integer;
+        // The model's rgeomod only gives the instances their default.
+        if (target != static_cast<int>(B4::rgeomod)) model.given[target] = true;
+        return true;
+      }
+      StoreReal(model, static_cast<B4>(target), value.real);
+      return true;
+    });
   };
-  return Rows();
+  const auto targetOf = [](auto target) { return static_cast<int>(target); };
+  using enum B4;
+#define BSIM4_ROW(name, type, target) add(#name, ParamType::type, targetOf(target));
+  BSIM4_ROWS(BSIM4_ROW)
+#undef BSIM4_ROW
+  AddBinnedRows(table, &M::card, kAliases, AdjustmentOf);
+  return table;
 }
 
 namespace {

@@ -51,29 +51,35 @@ void RepairSwitches(Bsim4Model& model, RunLog& log) {
   }
 }
 
-// The gate-tunnelling triples: the first member, when given, stands for the other two.
-void SettleTunnellingTriple(Bsim4Model& model, Real Bsim4Model::*first, B4 firstId, Real Bsim4Model::*second,
-                            B4 secondId, Real Bsim4Model::*third, B4 thirdId, Real fallback) {
-  if (model.Given(firstId)) {
-    model.*second = model.*third = model.*first;
-    return;
-  }
-  model.*first = fallback;
-  if (!model.Given(secondId)) model.*second = fallback;
-  if (!model.Given(thirdId)) model.*third = fallback;
-}
+// A gate-tunnelling parameter of the source and the drain together, which stands for the binned ones of each.
+struct TunnellingTriple {
+  B4 both;
+  Real Bsim4Model::*value;
+  std::array<Real Bsim4Model::*, 3> terms;  // By length, width and area.
+  Real Bsim4Binned::*source;
+  Real Bsim4Binned::*drain;
+  Real nFallback;
+  Real pFallback;
+};
 
-// Likewise for the binned forms of one prefix.
-void SettleBinnedTriple(Bsim4Model& model, B4 unbinnedFirst, B4 unbinnedSecond, B4 unbinnedThird,
-                        Real Bsim4Model::*first, B4 firstId, Real Bsim4Model::*second, B4 secondId,
-                        Real Bsim4Model::*third, B4 thirdId) {
-  if (!model.Given(unbinnedFirst) && (model.Given(unbinnedSecond) || model.Given(unbinnedThird))) {
-    if (!model.Given(secondId)) model.*second = 0;
-    if (!model.Given(thirdId)) model.*third = 0;
-    return;
+// When given, the joint value sets those of the source and the drain; else each takes its default. Its terms by
+// size set theirs too, unless the card gives the source's or the drain's own value and not the joint one.
+void SettleTunnellingTriple(Bsim4Model& model, const TunnellingTriple& triple) {
+  Bsim4Card& card = model.card;
+  const bool bothGiven = model.Given(triple.both);
+  if (bothGiven) {
+    card.base.*triple.source = card.base.*triple.drain = model.*triple.value;
+  } else {
+    const Real fallback = model.type > 0 ? triple.nFallback : triple.pFallback;
+    model.*triple.value = fallback;
+    card.Default(triple.source, fallback);
+    card.Default(triple.drain, fallback);
   }
-  if (!model.Given(firstId)) model.*first = 0;
-  model.*second = model.*third = model.*first;
+  if (!bothGiven && (card.Given(triple.source) || card.Given(triple.drain))) return;
+  for (int i = 0; i < 3; ++i) {
+    const auto term = static_cast<BinnedTerm>(i + 1);
+    card.Value(triple.source, term) = card.Value(triple.drain, term) = model.*triple.terms[i];
+  }
 }
 
 }  // namespace
@@ -85,6 +91,9 @@ void Bsim4ModelDefaults(Bsim4Model& m, SimCircuit& circuit) {
   const Real t = n ? 1 : -1;
 #define D(name, value) \
   if (!m.Given(B4::name)) m.name = (value)
+  using B = Bsim4Binned;
+  Bsim4Card& card = m.card;
+#define DB(name, value) card.Default(&B::name, value)
   // Oxide and material.
   D(toxref, 3e-9);
   D(eot, 1.5e-9);
@@ -105,133 +114,40 @@ void Bsim4ModelDefaults(Bsim4Model& m, SimCircuit& circuit) {
   D(tbgasub, 7.02e-4);
   D(tbgbsub, 1108);
   // Threshold and subthreshold.
-  D(cdsc, 2.4e-4);
-  D(cdscb, 0);
-  D(cdscd, 0);
-  D(cit, 0);
-  D(nfactor, 1);
-  D(xj, 1.5e-7);
-  D(vsat, 8e4);
-  D(at, 3.3e4);
-  D(a0, 1);
-  D(ags, 0);
-  D(a1, 0);
-  D(a2, 1);
-  D(keta, -0.047);
-  D(nsub, 6e16);
-  D(ndep, 1.7e17);
-  D(nsd, 1e20);
-  D(phin, 0);
-  D(ngate, 0);
-  D(gamma1, 0);
-  D(gamma2, 0);
-  D(vbx, 0);
-  D(vbm, -3);
-  D(xt, 1.55e-7);
-  D(kt1, -0.11);
-  D(kt1l, 0);
-  D(kt2, 0.022);
-  D(k3, 80);
-  D(k3b, 0);
-  D(w0, 2.5e-6);
-  D(lpe0, 1.74e-7);
-  D(lpeb, 0);
-  D(dvtp0, 0);
-  D(dvtp1, 0);
-  D(dvt0, 2.2);
-  D(dvt1, 0.53);
-  D(dvt2, -0.032);
-  D(dvt0w, 0);
-  D(dvt1w, 5.3e6);
-  D(dvt2w, -0.032);
-  D(drout, 0.56);
-  D(dsub, m.drout);
-  D(vth0, 0.7 * t);
-  D(vfb, -1);
-  D(voff, -0.08);
+  DB(dsub, card.base.drout);
+  DB(vth0, 0.7 * t);
   D(voffl, 0);
   D(voffcvl, 0);
-  D(minv, 0);
-  D(minvcv, 0);
   // Mobility.
-  D(eu, n ? 1.67 : 1.0);
-  D(ua, m.mobmod == 2 ? 1e-15 : 1e-9);
-  D(ua1, 1e-9);
-  D(ub, 1e-19);
-  D(ub1, -1e-18);
-  D(uc, m.mobmod == 1 ? -0.0465 : -4.65e-11);
-  D(uc1, m.mobmod == 1 ? -0.056 : -5.6e-11);
-  D(ud, 0);
-  D(ud1, 0);
-  D(up, 0);
-  D(lp, 1e-8);
-  D(u0, n ? 0.067 : 0.025);
-  D(ute, -1.5);
+  DB(eu, n ? 1.67 : 1.0);
+  DB(ua, m.mobmod == 2 ? 1e-15 : 1e-9);
+  DB(uc, m.mobmod == 1 ? -0.0465 : -4.65e-11);
+  DB(uc1, m.mobmod == 1 ? -0.056 : -5.6e-11);
+  DB(u0, n ? 0.067 : 0.025);
   // Output conductance and resistance.
-  D(fprout, 0);
-  D(pdits, 0);
-  D(pditsd, 0);
   D(pditsl, 0);
-  D(delta, 0.01);
   D(rdswmin, 0);
   D(rdwmin, 0);
   D(rswmin, 0);
-  D(rdsw, 200);
-  D(rdw, 100);
-  D(rsw, 100);
-  D(prwg, 1);
-  D(prwb, 0);
-  D(prt, 0);
-  D(eta0, 0.08);
-  D(etab, -0.07);
-  D(pclm, 1.3);
-  D(pdiblc1, 0.39);
-  D(pdiblc2, 0.0086);
-  D(pdiblcb, 0);
-  D(pscbe1, 4.24e8);
-  D(pscbe2, 1e-5);
-  D(pvag, 0);
-  D(wr, 1);
-  D(dwg, 0);
-  D(dwb, 0);
-  D(b0, 0);
-  D(b1, 0);
   // Impact ionisation and gate-induced leakage.
-  D(alpha0, 0);
-  D(alpha1, 0);
-  D(beta0, 0);
-  D(agidl, 0);
-  D(bgidl, 2.3e9);
-  D(cgidl, 0.5);
-  D(egidl, 0.8);
-  D(agisl, m.Given(B4::agidl) ? m.agidl : 0);
-  D(bgisl, m.Given(B4::bgidl) ? m.bgidl : 2.3e9);
-  D(cgisl, m.Given(B4::cgidl) ? m.cgidl : 0.5);
-  D(egisl, m.Given(B4::egidl) ? m.egidl : 0.8);
+  // GISL takes GIDL's values and terms by size where the card gives none of its own.
+  for (const auto& [gisl, gidl] : {std::pair{&B::agisl, &B::agidl}, std::pair{&B::bgisl, &B::bgidl},
+                                   std::pair{&B::cgisl, &B::cgidl}, std::pair{&B::egisl, &B::egidl}}) {
+    for (const BinnedTerm term : {BinnedTerm::kValue, BinnedTerm::kLength, BinnedTerm::kWidth, BinnedTerm::kArea}) {
+      card.Default(gisl, card.Value(gidl, term), term);
+    }
+  }
   // Gate tunnelling.
-  D(aigc, n ? 0.0136 : 0.0098);
-  D(bigc, n ? 0.00171 : 7.59e-4);
-  D(cigc, n ? 0.075 : 0.03);
+  DB(aigc, n ? 0.0136 : 0.0098);
+  DB(bigc, n ? 0.00171 : 7.59e-4);
+  DB(cigc, n ? 0.075 : 0.03);
   using M = Bsim4Model;
-  SettleTunnellingTriple(m, &M::aigsd, B4::aigsd, &M::aigs, B4::aigs, &M::aigd, B4::aigd, n ? 0.0136 : 0.0098);
-  SettleTunnellingTriple(m, &M::bigsd, B4::bigsd, &M::bigs, B4::bigs, &M::bigd, B4::bigd, n ? 0.00171 : 7.59e-4);
-  SettleTunnellingTriple(m, &M::cigsd, B4::cigsd, &M::cigs, B4::cigs, &M::cigd, B4::cigd, n ? 0.075 : 0.03);
-  D(aigbacc, 0.0136);
-  D(bigbacc, 0.00171);
-  D(cigbacc, 0.075);
-  D(aigbinv, 0.0111);
-  D(bigbinv, 9.49e-4);
-  D(cigbinv, 0.006);
-  D(nigc, 1);
-  D(nigbinv, 3);
-  D(nigbacc, 1);
-  D(ntox, 1);
-  D(eigbinv, 1.1);
-  D(pigcd, 1);
-  D(poxedge, 1);
+  const TunnellingTriple triples[] = {
+      {B4::aigsd, &M::aigsd, {&M::laigsd, &M::waigsd, &M::paigsd}, &B::aigs, &B::aigd, 0.0136, 0.0098},
+      {B4::bigsd, &M::bigsd, {&M::lbigsd, &M::wbigsd, &M::pbigsd}, &B::bigs, &B::bigd, 0.00171, 7.59e-4},
+      {B4::cigsd, &M::cigsd, {&M::lcigsd, &M::wcigsd, &M::pcigsd}, &B::cigs, &B::cigd, 0.075, 0.03}};
+  for (const TunnellingTriple& triple : triples) SettleTunnellingTriple(m, triple);
   // Gate resistance, diode limits, noise, ballistic transport.
-  D(xrcrg1, 12);
-  D(xrcrg2, 1);
   D(ijthsfwd, 0.1);
   D(ijthdfwd, m.ijthsfwd);
   D(ijthsrev, 0.1);
@@ -241,13 +157,7 @@ void Bsim4ModelDefaults(Bsim4Model& m, SimCircuit& circuit) {
   D(rnoia, 0.577);
   D(rnoib, 0.5164);
   D(ntnoi, 1);
-  D(lambda, 0);
-  D(vtl, 2e5);
-  D(xn, 3);
   D(lc, 5e-9);
-  D(vfbsdoff, 0);
-  D(tvfbsdoff, 0);
-  D(tvoff, 0);
   D(lintnoi, 0);
   D(xjbvs, 1);
   D(xjbvd, m.xjbvs);
@@ -270,17 +180,7 @@ void Bsim4ModelDefaults(Bsim4Model& m, SimCircuit& circuit) {
   D(rbdby0, 100);
   // The l, w and nf exponents of the body resistances default to 0, as the zero-filled record has them.
   // Capacitance.
-  D(cgsl, 0);
-  D(cgdl, 0);
-  D(ckappas, 0.6);
-  D(ckappad, m.ckappas);
-  D(clc, 1e-7);
-  D(cle, 0.6);
-  D(vfbcv, -1);
-  D(acde, 1);
-  D(moin, 15);
-  D(noff, 1);
-  D(voffcv, 0);
+  DB(ckappad, card.base.ckappas);
   // Layout.
   D(dmcg, 0);
   D(dmci, m.dmcg);
@@ -290,30 +190,6 @@ void Bsim4ModelDefaults(Bsim4Model& m, SimCircuit& circuit) {
   D(xgl, 0);
   D(rshg, 0.1);
   D(ngcon, 1);
-  // Binning coefficients are 0 unless given, but for the GISL ones, which follow GIDL's.
-  D(lagisl, m.Given(B4::lagidl) ? m.lagidl : 0);
-  D(lbgisl, m.Given(B4::lbgidl) ? m.lbgidl : 0);
-  D(lcgisl, m.Given(B4::lcgidl) ? m.lcgidl : 0);
-  D(legisl, m.Given(B4::legidl) ? m.legidl : 0);
-  D(wagisl, m.Given(B4::wagidl) ? m.wagidl : 0);
-  D(wbgisl, m.Given(B4::wbgidl) ? m.wbgidl : 0);
-  D(wcgisl, m.Given(B4::wcgidl) ? m.wcgidl : 0);
-  D(wegisl, m.Given(B4::wegidl) ? m.wegidl : 0);
-  D(pagisl, m.Given(B4::pagidl) ? m.pagidl : 0);
-  D(pbgisl, m.Given(B4::pbgidl) ? m.pbgidl : 0);
-  D(pcgisl, m.Given(B4::pcgidl) ? m.pcgidl : 0);
-  D(pegisl, m.Given(B4::pegidl) ? m.pegidl : 0);
-#define BSIM4_TRIPLES(prefix)                                                                                        \
-  SettleBinnedTriple(m, B4::aigsd, B4::aigs, B4::aigd, &M::prefix##aigsd, B4::prefix##aigsd, &M::prefix##aigs,       \
-                     B4::prefix##aigs, &M::prefix##aigd, B4::prefix##aigd);                                          \
-  SettleBinnedTriple(m, B4::bigsd, B4::bigs, B4::bigd, &M::prefix##bigsd, B4::prefix##bigsd, &M::prefix##bigs,       \
-                     B4::prefix##bigs, &M::prefix##bigd, B4::prefix##bigd);                                          \
-  SettleBinnedTriple(m, B4::cigsd, B4::cigs, B4::cigd, &M::prefix##cigsd, B4::prefix##cigsd, &M::prefix##cigs,       \
-                     B4::prefix##cigs, &M::prefix##cigd, B4::prefix##cigd);
-  BSIM4_TRIPLES(l)
-  BSIM4_TRIPLES(w)
-  BSIM4_TRIPLES(p)
-#undef BSIM4_TRIPLES
   D(tnom, circuit.nominalTemperature);
   // Length and width.
   D(lint, 0);
@@ -345,7 +221,7 @@ void Bsim4ModelDefaults(Bsim4Model& m, SimCircuit& circuit) {
   D(dlcig, m.lint);
   D(dlcigd, m.Given(B4::dlcig) ? m.dlcig : m.lint);
   D(dwj, m.dwc);
-  D(cf, 2 * m.epsrox * kEps0 / std::numbers::pi * std::log(1 + 4e-7 / m.toxe));
+  DB(cf, 2 * m.epsrox * kEps0 / std::numbers::pi * std::log(1 + 4e-7 / m.toxe));
   D(xpart, 0);
   D(rsh, 0);
   // Junctions.
@@ -423,6 +299,10 @@ void Bsim4ModelDefaults(Bsim4Model& m, SimCircuit& circuit) {
   D(lodeta0, 1);
   D(scref, 1e-6);
 #undef D
+#undef DB
+  m.lambdaGiven = card.Given(&B::lambda);
+  m.vtlGiven = card.Given(&B::vtl);
+  m.pigcdGiven = card.Given(&B::pigcd);
   if (m.Given(B4::wpemod) && m.wpemod != 0 && m.wpemod != 1) {
     m.wpemod = 0;
     log.Printf("Warning: wpemod has been set to its default value: 0.\n");

@@ -3,7 +3,9 @@
 // the small-signal model and of the probes that follow from currents and charges given as dual numbers.
 #pragma once
 
+#include <algorithm>
 #include <bitset>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -33,6 +35,9 @@ struct BinnedField {
   Real Values::*member;
 };
 
+// The four values that a card may give for a parameter P: P itself and its terms by length, width and area.
+enum class BinnedTerm { kValue, kLength, kWidth, kArea };
+
 // Parameters P that the size of a device scales as P + PL/L + PW/W + PP/(L·W). `Values` is a record of Reals, with
 // the published defaults as its initialisers; `kFieldList` names every member.
 template <class Values, const auto& kFieldList>
@@ -42,23 +47,33 @@ class BinnedCard {
   static constexpr std::span<const BinnedField<Values>> kFields = kFieldList;
   static constexpr size_t kCount = std::size(kFieldList);
 
-  bool Given(Real Values::*member) const { return given_[Index(member)]; }
+  bool Given(Real Values::*member, BinnedTerm term = BinnedTerm::kValue) const {
+    return given_[Slot(Index(member), term)];
+  }
   // Setup fills what the card did not give; the card's values are never overwritten.
-  void Default(Real Values::*member, Real value) {
-    if (!Given(member)) base.*member = value;
+  void Default(Real Values::*member, Real value, BinnedTerm term = BinnedTerm::kValue) {
+    if (!Given(member, term)) Value(Index(member), term) = value;
   }
-  void Set(size_t field, Real value) {
-    base.*kFields[field].member = value;
-    given_[field] = true;
+  void Set(size_t field, Real value, BinnedTerm term = BinnedTerm::kValue) {
+    Value(field, term) = value;
+    given_[Slot(field, term)] = true;
   }
+  Real& Value(Real Values::*member, BinnedTerm term) { return Value(Index(member), term); }
 
   // The values at the scale factors of a size: 1/Leff, 1/Weff and 1/(Leff·Weff), in the card's unit of length.
   Values At(Real byLength, Real byWidth, Real byArea) const {
     Values values = base;
     for (size_t i = 0; i < kCount; ++i) {
-      values.*kFields[i].member += lengthTerm[i] * byLength + widthTerm[i] * byWidth + areaTerm[i] * byArea;
+      Real& value = values.*kFields[i].member;
+      value = value + lengthTerm[i] * byLength + widthTerm[i] * byWidth + areaTerm[i] * byArea;
     }
     return values;
+  }
+  // The values of an effective length and width in metres, for a card whose terms are in metres (`binUnit` 0) or
+  // in micrometres (1).
+  Values AtSize(Real leff, Real weff, int binUnit) const {
+    const Real unit = binUnit == 1 ? 1e-6 : 1;
+    return At(unit / leff, unit / weff, unit * unit / (leff * weff));
   }
 
   Values base;
@@ -73,12 +88,27 @@ class BinnedCard {
     }
     return 0;
   }
+  static size_t Slot(size_t field, BinnedTerm term) { return static_cast<size_t>(term) * kCount + field; }
+  Real& Value(size_t field, BinnedTerm term) {
+    switch (term) {
+      case BinnedTerm::kValue: return base.*kFields[field].member;
+      case BinnedTerm::kLength: return lengthTerm[field];
+      case BinnedTerm::kWidth: return widthTerm[field];
+      case BinnedTerm::kArea: break;
+    }
+    return areaTerm[field];
+  }
 
-  std::bitset<kCount> given_;
+  std::bitset<4 * kCount> given_;
 };
 
 // A card value that lets a setter adjust it, as for densities given per cubic metre.
 using CardAdjustment = Real (*)(Real value);
+
+// Dopings are held per cm³; a value this large can only have been written per m³: above 1e20 for the channel's, above
+// 1e23 for those of the gate and the diffusions.
+inline Real ChannelDopingPerCm3(Real value) { return value > 1e20 ? value * 1e-6 : value; }
+inline Real HeavyDopingPerCm3(Real value) { return value > 1e23 ? value * 1e-6 : value; }
 
 struct BinnedAlias {
   std::string_view alias;  // "vtho"
@@ -97,14 +127,8 @@ void AddBinnedRows(ParamTable<Model>& table, Card Model::*card, std::span<const 
     const CardAdjustment adjustment = adjust ? adjust(Card::kFields[field].name) : nullptr;
     const std::string_view stored = names.emplace_back(std::string(kPrefixes[prefix]) + std::string(name));
     table.Add({stored, ParamType::kReal}, [=](Model& model, ParamValue& value, RunLog&) {
-      Card& values = model.*card;
       const Real given = adjustment ? adjustment(value.real) : Real(value.real);
-      switch (prefix) {
-        case 0: values.Set(field, given); break;
-        case 1: values.lengthTerm[field] = given; break;
-        case 2: values.widthTerm[field] = given; break;
-        default: values.areaTerm[field] = given; break;
-      }
+      (model.*card).Set(field, given, static_cast<BinnedTerm>(prefix));
       return true;
     });
   };
@@ -293,7 +317,8 @@ class CompactStamps {
   }
 
   // Adds the tangent of a current into the node of `row` of m devices; a current with fewer slopes than V depends
-  // only on the first voltages. Returns the tangent's value at no voltage.
+  // only on the first voltages. Zero slopes, and elements that no slope reaches, add nothing. Returns the tangent's
+  // value at no voltage.
   template <int N>
   Real Add(WorkerThreadRecord& worker, int row, const Dual<N>& current, const std::array<Real, V>& at, Real m,
            int polarity) const {
@@ -305,14 +330,16 @@ class CompactStamps {
     }
     std::array<Real, K> byNode{};
     for (int i = 0; i < N; ++i) {
-      atZero -= current.slope[i] * at[i];
-      const Real conductance = m * current.slope[i];
+      const Real slope = current.slope[i];
+      if (slope == 0) continue;
+      atZero -= slope * at[i];
+      const Real conductance = m * slope;
       byNode[controls_[i].plus] += conductance;
       if (controls_[i].minus != kNoNode) byNode[controls_[i].minus] -= conductance;
     }
-    for (int column = 0; column < K; ++column) {
-      const ElementStamp& element = elements_[row][column];
-      if (element.IsBound() && byNode[column] != 0) element.Add(worker, byNode[column]);
+    for (int b = 0; b < boundCount_[row]; ++b) {
+      const int column = boundColumns_[row][b];
+      if (byNode[column] != 0) elements_[row][column].Add(worker, byNode[column]);
     }
     worker.AddRhs(nodes_[row], -polarity * m * atZero);
     return atZero;
@@ -325,21 +352,32 @@ class CompactStamps {
       byNode[controls_[i].plus] += m * admittances[i];
       if (controls_[i].minus != kNoNode) byNode[controls_[i].minus] -= m * admittances[i];
     }
-    for (int column = 0; column < K; ++column) {
-      const ElementStamp& element = elements_[row][column];
-      if (byNode[column] != Complex{} && element.IsBound()) element.AddAc(byNode[column]);
+    for (int b = 0; b < boundCount_[row]; ++b) {
+      const int column = boundColumns_[row][b];
+      if (byNode[column] != Complex{}) elements_[row][column].AddAc(byNode[column]);
     }
   }
 
  private:
   void BindElement(SimCircuit& circuit, int row, int column) {
-    if (!elements_[row][column].IsBound()) elements_[row][column].Bind(circuit, nodes_[row], nodes_[column]);
+    ElementStamp& element = elements_[row][column];
+    if (element.IsBound()) return;
+    element.Bind(circuit, nodes_[row], nodes_[column]);
+    if (!element.IsBound()) return;
+    // In the order of the columns, as the slopes that reach them are added.
+    auto& columns = boundColumns_[row];
+    std::int8_t& count = boundCount_[row];
+    columns[count++] = static_cast<std::int8_t>(column);
+    std::sort(columns.begin(), columns.begin() + count);
   }
 
   std::array<Equation, K> nodes_{};
   std::array<Control, V> controls_{};
   // By the nodes of row and column: the stamps of the slopes that reach a node, summed over the voltages.
   std::array<std::array<ElementStamp, K>, K> elements_{};
+  // The columns of the bound elements of each row.
+  std::array<std::array<std::int8_t, K>, K> boundColumns_{};
+  std::array<std::int8_t, K> boundCount_{};
 };
 
 // The current of a tangent at other voltages.

@@ -132,6 +132,24 @@ TEST(Bsim4, BinnedCardsPickTheBinThatHoldsTheSize) {
   EXPECT_THAT(outside.errorText, HasSubstr("No bin of the model \"n\" fits l=2e-05 w=1e-05"));
 }
 
+// The terms by size in the card's unit of length: micrometres with binunit=1, else metres.
+TEST(Bsim4, TheTermsBySizeScaleTheirParameters) {
+  const auto threshold = [](const char* term) {
+    return TableValue(Biased(0.05, 1, 0, "l=1u w=10u", Format("vth0=0.5 %s", term)), "Vth:");
+  };
+  const double vth = threshold("");
+  for (const char* term : {"binunit=1 lvth0=0.1", "binunit=0 lvth0=1e-7", "binunit=1 wvth0=1", "binunit=1 pvth0=1"}) {
+    SCOPED_TRACE(term);
+    EXPECT_NEAR(threshold(term) - vth, 0.1, 2e-3);
+  }
+  // GISL takes GIDL's terms where the card gives none of its own: the source side leaks into the bulk.
+  const auto leakage = [](const char* gisl) {
+    return Biased(-1.2, -1.2, -1.2, "l=1u w=10u", Format("bgidl=1e9 cgidl=0.2 egidl=0.2 lagidl=1e-8 %s", gisl))
+        .Op("Ib(m1)");
+  };
+  EXPECT_GT(std::abs(leakage("")), 50 * std::abs(leakage("lagisl=0")));
+}
+
 TEST(Bsim4, TwoDevicesListThirteenNoiseSourcesAndTheirTotals) {
   const SimResult result = Simulate(
       "Vd d 0 1\nVg g 0 0.8 ac 1\nR1 d o 10k\nM1 o g 0 0 n l=1u w=10u m=4\nM2 o g 0 0 n l=1u w=10u rgatemod=1\n"
