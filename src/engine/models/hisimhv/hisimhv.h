@@ -111,6 +111,8 @@ struct HisimHvTemperatureGroup {
   HisimHvQuantity ratio2;      // (nin/nsub)²: the weight of the electrons against the acceptors.
   HisimHvQuantity stiNin2;     // The same at the STI edge, (nin/nsti)².
   HisimHvQuantity isbd, isbs;
+  HisimHvQuantity isbd2, isbs2;  // The saturation currents of the reverse components, with xti2.
+  HisimHvQuantity ctempFactor;   // The temperature factor of cisb.
   Real rth = 0, powRatio = 0;
 };
 
@@ -192,6 +194,8 @@ struct HisimHvInstance : DeviceInstance {
     Real lgate, wgate, lgUm, wgUm, wum, leff, weff, weffLd, weffC, weffNf, weffCNf;
     Real cox, epsOx, egTnom, nsub, fac1, muephSize, muesrSize, ndepEff, ninvEff, ninvdSize, voverFactor;
     Real rd0Size, rs0Size, rd23Eff, rthGeom, cth, ddltFactor, cFringe, clmFactor;
+    // The size terms of the channel's impact ionisation.
+    Real svgsEff, svbsEff, slgEff, sub1Eff, sub2Eff;
     Real rdSheet, rsSheet, gateConductance, isbdArea, isbsArea;
     // Of the threshold: narrow-channel and pocket terms, the depletion widths per root volt, STI.
     Real lgateWl1, wl2Term, nsubpEff, pocketPot, pgdFactor, wdFactor, wdFactorP, xqy1Eff;

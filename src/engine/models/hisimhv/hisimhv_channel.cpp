@@ -11,8 +11,9 @@ namespace {
 
 // A junction: its current with gmin, and its charge, of one device, as duals by its voltage and the temperature.
 using J = Dual<2>;
-void Junction(const M& model, const B& p, const J& is, const J& beta, const J& vj, Real area, Real perimeter,
-              Real weffNf, Real tDiff, Real tcj, Real tcjsw, Real tcjswg, Real gmin, J& current, J& charge) {
+void Junction(const M& model, const B& p, const J& is, const J& is2, const J& ctempFactor, const J& beta,
+              const J& vj, Real area, Real perimeter, Real weffNf, Real tDiff, Real tcj, Real tcjsw, Real tcjswg,
+              Real gmin, J& current, J& charge) {
   const J betaNj = beta / p.nj;
   const J limit = p.nj / beta * Log(p.vdiffj * 1.0 / (is + 1e-50) + 1);
   if (vj >= limit) {
@@ -22,7 +23,16 @@ void Junction(const M& model, const B& p, const J& is, const J& beta, const J& v
     const J arg = vj * betaNj;
     current = is * ((arg.value < -34 ? J(0) : Exp(arg)) - 1);
   }
-  current += model.divx * is * vj + gmin * vj;
+  // The reverse components: is2·cisb (at the temperature by ctemp) and cisbk grow as exp(−cvb·β/nj·V) and
+  // exp(−cvbk·β/nj·V) under reverse bias and vanish at V = 0; they are negative, as the reverse current, for V < 0.
+  // Unsure: the published combination of these terms; cisbk is taken as a current of its own, not per area.
+  const auto rising = [&](Real c) {
+    const J arg = -c * betaNj * vj;
+    return (arg.value < -34 ? J(0) : Exp(arg)) - 1;
+  };
+  if (model.cisb != 0) current -= is2 * model.cisb * ctempFactor * rising(model.cvb);
+  if (p.cisbk != 0) current -= p.cisbk * rising(model.cvbk);
+  current += model.divx * is2 * vj + gmin * vj;
   const auto layer = [&](Real c0, Real pb, Real mj) -> J {
     if (c0 == 0) return J(0);
     if (vj.value > 0) return c0 * vj + c0 * mj / (2 * pb) * vj * vj;
@@ -39,17 +49,17 @@ void Junction(const M& model, const B& p, const J& is, const J& beta, const J& v
 }
 
 // The same with the slopes placed at the junction's control and the temperature rise of the device's duals.
-void Junction(const M& model, const B& p, const Q& is, const Q& beta, int control, Real vj, Real area,
-              Real perimeter, Real weffNf, Real tDiff, Real tcj, Real tcjsw, Real tcjswg, Real gmin, Q& current,
-              Q& charge) {
+void Junction(const M& model, const B& p, const Q& is, const Q& is2, const Q& ctempFactor, const Q& beta, int control,
+              Real vj, Real area, Real perimeter, Real weffNf, Real tDiff, Real tcj, Real tcjsw, Real tcjswg, Real gmin,
+              Q& current, Q& charge) {
   const auto narrow = [](const Q& x) {
     J j = x.value;
     j.slope[1] = x.slope[kHvDeltaT];
     return j;
   };
   J i, q;
-  Junction(model, p, narrow(is), narrow(beta), J::Variable(0, vj), area, perimeter, weffNf, tDiff, tcj, tcjsw, tcjswg,
-           gmin, i, q);
+  Junction(model, p, narrow(is), narrow(is2), narrow(ctempFactor), narrow(beta), J::Variable(0, vj), area, perimeter,
+           weffNf, tDiff, tcj, tcjsw, tcjswg, gmin, i, q);
   const auto widen = [&](const J& j) {
     Q x = j.value;
     x.slope[control] = j.slope[0];
@@ -202,10 +212,12 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   const C ecl = gc.vmaxT * leff / (muSource * 1e-4);
   const C vdsat = psat * ecl / (psat + ecl);
   out.result.vdsat = vdsat.value;
-  C vdseff = vds;
-  if (vds.value > 0) {
+  // The channel sees the drain voltage of the widened frame.
+  const C& vdsz = bias.vdsz;
+  C vdseff = vdsz;
+  if (vdsz.value > 0) {
     const Real D = d.ddltFactor;
-    vdseff = vds / Pow(1 + Pow(vds / vdsat, D), 1 / D);
+    vdseff = vdsz / Pow(1 + Pow(vdsz / vdsat, D), 1 / D);
   }
 
   // Drain end.
@@ -257,8 +269,8 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   // depletion depth, the field E0 at the pinch-off point (at least 1e5 V/m), the strength clm1 with its size terms,
   // and held below the effective length by an eighth-power ceiling. Unsure: the published form of ΔL.
   C lch = leff;
-  if (p.clm1 > 0 && vds.value > 0 && zone > 1) {
-    const C beyond = Max(vds - vdseff, C(0));
+  if (p.clm1 > 0 && vdsz.value > 0 && zone > 1) {
+    const C beyond = Max(vdsz - vdseff, C(0));
     C qN = kQ * d.nsub;
     if (p.clm2 >= kTiny || p.clm3 >= kTiny) {
       const C wdl = d.wdFactor * Sqrt(Max(psl - vbsc, C(1e-6)));
@@ -292,7 +304,11 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     const C curvature = cox * fac1 * beta * beta * pds * pds * pds / (6 * roots * roots * roots);
     C idd = (qi0 + qil) / 2 * pds - curvature + (qi0 - qil) / beta;
     if (idd.value < 0) idd = 0;
-    ids = weight * d.weffNf / lch * muEff * idd;
+    // The widened frame drives the channel by Vdsz; the current is brought back to the real drain voltage by
+    // Vds/Vdsz, so that it vanishes at Vds = 0 and is odd across it, and the frame's conductance at small Vds is
+    // kept. Unsure: how the published current undoes the offset; this ratio is our reading.
+    const C back = vdsz.value > vds.value ? vds / vdsz : C(1);
+    ids = weight * d.weffNf / lch * muEff * idd * back;
   }
   // The drift region folded into the current, at the external drain voltage and body bias.
   const Q vgsW = Wide(vgs), vdsW = Wide(vds), vbsW = Wide(vbs), vdseffW = Wide(vdseff);
@@ -309,16 +325,24 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   }
   if (model.coisti != 0 && d.wstiEff > 0) idsW = idsW + Wide(StiCurrent(model, mos, gc, bias, th, muSource));
   out.ids = idsW;
-  // Impact ionisation in the pinched-off part of the channel, where the drain voltage exceeds the effective one:
-  // sub1·(Vds − Vdseff)·Ids·exp(−sub2/(Vds − Vdseff)), with the length terms of sub1l and sub2l. This is a simple
-  // form of the published substrate current; svgs, svbs, svds and slg are not used.
+  // Impact ionisation in the pinched-off part of the channel, over which the drain voltage beyond the saturation
+  // voltage of the ionisation falls: Isub = sub1Eff·X·Ids·exp(−sub2Eff/(X·(1 + slgEff/Lch))), X the smoothed
+  // svds·Vdsz − Vsat. Vsat is the share svgsEff of the gate overdrive above the threshold of the depletion charge
+  // (its body bias weighted by svbsEff), limited by velocity saturation over the channel. The size terms are
+  // svgsl, svgsw, svbsl, slgl, sub1l, sub2l. Unsure: the published model has these ingredients (svgs, svbs, svds,
+  // slg, the depletion charge of twoQNsubEps over Cox, smooth limits of width 4e-6, exp(−sub2/field)); how they
+  // combine here, and slg as a field enhancement of short channels, are our reading.
   if (model.coisub != 0 && zone > 1 && vdsW.value > 0 && idsW.value > 0) {
-    if (p.sub1 > 0) {
-      const Real sub1 = p.sub1 * (1 + model.scaled.sub1l / std::pow(d.lgate, model.sub1lp));
-      const Real sub2 = p.sub2 * (1 + model.scaled.sub2l / d.lgate);
-      const Q excess = vdsW - vdseffW;
-      const Q arg = -sub2 / (excess + 1e-50);
-      out.isub = arg.value < -34 ? Q(0) : sub1 * excess * idsW * Exp(arg);
+    if (d.sub1Eff > 0 && p.vmax > 0) {
+      const auto held = [](const C& u) { return (u + Sqrt(u * u + 4e-6)) / 2; };
+      const C depletion = held(gc.pb2 - d.svbsEff * vbsc);
+      const C vthSub = p.vfbc + gc.pb2 + Sqrt(2 * kQ * d.nsub * kEpsSi * depletion) / cox;
+      const C overdrive = held(d.svgsEff * (bias.vgsz - vthSub));
+      const C vsat = overdrive * ecl / (overdrive + ecl + 1e-50);
+      const Q x = Wide(held(p.svds * vdsz - vsat));
+      const Q field = x * (1 + d.slgEff / Wide(lch)) + 1e-50;
+      const Q arg = -d.sub2Eff / field;
+      out.isub = arg.value < -34 ? Q(0) : d.sub1Eff * x * idsW * Exp(arg);
     }
     // And in the drift region, over which the external drain voltage beyond the channel's saturation falls: the
     // drift length is ldrift1 + ldrift2, and the overlap loverld too unless coldrift is 1. Unsure: this form,
@@ -369,7 +393,7 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   }
   // The field of the drain beyond the pinch-off holds more depletion charge under the gate's edge (Unsure: the
   // form −xqy1Eff·(Vds − Pds), with xqy as its switch).
-  if (model.xqy != 0) qb = qb - d.xqy1Eff * Max(vds - pds, C(0));
+  if (model.xqy != 0) qb = qb - d.xqy1Eff * Max(vdsz - pds, C(0));
   out.inversionCharge = Wide(qi), out.bulkCharge = Wide(qb), out.drainShare = Wide(share);
   Q qd = out.inversionCharge * out.drainShare;
   Q qgate = -(out.inversionCharge + out.bulkCharge);
@@ -389,10 +413,10 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
 
   // Junctions, of the real drain and source.
   const Real tDiff = mos.ambient + at[kHvDeltaT] * mos.selfHeating - model.tnomKelvin;
-  Junction(model, mos.atTemperature, g.isbd, g.beta, kHvVdbd, at[kHvVdbd], mos.v.ad, mos.v.pd, d.weffNf, tDiff,
-           model.tcjbd, model.tcjbdsw, model.tcjbdswg, gmin, out.ibd, out.qbd);
-  Junction(model, mos.atTemperature, g.isbs, g.beta, kHvVsbs, at[kHvVsbs], mos.v.as, mos.v.ps, d.weffNf, tDiff,
-           model.tcjbs, model.tcjbssw, model.tcjbsswg, gmin, out.ibs, out.qbs);
+  Junction(model, mos.atTemperature, g.isbd, g.isbd2, g.ctempFactor, g.beta, kHvVdbd, at[kHvVdbd], mos.v.ad,
+           mos.v.pd, d.weffNf, tDiff, model.tcjbd, model.tcjbdsw, model.tcjbdswg, gmin, out.ibd, out.qbd);
+  Junction(model, mos.atTemperature, g.isbs, g.isbs2, g.ctempFactor, g.beta, kHvVsbs, at[kHvVsbs], mos.v.as,
+           mos.v.ps, d.weffNf, tDiff, model.tcjbs, model.tcjbssw, model.tcjbsswg, gmin, out.ibs, out.qbs);
 
   // Series resistances of the drift region.
   const SeriesPair series = SeriesResistances(model, mos, g, external);
@@ -413,9 +437,12 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     out.result.noiThermal = muEff.value * d.weffNf / lch.value * (q0 + ql) / 2 * shape;
   }
   // Flicker noise from the traps of density nftrp that exchange carriers with the channel, with the mobility's
-  // share through nfalp: Ids²·nftrp/(β·Lch·W)·[1/((N0 + N*)(NL + N*)) + 2µE·nfalp·ln((NL + N*)/(N0 + N*))/(NL − N0)
-  // + (µE·nfalp)²], N0, NL the carriers per area at the ends, N* = (Cox + Cdep + cit)/(q·β), E = Pds/Lch.
-  // Unsure: fn1..fn3 and fvbs are not used.
+  // share through nfalp: Ids²·Nt/(β·Lch·W)·[1/((N0 + N*)(NL + N*)) + 2µE·nfalp·ln((NL + N*)/(N0 + N*))/(NL − N0)
+  // + (µE·nfalp)² + P/(NL + N*)²], N0, NL the carriers per area at the ends, N* = (Cox + Cdep + cit)/(q·β),
+  // E = Pds/Lch. The pinched-off part of the channel, ΔL = Leff − Lch, adds its own carriers' fluctuation at the
+  // drain end's density, weighted by P = fn1·ΔL/Leff + fn2·ΔL + fn3·(ΔL/Leff)²; the traps that the channel reaches
+  // follow the body bias, Nt = nftrp·exp(−fvbs·Vbs). Unsure: the roles of fn1..fn3 and fvbs are our reading (the
+  // unit of fn2, per length, fits its factor ΔL); the bracket's first three terms are the published ones.
   if (model.coflick != 0 && q0 > 0 && zone > 1) {
     const Real b = beta.value;
     const Real cdep = cox.value * fac1.value * b / (2 * std::sqrt(Max(chi0.value - 1, Real(kTiny))));
@@ -424,8 +451,11 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     const Real drift = muEff.value * pds.value / lch.value * p.nfalp;
     Real mobility = 0;
     if (std::abs(nl - n0) > 1e-12 * n0) mobility = 2 * drift * std::log(nl / n0) / (nl - n0);
-    const Real bracket = 1 / (n0 * nl) + mobility + drift * drift;
-    out.result.noiFlick = ids.value * ids.value * p.nftrp / (b * lch.value * d.weffNf) * bracket;
+    const Real dl = Max(leff - lch.value, Real(0)), r = dl / leff;
+    const Real pinched = (p.fn1 * r + p.fn2 * dl + p.fn3 * r * r) / (nl * nl);
+    const Real bracket = 1 / (n0 * nl) + mobility + drift * drift + pinched;
+    const Real traps = p.nftrp * std::exp(-p.fvbs * vbsc.value);
+    out.result.noiFlick = ids.value * ids.value * traps / (b * lch.value * d.weffNf) * bracket;
   }
   if (model.coign != 0 && model.cothrml != 0 && zone > 1 &&
       qgate.slope[kHvVgs] > 1e-6 * cox * d.weffNf * lch.value) {

@@ -61,8 +61,20 @@ Real LodFactor(const DiffusionLength& lod, Real x1, Real x2, Real x3);
 // sweep that comes back to a temperature repeats its result.
 void Temperature(HisimHvModels& models, SimCircuit& circuit);
 
+// The symmetry offset vzadd0/((e^x − 1)/x), x = vds/vzadd0, the series taken to its seventh term: vzadd0 at no
+// drain voltage, falling away as the drain rises (0 below 1e-12, and with no vzadd0). vds + 2·offset is then an even,
+// smooth function of the drain voltage that never reaches 0.
+template <class D>
+D SymmetryOffset(const D& vds, Real vzadd0) {
+  if (!(vzadd0 > 0)) return D(0);
+  const D x = vds / vzadd0;
+  const D series = 1 + x * (1.0 / 2 + x * (1.0 / 6 + x * (1.0 / 24 + x * (1.0 / 120 + x * (1.0 / 720 + x / 5040)))));
+  const D offset = vzadd0 / series;
+  return offset.value < 1e-12 ? D(0) : offset;
+}
+
 // The bias of the channel: the forward internal voltages, the body bias clamped below its built-in limits, and the
-// voltages of the frame that the symmetry offset shifts (equal to the plain ones while no offset is applied).
+// voltages of the frame that the symmetry offset widens: the source lowered and the drain raised by the offset.
 struct ChannelBias {
   C vgs, vds, vbs;
   C vbsc;

@@ -42,10 +42,8 @@ SeriesPair SeriesResistances(const M& model, const I& mos, const TempGroup& g, c
   const Q vds = forward ? e.vdse : -e.vdse;
   const Q vgs = forward ? e.vgse : e.vgse - e.vdse;
   const Q vbs = forward ? e.vbse : e.vbse - e.vdse;
-  // The offset of the gate voltage, vzadd0/((e^x − 1)/x) with x = Vds/vzadd0, which fades as the drain rises.
-  const Q x = vds / model.vzadd0;
-  const Q series = 1 + x * (1.0 / 2 + x * (1.0 / 6 + x * (1.0 / 24 + x * (1.0 / 120 + x * (1.0 / 720 + x / 5040)))));
-  const Q offset = model.vzadd0 / series;
+  // The gate voltage takes the symmetry offset, which fades as the drain rises.
+  const Q offset = SymmetryOffset(vds, model.vzadd0);
   // The gate accumulates the overlap part and lowers the resistance towards rdvg12; a reverse body bias depletes
   // the drift region and raises it. Unsure: how the published form combines the parts; here
   // (r0 + rOv)·gate factor·body factor.

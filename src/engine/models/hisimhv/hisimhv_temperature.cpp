@@ -77,10 +77,16 @@ TempGroup TemperatureGroup(const M& model, const I& mos, const Q& t) {
     g.rsOv = overlapFloor(d.ovGeomS * rdvdT);
   }
   const Q x = d.egTnom * betaTnom - g.eg * g.beta;
-  const Q jb = p.js0 * Exp((x + model.xti * Log(t / tn)) / p.nj);
-  const Q jsw = p.js0sw * Exp((x + model.xti * Log(t / tn)) / model.njsw);
+  const auto densities = [&](Real xti) {
+    return std::pair{p.js0 * Exp((x + xti * Log(t / tn)) / p.nj), p.js0sw * Exp((x + xti * Log(t / tn)) / model.njsw)};
+  };
+  const auto [jb, jsw] = densities(model.xti);
+  const auto [jb2, jsw2] = densities(model.xti2);
   g.isbd = mos.v.ad * jb + mos.v.pd * jsw;
   g.isbs = mos.v.as * jb + mos.v.ps * jsw;
+  g.isbd2 = mos.v.ad * jb2 + mos.v.pd * jsw2;
+  g.isbs2 = mos.v.as * jb2 + mos.v.ps * jsw2;
+  g.ctempFactor = Exp((t / tn - 1) * model.ctemp);
   return g;
 }
 void Temperature(HisimHvModels& models, SimCircuit& circuit) {
@@ -218,6 +224,12 @@ void Temperature(HisimHvModels& models, SimCircuit& circuit) {
     const Real x = Max(model.ddltslp * lg + model.ddltict, 0.0);
     d.ddltFactor = 1 + model.ddltmax * x / (model.ddltmax + x);
     d.cFringe = 2.1983327444149834e-11 * std::log(1 + model.tpoly / model.tox) * d.weffNf;
+    const Real svgsW = std::pow(d.weff, model.svgswp);
+    d.svgsEff = p.svgs * (1 + model.scaled.svgsl / std::pow(d.lgate, model.svgslp)) * svgsW / (model.scaled.svgsw + svgsW);
+    d.svbsEff = p.svbs * (1 + model.scaled.svbsl / std::pow(d.lgate, model.svbslp));
+    d.slgEff = model.scaled.slg * (1 + model.scaled.slgl / std::pow(d.lgate, model.slglp));
+    d.sub1Eff = p.sub1 * (1 + model.scaled.sub1l / std::pow(d.lgate, model.sub1lp));
+    d.sub2Eff = p.sub2 * (1 + model.scaled.sub2l / d.lgate);
     d.rthGeom = (1 + model.rth0w / std::pow(d.wum, model.rth0wp)) / std::pow(v.nf, model.rth0nf) / (mos.m * d.weffNf);
     d.cth = mos.m * d.weffNf * model.scaled.cth0;
     mos.selfHeating = mos.hasTempNode && p.rth0 != 0;

@@ -86,13 +86,20 @@ ChannelBias ChannelBiasOf(const M& model, const I& mos, const C& vgs, const C& v
   const Real vbsMax = std::min<Real>({0.8, mos.d.pb2Nsub - model.vzadd0, mos.d.pb2Nsubc - model.vzadd0});
   const Real vbsBound = std::min<Real>(0.4, vbsMax / 2);
   b.vbsc = vbs;
+  C slope = 1;  // d vbsc / d vbs
   if (vbs.value > vbsBound) {
     const C s = (vbs - vbsBound) / (vbsMax - vbsBound);
-    b.vbsc = vbsBound + (vbsMax - vbsBound) * (1 - 1 / (1 + s + s * s + s * s * s + s * s * s * s));
+    const C den = 1 + s * (1 + s * (1 + s * (1 + s)));
+    b.vbsc = vbsBound + (vbsMax - vbsBound) * (1 - 1 / den);
+    slope = (1 + s * (2 + s * (3 + 4 * s))) / (den * den);
   }
-  b.vgsz = vgs;
-  b.vdsz = vds;
-  b.vbsz = b.vbsc;
+  // The symmetry offset widens the frame: the source's quasi-Fermi level sits the offset below the real one and the
+  // drain's the offset above, so that the channel never sees a zero drain voltage and every quantity of Vdsz is
+  // even and smooth across Vds = 0, where the orientation flips.
+  const C zadd = SymmetryOffset(slope * vds, model.vzadd0);
+  b.vgsz = vgs + zadd;
+  b.vdsz = vds + 2 * zadd;
+  b.vbsz = b.vbsc + zadd;
   return b;
 }
 

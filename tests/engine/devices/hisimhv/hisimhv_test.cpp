@@ -51,6 +51,24 @@ TEST(HisimHv, JunctionsFollowTheirAreas) {
     };
     EXPECT_NEAR(drain("ad=1e-10") - drain(""), farads, 0.02 * farads) << bias;
   }
+  // The reverse components grow with the reverse bias by cvb (on is2·cisb) and cvbk (on cisbk) and vanish without
+  // their slopes; the small-signal conductance is their DC slope.
+  const auto reverse = [](std::string_view model, double vd, std::string_view current = "I(vb)") {
+    return RunHv("ad=1e-10", model, Format("Vd d 0 %.9g\nVg g 0 0\nVb b 0 0", vd), ".op").Op(current);
+  };
+  const double plain = reverse("", 5);
+  EXPECT_DOUBLE_EQ(reverse("cisb=1", 5), plain);
+  for (const std::string_view model : {"cisb=1 cvb=0.1", "cisbk=1e-16 cvbk=0.1"}) {
+    EXPECT_GT(reverse(model, 5) / plain, 100) << model;
+    const SimResult ac = RunHv("ad=1e-10", model, "Vd d 0 dc 5 ac 1\nVg g 0 0\nVb b 0 0", ".ac lin 1 1 1");
+    const double h = 1e-4, slope = (reverse(model, 5 + h, "I(vd)") - reverse(model, 5 - h, "I(vd)")) / (2 * h);
+    EXPECT_NEAR(ac.Ac("I(vd)").real(), slope, 1e-3 * std::abs(slope)) << model;
+  }
+  // ctemp raises cisb's share with the temperature by exp(ctemp·(T/Tnom − 1)).
+  const auto hot = [](std::string_view model) {
+    return RunHv("ad=1e-10 dtemp=60", model, "Vd d 0 5\nVg g 0 0\nVb b 0 0", ".op").Op("I(vb)");
+  };
+  EXPECT_NEAR(hot("cisb=1 cvb=0.1 ctemp=1.6") / hot("cisb=1 cvb=0.1"), std::exp(1.6 * 60 / 300.15), 0.01);
 }
 
 TEST(HisimHv, GateCapacitanceAndSubthresholdSlope) {
@@ -128,6 +146,11 @@ TEST(HisimHv, ThresholdAndChannelTermsActOnTheirOwn) {
       {"coisub=1 sub1=0 subld2=1e4", "subld1=0.01", "", high, +1},  // Ionisation in the drift region,
       {"coisub=1 sub1=0 subld1=0.01 subld2=1e4", "coldrift=1", "", high, +1},  // over a shorter drift length,
       {"coisub=1", "ibpc1=1", "", high, +1},                       // which lifts the body.
+      {"coisub=1", "svgs=0.4", "", high, +1},  // Ionisation in the channel: a lower saturation voltage,
+      {"coisub=1", "svbs=1", "", "Vd d 0 30\nVg g 0 5\nVb b 0 -3", +1},  // raised more by the body,
+      {"coisub=1", "svds=1", "", high, +1},    // more of the drain voltage,
+      {"coisub=1", "slg=1e-3", "", high, +1},  // a stronger field,
+      {"coisub=1", "sub2l=1e-2", "", high, -1},  // and a larger exponent on a short gate.
   };
   for (const Case& c : cases) {
     const double without = RunHv(c.instance, c.base, c.bias, ".op").Op("I(vd)");
@@ -230,6 +253,47 @@ TEST(HisimHv, BodyBiasActsThroughTheChannelsFermiLevel) {
 }
 
 // A device that heats itself by hundreds of kelvin, towards the intrinsic density of its doping, still solves.
+// Driven symmetrically (drain at +Vx, source at −Vx), the current is odd in Vx and smooth through Vx = 0, where the
+// orientation flips: the symmetry offset lets the channel never see a zero drain voltage. Its third derivative by
+// Vx stays of one size on both sides of 0; without the offset it jumps there.
+TEST(HisimHv, SymmetryOffsetKeepsTheCurrentSmoothThroughZeroDrainVoltage) {
+  const auto sweep = [](std::string_view model) {
+    const SimResult r = Simulate(Format("Vd d 0 0\nEs s 0 d 0 -1\nVg g 0 3\nVb b 0 -0.5\n"
+                                        "M1 d g s b n\n.model n nmos level=73 corsrd=0 %s\n.dc vd -0.04 0.04 0.0025",
+                                        model));
+    EXPECT_TRUE(r.ok) << r.errorText;
+    return r.Trace("I(vd)");
+  };
+  const auto third = [](const Waveform& id, size_t i) {  // By the points i-1 .. i+2, about i + 1/2.
+    const double h = id.x[1] - id.x[0];
+    return (id.y[i + 2] - 3 * id.y[i + 1] + 3 * id.y[i] - id.y[i - 1]) / (h * h * h);
+  };
+  // How far the third derivative moves across Vx = 0 against how far it moved one step before.
+  const auto jump = [&](std::string_view model) {
+    const Waveform id = sweep(model);
+    EXPECT_EQ(id.x.size(), 33u);
+    const size_t mid = 16;
+    // Only the junctions' gmin currents (1e-12 S) differ between the two sides.
+    EXPECT_NEAR(id.y[mid], 0, 1e-11) << model;
+    for (size_t k = 1; k <= 16; ++k) EXPECT_NEAR(id.y[mid + k], -id.y[mid - k], 1e-11) << model << " " << k;
+    return std::abs(third(id, mid - 1) - third(id, mid - 2)) / std::abs(third(id, mid - 2) - third(id, mid - 3));
+  };
+  EXPECT_LT(jump(""), 2);
+  EXPECT_LT(jump("vzadd0=0.03"), 2);
+  EXPECT_GT(jump("vzadd0=0"), 5);
+  // Where the offset matters most, at and just above Vds = 0, the small-signal conductance is the DC slope. (With
+  // corsrd=0: by default the drain side's bias-dependent series resistance belongs to the side that is the drain,
+  // so the conductance itself steps at Vds = 0.)
+  for (const double vd : {0.0, 0.01}) {
+    const auto dc = [&](double v) {
+      return RunHv("", "corsrd=0", Format("Vd d 0 %.9g\nVg g 0 3\nVb b 0 -0.5", v), ".op").Op("I(vd)");
+    };
+    const SimResult ac = RunHv("", "corsrd=0", Format("Vd d 0 dc %.9g ac 1\nVg g 0 3\nVb b 0 -0.5", vd), ".ac lin 1 1 1");
+    const double h = 1e-5, slope = (dc(vd + h) - dc(vd - h)) / (2 * h);
+    EXPECT_NEAR(ac.Ac("I(vd)").real(), slope, 1e-3 * std::abs(slope)) << vd;
+  }
+}
+
 TEST(HisimHv, AHotDeviceStaysSolvable) {
   const SimResult hot = RunHv("coselfheat=1", "rth0=5 coisub=1", "Vd d 0 0\nVg g 0 20\nVb b 0 0", ".dc vd 0 60 1");
   ASSERT_TRUE(hot.ok) << hot.errorText;
@@ -315,10 +379,10 @@ TEST(HisimHv, ImpactIonisationFeedsTheBody) {
 }
 
 TEST(HisimHv, NoiseSources) {
-  const auto run = [](std::string_view model) {
-    return Simulate(Format("Vd d 0 5\nVg g 0 dc 4 ac 1\nRl d2 d 1k\nM1 d2 g 0 0 n\n.model n nmos level=73 %s\n"
-                           ".noise v(d2) vg dec 1 10 1k",
-                           model));
+  const auto run = [](std::string_view model, double vb = 0) {
+    return Simulate(Format("Vd d 0 5\nVg g 0 dc 4 ac 1\nVb b 0 %g\nRl d2 d 1k\nM1 d2 g 0 b n\n"
+                           ".model n nmos level=73 %s\n.noise v(d2) vg dec 1 10 1k",
+                           vb, model));
   };
   const SimResult noisy = run("cothrml=1 coflick=1");
   ASSERT_TRUE(noisy.ok) << noisy.errorText;
@@ -329,6 +393,15 @@ TEST(HisimHv, NoiseSources) {
   const double flicker = noisy.At("V(m1.1ovf)", 10);
   EXPECT_GT(run("cothrml=1 coflick=1 nfalp=1e-15").At("V(m1.1ovf)", 10), 1.01 * flicker);
   EXPECT_LT(run("cothrml=1 coflick=1 cit=1e-5").At("V(m1.1ovf)", 10), 0.99 * flicker);
+  // The pinched-off part of the channel adds its own (fn1..fn3, with channel-length modulation), and the traps
+  // follow the body bias (fvbs).
+  for (const std::string_view term : {"fn1=500", "fn2=1e6", "fn3=1e3"}) {
+    EXPECT_GT(run(Format("cothrml=1 coflick=1 clm1=0.3 %s", term)).At("V(m1.1ovf)", 10),
+              1.01 * run("cothrml=1 coflick=1 clm1=0.3").At("V(m1.1ovf)", 10))
+        << term;
+  }
+  EXPECT_GT(run("cothrml=1 coflick=1 fvbs=0.2", -2).At("V(m1.1ovf)", 10),
+            1.01 * run("cothrml=1 coflick=1", -2).At("V(m1.1ovf)", 10));
   EXPECT_EQ(noisy.At("V(m1.ign)", 10), 0);
   // The induced gate noise grows as the frequency (the list holds square roots of f²), and only with cothrml.
   const SimResult gate = run("cothrml=1 coign=1");
