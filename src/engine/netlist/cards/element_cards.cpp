@@ -11,9 +11,9 @@ using enum DeviceKind;
 
 // A model may stand before the value or behind it.
 std::optional<BuiltModel> ReadOptionalModel(ElementReader& element, DeviceKind kind) {
-  if (element.AtEnd() || element.AtAssignment() || !HasModel(element.GetScope(), element.Peek())) return std::nullopt;
   FieldCursor after = element;
-  after.Next();
+  const std::string_view word = after.Next();
+  if (word.empty() || after.NextChar() == '=' || !HasModel(element.GetScope(), word)) return std::nullopt;
   if (element.PeekNumber() && after.AtEnd()) return std::nullopt;
   return element.ReadModel({&kind, 1});
 }

@@ -1,18 +1,32 @@
 #include "engine/netlist/deck/field_cursor.h"
 
+#include <array>
+
 #include "engine/common/fatal_error.h"
 #include "foundation/text.h"
 
 namespace orvane {
 namespace {
 
+// The characters at which a field outside braces may end: the separators and an opening brace.
+constexpr std::array<bool, 256> kFieldStops = [] {
+  std::array<bool, 256> stops{};
+  for (int c = 0; c < 256; ++c) stops[c] = IsFieldSeparator(static_cast<char>(c)) || c == '{';
+  return stops;
+}();
+
+bool IsFieldStop(char c) { return kFieldStops[static_cast<unsigned char>(c)]; }
+
 size_t FieldLength(std::string_view text) {
   if (text.starts_with('"') || text.starts_with('\'')) {
     const size_t closer = text.find(text[0], 1);
     return closer == kNotFound ? text.size() : closer + 1;
   }
-  int depth = 0;
+  // Most fields hold no brace: they end at the first separator.
   size_t length = 0;
+  while (length < text.size() && !IsFieldStop(text[length])) ++length;
+  if (length == text.size() || text[length] != '{' || IsLetter(text[0])) return length;
+  int depth = 0;
   for (; length < text.size(); ++length) {
     const char c = text[length];
     if (depth == 0 && (IsFieldSeparator(c) || (c == '{' && IsLetter(text[0])))) break;
@@ -63,7 +77,9 @@ char FieldCursor::CharAfterField() const {
 
 int FieldCursor::SkipSeparators() {
   int opened = 0;
-  for (; !rest_.empty() && IsFieldSeparator(rest_[0]); Advance(1)) opened += (rest_[0] == '(') - (rest_[0] == ')');
+  size_t at = 0;
+  for (; at < rest_.size() && IsFieldSeparator(rest_[at]); ++at) opened += (rest_[at] == '(') - (rest_[at] == ')');
+  Advance(at);
   return opened;
 }
 

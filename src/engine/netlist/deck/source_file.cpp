@@ -25,6 +25,7 @@ std::string_view Trimmed(std::string_view text) {
 std::string_view WithoutComment(std::string_view line) {
   bool quoted = false;
   for (size_t at = 0; at < line.size(); ++at) {
+    if (line[at] != '"' && line[at] != ';' && line[at] != '$') continue;
     if (line[at] == '"') quoted = !quoted && line.find('"', at + 1) != kNotFound;
     const bool loneDollar =
         line[at] == '$' && at > 0 && IsSpace(line[at - 1]) && (at + 1 == line.size() || IsSpace(line[at + 1]));
