@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "foundation/c_locale.h"
@@ -95,6 +96,17 @@ ScannedNumber ScanDecimal(std::string_view text) {
   if (negative || digits.starts_with('+')) digits.remove_prefix(1);
   if (digits.empty() || !(IsDigit(digits.front()) || digits.front() == '.')) return {};
 
+  // Whole numbers of up to 15 digits are exact in a double: most values of a netlist are read without the general
+  // conversion.
+  constexpr size_t kExactDigits = 15;
+  const size_t whole = std::ranges::find_if_not(digits.substr(0, kExactDigits + 1), IsDigit) - digits.begin();
+  const char after = whole < digits.size() ? digits[whole] : '\0';
+  if (whole > 0 && whole <= kExactDigits && after != '.' && after != 'e' && after != 'E') {
+    uint64_t number = 0;
+    for (const char digit : digits.substr(0, whole)) number = 10 * number + static_cast<uint64_t>(digit - '0');
+    const double value = static_cast<double>(number);
+    return {negative ? -value : value, static_cast<size_t>(digits.data() + whole - text.data())};
+  }
   double value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (error == std::errc::invalid_argument) return {};

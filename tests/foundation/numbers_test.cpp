@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <bit>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <numbers>
 #include <random>
@@ -24,6 +26,20 @@ TEST(Numbers, SpiceSuffixes) {
   for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(ParseScaledValue(text), value) << text;
   EXPECT_EQ(ScanScaledNumber("3k4", false).value, 3000);
   EXPECT_EQ(ScanScaledNumber("3k4Ohm", true).length, 3u);
+}
+
+// Whole numbers take a shorter road than fractions; both must give the bits and the length of the general one.
+TEST(Numbers, WholeNumbersReadAsTheGeneralConversionReadsThem) {
+  const char* cases[] = {"1",     "0",    "-0",    "+7",      "007",       "123456789012345", "1234567890123456",
+                         "12e3",  "12E3", "12.5",  "12.",     "3k",        "99999999999999999999", "4r7",
+                         " 42x", "-31meg", "900000000000001", "9007199254740993"};
+  for (const char* text : cases) {
+    const ScannedNumber scanned = ScanDecimal(text);
+    char* end = nullptr;
+    const double general = std::strtod(text, &end);
+    EXPECT_EQ(std::bit_cast<uint64_t>(scanned.value), std::bit_cast<uint64_t>(general)) << text;
+    EXPECT_EQ(scanned.length, static_cast<size_t>(end - text)) << text;
+  }
 }
 
 TEST(Numbers, EngineeringFormatsReadBack) {
