@@ -281,9 +281,7 @@ TEST(HisimHv, SymmetryOffsetKeepsTheCurrentSmoothThroughZeroDrainVoltage) {
   EXPECT_LT(jump(""), 2);
   EXPECT_LT(jump("vzadd0=0.03"), 2);
   EXPECT_GT(jump("vzadd0=0"), 5);
-  // Where the offset matters most, at and just above Vds = 0, the small-signal conductance is the DC slope. (With
-  // corsrd=0: by default the drain side's bias-dependent series resistance belongs to the side that is the drain,
-  // so the conductance itself steps at Vds = 0.)
+  // Where the offset matters most, at and just above Vds = 0, the small-signal conductance is the DC slope.
   for (const double vd : {0.0, 0.01}) {
     const auto dc = [&](double v) {
       return RunHv("", "corsrd=0", Format("Vd d 0 %.9g\nVg g 0 3\nVb b 0 -0.5", v), ".op").Op("I(vd)");
@@ -291,6 +289,16 @@ TEST(HisimHv, SymmetryOffsetKeepsTheCurrentSmoothThroughZeroDrainVoltage) {
     const SimResult ac = RunHv("", "corsrd=0", Format("Vd d 0 dc %.9g ac 1\nVg g 0 3\nVb b 0 -0.5", vd), ".ac lin 1 1 1");
     const double h = 1e-5, slope = (dc(vd + h) - dc(vd - h)) / (2 * h);
     EXPECT_NEAR(ac.Ac("I(vd)").real(), slope, 1e-3 * std::abs(slope)) << vd;
+  }
+  // The drain's bias-dependent series resistance stays with the physical drain when the drain falls below the
+  // source, so the conductance does not step at Vds = 0 (it did by 3 % when it went to whichever side was higher).
+  for (const char* model : {"", "cosym=1", "corsrd=1", "rdvb=0.1 rdvg11=0.5"}) {
+    const auto conductance = [&](double vd) {
+      return RunHv("", model, Format("Vd d 0 dc %g ac 1\nVg g 0 3\nVb b 0 -0.5", vd), ".ac lin 1 1 1")
+          .Ac("I(vd)")
+          .real();
+    };
+    EXPECT_NEAR(conductance(-1e-4), conductance(1e-4), 2e-3 * std::abs(conductance(1e-4))) << model;
   }
 }
 
