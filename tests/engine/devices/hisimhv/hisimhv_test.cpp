@@ -177,6 +177,7 @@ TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
                                  "corsrd=3 coisub=1 subld1=0.01 subld2=1e3 ibpc1=1",
                                  std::string("corsrd=3 ") + std::string(kEveryTerm) + " | l=1.5u",
                                  "coiigs=1 tox=3n", "coiigs=1 tox=3n glpart1=0.8 | corbnet=1",
+                                 "coiigs=1 tox=3n glksd1=0 gleak4=2e3 gleak7=1e-7 glkb2=1e4",
                                  "cogidl=1 gidl2=1e6", "cogidl=1 gidl2=1e6 coiigs=1 tox=3n corsrd=3",
                                  "conqs=1", "conqs=1 rth0=0.5 | coselfheat=1"};
   const std::string currents[] = {"I(vd)", "I(vg)", "I(vb)"};
@@ -431,6 +432,19 @@ TEST(HisimHv, LeakageAndOverlapSwitches) {
   EXPECT_EQ(op("tox=3n", on, "I(vg)"), 0);
   EXPECT_LT(op("tox=3n coiigs=1", on, "I(vg)"), -1e-9);
   EXPECT_NEAR(op("tox=3n coiigs=1", "Vd d 0 0\nVg g 0 0\nVb b 0 0", "I(vg)"), 0, 1e-30);
+  // Without the overlaps' share: a short channel's field raises the channel's share (gleak5), less as the channel
+  // grows against 1/gleak4; a small gate leaks less than its area (gleak7).
+  const std::string channel = "tox=3n coiigs=1 glksd1=0 ";
+  const double plain = op(channel, on, "I(vg)");
+  EXPECT_LT(plain, op(channel + "gleak5=0", on, "I(vg)"));
+  EXPECT_NEAR(op(channel + "gleak4=1e6", on, "I(vg)"), op(channel + "gleak5=0", on, "I(vg)"), 1e-9 * std::abs(plain));
+  EXPECT_LT(op(channel + "gleak7=0", on, "I(vg)"), 1.01 * plain);
+  // In accumulation the gate's current goes to the body; glkb1 is its density at half the barrier glkb2, so a
+  // barrier twice as high (far below the field) gives a quarter of the current.
+  const std::string_view accumulated = "Vd d 0 0\nVg g 0 -3\nVb b 0 0";
+  const double toBody = op(channel, accumulated, "I(vg)");
+  EXPECT_GT(toBody, 1e-15);
+  EXPECT_NEAR(op(channel + "glkb2=2", accumulated, "I(vg)"), toBody / 4, 1e-3 * toBody);
   // GIDL: from the drain into the body, the more the gate lies below the drain; none without drain voltage.
   const double gidl =
       op("cogidl=1", "Vd d 0 20\nVg g 0 0\nVb b 0 0", "I(vb)") - op("", "Vd d 0 20\nVg g 0 0\nVb b 0 0", "I(vb)");
