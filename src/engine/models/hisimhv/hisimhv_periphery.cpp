@@ -115,13 +115,15 @@ Leakage LeakageCurrents(const M& model, const I& mos, const LeakageBias& b) {
 // y = ψ + γ·√ψ with γ = √(2q·εSi·nover)/Cox and the charge −Cox·(y − ψ); the potential ψ then stops smoothly, over
 // qovsm, at the inversion potential of the overlap, beyond which the charge again follows Cox. Without doping the
 // overlap is a plain oxide capacitor. This is the textbook surface-potential form of a gate over a uniformly doped
-// region; ovslp and ovmag change nothing here (unsure of their published role).
+// region. The gate voltage of both forms is shifted by ovmag·ovslp/Lgate (0.1 V at the defaults and a 1 µm gate).
+// Unsure: that shift, a flat band that moves with the gate length, is our reading of ovslp and ovmag.
 Q OverlapCharge(const M& model, const I& mos, const Q& vgx, Real lov, Real nover, const Q& beta, const Q& nin) {
   const B& p = mos.atTemperature;
   const Real cox = mos.d.cox;
   const Real area = mos.d.weffCNf * lov;
-  if (nover <= 0) return cox * area * vgx;
-  const Q x = vgx - p.vfbover;
+  const Real shift = mos.d.lgate > 0 ? model.ovmag * model.scaled.ovslp / mos.d.lgate : 0;
+  if (nover <= 0) return cox * area * (vgx - shift);
+  const Q x = vgx - shift - p.vfbover;
   if (x.value >= 0) return cox * area * x;
   const Q y = -x;
   const Real gamma = std::sqrt(2 * kQ * kEpsSi * nover) / cox;

@@ -467,6 +467,14 @@ TEST(HisimHv, LeakageAndOverlapSwitches) {
     return RunHv("", "", Format("Vd d 0 dc %g ac 1\nVg g 0 1\nVb b 0 0", vd), ".ac lin 1 1 1").Ac("I(vg)").imag();
   };
   EXPECT_NEAR(toDrain(-1e-4), toDrain(1e-4), 1e-2 * std::abs(toDrain(1e-4)));
+  // ovmag·ovslp/Lgate shifts the overlap's flat band, so the drain's depleting overlap (the channel off) gives at
+  // Vd = 1.9 V what the unshifted one gives at 2 V: 10 × 2e-8 m / 2 µm = 0.1 V.
+  const auto offChannel = [](const std::string& model, double vd) {
+    return RunHv("l=2u", model, Format("Vd d 0 dc %g ac 1\nVg g 0 0\nVb b 0 0", vd), ".ac lin 1 1 1").Ac("I(vg)").imag();
+  };
+  const double unshifted = offChannel("ovmag=0", 2);
+  EXPECT_NEAR(offChannel("ovmag=10 ovslp=2e-6", 1.9), unshifted, 1e-3 * std::abs(unshifted));
+  EXPECT_GT(std::abs(offChannel("ovmag=10 ovslp=2e-6", 2) / unshifted - 1), 1e-2);
 }
 
 // A substrate node under the drift region depletes it as the substrate falls below the drain: the drain's series
