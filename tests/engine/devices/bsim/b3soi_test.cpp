@@ -242,6 +242,12 @@ TEST(B3soi, DebugNodesShowTheInnerQuantities) {
   EXPECT_NEAR(op.Op("V(m1#Ids)"), std::abs(op.Op("Is(M1)")) + 1e-14, 1e-9);
   EXPECT_GT(op.Op("V(m1#Vbs)"), 0);
   EXPECT_GT(op.Op("V(m1#Gigg)"), 0);
+  EXPECT_THAT(op.log, Not(HasSubstr("floating")));
+  // With the body held through its contact, the nodes show the body's bias and the channel's current as they are.
+  const SimResult held = Soi("Vb p 0 -.5\nVg g 0 1.5\nVd d 0 .1\nM1 d g 0 0 p n1 w=10u l=1u debug=1\n"
+                             ".model n1 nmos level=9\n.op");
+  EXPECT_NEAR(held.Op("V(m1#Vbs)"), -0.5, 0.01);
+  EXPECT_NEAR(held.Op("V(m1#Ids)"), held.Op("Id(M1)"), 1e-3 * held.Op("Id(M1)"));
   // A negative debug leaves the charges out of the circuit: the gate then draws no current as it rises.
   const SimResult quiet = Simulate(Format(cards.c_str(), -1) + ".tran 0 1n 0 10p");
   EXPECT_LT(std::abs(quiet.At("Ig(M1)", 0.5e-9)), 1e-12);
