@@ -36,6 +36,12 @@ D RollOff(const D& y) {
   return e * (1 + 2 * e);
 }
 
+// The rise of the surface potential above its value at threshold as the gate's drive vg grows, the inversion
+// layer screening the rest: vt·ln(1 + vg·(vg + 2·k1·root)/(moin·k1²·vt)).
+D SurfacePotentialRise(const D& vtm, const D& vg, Real k1, Real root, Real moin) {
+  return vtm * Log(1 + vg * (vg + 2 * k1 * root) / (moin * k1 * k1 * vtm));
+}
+
 // The temperature quantities of the load: at the circuit's temperature, or at the device's own under self-heating,
 // then as functions of the temperature rise.
 struct Warm {
@@ -208,19 +214,23 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
   // The body bias of the channel, by the body model.
   D vbsmos = Vbs;
   if (mos.soiMod != 0) {
-    // The fully depleted body potential: the film's own potential, pulled by the substrate through the film and box
-    // capacitances in series, and by the front gate's drive. The form of the back-gate (k1b, k2b, dk2b) and front-gate
-    // (nofffd, vofffd, moinfd) terms is this system's reading of the published model; unsure.
+    // The fully depleted body potential, that of the film's back surface. The front surface sits at the film
+    // potential at threshold and rises with the gate's drive as the charges' surface potential does, with the fully
+    // depleted body's own smoothing (nofffd, vofffd) and coefficient (moinfd). Across the depleted film (charge qsi,
+    // capacitance csi) and the box (cbox) in series to the substrate, the back surface then takes
+    // csi/(csi + cbox)·(front − qsi/(2·csi)) + cbox/(csi + cbox)·(the substrate's drive).
+    // Unsure: the substrate's drive k1b·Vesfb − k2b·smooth(Vesfb − dk2b), that is the roles of k2b and dk2b, and the
+    // threshold of the front gate's drive (vth0, without body effect) are this system's reading.
     const Real x = p.dvbd1 * leff / s.litl;
     const Real theta = std::exp(-0.5 * x) + 2 * std::exp(-x);
     const Real film = 0.8 + p.vbsa + p.dvbd0 * theta;
-    const Real vbs0t = film - 0.5 * s.qsi / model.csi;
-    const Real coupling = model.cbox / (model.cbox + model.csi);
-    const D over = Vesfb - p.dk2b;
-    D vbs0 = vbs0t + coupling * (p.k1b * Vesfb - p.k2b * 0.5 * (over + Sqrt(over * over + 1e-4)));
     const D nfd = p.nofffd * vtm;
     const D drive = nfd * Log(1 + E((vgsEff - type * s.vth0 - p.vofffd) / nfd));
-    vbs0 += drive / p.moinfd;
+    const D front = film + SurfacePotentialRise(vtm, drive, Max(s.k1eff, Real(1e-3)), sqrtPhi, p.moinfd);
+    const Real coupling = model.cbox / (model.cbox + model.csi);
+    const D over = Vesfb - p.dk2b;
+    const D substrate = p.k1b * Vesfb - p.k2b * 0.5 * (over + Sqrt(over * over + 1e-4));
+    D vbs0 = (1 - coupling) * (front - 0.5 * s.qsi / model.csi) + coupling * substrate;
     vbs0 = SmoothMin(vbs0, film - 0.005, 2.5e-5);
     vbs0 = SmoothMin(vbs0, phi - 0.02, 0.02);
     const D body = mos.soiMod == 1 ? SmoothMax(Vbs - 0.03, vbs0, 1e-4) + 0.02 : vbs0 + 0.02;
@@ -578,8 +588,7 @@ B3soiCharges B3soiIntrinsicCharges(const B3soiModel& model, const B3soiInstance&
     const D coxEffD = cox * ccen / (cox + ccen);
     coxEff = coxEffD.value;
     const Real k1ox = Max(k1, 1e-3);
-    const D deltaPhi = dc.vtm * Log(1 + vgsteffCv * (vgsteffCv + 2 * k1ox * std::sqrt(2 * phi)) /
-                                          (s.moin * k1ox * k1ox * dc.vtm));
+    const D deltaPhi = SurfacePotentialRise(dc.vtm, vgsteffCv, k1ox, std::sqrt(2 * phi), s.moin);
     vgsteff = Max(vgsteffCv - deltaPhi, D(0) * vgsteffCv);
   }
   const Real coxWLinv = coxEff * s.weffCV / mos.nseg * s.leffCV;
