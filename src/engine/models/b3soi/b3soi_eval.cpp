@@ -427,7 +427,8 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
 
     // The parasitic bipolar transistor, source as emitter and drain as collector, with a base-charge factor of the
     // Gummel-Poon kind: the reverse-biased collector (Early) lowers it, high injection from the emitter raises it.
-    // Unsure whether the published model writes the high-injection term as ahli·(e − 1) under the root or scales it.
+    // ahli warms as the saturation current does, so it is the ratio of that current to a knee current, and
+    // ahli·(e − 1) is the knee term q2 under the factor's root as it stands.
     if (mos.bjtoff != 1 && Vds.value != 0) {
       const D& es = source.injection;
       const D& ed = drain.injection;
