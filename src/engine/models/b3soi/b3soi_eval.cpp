@@ -447,8 +447,11 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
 
     // Impact ionisation.
     if (s.alpha0 > 0) {
-      // The bias dependence of the ionisation's saturation voltage follows the published form as this system reads
-      // it; unsure.
+      // The ionisation's saturation voltage: its zero-drive value with the temperature (tii) and length (lii) terms
+      // as published, raised by the gate's drive through a velocity-saturation form in esatii·Leff (sii0), lowered
+      // by the drive (sii1, sii2) and by the drain (siid). Unsure: how sii0 and esatii enter, additively as here or
+      // as a factor on the zero-drive value, and whether the drive is Vgsteff or Vgs − Vth, are this system's reading;
+      // the published manual is not recalled that closely.
       const D vdsatii0 = s.vdsatii0 * (1 + p.tii * w.ratioMinus1) - s.lii / leff;
       const D byField = s.sii0 * vgsteff * s.esatii * leff / (s.esatii * leff + vgsteff);
       const D vdsatii = (vdsatii0 + byField) * (1 / (1 + s.sii1 * vgsteff) + s.sii2) / (1 + s.siid * Vds);
