@@ -264,8 +264,9 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
   const D dibl = s.thetaVb0 * etaD * Vds;
   const Real tox = p.tox;
   // kb1 weighs the back-gate (body-bias) terms of the threshold, the body effect of k1 and k2; 1 leaves them as
-  // published. Unsure: the published model as we know it has kb1 with dlbg in the body's charge over the box; here it
-  // is a threshold coefficient.
+  // published. Unsure: the published model as we know it has kb1 with dlbg in the body's charge over the box, not in
+  // the threshold; here it is a threshold coefficient, and which terms it weighs (k1's and k2's, not k3b's, the
+  // roll-off's or the DIBL's) is this system's reading.
   const D bodyEffect = s.k1eff * (sqrtPhis - 2.2361 * (vbsh - vbseff) / sqrtPhi);
   const D vth = type * s.vth0 + s.kb1 * (bodyEffect - s.k1eff * sqrtPhi - s.k2 * vbseff) + s.k1eff * (std::sqrt(1 + s.nlx / leff) - 1) * sqrtPhi +
                 (s.k3 + s.k3b * vbseff) * tox * phi / (weff + s.w0) - deltVthw - deltVth - dibl +
