@@ -36,6 +36,12 @@ D RollOff(const D& y) {
   return e * (1 + 2 * e);
 }
 
+// The rise of the surface potential above its value at threshold as the gate's drive vg grows, the inversion
+// layer screening the rest: vt·ln(1 + vg·(vg + 2·k1·root)/(moin·k1²·vt)).
+D SurfacePotentialRise(const D& vtm, const D& vg, Real k1, Real root, Real moin) {
+  return vtm * Log(1 + vg * (vg + 2 * k1 * root) / (moin * k1 * k1 * vtm));
+}
+
 // The temperature quantities of the load: at the circuit's temperature, or at the device's own under self-heating,
 // then as functions of the temperature rise.
 struct Warm {
@@ -208,19 +214,23 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
   // The body bias of the channel, by the body model.
   D vbsmos = Vbs;
   if (mos.soiMod != 0) {
-    // The fully depleted body potential: the film's own potential, pulled by the substrate through the film and box
-    // capacitances in series, and by the front gate's drive. The form of the back-gate (k1b, k2b, dk2b) and front-gate
-    // (nofffd, vofffd, moinfd) terms is this system's reading of the published model; unsure.
+    // The fully depleted body potential, that of the film's back surface. The front surface sits at the film
+    // potential at threshold and rises with the gate's drive as the charges' surface potential does, with the fully
+    // depleted body's own smoothing (nofffd, vofffd) and coefficient (moinfd). Across the depleted film (charge qsi,
+    // capacitance csi) and the box (cbox) in series to the substrate, the back surface then takes
+    // csi/(csi + cbox)·(front − qsi/(2·csi)) + cbox/(csi + cbox)·(the substrate's drive).
+    // Unsure: the substrate's drive k1b·Vesfb − k2b·smooth(Vesfb − dk2b), that is the roles of k2b and dk2b, and the
+    // threshold of the front gate's drive (vth0, without body effect) are this system's reading.
     const Real x = p.dvbd1 * leff / s.litl;
     const Real theta = std::exp(-0.5 * x) + 2 * std::exp(-x);
     const Real film = 0.8 + p.vbsa + p.dvbd0 * theta;
-    const Real vbs0t = film - 0.5 * s.qsi / model.csi;
-    const Real coupling = model.cbox / (model.cbox + model.csi);
-    const D over = Vesfb - p.dk2b;
-    D vbs0 = vbs0t + coupling * (p.k1b * Vesfb - p.k2b * 0.5 * (over + Sqrt(over * over + 1e-4)));
     const D nfd = p.nofffd * vtm;
     const D drive = nfd * Log(1 + E((vgsEff - type * s.vth0 - p.vofffd) / nfd));
-    vbs0 += drive / p.moinfd;
+    const D front = film + SurfacePotentialRise(vtm, drive, Max(s.k1eff, Real(1e-3)), sqrtPhi, p.moinfd);
+    const Real coupling = model.cbox / (model.cbox + model.csi);
+    const D over = Vesfb - p.dk2b;
+    const D substrate = p.k1b * Vesfb - p.k2b * 0.5 * (over + Sqrt(over * over + 1e-4));
+    D vbs0 = (1 - coupling) * (front - 0.5 * s.qsi / model.csi) + coupling * substrate;
     vbs0 = SmoothMin(vbs0, film - 0.005, 2.5e-5);
     vbs0 = SmoothMin(vbs0, phi - 0.02, 0.02);
     const D body = mos.soiMod == 1 ? SmoothMax(Vbs - 0.03, vbs0, 1e-4) + 0.02 : vbs0 + 0.02;
@@ -254,8 +264,9 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
   const D dibl = s.thetaVb0 * etaD * Vds;
   const Real tox = p.tox;
   // kb1 weighs the back-gate (body-bias) terms of the threshold, the body effect of k1 and k2; 1 leaves them as
-  // published. Unsure: the published model as we know it has kb1 with dlbg in the body's charge over the box; here it
-  // is a threshold coefficient.
+  // published. Unsure: the published model as we know it has kb1 with dlbg in the body's charge over the box, not in
+  // the threshold; here it is a threshold coefficient, and which terms it weighs (k1's and k2's, not k3b's, the
+  // roll-off's or the DIBL's) is this system's reading.
   const D bodyEffect = s.k1eff * (sqrtPhis - 2.2361 * (vbsh - vbseff) / sqrtPhi);
   const D vth = type * s.vth0 + s.kb1 * (bodyEffect - s.k1eff * sqrtPhi - s.k2 * vbseff) + s.k1eff * (std::sqrt(1 + s.nlx / leff) - 1) * sqrtPhi +
                 (s.k3 + s.k3b * vbseff) * tox * phi / (weff + s.w0) - deltVthw - deltVth - dibl +
@@ -417,7 +428,8 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
 
     // The parasitic bipolar transistor, source as emitter and drain as collector, with a base-charge factor of the
     // Gummel-Poon kind: the reverse-biased collector (Early) lowers it, high injection from the emitter raises it.
-    // Unsure whether the published model writes the high-injection term as ahli·(e − 1) under the root or scales it.
+    // ahli warms as the saturation current does, so it is the ratio of that current to a knee current, and
+    // ahli·(e − 1) is the knee term q2 under the factor's root as it stands.
     if (mos.bjtoff != 1 && Vds.value != 0) {
       const D& es = source.injection;
       const D& ed = drain.injection;
@@ -436,8 +448,11 @@ B3soiCurrents EvaluateB3soi(const B3soiModel& model, const B3soiInstance& mos, c
 
     // Impact ionisation.
     if (s.alpha0 > 0) {
-      // The bias dependence of the ionisation's saturation voltage follows the published form as this system reads
-      // it; unsure.
+      // The ionisation's saturation voltage: its zero-drive value with the temperature (tii) and length (lii) terms
+      // as published, raised by the gate's drive through a velocity-saturation form in esatii·Leff (sii0), lowered
+      // by the drive (sii1, sii2) and by the drain (siid). Unsure: how sii0 and esatii enter, additively as here or
+      // as a factor on the zero-drive value, and whether the drive is Vgsteff or Vgs − Vth, are this system's reading;
+      // the published manual is not recalled that closely.
       const D vdsatii0 = s.vdsatii0 * (1 + p.tii * w.ratioMinus1) - s.lii / leff;
       const D byField = s.sii0 * vgsteff * s.esatii * leff / (s.esatii * leff + vgsteff);
       const D vdsatii = (vdsatii0 + byField) * (1 / (1 + s.sii1 * vgsteff) + s.sii2) / (1 + s.siid * Vds);
@@ -578,8 +593,7 @@ B3soiCharges B3soiIntrinsicCharges(const B3soiModel& model, const B3soiInstance&
     const D coxEffD = cox * ccen / (cox + ccen);
     coxEff = coxEffD.value;
     const Real k1ox = Max(k1, 1e-3);
-    const D deltaPhi = dc.vtm * Log(1 + vgsteffCv * (vgsteffCv + 2 * k1ox * std::sqrt(2 * phi)) /
-                                          (s.moin * k1ox * k1ox * dc.vtm));
+    const D deltaPhi = SurfacePotentialRise(dc.vtm, vgsteffCv, k1ox, std::sqrt(2 * phi), s.moin);
     vgsteff = Max(vgsteffCv - deltaPhi, D(0) * vgsteffCv);
   }
   const Real coxWLinv = coxEff * s.weffCV / mos.nseg * s.leffCV;

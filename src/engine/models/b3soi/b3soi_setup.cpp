@@ -185,8 +185,12 @@ void SetUpInstance(B3soiModel& model, B3soiInstance& mos, SimCircuit& circuit) {
     }
   }
   if (mos.debug != 0) {
+    // Each shows its quantity as the voltage across a unit conductance to ground, which is its DC path: unrecorded,
+    // the node would count as floating and be anchored on top of it, halving what it shows.
     for (size_t i = 0; i < kB3soiDebugNodes.size(); ++i) {
-      mos.debugStamps[i].Bind(circuit, circuit.unknowns.MakeInternalNode(mos, kB3soiDebugNodes[i]), kGround);
+      const Equation node = circuit.unknowns.MakeInternalNode(mos, kB3soiDebugNodes[i]);
+      mos.debugStamps[i].Bind(circuit, node, kGround);
+      circuit.topology.RecordNodePair(node, kGround);
     }
   }
   // The body reaches the channel through its junctions, the inner gate its outer one, the temperature ground.

@@ -25,20 +25,36 @@ Q OverlapTunnelling(const Q& e, Real a, Real positiveBarrier, Real negativeBarri
 
 // The gate current through the channel, of one device.
 // Unsure: the published form of the gate-to-channel current is not known to us in full. What is built is the
-// tunnelling density q·gleak1·E²/√Eg·exp(−gleak2·Eg^1.5/E) over the channel's area, with the oxide field E taken
-// at the channel point gleak3 of the way from the source to the drain-end potential (its rise limited smoothly
-// to gleak6), and a gate factor that is odd in the gate voltage and saturates beyond 10·vzadd0, so that no
-// current flows at zero bias. gleak4, gleak5 and gleak7 change nothing here.
+// tunnelling density q·gleak1·E²/√Eg·exp(−gleak2·Eg^1.5/E) with the oxide field E taken at the channel point
+// gleak3 of the way from the source to the drain-end potential (its rise limited smoothly to gleak6), and a gate
+// factor that is odd in the gate voltage and saturates beyond 10·vzadd0, so that no current flows at zero bias.
+// The three size terms are our reading of their units: gleak5 is a field that a short channel adds to the oxide
+// field, fading over the length 1/gleak4 (gleak5·exp(−gleak4·Lch)); gleak7 is the gate area below which a device
+// leaks less than its area says (the area W·Lch taken as W·Lch/(1 + gleak7/(W·Lch))).
 Q GateToChannel(const M& model, const I& mos, const LeakageBias& b, const Q& egigSqrt, const Q& egig15) {
   const B& p = mos.atTemperature;
   const Q rise = p.gleak6 - ((p.gleak6 - b.pds) + Sqrt((p.gleak6 - b.pds) * (p.gleak6 - b.pds) + 4e-6)) / 2;
-  const Q field = PositiveField((b.vgs - p.vfbc - b.ps0 - p.gleak3 * rise) / model.tox);
+  const Real shortChannel = model.scaled.gleak5 * std::exp(-model.scaled.gleak4 * b.lch);
+  const Q field = PositiveField((b.vgs - p.vfbc - b.ps0 - p.gleak3 * rise) / model.tox + shortChannel);
   const Q arg = -p.gleak2 * egig15 / field;
   if (arg.value < -34) return Q(0);
   const Q vg = (b.vgs + Sqrt(b.vgs * b.vgs + 4e-6)) / 2 - 1e-3;
   const Real width = 10 * model.vzadd0;
   const Q gate = vg / Sqrt(vg * vg + width * width);
-  return kQ * p.gleak1 * field * field / egigSqrt * Exp(arg) * gate * mos.d.weffNf * b.lch;
+  const Real area = mos.d.weffNf * b.lch;
+  const Real leakingArea = area / (1 + model.scaled.gleak7 / area);
+  return kQ * p.gleak1 * field * field / egigSqrt * Exp(arg) * gate * leakingArea;
+}
+
+// Tunnelling from the gate to the body over the channel's area, at the field e (V/m, either sign), in the form of
+// the overlaps with the barrier b = glkb2 of a positive field and glkb3 of a negative one. glkb1 is read as the
+// current density at half the barrier glkb2, where E²·exp(−b/E) is b²/(4e²): the density is glkb1·e²/(0.25·b²)
+// times the overlaps' form. A zero glkb2 leaves glkb1 times the form.
+// Unsure: this is our reading of where the published factors e² and 0.25 enter.
+Q GateToBody(const Q& e, Real density, Real positiveBarrier, Real negativeBarrier) {
+  const Real b = std::abs(positiveBarrier);
+  const Real norm = b > 0 ? 7.38905609893065 / (0.25 * b * b) : 1;
+  return OverlapTunnelling(e, density * norm, positiveBarrier, negativeBarrier);
 }
 
 // Gate-induced leakage of one side: the drain (or, mirrored, the source) into the body, of one device.
@@ -83,10 +99,9 @@ Leakage LeakageCurrents(const M& model, const I& mos, const LeakageBias& b) {
     out.igs = (1 - model.glpart1) * igate + overSource;
     // Gate to body, over the channel's area, by the body's share of the gate's charge: all of it in accumulation
     // and depletion, little once the channel screens the body. glkb3 is the barrier of a field from the body to
-    // the gate. Unsure: the published gate-to-bulk current (with its factors e² and 0.25) is not reproduced; this
-    // is the tunnelling form of the overlaps over the area.
+    // the gate. Unsure: the share and glkb3's role are our reading.
     const Q share = Abs(b.qb0) / (Abs(b.qb0) + Abs(b.qi0) + 1e-30);
-    out.igb = share * OverlapTunnelling((b.vgs - b.vbs) / model.tox, p.glkb1 * width * b.lch, p.glkb2, model.glkb3);
+    out.igb = share * GateToBody((b.vgs - b.vbs) / model.tox, p.glkb1 * width * b.lch, p.glkb2, model.glkb3);
   }
   if (model.cogidl != 0) {
     out.igidl = SideLeakage(model, mos, b.vds, b.vgs, b.vds - b.vbs, b);
@@ -100,13 +115,15 @@ Leakage LeakageCurrents(const M& model, const I& mos, const LeakageBias& b) {
 // y = ψ + γ·√ψ with γ = √(2q·εSi·nover)/Cox and the charge −Cox·(y − ψ); the potential ψ then stops smoothly, over
 // qovsm, at the inversion potential of the overlap, beyond which the charge again follows Cox. Without doping the
 // overlap is a plain oxide capacitor. This is the textbook surface-potential form of a gate over a uniformly doped
-// region; ovslp and ovmag change nothing here (unsure of their published role).
+// region. The gate voltage of both forms is shifted by ovmag·ovslp/Lgate (0.1 V at the defaults and a 1 µm gate).
+// Unsure: that shift, a flat band that moves with the gate length, is our reading of ovslp and ovmag.
 Q OverlapCharge(const M& model, const I& mos, const Q& vgx, Real lov, Real nover, const Q& beta, const Q& nin) {
   const B& p = mos.atTemperature;
   const Real cox = mos.d.cox;
   const Real area = mos.d.weffCNf * lov;
-  if (nover <= 0) return cox * area * vgx;
-  const Q x = vgx - p.vfbover;
+  const Real shift = mos.d.lgate > 0 ? model.ovmag * model.scaled.ovslp / mos.d.lgate : 0;
+  if (nover <= 0) return cox * area * (vgx - shift);
+  const Q x = vgx - shift - p.vfbover;
   if (x.value >= 0) return cox * area * x;
   const Q y = -x;
   const Real gamma = std::sqrt(2 * kQ * kEpsSi * nover) / cox;

@@ -37,7 +37,7 @@ SeriesPair SeriesResistances(const M& model, const I& mos, const TempGroup& g, c
     out.source = Max(g.rs0 / scale + d.rsSheet, Q(1e-4));
     return out;
   }
-  // Referred to the lower of drain and source: the side at the higher voltage is the one that the bias acts on.
+  // The bias of the form is referred to the lower of drain and source.
   const bool forward = e.vdse.value >= 0;
   const Q vds = forward ? e.vdse : -e.vdse;
   const Q vgs = forward ? e.vgse : e.vgse - e.vdse;
@@ -50,17 +50,15 @@ SeriesPair SeriesResistances(const M& model, const I& mos, const TempGroup& g, c
   const Q gate = Floored(1 + p.rdvg11 * (1 - (vgs + offset) / (model.rdvg12 + 1e-50)), 1e-4);
   const Q body = Floored(1 - p.rdvb * vbs, 1e-6);
   const auto full = [&](const Q& r0, const Q& ov) { return Floored((r0 + ov) * gate * body, 5e-7); };
-  // The side that is the drain now takes the full form; the other keeps its own resistance unless cosym asks for
-  // the same form on both.
-  Q high = forward ? full(g.rd0, g.rdOv) : full(g.rs0, g.rsOv);
+  // The drain's drift region takes the full form; the source keeps its own resistance unless cosym asks for the
+  // same form on both. Each side keeps its treatment when the drain falls below the source, so that neither
+  // resistance steps where the orientation flips (the voltages of the form agree there).
+  Q rDrain = full(g.rd0, g.rdOv);
   // A substrate node under the drift region raises the drain side's resistance.
   if (mos.hasSubstrateNode && model.cosym == 0) {
-    high = high * SubstrateFactor(model, mos, vds, forward ? e.vsubs : e.vsubs - e.vdse);
+    rDrain = rDrain * SubstrateFactor(model, mos, vds, forward ? e.vsubs : e.vsubs - e.vdse);
   }
-  Q low = forward ? g.rs0 : g.rd0;
-  if (model.cosym == 1) low = forward ? full(g.rs0, g.rsOv) : full(g.rd0, g.rdOv);
-  const Q& rDrain = forward ? high : low;
-  const Q& rSource = forward ? low : high;
+  const Q rSource = model.cosym == 1 ? full(g.rs0, g.rsOv) : g.rs0;
   out.drain = Max(rDrain / scale + d.rdSheet, Q(1e-4));
   out.source = Max(rSource / scale + d.rsSheet, Q(1e-4));
   return out;

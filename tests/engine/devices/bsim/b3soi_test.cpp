@@ -205,6 +205,22 @@ TEST(B3soi, Kb1WeighsTheBodyEffectOfTheThreshold) {
   EXPECT_LT(ratio(2), 0.5 * published);
 }
 
+// The fully depleted body is the back surface of the film, held between the film's potential and the substrate's
+// by the film's and the box's capacitances in series: a box far thinner than the film hands the body to the
+// substrate, whatever the film's own potential; a thick one leaves it to the film.
+TEST(B3soi, TheBoxCouplesTheFullyDepletedBodyToTheSubstrate) {
+  const auto body = [](const char* tbox, double vbsa) {
+    const SimResult result = Soi(Format("Ve e 0 -.5\nVg g 0 1\nVd d 0 .1\nM1 d g 0 e n1 w=10u l=1u debug=1\n"
+                                        ".model n1 nmos level=9 soimod=2 tbox=%s vbsa=%g\n.op", tbox, vbsa));
+    EXPECT_TRUE(result.ok) << result.errorText;
+    return result.Op("V(m1#Vbs)");
+  };
+  const double thin = body("1e-10", 0);
+  EXPECT_NEAR(thin, -0.5 + 0.02, 0.05);
+  EXPECT_NEAR(body("1e-10", 0.3), thin, 0.01);
+  EXPECT_NEAR(body("1e-5", 0.3) - body("1e-5", 0), 0.3, 0.01);
+}
+
 // A body driven forward towards its surface potential keeps a positive self-capacitance, on or off, with or
 // without drain bias: its charge rises with its bias.
 TEST(B3soi, AForwardBiasedBodyHasAPositiveSelfCapacitance) {
@@ -242,6 +258,12 @@ TEST(B3soi, DebugNodesShowTheInnerQuantities) {
   EXPECT_NEAR(op.Op("V(m1#Ids)"), std::abs(op.Op("Is(M1)")) + 1e-14, 1e-9);
   EXPECT_GT(op.Op("V(m1#Vbs)"), 0);
   EXPECT_GT(op.Op("V(m1#Gigg)"), 0);
+  EXPECT_THAT(op.log, Not(HasSubstr("floating")));
+  // With the body held through its contact, the nodes show the body's bias and the channel's current as they are.
+  const SimResult held = Soi("Vb p 0 -.5\nVg g 0 1.5\nVd d 0 .1\nM1 d g 0 0 p n1 w=10u l=1u debug=1\n"
+                             ".model n1 nmos level=9\n.op");
+  EXPECT_NEAR(held.Op("V(m1#Vbs)"), -0.5, 0.01);
+  EXPECT_NEAR(held.Op("V(m1#Ids)"), held.Op("Id(M1)"), 1e-3 * held.Op("Id(M1)"));
   // A negative debug leaves the charges out of the circuit: the gate then draws no current as it rises.
   const SimResult quiet = Simulate(Format(cards.c_str(), -1) + ".tran 0 1n 0 10p");
   EXPECT_LT(std::abs(quiet.At("Ig(M1)", 0.5e-9)), 1e-12);

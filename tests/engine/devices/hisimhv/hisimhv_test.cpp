@@ -177,6 +177,7 @@ TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
                                  "corsrd=3 coisub=1 subld1=0.01 subld2=1e3 ibpc1=1",
                                  std::string("corsrd=3 ") + std::string(kEveryTerm) + " | l=1.5u",
                                  "coiigs=1 tox=3n", "coiigs=1 tox=3n glpart1=0.8 | corbnet=1",
+                                 "coiigs=1 tox=3n glksd1=0 gleak4=2e3 gleak7=1e-7 glkb2=1e4",
                                  "cogidl=1 gidl2=1e6", "cogidl=1 gidl2=1e6 coiigs=1 tox=3n corsrd=3",
                                  "conqs=1", "conqs=1 rth0=0.5 | coselfheat=1"};
   const std::string currents[] = {"I(vd)", "I(vg)", "I(vb)"};
@@ -281,9 +282,7 @@ TEST(HisimHv, SymmetryOffsetKeepsTheCurrentSmoothThroughZeroDrainVoltage) {
   EXPECT_LT(jump(""), 2);
   EXPECT_LT(jump("vzadd0=0.03"), 2);
   EXPECT_GT(jump("vzadd0=0"), 5);
-  // Where the offset matters most, at and just above Vds = 0, the small-signal conductance is the DC slope. (With
-  // corsrd=0: by default the drain side's bias-dependent series resistance belongs to the side that is the drain,
-  // so the conductance itself steps at Vds = 0.)
+  // Where the offset matters most, at and just above Vds = 0, the small-signal conductance is the DC slope.
   for (const double vd : {0.0, 0.01}) {
     const auto dc = [&](double v) {
       return RunHv("", "corsrd=0", Format("Vd d 0 %.9g\nVg g 0 3\nVb b 0 -0.5", v), ".op").Op("I(vd)");
@@ -291,6 +290,16 @@ TEST(HisimHv, SymmetryOffsetKeepsTheCurrentSmoothThroughZeroDrainVoltage) {
     const SimResult ac = RunHv("", "corsrd=0", Format("Vd d 0 dc %.9g ac 1\nVg g 0 3\nVb b 0 -0.5", vd), ".ac lin 1 1 1");
     const double h = 1e-5, slope = (dc(vd + h) - dc(vd - h)) / (2 * h);
     EXPECT_NEAR(ac.Ac("I(vd)").real(), slope, 1e-3 * std::abs(slope)) << vd;
+  }
+  // The drain's bias-dependent series resistance stays with the physical drain when the drain falls below the
+  // source, so the conductance does not step at Vds = 0 (it did by 3 % when it went to whichever side was higher).
+  for (const char* model : {"", "cosym=1", "corsrd=1", "rdvb=0.1 rdvg11=0.5"}) {
+    const auto conductance = [&](double vd) {
+      return RunHv("", model, Format("Vd d 0 dc %g ac 1\nVg g 0 3\nVb b 0 -0.5", vd), ".ac lin 1 1 1")
+          .Ac("I(vd)")
+          .real();
+    };
+    EXPECT_NEAR(conductance(-1e-4), conductance(1e-4), 2e-3 * std::abs(conductance(1e-4))) << model;
   }
 }
 
@@ -423,6 +432,19 @@ TEST(HisimHv, LeakageAndOverlapSwitches) {
   EXPECT_EQ(op("tox=3n", on, "I(vg)"), 0);
   EXPECT_LT(op("tox=3n coiigs=1", on, "I(vg)"), -1e-9);
   EXPECT_NEAR(op("tox=3n coiigs=1", "Vd d 0 0\nVg g 0 0\nVb b 0 0", "I(vg)"), 0, 1e-30);
+  // Without the overlaps' share: a short channel's field raises the channel's share (gleak5), less as the channel
+  // grows against 1/gleak4; a small gate leaks less than its area (gleak7).
+  const std::string channel = "tox=3n coiigs=1 glksd1=0 ";
+  const double plain = op(channel, on, "I(vg)");
+  EXPECT_LT(plain, op(channel + "gleak5=0", on, "I(vg)"));
+  EXPECT_NEAR(op(channel + "gleak4=1e6", on, "I(vg)"), op(channel + "gleak5=0", on, "I(vg)"), 1e-9 * std::abs(plain));
+  EXPECT_LT(op(channel + "gleak7=0", on, "I(vg)"), 1.01 * plain);
+  // In accumulation the gate's current goes to the body; glkb1 is its density at half the barrier glkb2, so a
+  // barrier twice as high (far below the field) gives a quarter of the current.
+  const std::string_view accumulated = "Vd d 0 0\nVg g 0 -3\nVb b 0 0";
+  const double toBody = op(channel, accumulated, "I(vg)");
+  EXPECT_GT(toBody, 1e-15);
+  EXPECT_NEAR(op(channel + "glkb2=2", accumulated, "I(vg)"), toBody / 4, 1e-3 * toBody);
   // GIDL: from the drain into the body, the more the gate lies below the drain; none without drain voltage.
   const double gidl =
       op("cogidl=1", "Vd d 0 20\nVg g 0 0\nVb b 0 0", "I(vb)") - op("", "Vd d 0 20\nVg g 0 0\nVb b 0 0", "I(vb)");
@@ -445,6 +467,14 @@ TEST(HisimHv, LeakageAndOverlapSwitches) {
     return RunHv("", "", Format("Vd d 0 dc %g ac 1\nVg g 0 1\nVb b 0 0", vd), ".ac lin 1 1 1").Ac("I(vg)").imag();
   };
   EXPECT_NEAR(toDrain(-1e-4), toDrain(1e-4), 1e-2 * std::abs(toDrain(1e-4)));
+  // ovmag·ovslp/Lgate shifts the overlap's flat band, so the drain's depleting overlap (the channel off) gives at
+  // Vd = 1.9 V what the unshifted one gives at 2 V: 10 × 2e-8 m / 2 µm = 0.1 V.
+  const auto offChannel = [](const std::string& model, double vd) {
+    return RunHv("l=2u", model, Format("Vd d 0 dc %g ac 1\nVg g 0 0\nVb b 0 0", vd), ".ac lin 1 1 1").Ac("I(vg)").imag();
+  };
+  const double unshifted = offChannel("ovmag=0", 2);
+  EXPECT_NEAR(offChannel("ovmag=10 ovslp=2e-6", 1.9), unshifted, 1e-3 * std::abs(unshifted));
+  EXPECT_GT(std::abs(offChannel("ovmag=10 ovslp=2e-6", 2) / unshifted - 1), 1e-2);
 }
 
 // A substrate node under the drift region depletes it as the substrate falls below the drain: the drain's series
