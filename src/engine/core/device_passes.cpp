@@ -26,8 +26,12 @@ constexpr int kPassesBetweenTrials = 2000;
 DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circuit.settings.spinCount) {
   const auto enlist = [&](Pass& pass, PassSlot operation, DeviceList* list, int threads) {
     if (!operation) return;
-    pass.push_back({operation, list, threads});
-    if (threads > 1) pass.back().choice = &choices_.emplace_back(threads);
+    if (threads > 1 && !pass.empty() && pass.back().threads > 1) {
+      pass.back().tasks.push_back({operation, list});
+      pass.back().threads = std::max(pass.back().threads, threads);
+    } else {
+      pass.push_back({.tasks = {{operation, list}}, .threads = threads});
+    }
   };
   for (const auto& [type, list] : circuit.devices.Kinds()) enlist(loads_, type->serialLoad, list, 1);
 
@@ -42,6 +46,11 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
     enlist(convergenceTests_, kind.type->convergenceTest, kind.list, threads);
     enlist(truncations_, kind.type->truncError, kind.list, threads);
     if (kind.type->accept) accepting_.push_back(kind);
+  }
+  for (Pass* pass : {&loads_, &convergenceTests_, &truncations_}) {
+    for (Group& group : *pass) {
+      if (group.threads > 1) group.choice = &choices_.emplace_back(group.threads);
+    }
   }
   circuit.run.figures.threads = std::max(circuit.run.figures.threads, mostThreads);
 }
@@ -86,36 +95,50 @@ PassFindings DevicePasses::Run(const Pass& pass, int& widest, Real stepLimit) {
   alone_.rhs = circuit_.rhs.data();
   alone_.findings = {.stepLimit = stepLimit};
   widest = 1;
-  for (const Task& task : pass) {
-    const int threads = task.choice ? task.choice->Next() : 1;
+  for (const Group& group : pass) {
+    const int threads = group.choice ? group.choice->Next() : 1;
     widest = std::max(widest, threads);
-    if (task.choice && !task.choice->Settled()) {
+    if (group.choice && !group.choice->Settled()) {
       const auto start = std::chrono::steady_clock::now();
-      RunTask(task, threads);
-      task.choice->Record(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      RunGroup(group, threads);
+      group.choice->Record(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     } else {
-      RunTask(task, threads);
+      RunGroup(group, threads);
     }
   }
   return alone_.findings;
 }
 
-void DevicePasses::RunTask(const Task& task, int threads) {
-  if (threads > 1) return RunShared(task, threads);
-  alone_.end = task.list->InstanceCount();
-  task.operation(*task.list, circuit_, alone_);
+void DevicePasses::RunGroup(const Group& group, int threads) {
+  if (threads > 1) return RunShared(group, threads);
+  for (const Task& task : group.tasks) {
+    alone_.end = task.list->InstanceCount();
+    task.operation(*task.list, circuit_, alone_);
+  }
 }
 
-void DevicePasses::RunShared(const Task& task, int threads) {
-  // The pieces depend on the instances alone, so that each target receives its stamps in the same order on any number
-  // of threads: those of the first piece at once, those of the others in the order of the pieces.
-  const size_t count = task.list->InstanceCount();
-  const int pieces = static_cast<int>(std::clamp<size_t>(count / kInstancesPerPiece, 1, kMostPieces));
+void DevicePasses::RunShared(const Group& group, int threads) {
+  // The pieces of a task depend on its instances alone, and those of the group are numbered task after task. Each
+  // target receives the stamps of the first piece at once and those of the others in the order of the pieces: the
+  // order of the tasks done one after the other, on any number of threads.
+  firstPieces_.clear();
+  int pieces = 0;
+  for (const Task& task : group.tasks) {
+    firstPieces_.push_back(pieces);
+    pieces += static_cast<int>(std::clamp<size_t>(task.list->InstanceCount() / kInstancesPerPiece, 1, kMostPieces));
+  }
+  firstPieces_.push_back(pieces);
   if (std::ssize(pieces_) < pieces) pieces_.resize(pieces);
   team_.Run(threads, pieces, [&](int piece) {
+    const size_t number = std::ranges::upper_bound(firstPieces_, piece) - firstPieces_.begin() - 1;
+    const Task& task = group.tasks[number];
+    const size_t count = task.list->InstanceCount();
+    const size_t first = firstPieces_[number];
+    const size_t own = firstPieces_[number + 1] - first;  // The task's pieces.
+    const size_t index = piece - first;
     pieces_[piece].worker = {
-        .first = count * piece / pieces,
-        .end = count * (piece + 1) / pieces,
+        .first = count * index / own,
+        .end = count * (index + 1) / own,
         .rhs = alone_.rhs,
         .batch = piece == 0 ? nullptr : &pieces_[piece].batch,
         .findings = {.stepLimit = alone_.findings.stepLimit},

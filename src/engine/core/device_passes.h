@@ -10,8 +10,9 @@
 
 namespace orvane::ORVANE_PRECISION {
 
-// The threads take consecutive pieces of a kind's instances, and their stamps are added in that order, so a pass gives
-// the same bits on any number of threads. How many share a kind is settled by timing its first passes.
+// The threads take consecutive pieces of the instances of consecutive kinds, and their stamps are added in that order,
+// so a pass gives the same bits on any number of threads. How many share the kinds is settled by timing their first
+// passes.
 class DevicePasses {
  public:
   // The circuit has been set up.
@@ -59,16 +60,22 @@ class DevicePasses {
   struct Task {
     PassSlot operation;
     DeviceList* list;
+  };
+  // Consecutive tasks that may be shared are done in one round of the team, so that a cheap kind pays no hand-over of
+  // its own. That is sound because these operations read and write only their own instances (what reads others is a
+  // `serialLoad`, which comes before every `load`).
+  struct Group {
+    std::vector<Task> tasks;
     int threads;  // The most that may share it.
     ThreadChoice* choice = nullptr;
   };
-  using Pass = std::vector<Task>;
+  using Pass = std::vector<Group>;
 
   int ThreadsFor(const DeviceSet::Kind& kind) const;
-  // `widest`: the most threads that shared a task.
+  // `widest`: the most threads that shared a group.
   PassFindings Run(const Pass& pass, int& widest, Real stepLimit = kInfinity);
-  void RunTask(const Task& task, int threads);
-  void RunShared(const Task& task, int threads);
+  void RunGroup(const Group& group, int threads);
+  void RunShared(const Group& group, int threads);
 
   SimCircuit& circuit_;
   Pass fixedLoads_;
@@ -87,6 +94,7 @@ class DevicePasses {
   int loadThreads_ = 1;  // That shared the last loads.
   WorkerThreadRecord alone_;
   std::deque<Piece> pieces_;
+  std::vector<int> firstPieces_;  // Of each task of the group in hand, and then the end.
   ThreadTeam team_;
 };
 
