@@ -299,32 +299,24 @@ void B3soiTemperature(B3soiModels& models, SimCircuit& circuit) {
 bool B3soiCheckModel(B3soiModel& model, B3soiInstance& mos, B3soiSizeParams& size, SimCircuit& circuit) {
   RunLog& log = circuit.log;
   P& p = model.p();
-  bool fatal = false;
-  const auto fail = [&](bool condition, const char* format, Real value) {
-    if (!condition) return;
-    log.Printf(format, value);
-    fatal = true;
-  };
-  const auto warn = [&](bool condition, const char* format, Real value) {
-    if (condition) log.Printf(format, value);
-  };
+  ParameterCheck check{log};
   const Real leff = size.leff;
   const Real weff = size.weff;
-  fail(size.nlx < -leff, "Fatal: Nlx = %g is less than -Leff.\n", size.nlx);
-  fail(p.tox <= 0, "Fatal: Tox = %g is not positive.\n", p.tox);
-  fail(p.toxm <= 0, "Fatal: Toxm = %g is not positive.\n", p.toxm);
-  fail(p.tox - p.dtoxcv <= 0, "Fatal: Tox - dtoxcv = %g is not positive.\n", p.tox - p.dtoxcv);
-  fail(p.tbox <= 0, "Fatal: Tbox = %g is not positive.\n", p.tbox);
-  fail(size.nch <= 0, "Fatal: Nch = %g is not positive.\n", size.nch);
-  fail(size.ngate < 0, "Fatal: Ngate = %g is not positive.\n", size.ngate);
-  fail(size.ngate > 1e25, "Fatal: Ngate = %g is too high.\n", size.ngate);
-  fail(size.dvt1 < 0, "Fatal: Dvt1 = %g is negative.\n", size.dvt1);
-  fail(size.dvt1w < 0, "Fatal: Dvt1w = %g is negative.\n", size.dvt1w);
+  check.Fail(size.nlx < -leff, "Fatal: Nlx = %g is less than -Leff.\n", size.nlx);
+  check.Fail(p.tox <= 0, "Fatal: Tox = %g is not positive.\n", p.tox);
+  check.Fail(p.toxm <= 0, "Fatal: Toxm = %g is not positive.\n", p.toxm);
+  check.Fail(p.tox - p.dtoxcv <= 0, "Fatal: Tox - dtoxcv = %g is not positive.\n", p.tox - p.dtoxcv);
+  check.Fail(p.tbox <= 0, "Fatal: Tbox = %g is not positive.\n", p.tbox);
+  check.Fail(size.nch <= 0, "Fatal: Nch = %g is not positive.\n", size.nch);
+  check.Fail(size.ngate < 0, "Fatal: Ngate = %g is not positive.\n", size.ngate);
+  check.Fail(size.ngate > 1e25, "Fatal: Ngate = %g is too high.\n", size.ngate);
+  check.Fail(size.dvt1 < 0, "Fatal: Dvt1 = %g is negative.\n", size.dvt1);
+  check.Fail(size.dvt1w < 0, "Fatal: Dvt1w = %g is negative.\n", size.dvt1w);
   if (size.w0 == -weff) {
     log.Printf("Fatal: (W0 + Weff) = 0 cauing divided-by-zero.\n");
-    fatal = true;
+    check.fatal = true;
   }
-  if (FailsCoreChannel(log, size)) fatal = true;
+  if (FailsCoreChannel(log, size)) check.fatal = true;
   if (p.cjswg > 0 && mos.effectivePd < weff) {
     log.Printf("%s: Warning: Pd = %g is less than W.\n", mos.DisplayName(), mos.effectivePd);
     mos.effectivePd = weff;
@@ -333,28 +325,28 @@ bool B3soiCheckModel(B3soiModel& model, B3soiInstance& mos, B3soiSizeParams& siz
     log.Printf("%s: Warning: Ps = %g is less than W.\n", mos.DisplayName(), mos.effectivePs);
     mos.effectivePs = weff;
   }
-  fail(size.clcv < 0, "Fatal: Clc = %g is negative.\n", size.clcv);
-  warn(size.noff < 0.1, "Warning: Noff = %g is too small.\n", size.noff);
-  warn(size.noff > 4, "Warning: Noff = %g is too large.\n", size.noff);
-  warn(size.moin < 5, "Warning: Moin = %g is too small.\n", size.moin);
-  warn(size.moin > 25, "Warning: Moin = %g is too large.\n", size.moin);
-  warn(p.moinfd < 5, "Warning: MoinFD = %g is too small.\n", p.moinfd);
+  check.Fail(size.clcv < 0, "Fatal: Clc = %g is negative.\n", size.clcv);
+  check.Warn(size.noff < 0.1, "Warning: Noff = %g is too small.\n", size.noff);
+  check.Warn(size.noff > 4, "Warning: Noff = %g is too large.\n", size.noff);
+  check.Warn(size.moin < 5, "Warning: Moin = %g is too small.\n", size.moin);
+  check.Warn(size.moin > 25, "Warning: Moin = %g is too large.\n", size.moin);
+  check.Warn(p.moinfd < 5, "Warning: MoinFD = %g is too small.\n", p.moinfd);
   if (model.capmod == 3) {
-    warn(size.acde < 0.1, "Warning: Acde = %g is too small.\n", size.acde);
-    warn(size.acde > 1.6, "Warning: Acde = %g is too large.\n", size.acde);
+    check.Warn(size.acde < 0.1, "Warning: Acde = %g is too small.\n", size.acde);
+    check.Warn(size.acde > 1.6, "Warning: Acde = %g is too large.\n", size.acde);
   }
   // Values that the equations divide by or take the logarithm of: a zero there would leave the device's values
   // undefined.
   const bool toxqmBad = !std::isfinite(size.oxideRatio) || !(p.toxqm > 0);
-  fail(toxqmBad, "Fatal: Toxqm = %g is not positive.\n", p.toxqm);
-  fail(!(mos.nseg > 0) || !std::isfinite(mos.nseg), "Fatal: Nseg = %g is not positive.\n", mos.nseg);
-  fail(!(p.ngcon > 0) || !std::isfinite(p.ngcon), "Fatal: Ngcon = %g is not positive.\n", p.ngcon);
-  fail(size.nsub == 0 || !std::isfinite(size.nsub), "Fatal: Nsub = %g is not a finite, non-zero value.\n",
-       size.nsub);
-  if (model.paramchk != 1) return fatal;
+  check.Fail(toxqmBad, "Fatal: Toxqm = %g is not positive.\n", p.toxqm);
+  check.Fail(!(mos.nseg > 0) || !std::isfinite(mos.nseg), "Fatal: Nseg = %g is not positive.\n", mos.nseg);
+  check.Fail(!(p.ngcon > 0) || !std::isfinite(p.ngcon), "Fatal: Ngcon = %g is not positive.\n", p.ngcon);
+  check.Fail(size.nsub == 0 || !std::isfinite(size.nsub), "Fatal: Nsub = %g is not a finite, non-zero value.\n",
+             size.nsub);
+  if (model.paramchk != 1) return check.fatal;
 
   WarnCoreSizes(log, size, p.tox);
-  warn(std::abs(size.nsub) >= 1e21, "Warning: Nsub = %g may be too large.\n", size.nsub);
+  check.Warn(std::abs(size.nsub) >= 1e21, "Warning: Nsub = %g may be too large.\n", size.nsub);
   WarnCoreShape(log, size);
   if (size.a2 < 0.01) {
     log.Printf("Warning: A2 = %g is too small. Setting to 0.01.\n", size.a2);
@@ -385,59 +377,59 @@ bool B3soiCheckModel(B3soiModel& model, B3soiInstance& mos, B3soiSizeParams& siz
     log.Printf("Warning: cgeo = %g is negative. Set to zero.\n", p.cgeo);
     p.cgeo = 0;
   }
-  warn(size.ntun < 0, "Warning: Ntun = %g is negative.\n", size.ntun);
-  warn(size.ndiode < 0, "Warning: Ndiode = %g is negative.\n", size.ndiode);
-  warn(size.isbjt < 0, "Warning: Isbjt = %g is negative.\n", size.isbjt);
-  warn(size.isdif < 0, "Warning: Isdif = %g is negative.\n", size.isdif);
-  warn(size.isrec < 0, "Warning: Isrec = %g is negative.\n", size.isrec);
-  warn(size.istun < 0, "Warning: Istun = %g is negative.\n", size.istun);
-  warn(p.tt < 0, "Warning: Tt = %g is negative.\n", p.tt);
-  warn(p.csdmin < 0, "Warning: Csdmin = %g is negative.\n", p.csdmin);
-  warn(p.csdesw < 0, "Warning: Csdesw = %g is negative.\n", p.csdesw);
-  warn(p.asd < 0, "Warning: Asd = %g should be within (0, 1).\n", p.asd);
-  warn(p.rth0 < 0, "Warning: Rth0 = %g is negative.\n", p.rth0);
-  warn(p.cth0 < 0, "Warning: Cth0 = %g is negative.\n", p.cth0);
-  warn(p.rbody < 0, "Warning: Rbody = %g is negative.\n", p.rbody);
-  warn(p.rbsh < 0, "Warning: Rbsh = %g is negative.\n", p.rbsh);
-  fail(size.nigc <= 0, "Fatal: nigc = %g is non-positive.\n", size.nigc);
-  fail(size.poxedge <= 0, "Fatal: poxedge = %g is non-positive.\n", size.poxedge);
-  fail(size.pigcd <= 0, "Fatal: pigcd = %g is non-positive.\n", size.pigcd);
-  warn(p.wth0 < 0, "Warning:  Wth0 = %g is negative.\n", p.wth0);
-  warn(p.rhalo < 0, "Warning:  Rhalo = %g is negative.\n", p.rhalo);
-  warn(p.ntox < 0, "Warning:  Ntox = %g is negative.\n", p.ntox);
-  warn(p.toxref < 0, "Warning:  Toxref = %g is negative.\n", p.toxref);
-  warn(p.ebg < 0, "Warning:  Ebg = %g is negative.\n", p.ebg);
-  warn(p.vevb < 0, "Warning:  Vevb = %g is negative.\n", p.vevb);
-  warn(size.alphagb1 < 0, "Warning:  AlphaGB1 = %g is negative.\n", size.alphagb1);
-  warn(size.betagb1 < 0, "Warning:  BetaGB1 = %g is negative.\n", size.betagb1);
-  warn(p.vgb1 < 0, "Warning:  Vgb1 = %g is negative.\n", p.vgb1);
-  warn(p.vecb < 0, "Warning:  Vecb = %g is negative.\n", p.vecb);
-  warn(size.alphagb2 < 0, "Warning:  AlphaGB2 = %g is negative.\n", size.alphagb2);
-  warn(size.betagb2 < 0, "Warning:  BetaGB2 = %g is negative.\n", size.betagb2);
-  warn(p.vgb2 < 0, "Warning:  Vgb2 = %g is negative.\n", p.vgb2);
-  fail(!toxqmBad && p.toxqm <= 0, "Fatal: Toxqm = %g is not positive.\n", p.toxqm);
-  warn(p.voxh < 0, "Warning:  Voxh = %g is negative.\n", p.voxh);
-  fail(p.deltavox <= 0, "Fatal: Deltavox = %g is not positive.\n", p.deltavox);
+  check.Warn(size.ntun < 0, "Warning: Ntun = %g is negative.\n", size.ntun);
+  check.Warn(size.ndiode < 0, "Warning: Ndiode = %g is negative.\n", size.ndiode);
+  check.Warn(size.isbjt < 0, "Warning: Isbjt = %g is negative.\n", size.isbjt);
+  check.Warn(size.isdif < 0, "Warning: Isdif = %g is negative.\n", size.isdif);
+  check.Warn(size.isrec < 0, "Warning: Isrec = %g is negative.\n", size.isrec);
+  check.Warn(size.istun < 0, "Warning: Istun = %g is negative.\n", size.istun);
+  check.Warn(p.tt < 0, "Warning: Tt = %g is negative.\n", p.tt);
+  check.Warn(p.csdmin < 0, "Warning: Csdmin = %g is negative.\n", p.csdmin);
+  check.Warn(p.csdesw < 0, "Warning: Csdesw = %g is negative.\n", p.csdesw);
+  check.Warn(p.asd < 0, "Warning: Asd = %g should be within (0, 1).\n", p.asd);
+  check.Warn(p.rth0 < 0, "Warning: Rth0 = %g is negative.\n", p.rth0);
+  check.Warn(p.cth0 < 0, "Warning: Cth0 = %g is negative.\n", p.cth0);
+  check.Warn(p.rbody < 0, "Warning: Rbody = %g is negative.\n", p.rbody);
+  check.Warn(p.rbsh < 0, "Warning: Rbsh = %g is negative.\n", p.rbsh);
+  check.Fail(size.nigc <= 0, "Fatal: nigc = %g is non-positive.\n", size.nigc);
+  check.Fail(size.poxedge <= 0, "Fatal: poxedge = %g is non-positive.\n", size.poxedge);
+  check.Fail(size.pigcd <= 0, "Fatal: pigcd = %g is non-positive.\n", size.pigcd);
+  check.Warn(p.wth0 < 0, "Warning:  Wth0 = %g is negative.\n", p.wth0);
+  check.Warn(p.rhalo < 0, "Warning:  Rhalo = %g is negative.\n", p.rhalo);
+  check.Warn(p.ntox < 0, "Warning:  Ntox = %g is negative.\n", p.ntox);
+  check.Warn(p.toxref < 0, "Warning:  Toxref = %g is negative.\n", p.toxref);
+  check.Warn(p.ebg < 0, "Warning:  Ebg = %g is negative.\n", p.ebg);
+  check.Warn(p.vevb < 0, "Warning:  Vevb = %g is negative.\n", p.vevb);
+  check.Warn(size.alphagb1 < 0, "Warning:  AlphaGB1 = %g is negative.\n", size.alphagb1);
+  check.Warn(size.betagb1 < 0, "Warning:  BetaGB1 = %g is negative.\n", size.betagb1);
+  check.Warn(p.vgb1 < 0, "Warning:  Vgb1 = %g is negative.\n", p.vgb1);
+  check.Warn(p.vecb < 0, "Warning:  Vecb = %g is negative.\n", p.vecb);
+  check.Warn(size.alphagb2 < 0, "Warning:  AlphaGB2 = %g is negative.\n", size.alphagb2);
+  check.Warn(size.betagb2 < 0, "Warning:  BetaGB2 = %g is negative.\n", size.betagb2);
+  check.Warn(p.vgb2 < 0, "Warning:  Vgb2 = %g is negative.\n", p.vgb2);
+  check.Fail(!toxqmBad && p.toxqm <= 0, "Fatal: Toxqm = %g is not positive.\n", p.toxqm);
+  check.Warn(p.voxh < 0, "Warning:  Voxh = %g is negative.\n", p.voxh);
+  check.Fail(p.deltavox <= 0, "Fatal: Deltavox = %g is not positive.\n", p.deltavox);
   const std::pair<Real, const char*> negatives[] = {
-      {size.k1w1, "K1w1"}, {size.k1w2, "K1w2"}, {size.ketas, "Ketas"}, {p.dwbc, "Dwbc"},
-      {size.beta0, "Beta0"}, {size.beta1, "Beta1"}, {size.beta2, "Beta2"}, {p.tii, "Tii"},
-      {size.lii, "Lii"}, {size.sii1, "Sii1"}, {size.sii2, "Sii2"}, {size.siid, "Siid"},
-      {size.fbjtii, "fbjtii"}, {size.vrec0, "Vrec0"}, {size.vtun0, "Vtun0"}, {size.nbjt, "Nbjt"},
-      {size.aely, "Aely"}, {size.ahli, "Ahli"}, {p.rbody, "Rbody"}, {p.rbsh, "Rbsh"},
-      {size.ntrecf, "Ntrecf"}, {size.ntrecr, "Ntrecr"}, {p.tcjswg, "Tcjswg"}, {p.tpbswg, "Tpbswg"}};
+      {size.k1w1, "K1w1"},     {size.k1w2, "K1w2"},     {size.ketas, "Ketas"}, {p.dwbc, "Dwbc"},
+      {size.beta0, "Beta0"},   {size.beta1, "Beta1"},   {size.beta2, "Beta2"}, {p.tii, "Tii"},
+      {size.lii, "Lii"},       {size.sii1, "Sii1"},     {size.sii2, "Sii2"},   {size.siid, "Siid"},
+      {size.fbjtii, "fbjtii"}, {size.vrec0, "Vrec0"},   {size.vtun0, "Vtun0"}, {size.nbjt, "Nbjt"},
+      {size.aely, "Aely"},     {size.ahli, "Ahli"},     {p.rbody, "Rbody"},    {p.rbsh, "Rbsh"},
+      {size.ntrecf, "Ntrecf"}, {size.ntrecr, "Ntrecr"}, {p.tcjswg, "Tcjswg"},  {p.tpbswg, "Tpbswg"}};
   for (const auto& [value, name] : negatives) {
     if (value < 0) log.Printf("Warning:  %s = %g is negative.\n", name, value);
   }
   if (size.acde < 0.1 || size.acde > 1.6) log.Printf("Warning:  Acde = %g is out of range.\n", size.acde);
   if (size.moin < 5 || size.moin > 25) log.Printf("Warning:  Moin = %g is out of range.\n", size.moin);
-  warn(p.dlbg < 0, "Warning:  dlbg = %g is negative.\n", p.dlbg);
-  warn(size.agidl < 0, "Warning:  Agidl = %g is negative.\n", size.agidl);
-  warn(size.bgidl < 0, "Warning:  Bgidl = %g is negative.\n", size.bgidl);
-  warn(size.ngidl < 0, "Warning:  Ngidl = %g is negative.\n", size.ngidl);
-  warn(size.esatii < 0, "Warning: Esatii = %g should be positive.\n", size.esatii);
+  check.Warn(p.dlbg < 0, "Warning:  dlbg = %g is negative.\n", p.dlbg);
+  check.Warn(size.agidl < 0, "Warning:  Agidl = %g is negative.\n", size.agidl);
+  check.Warn(size.bgidl < 0, "Warning:  Bgidl = %g is negative.\n", size.bgidl);
+  check.Warn(size.ngidl < 0, "Warning:  Ngidl = %g is negative.\n", size.ngidl);
+  check.Warn(size.esatii < 0, "Warning: Esatii = %g should be positive.\n", size.esatii);
   if (size.xj > p.tsi) log.Printf("Warning: Xj = %g is thicker than Tsi = %g.\n", size.xj, p.tsi);
   if (model.capmod < 2) log.Printf("Warning: capMod < 2 is not supported by BSIM3SOI.\n");
-  return fatal;
+  return check.fatal;
 }
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -71,8 +71,7 @@ void SetUpInstance(const Bsim3Model& model, Bsim3Instance& mos, SimCircuit& circ
   mos.hasChargeNode = *mos.nqsMod != 0;
   nodes[kBsim3Q] = mos.hasChargeNode ? circuit.unknowns.MakeInternalNode(mos, "charge") : kGround;
   constexpr int kNone = Bsim3Stamps::kNoNode;
-  mos.stamps.Bind(circuit, nodes,
-                  {{{kBsim3G, kBsim3Sp}, {kBsim3Dp, kBsim3Sp}, {kBsim3B, kBsim3Sp}, {kBsim3Q, kNone}}},
+  mos.stamps.Bind(circuit, nodes, {{{kBsim3G, kBsim3Sp}, {kBsim3Dp, kBsim3Sp}, {kBsim3B, kBsim3Sp}, {kBsim3Q, kNone}}},
                   {kBsim3Dp, kBsim3G, kBsim3Sp, kBsim3B, kBsim3Q});
 }
 
@@ -114,7 +113,8 @@ void WarmModel(Bsim3Model& model, const SimCircuit& circuit) {
     if (perUnit > 0) log.Printf("%s", message);
     return Real(0);
   };
-  warm.cjTemp = capacitance(model.cj, model.tcj, "Temperature effect has caused cj to be negative. Cj is clamped to zero.\n");
+  warm.cjTemp =
+      capacitance(model.cj, model.tcj, "Temperature effect has caused cj to be negative. Cj is clamped to zero.\n");
   warm.cjswTemp = capacitance(model.cjsw, model.tcjsw,
                               "Temperature effect has caused cjsw to be negative. Cjsw is clamped to zero.\n");
   warm.cjswgTemp = capacitance(*model.cjswg, model.tcjswg,
@@ -181,8 +181,7 @@ void FillSizeSet(Bsim3Model& model, const Bsim3Instance& mos, Bsim3SizeParamSet&
   size.abulkCVfactor = 1 + std::pow(size.clc / leffCV, size.cle);
 
   if (Bsim3CheckModel(model, mos, size, circuit)) {
-    FatalError("Fatal error(s) detected during BSIM3V3.2 parameter checking for %s in model %s", instance,
-               model.name);
+    FatalError("Fatal error(s) detected during BSIM3V3.2 parameter checking for %s in model %s", instance, model.name);
   }
 
   size.cgdo = (*model.cgdo + size.cf) * weffCV;
@@ -237,8 +236,8 @@ void FillSizeSet(Bsim3Model& model, const Bsim3Instance& mos, Bsim3SizeParamSet&
   const Real narrow = size.dvt0w * RollOff(-0.5 * size.dvt1w * weff * leff / tmp2) * tmp1;
   const Real shortChannel = size.dvt0 * RollOff(-0.5 * size.dvt1 * leff / tmp2) * tmp1;
   const Real width = (model.tox - model.dtoxcv) * size.phi / (weff + size.w0);
-  const Real lateral = size.k1ox * (std::sqrt(1 + size.nlx / leff) - 1) * size.sqrtPhi +
-                       (size.kt1 + size.kt1l / leff) * (ratio - 1);
+  const Real lateral =
+      size.k1ox * (std::sqrt(1 + size.nlx / leff) - 1) * size.sqrtPhi + (size.kt1 + size.kt1l / leff) * (ratio - 1);
   const Real vth = type * size.vth0 - narrow - shortChannel + size.k3 * width + lateral;
   size.vfbzb = vth - size.phi - size.k1 * size.sqrtPhi;
 }
@@ -256,7 +255,8 @@ void SetJunction(const Bsim3Model& model, Real area, Real perimeter, Real& satur
 
 void Bsim3Setup(Bsim3Models& models, SimCircuit& circuit) {
   for (Bsim3Model& model : models.models) SetModelDefaults(model, circuit);
-  ForEachListedInstance(models, [&](const Bsim3Model& model, Bsim3Instance& mos) { SetUpInstance(model, mos, circuit); });
+  ForEachListedInstance(models,
+                        [&](const Bsim3Model& model, Bsim3Instance& mos) { SetUpInstance(model, mos, circuit); });
 }
 
 void Bsim3Temperature(Bsim3Models& models, SimCircuit& circuit) {
@@ -286,56 +286,49 @@ bool Bsim3CheckModel(Bsim3Model& model, const Bsim3Instance& instance, Bsim3Size
     log.Printf("Warning: Orvane supports BSIM3 version %s. Your model specified an unrecognized version: %s\n",
                kSupportedVersion, version);
   }
-  bool fatal = false;
-  const auto fail = [&](bool condition, const char* format, Real value) {
-    if (!condition) return;
-    log.Printf(format, value);
-    fatal = true;
-  };
-  const auto warn = [&](bool condition, const char* format, Real value) {
-    if (condition) log.Printf(format, value);
-  };
+  ParameterCheck check{log};
   const Real leff = size.leff;
   const Real weff = size.weff;
-  fail(size.nlx < -leff, "Fatal: Nlx = %g is less than -Leff.\n", size.nlx);
-  fail(model.tox <= 0, "Fatal: Tox = %g is not positive.\n", model.tox);
-  fail(*model.toxm <= 0, "Fatal: Toxm = %g is not positive.\n", *model.toxm);
-  fail(model.lintnoi > leff / 2, "Fatal: Lintnoi = %g is too large - Leff for noise is negative.\n", model.lintnoi);
-  fail(size.nch <= 0, "Fatal: Nch = %g is not positive.\n", size.nch);
-  fail(size.nsub <= 0, "Fatal: Nsub = %g is not positive.\n", size.nsub);
-  fail(size.ngate < 0, "Fatal: Ngate = %g is not positive.\n", size.ngate);
-  fail(size.ngate > 1e25, "Fatal: Ngate = %g is too high.\n", size.ngate);
-  fail(size.xj <= 0, "Fatal: Xj = %g is not positive.\n", size.xj);
-  fail(size.dvt1 < 0, "Fatal: Dvt1 = %g is negative.\n", size.dvt1);
-  fail(size.dvt1w < 0, "Fatal: Dvt1w = %g is negative.\n", size.dvt1w);
+  check.Fail(size.nlx < -leff, "Fatal: Nlx = %g is less than -Leff.\n", size.nlx);
+  check.Fail(model.tox <= 0, "Fatal: Tox = %g is not positive.\n", model.tox);
+  check.Fail(*model.toxm <= 0, "Fatal: Toxm = %g is not positive.\n", *model.toxm);
+  check.Fail(model.lintnoi > leff / 2, "Fatal: Lintnoi = %g is too large - Leff for noise is negative.\n",
+             model.lintnoi);
+  check.Fail(size.nch <= 0, "Fatal: Nch = %g is not positive.\n", size.nch);
+  check.Fail(size.nsub <= 0, "Fatal: Nsub = %g is not positive.\n", size.nsub);
+  check.Fail(size.ngate < 0, "Fatal: Ngate = %g is not positive.\n", size.ngate);
+  check.Fail(size.ngate > 1e25, "Fatal: Ngate = %g is too high.\n", size.ngate);
+  check.Fail(size.xj <= 0, "Fatal: Xj = %g is not positive.\n", size.xj);
+  check.Fail(size.dvt1 < 0, "Fatal: Dvt1 = %g is negative.\n", size.dvt1);
+  check.Fail(size.dvt1w < 0, "Fatal: Dvt1w = %g is negative.\n", size.dvt1w);
   if (size.w0 == -weff) {
     log.Printf("Fatal: (W0 + Weff) = 0 causing divided-by-zero.\n");
-    fatal = true;
+    check.fatal = true;
   }
-  if (FailsCoreChannel(log, size)) fatal = true;
-  warn(size.pscbe2 <= 0, "Warning: Pscbe2 = %g is not positive.\n", size.pscbe2);
+  if (FailsCoreChannel(log, size)) check.fatal = true;
+  check.Warn(size.pscbe2 <= 0, "Warning: Pscbe2 = %g is not positive.\n", size.pscbe2);
   if (model.cjsw > 0 || *model.cjswg > 0) {
-    warn(instance.pd < weff, "Warning: Pd = %g is less than W.\n", instance.pd);
-    warn(instance.ps < weff, "Warning: Ps = %g is less than W.\n", instance.ps);
+    check.Warn(instance.pd < weff, "Warning: Pd = %g is less than W.\n", instance.pd);
+    check.Warn(instance.ps < weff, "Warning: Ps = %g is less than W.\n", instance.ps);
   }
-  warn(size.noff < 0.1, "Warning: Noff = %g is too small.\n", size.noff);
-  warn(size.noff > 4.0, "Warning: Noff = %g is too large.\n", size.noff);
-  warn(size.voffcv < -0.5, "Warning: Voffcv = %g is too small.\n", size.voffcv);
-  warn(size.voffcv > 0.5, "Warning: Voffcv = %g is too large.\n", size.voffcv);
-  fail(model.ijth < 0, "Fatal: Ijth = %g cannot be negative.\n", model.ijth);
-  fail(size.clc < 0, "Fatal: Clc = %g is negative.\n", size.clc);
-  warn(size.moin < 5.0, "Warning: Moin = %g is too small.\n", size.moin);
-  warn(size.moin > 25.0, "Warning: Moin = %g is too large.\n", size.moin);
+  check.Warn(size.noff < 0.1, "Warning: Noff = %g is too small.\n", size.noff);
+  check.Warn(size.noff > 4.0, "Warning: Noff = %g is too large.\n", size.noff);
+  check.Warn(size.voffcv < -0.5, "Warning: Voffcv = %g is too small.\n", size.voffcv);
+  check.Warn(size.voffcv > 0.5, "Warning: Voffcv = %g is too large.\n", size.voffcv);
+  check.Fail(model.ijth < 0, "Fatal: Ijth = %g cannot be negative.\n", model.ijth);
+  check.Fail(size.clc < 0, "Fatal: Clc = %g is negative.\n", size.clc);
+  check.Warn(size.moin < 5.0, "Warning: Moin = %g is too small.\n", size.moin);
+  check.Warn(size.moin > 25.0, "Warning: Moin = %g is too large.\n", size.moin);
   if (model.capMod == 3) {
-    warn(size.acde < 0.4, "Warning:  Acde = %g is too small.\n", size.acde);
-    warn(size.acde > 1.6, "Warning:  Acde = %g is too large.\n", size.acde);
+    check.Warn(size.acde < 0.4, "Warning:  Acde = %g is too small.\n", size.acde);
+    check.Warn(size.acde > 1.6, "Warning:  Acde = %g is too large.\n", size.acde);
   }
   // A thinner oxide for the charges than for the current would leave none at all.
   if (model.tox - model.dtoxcv <= 0) {
     log.Printf("Error: tox - dtoxcv <= 0.  Setting dtoxcv equal to zero.\n");
     model.dtoxcv = 0;
   }
-  if (model.paramChk != 1) return fatal;
+  if (model.paramChk != 1) return check.fatal;
 
   WarnCoreSizes(log, size, model.tox);
   if (size.nsub <= 1e14) {
@@ -369,7 +362,7 @@ bool Bsim3CheckModel(Bsim3Model& model, const Bsim3Instance& instance, Bsim3Size
   clamp(model.cgdo, "Warning: cgdo = %g is negative. Setting to zero.\n");
   clamp(model.cgso, "Warning: cgso = %g is negative. Setting to zero.\n");
   clamp(model.cgbo, "Warning: cgbo = %g is negative. Setting to zero.\n");
-  return fatal;
+  return check.fatal;
 }
 
 }  // namespace orvane::ORVANE_PRECISION

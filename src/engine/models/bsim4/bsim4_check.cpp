@@ -7,75 +7,67 @@ namespace orvane::ORVANE_PRECISION {
 bool Bsim4CheckModel(Bsim4Model& m, Bsim4Instance& b4, SimCircuit& circuit) {
   RunLog& log = circuit.log;
   Bsim4SizeParamSet& s = const_cast<Bsim4SizeParamSet&>(*b4.sizeSet);
-  bool fatal = false;
-  const auto fail = [&](bool condition, const char* format, auto... values) {
-    if (!condition) return;
-    log.Printf(format, values...);
-    fatal = true;
-  };
-  const auto warn = [&](bool condition, const char* format, auto... values) {
-    if (condition) log.Printf(format, values...);
-  };
+  ParameterCheck check{log};
 
-  warn(!IsCompatibleVersion(kBsim4Version, m.version),
-       "Warning: Orvane uses BSIM4 version %s. Your model specified an unrecognized version number: %s\n",
-       kBsim4Version, m.version);
-  warn((b4.rgate == 2 || b4.rgate == 3) && (b4.trnqs == 1 || b4.acnqs == 1),
-       "Warning: You've selected both Rg and charge deficit NQS; select one only.\n");
+  check.Warn(!IsCompatibleVersion(kBsim4Version, m.version),
+             "Warning: Orvane uses BSIM4 version %s. Your model specified an unrecognized version number: %s\n",
+             kBsim4Version, m.version);
+  check.Warn((b4.rgate == 2 || b4.rgate == 3) && (b4.trnqs == 1 || b4.acnqs == 1),
+             "Warning: You've selected both Rg and charge deficit NQS; select one only.\n");
 
-  fail(m.toxe <= 0, "Fatal: Toxe = %g is not positive.\n", m.toxe);
-  fail(m.toxp <= 0, "Fatal: Toxp = %g is not positive.\n", m.toxp);
-  fail(m.eot <= 0, "Fatal: EOT = %g is not positive.\n", m.eot);
-  fail(m.epsrgate < 0, "Fatal: Epsrgate = %g is not positive.\n", m.epsrgate);
-  fail(m.epsrsub < 0, "Fatal: Epsrsub = %g is not positive.\n", m.epsrsub);
-  fail(m.easub < 0, "Fatal: Easub = %g is not positive.\n", m.easub);
-  fail(m.ni0sub <= 0, "Fatal: Ni0sub = %g is not positive.\n", m.ni0sub);
-  fail(m.toxm <= 0, "Fatal: Toxm = %g is not positive.\n", m.toxm);
-  fail(m.toxref <= 0, "Fatal: Toxref = %g is not positive.\n", m.toxref);
-  fail(s.lpe0 < -s.leff, "Fatal: Lpe0 = %g is less than -Leff.\n", s.lpe0);
-  fail(m.lintnoi > 0.5 * s.leff, "Fatal: Lintnoi = %g is too large - Leff for noise is negative.\n", m.lintnoi);
-  fail(s.lpeb < -s.leff, "Fatal: Lpeb = %g is less than -Leff.\n", s.lpeb);
-  fail(s.ndep <= 0, "Fatal: Ndep = %g is not positive.\n", s.ndep);
-  fail(s.phi <= 0, "Fatal: Phi = %g is not positive. Please check Phin and Ndep\n       Phin = %g  Ndep = %g \n", s.phi,
-       s.phin, s.ndep);
-  fail(s.nsub <= 0, "Fatal: Nsub = %g is not positive.\n", s.nsub);
-  fail(s.ngate < 0, "Fatal: Ngate = %g is not positive.\n", s.ngate);
-  fail(s.ngate > 1e25, "Fatal: Ngate = %g is too high.\n", s.ngate);
-  fail(s.xj <= 0, "Fatal: Xj = %g is not positive.\n", s.xj);
-  fail(s.dvt1 < 0, "Fatal: Dvt1 = %g is negative.\n", s.dvt1);
-  fail(s.dvt1w < 0, "Fatal: Dvt1w = %g is negative.\n", s.dvt1w);
-  fail(s.w0 == -s.weff, "Fatal: (W0 + Weff) = 0 causing divided-by-zero.\n");
-  fail(s.dsub < 0, "Fatal: Dsub = %g is negative.\n", s.dsub);
-  fail(s.b1 == -s.weff, "Fatal: (B1 + Weff) = 0 causing divided-by-zero.\n");
-  fail(b4.u0temp <= 0, "Fatal: u0 at current temperature = %g is not positive.\n", b4.u0temp);
-  fail(s.delta < 0, "Fatal: Delta = %g is less than zero.\n", s.delta);
-  fail(b4.vsattemp <= 0, "Fatal: Vsat at current temperature = %g is not positive.\n", b4.vsattemp);
-  fail(s.pclm <= 0, "Fatal: Pclm = %g is not positive.\n", s.pclm);
-  fail(s.drout < 0, "Fatal: Drout = %g is negative.\n", s.drout);
-  fail(b4.Nf() < 1, "Fatal: Number of finger = %g is smaller than one.\n", b4.Nf());
+  check.Fail(m.toxe <= 0, "Fatal: Toxe = %g is not positive.\n", m.toxe);
+  check.Fail(m.toxp <= 0, "Fatal: Toxp = %g is not positive.\n", m.toxp);
+  check.Fail(m.eot <= 0, "Fatal: EOT = %g is not positive.\n", m.eot);
+  check.Fail(m.epsrgate < 0, "Fatal: Epsrgate = %g is not positive.\n", m.epsrgate);
+  check.Fail(m.epsrsub < 0, "Fatal: Epsrsub = %g is not positive.\n", m.epsrsub);
+  check.Fail(m.easub < 0, "Fatal: Easub = %g is not positive.\n", m.easub);
+  check.Fail(m.ni0sub <= 0, "Fatal: Ni0sub = %g is not positive.\n", m.ni0sub);
+  check.Fail(m.toxm <= 0, "Fatal: Toxm = %g is not positive.\n", m.toxm);
+  check.Fail(m.toxref <= 0, "Fatal: Toxref = %g is not positive.\n", m.toxref);
+  check.Fail(s.lpe0 < -s.leff, "Fatal: Lpe0 = %g is less than -Leff.\n", s.lpe0);
+  check.Fail(m.lintnoi > 0.5 * s.leff, "Fatal: Lintnoi = %g is too large - Leff for noise is negative.\n", m.lintnoi);
+  check.Fail(s.lpeb < -s.leff, "Fatal: Lpeb = %g is less than -Leff.\n", s.lpeb);
+  check.Fail(s.ndep <= 0, "Fatal: Ndep = %g is not positive.\n", s.ndep);
+  check.Fail(s.phi <= 0, "Fatal: Phi = %g is not positive. Please check Phin and Ndep\n       Phin = %g  Ndep = %g \n",
+             s.phi, s.phin, s.ndep);
+  check.Fail(s.nsub <= 0, "Fatal: Nsub = %g is not positive.\n", s.nsub);
+  check.Fail(s.ngate < 0, "Fatal: Ngate = %g is not positive.\n", s.ngate);
+  check.Fail(s.ngate > 1e25, "Fatal: Ngate = %g is too high.\n", s.ngate);
+  check.Fail(s.xj <= 0, "Fatal: Xj = %g is not positive.\n", s.xj);
+  check.Fail(s.dvt1 < 0, "Fatal: Dvt1 = %g is negative.\n", s.dvt1);
+  check.Fail(s.dvt1w < 0, "Fatal: Dvt1w = %g is negative.\n", s.dvt1w);
+  check.Fail(s.w0 == -s.weff, "Fatal: (W0 + Weff) = 0 causing divided-by-zero.\n");
+  check.Fail(s.dsub < 0, "Fatal: Dsub = %g is negative.\n", s.dsub);
+  check.Fail(s.b1 == -s.weff, "Fatal: (B1 + Weff) = 0 causing divided-by-zero.\n");
+  check.Fail(b4.u0temp <= 0, "Fatal: u0 at current temperature = %g is not positive.\n", b4.u0temp);
+  check.Fail(s.delta < 0, "Fatal: Delta = %g is less than zero.\n", s.delta);
+  check.Fail(b4.vsattemp <= 0, "Fatal: Vsat at current temperature = %g is not positive.\n", b4.vsattemp);
+  check.Fail(s.pclm <= 0, "Fatal: Pclm = %g is not positive.\n", s.pclm);
+  check.Fail(s.drout < 0, "Fatal: Drout = %g is negative.\n", s.drout);
+  check.Fail(b4.Nf() < 1, "Fatal: Number of finger = %g is smaller than one.\n", b4.Nf());
   const bool stressed = *b4.sa > 0 && *b4.sb > 0 && (b4.Nf() == 1 || (b4.Nf() > 1 && *b4.sd > 0));
-  fail(stressed && m.saref <= 0, "Fatal: SAref = %g is not positive.\n", m.saref);
-  fail(stressed && m.sbref <= 0, "Fatal: SBref = %g is not positive.\n", m.sbref);
-  fail(m.xl + *b4.l <= m.xgl, "Fatal: The parameter Xgl must be smaller than Ldrawn + XL.\n");
-  fail(*b4.ngcon < 1, "Fatal: The parameter ngcon cannot be smaller than one.\n");
+  check.Fail(stressed && m.saref <= 0, "Fatal: SAref = %g is not positive.\n", m.saref);
+  check.Fail(stressed && m.sbref <= 0, "Fatal: SBref = %g is not positive.\n", m.sbref);
+  check.Fail(m.xl + *b4.l <= m.xgl, "Fatal: The parameter Xgl must be smaller than Ldrawn + XL.\n");
+  check.Fail(*b4.ngcon < 1, "Fatal: The parameter ngcon cannot be smaller than one.\n");
   if (*b4.ngcon != 1 && *b4.ngcon != 2) {
     b4.ngcon = 1;
     log.Printf("Warning: Ngcon must be equal to one or two; reset to 1.\n");
   }
-  warn(m.gbmin < 1e-20, "Warning: Gbmin = %g is too small.\n", m.gbmin);
-  fail(s.fprout < 0, "Fatal: fprout = %g is negative.\n", s.fprout);
-  fail(s.pdits < 0, "Fatal: pdits = %g is negative.\n", s.pdits);
-  fail(m.pditsl < 0, "Fatal: pditsl = %g is negative.\n", m.pditsl);
+  check.Warn(m.gbmin < 1e-20, "Warning: Gbmin = %g is too small.\n", m.gbmin);
+  check.Fail(s.fprout < 0, "Fatal: fprout = %g is negative.\n", s.fprout);
+  check.Fail(s.pdits < 0, "Fatal: pdits = %g is negative.\n", s.pdits);
+  check.Fail(m.pditsl < 0, "Fatal: pditsl = %g is negative.\n", m.pditsl);
   if (m.igbmod != 0) {
-    fail(s.nigbinv <= 0, "Fatal: nigbinv = %g is non-positive.\n", s.nigbinv);
-    fail(s.nigbacc <= 0, "Fatal: nigbacc = %g is non-positive.\n", s.nigbacc);
+    check.Fail(s.nigbinv <= 0, "Fatal: nigbinv = %g is non-positive.\n", s.nigbinv);
+    check.Fail(s.nigbacc <= 0, "Fatal: nigbacc = %g is non-positive.\n", s.nigbacc);
   }
   if (m.igcmod != 0) {
-    fail(s.nigc <= 0, "Fatal: nigc = %g is non-positive.\n", s.nigc);
-    fail(s.poxedge <= 0, "Fatal: poxedge = %g is non-positive.\n", s.poxedge);
-    fail(s.pigcd <= 0, "Fatal: pigcd = %g is non-positive.\n", s.pigcd);
+    check.Fail(s.nigc <= 0, "Fatal: nigc = %g is non-positive.\n", s.nigc);
+    check.Fail(s.poxedge <= 0, "Fatal: poxedge = %g is non-positive.\n", s.poxedge);
+    check.Fail(s.pigcd <= 0, "Fatal: pigcd = %g is non-positive.\n", s.pigcd);
   }
-  fail(s.clc < 0, "Fatal: Clc = %g is negative.\n", s.clc);
+  check.Fail(s.clc < 0, "Fatal: Clc = %g is negative.\n", s.clc);
   if (s.ckappas < 0.02) {
     log.Printf("Warning: ckappas = %g is too small. Set to 0.02\n", s.ckappas);
     s.ckappas = 0.02;
@@ -84,21 +76,21 @@ bool Bsim4CheckModel(Bsim4Model& m, Bsim4Instance& b4, SimCircuit& circuit) {
     log.Printf("Warning: ckappad = %g is too small. Set to 0.02\n", s.ckappad);
     s.ckappad = 0.02;
   }
-  fail(m.vtss < 0, "Fatal: Vtss = %g is negative.\n", m.vtss);
-  fail(m.vtsd < 0, "Fatal: Vtsd = %g is negative.\n", m.vtsd);
-  fail(m.vtssws < 0, "Fatal: Vtssws = %g is negative.\n", m.vtssws);
-  fail(m.vtsswd < 0, "Fatal: Vtsswd = %g is negative.\n", m.vtsswd);
-  fail(m.vtsswgs < 0, "Fatal: Vtsswgs = %g is negative.\n", m.vtsswgs);
-  fail(m.vtsswgd < 0, "Fatal: Vtsswgd = %g is negative.\n", m.vtsswgd);
+  check.Fail(m.vtss < 0, "Fatal: Vtss = %g is negative.\n", m.vtss);
+  check.Fail(m.vtsd < 0, "Fatal: Vtsd = %g is negative.\n", m.vtsd);
+  check.Fail(m.vtssws < 0, "Fatal: Vtssws = %g is negative.\n", m.vtssws);
+  check.Fail(m.vtsswd < 0, "Fatal: Vtsswd = %g is negative.\n", m.vtsswd);
+  check.Fail(m.vtsswgs < 0, "Fatal: Vtsswgs = %g is negative.\n", m.vtsswgs);
+  check.Fail(m.vtsswgd < 0, "Fatal: Vtsswgd = %g is negative.\n", m.vtsswgd);
 
   if (m.paramchk == 1) {
-    warn(s.leff <= 1e-9, "Warning: Leff = %g <= 1e-9. Recommended Leff >= 1e-8\n", s.leff);
-    warn(s.leffCV <= 1e-9, "Warning: Leff for CV = %g <= 1e-9. Recommended LeffCV >=1e-8\n", s.leffCV);
-    warn(s.weff <= 1e-9, "Warning: Weff = %g <= 1e-9. Recommended Weff >=1e-7\n", s.weff);
-    warn(s.weffCV <= 1e-9, "Warning: Weff for CV = %g <= 1e-9. Recommended WeffCV >= 1e-7\n", s.weffCV);
-    warn(m.toxe < 1e-10, "Warning: Toxe = %g is less than 1A. Recommended Toxe >= 5A\n", m.toxe);
-    warn(m.toxp < 1e-10, "Warning: Toxp = %g is less than 1A. Recommended Toxp >= 5A\n", m.toxp);
-    warn(m.toxm < 1e-10, "Warning: Toxm = %g is less than 1A. Recommended Toxm >= 5A\n", m.toxm);
+    check.Warn(s.leff <= 1e-9, "Warning: Leff = %g <= 1e-9. Recommended Leff >= 1e-8\n", s.leff);
+    check.Warn(s.leffCV <= 1e-9, "Warning: Leff for CV = %g <= 1e-9. Recommended LeffCV >=1e-8\n", s.leffCV);
+    check.Warn(s.weff <= 1e-9, "Warning: Weff = %g <= 1e-9. Recommended Weff >=1e-7\n", s.weff);
+    check.Warn(s.weffCV <= 1e-9, "Warning: Weff for CV = %g <= 1e-9. Recommended WeffCV >= 1e-7\n", s.weffCV);
+    check.Warn(m.toxe < 1e-10, "Warning: Toxe = %g is less than 1A. Recommended Toxe >= 5A\n", m.toxe);
+    check.Warn(m.toxp < 1e-10, "Warning: Toxp = %g is less than 1A. Recommended Toxp >= 5A\n", m.toxp);
+    check.Warn(m.toxm < 1e-10, "Warning: Toxm = %g is less than 1A. Recommended Toxm >= 5A\n", m.toxm);
     if (s.ndep <= 1e12) {
       log.Printf("Warning: Ndep = %g may be too small.\n", s.ndep);
     } else if (s.ndep >= 1e21) {
@@ -109,14 +101,14 @@ bool Bsim4CheckModel(Bsim4Model& m, Bsim4Instance& b4, SimCircuit& circuit) {
     } else if (s.nsub >= 1e21) {
       log.Printf("Warning: Nsub = %g may be too large.\n", s.nsub);
     }
-    warn(s.ngate > 0 && s.ngate <= 1e18, "Warning: Ngate = %g is less than 1.E18cm^-3.\n", s.ngate);
-    warn(s.dvt0 < 0, "Warning: Dvt0 = %g is negative.\n", s.dvt0);
-    warn(std::abs(1e-8 / (s.w0 + s.weff)) > 10, "Warning: (W0 + Weff) may be too small.\n");
-    warn(s.nfactor < 0, "Warning: Nfactor = %g is negative.\n", s.nfactor);
-    warn(s.cdsc < 0, "Warning: Cdsc = %g is negative.\n", s.cdsc);
-    warn(s.cdscd < 0, "Warning: Cdscd = %g is negative.\n", s.cdscd);
-    warn(b4.eta0 < 0, "Warning: Eta0 = %g is negative.\n", b4.eta0);
-    warn(std::abs(1e-8 / (s.b1 + s.weff)) > 10, "Warning: (B1 + Weff) may be too small.\n");
+    check.Warn(s.ngate > 0 && s.ngate <= 1e18, "Warning: Ngate = %g is less than 1.E18cm^-3.\n", s.ngate);
+    check.Warn(s.dvt0 < 0, "Warning: Dvt0 = %g is negative.\n", s.dvt0);
+    check.Warn(std::abs(1e-8 / (s.w0 + s.weff)) > 10, "Warning: (W0 + Weff) may be too small.\n");
+    check.Warn(s.nfactor < 0, "Warning: Nfactor = %g is negative.\n", s.nfactor);
+    check.Warn(s.cdsc < 0, "Warning: Cdsc = %g is negative.\n", s.cdsc);
+    check.Warn(s.cdscd < 0, "Warning: Cdscd = %g is negative.\n", s.cdscd);
+    check.Warn(b4.eta0 < 0, "Warning: Eta0 = %g is negative.\n", b4.eta0);
+    check.Warn(std::abs(1e-8 / (s.b1 + s.weff)) > 10, "Warning: (B1 + Weff) may be too small.\n");
     if (s.a2 < 0.01) {
       log.Printf("Warning: A2 = %g is too small. Set to 0.01.\n", s.a2);
       s.a2 = 0.01;
@@ -141,30 +133,29 @@ bool Bsim4CheckModel(Bsim4Model& m, Bsim4Instance& b4, SimCircuit& circuit) {
       log.Printf("Warning: Rdswmin at current temperature = %g was negative. Setting to zero.\n", s.rdswmin);
       s.rdswmin = 0;
     }
-    warn(s.pscbe2 <= 0, "Warning: Pscbe2 = %g is not positive.\n", s.pscbe2);
-    warn(s.vsattemp < 1e3, "Warning: Vsat at current temperature = %g may be too small.\n", s.vsattemp);
-    warn(m.lambdaGiven && s.lambda > 0 && s.lambda > 1e-9, "Warning: Lambda = %g may be too large.\n",
-         s.lambda);
+    check.Warn(s.pscbe2 <= 0, "Warning: Pscbe2 = %g is not positive.\n", s.pscbe2);
+    check.Warn(s.vsattemp < 1e3, "Warning: Vsat at current temperature = %g may be too small.\n", s.vsattemp);
+    check.Warn(m.lambdaGiven && s.lambda > 0 && s.lambda > 1e-9, "Warning: Lambda = %g may be too large.\n", s.lambda);
     if (m.vtlGiven && m.card.base.vtl > 0) {
-      warn(s.vtl < 6e4, "Warning: Thermal velocity vtl = %g may be too small.\n", s.vtl);
+      check.Warn(s.vtl < 6e4, "Warning: Thermal velocity vtl = %g may be too small.\n", s.vtl);
       if (s.xn < 3) {
         log.Printf("Warning: back scattering coeff xn = %g was too small.  Setting to 3.\n", s.xn);
         s.xn = 3;
       }
       if (m.lc < 0) s.lc = 0;
     }
-    warn(s.pdiblc1 < 0, "Warning: Pdibl1 = %g is negative.\n", s.pdiblc1);
-    warn(s.pdiblc2 < 0, "Warning: Pdibl2 = %g is negative.\n", s.pdiblc2);
-    warn(stressed && m.lodk2 <= 0, "Warning: LODK2 = %g is not positive.\n", m.lodk2);
-    warn(stressed && m.lodeta0 <= 0, "Warning: LODETA0 = %g is not positive.\n", m.lodeta0);
-    warn(b4.rgate == 1 && m.rshg <= 0, "Warning: rshg should be positive for rgateMod = 1.\n");
+    check.Warn(s.pdiblc1 < 0, "Warning: Pdibl1 = %g is negative.\n", s.pdiblc1);
+    check.Warn(s.pdiblc2 < 0, "Warning: Pdibl2 = %g is negative.\n", s.pdiblc2);
+    check.Warn(stressed && m.lodk2 <= 0, "Warning: LODK2 = %g is not positive.\n", m.lodk2);
+    check.Warn(stressed && m.lodeta0 <= 0, "Warning: LODETA0 = %g is not positive.\n", m.lodeta0);
+    check.Warn(b4.rgate == 1 && m.rshg <= 0, "Warning: rshg should be positive for rgateMod = 1.\n");
     if (b4.rgate == 2) {
-      warn(m.rshg <= 0, "Warning: rshg <= 0. for rgateMod = 2.\n");
-      warn(m.rshg > 0 && s.xrcrg1 <= 0, "Warning: xrcrg1 <= 0. for rgateMod = 2.\n");
+      check.Warn(m.rshg <= 0, "Warning: rshg <= 0. for rgateMod = 2.\n");
+      check.Warn(m.rshg > 0 && s.xrcrg1 <= 0, "Warning: xrcrg1 <= 0. for rgateMod = 2.\n");
     }
     if (b4.rgate == 3) {
-      warn(m.rshg <= 0, "Warning: rshg should be positive for rgateMod = 3.\n");
-      warn(m.rshg > 0 && s.xrcrg1 <= 0, "Warning: xrcrg1 should be positive for rgateMod = 3.\n");
+      check.Warn(m.rshg <= 0, "Warning: rshg should be positive for rgateMod = 3.\n");
+      check.Warn(m.rshg > 0 && s.xrcrg1 <= 0, "Warning: xrcrg1 should be positive for rgateMod = 3.\n");
     }
     if (s.moin < 5) {
       log.Printf("Warning: Moin = %g is too small.\n", s.moin);
@@ -179,10 +170,9 @@ bool Bsim4CheckModel(Bsim4Model& m, Bsim4Instance& b4, SimCircuit& circuit) {
       }
     }
     // The temperature step has computed with 0 already for these.
-    for (const auto& [value, message] :
-         {std::pair{&m.cgdo, "Warning: cgdo = %g was negative. Setting to zero.\n"},
-          std::pair{&m.cgso, "Warning: cgso = %g was negative. Setting to zero.\n"},
-          std::pair{&m.cgbo, "Warning: cgbo = %g was negative. Setting to zero.\n"}}) {
+    for (const auto& [value, message] : {std::pair{&m.cgdo, "Warning: cgdo = %g was negative. Setting to zero.\n"},
+                                         std::pair{&m.cgso, "Warning: cgso = %g was negative. Setting to zero.\n"},
+                                         std::pair{&m.cgbo, "Warning: cgbo = %g was negative. Setting to zero.\n"}}) {
       if (*value < 0) {
         log.Printf(message, *value);
         *value = 0;
@@ -200,18 +190,18 @@ bool Bsim4CheckModel(Bsim4Model& m, Bsim4Instance& b4, SimCircuit& circuit) {
         }
       }
     }
-    warn(m.njs < 0, "Warning: Njs = %g is negative.\n", m.njs);
-    warn(m.njd < 0, "Warning: Njd = %g is negative.\n", m.njd);
+    check.Warn(m.njs < 0, "Warning: Njs = %g is negative.\n", m.njs);
+    check.Warn(m.njd < 0, "Warning: Njd = %g is negative.\n", m.njd);
     const Real temp = circuit.temperature;
-    warn(m.njtsstemp < 0, "Warning: Njts = %g is negative at temperature = %g.\n", m.njtsstemp, temp);
-    warn(m.njtsswstemp < 0, "Warning: Njtssw = %g is negative at temperature = %g.\n", m.njtsswstemp, temp);
-    warn(m.njtsswgstemp < 0, "Warning: Njtsswg = %g is negative at temperature = %g.\n", m.njtsswgstemp, temp);
-    warn(m.Given(B4::njtsd) && m.njtsdtemp < 0, "Warning: Njtsd = %g is negative at temperature = %g.\n",
-         m.njtsdtemp, temp);
-    warn(m.Given(B4::njtsswd) && m.njtsswdtemp < 0, "Warning: Njtsswd = %g is negative at temperature = %g.\n",
-         m.njtsswdtemp, temp);
-    warn(m.Given(B4::njtsswgd) && m.njtsswgdtemp < 0, "Warning: Njtsswgd = %g is negative at temperature = %g.\n",
-         m.njtsswgdtemp, temp);
+    check.Warn(m.njtsstemp < 0, "Warning: Njts = %g is negative at temperature = %g.\n", m.njtsstemp, temp);
+    check.Warn(m.njtsswstemp < 0, "Warning: Njtssw = %g is negative at temperature = %g.\n", m.njtsswstemp, temp);
+    check.Warn(m.njtsswgstemp < 0, "Warning: Njtsswg = %g is negative at temperature = %g.\n", m.njtsswgstemp, temp);
+    check.Warn(m.Given(B4::njtsd) && m.njtsdtemp < 0, "Warning: Njtsd = %g is negative at temperature = %g.\n",
+               m.njtsdtemp, temp);
+    check.Warn(m.Given(B4::njtsswd) && m.njtsswdtemp < 0, "Warning: Njtsswd = %g is negative at temperature = %g.\n",
+               m.njtsswdtemp, temp);
+    check.Warn(m.Given(B4::njtsswgd) && m.njtsswgdtemp < 0, "Warning: Njtsswgd = %g is negative at temperature = %g.\n",
+               m.njtsswgdtemp, temp);
     if (m.ntnoi < 0) {
       log.Printf("Warning: ntnoi = %g was negative. Setting to zero.\n", m.ntnoi);
       m.ntnoi = 0;
@@ -237,11 +227,10 @@ bool Bsim4CheckModel(Bsim4Model& m, Bsim4Instance& b4, SimCircuit& circuit) {
         log.Printf("Warning: SCREF = %g was not positive. Setting to 1e-6.\n", m.scref);
         m.scref = 1e-6;
       }
-      for (const auto& [value, message] :
-           {std::pair{&b4.sca, "Warning: SCA = %g was negative. Setting to 0.\n"},
-            std::pair{&b4.scb, "Warning: SCB = %g was negative. Setting to 0.\n"},
-            std::pair{&b4.scc, "Warning: SCC = %g was negative. Setting to 0.\n"},
-            std::pair{&b4.sc, "Warning: SC = %g was negative. Setting to 0.\n"}}) {
+      for (const auto& [value, message] : {std::pair{&b4.sca, "Warning: SCA = %g was negative. Setting to 0.\n"},
+                                           std::pair{&b4.scb, "Warning: SCB = %g was negative. Setting to 0.\n"},
+                                           std::pair{&b4.scc, "Warning: SCC = %g was negative. Setting to 0.\n"},
+                                           std::pair{&b4.sc, "Warning: SC = %g was negative. Setting to 0.\n"}}) {
         if (*value && **value < 0) {
           log.Printf(message, **value);
           *value = 0;
@@ -249,7 +238,7 @@ bool Bsim4CheckModel(Bsim4Model& m, Bsim4Instance& b4, SimCircuit& circuit) {
       }
     }
   }
-  return fatal;
+  return check.fatal;
 }
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -18,7 +18,7 @@
 namespace orvane::ORVANE_PRECISION {
 
 // Permittivities and the elementary charge as the compact models write them.
-inline constexpr Real kCompactOxidePermittivity = 3.453133e-11;  // F/m
+inline constexpr Real kCompactOxidePermittivity = 3.453133e-11;   // F/m
 inline constexpr Real kCompactSiliconPermittivity = 1.03594e-10;  // F/m
 inline constexpr Real kCompactCharge = 1.60219e-19;               // C
 inline constexpr Real kCompactBoltzmannOverCharge = 8.617087e-5;  // V/K
@@ -27,6 +27,23 @@ inline constexpr Real kLimitingVt = 0.025864952917090102;  // V
 
 // ---------------------------------------------------------------------------------------------------------------
 // Cards.
+
+// The findings of a model check: each goes to the log, and a failed one makes the check fatal.
+struct ParameterCheck {
+  template <class... Values>
+  void Fail(bool condition, const char* format, const Values&... values) {
+    if (!condition) return;
+    log.Printf(format, values...);
+    fatal = true;
+  }
+  template <class... Values>
+  void Warn(bool condition, const char* format, const Values&... values) {
+    if (condition) log.Printf(format, values...);
+  }
+
+  RunLog& log;
+  bool fatal = false;
+};
 
 // One parameter of a group that scales with the size: its name and its member.
 template <class Values>
@@ -146,8 +163,8 @@ void AddBinnedRows(ParamTable<Model>& table, Card Model::*card, std::span<const 
 // the drain and source diffusions, and `off`.
 template <class Instance>
 ParamTable<Instance> MosGeometryParams() {
-  return {{"l", &Instance::l},   {"w", &Instance::w},     {"ad", &Instance::ad},
-          {"as", &Instance::as}, {"pd", &Instance::pd},   {"ps", &Instance::ps},
+  return {{"l", &Instance::l},     {"w", &Instance::w},     {"ad", &Instance::ad},
+          {"as", &Instance::as},   {"pd", &Instance::pd},   {"ps", &Instance::ps},
           {"nrd", &Instance::nrd}, {"nrs", &Instance::nrs}, {"off", &Instance::off}};
 }
 
@@ -477,7 +494,8 @@ inline SheetCharges SmoothSheetCharges(const MosQuantity& coxWLacc, const MosQua
   const MosQuantity e = abulkCV * vdseff;
   const ChannelCharge channel = PartitionedCharge(drive, e, xpart);
   // The bulk charge that the drain's field takes off the depletion layer below the channel.
-  const MosQuantity channelBulk = coxWLinv * (1 - abulkCV) * (0.5 * vdseff - e * vdseff / (12 * (drive - 0.5 * e + 1e-20)));
+  const MosQuantity channelBulk =
+      coxWLinv * (1 - abulkCV) * (0.5 * vdseff - e * vdseff / (12 * (drive - 0.5 * e + 1e-20)));
   // The gate mirrors the inversion charge and the bulk charge that the drain's field removes.
   return {.gate = -coxWLinv * channel.inversion - channelBulk + qac0 + qsub0,
           .bulk = channelBulk - qac0 - qsub0,
@@ -609,8 +627,7 @@ void WarnCoreSaturation(RunLog& log, const Size& size) {
 }
 
 // A switch out of its range takes its default, and the log says so.
-inline void RepairSwitch(int& value, std::initializer_list<int> allowed, int fallback, const char* name,
-                         RunLog& log) {
+inline void RepairSwitch(int& value, std::initializer_list<int> allowed, int fallback, const char* name, RunLog& log) {
   if (std::ranges::find(allowed, value) != allowed.end()) return;
   value = fallback;
   log.Printf("Warning: %s has been set to its default value: %d.\n", name, fallback);
