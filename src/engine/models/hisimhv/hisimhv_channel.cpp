@@ -151,11 +151,15 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   out.result.vth = th.vth.value;
 
   // Source end. Below the flat band the surface accumulates: the potential lies below the body's and no channel
-  // forms; the same Newton solves it there.
+  // forms. The closed-form accumulation potential starts the same Newton there, which takes it to the exact root:
+  // the cubic's potential is exact near the flat band but lies up to some 0.1 V too deep at a gate 5 V into
+  // accumulation, where the charge of the exact potential would be several times that of the gate. Unsure: whether
+  // the published model keeps the closed form as the solution in accumulation; refined, the potential, charges and
+  // their slopes pass through the flat band without a seam.
   const Real floor = vbsc.value + kPsConv / 2;
   const bool accumulation = vgp.value < vbsc.value;
   const Real lowest = accumulation ? -1e10 : floor;
-  Real start = accumulation ? vbsc.value - 1e-3
+  Real start = accumulation ? AccumulationStart(vgp.value, vbsc.value, beta.value, fac1.value)
                             : SourceStart(vgp.value, vbsc.value, bias.vgsz.value, th.vth.value, beta.value,
                                           fac1.value, ratio2.value);
   // The previous bias point gives a better start when it lies near, in the same mode, and the card allows it: its

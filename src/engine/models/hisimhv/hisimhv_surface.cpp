@@ -104,6 +104,21 @@ Real SourceStart(Real vgp, Real vbs, Real vgs, Real vth, Real beta, Real fac1, R
   return Max(start, vbs + kPsConv / 2);
 }
 
+Real AccumulationStart(Real vgp, Real vbs, Real beta, Real fac1) {
+  // With y = β·(Vbs − ψ)/√2 the holes' charge root √(e^x − x − 1), x = √2·y, is y·(1 + √2·y/6 + y²/18) to third
+  // order, and β·(Vgp − Vbs) + √2·y = −β·fac1·root becomes y³ + 3√2·y² + (18 + √2·T1)·y + T1·TY = 0 with
+  // T1 = 18/(β·fac1), TY = β·(Vgp − Vbs) < 0. The cubic rises everywhere, so its one real root is Cardano's: with
+  // y = t − √2, t³ + p·t + q = 0, p = 12 + √2·T1 > 0, q = T1·TY − 2·T1 − 14√2.
+  constexpr Real kRoot2 = 1.4142135623730951;
+  const Real t1 = 18 / (beta * fac1);
+  const Real ty = beta * (vgp - vbs);
+  const Real p = 12 + kRoot2 * t1;
+  const Real halfQ = 9.899494936611664 + t1 - 0.5 * t1 * ty;  // −q/2, 7√2 at the flat band with no doping.
+  const Real u = std::cbrt(halfQ + std::sqrt(halfQ * halfQ + p * p * p / 27));
+  const Real y = Max(u - p / (3 * u) - kRoot2, 0.0);
+  return vbs - kRoot2 * y / beta;
+}
+
 Real DrainStartDrop(Real ps0, Real pslLimit, Real vdseff) {
   const Real p = Max(pslLimit - ps0, 0.0);
   const Real u = 1.3 * p - (0.03 + vdseff);

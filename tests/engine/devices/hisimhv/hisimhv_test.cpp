@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "engine/kit/simulate.h"
 #include "foundation/format.h"
@@ -82,6 +84,46 @@ TEST(HisimHv, GateCapacitanceAndSubthresholdSlope) {
     if (a < 1e-11 || b > 1e-7) continue;  // Above gmin's share, below strong inversion.
     ASSERT_GT(b, a);
     EXPECT_GE((id.x[i] - id.x[i - 1]) / std::log10(b / a), 0.0596) << id.x[i];
+  }
+}
+
+// Below the flat band (near Vg = vfbc = −1 V) the surface accumulates. A slow gate ramp from deep accumulation
+// into depletion draws the capacitance curve: the oxide's in accumulation, a dip through the flat band and
+// depletion, and no seam where accumulation meets depletion; there and on both sides the small-signal capacitance
+// is the slope of the charge that the ramp moves.
+TEST(HisimHv, AccumulationJoinsDepletionAtTheFlatBand) {
+  const std::string_view size = "w=100u l=100u";
+  const SimResult ramp = RunHv(size, "", "Vd d 0 0\nVg g 0 pwl(0 -5 1m 1)\nVb b 0 0", ".tran 2u 1m 0 2u");
+  ASSERT_TRUE(ramp.ok) << ramp.errorText;
+  EXPECT_THAT(ramp.log, Not(HasSubstr("Iteration Maximum")));
+  const Waveform ig = ramp.Trace("I(vg)");
+  std::vector<double> vg, cg;
+  for (size_t i = 0; i < ig.x.size(); ++i) {
+    if (ig.x[i] < 0.05e-3) continue;  // Past the start of the ramp.
+    vg.push_back(-5 + 6e3 * ig.x[i]);
+    cg.push_back(-ig.y[i] / 6e3);
+  }
+  const auto at = [&](double v) {
+    const size_t i = std::lower_bound(vg.begin(), vg.end(), v) - vg.begin();
+    return cg.at(i);
+  };
+  EXPECT_NEAR(at(-4.5), 11.5e-12, 0.05 * 11.5e-12);
+  EXPECT_LT(at(-1), 0.9 * at(-4.5));
+  EXPECT_LT(at(0), at(-1));
+  for (size_t i = 2; i + 1 < cg.size(); ++i) {
+    const double change = std::abs(cg[i] - cg[i - 1]);
+    const double beside = std::max(std::abs(cg[i - 1] - cg[i - 2]), std::abs(cg[i + 1] - cg[i]));
+    EXPECT_LT(change, 3 * beside + 1e-16) << "at vg " << vg[i];
+  }
+  for (const double v : {-3.0, -1.02, -1.0, -0.98, -0.5}) {
+    const double fromAc =
+        -RunHv(size, "", Format("Vd d 0 0\nVg g 0 dc %g ac 1\nVb b 0 0", v), ".ac lin 1 1 1").Ac("I(vg)").imag() /
+        (2 * std::numbers::pi);
+    const double h = 1e-4;
+    const SimResult step =
+        RunHv(size, "", Format("Vd d 0 0\nVg g 0 pwl(0 %.9g 1m %.9g)\nVb b 0 0", v - h, v + h), ".tran 1u 1m 0 1u");
+    const double fromCharge = -step.At("I(vg)", 0.5e-3) / (2 * h / 1e-3);
+    EXPECT_NEAR(fromAc, fromCharge, 1e-3 * fromCharge) << v;
   }
 }
 
