@@ -95,7 +95,8 @@ Real SourceStart(Real vgp, Real vbs, Real vgs, Real vth, Real beta, Real fac1, R
   } else if (vgs > vth && vgp > 0) {
     // Strong inversion: where the electrons alone carry the gate's charge, (Vgp − ψ)² = fac1²·(nin/nsub)²·e^(βψ)
     // at the source, with ln(Vgp − ψ)² taken to first order in ψ; held smoothly below the depletion root.
-    // Unsure: c1·c2 of the published estimate read as fac1²·(nin/nsub)².
+    // Unsure: c1·c2 of the published estimate read as fac1²·(nin/nsub)², which is what this derivation gives; were
+    // the published product another, only the start would move, as the Newton takes it to the same root.
     const Real c = fac1 * fac1 * ratio2;
     const Real ps0B = std::log(vgp * vgp / c) / (beta + 2 / vgp);
     const Real u = ps0B - ps0A - 8e-4;

@@ -223,20 +223,30 @@ TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
                                  "cogidl=1 gidl2=1e6", "cogidl=1 gidl2=1e6 coiigs=1 tox=3n corsrd=3",
                                  "conqs=1", "conqs=1 rth0=0.5 | coselfheat=1"};
   const std::string currents[] = {"I(vd)", "I(vg)", "I(vb)"};
-  for (const std::string& option : options) {
+  // The gate in strong inversion, and, for the leakage that follows the surface, in accumulation.
+  std::vector<std::pair<std::string, double>> points;
+  for (const std::string& option : options) points.emplace_back(option, 4.0);
+  for (const char* option : {"coiigs=1 tox=3n", "cogidl=1 gidl2=1e6 coiigs=1 tox=3n corsrd=3"}) {
+    points.emplace_back(option, -3.0);
+  }
+  for (const auto& [option, vg] : points) {
     const auto [model, instance] = split(option);
-    const auto dc = [&](double vd, double vg, const std::string& current) {
-      return RunHv(instance, model, Format("Vd d 0 %.9g\nVg g 0 %.9g\nVb b 0 -1", vd, vg), ".op").Op(current);
+    const auto dc = [&](double vd, double v, const std::string& current) {
+      return RunHv(instance, model, Format("Vd d 0 %.9g\nVg g 0 %.9g\nVb b 0 -1", vd, v), ".op").Op(current);
     };
-    const SimResult byDrain = RunHv(instance, model, "Vd d 0 dc 5 ac 1\nVg g 0 4\nVb b 0 -1", ".ac lin 1 1 1");
-    const SimResult byGate = RunHv(instance, model, "Vd d 0 5\nVg g 0 dc 4 ac 1\nVb b 0 -1", ".ac lin 1 1 1");
+    const SimResult byDrain =
+        RunHv(instance, model, Format("Vd d 0 dc 5 ac 1\nVg g 0 %g\nVb b 0 -1", vg), ".ac lin 1 1 1");
+    const SimResult byGate =
+        RunHv(instance, model, Format("Vd d 0 5\nVg g 0 dc %g ac 1\nVb b 0 -1", vg), ".ac lin 1 1 1");
     ASSERT_TRUE(byDrain.ok) << option << byDrain.errorText;
     const double h = 1e-4;
     for (const std::string& current : currents) {
-      const double byVd = (dc(5 + h, 4, current) - dc(5 - h, 4, current)) / (2 * h);
-      const double byVg = (dc(5, 4 + h, current) - dc(5, 4 - h, current)) / (2 * h);
-      EXPECT_NEAR(byDrain.Ac(current).real(), byVd, 1e-3 * std::abs(byVd) + 1e-12) << option << " " << current;
-      EXPECT_NEAR(byGate.Ac(current).real(), byVg, 1e-3 * std::abs(byVg) + 1e-12) << option << " " << current;
+      const double byVd = (dc(5 + h, vg, current) - dc(5 - h, vg, current)) / (2 * h);
+      const double byVg = (dc(5, vg + h, current) - dc(5, vg - h, current)) / (2 * h);
+      EXPECT_NEAR(byDrain.Ac(current).real(), byVd, 1e-3 * std::abs(byVd) + 1e-12)
+          << option << " vg " << vg << " " << current;
+      EXPECT_NEAR(byGate.Ac(current).real(), byVg, 1e-3 * std::abs(byVg) + 1e-12)
+          << option << " vg " << vg << " " << current;
     }
   }
   // Ramping one terminal by 0.1 V in 1 ms, the gate's current in the middle is its capacitance to that terminal
