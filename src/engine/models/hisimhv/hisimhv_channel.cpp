@@ -152,10 +152,10 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
 
   // Source end. Below the flat band the surface accumulates: the potential lies below the body's and no channel
   // forms. The closed-form accumulation potential starts the same Newton there, which takes it to the exact root:
-  // the cubic's potential is exact near the flat band but lies up to some 0.1 V too deep at a gate 5 V into
-  // accumulation, where the charge of the exact potential would be several times that of the gate. Unsure: whether
-  // the published model keeps the closed form as the solution in accumulation; refined, the potential, charges and
-  // their slopes pass through the flat band without a seam.
+  // the cubic's potential is exact near the flat band but too deep in strong accumulation (4 V below the flat band
+  // by 0.03 V with the default oxide, by 0.17 V where β·fac1 is 1), and the holes' charge at that potential would be
+  // well above the gate's. Unsure: whether the published model keeps the closed form as the solution in
+  // accumulation; refined, the potential, charges and their slopes pass through the flat band without a seam.
   const Real floor = vbsc.value + kPsConv / 2;
   const bool accumulation = vgp.value < vbsc.value;
   const Real lowest = accumulation ? -1e10 : floor;

@@ -14,7 +14,9 @@ constexpr Real kExpLimit = 230.25850929940458;  // ln(1e100)
 // e^(−β·v)·(e^chi − 1), v the channel's quasi-Fermi potential against the body, so that the electrons follow
 // e^(β·(ψ − V)) of their own level V. The exponent is capped at ln(1e100). The same exponential form holds below
 // chi = 5: a series of e^chi there would break the residual at 5 once a forward body bias makes the electrons
-// count at a small band bending (Unsure: the published model's form below 5).
+// count at a small band bending (Unsure: the published model's polynomial below 5, whose coefficients we do not
+// know; without forward body bias the electrons' term is there below 1e-11 of the acceptors', so the choice moves
+// no charge, and only a current some 1e-12 of the threshold's).
 template <class N>
 N ElectronTerm(const N& chi, const N& beta, const N& v) {
   const N x = chi - beta * v;
