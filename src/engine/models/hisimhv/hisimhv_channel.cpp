@@ -380,8 +380,10 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   // Charges from the two potentials: with the inversion charge linear in the potential along the channel and the
   // position from its drift, the channel holds (2/3)(q0² + q0·qL + qL²)/(q0 + qL) per area and the bulk the mean
   // of its own profile weighted the same way; in the depletion zone only the bulk charge of the source end. The
-  // drain takes half of the inversion charge, or 0.6 less the charge ratio where that is smaller (Unsure: the
-  // charge ratio as 0.2·(1 − qL/q0)).
+  // drain takes half of the inversion charge, or 0.6 less the charge ratio where that is smaller. Over the same
+  // profile the drain's share of the charge weighted by the distance from the source is 0.6 − q exactly, with
+  // q = (1 + 2η)/(5(1 + η)(1 + η + η²)), η = qL/q0: half at no drain voltage, 0.4 at pinch-off, and smooth between
+  // (Unsure: the published charge ratio is written in other terms; it meets this one at both ends).
   const C area = d.weffCNf * lch;
   C qi = 0, qb = area * -qb0;
   C share = 0.5;
@@ -392,7 +394,8 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     const C bulk = (qb0 * qi0 + (qb0 * dq + dqb * qi0) / 2 + dqb * dq / 3) / (sum / 2);
     qi = -weight * area * mean;
     qb = -area * (weight * bulk + (1 - weight) * qb0);
-    const C ratio = 0.2 * (1 - Min(Max(qil / (qi0 + 1e-300), C(0)), C(1)));
+    const C eta = Min(Max(qil / (qi0 + 1e-300), C(0)), C(1));
+    const C ratio = (1 + 2 * eta) / (5 * (1 + eta) * (1 + eta * (1 + eta)));
     share = Min(C(0.5), 0.6 - ratio);
   }
   // The field of the drain beyond the pinch-off holds more depletion charge under the gate's edge (Unsure: the

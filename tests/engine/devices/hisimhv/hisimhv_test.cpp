@@ -415,6 +415,31 @@ TEST(HisimHv, DiffusionLengthStress) {
   EXPECT_EQ(RunHv("sa=0.3u sb=0.3u", "", bias, ".op").Op("I(vd)"), RunHv("", "", bias, ".op").Op("I(vd)"));
 }
 
+// As the drain rises, the drain's share of the channel's charge falls from half to 0.4 at pinch-off along the
+// charge profile of the channel, with no corner on the way: the drain's capacitance has no step.
+TEST(HisimHv, DrainShareOfTheChannelChargeFallsSmoothly) {
+  std::vector<double> cd;
+  for (int i = 0; i <= 60; ++i) {
+    const SimResult ac = RunHv("w=100u l=100u", "coadov=0 corsrd=0",
+                               Format("Vd d 0 dc %g ac 1\nVg g 0 3\nVb b 0 0", 0.05 * i), ".ac lin 1 1 1");
+    ASSERT_TRUE(ac.ok) << ac.errorText;
+    cd.push_back(ac.Ac("I(vd)").imag() / (2 * std::numbers::pi));
+  }
+  for (size_t i = 2; i + 1 < cd.size(); ++i) {
+    const double change = std::abs(cd[i] - cd[i - 1]);
+    const double beside = std::max(std::abs(cd[i - 1] - cd[i - 2]), std::abs(cd[i + 1] - cd[i]));
+    EXPECT_LT(change, 2 * beside + 1e-17) << "at vd " << 0.05 * i;
+  }
+  // The share itself, as the drain's part of the channel's charge that the gate moves (the gate's and body's
+  // currents together are the channel's).
+  for (const auto& [vd, share] : {std::pair{0.0, 0.5}, std::pair{10.0, 0.4}}) {
+    const SimResult ac = RunHv("w=100u l=100u", "coadov=0 corsrd=0",
+                               Format("Vd d 0 %g\nVg g 0 dc 3 ac 1\nVb b 0 0", vd), ".ac lin 1 1 1");
+    const double channel = -ac.Ac("I(vg)").imag() - ac.Ac("I(vb)").imag();
+    EXPECT_NEAR(ac.Ac("I(vd)").imag() / channel, share, 1e-3) << vd;
+  }
+}
+
 TEST(HisimHv, DriftRegionBringsQuasiSaturation) {
   // At a high gate voltage the channel alone would be linear up to a few volts; the drift region bends the curve
   // over well before that.
