@@ -271,7 +271,9 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   // length that the one-dimensional Poisson equation gives, ΔL = (εSi/qN)·(sqrt(E0² + 2·qN·(Vds − Vdseff)/εSi) − E0),
   // with the charge density qN of clm2 times the acceptors and clm3 times the carriers spread over the drain's
   // depletion depth, the field E0 at the pinch-off point (at least 1e5 V/m), the strength clm1 with its size terms,
-  // and held below the effective length by an eighth-power ceiling. Unsure: the published form of ΔL.
+  // and held below the effective length by an eighth-power ceiling. Unsure: the published form of ΔL. The
+  // shortening comes in with the channel, by the weight of the transition zone: the depletion zone has no channel
+  // to shorten, and a full ΔL from its edge on would step the charges over weffCNf·Lch there.
   C lch = leff;
   if (p.clm1 > 0 && vdsz.value > 0 && zone > 1) {
     const C beyond = Max(vdsz - vdseff, C(0));
@@ -285,7 +287,7 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     C dl = p.clm1 * d.clmFactor * a * (Sqrt(e0 * e0 + 2 * beyond / a) - e0);
     const C r2 = Square(dl / leff), r4 = r2 * r2, r8 = r4 * r4;
     dl = dl / Sqrt(Sqrt(Sqrt(1 + r8)));
-    lch = leff - dl;
+    lch = leff - weight * dl;
     if (lch.value < 1e-9) {
       log.Printf("*** warning(HiSIM): actual channel length is too small. (Lch=%e[m])\n", double(lch.value));
       log.Printf("                    CLM5 and/or CLM6 might be too large.\n");

@@ -127,6 +127,21 @@ TEST(HisimHv, AccumulationJoinsDepletionAtTheFlatBand) {
   }
 }
 
+// A gate ramp at a high drain voltage through depletion, the onset of the channel and inversion: the shortening of
+// the channel beyond pinch-off sets in with the channel, so the gate's charge, which the ramp's current draws, joins
+// without a seam where the channel begins (it stepped by half a per cent there).
+TEST(HisimHv, ChannelJoinsDepletionWithoutASeam) {
+  const SimResult ramp = RunHv("", "", "Vd d 0 20\nVg g 0 pwl(0 -1.5 1m 1.5)\nVb b 0 0", ".tran 2u 1m 0 2u");
+  ASSERT_TRUE(ramp.ok) << ramp.errorText;
+  const Waveform ig = ramp.Trace("I(vg)");
+  for (size_t i = 2; i + 1 < ig.y.size(); ++i) {
+    if (ig.x[i] < 0.02e-3) continue;
+    const double change = std::abs(ig.y[i] - ig.y[i - 1]);
+    const double beside = std::max(std::abs(ig.y[i - 1] - ig.y[i - 2]), std::abs(ig.y[i + 1] - ig.y[i]));
+    EXPECT_LT(change, 3 * beside + 1e-15) << "at vg " << -1.5 + 3e3 * ig.x[i];
+  }
+}
+
 // A card that turns on every term of the threshold, the quantum correction, the STI edge and the drift region's
 // gate and body terms.
 constexpr std::string_view kEveryTerm =
