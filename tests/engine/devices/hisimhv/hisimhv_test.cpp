@@ -18,6 +18,16 @@ SimResult RunHv(std::string_view instance, std::string_view model, std::string_v
   return Simulate(Format("%s\nM1 d g 0 b n %s\n.model n nmos level=73 %s\n%s", bias, instance, model, analysis));
 }
 
+// A step shows as one change far beyond those beside it: each change of y against the larger of its neighbours.
+void ExpectNoStep(const std::vector<double>& x, const std::vector<double>& y, double floor, const std::string& what,
+                  double factor = 3) {
+  for (size_t i = 2; i + 1 < y.size(); ++i) {
+    const double change = std::abs(y[i] - y[i - 1]);
+    const double beside = std::max(std::abs(y[i - 1] - y[i - 2]), std::abs(y[i + 1] - y[i]));
+    EXPECT_LT(change, factor * beside + floor) << what << " at " << x[i];
+  }
+}
+
 TEST(HisimHv, ChecksItsCardOnlyWithWarnings) {
   const SimResult plain = RunHv("", "", "Vd d 0 1\nVg g 0 3\nVb b 0 0", ".op");
   ASSERT_TRUE(plain.ok) << plain.errorText;
@@ -110,11 +120,7 @@ TEST(HisimHv, AccumulationJoinsDepletionAtTheFlatBand) {
   EXPECT_NEAR(at(-4.5), 11.5e-12, 0.05 * 11.5e-12);
   EXPECT_LT(at(-1), 0.9 * at(-4.5));
   EXPECT_LT(at(0), at(-1));
-  for (size_t i = 2; i + 1 < cg.size(); ++i) {
-    const double change = std::abs(cg[i] - cg[i - 1]);
-    const double beside = std::max(std::abs(cg[i - 1] - cg[i - 2]), std::abs(cg[i + 1] - cg[i]));
-    EXPECT_LT(change, 3 * beside + 1e-16) << "at vg " << vg[i];
-  }
+  ExpectNoStep(vg, cg, 1e-16, "gate capacitance by vg");
   for (const double v : {-3.0, -1.02, -1.0, -0.98, -0.5}) {
     const double fromAc =
         -RunHv(size, "", Format("Vd d 0 0\nVg g 0 dc %g ac 1\nVb b 0 0", v), ".ac lin 1 1 1").Ac("I(vg)").imag() /
@@ -134,12 +140,9 @@ TEST(HisimHv, ChannelJoinsDepletionWithoutASeam) {
   const SimResult ramp = RunHv("", "", "Vd d 0 20\nVg g 0 pwl(0 -1.5 1m 1.5)\nVb b 0 0", ".tran 2u 1m 0 2u");
   ASSERT_TRUE(ramp.ok) << ramp.errorText;
   const Waveform ig = ramp.Trace("I(vg)");
-  for (size_t i = 2; i + 1 < ig.y.size(); ++i) {
-    if (ig.x[i] < 0.02e-3) continue;
-    const double change = std::abs(ig.y[i] - ig.y[i - 1]);
-    const double beside = std::max(std::abs(ig.y[i - 1] - ig.y[i - 2]), std::abs(ig.y[i + 1] - ig.y[i]));
-    EXPECT_LT(change, 3 * beside + 1e-15) << "at vg " << -1.5 + 3e3 * ig.x[i];
-  }
+  std::vector<double> vg(ig.x.size());
+  for (size_t i = 0; i < vg.size(); ++i) vg[i] = -1.5 + 3e3 * ig.x[i];
+  ExpectNoStep(vg, ig.y, 1e-15, "gate current by vg");
 }
 
 // A card that turns on every term of the threshold, the quantum correction, the STI edge and the drift region's
@@ -159,12 +162,7 @@ TEST(HisimHv, SolvesEverywhereOnAWideSweepWithoutSteps) {
     EXPECT_THAT(sweep.log, Not(HasSubstr("too small")));
     for (size_t step = 0; step < 26; ++step) {
       const Waveform id = sweep.Trace("I(vd)", step);
-      for (size_t i = 2; i + 1 < id.y.size(); ++i) {
-        // A step shows as one change far beyond those beside it.
-        const double change = std::abs(id.y[i] - id.y[i - 1]);
-        const double beside = std::max(std::abs(id.y[i - 1] - id.y[i - 2]), std::abs(id.y[i + 1] - id.y[i]));
-        EXPECT_LT(change, 3 * beside + 1e-10) << model << " vg step " << step << " at vd " << id.x[i];
-      }
+      ExpectNoStep(id.x, id.y, 1e-10, Format("%s vg step %d, drain current by vd", model, int(step)));
     }
   }
 }
@@ -433,18 +431,15 @@ TEST(HisimHv, DiffusionLengthStress) {
 // As the drain rises, the drain's share of the channel's charge falls from half to 0.4 at pinch-off along the
 // charge profile of the channel, with no corner on the way: the drain's capacitance has no step.
 TEST(HisimHv, DrainShareOfTheChannelChargeFallsSmoothly) {
-  std::vector<double> cd;
+  std::vector<double> vd, cd;
   for (int i = 0; i <= 60; ++i) {
+    vd.push_back(0.05 * i);
     const SimResult ac = RunHv("w=100u l=100u", "coadov=0 corsrd=0",
-                               Format("Vd d 0 dc %g ac 1\nVg g 0 3\nVb b 0 0", 0.05 * i), ".ac lin 1 1 1");
+                               Format("Vd d 0 dc %g ac 1\nVg g 0 3\nVb b 0 0", vd.back()), ".ac lin 1 1 1");
     ASSERT_TRUE(ac.ok) << ac.errorText;
     cd.push_back(ac.Ac("I(vd)").imag() / (2 * std::numbers::pi));
   }
-  for (size_t i = 2; i + 1 < cd.size(); ++i) {
-    const double change = std::abs(cd[i] - cd[i - 1]);
-    const double beside = std::max(std::abs(cd[i - 1] - cd[i - 2]), std::abs(cd[i + 1] - cd[i]));
-    EXPECT_LT(change, 2 * beside + 1e-17) << "at vd " << 0.05 * i;
-  }
+  ExpectNoStep(vd, cd, 1e-17, "drain capacitance by vd", 2);
   // The share itself, as the drain's part of the channel's charge that the gate moves (the gate's and body's
   // currents together are the channel's).
   for (const auto& [vd, share] : {std::pair{0.0, 0.5}, std::pair{10.0, 0.4}}) {
