@@ -392,11 +392,13 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   if (zone > 1) {
     const C sum = qi0 + qil + 1e-300;
     const C mean = (2.0 / 3) * (qi0 * qi0 + qi0 * qil + qil * qil) / sum;
-    const C dq = qil - qi0, dqb = qbl - qb0;
-    const C bulk = (qb0 * qi0 + (qb0 * dq + dqb * qi0) / 2 + dqb * dq / 3) / (sum / 2);
+    // The bulk's mean in the ratio of the end charges, so that it stays the depletion charge's where the
+    // electrons are too few to weigh by (a strong reverse body bias leaves them below 1e-300).
+    const C ends = qil / (qi0 + 1e-300);
+    const C bulk = qb0 + (qbl - qb0) * (1 + 2 * ends) / (3 * (1 + ends));
     qi = -weight * area * mean;
     qb = -area * (weight * bulk + (1 - weight) * qb0);
-    const C eta = Min(Max(qil / (qi0 + 1e-300), C(0)), C(1));
+    const C eta = Min(Max(ends, C(0)), C(1));
     const C ratio = (1 + 2 * eta) / (5 * (1 + eta) * (1 + eta * (1 + eta)));
     share = Min(C(0.5), 0.6 - ratio);
   }

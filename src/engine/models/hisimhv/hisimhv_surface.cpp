@@ -177,12 +177,14 @@ SheetCharges SheetChargesAt(const C& ps, const C& vbs, const C& vch, const C& be
                             const C& cox) {
   const C chi = beta * (ps - vbs);
   const C dep = Max(Exp(-chi) + chi - 1, C(1e-300));
-  const C all = Max(ChargeSquare(chi, beta, vch - vbs, ratio2), C(1e-300));
+  const C electrons = ratio2 * ElectronTerm(chi, beta, vch - vbs);
+  const C all = Max(dep + electrons, C(1e-300));
   const Real sign = chi.value < 0 ? -1 : 1;
   SheetCharges q;
   q.bulk = -sign * cox * fac1 * Sqrt(dep);
-  // The electrons' share without the cancellation of a difference of roots.
-  q.inversion = -cox * fac1 * (all - dep) / (Sqrt(all) + Sqrt(dep));
+  // The electrons' share without the cancellation of a difference of roots, nor of all − dep: under a strong
+  // reverse body bias the electrons' term falls below the rounding of the acceptors' and would come out 0.
+  q.inversion = -cox * fac1 * electrons / (Sqrt(all) + Sqrt(dep));
   return q;
 }
 

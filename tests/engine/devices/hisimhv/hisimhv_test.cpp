@@ -135,14 +135,19 @@ TEST(HisimHv, AccumulationJoinsDepletionAtTheFlatBand) {
 
 // A gate ramp at a high drain voltage through depletion, the onset of the channel and inversion: the shortening of
 // the channel beyond pinch-off sets in with the channel, so the gate's charge, which the ramp's current draws, joins
-// without a seam where the channel begins (it stepped by half a per cent there).
+// without a seam where the channel begins (it stepped by half a per cent there). Under a strong reverse body bias
+// the electrons of weak inversion are too few to weigh the bulk charge by, and the charges stay finite (their
+// slopes were some 1e250 there, and the ramp stopped on a time step too small).
 TEST(HisimHv, ChannelJoinsDepletionWithoutASeam) {
-  const SimResult ramp = RunHv("", "", "Vd d 0 20\nVg g 0 pwl(0 -1.5 1m 1.5)\nVb b 0 0", ".tran 2u 1m 0 2u");
-  ASSERT_TRUE(ramp.ok) << ramp.errorText;
-  const Waveform ig = ramp.Trace("I(vg)");
-  std::vector<double> vg(ig.x.size());
-  for (size_t i = 0; i < vg.size(); ++i) vg[i] = -1.5 + 3e3 * ig.x[i];
-  ExpectNoStep(vg, ig.y, 1e-15, "gate current by vg");
+  for (const double vb : {0.0, -2.0, -20.0}) {
+    const SimResult ramp =
+        RunHv("", "", Format("Vd d 0 20\nVg g 0 pwl(0 -1.5 1m 1.5)\nVb b 0 %g", vb), ".tran 2u 1m 0 2u");
+    ASSERT_TRUE(ramp.ok) << vb << ramp.errorText;
+    const Waveform ig = ramp.Trace("I(vg)");
+    std::vector<double> vg(ig.x.size());
+    for (size_t i = 0; i < vg.size(); ++i) vg[i] = -1.5 + 3e3 * ig.x[i];
+    ExpectNoStep(vg, ig.y, 1e-15, Format("vb %g, gate current by vg", vb));
+  }
 }
 
 // A card that turns on every term of the threshold, the quantum correction, the STI edge and the drift region's
