@@ -111,7 +111,9 @@ Real AccumulationStart(Real vgp, Real vbs, Real beta, Real fac1) {
   // With y = β·(Vbs − ψ)/√2 the holes' charge root √(e^x − x − 1), x = √2·y, is y·(1 + √2·y/6 + y²/18) to third
   // order, and β·(Vgp − Vbs) + √2·y = −β·fac1·root becomes y³ + 3√2·y² + (18 + √2·T1)·y + T1·TY = 0 with
   // T1 = 18/(β·fac1), TY = β·(Vgp − Vbs) < 0. The cubic rises everywhere, so its one real root is Cardano's: with
-  // y = t − √2, t³ + p·t + q = 0, p = 12 + √2·T1 > 0, q = T1·TY − 2·T1 − 14√2.
+  // y = t − √2, t³ + p·t + q = 0, p = 12 + √2·T1 > 0, q = T1·TY − 2·T1 − 14√2. Unsure: the published closed form
+  // is a cubic of this kind, and its constants 7√2, 3√2 and √2 come out here too, but whether its coefficients are
+  // exactly the third-order expansion's we cannot say; the Newton that follows makes the result the same.
   constexpr Real kRoot2 = 1.4142135623730951;
   const Real t1 = 18 / (beta * fac1);
   const Real ty = beta * (vgp - vbs);
