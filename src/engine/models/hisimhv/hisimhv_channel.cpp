@@ -300,6 +300,10 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   // written without cancellation), and the diffusion term of the difference of the end charges; with the mobility
   // at the drain-weighted effective field and velocity saturation.
   C ids = 0, muEff = 0;
+  // The widened frame drives the channel by Vdsz; what must vanish at Vds = 0 is brought back to the real drain
+  // voltage by Vds/Vdsz, which keeps the frame's slope at small Vds. Unsure: how the published model undoes the
+  // offset; this ratio is our reading.
+  const C back = vdsz.value > vds.value ? vds / vdsz : C(1);
   if (zone > 1) {
     // Unsure: ninvd as a weight 1/(1 + ninvd·Pds) on ninv.
     const C ninvScale = 1 / (1 + gc.ninvd * pds);
@@ -310,10 +314,7 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     const C curvature = cox * fac1 * beta * beta * pds * pds * pds / (6 * roots * roots * roots);
     C idd = (qi0 + qil) / 2 * pds - curvature + (qi0 - qil) / beta;
     if (idd.value < 0) idd = 0;
-    // The widened frame drives the channel by Vdsz; the current is brought back to the real drain voltage by
-    // Vds/Vdsz, so that it vanishes at Vds = 0 and is odd across it, and the frame's conductance at small Vds is
-    // kept. Unsure: how the published current undoes the offset; this ratio is our reading.
-    const C back = vdsz.value > vds.value ? vds / vdsz : C(1);
+    // The current, so that it is odd across Vds = 0.
     ids = weight * d.weffNf / lch * muEff * idd * back;
   }
   // The drift region folded into the current, at the external drain voltage and body bias.
@@ -400,7 +401,9 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     qb = -area * (weight * bulk + (1 - weight) * qb0);
     const C eta = Min(Max(ends, C(0)), C(1));
     const C ratio = (1 + 2 * eta) / (5 * (1 + eta) * (1 + eta * (1 + eta)));
-    share = Min(C(0.5), 0.6 - ratio);
+    // The frame's share falls below half already at Vds = 0; brought back by Vds/Vdsz, the drain and the source
+    // hold half each there, so the charges do not step where the orientation flips.
+    share = 0.5 - (0.5 - Min(C(0.5), 0.6 - ratio)) * back;
   }
   // The field of the drain beyond the pinch-off holds more depletion charge under the gate's edge (Unsure: the
   // form −xqy1Eff·(Vds − Pds), with xqy as its switch).

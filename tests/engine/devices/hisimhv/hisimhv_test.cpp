@@ -453,6 +453,14 @@ TEST(HisimHv, DrainShareOfTheChannelChargeFallsSmoothly) {
     const double channel = -ac.Ac("I(vg)").imag() - ac.Ac("I(vb)").imag();
     EXPECT_NEAR(ac.Ac("I(vd)").imag() / channel, share, 1e-3) << vd;
   }
+  // Where the drain falls below the source, drain and source exchange: each holds half at Vds = 0 in both
+  // orientations, so a short channel's drain driven quickly through it sees no step of charge (the frame of the
+  // symmetry offset left the drain 0.498 there, and the ramp stopped on a time step too small).
+  const SimResult ramp =
+      RunHv("w=3u l=0.6u", "xldld=1e-7", "Vd d 0 pwl(0 -0.01 1u 0.01)\nVg g 0 3\nVb b 0 0", ".tran 1n 1u 0 1n");
+  ASSERT_TRUE(ramp.ok) << ramp.errorText;
+  const Waveform id = ramp.Trace("I(vd)");
+  ExpectNoStep(id.x, id.y, 1e-15, "drain current through vds = 0");
 }
 
 TEST(HisimHv, DriftRegionBringsQuasiSaturation) {
