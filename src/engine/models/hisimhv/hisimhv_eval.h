@@ -151,6 +151,7 @@ struct Evaluation {
   bool isubAtDrain = true;
   Q igd, igs, igb, igidl, igisl;  // Gate and gate-induced leakage, of the real drain and source.
   Q inversionCharge, bulkCharge, drainShare;  // Of the channel; the share is the forward drain's.
+  Q driftOverlap;  // The gate's charge over the real drain's overlap, without the fringe.
   Q rd, rs;          // Series resistances, per device.
   Q power;
   Real rth = 0;
