@@ -134,6 +134,7 @@ TEST(HisimHv, ThresholdAndChannelTermsActOnTheirOwn) {
       {"", "wvth0=0.1", "w=1u", weak, -1},
       {"", "wl2=0.1", "w=1u", weak, -1},
       {"", "bs1=0.1", "", "Vd d 0 5\nVg g 0 1.2\nVb b 0 0.3", -1},
+      {"", "codfm=1", "nsubcdfm=3e17", weak, -1},  // The instance's own channel doping.
       {"", "qme1=1e-8 qme3=1e-9", "", strong, -1},  // A thicker oxide in effect.
       {"wsti=1e-6 vthsti=-0.5", "coisti=1", "", weak, +1},  // The STI edge leaks, with its switch.
       {"", "clm1=0.5", "", "Vd d 0 20\nVg g 0 3\nVb b 0 0", +1},
