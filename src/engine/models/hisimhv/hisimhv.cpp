@@ -29,9 +29,10 @@ DeviceType HisimHvType() {
         mos.sourceResistance.Load(worker);
       }
       mos.gateResistance.Load(worker);
-      const ConductanceStamp* stamps[] = {&mos.bodyToBulk, &mos.bodyToDrainBody, &mos.bodyToSourceBody};
-      for (int i = 0; i < 3; ++i) {
-        if (stamps[i]->IsBound() && mos.bodyConductance[i] > 0) stamps[i]->Add(worker, mos.bodyConductance[i]);
+      for (size_t i = 0; i < mos.bodyNetwork.size(); ++i) {
+        if (mos.bodyNetwork[i].IsBound() && mos.bodyConductance[i] > 0) {
+          mos.bodyNetwork[i].Add(worker, mos.bodyConductance[i]);
+        }
       }
     });
   };
@@ -80,9 +81,10 @@ DeviceType HisimHvType() {
         mos.sourceResistance.AcLoad();
       }
       mos.gateResistance.AcLoad();
-      const ConductanceStamp* body[] = {&mos.bodyToBulk, &mos.bodyToDrainBody, &mos.bodyToSourceBody};
-      for (int i = 0; i < 3; ++i) {
-        if (body[i]->IsBound() && mos.bodyConductance[i] > 0) body[i]->AddAc(mos.bodyConductance[i]);
+      for (size_t i = 0; i < mos.bodyNetwork.size(); ++i) {
+        if (mos.bodyNetwork[i].IsBound() && mos.bodyConductance[i] > 0) {
+          mos.bodyNetwork[i].AddAc(mos.bodyConductance[i]);
+        }
       }
       for (int r = 0; r < kHvNodeCount; ++r) {
         if (r == kHvG || (r == kHvT && !mos.selfHeating)) continue;

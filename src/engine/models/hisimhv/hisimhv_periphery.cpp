@@ -155,10 +155,17 @@ Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds
   };
   const Side drain = {model.coovlp, mos.v.loverld, p.nover, p.cgdo};
   const Side source = {model.coovlps, mos.v.lovers, p.novers, p.cgso};
+  // The real drain's constant overlap capacitance falls as the drain rises above the gate and depletes the drift
+  // region under it: C0/(1 − cvdsover·Vgd) below Vgd = 0, whose charge is −C0·ln(1 − cvdsover·Vgd)/cvdsover.
+  // Unsure: this form of the published drain dependence of the overlap capacitance.
+  const auto constant = [&](const Side& side, const Q& v) {
+    const Real c0 = side.capacitance * d.weffCNf;
+    if (&side != &drain || !(p.cvdsover > 0) || v.value >= 0) return c0 * v;
+    return -c0 * Log(1 - p.cvdsover * v) / p.cvdsover;
+  };
   // `v` is the gate against the terminal, `under` against the region below the overlap.
   const auto overlapOf = [&](const Side& side, const Q& v, const Q& under) {
-    return side.on != 0 ? OverlapCharge(model, mos, under, side.length, side.doping, beta, nin)
-                        : side.capacitance * d.weffCNf * v;
+    return side.on != 0 ? OverlapCharge(model, mos, under, side.length, side.doping, beta, nin) : constant(side, v);
   };
   const Q vgd = vgs - vds;
   // The drain's voltage beyond the channel's end falls along the drift region, and the part of the drift region

@@ -185,9 +185,11 @@ void HisimHvSetup(HisimHvModels& models, SimCircuit& circuit) {
         nodes[kHvDb] = circuit.unknowns.MakeInternalNode(mos, "dbody");
         nodes[kHvBp] = circuit.unknowns.MakeInternalNode(mos, "body");
         nodes[kHvSb] = circuit.unknowns.MakeInternalNode(mos, "sbody");
-        mos.bodyToBulk.Bind(circuit, nodes[kHvBp], nodes[kHvB]);
-        mos.bodyToDrainBody.Bind(circuit, nodes[kHvBp], nodes[kHvDb]);
-        mos.bodyToSourceBody.Bind(circuit, nodes[kHvBp], nodes[kHvSb]);
+        const std::pair<int, int> network[] = {
+            {kHvBp, kHvB}, {kHvBp, kHvDb}, {kHvBp, kHvSb}, {kHvDb, kHvB}, {kHvSb, kHvB}};
+        for (size_t i = 0; i < mos.bodyNetwork.size(); ++i) {
+          mos.bodyNetwork[i].Bind(circuit, nodes[network[i].first], nodes[network[i].second]);
+        }
       } else {
         nodes[kHvDb] = nodes[kHvBp] = nodes[kHvSb] = nodes[kHvB];
       }

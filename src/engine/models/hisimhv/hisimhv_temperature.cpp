@@ -239,9 +239,13 @@ void Temperature(HisimHvModels& models, SimCircuit& circuit) {
     d.cth = d.weffNf * model.scaled.cth0;
     mos.selfHeating = mos.hasTempNode && p.rth0 != 0;
     mos.atTemperature = p;
-    mos.bodyConductance = {v.corbnet == 1 && v.rbpb > 0 ? body(v.rbpb) : 0,
-                           v.corbnet == 1 && v.rbpd > 0 ? body(v.rbpd) : 0,
-                           v.corbnet == 1 && v.rbps > 0 ? body(v.rbps) : 0};
+    // The substrate network of corbnet: besides the body prime's three resistors, rbdb and rbsb tie the drain's and
+    // the source's body to the bulk directly, as in the published five-resistor network (Unsure: whether the
+    // published model stamps these two; a zero value leaves each out).
+    const Real network[] = {v.rbpb, v.rbpd, v.rbps, v.rbdb, v.rbsb};
+    for (size_t i = 0; i < mos.bodyConductance.size(); ++i) {
+      mos.bodyConductance[i] = v.corbnet == 1 && network[i] > 0 ? body(network[i]) : 0;
+    }
     mos.ambient = circuit.temperature + v.dtemp;
     // The series resistances at the ambient temperature.
     mos.ambientGroup = TemperatureGroup(model, mos, HisimHvQuantity(mos.ambient));

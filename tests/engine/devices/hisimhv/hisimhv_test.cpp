@@ -203,7 +203,7 @@ TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
   // times the rate, the charge moved over the step; at 1 Hz the AC analysis gives it from the slopes. The gate
   // sits where the drain's overlap depletes (1 V) and where it accumulates (6 V).
   const std::string charged[] = {"", "coovlp=0 cgdo=1e-9", "nover=0", "coovlps=1 novers=1e17", "coadov=0",
-                                 "conqs=1", "qdftvd=0.3", "conqs=1 dlyov=1e-9"};
+                                 "conqs=1", "qdftvd=0.3", "conqs=1 dlyov=1e-9", "coovlp=0 cgdo=1e-9 cvdsover=0.5"};
   for (const std::string& option : charged) {
     for (const double vg : {1.0, 6.0}) {
       for (const bool rampDrain : {false, true}) {
@@ -381,6 +381,12 @@ TEST(HisimHv, InstanceSwitchesMakeTheirOwnNodes) {
     return ac.Ac("I(vd)");
   };
   EXPECT_NE(drainAdmittance("ad=1e-9"), drainAdmittance("ad=1e-9 corbnet=1"));
+  // Its five resistors: rbdb and rbsb tie the drain's and the source's body to the bulk.
+  for (const char* resistor : {"rbdb=5", "rbsb=5"}) {
+    EXPECT_NE(drainAdmittance(Format("ad=1e-9 as=1e-9 corbnet=1 %s", resistor)),
+              drainAdmittance("ad=1e-9 as=1e-9 corbnet=1"))
+        << resistor;
+  }
   // Self-heating: the temperature rise is the power of the channel times the thermal resistance, the width-scaled
   // rth0 and the fixed rth0r (K/W) in series; each of m parallel devices heats as one does.
   const auto ratio = [&](const std::string& instance, const std::string& model) {
@@ -525,18 +531,17 @@ TEST(HisimHv, LeakageAndOverlapSwitches) {
   // overlap capacitance does not.
   EXPECT_GT(std::abs(cap("qdftvd=0.3", true) / cap("", true) - 1), 1e-2);
   EXPECT_EQ(cap("coovlp=0 qdftvd=0.3", true), cap("coovlp=0", true));
+  // The constant overlap capacitance falls with the drain voltage by cvdsover; the bias-dependent one does not.
+  EXPECT_GT(std::abs(cap("coovlp=0 cgdo=1e-9 cvdsover=0.5", true) / cap("coovlp=0 cgdo=1e-9", true) - 1), 1e-2);
+  EXPECT_EQ(cap("cvdsover=0.5", true), cap("", true));
   // Each overlap keeps its treatment when the drain falls below the source, so the gate's capacitance to the drain
   // (and its charge) is the same on both sides of Vds = 0.
-  const auto toDrain = [](double vd) {
-    return RunHv("", "", Format("Vd d 0 dc %g ac 1\nVg g 0 1\nVb b 0 0", vd), ".ac lin 1 1 1").Ac("I(vg)").imag();
-  };
-  EXPECT_NEAR(toDrain(-1e-4), toDrain(1e-4), 1e-2 * std::abs(toDrain(1e-4)));
-  const auto toDrainShared = [](double vd) {
-    return RunHv("", "qdftvd=0.3", Format("Vd d 0 dc %g ac 1\nVg g 0 1\nVb b 0 0", vd), ".ac lin 1 1 1")
-        .Ac("I(vg)")
-        .imag();
-  };
-  EXPECT_NEAR(toDrainShared(-1e-4), toDrainShared(1e-4), 1e-2 * std::abs(toDrainShared(1e-4)));
+  for (const char* model : {"", "qdftvd=0.3", "coovlp=0 cgdo=1e-9 cvdsover=0.5"}) {
+    const auto toDrain = [&](double vd) {
+      return RunHv("", model, Format("Vd d 0 dc %g ac 1\nVg g 0 1\nVb b 0 0", vd), ".ac lin 1 1 1").Ac("I(vg)").imag();
+    };
+    EXPECT_NEAR(toDrain(-1e-4), toDrain(1e-4), 1e-2 * std::abs(toDrain(1e-4))) << model;
+  }
   // ovmag·ovslp/Lgate shifts the overlap's flat band, so the drain's depleting overlap (the channel off) gives at
   // Vd = 1.9 V what the unshifted one gives at 2 V: 10 × 2e-8 m / 2 µm = 0.1 V.
   const auto offChannel = [](const std::string& model, double vd) {
