@@ -156,11 +156,12 @@ Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds
   const Side drain = {model.coovlp, mos.v.loverld, p.nover, p.cgdo};
   const Side source = {model.coovlps, mos.v.lovers, p.novers, p.cgso};
   // The real drain's constant overlap capacitance falls as the drain rises above the gate and depletes the drift
-  // region under it: C0/(1 − cvdsover·Vgd) below Vgd = 0, whose charge is −C0·ln(1 − cvdsover·Vgd)/cvdsover.
-  // Unsure: this form of the published drain dependence of the overlap capacitance.
+  // region under it: C0/(1 − cvdsover·Vgd) below Vgd = 0, whose charge is −C0·ln(1 − cvdsover·Vgd)/cvdsover; with
+  // cosym the source's as well. Unsure: this form of the published drain dependence of the overlap capacitance.
   const auto constant = [&](const Side& side, const Q& v) {
     const Real c0 = side.capacitance * d.weffCNf;
-    if (&side != &drain || !(p.cvdsover > 0) || v.value >= 0) return c0 * v;
+    const bool drift = &side == &drain || model.cosym == 1;
+    if (!drift || !(p.cvdsover > 0) || v.value >= 0) return c0 * v;
     return -c0 * Log(1 - p.cvdsover * v) / p.cvdsover;
   };
   // `v` is the gate against the terminal, `under` against the region below the overlap.
