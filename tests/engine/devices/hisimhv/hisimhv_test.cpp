@@ -90,7 +90,7 @@ TEST(HisimHv, GateCapacitanceAndSubthresholdSlope) {
 constexpr std::string_view kEveryTerm =
     "lp=1e-7 nsubp=5e17 pgd1=0.01 pgd4=1 sc3=1e-5 sc4=0.01 scp22=0.01 scp21=1 wfc=1e-13 wvth0=0.01 qme1=1e-10 "
     "qme3=1e-10 coisti=1 wsti=1e-7 vthsti=-0.2 rd20=1 rd24=0.05 pthrou=0.01 bs1=0.05 rd22d=0.5 clm1=0.5 ninvd=0.1 "
-    "xqy=1e-8 xqy1=1e-12 wl1=1e-7 wl2=0.01";
+    "xqy=1e-8 xqy1=1e-12 wl1=1e-7 wl2=0.01 pzadd0=0.02 vbsmin=-0.5";
 
 TEST(HisimHv, SolvesEverywhereOnAWideSweepWithoutSteps) {
   for (const auto& [instance, model] : {std::pair<std::string_view, std::string_view>{"w=10u l=4u", ""},
