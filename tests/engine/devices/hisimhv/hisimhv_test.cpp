@@ -85,8 +85,8 @@ TEST(HisimHv, GateCapacitanceAndSubthresholdSlope) {
   }
 }
 
-// A card that turns on every term of the threshold, the quantum correction, the STI edge and the drift region's
-// gate and body terms.
+// A card that turns on every term of the threshold, the quantum correction, the STI edge, the drift region's gate
+// and body terms, the lower limit of the body bias and the widened drop of the lateral field.
 constexpr std::string_view kEveryTerm =
     "lp=1e-7 nsubp=5e17 pgd1=0.01 pgd4=1 sc3=1e-5 sc4=0.01 scp22=0.01 scp21=1 wfc=1e-13 wvth0=0.01 qme1=1e-10 "
     "qme3=1e-10 coisti=1 wsti=1e-7 vthsti=-0.2 rd20=1 rd24=0.05 pthrou=0.01 bs1=0.05 rd22d=0.5 clm1=0.5 ninvd=0.1 "
