@@ -156,9 +156,8 @@ struct HisimHvInstance : DeviceInstance {
   TerminalResistance drainResistance;
   TerminalResistance sourceResistance;
   TerminalResistance gateResistance;
-  // The substrate network: body prime to bulk, to the drain body and to the source body, and the drain body and the
-  // source body to bulk.
-  std::array<ConductanceStamp, 5> bodyNetwork;
+  // The substrate network: body prime to bulk, to the drain body and to the source body.
+  std::array<ConductanceStamp, 3> bodyNetwork;
   StateSlot<HisimHvState> state;
   HisimHvBinned binned;       // As set-up made it; every temperature pass starts again from this.
   HisimHvBinned atTemperature;  // What the temperature pass made of it.
@@ -176,7 +175,7 @@ struct HisimHvInstance : DeviceInstance {
   std::array<HisimHvSlopes, kHvNodeCount> acCharge{};
   bool acReady = false;
   Real gdNoise = 0, gsNoise = 0;
-  std::array<Real, 5> bodyConductance{};  // Of the network's resistors, in its order.
+  std::array<Real, 3> bodyConductance{};  // Of the network's resistors, in its order.
   Real ambient = 300.15;  // K: the circuit's temperature and dtemp.
 
   // The instance's parameters; those without a value take the model's or the published default at set-up.

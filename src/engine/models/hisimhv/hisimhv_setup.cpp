@@ -185,8 +185,7 @@ void HisimHvSetup(HisimHvModels& models, SimCircuit& circuit) {
         nodes[kHvDb] = circuit.unknowns.MakeInternalNode(mos, "dbody");
         nodes[kHvBp] = circuit.unknowns.MakeInternalNode(mos, "body");
         nodes[kHvSb] = circuit.unknowns.MakeInternalNode(mos, "sbody");
-        const std::pair<int, int> network[] = {
-            {kHvBp, kHvB}, {kHvBp, kHvDb}, {kHvBp, kHvSb}, {kHvDb, kHvB}, {kHvSb, kHvB}};
+        const std::pair<int, int> network[] = {{kHvBp, kHvB}, {kHvBp, kHvDb}, {kHvBp, kHvSb}};
         for (size_t i = 0; i < mos.bodyNetwork.size(); ++i) {
           mos.bodyNetwork[i].Bind(circuit, nodes[network[i].first], nodes[network[i].second]);
         }

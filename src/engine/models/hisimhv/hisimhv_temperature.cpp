@@ -239,10 +239,9 @@ void Temperature(HisimHvModels& models, SimCircuit& circuit) {
     d.cth = d.weffNf * model.scaled.cth0;
     mos.selfHeating = mos.hasTempNode && p.rth0 != 0;
     mos.atTemperature = p;
-    // The substrate network of corbnet: besides the body prime's three resistors, rbdb and rbsb tie the drain's and
-    // the source's body to the bulk directly, as in the published five-resistor network (Unsure: whether the
-    // published model stamps these two; a zero value leaves each out).
-    const Real network[] = {v.rbpb, v.rbpd, v.rbps, v.rbdb, v.rbsb};
+    // The substrate network of corbnet is the body prime's three resistors. rbdb and rbsb are read with them, but no
+    // resistor of this network ties the drain's or the source's body to the bulk directly, so they change nothing.
+    const Real network[] = {v.rbpb, v.rbpd, v.rbps};
     for (size_t i = 0; i < mos.bodyConductance.size(); ++i) {
       mos.bodyConductance[i] = v.corbnet == 1 && network[i] > 0 ? body(network[i]) : 0;
     }

@@ -381,12 +381,6 @@ TEST(HisimHv, InstanceSwitchesMakeTheirOwnNodes) {
     return ac.Ac("I(vd)");
   };
   EXPECT_NE(drainAdmittance("ad=1e-9"), drainAdmittance("ad=1e-9 corbnet=1"));
-  // Its five resistors: rbdb and rbsb tie the drain's and the source's body to the bulk.
-  for (const char* resistor : {"rbdb=5", "rbsb=5"}) {
-    EXPECT_NE(drainAdmittance(Format("ad=1e-9 as=1e-9 corbnet=1 %s", resistor)),
-              drainAdmittance("ad=1e-9 as=1e-9 corbnet=1"))
-        << resistor;
-  }
   // Self-heating: the temperature rise is the power of the channel times the thermal resistance, the width-scaled
   // rth0 and the fixed rth0r (K/W) in series; each of m parallel devices heats as one does.
   const auto ratio = [&](const std::string& instance, const std::string& model) {
