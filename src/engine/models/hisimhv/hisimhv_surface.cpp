@@ -11,16 +11,21 @@ namespace {
 
 constexpr Real kExpLimit = 230.25850929940458;  // ln(1e100)
 
-// e^(−β·v)·(e^chi − 1), v the channel's quasi-Fermi potential against the body, so that the electrons follow
-// e^(β·(ψ − V)) of their own level V. The exponent is capped at ln(1e100). The same exponential form holds below
-// chi = 5: a series of e^chi there would break the residual at 5 once a forward body bias makes the electrons
-// count at a small band bending (Unsure: the published model's polynomial below 5, whose coefficients we do not
-// know; without forward body bias the electrons' term is there below 1e-11 of the acceptors', so the choice moves
-// no charge, and only a current some 1e-12 of the threshold's).
+// e^(−β·v)·(e^chi − 1 − chi), v the channel's quasi-Fermi potential against the body, so that the electrons follow
+// e^(β·(ψ − V)) of their own level V, counted against their density at the flat band as the acceptors' term counts
+// the holes against theirs. The −chi keeps the term from going below 0: a body above the source floods the
+// surface with electrons at the flat band (near a per cent of the holes over 1e17 cm⁻³ at 0.7 V), and without it
+// the charge under the gate came out negative on one side of the flat band, where the potential and the gate's
+// charge stepped; elsewhere it is below 1e-15 of the acceptors' term. The exponent is capped at ln(1e100). The
+// same exponential form holds below chi = 5: a series of e^chi there would break the residual at 5 once a forward
+// body bias makes the electrons count at a small band bending (Unsure: the published model's polynomial below 5,
+// whose coefficients we do not know; without forward body bias the electrons' term is there below 1e-11 of the
+// acceptors', so the choice moves no charge, and only a current some 1e-12 of the threshold's).
 template <class N>
 N ElectronTerm(const N& chi, const N& beta, const N& v) {
   const N x = chi - beta * v;
-  return Exp(Min(x, N(kExpLimit))) - Exp(-beta * v);
+  const N atFlatBand = Exp(-beta * v);
+  return Exp(Min(x, N(kExpLimit))) - atFlatBand * (1 + chi);
 }
 
 // The acceptors' e^−chi + chi − 1, near the flat band as expm1(−chi) + chi: there the direct sum loses every digit

@@ -134,6 +134,28 @@ TEST(HisimHv, AccumulationJoinsDepletionAtTheFlatBand) {
   }
 }
 
+// A body above the source floods the surface with electrons already at the flat band. Counted without their own
+// share of the neutral charge, they made the charge under the gate negative on one side of the flat band, and the
+// gate's charge stepped there (a gate ramp with the body at 0.7 V). Where a drain falls below the source and body,
+// the same step left a gate behind its resistance without a solution: "Time step too small".
+TEST(HisimHv, ForwardBodyBiasLeavesTheFlatBandSmooth) {
+  const std::string_view size = "w=2000u l=2u";
+  const SimResult ramp =
+      RunHv(size, "", "Vd d 0 0\nVb b 0 0.7\nVg g 0 pwl(0 -2 1m 0)", ".options plotwinsize=0\n.tran 1u 1m 0 1u");
+  ASSERT_TRUE(ramp.ok) << ramp.errorText;
+  const Waveform ig = ramp.Trace("I(vg)");
+  std::vector<double> vg, cg;
+  for (size_t i = 0; i < ig.x.size(); ++i) {
+    if (ig.x[i] < 0.05e-3) continue;
+    vg.push_back(-2 + 2e3 * ig.x[i]);
+    cg.push_back(-ig.y[i] / 2e3);
+  }
+  ExpectNoStep(vg, cg, 1e-14, "gate capacitance by vg");
+  const SimResult fall =
+      RunHv(size, "corg=1 rshg=5", "Vd d 0 pwl(0 3 1n 3 7n -17)\nVb b 0 0\nVg gl 0 0\nRg gl g 10", ".tran 0.1n 20n");
+  EXPECT_TRUE(fall.ok) << fall.errorText;
+}
+
 // A gate ramp at a high drain voltage through depletion, the onset of the channel and inversion: the shortening of
 // the channel beyond pinch-off sets in with the channel, so the gate's charge, which the ramp's current draws, joins
 // without a seam where the channel begins (it stepped by half a per cent there). Under a strong reverse body bias
