@@ -251,19 +251,20 @@ TEST(HisimHv, ThresholdAndChannelTermsActOnTheirOwn) {
 // derivatives of the charges that a slow transient ramp moves.
 // Ramping one terminal by 0.1 V in 1 ms, the gate's current in the middle is its capacitance to that terminal
 // times the rate, the charge moved over the step; at 1 Hz the AC analysis gives it from the slopes.
-void ExpectChargeSlope(const std::string& model, double vg, double vd, bool rampDrain) {
+void ExpectChargeSlope(const std::string& model, double vg, double vd, bool rampDrain,
+                       const std::string& instance = "") {
   const std::string fixed = rampDrain ? Format("Vg g 0 %g", vg) : Format("Vd d 0 %g", vd);
   const std::string ramp = rampDrain ? Format("Vd d 0 pwl(0 %g 1m %g)", vd - 0.05, vd + 0.05)
                                      : Format("Vg g 0 pwl(0 %g 1m %g)", vg - 0.05, vg + 0.05);
-  const SimResult tran = RunHv("", model, fixed + "\n" + ramp + "\nVb b 0 -1", ".tran 1u 1m 0 1u");
+  const SimResult tran = RunHv(instance, model, fixed + "\n" + ramp + "\nVb b 0 -1", ".tran 1u 1m 0 1u");
   ASSERT_TRUE(tran.ok) << model << tran.errorText;
   const double fromCharge = tran.At("I(vg)", 0.5e-3) / 100;
   const std::string ac = rampDrain ? Format("Vg g 0 %g\nVd d 0 dc %g ac 1", vg, vd)
                                    : Format("Vd d 0 %g\nVg g 0 dc %g ac 1", vd, vg);
   const double fromSlope =
-      RunHv("", model, ac + "\nVb b 0 -1", ".ac lin 1 1 1").Ac("I(vg)").imag() / (2 * std::numbers::pi);
+      RunHv(instance, model, ac + "\nVb b 0 -1", ".ac lin 1 1 1").Ac("I(vg)").imag() / (2 * std::numbers::pi);
   EXPECT_NEAR(fromSlope, fromCharge, 1e-3 * std::abs(fromCharge) + 1e-18)
-      << model << " vg " << vg << " vd " << vd << (rampDrain ? " by the drain" : " by the gate");
+      << model << " " << instance << " vg " << vg << " vd " << vd << (rampDrain ? " by the drain" : " by the gate");
 }
 
 TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
@@ -318,6 +319,8 @@ TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
       for (const bool rampDrain : {false, true}) ExpectChargeSlope(option, vg, 5, rampDrain);
     }
   }
+  // A self-heating device's charges follow its temperature too, the overlaps' through their own potentials.
+  for (const double vg : {1.0, 4.55, 6.0}) ExpectChargeSlope("rth0=5 coovlps=1 novers=1e17", vg, 5, true, "coselfheat=1");
 }
 
 TEST(HisimHv, MultiplicityPolarityAndTemperature) {
