@@ -313,6 +313,28 @@ TEST(HardCircuits, CapacitorsThatALeakOrASourceJoinsToGroundKeepTheirCharge) {
   }
 }
 
+TEST(HardCircuits, CoupledWindingsOfSuchCapacitorsKeepTheirCharge) {
+  // Each winding's flux also carries the rounding of the other's current, M times it: the step collapsed, or took a
+  // hundred times the points, when that was taken for an error of the step.
+  for (const char* method : {"modtrap", "gear"}) {
+    for (const char* coupling : {"0.5", "0.99"}) {
+      SCOPED_TRACE(std::string(method) + ", k = " + coupling);
+      const SimResult run = Simulate(
+          Format("V1 in 0 PULSE(0 1 0 1u)\n L1 out in 1m\n C1 out nc 10u\n R1 nc 0 1G\n"
+                 "V2 in2 0 PULSE(0 1 0 2u)\n L2 out2 in2 3m\n C2 out2 nc2 1u\n R2 nc2 0 1G\n K1 L1 L2 %s\n"
+                 ".options method=%s\n .tran 5m",
+                 coupling, method));
+      ASSERT_TRUE(run.ok) << run.errorText;
+      EXPECT_LT(run.Figure("points"), 5000);
+      for (double time : {1e-3, 5e-3}) {
+        EXPECT_NEAR(run.At("V(out)", time), 1, 1e-5) << time;
+        EXPECT_NEAR(-run.At("I(L1)", time), 1e-9, 1e-12) << time;
+        EXPECT_NEAR(-run.At("I(L2)", time), 1e-9, 1e-12) << time;
+      }
+    }
+  }
+}
+
 TEST(HardCircuits, NodesWhoseTiesAreLostInTheRoundingKeepTheirVoltage) {
   // At a short step the conductance C/h of the capacitor swamps what else ties its two ends to the rest, the
   // inductor's h/L and the leak, so that the matrix was singular as stamped: at the first step of a short run, or at a
