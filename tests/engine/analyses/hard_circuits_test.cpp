@@ -350,6 +350,8 @@ TEST(HardCircuits, NodesWhoseTiesAreLostInTheRoundingKeepTheirVoltage) {
       {"V1 in 0 PULSE(0 1 0 1u)\n L1 out in 1m\n C1 out nc 10u\n R1 nc 0 1e15", ".options method=gear\n .tran 30n",
        25e-9},
       {"V1 in 0 PULSE(0 1 0 1p)\n L1 out in 1m\n C1 out nc 10u\n R1 nc 0 1G", ".tran 5u", 5e-6},
+      // A tank with a leak across it, whose far end nothing else meets.
+      {"V1 in 0 PULSE(0 1 0 1u)\n Ls in out 1m\n L1 out nc 1m\n C1 out nc 10u\n R1 out nc 1G", ".tran 30n", 25e-9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.circuit) + "\n " + c.run);
