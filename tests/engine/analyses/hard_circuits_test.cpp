@@ -364,6 +364,16 @@ TEST(HardCircuits, NodesWhoseTiesAreLostInTheRoundingKeepTheirVoltage) {
     }
   }
 
+  // The pivots kept from the longer steps before the edge wore down to the rounding of C4/h, and the voltages that they
+  // decided ran off to 1e46 V.
+  const SimResult worn = Simulate(
+      "V1 in 0 PULSE(0 1 1n 1u)\n C5 in a 1u\n C1 a 0 1m\n R7 a d 1G\n C4 d b 1m\n L2 b 0 1m\n L3 c in 1\n"
+      "C6 c 0 10u\n C8 in c 1n\n .options method=trap\n .tran 10u");
+  ASSERT_TRUE(worn.ok) << worn.errorText;
+  EXPECT_NEAR(worn.At("V(a)", 10e-6), 1e-6 / (1e-6 + 1e-3), 1e-9);
+  EXPECT_NEAR(worn.Trace("V(b)").Max(), 0, 1e-8);
+  EXPECT_NEAR(worn.Trace("V(b)").Min(), 0, 1e-8);
+
   // Two inductors alone tie the capacitor's ends. The loop rings at 1/sqrt(2LC), and the inductors share the voltage.
   const SimResult chain = Simulate("V1 in 0 PULSE(0 1 0 1p)\n L1 out in 1m\n C1 out nc 10u\n L2 nc 0 1m\n .tran 5u");
   ASSERT_TRUE(chain.ok) << chain.errorText;
