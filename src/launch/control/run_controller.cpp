@@ -81,10 +81,22 @@ void RunController::Run() {
   preparing_ = false;
   if (netlistPath) {
     RunRequest request = MakeRunRequest(*netlistPath, LiveSettings());
+    KeepResultsWithDocument(request);
     host_.PrepareRequest(request);
     if (ChooseFiles(request)) return Start(std::move(request));
   }
   SetStatusText("");
+}
+
+// A netlist that could not be written beside its document went to the folder of temporary files. The results still
+// belong beside the document: where they can't be written there, ChooseFiles makes them temporary files, which go
+// when the document closes.
+void RunController::KeepResultsWithDocument(RunRequest& request) const {
+  const std::string& document = view_.GetDocument().Path();
+  if (document.empty()) return;
+  const RunRequest beside = MakeRunRequest(document, request.settings);
+  request.rawPath = beside.rawPath;
+  request.logPath = beside.logPath;
 }
 
 // Where the results cannot be written, they go to the folder of temporary files.
