@@ -61,7 +61,8 @@ void RunController::AddCommands() {
 }
 
 void RunController::SetRunFileNames(const std::string& documentPath) {
-  if (IsRunning() || documentPath.empty()) return;
+  // A draft's path names no file yet: its runs go to the private folder that the host gives.
+  if (IsRunning() || documentPath.empty() || view_.GetDocument().IsDraft()) return;
   const RunRequest request = MakeRunRequest(documentPath, LiveSettings());
   rawPath_ = request.rawPath;
   logPath_ = request.logPath;
@@ -93,7 +94,7 @@ void RunController::Run() {
 // when the document closes.
 void RunController::KeepResultsWithDocument(RunRequest& request) const {
   const std::string& document = view_.GetDocument().Path();
-  if (document.empty()) return;
+  if (document.empty() || view_.GetDocument().IsDraft()) return;
   const RunRequest beside = MakeRunRequest(document, request.settings);
   request.rawPath = beside.rawPath;
   request.logPath = beside.logPath;
