@@ -14,17 +14,17 @@
 namespace orvane {
 
 const DesktopFileType kDesktopFileTypes[11] = {
-    {"application/x-orvane-schematic", "Orvane schematic", ".asc", "schematic"},
-    {"application/x-orvane-symbol", "Orvane symbol", ".asy", "symbol"},
-    {"application/x-orvane-waveform", "Orvane waveform file", ".raw", "waveform"},
-    {"text/x-orvane-netlist", "Orvane netlist", ".cir .net .sp", "netlist"},
-    {"text/x-orvane-diodes", "Orvane diode library", ".dio", "diode"},
-    {"text/x-orvane-mosfets", "Orvane MOSFET library", ".mos", "library"},
-    {"text/x-orvane-bipolars", "Orvane bipolar transistor library", ".bjt", "library"},
-    {"text/x-orvane-jfets", "Orvane JFET library", ".jft", "library"},
-    {"application/x-orvane-capacitors", "Orvane capacitor database", ".cap", "capacitor"},
-    {"application/x-orvane-inductors", "Orvane inductor database", ".ind", "inductor"},
-    {"application/x-orvane-resistors", "Orvane resistor database", ".res", "resistor"},
+    {"application/x-orvane-schematic", "Orvane schematic", ".asc", "schematic", true, true},
+    {"application/x-orvane-symbol", "Orvane symbol", ".asy", "symbol", true, true},
+    {"application/x-orvane-waveform", "Orvane waveform file", ".raw", "waveform", false, true},
+    {"text/x-orvane-netlist", "Orvane netlist", ".cir .net .sp", "netlist", true, true},
+    {"text/x-orvane-diodes", "Orvane diode library", ".dio", "diode", true},
+    {"text/x-orvane-mosfets", "Orvane MOSFET library", ".mos", "library", true},
+    {"text/x-orvane-bipolars", "Orvane bipolar transistor library", ".bjt", "library", true},
+    {"text/x-orvane-jfets", "Orvane JFET library", ".jft", "library", true},
+    {"application/x-orvane-capacitors", "Orvane capacitor database", ".cap", "capacitor", false},
+    {"application/x-orvane-inductors", "Orvane inductor database", ".ind", "inductor", false},
+    {"application/x-orvane-resistors", "Orvane resistor database", ".res", "resistor", false},
 };
 
 namespace {
@@ -78,9 +78,11 @@ std::string MimePackage() {
   for (const DesktopFileType& type : kDesktopFileTypes) {
     xml += Format("  <mime-type type=\"%s\">\n    <comment>%s</comment>\n    <icon name=\"%s\"/>\n", type.mimeType,
                   XmlEscaped(type.description), FileStemOf(IconFileName(type.mimeType)));
-    if (std::string_view(type.mimeType).starts_with("text/")) xml += "    <sub-class-of type=\"text/plain\"/>\n";
+    // As text, a document also wins over a claim of plain text that the desktop makes by looking into the file.
+    if (type.plainText) xml += "    <sub-class-of type=\"text/plain\"/>\n";
     for (std::string_view extension : SplitWords(type.extensions)) {
-      xml += Format("    <glob pattern=\"*%s\"/>\n", extension);
+      // Above the usual weight of 50, with which the desktop's own database names *.asc plain text.
+      xml += Format("    <glob pattern=\"*%s\"%s/>\n", extension, type.ownsExtensions ? " weight=\"60\"" : "");
     }
     xml += "  </mime-type>\n";
   }

@@ -13,6 +13,9 @@ struct DesktopFileType {
   const char* description;
   const char* extensions;  // Separated by blanks.
   const char* icon;        // Of the program's own icons.
+  bool plainText;          // Text that any text editor may also open.
+  // The program's own documents: their extensions are taken even where another kind of file claims them.
+  bool ownsExtensions = false;
 };
 extern const DesktopFileType kDesktopFileTypes[11];
 

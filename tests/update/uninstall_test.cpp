@@ -105,9 +105,41 @@ class DesktopTest : public testing::Test {
     return std::string(TrimBlanks(output));
   }
 
+  // The kind of file that the desktop's own tool sees, with the given folder as the system's database; empty where
+  // the tools are missing.
+  std::string KindOf(const std::string& path, const std::string& systemData) const {
+    if (system("command -v gio >/dev/null 2>&1 && command -v update-mime-database >/dev/null 2>&1") != 0) return {};
+    EXPECT_EQ(system(Format("update-mime-database '%s/mime' >/dev/null 2>&1", systemData).c_str()), 0);
+    const std::string command =
+        Format("env XDG_DATA_HOME='%s' XDG_DATA_DIRS='%s' GIO_USE_VFS=local gio info -a standard::content-type '%s'",
+               desktop.dataHome, systemData, path);
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      for (int c; (c = fgetc(pipe)) != EOF;) output += static_cast<char>(c);
+      pclose(pipe);
+    }
+    const size_t kind = output.find("content-type: ");
+    return kind == std::string::npos ? "?" : std::string(TrimBlanks(output.substr(kind + 14)));
+  }
+
   ScratchFolder scratch;
   DesktopIntegration desktop;
 };
+
+// The desktop's own database takes *.asc for plain text; a schematic is still the program's.
+TEST_F(DesktopTest, ItsDocumentsAreItsOwnWhereTheSystemNamesTheirExtensionsOtherwise) {
+  scratch.Write("system/mime/packages/system.xml",
+                "<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                "  <mime-type type=\"text/plain\"><glob pattern=\"*.asc\"/><glob pattern=\"*.txt\"/></mime-type>\n"
+                "</mime-info>\n");
+  const std::string schematic = scratch.Write("work/amplifier.asc", "Version 4\nSHEET 1 880 680\n");
+  const std::string notes = scratch.Write("work/notes.txt", "Version 4\n");
+  ASSERT_TRUE(RegisterFileTypes(desktop));
+  const std::string kind = KindOf(schematic, scratch.PathOf("system"));
+  if (kind.empty()) GTEST_SKIP() << "The desktop's tools are not installed";
+  EXPECT_EQ(kind, "application/x-orvane-schematic");
+  EXPECT_EQ(KindOf(notes, scratch.PathOf("system")), "text/plain");
+}
 
 TEST_F(DesktopTest, RegistersTheLauncherTheKindsAndTheirIconsAndTakesThemBack) {
   scratch.Write("data/applications/mimeapps.list", "[Default Applications]\ntext/x-orvane-diodes=editor.desktop;\n"
@@ -118,7 +150,7 @@ TEST_F(DesktopTest, RegistersTheLauncherTheKindsAndTheirIconsAndTakesThemBack) {
   const std::string entry = scratch.Read("data/applications/orvane.desktop");
   EXPECT_THAT(entry, HasSubstr("Exec=\"" + desktop.executable + "\" %F\n"));
   EXPECT_THAT(entry, HasSubstr("MimeType=application/x-orvane-schematic;"));
-  EXPECT_THAT(scratch.Read("data/mime/packages/orvane.xml"), HasSubstr("<glob pattern=\"*.raw\"/>"));
+  EXPECT_THAT(scratch.Read("data/mime/packages/orvane.xml"), HasSubstr("<glob pattern=\"*.raw\""));
   EXPECT_EQ(scratch.Read("data/icons/hicolor/scalable/mimetypes/application-x-orvane-schematic.svg"),
             "<svg><!-- schematic --></svg>");
   EXPECT_TRUE(fs::exists(scratch.PathOf("data/icons/hicolor/scalable/apps/orvane.svg")));
