@@ -179,13 +179,16 @@ class Installer {
       }
       moves.push_back({file.stagedPath, file.destination, file.record->flags});
     }
+    if (progress_.canceled) return {};  // The last moment at which a cancel leaves the installation as it was.
     for (const Move& move : moves) {
       if (!Replace(move)) return {TroubleInstalling(move.to)};
     }
     for (const auto& [path, text] : ownCopies) {
       if (!MakeFolders(StripFileName(path)) || !SaveFile(path, text)) return {TroubleInstalling(path)};
     }
-    return executable ? HandOverExecutable(*executable) : InstallOutcome{};
+    InstallOutcome outcome = executable ? HandOverExecutable(*executable) : InstallOutcome{};
+    outcome.installed = true;
+    return outcome;
   }
 
  private:

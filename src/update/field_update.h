@@ -72,6 +72,8 @@ struct InstallRequest {
 struct InstallOutcome {
   std::string error;  // Empty when all went well, or the user canceled.
   bool restartPending = false;
+  // The files went into place: past that point a cancel changes nothing, and the update counts as done.
+  bool installed = false;
 };
 
 // Fetches and checks every file first, and installs only when all are good: each file by a rename, so a file is

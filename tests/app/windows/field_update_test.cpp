@@ -1,5 +1,6 @@
 // The windows of the field update and of the uninstall.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -41,8 +42,13 @@ class FieldUpdateWindowTest : public AppTest {
     folder.Write("a/readme.txt", "Release two.\n");
     folder.Write("a/lib/sub/big.lib", "* big\n" + std::string(3000, '*') + "\n");
     folder.Write("b/readme.txt", "Release one.\n");
+    Publish();
+  }
+
+  // The server's /updates folder holds the generated tree.
+  void Publish() {
     UpdateTransferState progress;
-    EXPECT_TRUE(GenerateReleaseDatabase(folder.PathOf("a"), key, settings, progress));
+    EXPECT_TRUE(GenerateReleaseDatabase(folder.PathOf("a"), folder.PathOf("release.key"), settings, progress));
     std::map<std::string, std::string> replies;
     for (const auto& entry : fs::recursive_directory_iterator(folder.PathOf("a"))) {
       if (entry.is_regular_file()) {
@@ -130,6 +136,30 @@ TEST_F(FieldUpdateWindowTest, EscapeIsCancel) {
   EXPECT_EQ(Update().text, "Canceled by request");
   EXPECT_THAT(messages, Contains(HasSubstr("is not yet updated")));
   EXPECT_EQ(folder.Read("b/readme.txt"), "Release one.\n");
+}
+
+// The worker may put everything in place while the cancel's question waits for its answer: then the update is done,
+// and the program must end for the helper, as after any update that replaced the executable.
+TEST_F(FieldUpdateWindowTest, ACancelAfterTheFilesWentInPlaceReportsTheUpdate) {
+  for (const char* side : {"a", "b"}) {
+    chmod(folder.Write(std::string(side) + "/trundle", "#!/bin/sh\n").c_str(), 0755);
+    folder.Write(std::string(side) + "/zorb3", side);
+  }
+  Publish();
+  StartApp();
+  AnswerNextQuestion(Answer::kOk);
+  ExpectDialog(kTitle, [this](DialogDriver& dialog) {
+    EXPECT_TRUE(WaitFor([&] { return dialog.AllLabels().find("Downloading required files") != std::string::npos; }));
+    // The dialog's next look is held back until the installing worker is done, as while a question is open.
+    for (int i = 0; i < 500 && !fs::exists(folder.PathOf("b/zorb3.new")); ++i) usleep(10000);
+    AnswerNextQuestion(Answer::kYes);
+    PressKey("ESC");
+  });
+  const WebUpdateResult result = Update();
+  EXPECT_EQ(result.text, "");
+  EXPECT_TRUE(result.restartPending);
+  EXPECT_EQ(folder.Read("b/readme.txt"), "Release two.\n");
+  EXPECT_THAT(messages, Contains(HasSubstr("is not yet updated")));
 }
 
 // Sync Release closes the documents first, and the program then ends to start again as the installation now is.
