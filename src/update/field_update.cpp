@@ -111,21 +111,62 @@ struct Move {
   mode_t mode = kPlainFileMode;  // Of a file that is new; one that is replaced keeps its own.
 };
 
-Status Replace(const Move& move) {
+// Where the file of `move.to` waits while it is replaced; empty for none.
+Status Replace(const Move& move, const std::string& keepAt = "") {
   struct stat old {};
   mode_t mode = move.mode;
-  if (stat(move.to.c_str(), &old) == 0) mode = old.st_mode & 07777;
+  const bool replacing = stat(move.to.c_str(), &old) == 0;
+  if (replacing) mode = old.st_mode & 07777;
   if (move.flags & kReadOnlyFlag) {
     mode &= ~kWriteBits;
   } else {
     mode |= S_IWUSR;
   }
-  if (!MakeFolders(StripFileName(move.to)) || chmod(move.from.c_str(), mode) != 0 ||
-      std::rename(move.from.c_str(), move.to.c_str()) != 0) {
+  if (!MakeFolders(StripFileName(move.to)) || chmod(move.from.c_str(), mode) != 0) return Status::Failure("");
+  const bool keeps = !keepAt.empty() && replacing && S_ISREG(old.st_mode);
+  if (keeps && std::rename(move.to.c_str(), keepAt.c_str()) != 0) return Status::Failure("");
+  if (std::rename(move.from.c_str(), move.to.c_str()) != 0) {
+    if (keeps) std::rename(keepAt.c_str(), move.to.c_str());
     return Status::Failure("");
   }
   return Status::Ok();
 }
+
+// Puts every file in its place, or none: the files that they replace wait in the staging folder until all are in
+// place, and go back when one of them can't.
+class Placement {
+ public:
+  explicit Placement(const StagingFolder& staging) : staging_(staging) {}
+  ~Placement() {
+    if (committed_) return;
+    for (auto placed = placed_.rbegin(); placed != placed_.rend(); ++placed) {
+      if (FileExists(placed->kept)) {
+        std::rename(placed->kept.c_str(), placed->destination.c_str());
+      } else {
+        RemoveFile(placed->destination);
+      }
+    }
+  }
+  Placement(const Placement&) = delete;
+  Placement& operator=(const Placement&) = delete;
+
+  Status Put(const Move& move) {
+    const std::string kept = staging_.PathOf(Format("kept-%d", placed_.size() + 1));
+    if (const Status replaced = Replace(move, kept); !replaced) return replaced;
+    placed_.push_back({move.to, kept});
+    return Status::Ok();
+  }
+  void Commit() { committed_ = true; }
+
+ private:
+  struct Placed {
+    std::string destination;
+    std::string kept;
+  };
+  const StagingFolder& staging_;
+  std::vector<Placed> placed_;
+  bool committed_ = false;
+};
 
 std::string TroubleInstalling(std::string_view recordPath) {
   return Format("Trouble installing file \"%s\"\nYou should consider re-installing %s from scratch.", recordPath,
@@ -180,12 +221,14 @@ class Installer {
       moves.push_back({file.stagedPath, file.destination, file.record->flags});
     }
     if (progress_.canceled) return {};  // The last moment at which a cancel leaves the installation as it was.
+    Placement placement(staging_);
     for (const Move& move : moves) {
-      if (!Replace(move)) return {TroubleInstalling(move.to)};
+      if (!placement.Put(move)) return {TroubleInstalling(move.to)};
     }
     for (const auto& [path, text] : ownCopies) {
       if (!MakeFolders(StripFileName(path)) || !SaveFile(path, text)) return {TroubleInstalling(path)};
     }
+    placement.Commit();
     InstallOutcome outcome = executable ? HandOverExecutable(*executable) : InstallOutcome{};
     outcome.installed = true;
     return outcome;

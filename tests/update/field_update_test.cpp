@@ -186,6 +186,19 @@ TEST_F(FieldUpdateTest, ABadFileLeavesEveryInstalledFileAsItWas) {
   }
 }
 
+// Every file arrived whole, but one can't go into its place: those put in place before it go back.
+TEST_F(FieldUpdateTest, AFileThatCannotGoInPlacePutsBackTheOnesBeforeIt) {
+  scratch.Write("a/lib/new/x.lib", "* x\n");
+  scratch.Write("b/lib/new", "A file where the release has a folder.\n");
+  Serve(Publish());
+  const std::map<std::string, std::string> before = ReadTree(B());
+  EXPECT_THAT(Update(), HasSubstr("Trouble installing file"));
+  std::map<std::string, std::string> after = ReadTree(B());
+  EXPECT_EQ(after.extract("lib/cmp/standard.dio.bak").mapped(), before.at("lib/cmp/standard.dio"));  // The merge's.
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(fs::exists(scratch.PathOf("user/lib/cmp/standard.dio")));
+}
+
 TEST_F(FieldUpdateTest, OnlyASignedListFromAnAllowedServerIsTaken) {
   std::map<std::string, std::string> replies = Publish();
   Serve(replies);
