@@ -291,7 +291,10 @@ class Installer {
     }
     QStringList arguments = {QString::fromStdString(replacement), QString::fromStdString(executable)};
     if (request_.projectMode) arguments << "-Tarnwell";
-    arguments << "-wait" << QString::number(getpid()) << "--";
+    // The helper's own folder is the installation; the program comes back in the folder that its words are relative to.
+    std::error_code error;
+    arguments << "-wait" << QString::number(getpid()) << "-cd" << QString::fromStdString(fs::current_path(error))
+              << "--";
     for (const std::string& argument : request_.restartArguments) arguments << QString::fromStdString(argument);
     if (!QProcess::startDetached(QString::fromStdString(helper), arguments,
                                  QString::fromStdString(request_.installFolder))) {

@@ -260,8 +260,9 @@ TEST_F(FieldUpdateTest, TheExecutableIsHandedToTheHelper) {
   ASSERT_EQ(stat(scratch.PathOf("b/zorb3.new").c_str(), &status), 0);
   EXPECT_TRUE(status.st_mode & S_IXUSR);
   for (int i = 0; i < 200 && !fs::exists(scratch.PathOf("helper.out")); ++i) usleep(20000);
-  const std::string expected = Format("%s\n%s\n-wait\n%d\n--\none.asc\ntwo words.cir\n", scratch.PathOf("b/zorb3.new"),
-                                      scratch.PathOf("b/zorb3"), getpid());
+  const std::string expected =
+      Format("%s\n%s\n-wait\n%d\n-cd\n%s\n--\none.asc\ntwo words.cir\n", scratch.PathOf("b/zorb3.new"),
+             scratch.PathOf("b/zorb3"), getpid(), fs::current_path().string());
   for (int i = 0; i < 100 && scratch.Read("helper.out") != expected; ++i) usleep(20000);
   EXPECT_EQ(scratch.Read("helper.out"), expected);
 
