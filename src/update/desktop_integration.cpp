@@ -132,11 +132,13 @@ std::string DesktopDataHome() {
   const char* home = std::getenv("XDG_DATA_HOME");
   if (home && *home == '/') return home;
   const char* user = std::getenv("HOME");
-  return JoinPath(user ? user : "", ".local/share");
+  if (!user || *user != '/') return {};  // No home to find: nothing is written into the working folder instead.
+  return JoinPath(user, ".local/share");
 }
 
 bool RegisterFileTypes(const DesktopIntegration& desktop) {
   const std::string& home = desktop.dataHome;
+  if (home.empty()) return false;
   const std::string entryPath = JoinPath(home, "applications/" + std::string(kDesktopEntryName));
   // Another installation of the program keeps the desktop that it has, for as long as it is there.
   if (const std::string other = InstallationOfEntry(entryPath);
@@ -167,6 +169,7 @@ bool RegisterFileTypes(const DesktopIntegration& desktop) {
 }
 
 void UnregisterFileTypes(const std::string& dataHome, const std::string& installFolder) {
+  if (dataHome.empty()) return;
   const std::string entryPath = JoinPath(dataHome, "applications/" + std::string(kDesktopEntryName));
   if (!IsOwnEntry(entryPath, installFolder)) return;
   RemoveFile(entryPath);

@@ -21,7 +21,7 @@ extern const DesktopFileType kDesktopFileTypes[11];
 
 inline constexpr std::string_view kDesktopEntryName = "orvane.desktop";
 
-// $XDG_DATA_HOME, else ~/.local/share.
+// $XDG_DATA_HOME, else ~/.local/share; empty where the user has no home, and then nothing is registered.
 std::string DesktopDataHome();
 
 struct DesktopIntegration {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <gmock/gmock.h>
+#include <map>
+#include <optional>
 
 #include "foundation/format.h"
 #include "foundation/ini_file.h"
@@ -125,6 +127,38 @@ class DesktopTest : public testing::Test {
   ScratchFolder scratch;
   DesktopIntegration desktop;
 };
+
+// Without a home, nothing lands in the working folder in its place.
+TEST_F(DesktopTest, WithoutAHomeNothingIsRegistered) {
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+    const char* value = std::getenv(name);
+    saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
+  }
+  const fs::path working = fs::current_path();
+  fs::current_path(scratch.Path());
+  for (const char* home : {"", "relative/home"}) {
+    unsetenv("XDG_DATA_HOME");
+    if (*home) {
+      setenv("HOME", home, 1);
+    } else {
+      unsetenv("HOME");
+    }
+    desktop.dataHome = DesktopDataHome();
+    EXPECT_FALSE(RegisterFileTypes(desktop)) << home;
+    UnregisterFileTypes(desktop.dataHome, desktop.installFolder);
+  }
+  fs::current_path(working);
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+  EXPECT_FALSE(fs::exists(scratch.PathOf(".local")));
+  EXPECT_FALSE(fs::exists(scratch.PathOf("relative")));
+}
 
 // The desktop's own database takes *.asc for plain text; a schematic is still the program's.
 TEST_F(DesktopTest, ItsDocumentsAreItsOwnWhereTheSystemNamesTheirExtensionsOtherwise) {
