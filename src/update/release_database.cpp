@@ -142,8 +142,8 @@ void CompressReleaseFiles(const std::string& folder, ReleaseList& list, const St
   double plainBytes = 0;
   double storedBytes = 0;
   for (ReleaseRecord& record : list) {
-    plainBytes += static_cast<double>(record.size);
     if (record.size <= kLargestPlainFile) {
+      plainBytes += static_cast<double>(record.size);
       storedBytes += static_cast<double>(record.size);
       continue;
     }
@@ -158,6 +158,8 @@ void CompressReleaseFiles(const std::string& folder, ReleaseList& list, const St
     } else {
       record.compressedSize = FileSize(path + ".gz").value_or(0);
     }
+    // The ratio shown holds the files done so far, not the one that is being compressed.
+    plainBytes += static_cast<double>(record.size);
     storedBytes += static_cast<double>(record.compressedSize);
   }
 }
