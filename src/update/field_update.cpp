@@ -408,6 +408,13 @@ InstallOutcome InstallUpdatedFiles(const Settings& settings, const InstallReques
   return Installer(settings, request, progress).Run(fetch);
 }
 
+void ReportReleaseGenerated(const std::string& folder, const std::string& publicKey) {
+  ShowMessage({Format("The release database of \"%s\" is written and signed.\nInstallations take it with this public "
+                      "key: %s",
+                      folder, publicKey),
+               MessageKind::kInformation});
+}
+
 Status GenerateReleaseDatabase(const std::string& folder, const std::string& keyFile, const Settings& settings,
                                UpdateTransferState& progress, std::string* publicKey) {
   if (keyFile.empty()) {

@@ -82,6 +82,8 @@ InstallOutcome InstallUpdatedFiles(const Settings& settings, const InstallReques
                                    const std::vector<const ReleaseRecord*>& fetch, UpdateTransferState& progress);
 
 // Writes release.log, its ".gz" and its signature into the folder, with the ".gz" of every large file.
+// ReportReleaseGenerated then tells the maker the key that installations need.
+void ReportReleaseGenerated(const std::string& folder, const std::string& publicKey);
 Status GenerateReleaseDatabase(const std::string& folder, const std::string& keyFile, const Settings& settings,
                                UpdateTransferState& progress, std::string* publicKey = nullptr);
 

@@ -111,6 +111,9 @@ TEST_F(FieldUpdateWindowTest, TheDialogShowsTheGenerationOfARelease) {
   EXPECT_TRUE(GenerateReleaseDatabaseWithDialog(folder.PathOf("b"), key, settings, &publicKey));
   EXPECT_EQ(publicKey, settings.updatePublicKey);
   EXPECT_THAT(folder.Read("b/release.log"), HasSubstr(".\\readme.txt"));
+  ReportReleaseGenerated(folder.PathOf("b"), publicKey);  // News, not a warning.
+  EXPECT_THAT(messages.back(), HasSubstr("this public key: " + publicKey));
+  EXPECT_TRUE(messageLooks.back().second);
 
   ExpectDialog(kTitle, [this](DialogDriver&) {
     AnswerNextQuestion(Answer::kYes);
