@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/kit/app_test.h"
+#include "foundation/format.h"
 #include "app/windows/application.h"
 #include "app/windows/field_update_dialog.h"
 #include "app/windows/uninstall_dialog.h"
@@ -240,6 +241,23 @@ TEST_F(UninstallWindowTest, NoChangesNothingAndYesTwiceEmptiesTheInstallation) {
   EXPECT_EQ(folder.Read("mine/keep.txt"), "mine");
   EXPECT_FALSE(fs::exists(folder.PathOf("menu/orvane.desktop")));
   EXPECT_FALSE(fs::exists(folder.PathOf("data/applications/orvane.desktop")));
+}
+
+// A file that can't be deleted, as on a read-only disk, is no uninstall that went well.
+TEST_F(UninstallWindowTest, AFileThatStaysIsReported) {
+  const std::string kept = folder.PathOf("install/lib/sub/a.lib");
+  if (system(Format("chattr +i '%s' 2>/dev/null", kept).c_str()) != 0) GTEST_SKIP() << "Files can't be made immutable";
+  StartApp();
+  AnswerNextQuestion(Answer::kYes);
+  ExpectDialog("Uninstall Orvane IV", [](DialogDriver& dialog) {
+    dialog.Press("Yes");
+    EXPECT_TRUE(WaitFor([&] { return !dialog.IsOpen(); }));
+  });
+  const int exitCode = Uninstall();
+  EXPECT_EQ(system(Format("chattr -i '%s'", kept).c_str()), 0);
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_THAT(messages, Contains(HasSubstr("Not every file in\n" + folder.PathOf("install"))));
+  EXPECT_EQ(folder.Read("install/lib/sub/a.lib"), "* a\n");
 }
 
 TEST_F(UninstallWindowTest, AFolderWithoutTheMarkerIsRefused) {
