@@ -432,7 +432,10 @@ Status GenerateReleaseDatabase(const std::string& folder, const std::string& key
   const ReleaseList list = BuildReleaseList(
       root, {.libraryKey = settings.libraryKey,
              .status = [&progress](const std::string& text) { progress.SetProgress(text); },
-             .compress = true});
+             .compress = true,
+             .canceled = [&progress] { return progress.canceled.load(); }});
+  // A cut list is never published: what was there stays as it was.
+  if (progress.canceled) return Status::Failure("Canceled by request");
   const std::string path = JoinPath(root, kReleaseLogName);
   if (const Status written = WriteReleaseLog(list, path); !written) return written;
   if (const Status packed = CompressFile(path, path + ".gz"); !packed) {

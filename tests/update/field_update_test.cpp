@@ -235,6 +235,14 @@ TEST_F(FieldUpdateTest, GenerationNeedsAKeyOfTheOwnersAlone) {
   EXPECT_FALSE(fs::exists(scratch.PathOf("a/release.log")));
 }
 
+TEST_F(FieldUpdateTest, ACanceledGenerationWritesNothing) {
+  UpdateTransferState progress;
+  progress.canceled = true;
+  EXPECT_EQ(GenerateReleaseDatabase(A(), keyFile, settings, progress).Message(), "Canceled by request");
+  EXPECT_FALSE(fs::exists(scratch.PathOf("a/release.log")));
+  EXPECT_FALSE(fs::exists(scratch.PathOf("a/lib/sub/big.lib.gz")));
+}
+
 TEST_F(FieldUpdateTest, AnUnwritableReleaseLogIsReported) {
   const std::string folder = scratch.PathOf("a/release.log");
   fs::create_directories(folder);  // A folder where the file should go.
