@@ -4,10 +4,12 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "foundation/files.h"
 #include "foundation/format.h"
-#include "foundation/ini_file.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
 
@@ -32,6 +34,7 @@ namespace {
 constexpr std::string_view kMimePackage = "mime/packages/orvane.xml";
 constexpr std::string_view kDefaultsList = "applications/mimeapps.list";
 constexpr std::string_view kDefaultsSection = "Default Applications";
+constexpr std::string_view kRemovedSection = "Removed Associations";
 constexpr std::string_view kInstallationKey = "X-Orvane-Installation=";
 constexpr int kToolTimeoutMilliseconds = 20000;
 
@@ -88,6 +91,83 @@ std::string MimePackage() {
   }
   return xml + "</mime-info>\n";
 }
+
+// The desktop's list of the programs that open each kind of file. It is the user's file: only the lines of the kinds
+// in question are added or taken out, and every other line, comments and other sections included, stays as it is.
+class MimeAppsList {
+ public:
+  explicit MimeAppsList(const std::string& path) : path_(path) {
+    if (const std::optional<std::string> text = ReadFileBytes(path)) {
+      for (std::string_view line : SplitLines(*text)) lines_.emplace_back(line);
+    }
+  }
+
+  std::optional<std::string> Value(std::string_view section, std::string_view key) const {
+    for (size_t i = SectionStart(section); i < lines_.size() && !IsSectionLine(lines_[i]); ++i) {
+      if (KeyOf(lines_[i]) == key) return std::string(ValueOf(lines_[i]));
+    }
+    return std::nullopt;
+  }
+
+  // After the last entry of the section, which is made when it is missing.
+  void Add(std::string_view section, std::string_view key, std::string_view value) {
+    size_t at = SectionStart(section);
+    if (at == kNone) {
+      if (!lines_.empty() && !TrimBlanks(lines_.back()).empty()) lines_.emplace_back();
+      lines_.push_back(Format("[%s]", section));
+      at = lines_.size();
+    }
+    size_t end = at;
+    for (size_t i = at; i < lines_.size() && !IsSectionLine(lines_[i]); ++i) {
+      if (!KeyOf(lines_[i]).empty()) end = i + 1;
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(end), Format("%s=%s", key, value));
+    changed_ = true;
+  }
+
+  // The entries of the section whose value is `value`.
+  void RemoveValue(std::string_view section, std::string_view value) {
+    const size_t start = SectionStart(section);
+    if (start == kNone) return;
+    const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(start);
+    const auto last = std::find_if(first, lines_.end(), IsSectionLine);
+    const auto kept = std::remove_if(
+        first, last, [&](const std::string& line) { return !KeyOf(line).empty() && ValueOf(line) == value; });
+    changed_ |= kept != last;
+    lines_.erase(kept, last);
+  }
+
+  // Returns whether the file changed.
+  bool Save() const {
+    if (!changed_) return false;
+    std::string text;
+    for (const std::string& line : lines_) text += line + '\n';
+    return MakeFolders(StripFileName(path_)) && SaveFile(path_, text);
+  }
+
+ private:
+  static constexpr size_t kNone = std::string::npos;
+
+  static bool IsSectionLine(std::string_view line) { return TrimBlanks(line).starts_with('['); }
+  static std::string_view ValueOf(std::string_view line) { return TrimBlanks(line.substr(line.find('=') + 1)); }
+  static std::string_view KeyOf(std::string_view line) {
+    const std::string_view content = TrimBlanks(line);
+    if (content.empty() || content.starts_with('#') || content.starts_with(';') || content.starts_with('[')) return {};
+    const size_t equals = content.find('=');
+    return equals == std::string_view::npos ? std::string_view() : TrimBlanks(content.substr(0, equals));
+  }
+  // The line after the section's header; kNone without one.
+  size_t SectionStart(std::string_view section) const {
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      if (TrimBlanks(lines_[i]) == Format("[%s]", section)) return i + 1;
+    }
+    return kNone;
+  }
+
+  std::string path_;
+  std::vector<std::string> lines_;
+  bool changed_ = false;
+};
 
 // Writes the file when its contents differ; returns whether it did.
 bool Refresh(const std::string& path, std::string_view contents) {
@@ -155,15 +235,16 @@ bool RegisterFileTypes(const DesktopIntegration& desktop) {
     }
   }
 
-  const std::string defaultsPath = JoinPath(home, kDefaultsList);
-  IniFile defaults = IniFile::Load(defaultsPath);
-  const IniFile before = defaults;
+  // A kind that the user gave to another program, or took from this one, stays as the user has it.
+  MimeAppsList defaults(JoinPath(home, kDefaultsList));
   for (const DesktopFileType& type : kDesktopFileTypes) {
-    if (!defaults.Get(kDefaultsSection, type.mimeType)) {
-      defaults.Set(kDefaultsSection, type.mimeType, std::string(kDesktopEntryName) + ';');
+    const bool removed =
+        defaults.Value(kRemovedSection, type.mimeType).value_or("").find(kDesktopEntryName) != std::string::npos;
+    if (!removed && !defaults.Value(kDefaultsSection, type.mimeType)) {
+      defaults.Add(kDefaultsSection, type.mimeType, std::string(kDesktopEntryName) + ';');
     }
   }
-  if (!(defaults == before)) changed |= static_cast<bool>(defaults.Save(defaultsPath));
+  changed |= defaults.Save();
   if (changed) RunDesktopTools(home);
   return changed;
 }
@@ -177,13 +258,9 @@ void UnregisterFileTypes(const std::string& dataHome, const std::string& install
   RemoveFile(ApplicationIcon(dataHome));
   for (const DesktopFileType& type : kDesktopFileTypes) RemoveFile(TypeIcon(dataHome, type.mimeType));
 
-  const std::string defaultsPath = JoinPath(dataHome, kDefaultsList);
-  IniFile defaults = IniFile::Load(defaultsPath);
-  const IniFile before = defaults;
-  for (const IniFile::Entry& entry : defaults.Entries(kDefaultsSection)) {
-    if (entry.value == std::string(kDesktopEntryName) + ';') defaults.Remove(kDefaultsSection, entry.key);
-  }
-  if (!(defaults == before)) (void)defaults.Save(defaultsPath);
+  MimeAppsList defaults(JoinPath(dataHome, kDefaultsList));
+  defaults.RemoveValue(kDefaultsSection, std::string(kDesktopEntryName) + ';');
+  (void)defaults.Save();
   RunDesktopTools(dataHome);
 }
 

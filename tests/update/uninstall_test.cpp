@@ -175,6 +175,27 @@ TEST_F(DesktopTest, ItsDocumentsAreItsOwnWhereTheSystemNamesTheirExtensionsOther
   EXPECT_EQ(KindOf(notes, scratch.PathOf("system")), "text/plain");
 }
 
+// The list of default programs is the user's: only the lines of the program's kinds change.
+TEST_F(DesktopTest, TheUsersListOfDefaultProgramsKeepsAllElse) {
+  const std::string users =
+      "# Mine.\n[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
+      "text/html=browser.desktop\n; Another note.\napplication/x-orvane-symbol=drawer.desktop;\n\n"
+      "[Removed Associations]\ntext/x-orvane-netlist=orvane.desktop;\n";
+  scratch.Write("data/applications/mimeapps.list", users);
+  ASSERT_TRUE(RegisterFileTypes(desktop));
+  const std::string registered = scratch.Read("data/applications/mimeapps.list");
+  EXPECT_THAT(registered, testing::StartsWith("# Mine.\n[Added Associations]\ntext/plain=editor.desktop;\n\n"
+                                              "[Default Applications]\ntext/html=browser.desktop\n; Another note.\n"
+                                              "application/x-orvane-symbol=drawer.desktop;\n"
+                                              "application/x-orvane-schematic=orvane.desktop;\n"));
+  EXPECT_THAT(registered, testing::EndsWith("application/x-orvane-resistors=orvane.desktop;\n\n[Removed Associations]\n"
+                                            "text/x-orvane-netlist=orvane.desktop;\n"));
+  // The user took netlists away from the program: they are not given back to it.
+  EXPECT_EQ(registered.find("text/x-orvane-netlist="), registered.rfind("text/x-orvane-netlist="));
+  UnregisterFileTypes(desktop.dataHome, desktop.installFolder);
+  EXPECT_EQ(scratch.Read("data/applications/mimeapps.list"), users);
+}
+
 TEST_F(DesktopTest, RegistersTheLauncherTheKindsAndTheirIconsAndTakesThemBack) {
   scratch.Write("data/applications/mimeapps.list", "[Default Applications]\ntext/x-orvane-diodes=editor.desktop;\n"
                                                    "text/plain=editor.desktop;\n");
