@@ -224,7 +224,10 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   C psl = ps0;
   if (zone > 1 && vdseff.value > kTiny && qi0.value > 1e-12) {
     Real drop = DrainStartDrop(ps0.value, pslLimit, vdseff.value);
-    if (reuse.level > 0) {
+    // coiprv lets the drop of the previous point, which carries its current, start this one. Unsure: the published
+    // switch starts an iteration of the current itself; this model has none (the drift resistance enters the current
+    // in closed form), so it governs the start of the drop that the current follows.
+    if (reuse.level > 0 && model.coiprv != 0) {
       const std::optional<Real> moved =
           Extrapolate(reuse, prev, prev.pds, prev.pdsSlopes, prev.pdsByT, prev.older.pdsSlopes);
       if (moved) drop = std::clamp<Real>(*moved, 0, vdseff.value);
@@ -298,7 +301,11 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     // Unsure: ninvd as a weight 1/(1 + ninvd·Pds) on ninv.
     const C ninvScale = 1 / (1 + gc.ninvd * pds);
     const C mu = Mobility(model, mos, gc, qb0, qi0, ninvScale);
-    muEff = Saturated(mu, pds / lch, gc.vmaxT / 1e-4, model.bb) * 1e-4;
+    // The lateral field of velocity saturation sees the drop widened as the drain voltage is by vzadd0: by pzadd0,
+    // Pds + 2·pzadd0/((e^y − 1)/y), y = Pds/pzadd0, even in Pds and never 0, so that no exponent bb leaves a corner
+    // at Vds = 0; it is Pds itself from a few tenths of a volt. Unsure: where the published pzadd0 enters.
+    const C pdsz = pds + 2 * SymmetryOffset(pds, model.pzadd0);
+    muEff = Saturated(mu, pdsz / lch, gc.vmaxT / 1e-4, model.bb) * 1e-4;
     const C chiL = beta * (psl - vbsc);
     const C roots = Sqrt(Max(chiL - 1, C(kTiny))) + Sqrt(Max(chi0 - 1, C(kTiny)));
     const C curvature = cox * fac1 * beta * beta * pds * pds * pds / (6 * roots * roots * roots);
@@ -397,7 +404,8 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   out.inversionCharge = Wide(qi), out.bulkCharge = Wide(qb), out.drainShare = Wide(share);
   Q qd = out.inversionCharge * out.drainShare;
   Q qgate = -(out.inversionCharge + out.bulkCharge);
-  const Overlaps overlap = OverlapCharges(model, mos, vgsW, vdsW, vbsW, Wide(lch), reversed, g.beta, g.nin);
+  const Overlaps overlap = OverlapCharges(model, mos, vgsW, vdsW, vbsW, vdseffW, Wide(lch), reversed, g.beta, g.nin);
+  out.driftOverlap = overlap.drift;
   qgate += overlap.drain + overlap.source + overlap.bulk;
   qd -= overlap.drain;
   const Q qbTotal = out.bulkCharge - overlap.bulk;

@@ -12,6 +12,9 @@ void HisimHvSetup(HisimHvModels& models, SimCircuit& circuit);
 ParamTable<HisimHvModel> HisimHvModelParams();
 ParamTable<HisimHvInstance> HisimHvInstanceParams();
 void HisimHvRangeWarning(RunLog& log, Real value, Real low, Real high, const char* name);
+// The range checks of set-up: of the binned values of each instance, and of the model's own.
+void HisimHvCheckBinned(RunLog& log, const HisimHvModel& model, const HisimHvBinned& p);
+void HisimHvCheckModel(RunLog& log, const HisimHvModel& m);
 }  // namespace orvane::ORVANE_PRECISION
 
 namespace orvane::ORVANE_PRECISION::hisimhv {
@@ -151,6 +154,7 @@ struct Evaluation {
   bool isubAtDrain = true;
   Q igd, igs, igb, igidl, igisl;  // Gate and gate-induced leakage, of the real drain and source.
   Q inversionCharge, bulkCharge, drainShare;  // Of the channel; the share is the forward drain's.
+  Q driftOverlap;  // The gate's charge over the real drain's overlap, without the fringe.
   Q rd, rs;          // Series resistances, per device.
   Q power;
   Real rth = 0;
