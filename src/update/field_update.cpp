@@ -345,7 +345,7 @@ std::string FileDigest(std::string_view content) {
 Status CheckUpdateUrl(const std::string& url, const Settings& settings) {
   if (TrimBlanks(settings.updateSiteUrl).empty()) {
     return Status::Failure(
-        "No update server is set. Give its address as \"Update Site\" on the Internet page of the Control Panel.");
+        "No update server is set. Give its address as \"Brennick Site\" on the Internet page of the Control Panel.");
   }
   if (IsPrefixNoCase("https://", url)) return Status::Ok();
   if (IsPrefixNoCase("http://", url) && settings.allowPlainHttpUpdates) return Status::Ok();

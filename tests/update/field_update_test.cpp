@@ -211,7 +211,7 @@ TEST_F(FieldUpdateTest, OnlyASignedListFromAnAllowedServerIsTaken) {
   EXPECT_THAT(Update(), HasSubstr("only over https"));
   settings = good;
   settings.updateSiteUrl = "";
-  EXPECT_THAT(Update(), HasSubstr("No update server is set"));
+  EXPECT_THAT(Update(), HasSubstr("No update server is set. Give its address as \"Brennick Site\""));  // Its label.
 
   replies.erase("/updates/release.log.sig");
   Serve(replies);
