@@ -166,6 +166,19 @@ TEST_F(FieldUpdateWindowTest, ACancelAfterTheFilesWentInPlaceReportsTheUpdate) {
   EXPECT_THAT(messages, Contains(HasSubstr("is not yet updated")));
 }
 
+// The first start after the executable was replaced keeps the time of the update in the settings file at once, not
+// only when the program ends.
+TEST_F(FieldUpdateWindowTest, TheTimeOfTheUpdateIsKeptAtOnce) {
+  const std::string ini = folder.Write("orvane.ini", "[Options]\nLastWebUpdateTime=1000\nDraftingFont=Mine\n");
+  StartApp();
+  static_cast<MainFrame&>(Frame()).Start({.iniPath = ini, .afterUpdate = true});
+  EXPECT_THAT(messages, Contains("The Orvane IV executable has been successfully updated"));
+  const IniFile kept = IniFile::Load(ini);
+  EXPECT_EQ(kept.Get("Options", "LastWebUpdateTime"), Format("%d", LiveSettings().lastWebUpdateTime));
+  EXPECT_NE(LiveSettings().lastWebUpdateTime, 1000);
+  EXPECT_EQ(kept.Get("Options", "DraftingFont"), "Mine");
+}
+
 // Sync Release closes the documents first, and the program then ends to start again as the installation now is.
 TEST_F(FieldUpdateWindowTest, SyncReleaseClosesTheDocumentsAndEndsTheProgram) {
   StartApp();
