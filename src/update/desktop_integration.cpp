@@ -65,7 +65,7 @@ std::string DesktopEntry(const DesktopIntegration& desktop) {
   exec = ReplaceAll(exec, "\\", "\\\\");  // The desktop entry's own escape comes on top.
   return Format(
       "[Desktop Entry]\nType=Application\nName=Orvane\nGenericName=Circuit Design and Simulation\n"
-      "Comment=Draw schematics, simulate them and study the waveforms\nExec=%s %%F\nIcon=orvane\nTerminal=false\n"
+      "Comment=Draw schematics, simulate them and study the waveforms\nExec=%s %%f\nIcon=orvane\nTerminal=false\n"
       "Categories=Development;Electronics;Engineering;\nMimeType=%s\n%s%s\n",
       exec, types, kInstallationKey, desktop.installFolder);
 }

@@ -203,7 +203,7 @@ TEST_F(DesktopTest, RegistersTheLauncherTheKindsAndTheirIconsAndTakesThemBack) {
   EXPECT_FALSE(RegisterFileTypes(desktop));  // All in place already.
 
   const std::string entry = scratch.Read("data/applications/orvane.desktop");
-  EXPECT_THAT(entry, HasSubstr("Exec=\"" + desktop.executable + "\" %F\n"));
+  EXPECT_THAT(entry, HasSubstr("Exec=\"" + desktop.executable + "\" %f\n"));
   EXPECT_THAT(entry, HasSubstr("MimeType=application/x-orvane-schematic;"));
   EXPECT_THAT(scratch.Read("data/mime/packages/orvane.xml"), HasSubstr("<glob pattern=\"*.raw\""));
   EXPECT_EQ(scratch.Read("data/icons/hicolor/scalable/mimetypes/application-x-orvane-schematic.svg"),

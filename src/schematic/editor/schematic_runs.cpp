@@ -119,6 +119,9 @@ void SchematicRuns::PrepareRequest(RunRequest& request) {
   }
 }
 
+// A new sheet has no path, or the draft path that its first save asks to change.
+bool SchematicRuns::NeverSaved() const { return Doc().Path().empty() || Doc().IsDraft(); }
+
 // A sheet that was never saved runs from a folder of its own, that no other user can enter and that goes when the
 // window closes. Empty when no such folder can be made.
 std::string SchematicRuns::DraftNetlistPath() {
@@ -128,7 +131,7 @@ std::string SchematicRuns::DraftNetlistPath() {
     draftFolder_ = *folder;
     controller_.SetPrivateFolder(draftFolder_);
   }
-  std::string name = ReplaceAll(Doc().Title(), "/", "_");
+  std::string name = FileStemOf(ReplaceAll(Doc().Title(), "/", "_"));
   return JoinPath(draftFolder_, (name.empty() ? "draft" : name) + ".net");
 }
 
@@ -136,7 +139,7 @@ std::string SchematicRuns::DraftNetlistPath() {
 std::optional<std::string> SchematicRuns::WriteNetlistFile() {
   const std::optional<std::string> netlist = Doc().MakeNetlist();
   if (!netlist) return std::nullopt;
-  std::string path = Doc().Path().empty() ? DraftNetlistPath() : ReplaceExtension(Doc().Path(), ".net");
+  std::string path = NeverSaved() ? DraftNetlistPath() : ReplaceExtension(Doc().Path(), ".net");
   if (path.empty() || !SaveTextFile(path, *netlist)) {
     const bool hasTemporary = !writtenNetlist_.empty() && writtenNetlist_ != path;
     path = hasTemporary ? writtenNetlist_ : MakeTempFileName(LiveSettings().tempFileDirectory, "tmp") + ".net";
@@ -166,7 +169,7 @@ void SchematicRuns::NetlistForLvs(LvsFlavour flavour) {
   Settings& settings = LiveSettings();
   const bool noGreekMus = std::exchange(settings.noGreekMus, true);
   ApplyNumberStyle(settings);
-  const std::string schematic = Doc().Path().empty() ? DraftNetlistPath() : Doc().Path();
+  const std::string schematic = NeverSaved() ? DraftNetlistPath() : Doc().Path();
   std::string path = LvsNetlistPathOf(schematic, flavour);
   SchematicSheet sheet = Doc().Sheet();
   const Status written = WriteLvsNetlistFile(sheet, flavour, Doc().HierarchyContext(), path);

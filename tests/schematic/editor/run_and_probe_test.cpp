@@ -174,6 +174,19 @@ TEST_F(RunAndProbe, ASheetThatWasNeverSavedRunsInAFolderOfItsOwnThatGoesWithIt) 
   Execute(cmd::kClose);
   ProcessEvents();
   EXPECT_THAT(ListFolder(temporary), IsEmpty());
+
+  // A new sheet of the main window has a draft path, which names no file yet.
+  OpenSheet(kTransient, "other.asc");
+  Doc().SetDraftPath(folder.PathOf("Draft1.asc"));
+  RunToEnd();
+  const std::string draftRaw = Window().Runs().Controller().RawPath();
+  EXPECT_THAT(draftRaw, testing::StartsWith(JoinPath(temporary, "orvane-draft-")));
+  EXPECT_EQ(FileNameOf(draftRaw), "Draft1.raw");
+  Doc().SetModified(false);
+  Execute(cmd::kClose);
+  ProcessEvents();
+  EXPECT_THAT(ListFolder(temporary), IsEmpty());
+  EXPECT_FALSE(FileExists(folder.PathOf("Draft1.raw")));
 }
 
 TEST_F(RunAndProbe, ANewSheetBesideABlockTakesItsPlaceInTheHierarchy) {

@@ -108,6 +108,10 @@ Real DepletionRoot(Real vgp, Real vbs, Real beta, Real fac1);
 // The start of the source end's Newton: the cubic root in weak depletion, the depletion root up to the threshold,
 // the strong-inversion estimate beyond it.
 Real SourceStart(Real vgp, Real vbs, Real vgs, Real vth, Real beta, Real fac1, Real ratio2);
+// The closed-form accumulation potential below the flat band (Vgp < Vbs): the root of the cubic that the holes'
+// charge to third order in the band bending gives, exact at the flat band in value, slope and curvature, and
+// deeper than the exact potential in strong accumulation, where the holes grow faster than any cubic.
+Real AccumulationStart(Real vgp, Real vbs, Real beta, Real fac1);
 // The start of the potential drop along the channel, from the room below the pinch-off potential and Vdseff.
 Real DrainStartDrop(Real ps0, Real pslLimit, Real vdseff);
 

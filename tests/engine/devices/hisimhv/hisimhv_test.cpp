@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "engine/kit/simulate.h"
 #include "foundation/format.h"
@@ -14,6 +16,16 @@ using testing::Not;
 
 SimResult RunHv(std::string_view instance, std::string_view model, std::string_view bias, std::string_view analysis) {
   return Simulate(Format("%s\nM1 d g 0 b n %s\n.model n nmos level=73 %s\n%s", bias, instance, model, analysis));
+}
+
+// A step shows as one change far beyond those beside it: each change of y against the larger of its neighbours.
+void ExpectNoStep(const std::vector<double>& x, const std::vector<double>& y, double floor, const std::string& what,
+                  double factor = 3) {
+  for (size_t i = 2; i + 1 < y.size(); ++i) {
+    const double change = std::abs(y[i] - y[i - 1]);
+    const double beside = std::max(std::abs(y[i - 1] - y[i - 2]), std::abs(y[i + 1] - y[i]));
+    EXPECT_LT(change, factor * beside + floor) << what << " at " << x[i];
+  }
 }
 
 TEST(HisimHv, ChecksItsCardOnlyWithWarnings) {
@@ -85,6 +97,59 @@ TEST(HisimHv, GateCapacitanceAndSubthresholdSlope) {
   }
 }
 
+// Below the flat band (near Vg = vfbc = −1 V) the surface accumulates. A slow gate ramp from deep accumulation
+// into depletion draws the capacitance curve: the oxide's in accumulation, a dip through the flat band and
+// depletion, and no seam where accumulation meets depletion; there and on both sides the small-signal capacitance
+// is the slope of the charge that the ramp moves.
+TEST(HisimHv, AccumulationJoinsDepletionAtTheFlatBand) {
+  const std::string_view size = "w=100u l=100u";
+  const SimResult ramp = RunHv(size, "", "Vd d 0 0\nVg g 0 pwl(0 -5 1m 1)\nVb b 0 0", ".tran 2u 1m 0 2u");
+  ASSERT_TRUE(ramp.ok) << ramp.errorText;
+  EXPECT_THAT(ramp.log, Not(HasSubstr("Iteration Maximum")));
+  const Waveform ig = ramp.Trace("I(vg)");
+  std::vector<double> vg, cg;
+  for (size_t i = 0; i < ig.x.size(); ++i) {
+    if (ig.x[i] < 0.05e-3) continue;  // Past the start of the ramp.
+    vg.push_back(-5 + 6e3 * ig.x[i]);
+    cg.push_back(-ig.y[i] / 6e3);
+  }
+  const auto at = [&](double v) {
+    const size_t i = std::lower_bound(vg.begin(), vg.end(), v) - vg.begin();
+    return cg.at(i);
+  };
+  EXPECT_NEAR(at(-4.5), 11.5e-12, 0.05 * 11.5e-12);
+  EXPECT_LT(at(-1), 0.9 * at(-4.5));
+  EXPECT_LT(at(0), at(-1));
+  ExpectNoStep(vg, cg, 1e-16, "gate capacitance by vg");
+  for (const double v : {-3.0, -1.02, -1.0, -0.98, -0.5}) {
+    const double fromAc =
+        -RunHv(size, "", Format("Vd d 0 0\nVg g 0 dc %g ac 1\nVb b 0 0", v), ".ac lin 1 1 1").Ac("I(vg)").imag() /
+        (2 * std::numbers::pi);
+    const double h = 1e-4;
+    const SimResult step =
+        RunHv(size, "", Format("Vd d 0 0\nVg g 0 pwl(0 %.9g 1m %.9g)\nVb b 0 0", v - h, v + h), ".tran 1u 1m 0 1u");
+    const double fromCharge = -step.At("I(vg)", 0.5e-3) / (2 * h / 1e-3);
+    EXPECT_NEAR(fromAc, fromCharge, 1e-3 * fromCharge) << v;
+  }
+}
+
+// A gate ramp at a high drain voltage through depletion, the onset of the channel and inversion: the shortening of
+// the channel beyond pinch-off sets in with the channel, so the gate's charge, which the ramp's current draws, joins
+// without a seam where the channel begins (it stepped by half a per cent there). Under a strong reverse body bias
+// the electrons of weak inversion are too few to weigh the bulk charge by, and the charges stay finite (their
+// slopes were some 1e250 there, and the ramp stopped on a time step too small).
+TEST(HisimHv, ChannelJoinsDepletionWithoutASeam) {
+  for (const double vb : {0.0, -2.0, -20.0}) {
+    const SimResult ramp =
+        RunHv("", "", Format("Vd d 0 20\nVg g 0 pwl(0 -1.5 1m 1.5)\nVb b 0 %g", vb), ".tran 2u 1m 0 2u");
+    ASSERT_TRUE(ramp.ok) << vb << ramp.errorText;
+    const Waveform ig = ramp.Trace("I(vg)");
+    std::vector<double> vg(ig.x.size());
+    for (size_t i = 0; i < vg.size(); ++i) vg[i] = -1.5 + 3e3 * ig.x[i];
+    ExpectNoStep(vg, ig.y, 1e-15, Format("vb %g, gate current by vg", vb));
+  }
+}
+
 // A card that turns on every term of the threshold, the quantum correction, the STI edge, the drift region's gate
 // and body terms, the lower limit of the body bias and the widened drop of the lateral field.
 constexpr std::string_view kEveryTerm =
@@ -102,12 +167,7 @@ TEST(HisimHv, SolvesEverywhereOnAWideSweepWithoutSteps) {
     EXPECT_THAT(sweep.log, Not(HasSubstr("too small")));
     for (size_t step = 0; step < 26; ++step) {
       const Waveform id = sweep.Trace("I(vd)", step);
-      for (size_t i = 2; i + 1 < id.y.size(); ++i) {
-        // A step shows as one change far beyond those beside it.
-        const double change = std::abs(id.y[i] - id.y[i - 1]);
-        const double beside = std::max(std::abs(id.y[i - 1] - id.y[i - 2]), std::abs(id.y[i + 1] - id.y[i]));
-        EXPECT_LT(change, 3 * beside + 1e-10) << model << " vg step " << step << " at vd " << id.x[i];
-      }
+      ExpectNoStep(id.x, id.y, 1e-10, Format("%s vg step %d, drain current by vd", model, int(step)));
     }
   }
 }
@@ -183,20 +243,30 @@ TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
                                  "cogidl=1 gidl2=1e6", "cogidl=1 gidl2=1e6 coiigs=1 tox=3n corsrd=3",
                                  "conqs=1", "conqs=1 rth0=0.5 | coselfheat=1", "conqs=1 dlyov=1e-9 qdftvd=0.3"};
   const std::string currents[] = {"I(vd)", "I(vg)", "I(vb)"};
-  for (const std::string& option : options) {
+  // The gate in strong inversion, and, for the leakage that follows the surface, in accumulation.
+  std::vector<std::pair<std::string, double>> points;
+  for (const std::string& option : options) points.emplace_back(option, 4.0);
+  for (const char* option : {"coiigs=1 tox=3n", "cogidl=1 gidl2=1e6 coiigs=1 tox=3n corsrd=3"}) {
+    points.emplace_back(option, -3.0);
+  }
+  for (const auto& [option, vg] : points) {
     const auto [model, instance] = split(option);
-    const auto dc = [&](double vd, double vg, const std::string& current) {
-      return RunHv(instance, model, Format("Vd d 0 %.9g\nVg g 0 %.9g\nVb b 0 -1", vd, vg), ".op").Op(current);
+    const auto dc = [&](double vd, double v, const std::string& current) {
+      return RunHv(instance, model, Format("Vd d 0 %.9g\nVg g 0 %.9g\nVb b 0 -1", vd, v), ".op").Op(current);
     };
-    const SimResult byDrain = RunHv(instance, model, "Vd d 0 dc 5 ac 1\nVg g 0 4\nVb b 0 -1", ".ac lin 1 1 1");
-    const SimResult byGate = RunHv(instance, model, "Vd d 0 5\nVg g 0 dc 4 ac 1\nVb b 0 -1", ".ac lin 1 1 1");
+    const SimResult byDrain =
+        RunHv(instance, model, Format("Vd d 0 dc 5 ac 1\nVg g 0 %g\nVb b 0 -1", vg), ".ac lin 1 1 1");
+    const SimResult byGate =
+        RunHv(instance, model, Format("Vd d 0 5\nVg g 0 dc %g ac 1\nVb b 0 -1", vg), ".ac lin 1 1 1");
     ASSERT_TRUE(byDrain.ok) << option << byDrain.errorText;
     const double h = 1e-4;
     for (const std::string& current : currents) {
-      const double byVd = (dc(5 + h, 4, current) - dc(5 - h, 4, current)) / (2 * h);
-      const double byVg = (dc(5, 4 + h, current) - dc(5, 4 - h, current)) / (2 * h);
-      EXPECT_NEAR(byDrain.Ac(current).real(), byVd, 1e-3 * std::abs(byVd) + 1e-12) << option << " " << current;
-      EXPECT_NEAR(byGate.Ac(current).real(), byVg, 1e-3 * std::abs(byVg) + 1e-12) << option << " " << current;
+      const double byVd = (dc(5 + h, vg, current) - dc(5 - h, vg, current)) / (2 * h);
+      const double byVg = (dc(5, vg + h, current) - dc(5, vg - h, current)) / (2 * h);
+      EXPECT_NEAR(byDrain.Ac(current).real(), byVd, 1e-3 * std::abs(byVd) + 1e-12)
+          << option << " vg " << vg << " " << current;
+      EXPECT_NEAR(byGate.Ac(current).real(), byVg, 1e-3 * std::abs(byVg) + 1e-12)
+          << option << " vg " << vg << " " << current;
     }
   }
   // Ramping one terminal by 0.1 V in 1 ms, the gate's current in the middle is its capacitance to that terminal
@@ -421,6 +491,36 @@ TEST(HisimHv, DiffusionLengthStress) {
   }
   // Without the stress coefficients the layout changes nothing.
   EXPECT_EQ(RunHv("sa=0.3u sb=0.3u", "", bias, ".op").Op("I(vd)"), RunHv("", "", bias, ".op").Op("I(vd)"));
+}
+
+// As the drain rises, the drain's share of the channel's charge falls from half to 0.4 at pinch-off along the
+// charge profile of the channel, with no corner on the way: the drain's capacitance has no step.
+TEST(HisimHv, DrainShareOfTheChannelChargeFallsSmoothly) {
+  std::vector<double> vd, cd;
+  for (int i = 0; i <= 60; ++i) {
+    vd.push_back(0.05 * i);
+    const SimResult ac = RunHv("w=100u l=100u", "coadov=0 corsrd=0",
+                               Format("Vd d 0 dc %g ac 1\nVg g 0 3\nVb b 0 0", vd.back()), ".ac lin 1 1 1");
+    ASSERT_TRUE(ac.ok) << ac.errorText;
+    cd.push_back(ac.Ac("I(vd)").imag() / (2 * std::numbers::pi));
+  }
+  ExpectNoStep(vd, cd, 1e-17, "drain capacitance by vd", 2);
+  // The share itself, as the drain's part of the channel's charge that the gate moves (the gate's and body's
+  // currents together are the channel's).
+  for (const auto& [vd, share] : {std::pair{0.0, 0.5}, std::pair{10.0, 0.4}}) {
+    const SimResult ac = RunHv("w=100u l=100u", "coadov=0 corsrd=0",
+                               Format("Vd d 0 %g\nVg g 0 dc 3 ac 1\nVb b 0 0", vd), ".ac lin 1 1 1");
+    const double channel = -ac.Ac("I(vg)").imag() - ac.Ac("I(vb)").imag();
+    EXPECT_NEAR(ac.Ac("I(vd)").imag() / channel, share, 1e-3) << vd;
+  }
+  // Where the drain falls below the source, drain and source exchange: each holds half at Vds = 0 in both
+  // orientations, so a short channel's drain driven quickly through it sees no step of charge (the frame of the
+  // symmetry offset left the drain 0.498 there, and the ramp stopped on a time step too small).
+  const SimResult ramp =
+      RunHv("w=3u l=0.6u", "xldld=1e-7", "Vd d 0 pwl(0 -0.01 1u 0.01)\nVg g 0 3\nVb b 0 0", ".tran 1n 1u 0 1n");
+  ASSERT_TRUE(ramp.ok) << ramp.errorText;
+  const Waveform id = ramp.Trace("I(vd)");
+  ExpectNoStep(id.x, id.y, 1e-15, "drain current through vds = 0");
 }
 
 TEST(HisimHv, DriftRegionBringsQuasiSaturation) {
