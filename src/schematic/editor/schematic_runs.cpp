@@ -111,8 +111,12 @@ std::optional<std::string> SchematicRuns::PrepareNetlist() {
   return path;
 }
 
-// The blocks of the sheet keep their voltages and currents, so that their windows can probe them as the top sheet's.
 void SchematicRuns::PrepareRequest(RunRequest& request) {
+  // A sheet that runs from its private folder finds the files that it includes where it would be saved, as it finds
+  // its symbols.
+  std::vector<std::string>& folders = request.reader.libraryFolders;
+  if (NeverSaved()) folders.insert(folders.begin(), Doc().SearchDirectory());
+  // The blocks of the sheet keep their voltages and currents, so that their windows can probe them as the top sheet's.
   for (const SchSymbolInst& instance : Doc().Sheet().instances) {
     // The results name a call without the letter X of its element: X2:R1 for the element XX2.
     if (IsBlockInstance(instance)) request.settings.blockCalls.push_back(NetlistInstanceName(instance).substr(1));
