@@ -717,13 +717,13 @@ TEST(HisimHv, OverlapFollowsItsOwnSurfacePotential) {
 }
 
 // The potential of a region's majority carriers under the gate solves its Poisson equation from deep accumulation
-// to deep depletion, for oxides of 1 nm to 1 µm over 1e14 to 1e20 cm⁻³: the accumulation cubic alone, 0.8 V too deep
+// to deep depletion, for oxides of 1 nm to 1 µm over 1e10 to 1e22 cm⁻³: the accumulation cubic alone, 0.8 V too deep
 // at 60 V over 1e15 cm⁻³, left the Newton short of the root there.
 TEST(HisimHv, MajorityPotentialSolvesFromDeepAccumulationToDeepDepletion) {
   using D = normal::Dual<3>;
   const double beta = 1.6021918e-19 / (1.3806226e-23 * 300.15);
   for (const double tox : {1e-9, 3e-9, 3e-8, 3e-7, 1e-6}) {
-    for (const double doping : {1e20, 1e21, 1e22, 1e24, 1e26}) {
+    for (const double doping : {1e16, 1e20, 1e21, 1e22, 1e24, 1e26, 1e28}) {
       const double cox = 3.9 * 8.8541878e-12 / tox;
       const double fac1 = std::sqrt(2 * 1.6021918e-19 * 1.034943e-10 * doping / beta) / cox;
       for (double v = -200; v <= 200; v += 0.37) {
