@@ -122,7 +122,7 @@ Leakage LeakageCurrents(const M& model, const I& mos, const LeakageBias& b) {
 // follows Cox: the smooth minimum of the two, less its value at the flat band so that the charge is 0 there. Below
 // chi = β·ψ = 3 it is the depletion form within 1 mV at the defaults, and from chi = 5 the inversion form, so one
 // smooth function serves every zone; a blend of the two forms between chi = 3 and 5, as the channel's, put a bump
-// of 1.5 % into the overlap's capacitance there. Without doping the overlap is a plain oxide capacitor. The gate
+// of 2 % into the overlap's capacitance there. Without doping the overlap is a plain oxide capacitor. The gate
 // voltage of both is shifted by ovmag·ovslp/Lgate (0.1 V at the defaults and a 1 µm gate).
 // Unsure: that shift, a flat band that moves with the gate length, is our reading of ovslp and ovmag; and whether the
 // published overlap keeps its closed form unrefined.
