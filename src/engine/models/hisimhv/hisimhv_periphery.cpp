@@ -111,9 +111,9 @@ Leakage LeakageCurrents(const M& model, const I& mos, const LeakageBias& b) {
 }
 
 // Off a doped overlap (nover > 0) the gate charge follows the overlap's own surface potential. Seen from the
-// overlap's majority carriers, v = vfbover − vgx is the gate's voltage over the flat band, positive where it
-// depletes the overlap and negative where it accumulates it, and the charge is −Cox·(v − ψ) over the overlap's
-// area. ψ is the potential of the majority carriers alone (the closed forms of the channel's surface: below the flat
+// overlap's majority carriers, v = vfbover − vgx (with the shift below) is the gate's voltage over the flat band,
+// positive where it depletes the overlap and negative where it accumulates it, and the charge is −Cox·(v − ψ) over
+// the overlap's area. ψ is the potential of the majority carriers alone (the closed forms of the channel's surface: below the flat
 // band the accumulation cubic, above it the weak-depletion cubic or the depletion root, then the channel's Newton).
 // The closed forms alone are exact at the flat band but not in strong accumulation, where the cubic runs deep: it
 // misses the gate's charge by 1.3 % and its capacitance by 1.6 % at the default oxide and doping, and by 11 % and
