@@ -110,20 +110,20 @@ Leakage LeakageCurrents(const M& model, const I& mos, const LeakageBias& b) {
   return out;
 }
 
-// Off a doped overlap (nover > 0) the gate charge follows the overlap's own surface potential. Seen from the
-// overlap's majority carriers, v = vfbover − vgx (with the shift below) is the gate's voltage over the flat band,
-// positive where it depletes the overlap and negative where it accumulates it, and the charge is −Cox·(v − ψ) over
-// the overlap's area. ψ is the potential of the majority carriers alone (the closed forms of the channel's surface: below the flat
-// band the accumulation cubic, above it the weak-depletion cubic or the depletion root, then the channel's Newton).
-// The closed forms alone are exact at the flat band but not in strong accumulation, where the cubic runs deep: it
-// misses the gate's charge by 1.3 % and its capacitance by 1.6 % at the default oxide and doping, and by 11 % and
-// 12 % on a 3 nm oxide over 3e16 cm⁻³; so the Newton keeps the overlap's potential exact, as it does the channel's.
-// That potential stops smoothly, over qovsm, at the overlap's inversion potential, beyond which the charge again
-// follows Cox: the smooth minimum of the two, less its value at the flat band so that the charge is 0 there. Below
-// chi = β·ψ = 3 it is the depletion form within 1 mV at the defaults, and from chi = 5 the inversion form, so one
-// smooth function serves every zone; a blend of the two forms between chi = 3 and 5, as the channel's, put a bump
-// of 2 % into the overlap's capacitance there. Without doping the overlap is a plain oxide capacitor. The gate
-// voltage of both is shifted by ovmag·ovslp/Lgate (0.1 V at the defaults and a 1 µm gate).
+// Off a doped overlap (nover > 0) the gate charge follows the overlap's own surface potential. Seen from the overlap's
+// majority carriers, v = vfbover − vgx (with the shift below) is the gate's voltage over the flat band, positive where
+// it depletes the overlap and negative where it accumulates it, and the charge is −Cox·(v − ψ) over the overlap's area.
+// ψ is the potential of the majority carriers alone (the closed forms of the channel's surface: below the flat band the
+// accumulation cubic, above it the weak-depletion cubic or the depletion root, then the channel's Newton). The closed
+// forms alone are exact at the flat band but not in strong accumulation, where the cubic runs deep: it misses the
+// gate's charge by 1.3 % and its capacitance by 1.6 % at the default oxide and doping, and by 11 % and 12 % on a 3 nm
+// oxide over 3e16 cm⁻³; so the Newton keeps the overlap's potential exact, as it does the channel's. That potential
+// stops smoothly, over qovsm, at the overlap's inversion potential, beyond which the charge again follows Cox: the
+// smooth minimum of the two, less its value at the flat band so that the charge is 0 there. Below chi = β·ψ = 3 it is
+// the depletion form within 1 mV at the defaults, and from chi = 5 the inversion form, so one smooth function serves
+// every zone; a blend of the two forms between chi = 3 and 5, as the channel's, put a bump of 2 % into the overlap's
+// capacitance there. Without doping the overlap is a plain oxide capacitor. The gate voltage of both is shifted by
+// ovmag·ovslp/Lgate (0.1 V at the defaults and a 1 µm gate).
 // Unsure: that shift, a flat band that moves with the gate length, is our reading of ovslp and ovmag; and whether the
 // published overlap keeps its closed form unrefined.
 Q OverlapCharge(const M& model, const I& mos, const Q& vgx, Real lov, Real nover, const Q& beta, const Q& nin) {
