@@ -111,8 +111,12 @@ std::optional<std::string> SchematicRuns::PrepareNetlist() {
   return path;
 }
 
-// The blocks of the sheet keep their voltages and currents, so that their windows can probe them as the top sheet's.
 void SchematicRuns::PrepareRequest(RunRequest& request) {
+  // A netlist that runs from elsewhere (the private folder of a sheet that was never saved, or the temporary folder
+  // when the sheet's own can't be written) finds the files that the sheet includes where the sheet finds its symbols.
+  std::vector<std::string>& folders = request.reader.libraryFolders;
+  folders.insert(folders.begin(), Doc().SearchDirectory());
+  // The blocks of the sheet keep their voltages and currents, so that their windows can probe them as the top sheet's.
   for (const SchSymbolInst& instance : Doc().Sheet().instances) {
     // The results name a call without the letter X of its element: X2:R1 for the element XX2.
     if (IsBlockInstance(instance)) request.settings.blockCalls.push_back(NetlistInstanceName(instance).substr(1));
