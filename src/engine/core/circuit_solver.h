@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/circuit_setup.h"
@@ -67,6 +68,8 @@ class CircuitSolver {
   void LoadHeldVoltages(const std::vector<HeldVoltage>& held);
   void TieFloatingNodes(Real roundingMargin);
   bool Factor(NewtonResult& result);
+  bool HoldUnresolvedNodes();
+  void LoadUnresolvedNodeHolds();
   Equation FirstUnsettledUnknown() const;
   Equation FirstNonFiniteUnknown() const;
   void TakeNewSolution();
@@ -78,6 +81,16 @@ class CircuitSolver {
     bool operator==(const MatrixKey&) const = default;
   };
   MatrixKey factoredFor_;
+
+  // Nodes that the last factorisation held at a voltage, since their ties were lost in the rounding: what each adds to
+  // its right-hand side. And the voltages at which the nodes are held at this time point.
+  struct UnresolvedNode {
+    Equation node;
+    Real value;
+  };
+  std::vector<UnresolvedNode> unresolvedNodes_;
+  std::vector<UnresolvedNode> heldVoltages_;
+  std::pair<Real, Real> heldPoint_{-1, 0};  // The time and step of the voltages.
 };
 
 }  // namespace orvane::ORVANE_PRECISION

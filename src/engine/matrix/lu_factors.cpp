@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -110,6 +111,15 @@ auto LuFactors<Scalar>::Refactor() -> Real {
   Real growth = 0;
   for (int k = 0, size = Size(); k < size; ++k) growth += RefactorColumn(*this, k);
   return growth;
+}
+
+template <class Scalar>
+bool LuFactors<Scalar>::PivotsAreResolved() const {
+  constexpr Real kRounding = 2 * std::numeric_limits<Real>::epsilon();
+  return std::ranges::all_of(unguardedPivots, [&](const UnguardedPivot& pivot) {
+    const Real element = Traits::Magnitude(Traits::Read(pivot.element));
+    return kRounding * element * Traits::Magnitude(inversePivots[pivot.column]) < 1;
+  });
 }
 
 template <class Scalar>

@@ -71,11 +71,11 @@ class RealSolver : public PivotedFactors<T> {
     if (refactor_.BecomesDue(lu.Size()) && wanted != MatrixMode::kLoops) {
       refactor_.Compile(ListRefactorization(lu, loopColumns_), wanted);
     }
-    if (refactor_.Mode() == MatrixMode::kLoops) return lu.Refactor() <= lu.growthLimit;
+    if (refactor_.Mode() == MatrixMode::kLoops) return lu.Refactor() <= lu.growthLimit && lu.PivotsAreResolved();
     lu.CopyCoupling();
     T growth = refactor_.Run();
     if (!loopColumns_.empty()) growth += lu.RefactorColumns(loopColumns_);
-    return growth <= lu.growthLimit;
+    return growth <= lu.growthLimit && lu.PivotsAreResolved();
   }
 
   void Solve(T* vector, MatrixMode wanted) {
