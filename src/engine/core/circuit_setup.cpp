@@ -50,7 +50,9 @@ void SetUpDevices(SimCircuit& circuit) {
   for (int turn = 0; turn < kDeviceKindCount; ++turn) {
     const auto kind = static_cast<DeviceKind>((turn + kDeviceKindCount - 1) % kDeviceKindCount);
     DeviceList* list = circuit.devices.ListOf(kind);
-    if (list && FindDeviceType(kind)->setup) FindDeviceType(kind)->setup(*list, circuit);
+    if (list && FindDeviceType(kind)->setup) {
+      circuit.stampCensus.Charge(kind, [&] { FindDeviceType(kind)->setup(*list, circuit); });
+    }
     circuit.run.Poll();
   }
 }
@@ -58,6 +60,7 @@ void SetUpDevices(SimCircuit& circuit) {
 std::vector<HeldVoltage> BindHeldVoltages(SimCircuit& circuit, const std::vector<InitialValue>& values,
                                           std::string_view card) {
   std::vector<HeldVoltage> held;
+  held.reserve(values.size());  // Bound stamps are not copied, so each element is reached from a known place.
   std::vector<int> placeOfNode(values.empty() ? 0 : circuit.unknowns.size(), -1);
   for (const auto& [probe, value] : values) {
     if (probe.isCurrent) continue;

@@ -56,7 +56,9 @@ void CallEachKind(SimCircuit& circuit, Operation DeviceType::*operation, Args&..
     const auto kind = static_cast<DeviceKind>(index);
     DeviceList* list = circuit.devices.ListOf(kind);
     if (list == nullptr) continue;
-    if (const Operation& call = FindDeviceType(kind)->*operation) call(*list, args...);
+    if (const Operation& call = FindDeviceType(kind)->*operation) {
+      circuit.stampCensus.Charge(kind, [&] { call(*list, args...); });
+    }
   }
 }
 

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <limits>
 
+#include "engine/core/element_owners.h"
+
 namespace orvane::ORVANE_PRECISION {
 namespace {
 
@@ -24,16 +26,17 @@ constexpr int kPassesBetweenTrials = 2000;
 }  // namespace
 
 DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circuit.settings.spinCount) {
-  const auto enlist = [&](Pass& pass, PassSlot operation, DeviceList* list, int threads) {
+  const auto enlist = [&](Pass& pass, PassSlot operation, const DeviceSet::Kind& kind, int threads) {
     if (!operation) return;
+    const Task task{operation, kind.list, kind.type->kind};
     if (threads > 1 && !pass.empty() && pass.back().threads > 1) {
-      pass.back().tasks.push_back({operation, list});
+      pass.back().tasks.push_back(task);
       pass.back().threads = std::max(pass.back().threads, threads);
     } else {
-      pass.push_back({.tasks = {{operation, list}}, .threads = threads});
+      pass.push_back({.tasks = {task}, .threads = threads});
     }
   };
-  for (const auto& [type, list] : circuit.devices.Kinds()) enlist(loads_, type->serialLoad, list, 1);
+  for (const DeviceSet::Kind& kind : circuit.devices.Kinds()) enlist(loads_, kind.type->serialLoad, kind, 1);
 
   int mostThreads = 1;
   for (const DeviceSet::Kind& kind : circuit.devices.Kinds()) {
@@ -41,10 +44,10 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
     if (kind.type->load || kind.type->convergenceTest || kind.type->truncError) {
       mostThreads = std::max(mostThreads, threads);
     }
-    enlist(fixedLoads_, kind.type->fixedLoad, kind.list, 1);
-    enlist(loads_, kind.type->load, kind.list, threads);
-    enlist(convergenceTests_, kind.type->convergenceTest, kind.list, threads);
-    enlist(truncations_, kind.type->truncError, kind.list, threads);
+    enlist(fixedLoads_, kind.type->fixedLoad, kind, 1);
+    enlist(loads_, kind.type->load, kind, threads);
+    enlist(convergenceTests_, kind.type->convergenceTest, kind, threads);
+    enlist(truncations_, kind.type->truncError, kind, threads);
     if (kind.type->accept) accepting_.push_back(kind);
   }
   for (Pass* pass : {&loads_, &convergenceTests_, &truncations_}) {
@@ -53,6 +56,23 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
     }
   }
   circuit.run.figures.threads = std::max(circuit.run.figures.threads, mostThreads);
+  for (Group& group : loads_) {
+    if (group.threads <= 1) continue;
+    std::vector<PieceTask> tasks;
+    for (const Task& task : group.tasks) tasks.push_back({task.kind, task.list, PiecesOf(task)});
+    group.ownersAdd = MarkOwnedStamps(circuit, tasks);
+  }
+  markedAt_ = circuit.stampCensus.Now();
+}
+
+int DevicePasses::PiecesOf(const Task& task) {
+  return static_cast<int>(std::clamp<size_t>(task.list->InstanceCount() / kInstancesPerPiece, 1, kMostPieces));
+}
+
+// A stamp bound or copied since could reach an element from another piece.
+bool DevicePasses::MarksHold() {
+  marksHold_ = marksHold_ && circuit_.stampCensus.Now() == markedAt_;
+  return marksHold_;
 }
 
 // Whether they pay is found by timing: the loads of linear kinds are cheap beside the batching of their stamps.
@@ -120,16 +140,33 @@ void DevicePasses::RunGroup(const Group& group, int threads) {
 void DevicePasses::RunShared(const Group& group, int threads) {
   // The pieces of a task depend on its instances alone, and those of the group are numbered task after task. Each
   // target receives the stamps of the first piece at once and those of the others in the order of the pieces: the
-  // order of the tasks done one after the other, on any number of threads.
+  // order of the tasks done one after the other, on any number of threads. A stamp marked as the owner of its element
+  // adds at once too: no earlier piece reaches that element, so what the later ones batch still comes after it.
   firstPieces_.clear();
   int pieces = 0;
   for (const Task& task : group.tasks) {
     firstPieces_.push_back(pieces);
-    pieces += static_cast<int>(std::clamp<size_t>(task.list->InstanceCount() / kInstancesPerPiece, 1, kMostPieces));
+    pieces += PiecesOf(task);
   }
   firstPieces_.push_back(pieces);
   if (std::ssize(pieces_) < pieces) pieces_.resize(pieces);
-  team_.Run(threads, pieces, [&](int piece) {
+  // Each thread starts on its part of every task, so that it meets the same instances, and their states, in every
+  // pass that has the same number of threads. It also shares each kind out evenly.
+  jobPieces_.clear();
+  runEnds_.clear();
+  for (int thread = 0; thread < threads; ++thread) {
+    for (size_t task = 0; task + 1 < firstPieces_.size(); ++task) {
+      const int first = firstPieces_[task];
+      const int count = firstPieces_[task + 1] - first;
+      for (int piece = first + count * thread / threads; piece < first + count * (thread + 1) / threads; ++piece) {
+        jobPieces_.push_back(piece);
+      }
+    }
+    runEnds_.push_back(static_cast<int>(jobPieces_.size()));
+  }
+  const bool ownersAdd = group.ownersAdd && MarksHold();
+  team_.Run(runEnds_, [&](int job) {
+    const int piece = jobPieces_[job];
     const size_t number = std::ranges::upper_bound(firstPieces_, piece) - firstPieces_.begin() - 1;
     const Task& task = group.tasks[number];
     const size_t count = task.list->InstanceCount();
@@ -141,6 +178,7 @@ void DevicePasses::RunShared(const Group& group, int threads) {
         .end = count * (index + 1) / own,
         .rhs = alone_.rhs,
         .batch = piece == 0 ? nullptr : &pieces_[piece].batch,
+        .ownersAdd = ownersAdd,
         .findings = {.stepLimit = alone_.findings.stepLimit},
     };
     task.operation(*task.list, circuit_, pieces_[piece].worker);

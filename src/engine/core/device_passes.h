@@ -60,6 +60,7 @@ class DevicePasses {
   struct Task {
     PassSlot operation;
     DeviceList* list;
+    DeviceKind kind;
   };
   // Consecutive tasks that may be shared are done in one round of the team, so that a cheap kind pays no hand-over of
   // its own. That is sound because these operations read and write only their own instances (what reads others is a
@@ -68,10 +69,14 @@ class DevicePasses {
     std::vector<Task> tasks;
     int threads;  // The most that may share it.
     ThreadChoice* choice = nullptr;
+    bool ownersAdd = false;  // Its stamps are marked where they own their element.
   };
   using Pass = std::vector<Group>;
 
   int ThreadsFor(const DeviceSet::Kind& kind) const;
+  static int PiecesOf(const Task& task);
+  // Whether the stamps marked at the start still tell all that reaches each element.
+  bool MarksHold();
   // `widest`: the most threads that shared a group.
   PassFindings Run(const Pass& pass, int& widest, Real stepLimit = kInfinity);
   void RunGroup(const Group& group, int threads);
@@ -92,9 +97,13 @@ class DevicePasses {
   };
 
   int loadThreads_ = 1;  // That shared the last loads.
+  StampCensus::Counts markedAt_;
+  bool marksHold_ = true;
   WorkerThreadRecord alone_;
   std::deque<Piece> pieces_;
   std::vector<int> firstPieces_;  // Of each task of the group in hand, and then the end.
+  std::vector<int> jobPieces_;    // The pieces in the order of the team's jobs.
+  std::vector<int> runEnds_;      // Of the jobs that each thread starts on.
   ThreadTeam team_;
 };
 

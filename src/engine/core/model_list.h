@@ -2,7 +2,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -23,6 +25,8 @@ class DeviceList {
 
   int ModelCount() const { return modelCount_; }
   size_t InstanceCount() const { return instanceCount_; }
+  // The bytes of each instance's record, in the order of the positions that a worker's share counts.
+  virtual void VisitRecords(const std::function<void(std::span<std::byte>)>& visit) = 0;
 
  protected:
   int modelCount_ = 0;
@@ -56,6 +60,12 @@ class ModelList final : public DeviceList {
     if constexpr (requires { instance.moreNodes; })
       instance.moreNodes.assign(terminals.begin() + inHead, terminals.end());
     return instance;
+  }
+
+  void VisitRecords(const std::function<void(std::span<std::byte>)>& visit) override {
+    for (Block& block : blocks) {
+      for (Instance& instance : block.instances) visit(std::as_writable_bytes(std::span(&instance, 1)));
+    }
   }
 
   std::deque<Model> models;

@@ -11,6 +11,7 @@ MatrixElement* SimCircuit::GetMatrixElement(Equation row, Equation column) {
   if (inMatrix_.size() < needed) inMatrix_.resize(std::max<size_t>(needed, unknowns.size()));
   inMatrix_[row] = true;
   inMatrix_[column] = true;
+  ++stampCensus.gets;
   return matrix.GetElement(row, column);
 }
 

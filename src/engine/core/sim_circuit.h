@@ -1,6 +1,9 @@
 // The circuit being simulated: all that a device reads in its operations, and the services that it calls.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -72,6 +75,45 @@ struct LoadStepSequence {
   Real startTime = 0;  // Of the present step.
 };
 
+// What the kinds' operations did while they built the circuit: how many matrix elements they were handed, how many
+// element stamps they bound, and how many bound stamps were copied. From these the passes tell whether every stamp of
+// a kind lies in the records of its instances.
+struct StampCensus {
+  struct Counts {
+    size_t gets = 0;
+    size_t binds = 0;
+    std::uint64_t copies = 0;
+
+    Counts operator-(const Counts& earlier) const {
+      return {gets - earlier.gets, binds - earlier.binds, copies - earlier.copies};
+    }
+    Counts& operator+=(const Counts& more) {
+      gets += more.gets;
+      binds += more.binds;
+      copies += more.copies;
+      return *this;
+    }
+    bool operator==(const Counts&) const = default;
+  };
+
+  // Of bound stamps, by any thread: a copy does not know its circuit.
+  static inline std::atomic<std::uint64_t> copies = 0;
+
+  Counts Now() const { return {gets, binds, copies.load(std::memory_order_relaxed)}; }
+  // Runs an operation of a kind, and charges the kind with what it did.
+  template <class Operation>
+  void Charge(DeviceKind kind, Operation&& operation) {
+    const Counts before = Now();
+    operation();
+    byKind[static_cast<int>(kind)] += Now() - before;
+  }
+
+  size_t gets = 0;
+  size_t binds = 0;
+  Counts atStart = Now();
+  std::array<Counts, kDeviceKindCount> byKind{};
+};
+
 class SimCircuit {
  public:
   explicit SimCircuit(SimRun& run) : run(run), log(run.log), settings(run.settings), devices(unknowns, run.log) {}
@@ -81,6 +123,7 @@ class SimCircuit {
   // Set-up.
 
   MatrixElement* GetMatrixElement(Equation row, Equation column);
+  StampCensus stampCensus;
   // Whether no element has entered the node into the matrix. For checkTopology.
   bool IsDangling(Equation node) const;
   // The branch current of the named element, made if need be; kGround when it has none or does not exist.

@@ -9,20 +9,57 @@ namespace orvane::ORVANE_PRECISION {
 // One element.
 class ElementStamp {
  public:
-  void Bind(SimCircuit& circuit, Equation row, Equation column) { element_ = circuit.GetMatrixElement(row, column); }
-  bool IsBound() const { return element_ != nullptr; }
-  // As the last load left it.
-  Real Value() const { return element_->real; }
-
-  void Add(WorkerThreadRecord& worker, Real value) const { worker.Add(element_->real, value); }
-  void AddAc(Complex value) const {
-    element_->real += value.real();
-    element_->imag += value.imag();
+  ElementStamp() = default;
+  // A copy is counted, since its element is reached from one more place, and it owns nothing.
+  ElementStamp(const ElementStamp& other) : bits_(other.bits_ & ~kOwned) { CountCopy(); }
+  ElementStamp& operator=(const ElementStamp& other) {
+    bits_ = other.bits_ & ~kOwned;
+    CountCopy();
+    return *this;
   }
 
+  void Bind(SimCircuit& circuit, Equation row, Equation column) {
+    MatrixElement* element = circuit.GetMatrixElement(row, column);
+    bits_ = reinterpret_cast<std::uintptr_t>(element) | (element == circuit.matrix.Trash() ? kTrash : 0);
+    ++circuit.stampCensus.binds;
+  }
+  bool IsBound() const { return bits_ != 0; }
+  // As the last load left it.
+  Real Value() const { return Element()->real; }
+
+  void Add(WorkerThreadRecord& worker, Real value) const {
+    if (bits_ & kOwned) {
+      worker.AddOwned(Element()->real, value);
+    } else if (!(bits_ & kTrash)) {
+      worker.Add(Element()->real, value);
+    }
+  }
+  void AddAc(Complex value) const {
+    if (bits_ & kTrash) return;
+    Element()->real += value.real();
+    Element()->imag += value.imag();
+  }
+
+  // No piece of a shared load before that of this stamp's instance reaches its element.
+  void MarkOwned() {
+    if (!(bits_ & kTrash)) bits_ |= kOwned;
+  }
+
+  // Elements are aligned, so the lowest bits of their address are free for these.
+  static constexpr std::uintptr_t kOwned = 1;
+  // A row or a column of ground: the element is never read, so nothing need be added.
+  static constexpr std::uintptr_t kTrash = 2;
+  static constexpr std::uintptr_t kFlags = kOwned | kTrash;
+
  private:
-  MatrixElement* element_ = nullptr;
+  MatrixElement* Element() const { return reinterpret_cast<MatrixElement*>(bits_ & ~kFlags); }
+  void CountCopy() const {
+    if (bits_ != 0) StampCensus::copies.fetch_add(1, std::memory_order_relaxed);
+  }
+
+  std::uintptr_t bits_ = 0;
 };
+static_assert(alignof(MatrixElement) > ElementStamp::kFlags);
 
 // A current through the device from `from` to `to`, in proportion to the difference of two unknowns.
 class TransconductanceStamp {

@@ -13,7 +13,14 @@ void StampBatch::Grow(Lane& lane) {
 
 void StampBatch::Flush(int lane) {
   Lane& entries = lanes_[lane];
-  for (const Entry* entry = entries.entries.data(); entry != entries.next; ++entry) *entry->target += entry->value;
+  const Entry* entry = entries.entries.data();
+  while (entry != entries.next) {
+    // A run of entries for one target, such as the node of a supply, is summed in a register, in the same order.
+    Real* const target = entry->target;
+    Real sum = *target + entry->value;
+    for (++entry; entry != entries.next && entry->target == target; ++entry) sum += entry->value;
+    *target = sum;
+  }
   entries.next = entries.entries.data();
 }
 

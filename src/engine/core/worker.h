@@ -64,7 +64,18 @@ struct alignas(64) WorkerThreadRecord {
       batch->Append(target, value);
     }
   }
-  void AddRhs(Equation row, Real value) { Add(rhs[row], value); }
+  // For an element that no earlier piece of a shared load reaches.
+  void AddOwned(Real& target, Real value) {
+    if (batch == nullptr || ownersAdd) [[likely]] {
+      target += value;
+    } else {
+      batch->Append(target, value);
+    }
+  }
+  // Ground's entry is never read.
+  void AddRhs(Equation row, Real value) {
+    if (row != kGround) Add(rhs[row], value);
+  }
   // A current that flows through the device.
   void AddCurrent(Equation from, Equation to, Real current) {
     AddRhs(from, -current);
@@ -96,6 +107,7 @@ struct alignas(64) WorkerThreadRecord {
   const DeviceInstance* instance = nullptr;  // The one in hand.
   Real* rhs = nullptr;
   StampBatch* batch = nullptr;  // Null when the thread may add at once.
+  bool ownersAdd = false;       // Whether the stamps of this piece that own their element add at once.
   PassFindings findings;
 };
 

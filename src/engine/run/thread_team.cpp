@@ -14,8 +14,17 @@ ThreadTeam::~ThreadTeam() {
 }
 
 void ThreadTeam::Run(int threads, int jobs, const std::function<void(int)>& job) {
-  assert(jobs <= kMostJobs);
   const int helpers = std::clamp(threads - 1, 0, kMostThreads - 1);
+  Start(helpers, jobs, job, [&](int run) { return jobs * (run + 1) / (helpers + 1); });
+}
+
+void ThreadTeam::Run(std::span<const int> runEnds, const std::function<void(int)>& job) {
+  assert(!runEnds.empty() && std::ssize(runEnds) <= kMostThreads);
+  Start(static_cast<int>(runEnds.size()) - 1, runEnds.back(), job, [&](int run) { return runEnds[run]; });
+}
+
+void ThreadTeam::Start(int helpers, int jobs, const std::function<void(int)>& job, auto runEnd) {
+  assert(jobs <= kMostJobs);
   while (std::ssize(helpers_) < helpers) {
     // It starts from the present round, which it need not see: a thread that starts late still joins the next.
     helpers_.emplace_back(&ThreadTeam::Serve, this, static_cast<int>(helpers_.size()),
@@ -26,9 +35,10 @@ void ThreadTeam::Run(int threads, int jobs, const std::function<void(int)>& job)
   done_.store(0, std::memory_order_relaxed);
   const std::uint64_t round = RoundOf(state_.load(std::memory_order_relaxed)) + 1;
   const int shares = helpers + 1;
-  for (int share = 0; share < shares; ++share) {
-    shares_[share].word.store(ShareWord(round, jobs * share / shares, jobs * (share + 1) / shares),
-                              std::memory_order_relaxed);
+  for (int share = 0, begin = 0; share < shares; ++share) {
+    const int end = runEnd(share);
+    shares_[share].word.store(ShareWord(round, begin, end), std::memory_order_relaxed);
+    begin = end;
   }
   // Sequentially consistent, as is a helper's count of itself before it sleeps: either it sees the new round, or
   // this sees it asleep. It also publishes the shares.
@@ -51,17 +61,19 @@ void ThreadTeam::Run(int threads, int jobs, const std::function<void(int)>& job)
 }
 
 void ThreadTeam::Work(std::uint64_t round, int share, int shares) {
-  for (int offset = 0; offset < shares; ++offset) WorkOn(round, shares_[(share + offset) % shares]);
+  for (int offset = 0; offset < shares; ++offset) WorkOn(round, shares_[(share + offset) % shares], offset == 0);
 }
 
-void ThreadTeam::WorkOn(std::uint64_t round, Share& share) {
+void ThreadTeam::WorkOn(std::uint64_t round, Share& share, bool own) {
   const auto next = [](std::uint64_t word) { return static_cast<int>(word & 0xffff); };
   const auto end = [](std::uint64_t word) { return static_cast<int>(word >> 16 & 0xffff); };
+  // Taking the first job raises the start of the run; taking the last lowers its end.
+  const std::uint64_t taking = own ? 1 : -(std::uint64_t{1} << 16);
   std::uint64_t word = share.word.load(std::memory_order_acquire);
   while (word >> 32 == (round & 0xffffffff) && next(word) < end(word)) {
-    if (!share.word.compare_exchange_weak(word, word + 1, std::memory_order_acquire)) continue;
+    if (!share.word.compare_exchange_weak(word, word + taking, std::memory_order_acquire)) continue;
     // The round cannot end before this job is done, so its job and its failures stay.
-    const int number = next(word);
+    const int number = own ? next(word) : end(word) - 1;
     try {
       (*job_)(number);
     } catch (...) {

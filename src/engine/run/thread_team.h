@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -22,10 +23,13 @@ class ThreadTeam {
 
   // Calls job(0) to job(jobs - 1), each once, on this thread and on up to threads - 1 others, and waits for all. Each
   // thread starts on a run of jobs of its own, the same from one round to the next, so that it finds the data of its
-  // jobs in its cache; then it takes those that others have not yet begun. So a thread that the machine holds up, or
-  // that wakes late, delays the rest by no more than the job in its hands. If any throws, so does this: the exception
-  // of the lowest number.
+  // jobs in its cache; then it takes, from the far end, those of other runs that their threads have not yet begun. So
+  // a thread that the machine holds up, or that wakes late, delays the rest by no more than the job in its hands. If
+  // any throws, so does this: the exception of the lowest number.
   void Run(int threads, int jobs, const std::function<void(int)>& job);
+  // The same with runs of the caller's choice: thread k starts on the jobs from runEnds[k - 1] (0 for the first) to
+  // runEnds[k], and there are as many threads as runs.
+  void Run(std::span<const int> runEnds, const std::function<void(int)>& job);
 
  private:
   // The round in one word: its number and how many helpers may join it.
@@ -43,10 +47,13 @@ class ThreadTeam {
     return (round & 0xffffffff) << 32 | std::uint64_t(end) << 16 | std::uint64_t(begin);
   }
 
+  // `runEnd(k)` gives the end of the k-th run.
+  void Start(int helpers, int jobs, const std::function<void(int)>& job, auto runEnd);
   // Takes and does jobs of the round while there are any, first from its own share.
   void Work(std::uint64_t round, int share, int shares);
-  // Does the jobs of one share that no thread has taken yet.
-  void WorkOn(std::uint64_t round, Share& share);
+  // Does the jobs of one share that no thread has taken yet: from the front of its own, from the back of another's, so
+  // that its thread keeps the jobs that it would soon reach.
+  void WorkOn(std::uint64_t round, Share& share, bool own);
   // `seen`: the last round that the helper has seen begin.
   void Serve(int number, std::uint64_t seen);
 

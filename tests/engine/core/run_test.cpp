@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "engine/kit/simulate.h"
 #include "engine/run/op_table.h"
@@ -231,6 +233,20 @@ TEST(ThreadTeam, HandsOnAHelpersExceptionAndStaysUsable) {
   std::atomic<int> sum = 0;
   team.Run(3, 40, [&](int number) { sum += number + 1; });
   EXPECT_EQ(sum, 820) << "each job once";
+}
+
+// Runs of any length, empty ones too, while the threads that finish first take the jobs of the others from behind.
+TEST(ThreadTeam, DoesEachJobOnceInRunsOfTheCallersChoice) {
+  ThreadTeam team(10);
+  const int runEnds[] = {0, 1, 1, 37, 40};
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::atomic<int>> done(40);
+    team.Run(runEnds, [&](int number) {
+      if (number == 5) std::this_thread::sleep_for(std::chrono::microseconds(50));
+      ++done[number];
+    });
+    for (int number = 0; number < 40; ++number) ASSERT_EQ(done[number], 1) << number << " in round " << round;
+  }
 }
 
 TEST(OpTable, WrapsAfterFiveColumns) {

@@ -1,0 +1,24 @@
+// Which stamps of a shared load may add to their element at once, rather than wait for the ordered flush.
+#pragma once
+
+#include <span>
+
+#include "engine/core/sim_circuit.h"
+
+namespace orvane::ORVANE_PRECISION {
+
+// The instances of one kind in a shared load, cut into pieces as the passes cut them.
+struct PieceTask {
+  DeviceKind kind;
+  DeviceList* list;
+  int pieces;
+};
+
+// Marks each stamp whose element no earlier piece of `tasks` can reach (their pieces are numbered task after task), so
+// that every element still receives its adds in the order of one thread. What an instance can reach is read from the
+// stamps in its record; that holds for a kind only when the census shows that all the stamps bound by its operations
+// lie there, none was copied, and no element was handed out but to a stamp. A kind for which this fails, and all after
+// it, mark nothing. Returns whether any stamp was marked.
+bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks);
+
+}  // namespace orvane::ORVANE_PRECISION
