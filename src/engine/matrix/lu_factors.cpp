@@ -32,23 +32,24 @@ void ApplyPanel(const SparseColumns<Scalar>& lower, int first, Scalar* __restric
 #pragma GCC unroll 8
     for (int row = c + 1; row < kWidth; ++row) x[first + row] -= *columns[c]++ * factors[c];
   }
+  // Each row takes its products one at a time, in the order of the columns, as a column alone would give them.
   const std::span<const int> rows = lower.Rows(first + kWidth - 1);
   size_t i = 0;
   if constexpr (std::is_same_v<Scalar, double>) {
     for (; i + 2 <= rows.size(); i += 2) {
       const auto pair = [&](int c) { return TwoDoubles{columns[c][i], columns[c][i + 1]}; };
-      TwoDoubles sums = pair(0) * factors[0];
+      TwoDoubles values = {x[rows[i]], x[rows[i + 1]]};
 #pragma GCC unroll 8
-      for (int c = 1; c < kWidth; ++c) sums += pair(c) * factors[c];
-      x[rows[i]] -= sums[0];
-      x[rows[i + 1]] -= sums[1];
+      for (int c = 0; c < kWidth; ++c) values -= pair(c) * factors[c];
+      x[rows[i]] = values[0];
+      x[rows[i + 1]] = values[1];
     }
   }
   for (; i < rows.size(); ++i) {
-    Scalar sum = columns[0][i] * factors[0];
+    Scalar value = x[rows[i]];
 #pragma GCC unroll 8
-    for (int c = 1; c < kWidth; ++c) sum += columns[c][i] * factors[c];
-    x[rows[i]] -= sum;
+    for (int c = 0; c < kWidth; ++c) value -= columns[c][i] * factors[c];
+    x[rows[i]] = value;
   }
 }
 
@@ -73,9 +74,10 @@ template <class Scalar>
   return width;
 }
 
-// Left-looking elimination: column k of the matrix, less what the earlier columns take from it.
+// Left-looking elimination: column k of the matrix, less what the earlier columns take from it. Its multipliers add
+// to the growth of its block.
 template <class Scalar>
-[[gnu::always_inline]] inline auto RefactorColumn(LuFactors<Scalar>& lu, int k) {
+[[gnu::always_inline]] inline void RefactorColumn(LuFactors<Scalar>& lu, int k, typename LuFactors<Scalar>::Real& growth) {
   using Traits = ScalarTraits<Scalar>;
   Scalar* x = lu.column.data();
   for (int entry = lu.blockElements.Begin(k); entry < lu.blockElements.End(k); ++entry) {
@@ -88,13 +90,12 @@ template <class Scalar>
   }
   const Scalar inverse = typename Traits::Real(1) / std::exchange(x[k], Scalar(0));
   lu.inversePivots[k] = inverse;
-  auto growth = 0 * Traits::Magnitude(inverse);  // Not a number after a zero pivot.
+  growth += 0 * Traits::Magnitude(inverse);  // Not a number after a zero pivot.
   for (int entry = lu.lower.Begin(k), end = lu.lower.End(k); entry < end; ++entry) {
     const Scalar multiplier = std::exchange(x[lu.lower.rows[entry]], Scalar(0)) * inverse;
     lu.lower.values[entry] = multiplier;
     growth += Traits::Square(multiplier);
   }
-  return growth;
 }
 
 }  // namespace
@@ -107,15 +108,29 @@ long LuFactors<Scalar>::FillIns() const {
 template <class Scalar>
 auto LuFactors<Scalar>::Refactor() -> Real {
   CopyCoupling();
-  Real growth = 0;
-  for (int k = 0, size = Size(); k < size; ++k) growth += RefactorColumn(*this, k);
-  return growth;
+  const std::vector<int>& blockStart = pattern->blockStart;
+  for (size_t block = 0; block + 1 < blockStart.size(); ++block) {
+    Real& growth = blockGrowth[block] = 0;
+    for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) RefactorColumn(*this, k, growth);
+  }
+  return Growth();
 }
 
 template <class Scalar>
 auto LuFactors<Scalar>::RefactorColumns(std::span<const int> columns) -> Real {
+  const std::vector<int>& blockStart = pattern->blockStart;
+  size_t block = 0;
+  for (const int k : columns) {
+    while (blockStart[block + 1] <= k) ++block;
+    RefactorColumn(*this, k, blockGrowth[block]);
+  }
+  return Growth();
+}
+
+template <class Scalar>
+auto LuFactors<Scalar>::Growth() const -> Real {
   Real growth = 0;
-  for (const int k : columns) growth += RefactorColumn(*this, k);
+  for (const Real block : blockGrowth) growth += block;
   return growth;
 }
 

@@ -74,8 +74,10 @@ struct LuFactors {
   std::vector<uint8_t> panelWidth;
 
   // The growth of a factorisation is the sum of the squares of L, or no finite number after a zero pivot. Beyond this
-  // limit some pivot has become too small.
+  // limit some pivot has become too small. Every way of refactoring sums the squares of a block in the order of its
+  // columns and entries, and then the blocks in their order, so that the test comes out the same in each.
   Real growthLimit = 0;
+  std::vector<Real> blockGrowth;
 
   std::vector<Scalar> column;  // Scratch of the refactorisation, zero between columns.
   std::vector<Scalar> vector;  // The right-hand side before a solve and the solution after it.
@@ -83,9 +85,11 @@ struct LuFactors {
   int Size() const { return pattern->size; }
   long FillIns() const;
 
-  // These read the elements again, and the first two return the growth of their columns.
+  // These read the elements again and return the growth. `columns` ascend, and those of a block follow all that
+  // the block's growth has taken in already.
   Real Refactor();
   Real RefactorColumns(std::span<const int> columns);
+  Real Growth() const;
   void CopyCoupling();
 
   void Solve();

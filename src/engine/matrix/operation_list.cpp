@@ -85,10 +85,14 @@ void ListColumn(LuFactors<T>& lu, int k, std::vector<const T*>& sources, ListBui
 }  // namespace
 
 template <class T>
-T OperationList<T>::Run() const {
+void OperationList<T>::Run() const {
   T growth = 0;
   const Product* product = products.data();
   for (const Operation& operation : operations) {
+    if (operation.kind == OperationKind::kGrowth) {
+      *operation.target = std::exchange(growth, 0);
+      continue;
+    }
     T value = operation.source ? *operation.source : 0;
     for (const Product* end = product + operation.productCount; product != end; ++product) {
       value -= *product->left * *product->right;
@@ -102,24 +106,29 @@ T OperationList<T>::Run() const {
     }
     *operation.target = value;
   }
-  return growth;
 }
 
 template <class T>
 OperationList<T> ListRefactorization(LuFactors<T>& lu, std::vector<int>& loopColumns) {
   ListBuilder<T> builder(lu.Size());
   std::vector<const T*> sources(lu.Size());
-  std::vector<char> listed(lu.Size());
   const bool listAll = FitsInCache(lu);
-  for (int k = 0; k < lu.Size(); ++k) {
-    const bool ready = std::ranges::all_of(lu.upper.Rows(k), [&](int column) { return listed[column]; });
-    listed[k] = listAll || (ready && builder.Steps() < kMaxSteps && IsSparseColumn(lu, k));
-    if (listed[k]) {
-      ListColumn(lu, k, sources, builder);
-    } else {
-      loopColumns.push_back(k);
+  const std::vector<int>& blockStart = lu.pattern->blockStart;
+  for (size_t block = 0; block + 1 < blockStart.size(); ++block) {
+    // The loops take the rest of a block once they take one column of it: the growth of the block is summed in the
+    // order of its columns.
+    bool listing = true;
+    for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) {
+      listing = listing && (listAll || (builder.Steps() < kMaxSteps && IsSparseColumn(lu, k)));
+      if (listing) {
+        ListColumn(lu, k, sources, builder);
+      } else {
+        loopColumns.push_back(k);
+      }
     }
+    builder.list.operations.push_back({&lu.blockGrowth[block], nullptr, nullptr, 0, OperationKind::kGrowth});
   }
+  if (static_cast<int>(loopColumns.size()) == lu.Size()) return {};
   return std::move(builder.list);
 }
 
@@ -142,8 +151,8 @@ OperationList<T> ListSolve(LuFactors<T>& lu) {
     for (int k = last; k >= first; --k) {
       builder.Finish(k, OperationKind::kScaled, &x[k], &x[k], &lu.inversePivots[k]);
       builder.SubtractColumn(lu.upper, k, &x[k]);
-      builder.SubtractColumn(lu.coupling, k, &x[k]);
     }
+    for (int k = first; k <= last; ++k) builder.SubtractColumn(lu.coupling, k, &x[k]);
   }
   return std::move(builder.list);
 }

@@ -208,6 +208,7 @@ class PivotSearch {
     SortRows(lu_.upper);
     FindPanels();
     lu_.vector.resize(pattern_.size);
+    lu_.blockGrowth.assign(pattern_.blockStart.size() - 1, 0);
 
     Real growth = 0;
     for (const Scalar& multiplier : lu_.lower.values) growth += Traits::Square(multiplier);

@@ -29,7 +29,7 @@ class UnrolledRoutine {
   }
 
   MatrixMode Mode() const { return mode_; }
-  T Run() const { return code_ ? code_->Run() : list_.Run(); }
+  void Run() const { code_ ? code_->Run() : list_.Run(); }
 
  private:
   // Compiling costs about as much as this many runs of the loops, and mapping the pages as much as the loops spend on
@@ -73,9 +73,8 @@ class RealSolver : public PivotedFactors<T> {
     }
     if (refactor_.Mode() == MatrixMode::kLoops) return lu.Refactor() <= lu.growthLimit;
     lu.CopyCoupling();
-    T growth = refactor_.Run();
-    if (!loopColumns_.empty()) growth += lu.RefactorColumns(loopColumns_);
-    return growth <= lu.growthLimit;
+    refactor_.Run();
+    return lu.RefactorColumns(loopColumns_) <= lu.growthLimit;
   }
 
   void Solve(T* vector, MatrixMode wanted) {

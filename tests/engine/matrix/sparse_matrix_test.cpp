@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <fstream>
 #include <limits>
@@ -106,6 +107,34 @@ TEST(SparseMatrix, EveryModeSolvesNewValuesOnTheOldPivots) {
     CheckMode<double>(mode, MachineCode::IsSupported() ? mode : interpreted, 1e-8);
     CheckMode<long double>(mode, interpreted, 1e-11);
   }
+}
+
+// The loops, the list and the code apply the same products to each value in the same order, so they agree to the bit:
+// with supernodes, a dense tail that stays with the loops, and coupling between blocks.
+template <class T>
+void CheckModesAgree() {
+  for (const int side : {8, 30}) {
+    std::vector<std::vector<T>> solutions;
+    for (const MatrixMode mode : kModes) {
+      BasicSparseMatrix<T> matrix({.mode = mode});
+      Load(matrix, MeshWithSources(side, 1));
+      RunUntilCompiled(matrix);
+      Load(matrix, MeshWithSources(side, 2));
+      ASSERT_TRUE(matrix.Factor());
+      std::vector<T> vector(matrix.Size() + 1);
+      for (int i = 1; i <= matrix.Size(); ++i) vector[i] = std::sin(T(i));
+      matrix.Solve(vector.data());
+      solutions.push_back(vector);
+    }
+    for (size_t mode = 1; mode < solutions.size(); ++mode) {
+      EXPECT_EQ(solutions[mode], solutions[0]) << "mode " << mode << ", side " << side;
+    }
+  }
+}
+
+TEST(SparseMatrix, EveryModeGivesTheSameBits) {
+  CheckModesAgree<double>();
+  CheckModesAgree<long double>();
 }
 
 TEST(SparseMatrix, SolvesComplexAndTransposedSystems) {
