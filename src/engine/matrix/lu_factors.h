@@ -12,6 +12,10 @@
 
 namespace orvane {
 
+// Whether the refactorisation and the solve of doubles round each multiply-add once, as the processor allows. Every
+// mode then does, so that they give the same bits.
+bool FusesMultiplyAdd();
+
 // What the factorisation needs to know of a real or a complex number.
 template <class T>
 struct ScalarTraits {
@@ -75,9 +79,12 @@ struct LuFactors {
 
   // The growth of a factorisation is the sum of the squares of L, or no finite number after a zero pivot. Beyond this
   // limit some pivot has become too small. Every way of refactoring sums the squares of a block in the order of its
-  // columns and entries, and then the blocks in their order, so that the test comes out the same in each.
+  // columns and entries, the columns that a list may take apart from the others, and then the blocks in their order,
+  // so that the test comes out the same in each.
   Real growthLimit = 0;
-  std::vector<Real> blockGrowth;
+  std::vector<Real> blockGrowth;  // Of the columns that a list may take.
+  std::vector<Real> loopGrowth;   // Of the others.
+  std::vector<char> listable;     // By column; empty until chosen.
 
   std::vector<Scalar> column;  // Scratch of the refactorisation, zero between columns.
   std::vector<Scalar> vector;  // The right-hand side before a solve and the solution after it.
@@ -85,15 +92,24 @@ struct LuFactors {
   int Size() const { return pattern->size; }
   long FillIns() const;
 
-  // These read the elements again and return the growth. `columns` ascend, and those of a block follow all that
-  // the block's growth has taken in already.
+  // These read the elements again and return the growth. `columns` ascend, and are those that no list takes.
   Real Refactor();
   Real RefactorColumns(std::span<const int> columns);
   Real Growth() const;
-  void CopyCoupling();
+  void CopyCoupling() { CopyCoupling(0, Size()); }
+
+  // The same for the blocks from `first` up to `end`, which touch nothing of the others'.
+  void RefactorBlocks(int first, int end);
+  void CopyCoupling(int firstColumn, int endColumn);
 
   void Solve();
   void SolveTransposed();
+
+  // The rows that the coupling reaches, each with the entries that reach it in the order in which Solve applies them.
+  SparseColumns<int> CouplingByRow() const;
+  // A block of Solve for itself: what the coupling of later blocks takes from its rows, which must be solved already,
+  // and then its own substitution.
+  void SolveBlock(int block, const SparseColumns<int>& couplingByRow);
 };
 
 }  // namespace orvane

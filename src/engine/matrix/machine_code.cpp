@@ -23,9 +23,8 @@ using Product = OperationList<double>::Product;
 // Only registers that a System V function may overwrite are used, so the code needs no stack frame.
 constexpr x86::Xmm kGrowth = x86::xmm0;
 constexpr x86::Xmm kOne = x86::xmm1;
-constexpr x86::Xmm kProduct = x86::xmm2;
-constexpr uint32_t kFirstValueRegister = 3;
-constexpr size_t kValueRegisters = 13;
+constexpr uint32_t kFirstValueRegister = 2;
+constexpr size_t kValueRegisters = 14;
 constexpr std::array<x86::Gpq, 9> kBaseRegisters = {x86::rax, x86::rcx, x86::rdx, x86::rsi, x86::rdi,
                                                     x86::r8,  x86::r9,  x86::r10, x86::r11};
 
@@ -82,9 +81,9 @@ class Addressing {
   size_t missCount_ = 0;
 };
 
-// The code is read once from start to end, so its size limits its speed: hence short addresses. Each product is
-// rounded before it is subtracted, as in the loops, so no multiply-add is fused. Recent values stay in registers, as
-// a trip through memory would double the latency of a chain of them.
+// The code is read once from start to end, so its size limits its speed: hence fused multiply-adds, which the loops
+// and the list then use too, and short addresses. Recent values stay in registers, as a trip through memory would
+// double the latency of a chain of them.
 class Emitter : private asmjit::ErrorHandler {
  public:
   Emitter() {
@@ -128,17 +127,13 @@ class Emitter : private asmjit::ErrorHandler {
     for (const Product& product : products) {
       // The right factor is the one that other products share.
       const x86::Xmm right = Register(Fetch(product.right));
-      assembler_.emit(x86::Inst::kIdVmulsd, kProduct, right, Locate(product.left));
-      assembler_.vsubsd(value, value, kProduct);
+      assembler_.emit(x86::Inst::kIdVfnmadd231sd, value, right, Locate(product.left));
     }
     if (operation.scale) assembler_.emit(x86::Inst::kIdVmulsd, value, value, Locate(operation.scale));
     if (operation.kind == OperationKind::kInverse) assembler_.vdivsd(value, kOne, value);
     assembler_.vmovsd(addressing_.Of(operation.target), value);
 
-    if (operation.kind == OperationKind::kMultiplier) {
-      assembler_.vmulsd(kProduct, value, value);
-      assembler_.vaddsd(kGrowth, kGrowth, kProduct);
-    }
+    if (operation.kind == OperationKind::kMultiplier) assembler_.vfmadd231sd(kGrowth, value, value);
     // The multipliers of a column show a zero pivot by themselves.
     if (operation.kind == OperationKind::kInverse && !multiplierFollows) SpoilGrowthUnlessFinite(value);
     held_[slot] = operation.target;
@@ -193,7 +188,7 @@ class Emitter : private asmjit::ErrorHandler {
 
 }  // namespace
 
-bool MachineCode::IsSupported() { return __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma"); }
+bool MachineCode::IsSupported() { return FusesMultiplyAdd(); }
 
 std::unique_ptr<MachineCode> MachineCode::Generate(const OperationList<double>& list) {
   if (!IsSupported()) return nullptr;

@@ -38,10 +38,15 @@ struct OperationList {
   void Run() const;
 };
 
-// Lists the columns that are sparse enough to gain by it. The others, the dense tail, are added to `loopColumns` and
-// must be refactored after the list has run.
+// Chooses the columns of the blocks from `firstBlock` up to `endBlock` that are sparse enough to gain by a list, and
+// that need no others.
 template <class T>
-OperationList<T> ListRefactorization(LuFactors<T>& lu, std::vector<int>& loopColumns);
+void ChooseListableColumns(LuFactors<T>& lu, int firstBlock, int endBlock);
+
+// Lists the columns of the blocks from `firstBlock` up to `endBlock` that were chosen. The others, the dense tails, are
+// added to `loopColumns` and must be refactored after the list has run.
+template <class T>
+OperationList<T> ListRefactorization(LuFactors<T>& lu, int firstBlock, int endBlock, std::vector<int>& loopColumns);
 
 // Empty when the factors are so dense or so large that loops solve faster.
 template <class T>

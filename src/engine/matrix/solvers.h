@@ -5,20 +5,32 @@
 #include <optional>
 #include <type_traits>
 
+#include "engine/matrix/block_split.h"
 #include "engine/matrix/machine_code.h"
 #include "engine/matrix/operation_list.h"
 #include "engine/matrix/pivot_search.h"
 
 namespace orvane {
 
-// A refactorisation or a solve in its unrolled form, which is made once it has been asked for often enough.
+// Counts the uses of a routine, and tells when the time to compile it has come. Counting, unlike timing, gives every
+// run the same bits.
+class CompileClock {
+ public:
+  bool BecomesDue(int size) { return ++uses_ == kUsesToPay + kFixedCostInUnknowns / (size + 1); }
+
+ private:
+  // Compiling costs about as much as this many runs of the loops, and mapping the pages as much as the loops spend on
+  // this many unknowns.
+  static constexpr long kUsesToPay = 60;
+  static constexpr long kFixedCostInUnknowns = 2000;
+
+  long uses_ = 0;
+};
+
+// A refactorisation or a solve in its unrolled form.
 template <class T>
 class UnrolledRoutine {
  public:
-  // Counts a use, and is true when the time to compile has come. Counting, unlike timing, gives every run the same
-  // bits.
-  bool BecomesDue(int size) { return ++uses_ == kUsesToPay + kFixedCostInUnknowns / (size + 1); }
-
   void Compile(OperationList<T> list, MatrixMode wanted) {
     if (list.operations.empty()) return;
     if constexpr (std::is_same_v<T, double>) {
@@ -32,12 +44,6 @@ class UnrolledRoutine {
   void Run() const { code_ ? code_->Run() : list_.Run(); }
 
  private:
-  // Compiling costs about as much as this many runs of the loops, and mapping the pages as much as the loops spend on
-  // this many unknowns.
-  static constexpr long kUsesToPay = 60;
-  static constexpr long kFixedCostInUnknowns = 2000;
-
-  long uses_ = 0;
   MatrixMode mode_ = MatrixMode::kLoops;
   OperationList<T> list_;
   std::unique_ptr<MachineCode> code_;
@@ -61,30 +67,51 @@ struct PivotedFactors {
   }
 };
 
+// Independent blocks are factored and solved by several threads when there are enough of them. Each value receives
+// its products in the order in which one thread applies them, so the bits are the same for any number of threads.
 template <class T>
 class RealSolver : public PivotedFactors<T> {
  public:
   using PivotedFactors<T>::lu;
 
+  void ShareBlocks(MatrixThreads threads) { threads_ = std::move(threads); }
+
   // False when the pivots no longer serve.
   bool Refactor(MatrixMode wanted) {
-    if (refactor_.BecomesDue(lu.Size()) && wanted != MatrixMode::kLoops) {
-      refactor_.Compile(ListRefactorization(lu, loopColumns_), wanted);
+    if (pieces_.empty()) Split();
+    if (refactorClock_.BecomesDue(lu.Size()) && wanted != MatrixMode::kLoops) {
+      for (Piece& piece : pieces_) {
+        piece.refactor.Compile(ListRefactorization(lu, piece.firstBlock, piece.endBlock, piece.loopColumns), wanted);
+      }
     }
-    if (refactor_.Mode() == MatrixMode::kLoops) return lu.Refactor() <= lu.growthLimit;
-    lu.CopyCoupling();
-    refactor_.Run();
-    return lu.RefactorColumns(loopColumns_) <= lu.growthLimit;
+    const auto piece = [&](int number) {
+      Piece& piece = pieces_[number];
+      const std::vector<int>& blockStart = lu.pattern->blockStart;
+      lu.CopyCoupling(blockStart[piece.firstBlock], blockStart[piece.endBlock]);
+      if (piece.refactor.Mode() == MatrixMode::kLoops) return lu.RefactorBlocks(piece.firstBlock, piece.endBlock);
+      piece.refactor.Run();
+      lu.RefactorColumns(piece.loopColumns);
+    };
+    Run(static_cast<int>(pieces_.size()), piece);
+    return lu.Growth() <= lu.growthLimit;
   }
 
   void Solve(T* vector, MatrixMode wanted) {
     const int size = lu.Size();
-    if (solve_.BecomesDue(size) && wanted != MatrixMode::kLoops) solve_.Compile(ListSolve(lu), wanted);
     for (int k = 0; k < size; ++k) lu.vector[k] = vector[lu.rowEquation[k]];
-    if (solve_.Mode() == MatrixMode::kLoops) {
-      lu.Solve();
+    if (Shared()) {
+      for (const std::vector<std::vector<int>>& level : levels_) {
+        Run(static_cast<int>(level.size()), [&](int job) {
+          for (const int block : level[job]) lu.SolveBlock(block, couplingByRow_);
+        });
+      }
     } else {
-      solve_.Run();
+      if (solveClock_.BecomesDue(size) && wanted != MatrixMode::kLoops) solve_.Compile(ListSolve(lu), wanted);
+      if (solve_.Mode() == MatrixMode::kLoops) {
+        lu.Solve();
+      } else {
+        solve_.Run();
+      }
     }
     for (int k = 0; k < size; ++k) vector[lu.pattern->columnEquation[k]] = lu.vector[k];
     vector[0] = 0;
@@ -92,17 +119,62 @@ class RealSolver : public PivotedFactors<T> {
 
   // The routines hold the addresses of the factors, so they must go before a new search.
   void DropRoutines() {
-    refactor_ = {};
+    refactorClock_ = {};
+    solveClock_ = {};
     solve_ = {};
-    loopColumns_.clear();
+    pieces_.clear();
+    levels_.clear();
+    couplingByRow_ = {};
   }
 
-  MatrixMode Mode() const { return std::max(refactor_.Mode(), solve_.Mode()); }
+  MatrixMode Mode() const {
+    MatrixMode mode = Shared() ? MatrixMode::kLoops : solve_.Mode();
+    for (const Piece& piece : pieces_) mode = std::max(mode, piece.refactor.Mode());
+    return mode;
+  }
+
+  int Pieces() const { return static_cast<int>(pieces_.size()); }
 
  private:
-  UnrolledRoutine<T> refactor_;
+  // Consecutive blocks that one thread refactors.
+  struct Piece {
+    int firstBlock;
+    int endBlock;
+    UnrolledRoutine<T> refactor;
+    std::vector<int> loopColumns;
+  };
+
+  int Threads() const { return threads_.count ? threads_.count() : 1; }
+  bool Shared() const { return !levels_.empty() && Threads() > 1; }
+
+  template <class Job>
+  void Run(int jobs, const Job& job) {
+    if (jobs == 1 || Threads() <= 1) {
+      for (int number = 0; number < jobs; ++number) job(number);
+    } else {
+      threads_.run(jobs, job);
+    }
+  }
+
+  void Split() {
+    const std::vector<int> starts = SplitRefactorization(lu);
+    for (size_t run = 0; run + 1 < starts.size(); ++run) {
+      pieces_.push_back({starts[run], starts[run + 1]});
+      ChooseListableColumns(lu, starts[run], starts[run + 1]);
+    }
+    if (pieces_.size() == 1) return;
+    levels_ = SplitSolve(lu);
+    if (!levels_.empty()) couplingByRow_ = lu.CouplingByRow();
+  }
+
+  MatrixThreads threads_;
+  CompileClock refactorClock_;
+  CompileClock solveClock_;
   UnrolledRoutine<T> solve_;
-  std::vector<int> loopColumns_;
+  std::vector<Piece> pieces_;
+  // The blocks that may be solved at once, level after level, in the jobs of the threads.
+  std::vector<std::vector<std::vector<int>>> levels_;
+  SparseColumns<int> couplingByRow_;
 };
 
 // A sweep has too few frequencies to pay for compiling, so complex values always take the loops.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <thread>
 
 #include "engine/matrix/machine_code.h"
 
@@ -135,6 +136,63 @@ void CheckModesAgree() {
 TEST(SparseMatrix, EveryModeGivesTheSameBits) {
   CheckModesAgree<double>();
   CheckModesAgree<long double>();
+}
+
+// Rings of one-way stages on a supply that a source holds: the rings are independent blocks, the supply's node and
+// the source's current blocks of their own, and the coupling reaches from the supply to the rings and back.
+Entries RingsOnASupply(int rings, unsigned seed) {
+  std::mt19937 random(seed);
+  const auto draw = [&] { return std::uniform_real_distribution(0.5, 2.0)(random); };
+  const int supply = 1;
+  const int branch = 2;
+  Entries entries = {{branch, supply, 1}, {supply, branch, 1}, {supply, supply, 1e-3}};
+  for (int ring = 0; ring < rings; ++ring) {
+    const int first = 3 + 5 * ring;
+    for (int stage = 0; stage < 5; ++stage) {
+      const int node = first + stage;
+      const int input = first + (stage + 4) % 5;
+      entries.insert(entries.end(), {{node, node, 3 + draw()}, {node, input, -draw()}, {node, supply, -draw()},
+                                     {supply, node, -draw()}, {supply, input, draw()}});
+    }
+  }
+  return entries;
+}
+
+// Runs the jobs on `threads` threads of its own, each taking every n-th.
+MatrixThreads OwnThreads(int threads) {
+  return {.count = [threads] { return threads; },
+          .run = [threads](int jobs, const std::function<void(int)>& job) {
+            std::vector<std::jthread> helpers;
+            for (int t = 1; t < threads; ++t) {
+              helpers.emplace_back([&, t] {
+                for (int number = t; number < jobs; number += threads) job(number);
+              });
+            }
+            for (int number = 0; number < jobs; number += threads) job(number);
+          }};
+}
+
+TEST(SparseMatrix, SharesIndependentBlocksWithTheBitsOfOneThread) {
+  std::vector<double> first;
+  for (const MatrixMode mode : kModes) {
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << " on " << threads);
+      Matrix matrix({.mode = mode});
+      matrix.ShareBlocks(OwnThreads(threads));
+      Load(matrix, RingsOnASupply(1000, 1));
+      RunUntilCompiled(matrix);
+      const Entries entries = RingsOnASupply(1000, 2);
+      Load(matrix, entries);
+      ASSERT_TRUE(matrix.Factor());
+      EXPECT_GT(matrix.Statistics().blockRuns, 4);
+      std::vector<double> vector(matrix.Size() + 1);
+      for (int i = 1; i <= matrix.Size(); ++i) vector[i] = std::sin(i);
+      matrix.Solve(vector.data());
+      if (first.empty()) first = vector;
+      EXPECT_EQ(vector, first);
+      EXPECT_LT(SolutionError(matrix, entries), 1e-9);
+    }
+  }
 }
 
 TEST(SparseMatrix, SolvesComplexAndTransposedSystems) {
