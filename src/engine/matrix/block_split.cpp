@@ -7,7 +7,7 @@ namespace {
 
 // A thread is handed its work in about a microsecond, which pays for this many steps of the factors: a product, or an
 // entry written.
-constexpr long kLeastWorkPerJob = 4000;
+constexpr long kLeastWorkPerJob = 1000;
 constexpr int kMostJobs = 64;
 
 // Cuts the work of a list of items into at most kMostJobs runs of about equal work. Returns the first item of each
@@ -16,9 +16,9 @@ std::vector<int> CutIntoRuns(const std::vector<long>& work) {
   long total = 0;
   for (const long item : work) total += item;
   const long largest = work.empty() ? 0 : std::ranges::max(work);
-  const long runs = 2 * largest > total ? 1
-                                        : std::clamp<long>(total / kLeastWorkPerJob, 1,
-                                                           std::min<long>(kMostJobs, std::ssize(work)));
+  const long runs = 2 * largest > total
+                        ? 1
+                        : std::clamp<long>(total / kLeastWorkPerJob, 1, std::min<long>(kMostJobs, std::ssize(work)));
   std::vector<int> starts = {0};
   long done = 0;
   for (int item = 0; item < std::ssize(work); ++item) {

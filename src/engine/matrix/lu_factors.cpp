@@ -275,8 +275,9 @@ auto LuFactors<Scalar>::Growth() const -> Real {
 }
 
 template <class Scalar>
-void LuFactors<Scalar>::CopyCoupling(int firstColumn, int endColumn) {
-  for (int entry = coupling.Begin(firstColumn); entry < coupling.Begin(endColumn); ++entry) {
+void LuFactors<Scalar>::CopyCoupling(size_t part, size_t parts) {
+  const size_t entries = couplingElements.size();
+  for (size_t entry = entries * part / parts; entry < entries * (part + 1) / parts; ++entry) {
     coupling.values[entry] = Traits::Read(couplingElements[entry]);
   }
 }

@@ -96,11 +96,12 @@ struct LuFactors {
   Real Refactor();
   Real RefactorColumns(std::span<const int> columns);
   Real Growth() const;
-  void CopyCoupling() { CopyCoupling(0, Size()); }
+  void CopyCoupling() { CopyCoupling(0, 1); }
 
   // The same for the blocks from `first` up to `end`, which touch nothing of the others'.
   void RefactorBlocks(int first, int end);
-  void CopyCoupling(int firstColumn, int endColumn);
+  // The k-th of n parts of the coupling, which are of equal size.
+  void CopyCoupling(size_t part, size_t parts);
 
   void Solve();
   void SolveTransposed();

@@ -86,8 +86,7 @@ class RealSolver : public PivotedFactors<T> {
     }
     const auto piece = [&](int number) {
       Piece& piece = pieces_[number];
-      const std::vector<int>& blockStart = lu.pattern->blockStart;
-      lu.CopyCoupling(blockStart[piece.firstBlock], blockStart[piece.endBlock]);
+      lu.CopyCoupling(number, pieces_.size());
       if (piece.refactor.Mode() == MatrixMode::kLoops) return lu.RefactorBlocks(piece.firstBlock, piece.endBlock);
       piece.refactor.Run();
       lu.RefactorColumns(piece.loopColumns);

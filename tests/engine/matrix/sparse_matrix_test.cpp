@@ -151,8 +151,11 @@ Entries RingsOnASupply(int rings, unsigned seed) {
     for (int stage = 0; stage < 5; ++stage) {
       const int node = first + stage;
       const int input = first + (stage + 4) % 5;
-      entries.insert(entries.end(), {{node, node, 3 + draw()}, {node, input, -draw()}, {node, supply, -draw()},
-                                     {supply, node, -draw()}, {supply, input, draw()}});
+      entries.insert(entries.end(), {{node, node, 3 + draw()},
+                                     {node, input, -draw()},
+                                     {node, supply, -draw()},
+                                     {supply, node, -draw()},
+                                     {supply, input, draw()}});
     }
   }
   return entries;
@@ -161,15 +164,16 @@ Entries RingsOnASupply(int rings, unsigned seed) {
 // Runs the jobs on `threads` threads of its own, each taking every n-th.
 MatrixThreads OwnThreads(int threads) {
   return {.count = [threads] { return threads; },
-          .run = [threads](int jobs, const std::function<void(int)>& job) {
-            std::vector<std::jthread> helpers;
-            for (int t = 1; t < threads; ++t) {
-              helpers.emplace_back([&, t] {
-                for (int number = t; number < jobs; number += threads) job(number);
-              });
-            }
-            for (int number = 0; number < jobs; number += threads) job(number);
-          }};
+          .run =
+              [threads](int jobs, const std::function<void(int)>& job) {
+                std::vector<std::jthread> helpers;
+                for (int t = 1; t < threads; ++t) {
+                  helpers.emplace_back([&, t] {
+                    for (int number = t; number < jobs; number += threads) job(number);
+                  });
+                }
+                for (int number = 0; number < jobs; number += threads) job(number);
+              }};
 }
 
 TEST(SparseMatrix, SharesIndependentBlocksWithTheBitsOfOneThread) {
