@@ -256,15 +256,11 @@ void LuFactors<Scalar>::RefactorBlocks(int first, int end) {
 }
 
 template <class Scalar>
-auto LuFactors<Scalar>::RefactorColumns(std::span<const int> columns) -> Real {
+void LuFactors<Scalar>::RefactorColumns(std::span<const int> columns) {
   if constexpr (kMayFuse<Scalar>) {
-    if (FusesMultiplyAdd()) {
-      FusedRefactorColumns(*this, columns);
-      return Growth();
-    }
+    if (FusesMultiplyAdd()) return FusedRefactorColumns(*this, columns);
   }
   orvane::RefactorColumns<false>(*this, columns);
-  return Growth();
 }
 
 template <class Scalar>

@@ -92,9 +92,10 @@ struct LuFactors {
   int Size() const { return pattern->size; }
   long FillIns() const;
 
-  // These read the elements again and return the growth. `columns` ascend, and are those that no list takes.
+  // Reads the elements again and returns the growth.
   Real Refactor();
-  Real RefactorColumns(std::span<const int> columns);
+  // The columns that no list takes, in ascending order. Like RefactorBlocks, it touches only their blocks.
+  void RefactorColumns(std::span<const int> columns);
   Real Growth() const;
   void CopyCoupling() { CopyCoupling(0, 1); }
 
