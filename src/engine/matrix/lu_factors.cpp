@@ -19,16 +19,6 @@ Scalar DotColumn(const SparseColumns<Scalar>& matrix, int column, const Scalar* 
   return sum;
 }
 
-// x - a * b, rounded once where the processor fuses the two, as every mode then does.
-template <bool kFused, class Scalar>
-[[gnu::always_inline]] inline Scalar LessProduct(Scalar x, Scalar a, Scalar b) {
-  if constexpr (kFused) {
-    return __builtin_fma(-a, b, x);
-  } else {
-    return x - a * b;
-  }
-}
-
 template <bool kFused, class Scalar>
 [[gnu::always_inline]] inline void LessColumn(const SparseColumns<Scalar>& matrix, int column, Scalar factor,
                                               Scalar* __restrict x) {

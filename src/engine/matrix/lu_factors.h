@@ -16,6 +16,16 @@ namespace orvane {
 // mode then does, so that they give the same bits.
 bool FusesMultiplyAdd();
 
+// x - a * b, rounded once when fused. Called from code compiled for multiply-adds, it needs no call.
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline Scalar LessProduct(Scalar x, Scalar a, Scalar b) {
+  if constexpr (kFused) {
+    return __builtin_fma(-a, b, x);
+  } else {
+    return x - a * b;
+  }
+}
+
 // What the factorisation needs to know of a real or a complex number.
 template <class T>
 struct ScalarTraits {

@@ -85,13 +85,6 @@ void ListColumn(LuFactors<T>& lu, int k, std::vector<const T*>& sources, ListBui
 
 template <bool kFused, class T>
 [[gnu::always_inline]] inline void RunList(const OperationList<T>& list) {
-  const auto lessProduct = [](T value, T left, T right) {
-    if constexpr (kFused) {
-      return __builtin_fma(-left, right, value);
-    } else {
-      return value - left * right;
-    }
-  };
   T growth = 0;
   const auto* product = list.products.data();
   for (const auto& operation : list.operations) {
@@ -101,11 +94,11 @@ template <bool kFused, class T>
     }
     T value = operation.source ? *operation.source : 0;
     for (const auto* end = product + operation.productCount; product != end; ++product) {
-      value = lessProduct(value, *product->left, *product->right);
+      value = LessProduct<kFused>(value, *product->left, *product->right);
     }
     if (operation.scale) {
       value *= *operation.scale;
-      if (operation.kind == OperationKind::kMultiplier) growth = lessProduct(growth, -value, value);
+      if (operation.kind == OperationKind::kMultiplier) growth = LessProduct<kFused>(growth, -value, value);
     } else if (operation.kind == OperationKind::kInverse) {
       value = 1 / value;
       growth += 0 * value;
