@@ -63,7 +63,9 @@ void Workspace::SaveAllBeforeRun() {
   const AskChoice choice = LiveSettings().autoSaveOnSim;
   for (Document* document : Documents()) {
     if (choice == AskChoice::kAsk) document->SaveModified();
-    if (choice == AskChoice::kYes && document->IsModified() && !document->Path().empty()) document->Save();
+    // A draft has no file yet: only a question could give it one.
+    const bool hasFile = !document->Path().empty() && !document->IsDraft();
+    if (choice == AskChoice::kYes && document->IsModified() && hasFile) document->Save();
   }
 }
 

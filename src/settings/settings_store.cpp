@@ -160,6 +160,12 @@ void HoldToLimits(Settings& settings) {
 
 std::string DefaultSettingsPath() { return JoinPath(SettingsFolder(), "OrvaneIV.ini"); }
 
+Status WriteOptionNow(const std::string& path, std::string_view key, int64_t value) {
+  IniFile ini = IniFile::Load(path);
+  ini.Set(kOptionsSection, key, Format("%d", value));
+  return ini.Save(path);
+}
+
 Settings ReadSettings(const IniFile& ini) {
   Settings settings{.schematicFont = kUnsetSchematicFont};
   ForEachStoredSetting(settings,

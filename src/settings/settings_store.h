@@ -1,7 +1,9 @@
 // Keeps the lasting settings in an INI file, which is read once at the start and written at the end.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/ini_file.h"
 #include "foundation/status.h"
@@ -13,6 +15,10 @@ inline constexpr std::string_view kOptionsSection = "Options";
 
 // OrvaneIV.ini in the user's settings folder.
 std::string DefaultSettingsPath();
+
+// Puts one value of the Options section into the settings file at once, and leaves the rest of the file as it is:
+// for the few settings that are kept when they change rather than when the program ends.
+Status WriteOptionNow(const std::string& path, std::string_view key, int64_t value);
 
 // A key that is missing or empty leaves its setting at the default.
 Settings ReadSettings(const IniFile& ini);

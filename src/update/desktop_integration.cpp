@@ -4,27 +4,29 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "foundation/files.h"
 #include "foundation/format.h"
-#include "foundation/ini_file.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
 
 namespace orvane {
 
 const DesktopFileType kDesktopFileTypes[11] = {
-    {"application/x-orvane-schematic", "Orvane schematic", ".asc", "schematic"},
-    {"application/x-orvane-symbol", "Orvane symbol", ".asy", "symbol"},
-    {"application/x-orvane-waveform", "Orvane waveform file", ".raw", "waveform"},
-    {"text/x-orvane-netlist", "Orvane netlist", ".cir .net .sp", "netlist"},
-    {"text/x-orvane-diodes", "Orvane diode library", ".dio", "diode"},
-    {"text/x-orvane-mosfets", "Orvane MOSFET library", ".mos", "library"},
-    {"text/x-orvane-bipolars", "Orvane bipolar transistor library", ".bjt", "library"},
-    {"text/x-orvane-jfets", "Orvane JFET library", ".jft", "library"},
-    {"application/x-orvane-capacitors", "Orvane capacitor database", ".cap", "capacitor"},
-    {"application/x-orvane-inductors", "Orvane inductor database", ".ind", "inductor"},
-    {"application/x-orvane-resistors", "Orvane resistor database", ".res", "resistor"},
+    {"application/x-orvane-schematic", "Orvane schematic", ".asc", "schematic", true, true},
+    {"application/x-orvane-symbol", "Orvane symbol", ".asy", "symbol", true, true},
+    {"application/x-orvane-waveform", "Orvane waveform file", ".raw", "waveform", false, true},
+    {"text/x-orvane-netlist", "Orvane netlist", ".cir .net .sp", "netlist", true, true},
+    {"text/x-orvane-diodes", "Orvane diode library", ".dio", "diode", true},
+    {"text/x-orvane-mosfets", "Orvane MOSFET library", ".mos", "library", true},
+    {"text/x-orvane-bipolars", "Orvane bipolar transistor library", ".bjt", "library", true},
+    {"text/x-orvane-jfets", "Orvane JFET library", ".jft", "library", true},
+    {"application/x-orvane-capacitors", "Orvane capacitor database", ".cap", "capacitor", false},
+    {"application/x-orvane-inductors", "Orvane inductor database", ".ind", "inductor", false},
+    {"application/x-orvane-resistors", "Orvane resistor database", ".res", "resistor", false},
 };
 
 namespace {
@@ -32,6 +34,7 @@ namespace {
 constexpr std::string_view kMimePackage = "mime/packages/orvane.xml";
 constexpr std::string_view kDefaultsList = "applications/mimeapps.list";
 constexpr std::string_view kDefaultsSection = "Default Applications";
+constexpr std::string_view kRemovedSection = "Removed Associations";
 constexpr std::string_view kInstallationKey = "X-Orvane-Installation=";
 constexpr int kToolTimeoutMilliseconds = 20000;
 
@@ -62,7 +65,7 @@ std::string DesktopEntry(const DesktopIntegration& desktop) {
   exec = ReplaceAll(exec, "\\", "\\\\");  // The desktop entry's own escape comes on top.
   return Format(
       "[Desktop Entry]\nType=Application\nName=Orvane\nGenericName=Circuit Design and Simulation\n"
-      "Comment=Draw schematics, simulate them and study the waveforms\nExec=%s %%F\nIcon=orvane\nTerminal=false\n"
+      "Comment=Draw schematics, simulate them and study the waveforms\nExec=%s %%f\nIcon=orvane\nTerminal=false\n"
       "Categories=Development;Electronics;Engineering;\nMimeType=%s\n%s%s\n",
       exec, types, kInstallationKey, desktop.installFolder);
 }
@@ -78,14 +81,93 @@ std::string MimePackage() {
   for (const DesktopFileType& type : kDesktopFileTypes) {
     xml += Format("  <mime-type type=\"%s\">\n    <comment>%s</comment>\n    <icon name=\"%s\"/>\n", type.mimeType,
                   XmlEscaped(type.description), FileStemOf(IconFileName(type.mimeType)));
-    if (std::string_view(type.mimeType).starts_with("text/")) xml += "    <sub-class-of type=\"text/plain\"/>\n";
+    // As text, a document also wins over a claim of plain text that the desktop makes by looking into the file.
+    if (type.plainText) xml += "    <sub-class-of type=\"text/plain\"/>\n";
     for (std::string_view extension : SplitWords(type.extensions)) {
-      xml += Format("    <glob pattern=\"*%s\"/>\n", extension);
+      // Above the usual weight of 50, with which the desktop's own database names *.asc plain text.
+      xml += Format("    <glob pattern=\"*%s\"%s/>\n", extension, type.ownsExtensions ? " weight=\"60\"" : "");
     }
     xml += "  </mime-type>\n";
   }
   return xml + "</mime-info>\n";
 }
+
+// The desktop's list of the programs that open each kind of file. It is the user's file: only the lines of the kinds
+// in question are added or taken out, and every other line, comments and other sections included, stays as it is.
+class MimeAppsList {
+ public:
+  explicit MimeAppsList(const std::string& path) : path_(path) {
+    if (const std::optional<std::string> text = ReadFileBytes(path)) {
+      for (std::string_view line : SplitLines(*text)) lines_.emplace_back(line);
+    }
+  }
+
+  std::optional<std::string> Value(std::string_view section, std::string_view key) const {
+    for (size_t i = SectionStart(section); i < lines_.size() && !IsSectionLine(lines_[i]); ++i) {
+      if (KeyOf(lines_[i]) == key) return std::string(ValueOf(lines_[i]));
+    }
+    return std::nullopt;
+  }
+
+  // After the last entry of the section, which is made when it is missing.
+  void Add(std::string_view section, std::string_view key, std::string_view value) {
+    size_t at = SectionStart(section);
+    if (at == kNone) {
+      if (!lines_.empty() && !TrimBlanks(lines_.back()).empty()) lines_.emplace_back();
+      lines_.push_back(Format("[%s]", section));
+      at = lines_.size();
+    }
+    size_t end = at;
+    for (size_t i = at; i < lines_.size() && !IsSectionLine(lines_[i]); ++i) {
+      if (!KeyOf(lines_[i]).empty()) end = i + 1;
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(end), Format("%s=%s", key, value));
+    changed_ = true;
+  }
+
+  // The entries of the section whose value is `value`.
+  void RemoveValue(std::string_view section, std::string_view value) {
+    const size_t start = SectionStart(section);
+    if (start == kNone) return;
+    const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(start);
+    const auto last = std::find_if(first, lines_.end(), IsSectionLine);
+    const auto kept = std::remove_if(
+        first, last, [&](const std::string& line) { return !KeyOf(line).empty() && ValueOf(line) == value; });
+    changed_ |= kept != last;
+    lines_.erase(kept, last);
+  }
+
+  // Returns whether the file changed.
+  bool Save() const {
+    if (!changed_) return false;
+    std::string text;
+    for (const std::string& line : lines_) text += line + '\n';
+    return MakeFolders(StripFileName(path_)) && SaveFile(path_, text);
+  }
+
+ private:
+  static constexpr size_t kNone = std::string::npos;
+
+  static bool IsSectionLine(std::string_view line) { return TrimBlanks(line).starts_with('['); }
+  static std::string_view ValueOf(std::string_view line) { return TrimBlanks(line.substr(line.find('=') + 1)); }
+  static std::string_view KeyOf(std::string_view line) {
+    const std::string_view content = TrimBlanks(line);
+    if (content.empty() || content.starts_with('#') || content.starts_with(';') || content.starts_with('[')) return {};
+    const size_t equals = content.find('=');
+    return equals == std::string_view::npos ? std::string_view() : TrimBlanks(content.substr(0, equals));
+  }
+  // The line after the section's header; kNone without one.
+  size_t SectionStart(std::string_view section) const {
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      if (TrimBlanks(lines_[i]) == Format("[%s]", section)) return i + 1;
+    }
+    return kNone;
+  }
+
+  std::string path_;
+  std::vector<std::string> lines_;
+  bool changed_ = false;
+};
 
 // Writes the file when its contents differ; returns whether it did.
 bool Refresh(const std::string& path, std::string_view contents) {
@@ -130,11 +212,13 @@ std::string DesktopDataHome() {
   const char* home = std::getenv("XDG_DATA_HOME");
   if (home && *home == '/') return home;
   const char* user = std::getenv("HOME");
-  return JoinPath(user ? user : "", ".local/share");
+  if (!user || *user != '/') return {};  // No home to find: nothing is written into the working folder instead.
+  return JoinPath(user, ".local/share");
 }
 
 bool RegisterFileTypes(const DesktopIntegration& desktop) {
   const std::string& home = desktop.dataHome;
+  if (home.empty()) return false;
   const std::string entryPath = JoinPath(home, "applications/" + std::string(kDesktopEntryName));
   // Another installation of the program keeps the desktop that it has, for as long as it is there.
   if (const std::string other = InstallationOfEntry(entryPath);
@@ -151,20 +235,22 @@ bool RegisterFileTypes(const DesktopIntegration& desktop) {
     }
   }
 
-  const std::string defaultsPath = JoinPath(home, kDefaultsList);
-  IniFile defaults = IniFile::Load(defaultsPath);
-  const IniFile before = defaults;
+  // A kind that the user gave to another program, or took from this one, stays as the user has it.
+  MimeAppsList defaults(JoinPath(home, kDefaultsList));
   for (const DesktopFileType& type : kDesktopFileTypes) {
-    if (!defaults.Get(kDefaultsSection, type.mimeType)) {
-      defaults.Set(kDefaultsSection, type.mimeType, std::string(kDesktopEntryName) + ';');
+    const bool removed =
+        defaults.Value(kRemovedSection, type.mimeType).value_or("").find(kDesktopEntryName) != std::string::npos;
+    if (!removed && !defaults.Value(kDefaultsSection, type.mimeType)) {
+      defaults.Add(kDefaultsSection, type.mimeType, std::string(kDesktopEntryName) + ';');
     }
   }
-  if (!(defaults == before)) changed |= static_cast<bool>(defaults.Save(defaultsPath));
+  changed |= defaults.Save();
   if (changed) RunDesktopTools(home);
   return changed;
 }
 
 void UnregisterFileTypes(const std::string& dataHome, const std::string& installFolder) {
+  if (dataHome.empty()) return;
   const std::string entryPath = JoinPath(dataHome, "applications/" + std::string(kDesktopEntryName));
   if (!IsOwnEntry(entryPath, installFolder)) return;
   RemoveFile(entryPath);
@@ -172,13 +258,9 @@ void UnregisterFileTypes(const std::string& dataHome, const std::string& install
   RemoveFile(ApplicationIcon(dataHome));
   for (const DesktopFileType& type : kDesktopFileTypes) RemoveFile(TypeIcon(dataHome, type.mimeType));
 
-  const std::string defaultsPath = JoinPath(dataHome, kDefaultsList);
-  IniFile defaults = IniFile::Load(defaultsPath);
-  const IniFile before = defaults;
-  for (const IniFile::Entry& entry : defaults.Entries(kDefaultsSection)) {
-    if (entry.value == std::string(kDesktopEntryName) + ';') defaults.Remove(kDefaultsSection, entry.key);
-  }
-  if (!(defaults == before)) (void)defaults.Save(defaultsPath);
+  MimeAppsList defaults(JoinPath(dataHome, kDefaultsList));
+  defaults.RemoveValue(kDefaultsSection, std::string(kDesktopEntryName) + ';');
+  (void)defaults.Save();
   RunDesktopTools(dataHome);
 }
 

@@ -13,12 +13,15 @@ struct DesktopFileType {
   const char* description;
   const char* extensions;  // Separated by blanks.
   const char* icon;        // Of the program's own icons.
+  bool plainText;          // Text that any text editor may also open.
+  // The program's own documents: their extensions are taken even where another kind of file claims them.
+  bool ownsExtensions = false;
 };
 extern const DesktopFileType kDesktopFileTypes[11];
 
 inline constexpr std::string_view kDesktopEntryName = "orvane.desktop";
 
-// $XDG_DATA_HOME, else ~/.local/share.
+// $XDG_DATA_HOME, else ~/.local/share; empty where the user has no home, and then nothing is registered.
 std::string DesktopDataHome();
 
 struct DesktopIntegration {

@@ -111,21 +111,62 @@ struct Move {
   mode_t mode = kPlainFileMode;  // Of a file that is new; one that is replaced keeps its own.
 };
 
-Status Replace(const Move& move) {
+// Where the file of `move.to` waits while it is replaced; empty for none.
+Status Replace(const Move& move, const std::string& keepAt = "") {
   struct stat old {};
   mode_t mode = move.mode;
-  if (stat(move.to.c_str(), &old) == 0) mode = old.st_mode & 07777;
+  const bool replacing = stat(move.to.c_str(), &old) == 0;
+  if (replacing) mode = old.st_mode & 07777;
   if (move.flags & kReadOnlyFlag) {
     mode &= ~kWriteBits;
   } else {
     mode |= S_IWUSR;
   }
-  if (!MakeFolders(StripFileName(move.to)) || chmod(move.from.c_str(), mode) != 0 ||
-      std::rename(move.from.c_str(), move.to.c_str()) != 0) {
+  if (!MakeFolders(StripFileName(move.to)) || chmod(move.from.c_str(), mode) != 0) return Status::Failure("");
+  const bool keeps = !keepAt.empty() && replacing && S_ISREG(old.st_mode);
+  if (keeps && std::rename(move.to.c_str(), keepAt.c_str()) != 0) return Status::Failure("");
+  if (std::rename(move.from.c_str(), move.to.c_str()) != 0) {
+    if (keeps) std::rename(keepAt.c_str(), move.to.c_str());
     return Status::Failure("");
   }
   return Status::Ok();
 }
+
+// Puts every file in its place, or none: the files that they replace wait in the staging folder until all are in
+// place, and go back when one of them can't.
+class Placement {
+ public:
+  explicit Placement(const StagingFolder& staging) : staging_(staging) {}
+  ~Placement() {
+    if (committed_) return;
+    for (auto placed = placed_.rbegin(); placed != placed_.rend(); ++placed) {
+      if (FileExists(placed->kept)) {
+        std::rename(placed->kept.c_str(), placed->destination.c_str());
+      } else {
+        RemoveFile(placed->destination);
+      }
+    }
+  }
+  Placement(const Placement&) = delete;
+  Placement& operator=(const Placement&) = delete;
+
+  Status Put(const Move& move) {
+    const std::string kept = staging_.PathOf(Format("kept-%d", placed_.size() + 1));
+    if (const Status replaced = Replace(move, kept); !replaced) return replaced;
+    placed_.push_back({move.to, kept});
+    return Status::Ok();
+  }
+  void Commit() { committed_ = true; }
+
+ private:
+  struct Placed {
+    std::string destination;
+    std::string kept;
+  };
+  const StagingFolder& staging_;
+  std::vector<Placed> placed_;
+  bool committed_ = false;
+};
 
 std::string TroubleInstalling(std::string_view recordPath) {
   return Format("Trouble installing file \"%s\"\nYou should consider re-installing %s from scratch.", recordPath,
@@ -179,13 +220,18 @@ class Installer {
       }
       moves.push_back({file.stagedPath, file.destination, file.record->flags});
     }
+    if (progress_.canceled) return {};  // The last moment at which a cancel leaves the installation as it was.
+    Placement placement(staging_);
     for (const Move& move : moves) {
-      if (!Replace(move)) return {TroubleInstalling(move.to)};
+      if (!placement.Put(move)) return {TroubleInstalling(move.to)};
     }
     for (const auto& [path, text] : ownCopies) {
       if (!MakeFolders(StripFileName(path)) || !SaveFile(path, text)) return {TroubleInstalling(path)};
     }
-    return executable ? HandOverExecutable(*executable) : InstallOutcome{};
+    placement.Commit();
+    InstallOutcome outcome = executable ? HandOverExecutable(*executable) : InstallOutcome{};
+    outcome.installed = true;
+    return outcome;
   }
 
  private:
@@ -245,7 +291,10 @@ class Installer {
     }
     QStringList arguments = {QString::fromStdString(replacement), QString::fromStdString(executable)};
     if (request_.projectMode) arguments << "-Tarnwell";
-    arguments << "-wait" << QString::number(getpid()) << "--";
+    // The helper's own folder is the installation; the program comes back in the folder that its words are relative to.
+    std::error_code error;
+    arguments << "-wait" << QString::number(getpid()) << "-cd" << QString::fromStdString(fs::current_path(error))
+              << "--";
     for (const std::string& argument : request_.restartArguments) arguments << QString::fromStdString(argument);
     if (!QProcess::startDetached(QString::fromStdString(helper), arguments,
                                  QString::fromStdString(request_.installFolder))) {
@@ -296,7 +345,7 @@ std::string FileDigest(std::string_view content) {
 Status CheckUpdateUrl(const std::string& url, const Settings& settings) {
   if (TrimBlanks(settings.updateSiteUrl).empty()) {
     return Status::Failure(
-        "No update server is set. Give its address as \"Update Site\" on the Internet page of the Control Panel.");
+        "No update server is set. Give its address as \"Brennick Site\" on the Internet page of the Control Panel.");
   }
   if (IsPrefixNoCase("https://", url)) return Status::Ok();
   if (IsPrefixNoCase("http://", url) && settings.allowPlainHttpUpdates) return Status::Ok();
@@ -359,6 +408,13 @@ InstallOutcome InstallUpdatedFiles(const Settings& settings, const InstallReques
   return Installer(settings, request, progress).Run(fetch);
 }
 
+void ReportReleaseGenerated(const std::string& folder, const std::string& publicKey) {
+  ShowMessage({Format("The release database of \"%s\" is written and signed.\nInstallations take it with this public "
+                      "key: %s",
+                      folder, publicKey),
+               MessageKind::kInformation});
+}
+
 Status GenerateReleaseDatabase(const std::string& folder, const std::string& keyFile, const Settings& settings,
                                UpdateTransferState& progress, std::string* publicKey) {
   if (keyFile.empty()) {
@@ -376,7 +432,10 @@ Status GenerateReleaseDatabase(const std::string& folder, const std::string& key
   const ReleaseList list = BuildReleaseList(
       root, {.libraryKey = settings.libraryKey,
              .status = [&progress](const std::string& text) { progress.SetProgress(text); },
-             .compress = true});
+             .compress = true,
+             .canceled = [&progress] { return progress.canceled.load(); }});
+  // A cut list is never published: what was there stays as it was.
+  if (progress.canceled) return Status::Failure("Canceled by request");
   const std::string path = JoinPath(root, kReleaseLogName);
   if (const Status written = WriteReleaseLog(list, path); !written) return written;
   if (const Status packed = CompressFile(path, path + ".gz"); !packed) {

@@ -72,6 +72,8 @@ struct InstallRequest {
 struct InstallOutcome {
   std::string error;  // Empty when all went well, or the user canceled.
   bool restartPending = false;
+  // The files went into place: past that point a cancel changes nothing, and the update counts as done.
+  bool installed = false;
 };
 
 // Fetches and checks every file first, and installs only when all are good: each file by a rename, so a file is
@@ -80,6 +82,8 @@ InstallOutcome InstallUpdatedFiles(const Settings& settings, const InstallReques
                                    const std::vector<const ReleaseRecord*>& fetch, UpdateTransferState& progress);
 
 // Writes release.log, its ".gz" and its signature into the folder, with the ".gz" of every large file.
+// ReportReleaseGenerated then tells the maker the key that installations need.
+void ReportReleaseGenerated(const std::string& folder, const std::string& publicKey);
 Status GenerateReleaseDatabase(const std::string& folder, const std::string& keyFile, const Settings& settings,
                                UpdateTransferState& progress, std::string* publicKey = nullptr);
 

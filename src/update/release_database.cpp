@@ -105,6 +105,7 @@ class TreeScanner {
     std::vector<fs::directory_entry> entries;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) entries.push_back(entry);
     for (const fs::directory_entry& entry : entries) {
+      if (options_.canceled && options_.canceled()) return;
       const std::string name = entry.path().filename();
       if (name.starts_with('.') || name.find('\\') != std::string::npos) continue;
       if (entry.is_directory(error)) {
@@ -138,12 +139,14 @@ class TreeScanner {
   std::set<fs::path> seen_;
 };
 
-void CompressReleaseFiles(const std::string& folder, ReleaseList& list, const StatusCallback& status) {
+void CompressReleaseFiles(const std::string& folder, ReleaseList& list, const ScanOptions& options) {
+  const StatusCallback& status = options.status;
   double plainBytes = 0;
   double storedBytes = 0;
   for (ReleaseRecord& record : list) {
-    plainBytes += static_cast<double>(record.size);
+    if (options.canceled && options.canceled()) return;
     if (record.size <= kLargestPlainFile) {
+      plainBytes += static_cast<double>(record.size);
       storedBytes += static_cast<double>(record.size);
       continue;
     }
@@ -158,6 +161,8 @@ void CompressReleaseFiles(const std::string& folder, ReleaseList& list, const St
     } else {
       record.compressedSize = FileSize(path + ".gz").value_or(0);
     }
+    // The ratio shown holds the files done so far, not the one that is being compressed.
+    plainBytes += static_cast<double>(record.size);
     storedBytes += static_cast<double>(record.compressedSize);
   }
 }
@@ -245,7 +250,7 @@ ReleaseList BuildReleaseList(const std::string& folder, const ScanOptions& optio
   scanner.Scan(folder);
   ReleaseList list = std::move(scanner.list);
   std::ranges::stable_sort(list, PathLess);
-  if (options.compress) CompressReleaseFiles(folder, list, options.status);
+  if (options.compress) CompressReleaseFiles(folder, list, options);
   return list;
 }
 

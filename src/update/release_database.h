@@ -57,6 +57,7 @@ struct ScanOptions {
   std::string libraryKey;  // Of enciphered libraries.
   StatusCallback status;   // "Found %d files\n   %s"
   bool compress = false;   // Writes the ".gz" of every large file beside it.
+  std::function<bool()> canceled;  // Asked before each file; the list is then cut short.
 };
 // All files below the folder, sorted, with paths relative to it. Hidden files, links to files, empty files and the
 // excluded kinds are left out.

@@ -186,6 +186,19 @@ TEST_F(FieldUpdateTest, ABadFileLeavesEveryInstalledFileAsItWas) {
   }
 }
 
+// Every file arrived whole, but one can't go into its place: those put in place before it go back.
+TEST_F(FieldUpdateTest, AFileThatCannotGoInPlacePutsBackTheOnesBeforeIt) {
+  scratch.Write("a/lib/new/x.lib", "* x\n");
+  scratch.Write("b/lib/new", "A file where the release has a folder.\n");
+  Serve(Publish());
+  const std::map<std::string, std::string> before = ReadTree(B());
+  EXPECT_THAT(Update(), HasSubstr("Trouble installing file"));
+  std::map<std::string, std::string> after = ReadTree(B());
+  EXPECT_EQ(after.extract("lib/cmp/standard.dio.bak").mapped(), before.at("lib/cmp/standard.dio"));  // The merge's.
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(fs::exists(scratch.PathOf("user/lib/cmp/standard.dio")));
+}
+
 TEST_F(FieldUpdateTest, OnlyASignedListFromAnAllowedServerIsTaken) {
   std::map<std::string, std::string> replies = Publish();
   Serve(replies);
@@ -198,7 +211,7 @@ TEST_F(FieldUpdateTest, OnlyASignedListFromAnAllowedServerIsTaken) {
   EXPECT_THAT(Update(), HasSubstr("only over https"));
   settings = good;
   settings.updateSiteUrl = "";
-  EXPECT_THAT(Update(), HasSubstr("No update server is set"));
+  EXPECT_THAT(Update(), HasSubstr("No update server is set. Give its address as \"Brennick Site\""));  // Its label.
 
   replies.erase("/updates/release.log.sig");
   Serve(replies);
@@ -220,6 +233,14 @@ TEST_F(FieldUpdateTest, GenerationNeedsAKeyOfTheOwnersAlone) {
   chmod(inside.c_str(), 0600);
   EXPECT_THAT(GenerateReleaseDatabase(A(), inside, settings, progress).Message(), HasSubstr("is published"));
   EXPECT_FALSE(fs::exists(scratch.PathOf("a/release.log")));
+}
+
+TEST_F(FieldUpdateTest, ACanceledGenerationWritesNothing) {
+  UpdateTransferState progress;
+  progress.canceled = true;
+  EXPECT_EQ(GenerateReleaseDatabase(A(), keyFile, settings, progress).Message(), "Canceled by request");
+  EXPECT_FALSE(fs::exists(scratch.PathOf("a/release.log")));
+  EXPECT_FALSE(fs::exists(scratch.PathOf("a/lib/sub/big.lib.gz")));
 }
 
 TEST_F(FieldUpdateTest, AnUnwritableReleaseLogIsReported) {
@@ -247,8 +268,9 @@ TEST_F(FieldUpdateTest, TheExecutableIsHandedToTheHelper) {
   ASSERT_EQ(stat(scratch.PathOf("b/zorb3.new").c_str(), &status), 0);
   EXPECT_TRUE(status.st_mode & S_IXUSR);
   for (int i = 0; i < 200 && !fs::exists(scratch.PathOf("helper.out")); ++i) usleep(20000);
-  const std::string expected = Format("%s\n%s\n-wait\n%d\n--\none.asc\ntwo words.cir\n", scratch.PathOf("b/zorb3.new"),
-                                      scratch.PathOf("b/zorb3"), getpid());
+  const std::string expected =
+      Format("%s\n%s\n-wait\n%d\n-cd\n%s\n--\none.asc\ntwo words.cir\n", scratch.PathOf("b/zorb3.new"),
+             scratch.PathOf("b/zorb3"), getpid(), fs::current_path().string());
   for (int i = 0; i < 100 && scratch.Read("helper.out") != expected; ++i) usleep(20000);
   EXPECT_EQ(scratch.Read("helper.out"), expected);
 

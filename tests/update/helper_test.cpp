@@ -14,7 +14,7 @@ namespace orvane {
 namespace {
 
 std::string Script(std::string_view name) {
-  return Format("#!/bin/sh\necho \"%s $*\" > \"$(dirname \"$0\")/started\"\n", name);
+  return Format("#!/bin/sh\necho \"%s $* in $(pwd)\" > \"$(dirname \"$0\")/started\"\n", name);
 }
 
 bool AwaitFile(const std::string& path) {
@@ -26,6 +26,7 @@ TEST(UpdateHelper, SwapsTheExecutableOnceTheProgramHasEndedAndStartsItWithItsDoc
   ScratchFolder folder;
   const std::string executable = folder.Write("zorb3", Script("old"));
   const std::string replacement = folder.Write("zorb3.new", Script("new"));
+  folder.Write("documents/a.asc", "");
   chmod(executable.c_str(), 0755);
   chmod(replacement.c_str(), 0755);
 
@@ -35,8 +36,8 @@ TEST(UpdateHelper, SwapsTheExecutableOnceTheProgramHasEndedAndStartsItWithItsDoc
     _exit(0);
   }
   const pid_t helper = StartProgram(folder.Path(),
-                                    {"trundle", replacement, executable, "-wait",
-                                     Format("%d", program), "--", "a.asc", "two words.cir"},
+                                    {"trundle", replacement, executable, "-wait", Format("%d", program), "-cd",
+                                     folder.PathOf("documents"), "--", "a.asc", "two words.cir"},
                                     folder.PathOf("out"), folder.PathOf("errors"));
   usleep(200000);
   EXPECT_FALSE(FileExists(folder.PathOf("started")));
@@ -48,7 +49,8 @@ TEST(UpdateHelper, SwapsTheExecutableOnceTheProgramHasEndedAndStartsItWithItsDoc
   int status = -1;
   waitpid(helper, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 0) << folder.Read("errors");
-  EXPECT_EQ(folder.Read("started"), "new -FlashUpdatedExe a.asc two words.cir\n");
+  // In the folder against which the documents were named.
+  EXPECT_EQ(folder.Read("started"), "new -FlashUpdatedExe a.asc two words.cir in " + folder.PathOf("documents") + "\n");
   EXPECT_EQ(folder.Read("zorb3"), Script("new"));
   EXPECT_FALSE(FileExists(replacement));
 }
@@ -61,7 +63,7 @@ TEST(UpdateHelper, StartsTheOldProgramWhenThereIsNoNewOne) {
       RunProgram(folder.Path(), {"trundle", folder.PathOf("missing.new"), executable});
   EXPECT_THAT(result.errors, testing::HasSubstr("could not rename"));
   ASSERT_TRUE(AwaitFile(folder.PathOf("started")));
-  EXPECT_EQ(folder.Read("started"), "old \n");
+  EXPECT_EQ(folder.Read("started"), "old  in " + folder.Path() + "\n");
 }
 
 }  // namespace

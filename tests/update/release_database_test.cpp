@@ -8,6 +8,7 @@
 #include <bit>
 #include <filesystem>
 
+#include "foundation/format.h"
 #include "foundation/library_cipher.h"
 #include "support/scratch_folder.h"
 #include "update/build_time.h"
@@ -113,6 +114,20 @@ TEST(ReleaseScan, TakesTheFilesOfARelease) {
   EXPECT_FALSE(FileExists(folder.PathOf("lib/sub/edge.lib.gz")));
   EXPECT_EQ(list[3].flags, geteuid() == 0 ? 0u : kReadOnlyFlag);  // Root may write anything.
   EXPECT_EQ(list[2].flags, 0u);
+}
+
+// While a large file is compressed, the ratio shown is that of the files before it.
+TEST(ReleaseScan, TheCompressionRatioShownIsOfTheFilesDone) {
+  ScratchFolder folder;
+  folder.Write("a.lib", std::string(3000, 'a'));
+  folder.Write("b.lib", std::string(3000, 'b'));
+  std::vector<std::string> shown;
+  const ReleaseList list = BuildReleaseList(
+      folder.Path(), {.status = [&](const std::string& text) { shown.push_back(text); }, .compress = true});
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_THAT(shown, testing::Contains("   Compressing file " + folder.PathOf("a.lib")));
+  EXPECT_THAT(shown, testing::Contains(Format("Integraged compression ratio: %.1f:1\n   Compressing %s",
+                                              3000.0 / list[0].compressedSize, folder.PathOf("b.lib"))));
 }
 
 TEST(ReleaseList, DiscrepanciesAreByContentAndPathWithoutCase) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <gmock/gmock.h>
+#include <map>
+#include <optional>
 
 #include "foundation/format.h"
 #include "foundation/ini_file.h"
@@ -105,9 +107,94 @@ class DesktopTest : public testing::Test {
     return std::string(TrimBlanks(output));
   }
 
+  // The kind of file that the desktop's own tool sees, with the given folder as the system's database; empty where
+  // the tools are missing.
+  std::string KindOf(const std::string& path, const std::string& systemData) const {
+    if (system("command -v gio >/dev/null 2>&1 && command -v update-mime-database >/dev/null 2>&1") != 0) return {};
+    EXPECT_EQ(system(Format("update-mime-database '%s/mime' >/dev/null 2>&1", systemData).c_str()), 0);
+    const std::string command =
+        Format("env XDG_DATA_HOME='%s' XDG_DATA_DIRS='%s' GIO_USE_VFS=local gio info -a standard::content-type '%s'",
+               desktop.dataHome, systemData, path);
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      for (int c; (c = fgetc(pipe)) != EOF;) output += static_cast<char>(c);
+      pclose(pipe);
+    }
+    const size_t kind = output.find("content-type: ");
+    return kind == std::string::npos ? "?" : std::string(TrimBlanks(output.substr(kind + 14)));
+  }
+
   ScratchFolder scratch;
   DesktopIntegration desktop;
 };
+
+// Without a home, nothing lands in the working folder in its place.
+TEST_F(DesktopTest, WithoutAHomeNothingIsRegistered) {
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+    const char* value = std::getenv(name);
+    saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
+  }
+  const fs::path working = fs::current_path();
+  fs::current_path(scratch.Path());
+  for (const char* home : {"", "relative/home"}) {
+    unsetenv("XDG_DATA_HOME");
+    if (*home) {
+      setenv("HOME", home, 1);
+    } else {
+      unsetenv("HOME");
+    }
+    desktop.dataHome = DesktopDataHome();
+    EXPECT_FALSE(RegisterFileTypes(desktop)) << home;
+    UnregisterFileTypes(desktop.dataHome, desktop.installFolder);
+  }
+  fs::current_path(working);
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+  EXPECT_FALSE(fs::exists(scratch.PathOf(".local")));
+  EXPECT_FALSE(fs::exists(scratch.PathOf("relative")));
+}
+
+// The desktop's own database takes *.asc for plain text; a schematic is still the program's.
+TEST_F(DesktopTest, ItsDocumentsAreItsOwnWhereTheSystemNamesTheirExtensionsOtherwise) {
+  scratch.Write("system/mime/packages/system.xml",
+                "<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                "  <mime-type type=\"text/plain\"><glob pattern=\"*.asc\"/><glob pattern=\"*.txt\"/></mime-type>\n"
+                "</mime-info>\n");
+  const std::string schematic = scratch.Write("work/amplifier.asc", "Version 4\nSHEET 1 880 680\n");
+  const std::string notes = scratch.Write("work/notes.txt", "Version 4\n");
+  ASSERT_TRUE(RegisterFileTypes(desktop));
+  const std::string kind = KindOf(schematic, scratch.PathOf("system"));
+  if (kind.empty()) GTEST_SKIP() << "The desktop's tools are not installed";
+  EXPECT_EQ(kind, "application/x-orvane-schematic");
+  EXPECT_EQ(KindOf(notes, scratch.PathOf("system")), "text/plain");
+}
+
+// The list of default programs is the user's: only the lines of the program's kinds change.
+TEST_F(DesktopTest, TheUsersListOfDefaultProgramsKeepsAllElse) {
+  const std::string users =
+      "# Mine.\n[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
+      "text/html=browser.desktop\n; Another note.\napplication/x-orvane-symbol=drawer.desktop;\n\n"
+      "[Removed Associations]\ntext/x-orvane-netlist=orvane.desktop;\n";
+  scratch.Write("data/applications/mimeapps.list", users);
+  ASSERT_TRUE(RegisterFileTypes(desktop));
+  const std::string registered = scratch.Read("data/applications/mimeapps.list");
+  EXPECT_THAT(registered, testing::StartsWith("# Mine.\n[Added Associations]\ntext/plain=editor.desktop;\n\n"
+                                              "[Default Applications]\ntext/html=browser.desktop\n; Another note.\n"
+                                              "application/x-orvane-symbol=drawer.desktop;\n"
+                                              "application/x-orvane-schematic=orvane.desktop;\n"));
+  EXPECT_THAT(registered, testing::EndsWith("application/x-orvane-resistors=orvane.desktop;\n\n[Removed Associations]\n"
+                                            "text/x-orvane-netlist=orvane.desktop;\n"));
+  // The user took netlists away from the program: they are not given back to it.
+  EXPECT_EQ(registered.find("text/x-orvane-netlist="), registered.rfind("text/x-orvane-netlist="));
+  UnregisterFileTypes(desktop.dataHome, desktop.installFolder);
+  EXPECT_EQ(scratch.Read("data/applications/mimeapps.list"), users);
+}
 
 TEST_F(DesktopTest, RegistersTheLauncherTheKindsAndTheirIconsAndTakesThemBack) {
   scratch.Write("data/applications/mimeapps.list", "[Default Applications]\ntext/x-orvane-diodes=editor.desktop;\n"
@@ -116,9 +203,9 @@ TEST_F(DesktopTest, RegistersTheLauncherTheKindsAndTheirIconsAndTakesThemBack) {
   EXPECT_FALSE(RegisterFileTypes(desktop));  // All in place already.
 
   const std::string entry = scratch.Read("data/applications/orvane.desktop");
-  EXPECT_THAT(entry, HasSubstr("Exec=\"" + desktop.executable + "\" %F\n"));
+  EXPECT_THAT(entry, HasSubstr("Exec=\"" + desktop.executable + "\" %f\n"));
   EXPECT_THAT(entry, HasSubstr("MimeType=application/x-orvane-schematic;"));
-  EXPECT_THAT(scratch.Read("data/mime/packages/orvane.xml"), HasSubstr("<glob pattern=\"*.raw\"/>"));
+  EXPECT_THAT(scratch.Read("data/mime/packages/orvane.xml"), HasSubstr("<glob pattern=\"*.raw\""));
   EXPECT_EQ(scratch.Read("data/icons/hicolor/scalable/mimetypes/application-x-orvane-schematic.svg"),
             "<svg><!-- schematic --></svg>");
   EXPECT_TRUE(fs::exists(scratch.PathOf("data/icons/hicolor/scalable/apps/orvane.svg")));

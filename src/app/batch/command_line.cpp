@@ -128,6 +128,8 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments) {
       ReadSwitch(argument, arguments, line);
     } else if (line.file.empty()) {
       line.file = argument;
+    } else {
+      line.notices.push_back(Format("Ignoring \"%s\": only the first file named is taken", argument));
     }
   }
   if (line.designEnvironment != DesignEnvironment::kProject) {

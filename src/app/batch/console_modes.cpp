@@ -47,8 +47,7 @@ Status GenerateRelease(const std::string& keyFile, const Settings& settings) {
   if (const Status generated = GenerateReleaseDatabase(folder, keyFile, settings, progress, &publicKey); !generated) {
     return generated;
   }
-  MsgBoxF("The release database of \"%s\" is written and signed.\nInstallations take it with this public key: %s",
-          folder, publicKey);
+  ReportReleaseGenerated(folder, publicKey);
   return Status::Ok();
 }
 

@@ -55,7 +55,7 @@ Status WritePcbNetlistOfSchematic(const std::string& schematicPath, const Settin
   const PcbFormatInfo* chosen = FindPcbFormat(settings.defaultPcbNetlistFormat);
   const PcbFormat format = chosen ? chosen->format : kDefaultPcbFormat;
   const std::optional<std::vector<std::string>> lines =
-      ExportPcbNetlist(*sheet, format, {.folder = StripFileName(sheet->path)});
+      ExportPcbNetlist(*sheet, format, {.folder = StripFileName(sheet->path), .requireAllSymbols = true});
   // The exporter has told why.
   if (!lines) return Status::Failure({});
   const std::string outputPath = NetlistPathOfSchematic(sheet->path);

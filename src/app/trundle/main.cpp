@@ -1,10 +1,11 @@
 // trundle: puts an updated executable in the place of the running one, once that has ended, and starts it again.
 //
-//   trundle NEW EXECUTABLE [-Tarnwell] [-wait PID] [-- ARGUMENTS...]
+//   trundle NEW EXECUTABLE [-Tarnwell] [-wait PID] [-cd FOLDER] [-- ARGUMENTS...]
 //
 // It waits for the process PID to end, renames NEW to EXECUTABLE (so the old program stays whole until the new one
-// is in its place), and then runs EXECUTABLE with "-FlashUpdatedExe" and the ARGUMENTS. When the rename fails, the
-// old executable is started as it is.
+// is in its place), and then runs EXECUTABLE with "-FlashUpdatedExe" and the ARGUMENTS, in FOLDER, the program's
+// working folder, against which ARGUMENTS such as documents were given. When the rename fails, the old executable is
+// started as it is.
 #include <signal.h>
 #include <unistd.h>
 
@@ -41,22 +42,28 @@ bool Replace(const char* replacement, const char* executable) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fputs("usage: trundle NEW EXECUTABLE [-Tarnwell] [-wait PID] [-- ARGUMENTS...]\n", stderr);
+    std::fputs("usage: trundle NEW EXECUTABLE [-Tarnwell] [-wait PID] [-cd FOLDER] [-- ARGUMENTS...]\n", stderr);
     return EXIT_FAILURE;
   }
   const char* replacement = argv[1];
   const char* executable = argv[2];
   bool project = false;
   pid_t waitFor = 0;
+  const char* folder = nullptr;
   int next = 3;
   for (; next < argc && std::strcmp(argv[next], "--") != 0; ++next) {
     if (std::strcmp(argv[next], "-Tarnwell") == 0) {
       project = true;
     } else if (std::strcmp(argv[next], "-wait") == 0 && next + 1 < argc) {
       waitFor = static_cast<pid_t>(std::atoi(argv[++next]));
+    } else if (std::strcmp(argv[next], "-cd") == 0 && next + 1 < argc) {
+      folder = argv[++next];
     }
   }
   if (waitFor > 0) AwaitEnd(waitFor);
+  if (folder && chdir(folder) != 0) {
+    std::fprintf(stderr, "trundle: could not change to \"%s\": %s\n", folder, std::strerror(errno));
+  }
 
   std::vector<std::string> words = {executable};
   if (Replace(replacement, executable)) words.emplace_back("-FlashUpdatedExe");

@@ -82,8 +82,7 @@ int RunReleaseDatabaseMode(const CommandLine& commandLine, const IniFile& ini) {
     MsgBoxF("%s", generated.Message());
     return EXIT_FAILURE;
   }
-  MsgBoxF("The release database of \"%s\" is written and signed.\nInstallations take it with this public key: %s",
-          folder, publicKey);
+  ReportReleaseGenerated(folder, publicKey);
   return EXIT_SUCCESS;
 }
 

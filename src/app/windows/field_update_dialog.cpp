@@ -235,8 +235,11 @@ WebUpdateResult RunWebUpdate(const Settings& settings, const InstallRequest& req
   CWebUpdateDlg dialog(job);
   const bool ended = dialog.exec() == QDialog::Accepted;
   AwaitWorker(*job);
-  if (!ended) return {"Canceled by request"};
-  return {dialog.Message(), job->outcome.restartPending};
+  // While the cancel's question waited for its answer, the worker may have put the files in place and started the
+  // helper: then the update is done, and the helper waits for this process to end.
+  const bool installed = !job->working && job->stage == Stage::kInstalled && job->outcome.installed;
+  if (!ended && !installed) return {"Canceled by request"};
+  return {ended ? dialog.Message() : job->outcome.error, job->outcome.restartPending};
 }
 
 }  // namespace orvane

@@ -20,6 +20,7 @@
 #include "platform/file_types.h"
 #include "platform/qt_bridge.h"
 #include "platform/standard_commands.h"
+#include "settings/settings_store.h"
 #include "schematic/attributes/design_environment.h"
 #include "schematic/editor/dialogs/macromodel_dialog.h"
 #include "update/build_time.h"
@@ -129,10 +130,12 @@ void MainFrame::NewSchematic() {
 
 void MainFrame::Start(const CommandLine& commandLine) {
   projectMode_ = commandLine.designEnvironment == DesignEnvironment::kProject;
+  if (!commandLine.icCap) settingsPath_ = SettingsPathFor(commandLine);
   ShowAtSavedPlace(*this, commandLine.big, commandLine.maximized);
   for (const std::string& notice : commandLine.notices) ShowMessage({notice, MessageKind::kInformation});
   if (commandLine.afterUpdate) {
     LiveSettings().lastWebUpdateTime = SecondsSince1970();
+    KeepUpdateTime("LastWebUpdateTime", LiveSettings().lastWebUpdateTime);
     ShowMessage({Format("The %s executable has been successfully updated", kProductName), MessageKind::kInformation});
   }
   if (const std::string& project = LiveDesignProject().projectFile; !project.empty()) Area().AddToRecentFiles(project);
@@ -164,6 +167,12 @@ void MainFrame::OfferWebUpdate() {
        .title = "Web Sync"});
   if (answer == Answer::kYes) return StartWebUpdate();
   settings.lastWebUpdateQuery = now;
+  KeepUpdateTime("LastWebUpdateQuery", now);
+}
+
+void MainFrame::KeepUpdateTime(std::string_view key, std::int64_t time) const {
+  if (settingsPath_.empty()) return;
+  if (const Status written = WriteOptionNow(settingsPath_, key, time); !written) MsgBoxF("%s", written.Message());
 }
 
 void MainFrame::SyncRelease() {
@@ -200,6 +209,7 @@ void MainFrame::StartWebUpdate() {
     MsgBoxF("The update was not completed.\n\n  %s", result.text);
   } else {
     LiveSettings().lastWebUpdateTime = started;
+    KeepUpdateTime("LastWebUpdateTime", started);
     if (!result.text.empty()) {
       MsgBoxF("%s", result.text);
     } else if (!result.restartPending) {

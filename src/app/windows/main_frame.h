@@ -30,12 +30,15 @@ class MainFrame : public FrameWindow {
   // Runs the field update, and then ends the program so that it starts again as the installation now is.
   void StartWebUpdate();
   void OfferWebUpdate();
+  // The times of the last update and of the last declined offer are kept in the settings file as they change.
+  void KeepUpdateTime(std::string_view key, std::int64_t time) const;
   std::vector<ShortcutTable*> ShortcutTables() const;
 
   IniFile& ini_;
   std::function<void(DocumentKind)> editColors_;
   int draftNumber_ = 0;
   bool projectMode_ = false;
+  std::string settingsPath_;  // Empty where nothing is written back.
 };
 
 }  // namespace orvane

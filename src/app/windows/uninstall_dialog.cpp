@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -150,6 +151,12 @@ int UninstallWithDialog(const std::string& folder, const std::string& executable
     if (const Status removed = RemoveShortcut(link, executable); !removed) MsgBoxF("%s", removed.Message());
   }
   UnregisterFileTypes(DesktopDataHome(), folder);
+  // Files of a folder that the user may not change, or of a read-only disk, stay where they are.
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(folder, error))) {
+    MsgBoxF("Not every file in\n%s\ncould be deleted: those that are left are still there.", folder);
+    return 1;
+  }
   return 0;
 }
 

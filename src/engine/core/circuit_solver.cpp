@@ -15,6 +15,8 @@ constexpr Real kIslandAnchor = 1;
 // capacitors do, and the tie should not drain them.
 constexpr Real kRoundingMarginAtDc = 1e4;
 constexpr Real kRoundingMargin = 16;
+// A transient's matrix may lack so many of the ties of its nodes in the rounding.
+constexpr size_t kMostUnresolvedNodes = 8;
 
 }  // namespace
 
@@ -95,6 +97,7 @@ NewtonResult CircuitSolver::SolveLinear() {
     std::ranges::fill(circuit.rhs, 0);
     passes.LoadDevices();  // For the right-hand side only.
     AddSeriesStimulus();
+    LoadUnresolvedNodeHolds();
   } else {
     factoredFor_ = {};
     Load();
@@ -175,11 +178,41 @@ void CircuitSolver::TieFloatingNodes(Real roundingMargin) {
 }
 
 bool CircuitSolver::Factor(NewtonResult& result) {
-  if (circuit.matrix.Factor()) return true;
+  unresolvedNodes_.clear();
+  if (circuit.matrix.Factor() || HoldUnresolvedNodes()) return true;
   result.singular = true;
   result.troubleInstance = nullptr;
   result.troubleUnknown = circuit.matrix.SingularPosition().column;
   return false;
+}
+
+// At a short step of a transient, what ties a node to the rest may be lost beside the conductance of a large capacitor
+// that it shares with another node: an inductor's h/L, or a leak. The two rows are then the same but for their sign,
+// and the voltage that the pair shares is not in the stamped numbers at all, in either form of the inductor. Such a
+// node keeps its present voltage, through the rounding of its diagonal: that draws no current where a Newton iteration
+// settles, and in a linear circuit as little as a capacitance of the rounding of the node's would.
+bool CircuitSolver::HoldUnresolvedNodes() {
+  if (!circuit.InMode(kModeTransient) || circuit.InMode(kModeDc)) return false;
+  while (unresolvedNodes_.size() < kMostUnresolvedNodes) {
+    const Equation unknown = circuit.matrix.SingularPosition().column;
+    const auto node = std::ranges::find(setup.nodes, unknown, &CircuitSetup::NodeDiagonal::node);
+    if (node == setup.nodes.end() ||
+        std::ranges::find(unresolvedNodes_, unknown, &UnresolvedNode::node) != unresolvedNodes_.end()) {
+      return false;
+    }
+    const Real conductance = kRoundingMargin * std::numeric_limits<Real>::epsilon() * std::abs(node->element->real);
+    if (conductance == 0) return false;
+    node->element->real += conductance;
+    unresolvedNodes_.push_back({unknown, conductance});
+    circuit.rhs[unknown] += conductance * circuit.solution[unknown];
+    if (circuit.matrix.Factor()) return true;
+  }
+  return false;
+}
+
+void CircuitSolver::LoadUnresolvedNodeHolds() {
+  for (const UnresolvedNode& held : unresolvedNodes_)
+    circuit.rhs[held.node] += held.conductance * circuit.solution[held.node];
 }
 
 Equation CircuitSolver::FirstUnsettledUnknown() const {

@@ -67,6 +67,8 @@ class CircuitSolver {
   void LoadHeldVoltages(const std::vector<HeldVoltage>& held);
   void TieFloatingNodes(Real roundingMargin);
   bool Factor(NewtonResult& result);
+  bool HoldUnresolvedNodes();
+  void LoadUnresolvedNodeHolds();
   Equation FirstUnsettledUnknown() const;
   Equation FirstNonFiniteUnknown() const;
   void TakeNewSolution();
@@ -78,6 +80,13 @@ class CircuitSolver {
     bool operator==(const MatrixKey&) const = default;
   };
   MatrixKey factoredFor_;
+
+  // Nodes that the last factorisation held at their voltage, since their ties were lost in the rounding.
+  struct UnresolvedNode {
+    Equation node;
+    Real conductance;
+  };
+  std::vector<UnresolvedNode> unresolvedNodes_;
 };
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -61,7 +61,8 @@ void RunController::AddCommands() {
 }
 
 void RunController::SetRunFileNames(const std::string& documentPath) {
-  if (IsRunning() || documentPath.empty()) return;
+  // A draft's path names no file yet: its runs go to the private folder that the host gives.
+  if (IsRunning() || documentPath.empty() || view_.GetDocument().IsDraft()) return;
   const RunRequest request = MakeRunRequest(documentPath, LiveSettings());
   rawPath_ = request.rawPath;
   logPath_ = request.logPath;
@@ -81,10 +82,22 @@ void RunController::Run() {
   preparing_ = false;
   if (netlistPath) {
     RunRequest request = MakeRunRequest(*netlistPath, LiveSettings());
+    KeepResultsWithDocument(request);
     host_.PrepareRequest(request);
     if (ChooseFiles(request)) return Start(std::move(request));
   }
   SetStatusText("");
+}
+
+// A netlist that could not be written beside its document went to the folder of temporary files. The results still
+// belong beside the document: where they can't be written there, ChooseFiles makes them temporary files, which go
+// when the document closes.
+void RunController::KeepResultsWithDocument(RunRequest& request) const {
+  const std::string& document = view_.GetDocument().Path();
+  if (document.empty() || view_.GetDocument().IsDraft()) return;
+  const RunRequest beside = MakeRunRequest(document, request.settings);
+  request.rawPath = beside.rawPath;
+  request.logPath = beside.logPath;
 }
 
 // Where the results cannot be written, they go to the folder of temporary files.

@@ -84,6 +84,7 @@ class RunController : private RunWindowListener {
 
  private:
   void AddCommands();
+  void KeepResultsWithDocument(RunRequest& request) const;
   bool ChooseFiles(RunRequest& request);
   void Start(RunRequest request);
   void Watch();

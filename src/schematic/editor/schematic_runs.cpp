@@ -111,13 +111,20 @@ std::optional<std::string> SchematicRuns::PrepareNetlist() {
   return path;
 }
 
-// The blocks of the sheet keep their voltages and currents, so that their windows can probe them as the top sheet's.
 void SchematicRuns::PrepareRequest(RunRequest& request) {
+  // A netlist that runs from elsewhere (the private folder of a sheet that was never saved, or the temporary folder
+  // when the sheet's own can't be written) finds the files that the sheet includes where the sheet finds its symbols.
+  std::vector<std::string>& folders = request.reader.libraryFolders;
+  folders.insert(folders.begin(), Doc().SearchDirectory());
+  // The blocks of the sheet keep their voltages and currents, so that their windows can probe them as the top sheet's.
   for (const SchSymbolInst& instance : Doc().Sheet().instances) {
     // The results name a call without the letter X of its element: X2:R1 for the element XX2.
     if (IsBlockInstance(instance)) request.settings.blockCalls.push_back(NetlistInstanceName(instance).substr(1));
   }
 }
+
+// A new sheet has no path, or the draft path that its first save asks to change.
+bool SchematicRuns::NeverSaved() const { return Doc().Path().empty() || Doc().IsDraft(); }
 
 // A sheet that was never saved runs from a folder of its own, that no other user can enter and that goes when the
 // window closes. Empty when no such folder can be made.
@@ -128,7 +135,7 @@ std::string SchematicRuns::DraftNetlistPath() {
     draftFolder_ = *folder;
     controller_.SetPrivateFolder(draftFolder_);
   }
-  std::string name = ReplaceAll(Doc().Title(), "/", "_");
+  std::string name = FileStemOf(ReplaceAll(Doc().Title(), "/", "_"));
   return JoinPath(draftFolder_, (name.empty() ? "draft" : name) + ".net");
 }
 
@@ -136,7 +143,7 @@ std::string SchematicRuns::DraftNetlistPath() {
 std::optional<std::string> SchematicRuns::WriteNetlistFile() {
   const std::optional<std::string> netlist = Doc().MakeNetlist();
   if (!netlist) return std::nullopt;
-  std::string path = Doc().Path().empty() ? DraftNetlistPath() : ReplaceExtension(Doc().Path(), ".net");
+  std::string path = NeverSaved() ? DraftNetlistPath() : ReplaceExtension(Doc().Path(), ".net");
   if (path.empty() || !SaveTextFile(path, *netlist)) {
     const bool hasTemporary = !writtenNetlist_.empty() && writtenNetlist_ != path;
     path = hasTemporary ? writtenNetlist_ : MakeTempFileName(LiveSettings().tempFileDirectory, "tmp") + ".net";
@@ -166,7 +173,7 @@ void SchematicRuns::NetlistForLvs(LvsFlavour flavour) {
   Settings& settings = LiveSettings();
   const bool noGreekMus = std::exchange(settings.noGreekMus, true);
   ApplyNumberStyle(settings);
-  const std::string schematic = Doc().Path().empty() ? DraftNetlistPath() : Doc().Path();
+  const std::string schematic = NeverSaved() ? DraftNetlistPath() : Doc().Path();
   std::string path = LvsNetlistPathOf(schematic, flavour);
   SchematicSheet sheet = Doc().Sheet();
   const Status written = WriteLvsNetlistFile(sheet, flavour, Doc().HierarchyContext(), path);

@@ -43,6 +43,7 @@ class SchematicRuns : private RunHost {
   SchematicRuns* TopRuns() const;
   void AddCommands();
   std::optional<std::string> WriteNetlistFile();
+  bool NeverSaved() const;
   std::string DraftNetlistPath();
   void ShowNetlist();
   void DeleteNetlistFile();

@@ -12,6 +12,7 @@
 #include "schematic/files/element_line.h"
 #include "schematic/files/instance.h"
 #include "schematic/files/net_names.h"
+#include "schematic/files/sheet_elements.h"
 #include "schematic/files/sheet_netlister.h"
 #include "schematic/files/symbol_library.h"
 
@@ -66,6 +67,8 @@ class Flattener {
   bool Flatten(const SchematicSheet& sheet, std::string_view blockName, std::string_view blockPath) {
     // Made-up nets take names that none of the sheet's nets has; the block's prefix then keeps them apart.
     FillerNodes fillers(sheet, 0);
+    // The reader has named the missing symbols; a board without those parts must not look whole.
+    if (context_.requireAllSymbols && AnyInstanceWithoutSymbol(sheet)) return false;
     bool ok = true;
     for (const SchSymbolInst& instance : sheet.instances) {
       if (GetInstanceSymbolPinCount(instance) == 0) continue;

@@ -35,6 +35,8 @@ TEST(CommandLine, FindsTheModeAndTheFileInAnyOrder) {
     EXPECT_EQ(Parse(text).file, file) << text;
   }
   EXPECT_EQ(Parse("-genweb update -key ../release.key").signingKeyPath, "../release.key");
+  EXPECT_THAT(Parse("-b a.cir -ini p.ini b.cir").notices,
+              testing::ElementsAre("Ignoring \"b.cir\": only the first file named is taken"));
 }
 
 TEST(CommandLine, SwitchesReachTheSettings) {

@@ -83,6 +83,13 @@ TEST_F(SchematicJobs, TheCommandLineWritesAPcbNetlistInTheChosenFormat) {
               testing::StartsWith("10" + std::string(18, ' ') + "voltage" + std::string(13, ' ') + "V1" +
                                   std::string(18, ' ') + "000     000    0\n"));
 
+  // A part whose symbol can't be found would be left off the board.
+  folder_.Write("gone.asc", kDivider + PartText("gone", 112, 96, "U1"));
+  const ProgramResult partial = Run("-PCBnetlist", "gone.asc");
+  EXPECT_EQ(partial.exitCode, 1);
+  EXPECT_THAT(partial.errors, HasSubstr("Couldn't find symbol(s)"));
+  EXPECT_FALSE(FileExists(folder_.PathOf("gone.net")));
+
   const ProgramResult missing = Run("-PCBnetlist", "nothere.asc");
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_THAT(missing.errors, HasSubstr("Trouble reading file \"nothere.asc\""));

@@ -1,9 +1,11 @@
 // The windows of the field update and of the uninstall.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "app/kit/app_test.h"
+#include "foundation/format.h"
 #include "app/windows/application.h"
 #include "app/windows/field_update_dialog.h"
 #include "app/windows/uninstall_dialog.h"
@@ -41,8 +43,13 @@ class FieldUpdateWindowTest : public AppTest {
     folder.Write("a/readme.txt", "Release two.\n");
     folder.Write("a/lib/sub/big.lib", "* big\n" + std::string(3000, '*') + "\n");
     folder.Write("b/readme.txt", "Release one.\n");
+    Publish();
+  }
+
+  // The server's /updates folder holds the generated tree.
+  void Publish() {
     UpdateTransferState progress;
-    EXPECT_TRUE(GenerateReleaseDatabase(folder.PathOf("a"), key, settings, progress));
+    EXPECT_TRUE(GenerateReleaseDatabase(folder.PathOf("a"), folder.PathOf("release.key"), settings, progress));
     std::map<std::string, std::string> replies;
     for (const auto& entry : fs::recursive_directory_iterator(folder.PathOf("a"))) {
       if (entry.is_regular_file()) {
@@ -105,6 +112,9 @@ TEST_F(FieldUpdateWindowTest, TheDialogShowsTheGenerationOfARelease) {
   EXPECT_TRUE(GenerateReleaseDatabaseWithDialog(folder.PathOf("b"), key, settings, &publicKey));
   EXPECT_EQ(publicKey, settings.updatePublicKey);
   EXPECT_THAT(folder.Read("b/release.log"), HasSubstr(".\\readme.txt"));
+  ReportReleaseGenerated(folder.PathOf("b"), publicKey);  // News, not a warning.
+  EXPECT_THAT(messages.back(), HasSubstr("this public key: " + publicKey));
+  EXPECT_TRUE(messageLooks.back().second);
 
   ExpectDialog(kTitle, [this](DialogDriver&) {
     AnswerNextQuestion(Answer::kYes);
@@ -130,6 +140,43 @@ TEST_F(FieldUpdateWindowTest, EscapeIsCancel) {
   EXPECT_EQ(Update().text, "Canceled by request");
   EXPECT_THAT(messages, Contains(HasSubstr("is not yet updated")));
   EXPECT_EQ(folder.Read("b/readme.txt"), "Release one.\n");
+}
+
+// The worker may put everything in place while the cancel's question waits for its answer: then the update is done,
+// and the program must end for the helper, as after any update that replaced the executable.
+TEST_F(FieldUpdateWindowTest, ACancelAfterTheFilesWentInPlaceReportsTheUpdate) {
+  for (const char* side : {"a", "b"}) {
+    chmod(folder.Write(std::string(side) + "/trundle", "#!/bin/sh\n").c_str(), 0755);
+    folder.Write(std::string(side) + "/zorb3", side);
+  }
+  Publish();
+  StartApp();
+  AnswerNextQuestion(Answer::kOk);
+  ExpectDialog(kTitle, [this](DialogDriver& dialog) {
+    EXPECT_TRUE(WaitFor([&] { return dialog.AllLabels().find("Downloading required files") != std::string::npos; }));
+    // The dialog's next look is held back until the installing worker is done, as while a question is open.
+    for (int i = 0; i < 500 && !fs::exists(folder.PathOf("b/zorb3.new")); ++i) usleep(10000);
+    AnswerNextQuestion(Answer::kYes);
+    PressKey("ESC");
+  });
+  const WebUpdateResult result = Update();
+  EXPECT_EQ(result.text, "");
+  EXPECT_TRUE(result.restartPending);
+  EXPECT_EQ(folder.Read("b/readme.txt"), "Release two.\n");
+  EXPECT_THAT(messages, Contains(HasSubstr("is not yet updated")));
+}
+
+// The first start after the executable was replaced keeps the time of the update in the settings file at once, not
+// only when the program ends.
+TEST_F(FieldUpdateWindowTest, TheTimeOfTheUpdateIsKeptAtOnce) {
+  const std::string ini = folder.Write("orvane.ini", "[Options]\nLastWebUpdateTime=1000\nDraftingFont=Mine\n");
+  StartApp();
+  static_cast<MainFrame&>(Frame()).Start({.iniPath = ini, .afterUpdate = true});
+  EXPECT_THAT(messages, Contains("The Orvane IV executable has been successfully updated"));
+  const IniFile kept = IniFile::Load(ini);
+  EXPECT_EQ(kept.Get("Options", "LastWebUpdateTime"), Format("%d", LiveSettings().lastWebUpdateTime));
+  EXPECT_NE(LiveSettings().lastWebUpdateTime, 1000);
+  EXPECT_EQ(kept.Get("Options", "DraftingFont"), "Mine");
 }
 
 // Sync Release closes the documents first, and the program then ends to start again as the installation now is.
@@ -207,6 +254,23 @@ TEST_F(UninstallWindowTest, NoChangesNothingAndYesTwiceEmptiesTheInstallation) {
   EXPECT_EQ(folder.Read("mine/keep.txt"), "mine");
   EXPECT_FALSE(fs::exists(folder.PathOf("menu/orvane.desktop")));
   EXPECT_FALSE(fs::exists(folder.PathOf("data/applications/orvane.desktop")));
+}
+
+// A file that can't be deleted, as on a read-only disk, is no uninstall that went well.
+TEST_F(UninstallWindowTest, AFileThatStaysIsReported) {
+  const std::string kept = folder.PathOf("install/lib/sub/a.lib");
+  if (system(Format("chattr +i '%s' 2>/dev/null", kept).c_str()) != 0) GTEST_SKIP() << "Files can't be made immutable";
+  StartApp();
+  AnswerNextQuestion(Answer::kYes);
+  ExpectDialog("Uninstall Orvane IV", [](DialogDriver& dialog) {
+    dialog.Press("Yes");
+    EXPECT_TRUE(WaitFor([&] { return !dialog.IsOpen(); }));
+  });
+  const int exitCode = Uninstall();
+  EXPECT_EQ(system(Format("chattr -i '%s'", kept).c_str()), 0);
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_THAT(messages, Contains(HasSubstr("Not every file in\n" + folder.PathOf("install"))));
+  EXPECT_EQ(folder.Read("install/lib/sub/a.lib"), "* a\n");
 }
 
 TEST_F(UninstallWindowTest, AFolderWithoutTheMarkerIsRefused) {

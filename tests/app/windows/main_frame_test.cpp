@@ -62,6 +62,10 @@ TEST_F(MainFrameTest, DraftsTakeTheFirstFreeNumberAndAskForANameOnSaving) {
   TypeText("x");
   // Also a window that fills the frame, and so shows no title of its own, shows its unsaved changes in the frame's.
   EXPECT_EQ(FromQt(Frame().windowTitle()), "Orvane IV - Draft4.asc *");
+  // Saving everything before a run saves what has a file, and asks for no names.
+  LiveSettings().autoSaveOnSim = AskChoice::kYes;
+  TheWorkspace().SaveAllBeforeRun();
+  EXPECT_FALSE(FileExists(folder.PathOf("Draft4.asc")));
   ExpectFileDialog("amp");
   PressKey("Ctrl+S");
   EXPECT_EQ(folder.Read("amp.asc"), "x");

@@ -331,6 +331,65 @@ TEST(HardCircuits, CapacitorsThatALeakOrASourceJoinsToGroundKeepTheirCharge) {
   }
 }
 
+TEST(HardCircuits, CoupledWindingsOfSuchCapacitorsKeepTheirCharge) {
+  // Each winding's flux also carries the rounding of the other's current, M times it: the step collapsed, or took a
+  // hundred times the points, when that was taken for an error of the step.
+  for (const char* method : {"modtrap", "gear"}) {
+    for (const char* coupling : {"0.5", "0.99"}) {
+      SCOPED_TRACE(std::string(method) + ", k = " + coupling);
+      const SimResult run = Simulate(
+          Format("V1 in 0 PULSE(0 1 0 1u)\n L1 out in 1m\n C1 out nc 10u\n R1 nc 0 1G\n"
+                 "V2 in2 0 PULSE(0 1 0 2u)\n L2 out2 in2 3m\n C2 out2 nc2 1u\n R2 nc2 0 1G\n K1 L1 L2 %s\n"
+                 ".options method=%s\n .tran 5m",
+                 coupling, method));
+      ASSERT_TRUE(run.ok) << run.errorText;
+      EXPECT_LT(run.Figure("points"), 5000);
+      for (double time : {1e-3, 5e-3}) {
+        EXPECT_NEAR(run.At("V(out)", time), 1, 1e-5) << time;
+        EXPECT_NEAR(-run.At("I(L1)", time), 1e-9, 1e-12) << time;
+        EXPECT_NEAR(-run.At("I(L2)", time), 1e-9, 1e-12) << time;
+      }
+    }
+  }
+}
+
+TEST(HardCircuits, NodesWhoseTiesAreLostInTheRoundingKeepTheirVoltage) {
+  // At a short step the conductance C/h of the capacitor swamps what else ties its two ends to the rest, the
+  // inductor's h/L and the leak, so that the matrix was singular as stamped: at the first step of a short run, or at a
+  // steep edge.
+  struct Case {
+    const char* circuit;
+    const char* run;
+    double checkedUntil;
+  };
+  const Case cases[] = {
+      {"V1 in 0 PULSE(0 1 0 1u)\n L1 out in 1m\n C1 out nc 10u\n R1 nc 0 1G", ".tran 30n", 25e-9},
+      {"V1 in 0 PULSE(0 1 0 1u)\n L1 out in 1m Rser=0\n C1 out nc 10u\n R1 nc 0 1G", ".tran 30n", 25e-9},
+      {"V1 in 0 PULSE(0 1 0 1u)\n L1 out in 1m\n C1 out nc 10u\n R1 nc 0 1e15", ".options method=gear\n .tran 30n",
+       25e-9},
+      {"V1 in 0 PULSE(0 1 0 1p)\n L1 out in 1m\n C1 out nc 10u\n R1 nc 0 1G", ".tran 5u", 5e-6},
+      // A tank with a leak across it, whose far end nothing else meets.
+      {"V1 in 0 PULSE(0 1 0 1u)\n Ls in out 1m\n L1 out nc 1m\n C1 out nc 10u\n R1 out nc 1G", ".tran 30n", 25e-9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.circuit) + "\n " + c.run);
+    const SimResult run = Simulate(Format("%s\n %s", c.circuit, c.run));
+    ASSERT_TRUE(run.ok) << run.errorText;
+    EXPECT_LT(run.Figure("points"), 5000);
+    for (double share : {0.1, 0.5, 1.0}) {
+      const double time = share * c.checkedUntil;
+      EXPECT_NEAR(run.At("V(out)", time), run.At("V(in)", time), 1e-5) << time;
+    }
+  }
+
+  // Two inductors alone tie the capacitor's ends. The loop rings at 1/sqrt(2LC), and the inductors share the voltage.
+  const SimResult chain = Simulate("V1 in 0 PULSE(0 1 0 1p)\n L1 out in 1m\n C1 out nc 10u\n L2 nc 0 1m\n .tran 5u");
+  ASSERT_TRUE(chain.ok) << chain.errorText;
+  for (double time : {1e-6, 5e-6}) {
+    EXPECT_NEAR(chain.At("V(out)", time), 1 - std::cos(time / std::sqrt(2e-8)) / 2, 1e-5) << time;
+  }
+}
+
 TEST(HardCircuits, EveryMatrixModeAndBothPrecisionsAgree) {
   const std::string closedLoop =
       kOpAmp + "Vin in 0 SINE(0 0.5 1k)\n R1 in m 1k\n R2 m out 10k\n X1 0 m out vcc vee opamp\n .tran 0 3m";

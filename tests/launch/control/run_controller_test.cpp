@@ -25,9 +25,10 @@ class DeckView : public NoteView, private RunHost {
 
   RunController runs;
   int logsShown = 0;
+  std::string netlist;  // Where the netlist is written, when that is not the document itself.
 
  private:
-  std::optional<std::string> PrepareNetlist() override { return GetDocument().Path(); }
+  std::optional<std::string> PrepareNetlist() override { return netlist.empty() ? GetDocument().Path() : netlist; }
   void ShowErrorLog() override { ++logsShown; }
 };
 
@@ -154,6 +155,18 @@ TEST_F(RunControllerTest, TheRunWaitsForTheChoiceOfWhatToSave) {
   ASSERT_TRUE(WaitFor([&] { return runs.SaveTracesDialog(); }));
   Execute(cmd::kClose);
   SimulationThread::FinishAll();
+}
+
+// As when the netlist could not be written beside the document, and went to the folder of temporary files.
+TEST_F(RunControllerTest, TheResultsOfANetlistWrittenElsewhereStayWithTheDocument) {
+  Open(folder.Write("sheet/rc.cir", ""));
+  DeckView& view = ActiveView<DeckView>();
+  view.netlist = folder.Write("temporary/tmp7.net", std::string(kCircuit) + ".tran 1m\n.end\n");
+  view.runs.Run();
+  AwaitEnd();
+  EXPECT_TRUE(IsNonEmptyFile(folder.PathOf("sheet/rc.raw")));
+  EXPECT_TRUE(IsNonEmptyFile(folder.PathOf("sheet/rc.log")));
+  EXPECT_FALSE(FileExists(folder.PathOf("temporary/tmp7.raw")));
 }
 
 TEST_F(RunControllerTest, RunFilesGoToTheFolderOfTheSettings) {

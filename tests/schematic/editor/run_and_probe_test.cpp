@@ -174,6 +174,22 @@ TEST_F(RunAndProbe, ASheetThatWasNeverSavedRunsInAFolderOfItsOwnThatGoesWithIt) 
   Execute(cmd::kClose);
   ProcessEvents();
   EXPECT_THAT(ListFolder(temporary), IsEmpty());
+
+  // A new sheet of the main window has a draft path, which names no file yet. What it includes is looked for in the
+  // folder that it would be saved in.
+  folder.Write("models.inc", ".param rload=3k\n");
+  OpenSheet(ReplaceAll(kTransient, "Value 3k", "Value {rload}") + DirectiveText(".include models.inc", 288), "other.asc");
+  Doc().SetDraftPath(folder.PathOf("Draft1.asc"));
+  RunToEnd();
+  const std::string draftRaw = Window().Runs().Controller().RawPath();
+  EXPECT_THAT(draftRaw, testing::StartsWith(JoinPath(temporary, "orvane-draft-")));
+  EXPECT_EQ(FileNameOf(draftRaw), "Draft1.raw");
+  EXPECT_TRUE(IsNonEmptyFile(draftRaw)) << ReadFileBytes(ReplaceExtension(draftRaw, ".log")).value_or("");
+  Doc().SetModified(false);
+  Execute(cmd::kClose);
+  ProcessEvents();
+  EXPECT_THAT(ListFolder(temporary), IsEmpty());
+  EXPECT_FALSE(FileExists(folder.PathOf("Draft1.raw")));
 }
 
 TEST_F(RunAndProbe, ANewSheetBesideABlockTakesItsPlaceInTheHierarchy) {

@@ -225,15 +225,23 @@ void InductorSetInitialConditions(InductorModels& models, SimCircuit& circuit) {
 // The currents that meet at a node balance only to the rounding of the largest of them, and the inductor may carry
 // what is left. A capacitor between two nodes near V holds its current only to ε·V·C/h, and where nothing else takes
 // up that remainder, the flux shows a noise that grows as 1/h² when the step is cut.
-Real FluxResolution(const InductorInstance& inductor, const SimCircuit& circuit) {
+Real CurrentResolution(const InductorInstance& inductor, const SimCircuit& circuit) {
   const Real voltage = MaxMagnitude(circuit.solution[inductor.nodes[0]], circuit.solution[inductor.nodes[1]]);
   Real conductance = 0;
   for (const ElementStamp& diagonal : inductor.nodeDiagonals) {
     if (diagonal.IsBound()) conductance = Max(conductance, std::abs(diagonal.Value()));
   }
+  return std::numeric_limits<Real>::epsilon() * conductance * voltage;
+}
+
+// A coupled winding's flux carries the rounding of every current that it links.
+Real FluxResolution(const InductorInstance& inductor, const SimCircuit& circuit) {
+  Real resolution = std::abs(inductor.totalInductance) * CurrentResolution(inductor, circuit);
+  for (const Coupling& coupling : inductor.couplings) {
+    resolution += std::abs(coupling.inductance) * CurrentResolution(*coupling.other, circuit);
+  }
   const Real flux = circuit.states[inductor.state].flux.charge;
-  return std::numeric_limits<Real>::epsilon() *
-         (std::abs(inductor.totalInductance) * conductance * voltage + std::abs(flux));
+  return resolution + std::numeric_limits<Real>::epsilon() * std::abs(flux);
 }
 
 void InductorTruncError(InductorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {

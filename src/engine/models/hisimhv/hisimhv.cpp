@@ -1,14 +1,10 @@
 // The HiSIM_HV MOSFET: the device type, its fixed stamps, convergence test, truncation, AC and noise hooks.
 //
-// What this evaluation holds of the model, and what it leaves out, is said on the model's page of the manual.
-// The surface potentials solve the charge-sheet Poisson equation by damped Newton steps (21 and 41 passes,
-// tolerances 1e-12 V on the step and 1e-8 V on the residual); the current is the drift-diffusion current of the
-// charge sheet with the inversion charge taken linear along the channel; the drift region is a series
-// resistance (corsrd 1, 3) and a bias-dependent resistance folded into the current (corsrd 2, 3). The threshold
-// terms of short and narrow channels, pockets, quantum correction, the clm2/clm3 terms of channel-length
-// modulation, STI, the published substrate current (a simple one stands in),
-// gate and GIDL currents, NQS and the bias-dependent overlap charge are not modelled: their parameters are read
-// and range-checked but change nothing.
+// What this evaluation holds of the model, and which of its forms are our reading, is said on the model's page of
+// the manual. The surface potentials solve the charge-sheet Poisson equation by damped Newton steps (21 and 41
+// passes, tolerances 1e-12 V on the step and 1e-8 V on the residual); the current is the drift-diffusion current of
+// the charge sheet with the inversion charge taken linear along the channel; the drift region is a series
+// resistance (corsrd 1, 3) and a bias-dependent resistance folded into the current (corsrd 2, 3).
 #include "engine/core/truncation.h"
 #include "engine/models/hisimhv/hisimhv_eval.h"
 #include "engine/models/hisimhv/hisimhv_periphery.h"
@@ -33,9 +29,10 @@ DeviceType HisimHvType() {
         mos.sourceResistance.Load(worker);
       }
       mos.gateResistance.Load(worker);
-      const ConductanceStamp* stamps[] = {&mos.bodyToBulk, &mos.bodyToDrainBody, &mos.bodyToSourceBody};
-      for (int i = 0; i < 3; ++i) {
-        if (stamps[i]->IsBound() && mos.bodyConductance[i] > 0) stamps[i]->Add(worker, mos.bodyConductance[i]);
+      for (size_t i = 0; i < mos.bodyNetwork.size(); ++i) {
+        if (mos.bodyNetwork[i].IsBound() && mos.bodyConductance[i] > 0) {
+          mos.bodyNetwork[i].Add(worker, mos.bodyConductance[i]);
+        }
       }
     });
   };
@@ -84,9 +81,10 @@ DeviceType HisimHvType() {
         mos.sourceResistance.AcLoad();
       }
       mos.gateResistance.AcLoad();
-      const ConductanceStamp* body[] = {&mos.bodyToBulk, &mos.bodyToDrainBody, &mos.bodyToSourceBody};
-      for (int i = 0; i < 3; ++i) {
-        if (body[i]->IsBound() && mos.bodyConductance[i] > 0) body[i]->AddAc(mos.bodyConductance[i]);
+      for (size_t i = 0; i < mos.bodyNetwork.size(); ++i) {
+        if (mos.bodyNetwork[i].IsBound() && mos.bodyConductance[i] > 0) {
+          mos.bodyNetwork[i].AddAc(mos.bodyConductance[i]);
+        }
       }
       for (int r = 0; r < kHvNodeCount; ++r) {
         if (r == kHvG || (r == kHvT && !mos.selfHeating)) continue;

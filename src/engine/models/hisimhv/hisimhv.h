@@ -87,19 +87,21 @@ inline constexpr std::array<std::pair<int, int>, kHvControlCount> kHvControlNode
 using HisimHvQuantity = Dual<kHvControlCount>;
 using HisimHvSlopes = std::array<Real, kHvControlCount>;
 
-// The non-quasi-static charges: two inner nodes, after those of the device, whose values (charges over the gate's
-// capacitance, in volts) follow the inversion and the bulk charge of the channel with a delay; their values come
-// after the device's voltages.
-enum HisimHvNqsIndex { kHvQi = kHvNodeCount, kHvQb, kHvNqsNodeCount };
-enum HisimHvNqsControl { kHvVqi = kHvControlCount, kHvVqb, kHvNqsControlCount };
+// The non-quasi-static charges: inner nodes, after those of the device, whose values (charges over the gate's
+// capacitance, in volts) follow the inversion and the bulk charge of the channel with a delay, and with dlyov the
+// charge of the drain's overlap over the drift region (ground without); their values come after the device's
+// voltages.
+enum HisimHvNqsIndex { kHvQi = kHvNodeCount, kHvQb, kHvQov, kHvNqsNodeCount };
+enum HisimHvNqsControl { kHvVqi = kHvControlCount, kHvVqb, kHvVqov, kHvNqsControlCount };
 using HisimHvNqsQuantity = Dual<kHvNqsControlCount>;
 struct HisimHvNqs {
   bool on = false;
+  bool overlapDelayed = false;  // The drain's overlap charge has its node.
   CompactStamps<kHvNqsNodeCount, kHvNqsControlCount> stamps;
-  // Of the rows of drain prime, gate prime, source prime, body prime and the two nodes, at the operating point: the
-  // slopes of their conduction and of their charges.
-  std::array<std::array<Real, kHvNqsControlCount>, 6> acConduction{};
-  std::array<std::array<Real, kHvNqsControlCount>, 6> acCharge{};
+  // Of the rows of drain prime, gate prime, source prime, body prime and the three nodes, at the operating point:
+  // the slopes of their conduction and of their charges.
+  std::array<std::array<Real, kHvNqsControlCount>, 7> acConduction{};
+  std::array<std::array<Real, kHvNqsControlCount>, 7> acCharge{};
 };
 
 // The values that follow the device temperature, as dual numbers so that self-heating has their slopes.
@@ -120,7 +122,7 @@ struct HisimHvState {
   Real vgs, vds, vbs, vdbd, vsbs, deltemp, vdse, vgse, vbse, vsse, vsubs;
   Charge qb, qg, qd, qbd, qbs, qth;
   // With the delayed charges: the charges of their two nodes, and what the delay adds to the intrinsic charges.
-  Charge qiNqs, qbNqs, qdDelay, qgDelay, qbDelay;
+  Charge qiNqs, qbNqs, qovNqs, qdDelay, qgDelay, qbDelay;
 };
 
 // What the evaluation leaves for the convergence test, the probes, the AC analysis and the noise.
@@ -154,7 +156,8 @@ struct HisimHvInstance : DeviceInstance {
   TerminalResistance drainResistance;
   TerminalResistance sourceResistance;
   TerminalResistance gateResistance;
-  ConductanceStamp bodyToBulk, bodyToDrainBody, bodyToSourceBody;
+  // The substrate network: body prime to bulk, to the drain body and to the source body.
+  std::array<ConductanceStamp, 3> bodyNetwork;
   StateSlot<HisimHvState> state;
   HisimHvBinned binned;       // As set-up made it; every temperature pass starts again from this.
   HisimHvBinned atTemperature;  // What the temperature pass made of it.
@@ -172,7 +175,7 @@ struct HisimHvInstance : DeviceInstance {
   std::array<HisimHvSlopes, kHvNodeCount> acCharge{};
   bool acReady = false;
   Real gdNoise = 0, gsNoise = 0;
-  std::array<Real, 3> bodyConductance{};  // Body prime to bulk, to the drain body, to the source body.
+  std::array<Real, 3> bodyConductance{};  // Of the network's resistors, in its order.
   Real ambient = 300.15;  // K: the circuit's temperature and dtemp.
 
   // The instance's parameters; those without a value take the model's or the published default at set-up.

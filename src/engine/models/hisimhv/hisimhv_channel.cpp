@@ -151,11 +151,15 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   out.result.vth = th.vth.value;
 
   // Source end. Below the flat band the surface accumulates: the potential lies below the body's and no channel
-  // forms; the same Newton solves it there.
+  // forms. The closed-form accumulation potential starts the same Newton there, which takes it to the exact root:
+  // the cubic's potential is exact near the flat band but too deep in strong accumulation (4 V below the flat band
+  // by 0.03 V with the default oxide, by 0.17 V where β·fac1 is 1), and the holes' charge at that potential would be
+  // well above the gate's. Unsure: whether the published model keeps the closed form as the solution in
+  // accumulation; refined, the potential, charges and their slopes pass through the flat band without a seam.
   const Real floor = vbsc.value + kPsConv / 2;
   const bool accumulation = vgp.value < vbsc.value;
   const Real lowest = accumulation ? -1e10 : floor;
-  Real start = accumulation ? vbsc.value - 1e-3
+  Real start = accumulation ? AccumulationStart(vgp.value, vbsc.value, beta.value, fac1.value)
                             : SourceStart(vgp.value, vbsc.value, bias.vgsz.value, th.vth.value, beta.value,
                                           fac1.value, ratio2.value);
   // The previous bias point gives a better start when it lies near, in the same mode, and the card allows it: its
@@ -224,7 +228,10 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   C psl = ps0;
   if (zone > 1 && vdseff.value > kTiny && qi0.value > 1e-12) {
     Real drop = DrainStartDrop(ps0.value, pslLimit, vdseff.value);
-    if (reuse.level > 0) {
+    // coiprv lets the drop of the previous point, which carries its current, start this one. Unsure: the published
+    // switch starts an iteration of the current itself; this model has none (the drift resistance enters the current
+    // in closed form), so it governs the start of the drop that the current follows.
+    if (reuse.level > 0 && model.coiprv != 0) {
       const std::optional<Real> moved =
           Extrapolate(reuse, prev, prev.pds, prev.pdsSlopes, prev.pdsByT, prev.older.pdsSlopes);
       if (moved) drop = std::clamp<Real>(*moved, 0, vdseff.value);
@@ -267,7 +274,9 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   // length that the one-dimensional Poisson equation gives, ΔL = (εSi/qN)·(sqrt(E0² + 2·qN·(Vds − Vdseff)/εSi) − E0),
   // with the charge density qN of clm2 times the acceptors and clm3 times the carriers spread over the drain's
   // depletion depth, the field E0 at the pinch-off point (at least 1e5 V/m), the strength clm1 with its size terms,
-  // and held below the effective length by an eighth-power ceiling. Unsure: the published form of ΔL.
+  // and held below the effective length by an eighth-power ceiling. Unsure: the published form of ΔL. The
+  // shortening comes in with the channel, by the weight of the transition zone: the depletion zone has no channel
+  // to shorten, and a full ΔL from its edge on would step the charges over weffCNf·Lch there.
   C lch = leff;
   if (p.clm1 > 0 && vdsz.value > 0 && zone > 1) {
     const C beyond = Max(vdsz - vdseff, C(0));
@@ -281,7 +290,7 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
     C dl = p.clm1 * d.clmFactor * a * (Sqrt(e0 * e0 + 2 * beyond / a) - e0);
     const C r2 = Square(dl / leff), r4 = r2 * r2, r8 = r4 * r4;
     dl = dl / Sqrt(Sqrt(Sqrt(1 + r8)));
-    lch = leff - dl;
+    lch = leff - weight * dl;
     if (lch.value < 1e-9) {
       log.Printf("*** warning(HiSIM): actual channel length is too small. (Lch=%e[m])\n", double(lch.value));
       log.Printf("                    CLM5 and/or CLM6 might be too large.\n");
@@ -294,20 +303,25 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   // written without cancellation), and the diffusion term of the difference of the end charges; with the mobility
   // at the drain-weighted effective field and velocity saturation.
   C ids = 0, muEff = 0;
+  // The widened frame drives the channel by Vdsz; what must vanish at Vds = 0 is brought back to the real drain
+  // voltage by Vds/Vdsz, which keeps the frame's slope at small Vds. Unsure: how the published model undoes the
+  // offset; this ratio is our reading.
+  const C back = vdsz.value > vds.value ? vds / vdsz : C(1);
   if (zone > 1) {
     // Unsure: ninvd as a weight 1/(1 + ninvd·Pds) on ninv.
     const C ninvScale = 1 / (1 + gc.ninvd * pds);
     const C mu = Mobility(model, mos, gc, qb0, qi0, ninvScale);
-    muEff = Saturated(mu, pds / lch, gc.vmaxT / 1e-4, model.bb) * 1e-4;
+    // The lateral field of velocity saturation sees the drop widened as the drain voltage is by vzadd0: by pzadd0,
+    // Pds + 2·pzadd0/((e^y − 1)/y), y = Pds/pzadd0, even in Pds and never 0, so that no exponent bb leaves a corner
+    // at Vds = 0; it is Pds itself from a few tenths of a volt. Unsure: where the published pzadd0 enters.
+    const C pdsz = pds + 2 * SymmetryOffset(pds, model.pzadd0);
+    muEff = Saturated(mu, pdsz / lch, gc.vmaxT / 1e-4, model.bb) * 1e-4;
     const C chiL = beta * (psl - vbsc);
     const C roots = Sqrt(Max(chiL - 1, C(kTiny))) + Sqrt(Max(chi0 - 1, C(kTiny)));
     const C curvature = cox * fac1 * beta * beta * pds * pds * pds / (6 * roots * roots * roots);
     C idd = (qi0 + qil) / 2 * pds - curvature + (qi0 - qil) / beta;
     if (idd.value < 0) idd = 0;
-    // The widened frame drives the channel by Vdsz; the current is brought back to the real drain voltage by
-    // Vds/Vdsz, so that it vanishes at Vds = 0 and is odd across it, and the frame's conductance at small Vds is
-    // kept. Unsure: how the published current undoes the offset; this ratio is our reading.
-    const C back = vdsz.value > vds.value ? vds / vdsz : C(1);
+    // The current, so that it is odd across Vds = 0.
     ids = weight * d.weffNf / lch * muEff * idd * back;
   }
   // The drift region folded into the current, at the external drain voltage and body bias.
@@ -376,20 +390,27 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   // Charges from the two potentials: with the inversion charge linear in the potential along the channel and the
   // position from its drift, the channel holds (2/3)(q0² + q0·qL + qL²)/(q0 + qL) per area and the bulk the mean
   // of its own profile weighted the same way; in the depletion zone only the bulk charge of the source end. The
-  // drain takes half of the inversion charge, or 0.6 less the charge ratio where that is smaller (Unsure: the
-  // charge ratio as 0.2·(1 − qL/q0)).
+  // drain takes half of the inversion charge, or 0.6 less the charge ratio where that is smaller. Over the same
+  // profile the drain's share of the charge weighted by the distance from the source is 0.6 − q exactly, with
+  // q = (1 + 2η)/(5(1 + η)(1 + η + η²)), η = qL/q0: half at no drain voltage, 0.4 at pinch-off, and smooth between
+  // (Unsure: the published charge ratio is written in other terms; it meets this one at both ends).
   const C area = d.weffCNf * lch;
   C qi = 0, qb = area * -qb0;
   C share = 0.5;
   if (zone > 1) {
     const C sum = qi0 + qil + 1e-300;
     const C mean = (2.0 / 3) * (qi0 * qi0 + qi0 * qil + qil * qil) / sum;
-    const C dq = qil - qi0, dqb = qbl - qb0;
-    const C bulk = (qb0 * qi0 + (qb0 * dq + dqb * qi0) / 2 + dqb * dq / 3) / (sum / 2);
+    // The bulk's mean in the ratio of the end charges, so that it stays the depletion charge's where the
+    // electrons are too few to weigh by (a strong reverse body bias leaves them below 1e-300).
+    const C ends = qil / (qi0 + 1e-300);
+    const C bulk = qb0 + (qbl - qb0) * (1 + 2 * ends) / (3 * (1 + ends));
     qi = -weight * area * mean;
     qb = -area * (weight * bulk + (1 - weight) * qb0);
-    const C ratio = 0.2 * (1 - Min(Max(qil / (qi0 + 1e-300), C(0)), C(1)));
-    share = Min(C(0.5), 0.6 - ratio);
+    const C eta = Min(Max(ends, C(0)), C(1));
+    const C ratio = (1 + 2 * eta) / (5 * (1 + eta) * (1 + eta * (1 + eta)));
+    // The frame's share falls below half already at Vds = 0; brought back by Vds/Vdsz, the drain and the source
+    // hold half each there, so the charges do not step where the orientation flips.
+    share = 0.5 - (0.5 - Min(C(0.5), 0.6 - ratio)) * back;
   }
   // The field of the drain beyond the pinch-off holds more depletion charge under the gate's edge (Unsure: the
   // form −xqy1Eff·(Vds − Pds), with xqy as its switch).
@@ -397,7 +418,8 @@ Evaluation Evaluate(const M& model, const I& mos, const std::array<Real, kHvCont
   out.inversionCharge = Wide(qi), out.bulkCharge = Wide(qb), out.drainShare = Wide(share);
   Q qd = out.inversionCharge * out.drainShare;
   Q qgate = -(out.inversionCharge + out.bulkCharge);
-  const Overlaps overlap = OverlapCharges(model, mos, vgsW, vdsW, vbsW, Wide(lch), reversed, g.beta, g.nin);
+  const Overlaps overlap = OverlapCharges(model, mos, vgsW, vdsW, vbsW, vdseffW, Wide(lch), reversed, g.beta, g.nin);
+  out.driftOverlap = overlap.drift;
   qgate += overlap.drain + overlap.source + overlap.bulk;
   qd -= overlap.drain;
   const Q qbTotal = out.bulkCharge - overlap.bulk;

@@ -12,6 +12,9 @@ void HisimHvSetup(HisimHvModels& models, SimCircuit& circuit);
 ParamTable<HisimHvModel> HisimHvModelParams();
 ParamTable<HisimHvInstance> HisimHvInstanceParams();
 void HisimHvRangeWarning(RunLog& log, Real value, Real low, Real high, const char* name);
+// The range checks of set-up: of the binned values of each instance, and of the model's own.
+void HisimHvCheckBinned(RunLog& log, const HisimHvModel& model, const HisimHvBinned& p);
+void HisimHvCheckModel(RunLog& log, const HisimHvModel& m);
 }  // namespace orvane::ORVANE_PRECISION
 
 namespace orvane::ORVANE_PRECISION::hisimhv {
@@ -105,6 +108,10 @@ Real DepletionRoot(Real vgp, Real vbs, Real beta, Real fac1);
 // The start of the source end's Newton: the cubic root in weak depletion, the depletion root up to the threshold,
 // the strong-inversion estimate beyond it.
 Real SourceStart(Real vgp, Real vbs, Real vgs, Real vth, Real beta, Real fac1, Real ratio2);
+// The closed-form accumulation potential below the flat band (Vgp < Vbs): the root of the cubic that the holes'
+// charge to third order in the band bending gives, exact at the flat band in value, slope and curvature, and
+// deeper than the exact potential in strong accumulation, where the holes grow faster than any cubic.
+Real AccumulationStart(Real vgp, Real vbs, Real beta, Real fac1);
 // The start of the potential drop along the channel, from the room below the pinch-off potential and Vdseff.
 Real DrainStartDrop(Real ps0, Real pslLimit, Real vdseff);
 
@@ -151,6 +158,7 @@ struct Evaluation {
   bool isubAtDrain = true;
   Q igd, igs, igb, igidl, igisl;  // Gate and gate-induced leakage, of the real drain and source.
   Q inversionCharge, bulkCharge, drainShare;  // Of the channel; the share is the forward drain's.
+  Q driftOverlap;  // The gate's charge over the real drain's overlap, without the fringe.
   Q rd, rs;          // Series resistances, per device.
   Q power;
   Real rth = 0;

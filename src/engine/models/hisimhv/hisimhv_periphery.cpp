@@ -141,8 +141,8 @@ Q OverlapCharge(const M& model, const I& mos, const Q& vgx, Real lov, Real nover
   return -cox * area * (y - psi);
 }
 
-Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds, const Q& vbs, const Q& lch,
-                        bool reversed, const Q& beta, const Q& nin) {
+Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds, const Q& vbs, const Q& vdseff,
+                        const Q& lch, bool reversed, const Q& beta, const Q& nin) {
   Overlaps out;
   if (model.coadov != 1) return out;
   const B& p = mos.atTemperature;
@@ -155,14 +155,35 @@ Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds
   };
   const Side drain = {model.coovlp, mos.v.loverld, p.nover, p.cgdo};
   const Side source = {model.coovlps, mos.v.lovers, p.novers, p.cgso};
-  const auto charge = [&](const Side& side, const Q& v) {
-    const Q overlap = side.on != 0 ? OverlapCharge(model, mos, v, side.length, side.doping, beta, nin)
-                                   : side.capacitance * d.weffCNf * v;
-    return overlap + d.cFringe * v;
+  // The real drain's constant overlap capacitance falls as the drain rises above the gate and depletes the drift
+  // region under it: C0/(1 − cvdsover·Vgd) below Vgd = 0, whose charge is −C0·ln(1 − cvdsover·Vgd)/cvdsover; with
+  // cosym the source's as well. Unsure: this form of the published drain dependence of the overlap capacitance.
+  const auto constant = [&](const Side& side, const Q& v) {
+    const Real c0 = side.capacitance * d.weffCNf;
+    const bool drift = &side == &drain || model.cosym == 1;
+    if (!drift || !(p.cvdsover > 0) || v.value >= 0) return c0 * v;
+    return -c0 * Log(1 - p.cvdsover * v) / p.cvdsover;
+  };
+  // `v` is the gate against the terminal, `under` against the region below the overlap.
+  const auto overlapOf = [&](const Side& side, const Q& v, const Q& under) {
+    return side.on != 0 ? OverlapCharge(model, mos, under, side.length, side.doping, beta, nin) : constant(side, v);
   };
   const Q vgd = vgs - vds;
-  out.drain = charge(reversed ? source : drain, vgd);
-  out.source = charge(reversed ? drain : source, vgs);
+  // The drain's voltage beyond the channel's end falls along the drift region, and the part of the drift region
+  // under the drain's overlap sees qdftvd of it (all of it at the default 1); with the drain below the source the
+  // channel ends at the drain, and the overlap sees the drain, unless cosym gives the source its own drift region.
+  // Unsure: the published drift-region charge takes its drain dependence through qdftvd in a form that we read as
+  // this share.
+  Q vgDrift = vgd;
+  if ((!reversed || model.cosym == 1) && model.qdftvd != 1) {
+    const Q u = vds - vdseff;
+    vgDrift = vgd + (1 - model.qdftvd) * (u + Sqrt(u * u + 4e-8)) / 2;
+  }
+  const Q atDrain = overlapOf(reversed ? source : drain, vgd, vgDrift);
+  const Q atSource = overlapOf(reversed ? drain : source, vgs, vgs);
+  out.drain = atDrain + d.cFringe * vgd;
+  out.source = atSource + d.cFringe * vgs;
+  out.drift = reversed ? atSource : atDrain;
   out.bulk = p.cgbo * lch * (vgs - vbs);
   return out;
 }

@@ -36,12 +36,14 @@ Q OverlapCharge(const M& model, const I& mos, const Q& vgx, Real lov, Real nover
 // The gate's charges over the forward drain and source (overlap and fringe) and over the bulk, of one device; all
 // 0 unless coadov is 1. The overlap of the real drain is bias-dependent with coovlp, that of the real source with
 // coovlps (`reversed`: the forward drain is the real source); otherwise each is the capacitance cgdo or cgso over
-// the width.
+// the width. `vdseff` is the drain voltage up to which the channel reaches; the drain's bias-dependent overlap sees
+// qdftvd of the rest.
 struct Overlaps {
   Q drain, source, bulk;
+  Q drift;  // Of the real drain's overlap alone, without the fringe.
 };
-Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds, const Q& vbs, const Q& lch,
-                        bool reversed, const Q& beta, const Q& nin);
+Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds, const Q& vbs, const Q& vdseff,
+                        const Q& lch, bool reversed, const Q& beta, const Q& nin);
 
 // The factor by which a substrate node raises the drift resistance of the side that is the drain, at the voltage
 // vds across the device and the substrate's voltage vsub, both against the lower of drain and source.

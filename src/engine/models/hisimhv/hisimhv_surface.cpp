@@ -14,7 +14,9 @@ constexpr Real kExpLimit = 230.25850929940458;  // ln(1e100)
 // e^(−β·v)·(e^chi − 1), v the channel's quasi-Fermi potential against the body, so that the electrons follow
 // e^(β·(ψ − V)) of their own level V. The exponent is capped at ln(1e100). The same exponential form holds below
 // chi = 5: a series of e^chi there would break the residual at 5 once a forward body bias makes the electrons
-// count at a small band bending (Unsure: the published model's form below 5).
+// count at a small band bending (Unsure: the published model's polynomial below 5, whose coefficients we do not
+// know; without forward body bias the electrons' term is there below 1e-11 of the acceptors', so the choice moves
+// no charge, and only a current some 1e-12 of the threshold's).
 template <class N>
 N ElectronTerm(const N& chi, const N& beta, const N& v) {
   const N x = chi - beta * v;
@@ -95,13 +97,31 @@ Real SourceStart(Real vgp, Real vbs, Real vgs, Real vth, Real beta, Real fac1, R
   } else if (vgs > vth && vgp > 0) {
     // Strong inversion: where the electrons alone carry the gate's charge, (Vgp − ψ)² = fac1²·(nin/nsub)²·e^(βψ)
     // at the source, with ln(Vgp − ψ)² taken to first order in ψ; held smoothly below the depletion root.
-    // Unsure: c1·c2 of the published estimate read as fac1²·(nin/nsub)².
+    // Unsure: c1·c2 of the published estimate read as fac1²·(nin/nsub)², which is what this derivation gives; were
+    // the published product another, only the start would move, as the Newton takes it to the same root.
     const Real c = fac1 * fac1 * ratio2;
     const Real ps0B = std::log(vgp * vgp / c) / (beta + 2 / vgp);
     const Real u = ps0B - ps0A - 8e-4;
     start = ps0B - (u + std::sqrt(u * u + 4 * ps0B * 8e-4)) / 2;
   }
   return Max(start, vbs + kPsConv / 2);
+}
+
+Real AccumulationStart(Real vgp, Real vbs, Real beta, Real fac1) {
+  // With y = β·(Vbs − ψ)/√2 the holes' charge root √(e^x − x − 1), x = √2·y, is y·(1 + √2·y/6 + y²/18) to third
+  // order, and β·(Vgp − Vbs) + √2·y = −β·fac1·root becomes y³ + 3√2·y² + (18 + √2·T1)·y + T1·TY = 0 with
+  // T1 = 18/(β·fac1), TY = β·(Vgp − Vbs) < 0. The cubic rises everywhere, so its one real root is Cardano's: with
+  // y = t − √2, t³ + p·t + q = 0, p = 12 + √2·T1 > 0, q = T1·TY − 2·T1 − 14√2. Unsure: the published closed form
+  // is a cubic of this kind, and its constants 7√2, 3√2 and √2 come out here too, but whether its coefficients are
+  // exactly the third-order expansion's we cannot say; the Newton that follows makes the result the same.
+  constexpr Real kRoot2 = 1.4142135623730951;
+  const Real t1 = 18 / (beta * fac1);
+  const Real ty = beta * (vgp - vbs);
+  const Real p = 12 + kRoot2 * t1;
+  const Real halfQ = 9.899494936611664 + t1 - 0.5 * t1 * ty;  // −q/2, 7√2 at the flat band with no doping.
+  const Real u = std::cbrt(halfQ + std::sqrt(halfQ * halfQ + p * p * p / 27));
+  const Real y = Max(u - p / (3 * u) - kRoot2, 0.0);
+  return vbs - kRoot2 * y / beta;
 }
 
 Real DrainStartDrop(Real ps0, Real pslLimit, Real vdseff) {
@@ -159,12 +179,14 @@ SheetCharges SheetChargesAt(const C& ps, const C& vbs, const C& vch, const C& be
                             const C& cox) {
   const C chi = beta * (ps - vbs);
   const C dep = Max(Exp(-chi) + chi - 1, C(1e-300));
-  const C all = Max(ChargeSquare(chi, beta, vch - vbs, ratio2), C(1e-300));
+  const C electrons = ratio2 * ElectronTerm(chi, beta, vch - vbs);
+  const C all = Max(dep + electrons, C(1e-300));
   const Real sign = chi.value < 0 ? -1 : 1;
   SheetCharges q;
   q.bulk = -sign * cox * fac1 * Sqrt(dep);
-  // The electrons' share without the cancellation of a difference of roots.
-  q.inversion = -cox * fac1 * (all - dep) / (Sqrt(all) + Sqrt(dep));
+  // The electrons' share without the cancellation of a difference of roots, nor of all − dep: under a strong
+  // reverse body bias the electrons' term falls below the rounding of the acceptors' and would come out 0.
+  q.inversion = -cox * fac1 * electrons / (Sqrt(all) + Sqrt(dep));
   return q;
 }
 

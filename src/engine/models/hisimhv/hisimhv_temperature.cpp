@@ -53,7 +53,10 @@ TempGroup TemperatureGroup(const M& model, const I& mos, const Q& t) {
   g.stiNin2 = g.nin * g.nin * d.stiInvN2;
   const Q rdt1 = tr - tn, rdt2 = tr * tr - tn * tn;
   const Real adt1 = ambient - tn, adt2 = ambient * ambient - tn * tn;
-  g.rth = (p.rth0 + model.rthtemp1 * adt1 + model.rthtemp2 * adt2) * d.rthGeom;
+  // The width-scaled thermal resistance of the channel, and rth0r (K/W) of the heat's path beyond it, which no
+  // size scales. Unsure: rth0r as this width-independent part; the other reading is a factor on rth0 that grows
+  // with the drift region.
+  g.rth = (p.rth0 + model.rthtemp1 * adt1 + model.rthtemp2 * adt2) * d.rthGeom + model.rth0r;
   const Real px = p.powrat + model.prattemp1 * adt1 + model.prattemp2 * adt2 - 0.05;
   const Real py = 0.95 - (std::abs(px) + px) / 2;
   g.powRatio = 1 - (py + std::sqrt(py * py + 0.2)) / 2;
@@ -230,13 +233,18 @@ void Temperature(HisimHvModels& models, SimCircuit& circuit) {
     d.slgEff = model.scaled.slg * (1 + model.scaled.slgl / std::pow(d.lgate, model.slglp));
     d.sub1Eff = p.sub1 * (1 + model.scaled.sub1l / std::pow(d.lgate, model.sub1lp));
     d.sub2Eff = p.sub2 * (1 + model.scaled.sub2l / d.lgate);
-    d.rthGeom = (1 + model.rth0w / std::pow(d.wum, model.rth0wp)) / std::pow(v.nf, model.rth0nf) / (mos.m * d.weffNf);
-    d.cth = mos.m * d.weffNf * model.scaled.cth0;
+    // Of one device: the rows of the temperature node count m devices, each heated by its own power, so m parallel
+    // devices rise by as much as one.
+    d.rthGeom = (1 + model.rth0w / std::pow(d.wum, model.rth0wp)) / std::pow(v.nf, model.rth0nf) / d.weffNf;
+    d.cth = d.weffNf * model.scaled.cth0;
     mos.selfHeating = mos.hasTempNode && p.rth0 != 0;
     mos.atTemperature = p;
-    mos.bodyConductance = {v.corbnet == 1 && v.rbpb > 0 ? body(v.rbpb) : 0,
-                           v.corbnet == 1 && v.rbpd > 0 ? body(v.rbpd) : 0,
-                           v.corbnet == 1 && v.rbps > 0 ? body(v.rbps) : 0};
+    // The substrate network of corbnet is the body prime's three resistors. rbdb and rbsb are read with them, but no
+    // resistor of this network ties the drain's or the source's body to the bulk directly, so they change nothing.
+    const Real network[] = {v.rbpb, v.rbpd, v.rbps};
+    for (size_t i = 0; i < mos.bodyConductance.size(); ++i) {
+      mos.bodyConductance[i] = v.corbnet == 1 && network[i] > 0 ? body(network[i]) : 0;
+    }
     mos.ambient = circuit.temperature + v.dtemp;
     // The series resistances at the ambient temperature.
     mos.ambientGroup = TemperatureGroup(model, mos, HisimHvQuantity(mos.ambient));

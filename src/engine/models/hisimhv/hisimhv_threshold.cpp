@@ -82,16 +82,28 @@ ChannelBias ChannelBiasOf(const M& model, const I& mos, const C& vgs, const C& v
   b.vgs = vgs;
   b.vds = vds;
   b.vbs = vbs;
-  // The body bias, clamped smoothly below the built-in limits of both densities.
+  // The body bias, clamped smoothly below the built-in limits of both densities, and above vbsmin: a reverse bias
+  // beyond it counts as vbsmin, reached smoothly over the last volt. Unsure: the published model may hold the body
+  // bias at vbsmin by a hard limit, or only check it; the band of one volt is ours.
   const Real vbsMax = std::min<Real>({0.8, mos.d.pb2Nsub - model.vzadd0, mos.d.pb2Nsubc - model.vzadd0});
   const Real vbsBound = std::min<Real>(0.4, vbsMax / 2);
+  const Real lowSpan = std::min<Real>(1, (vbsBound - model.vbsmin) / 2);
+  const Real lowBound = model.vbsmin + lowSpan;
   b.vbsc = vbs;
-  C slope = 1;  // d vbsc / d vbs
-  if (vbs.value > vbsBound) {
-    const C s = (vbs - vbsBound) / (vbsMax - vbsBound);
+  // From `bound` on towards `limit`, vbs approaches the limit as bound + (limit − bound)·(1 − 1/(1 + s + s² + s³ + s⁴));
+  // returns d vbsc / d vbs.
+  const auto approach = [&](Real bound, Real limit) {
+    const C s = (vbs - bound) / (limit - bound);
     const C den = 1 + s * (1 + s * (1 + s * (1 + s)));
-    b.vbsc = vbsBound + (vbsMax - vbsBound) * (1 - 1 / den);
-    slope = (1 + s * (2 + s * (3 + 4 * s))) / (den * den);
+    b.vbsc = bound + (limit - bound) * (1 - 1 / den);
+    return (1 + s * (2 + s * (3 + 4 * s))) / (den * den);
+  };
+  // The forward clamp's slope also scales the drain voltage of the symmetry offset; the reverse one's does not.
+  C slope = 1;
+  if (vbs.value > vbsBound) {
+    slope = approach(vbsBound, vbsMax);
+  } else if (lowSpan > 0 && vbs.value < lowBound) {
+    approach(lowBound, model.vbsmin);
   }
   // The symmetry offset widens the frame: the source's quasi-Fermi level sits the offset below the real one and the
   // drain's the offset above, so that the channel never sees a zero drain voltage and every quantity of Vdsz is

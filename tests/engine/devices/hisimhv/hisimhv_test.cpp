@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "engine/kit/simulate.h"
 #include "foundation/format.h"
@@ -14,6 +16,16 @@ using testing::Not;
 
 SimResult RunHv(std::string_view instance, std::string_view model, std::string_view bias, std::string_view analysis) {
   return Simulate(Format("%s\nM1 d g 0 b n %s\n.model n nmos level=73 %s\n%s", bias, instance, model, analysis));
+}
+
+// A step shows as one change far beyond those beside it: each change of y against the larger of its neighbours.
+void ExpectNoStep(const std::vector<double>& x, const std::vector<double>& y, double floor, const std::string& what,
+                  double factor = 3) {
+  for (size_t i = 2; i + 1 < y.size(); ++i) {
+    const double change = std::abs(y[i] - y[i - 1]);
+    const double beside = std::max(std::abs(y[i - 1] - y[i - 2]), std::abs(y[i + 1] - y[i]));
+    EXPECT_LT(change, factor * beside + floor) << what << " at " << x[i];
+  }
 }
 
 TEST(HisimHv, ChecksItsCardOnlyWithWarnings) {
@@ -85,12 +97,65 @@ TEST(HisimHv, GateCapacitanceAndSubthresholdSlope) {
   }
 }
 
-// A card that turns on every term of the threshold, the quantum correction, the STI edge and the drift region's
-// gate and body terms.
+// Below the flat band (near Vg = vfbc = −1 V) the surface accumulates. A slow gate ramp from deep accumulation
+// into depletion draws the capacitance curve: the oxide's in accumulation, a dip through the flat band and
+// depletion, and no seam where accumulation meets depletion; there and on both sides the small-signal capacitance
+// is the slope of the charge that the ramp moves.
+TEST(HisimHv, AccumulationJoinsDepletionAtTheFlatBand) {
+  const std::string_view size = "w=100u l=100u";
+  const SimResult ramp = RunHv(size, "", "Vd d 0 0\nVg g 0 pwl(0 -5 1m 1)\nVb b 0 0", ".tran 2u 1m 0 2u");
+  ASSERT_TRUE(ramp.ok) << ramp.errorText;
+  EXPECT_THAT(ramp.log, Not(HasSubstr("Iteration Maximum")));
+  const Waveform ig = ramp.Trace("I(vg)");
+  std::vector<double> vg, cg;
+  for (size_t i = 0; i < ig.x.size(); ++i) {
+    if (ig.x[i] < 0.05e-3) continue;  // Past the start of the ramp.
+    vg.push_back(-5 + 6e3 * ig.x[i]);
+    cg.push_back(-ig.y[i] / 6e3);
+  }
+  const auto at = [&](double v) {
+    const size_t i = std::lower_bound(vg.begin(), vg.end(), v) - vg.begin();
+    return cg.at(i);
+  };
+  EXPECT_NEAR(at(-4.5), 11.5e-12, 0.05 * 11.5e-12);
+  EXPECT_LT(at(-1), 0.9 * at(-4.5));
+  EXPECT_LT(at(0), at(-1));
+  ExpectNoStep(vg, cg, 1e-16, "gate capacitance by vg");
+  for (const double v : {-3.0, -1.02, -1.0, -0.98, -0.5}) {
+    const double fromAc =
+        -RunHv(size, "", Format("Vd d 0 0\nVg g 0 dc %g ac 1\nVb b 0 0", v), ".ac lin 1 1 1").Ac("I(vg)").imag() /
+        (2 * std::numbers::pi);
+    const double h = 1e-4;
+    const SimResult step =
+        RunHv(size, "", Format("Vd d 0 0\nVg g 0 pwl(0 %.9g 1m %.9g)\nVb b 0 0", v - h, v + h), ".tran 1u 1m 0 1u");
+    const double fromCharge = -step.At("I(vg)", 0.5e-3) / (2 * h / 1e-3);
+    EXPECT_NEAR(fromAc, fromCharge, 1e-3 * fromCharge) << v;
+  }
+}
+
+// A gate ramp at a high drain voltage through depletion, the onset of the channel and inversion: the shortening of
+// the channel beyond pinch-off sets in with the channel, so the gate's charge, which the ramp's current draws, joins
+// without a seam where the channel begins (it stepped by half a per cent there). Under a strong reverse body bias
+// the electrons of weak inversion are too few to weigh the bulk charge by, and the charges stay finite (their
+// slopes were some 1e250 there, and the ramp stopped on a time step too small).
+TEST(HisimHv, ChannelJoinsDepletionWithoutASeam) {
+  for (const double vb : {0.0, -2.0, -20.0}) {
+    const SimResult ramp =
+        RunHv("", "", Format("Vd d 0 20\nVg g 0 pwl(0 -1.5 1m 1.5)\nVb b 0 %g", vb), ".tran 2u 1m 0 2u");
+    ASSERT_TRUE(ramp.ok) << vb << ramp.errorText;
+    const Waveform ig = ramp.Trace("I(vg)");
+    std::vector<double> vg(ig.x.size());
+    for (size_t i = 0; i < vg.size(); ++i) vg[i] = -1.5 + 3e3 * ig.x[i];
+    ExpectNoStep(vg, ig.y, 1e-15, Format("vb %g, gate current by vg", vb));
+  }
+}
+
+// A card that turns on every term of the threshold, the quantum correction, the STI edge, the drift region's gate
+// and body terms, the lower limit of the body bias and the widened drop of the lateral field.
 constexpr std::string_view kEveryTerm =
     "lp=1e-7 nsubp=5e17 pgd1=0.01 pgd4=1 sc3=1e-5 sc4=0.01 scp22=0.01 scp21=1 wfc=1e-13 wvth0=0.01 qme1=1e-10 "
     "qme3=1e-10 coisti=1 wsti=1e-7 vthsti=-0.2 rd20=1 rd24=0.05 pthrou=0.01 bs1=0.05 rd22d=0.5 clm1=0.5 ninvd=0.1 "
-    "xqy=1e-8 xqy1=1e-12 wl1=1e-7 wl2=0.01";
+    "xqy=1e-8 xqy1=1e-12 wl1=1e-7 wl2=0.01 pzadd0=0.02 vbsmin=-0.5";
 
 TEST(HisimHv, SolvesEverywhereOnAWideSweepWithoutSteps) {
   for (const auto& [instance, model] : {std::pair<std::string_view, std::string_view>{"w=10u l=4u", ""},
@@ -102,12 +167,7 @@ TEST(HisimHv, SolvesEverywhereOnAWideSweepWithoutSteps) {
     EXPECT_THAT(sweep.log, Not(HasSubstr("too small")));
     for (size_t step = 0; step < 26; ++step) {
       const Waveform id = sweep.Trace("I(vd)", step);
-      for (size_t i = 2; i + 1 < id.y.size(); ++i) {
-        // A step shows as one change far beyond those beside it.
-        const double change = std::abs(id.y[i] - id.y[i - 1]);
-        const double beside = std::max(std::abs(id.y[i - 1] - id.y[i - 2]), std::abs(id.y[i + 1] - id.y[i]));
-        EXPECT_LT(change, 3 * beside + 1e-10) << model << " vg step " << step << " at vd " << id.x[i];
-      }
+      ExpectNoStep(id.x, id.y, 1e-10, Format("%s vg step %d, drain current by vd", model, int(step)));
     }
   }
 }
@@ -134,6 +194,7 @@ TEST(HisimHv, ThresholdAndChannelTermsActOnTheirOwn) {
       {"", "wvth0=0.1", "w=1u", weak, -1},
       {"", "wl2=0.1", "w=1u", weak, -1},
       {"", "bs1=0.1", "", "Vd d 0 5\nVg g 0 1.2\nVb b 0 0.3", -1},
+      {"", "codfm=1", "nsubcdfm=3e17", weak, -1},  // The instance's own channel doping.
       {"", "qme1=1e-8 qme3=1e-9", "", strong, -1},  // A thicker oxide in effect.
       {"wsti=1e-6 vthsti=-0.5", "coisti=1", "", weak, +1},  // The STI edge leaks, with its switch.
       {"", "clm1=0.5", "", "Vd d 0 20\nVg g 0 3\nVb b 0 0", +1},
@@ -171,7 +232,8 @@ TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
     return std::pair{option.substr(0, bar), bar == std::string::npos ? std::string() : option.substr(bar + 1)};
   };
   const std::string options[] = {"corsrd=0", "corsrd=1", "corsrd=2", "corsrd=3", "corsrd=3 corbnet=1",
-                                 "corsrd=3 rth0=0.5 | coselfheat=1", "corsrd=3 rshg=10 | corg=1",
+                                 "corsrd=3 rth0=0.5 | coselfheat=1", "corsrd=3 rth0=0.5 rth0r=300 | coselfheat=1",
+                                 "corsrd=3 rshg=10 | corg=1", "corsrd=3 vbsmin=-1.5",
                                  "corsrd=3 coisub=1", "corsrd=3 rth0=0.5 cotemp=2 rdtemp1=1e-3 | coselfheat=1",
                                  "corsrd=1 rdvg11=0.5 rdvb=0.5 rsh=10 | nrd=2", "corsrd=3 cosym=1 rs=0.003 rdvg11=0.5",
                                  "corsrd=3 coisub=1 subld1=0.01 subld2=1e3 ibpc1=1",
@@ -179,29 +241,39 @@ TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
                                  "coiigs=1 tox=3n", "coiigs=1 tox=3n glpart1=0.8 | corbnet=1",
                                  "coiigs=1 tox=3n glksd1=0 gleak4=2e3 gleak7=1e-7 glkb2=1e4",
                                  "cogidl=1 gidl2=1e6", "cogidl=1 gidl2=1e6 coiigs=1 tox=3n corsrd=3",
-                                 "conqs=1", "conqs=1 rth0=0.5 | coselfheat=1"};
+                                 "conqs=1", "conqs=1 rth0=0.5 | coselfheat=1", "conqs=1 dlyov=1e-9 qdftvd=0.3"};
   const std::string currents[] = {"I(vd)", "I(vg)", "I(vb)"};
-  for (const std::string& option : options) {
+  // The gate in strong inversion, and, for the leakage that follows the surface, in accumulation.
+  std::vector<std::pair<std::string, double>> points;
+  for (const std::string& option : options) points.emplace_back(option, 4.0);
+  for (const char* option : {"coiigs=1 tox=3n", "cogidl=1 gidl2=1e6 coiigs=1 tox=3n corsrd=3"}) {
+    points.emplace_back(option, -3.0);
+  }
+  for (const auto& [option, vg] : points) {
     const auto [model, instance] = split(option);
-    const auto dc = [&](double vd, double vg, const std::string& current) {
-      return RunHv(instance, model, Format("Vd d 0 %.9g\nVg g 0 %.9g\nVb b 0 -1", vd, vg), ".op").Op(current);
+    const auto dc = [&](double vd, double v, const std::string& current) {
+      return RunHv(instance, model, Format("Vd d 0 %.9g\nVg g 0 %.9g\nVb b 0 -1", vd, v), ".op").Op(current);
     };
-    const SimResult byDrain = RunHv(instance, model, "Vd d 0 dc 5 ac 1\nVg g 0 4\nVb b 0 -1", ".ac lin 1 1 1");
-    const SimResult byGate = RunHv(instance, model, "Vd d 0 5\nVg g 0 dc 4 ac 1\nVb b 0 -1", ".ac lin 1 1 1");
+    const SimResult byDrain =
+        RunHv(instance, model, Format("Vd d 0 dc 5 ac 1\nVg g 0 %g\nVb b 0 -1", vg), ".ac lin 1 1 1");
+    const SimResult byGate =
+        RunHv(instance, model, Format("Vd d 0 5\nVg g 0 dc %g ac 1\nVb b 0 -1", vg), ".ac lin 1 1 1");
     ASSERT_TRUE(byDrain.ok) << option << byDrain.errorText;
     const double h = 1e-4;
     for (const std::string& current : currents) {
-      const double byVd = (dc(5 + h, 4, current) - dc(5 - h, 4, current)) / (2 * h);
-      const double byVg = (dc(5, 4 + h, current) - dc(5, 4 - h, current)) / (2 * h);
-      EXPECT_NEAR(byDrain.Ac(current).real(), byVd, 1e-3 * std::abs(byVd) + 1e-12) << option << " " << current;
-      EXPECT_NEAR(byGate.Ac(current).real(), byVg, 1e-3 * std::abs(byVg) + 1e-12) << option << " " << current;
+      const double byVd = (dc(5 + h, vg, current) - dc(5 - h, vg, current)) / (2 * h);
+      const double byVg = (dc(5, vg + h, current) - dc(5, vg - h, current)) / (2 * h);
+      EXPECT_NEAR(byDrain.Ac(current).real(), byVd, 1e-3 * std::abs(byVd) + 1e-12)
+          << option << " vg " << vg << " " << current;
+      EXPECT_NEAR(byGate.Ac(current).real(), byVg, 1e-3 * std::abs(byVg) + 1e-12)
+          << option << " vg " << vg << " " << current;
     }
   }
   // Ramping one terminal by 0.1 V in 1 ms, the gate's current in the middle is its capacitance to that terminal
   // times the rate, the charge moved over the step; at 1 Hz the AC analysis gives it from the slopes. The gate
   // sits where the drain's overlap depletes (1 V) and where it accumulates (6 V).
   const std::string charged[] = {"", "coovlp=0 cgdo=1e-9", "nover=0", "coovlps=1 novers=1e17", "coadov=0",
-                                 "conqs=1"};
+                                 "conqs=1", "qdftvd=0.3", "conqs=1 dlyov=1e-9", "coovlp=0 cgdo=1e-9 cvdsover=0.5"};
   for (const std::string& option : charged) {
     for (const double vg : {1.0, 6.0}) {
       for (const bool rampDrain : {false, true}) {
@@ -251,6 +323,58 @@ TEST(HisimHv, BodyBiasActsThroughTheChannelsFermiLevel) {
   const SimResult reverse = RunHv("w=10u l=4u", "copprv=0", "Vd d 0 -0.996\nVg g 0 0\nVb b 0 0", ".op");
   ASSERT_TRUE(reverse.ok) << reverse.errorText;
   EXPECT_THAT(reverse.log, Not(HasSubstr("Iteration Maximum")));
+}
+
+// The body bias that the channel sees is held above vbsmin, smoothly over its last volt; above that band it is the
+// body's own, and its small-signal part is the DC slope.
+TEST(HisimHv, BodyBiasIsHeldAboveVbsmin) {
+  const auto id = [](std::string_view model, double vb, std::string_view ac = "") {
+    return RunHv("", model, Format("Vd d 0 5\nVg g 0 4\nVb b 0 dc %.9g %s", vb, ac), ac.empty() ? ".op" : ".ac lin 1 1 1");
+  };
+  EXPECT_EQ(id("vbsmin=-2", -0.5).Op("I(vd)"), id("", -0.5).Op("I(vd)"));
+  const double held = id("vbsmin=-2", -8).Op("I(vd)");
+  EXPECT_GT(std::abs(held / id("", -8).Op("I(vd)") - 1), 0.05);
+  EXPECT_NEAR(held, id("", -2).Op("I(vd)"), 1e-3 * std::abs(held));
+  const double h = 1e-4;
+  const double slope = (id("vbsmin=-1.5", -1.2 + h).Op("I(vd)") - id("vbsmin=-1.5", -1.2 - h).Op("I(vd)")) / (2 * h);
+  EXPECT_NEAR(id("vbsmin=-1.5", -1.2, "ac 1").Ac("I(vd)").real(), slope, 1e-3 * std::abs(slope));
+}
+
+// The starts that the previous bias point gives, of the surface potential (copprv) and of its drop along the channel
+// (coiprv), change how the solution is reached and not where: over a sweep of small steps, switching either off moves
+// points in their last digits (a switch that did nothing would leave every one the same to the bit) and none by more.
+TEST(HisimHv, PreviousPointStartsOnlyTheIteration) {
+  const auto sweep = [](std::string_view model) {
+    return RunHv("", model, "Vd d 0 0\nVg g 0 3\nVb b 0 0", ".dc vd 0 5 0.01").Trace("I(vd)");
+  };
+  const Waveform reused = sweep("");
+  for (const std::string_view model : {"coiprv=0", "copprv=0"}) {
+    const Waveform fresh = sweep(model);
+    ASSERT_EQ(fresh.y.size(), reused.y.size());
+    size_t moved = 0;
+    for (size_t i = 0; i < fresh.y.size(); ++i) {
+      moved += fresh.y[i] != reused.y[i];
+      EXPECT_NEAR(fresh.y[i], reused.y[i], 1e-12 * std::abs(reused.y[i])) << model << " at " << fresh.x[i];
+    }
+    EXPECT_GT(moved, 0u) << model;
+  }
+}
+
+// pzadd0 widens the drop that the lateral field sees as vzadd0 widens the drain voltage: it shapes the current at a
+// small drain voltage, where velocity saturation of exponent 1 would otherwise follow |Pds|, and next to nothing from
+// a few tenths of a volt on; its conductance there is the DC slope.
+TEST(HisimHv, PzaddShapesTheLateralFieldNearZeroDrainVoltage) {
+  const auto run = [](std::string_view model, double vd, bool ac = false) {
+    const std::string bias = Format("Vd d 0 dc %.9g%s\nVg g 0 3\nVb b 0 0", vd, ac ? " ac 1" : "");
+    return RunHv("", Format("corsrd=0 bb=1 vzadd0=1e-3 %s", model), bias, ac ? ".ac lin 1 1 1" : ".op");
+  };
+  const double plain = run("pzadd0=0", 0.01).Op("I(vd)");
+  EXPECT_GT(std::abs(run("pzadd0=0.05", 0.01).Op("I(vd)") / plain - 1), 1e-3);
+  const double saturated = run("pzadd0=0", 5).Op("I(vd)");
+  EXPECT_NEAR(run("pzadd0=0.005", 5).Op("I(vd)"), saturated, 1e-9 * std::abs(saturated));
+  const double h = 1e-5;
+  const double slope = (run("pzadd0=0.05", 0.01 + h).Op("I(vd)") - run("pzadd0=0.05", 0.01 - h).Op("I(vd)")) / (2 * h);
+  EXPECT_NEAR(run("pzadd0=0.05", 0.01, true).Ac("I(vd)").real(), slope, 1e-3 * std::abs(slope));
 }
 
 // A device that heats itself by hundreds of kelvin, towards the intrinsic density of its doping, still solves.
@@ -327,15 +451,21 @@ TEST(HisimHv, InstanceSwitchesMakeTheirOwnNodes) {
     return ac.Ac("I(vd)");
   };
   EXPECT_NE(drainAdmittance("ad=1e-9"), drainAdmittance("ad=1e-9 corbnet=1"));
-  // Self-heating: the temperature rise is the power of the channel times the thermal resistance.
-  double ratio[2];
-  for (int i = 0; i < 2; ++i) {
-    const SimResult heated = RunHv("coselfheat=1", Format("rth0=%g", 0.1 * (i + 1)), bias, ".op");
-    ASSERT_TRUE(heated.ok) << heated.errorText;
-    ratio[i] = heated.Op("V(m1#temp)") / (-heated.Op("I(vd)") * 5);
-    EXPECT_GT(ratio[i], 0);
-  }
-  EXPECT_NEAR(ratio[1], 2 * ratio[0], 1e-4 * ratio[1]);
+  // Self-heating: the temperature rise is the power of the channel times the thermal resistance, the width-scaled
+  // rth0 and the fixed rth0r (K/W) in series; each of m parallel devices heats as one does.
+  const auto ratio = [&](const std::string& instance, const std::string& model) {
+    const SimResult heated = RunHv("coselfheat=1 " + instance, model, bias, ".op");
+    EXPECT_TRUE(heated.ok) << heated.errorText;
+    const double m = instance.empty() ? 1 : 2;
+    return heated.Op("V(m1#temp)") / (-heated.Op("I(vd)") / m * 5);
+  };
+  const double once = ratio("", "rth0=0.1");
+  EXPECT_GT(once, 0);
+  EXPECT_NEAR(ratio("", "rth0=0.2"), 2 * once, 1e-4 * once);
+  EXPECT_NEAR(ratio("m=2", "rth0=0.1"), once, 1e-6 * once);
+  const double withRth0r = ratio("", "rth0=0.1 rth0r=200");
+  EXPECT_GT(withRth0r, 1.5 * once);
+  EXPECT_NEAR(ratio("", "rth0=0.1 rth0r=400") - withRth0r, withRth0r - once, 2e-3 * withRth0r);
 }
 
 // The stress of the diffusions moves mobility and doping against the reference layout; a layout with no distances,
@@ -361,6 +491,36 @@ TEST(HisimHv, DiffusionLengthStress) {
   }
   // Without the stress coefficients the layout changes nothing.
   EXPECT_EQ(RunHv("sa=0.3u sb=0.3u", "", bias, ".op").Op("I(vd)"), RunHv("", "", bias, ".op").Op("I(vd)"));
+}
+
+// As the drain rises, the drain's share of the channel's charge falls from half to 0.4 at pinch-off along the
+// charge profile of the channel, with no corner on the way: the drain's capacitance has no step.
+TEST(HisimHv, DrainShareOfTheChannelChargeFallsSmoothly) {
+  std::vector<double> vd, cd;
+  for (int i = 0; i <= 60; ++i) {
+    vd.push_back(0.05 * i);
+    const SimResult ac = RunHv("w=100u l=100u", "coadov=0 corsrd=0",
+                               Format("Vd d 0 dc %g ac 1\nVg g 0 3\nVb b 0 0", vd.back()), ".ac lin 1 1 1");
+    ASSERT_TRUE(ac.ok) << ac.errorText;
+    cd.push_back(ac.Ac("I(vd)").imag() / (2 * std::numbers::pi));
+  }
+  ExpectNoStep(vd, cd, 1e-17, "drain capacitance by vd", 2);
+  // The share itself, as the drain's part of the channel's charge that the gate moves (the gate's and body's
+  // currents together are the channel's).
+  for (const auto& [vd, share] : {std::pair{0.0, 0.5}, std::pair{10.0, 0.4}}) {
+    const SimResult ac = RunHv("w=100u l=100u", "coadov=0 corsrd=0",
+                               Format("Vd d 0 %g\nVg g 0 dc 3 ac 1\nVb b 0 0", vd), ".ac lin 1 1 1");
+    const double channel = -ac.Ac("I(vg)").imag() - ac.Ac("I(vb)").imag();
+    EXPECT_NEAR(ac.Ac("I(vd)").imag() / channel, share, 1e-3) << vd;
+  }
+  // Where the drain falls below the source, drain and source exchange: each holds half at Vds = 0 in both
+  // orientations, so a short channel's drain driven quickly through it sees no step of charge (the frame of the
+  // symmetry offset left the drain 0.498 there, and the ramp stopped on a time step too small).
+  const SimResult ramp =
+      RunHv("w=3u l=0.6u", "xldld=1e-7", "Vd d 0 pwl(0 -0.01 1u 0.01)\nVg g 0 3\nVb b 0 0", ".tran 1n 1u 0 1n");
+  ASSERT_TRUE(ramp.ok) << ramp.errorText;
+  const Waveform id = ramp.Trace("I(vd)");
+  ExpectNoStep(id.x, id.y, 1e-15, "drain current through vds = 0");
 }
 
 TEST(HisimHv, DriftRegionBringsQuasiSaturation) {
@@ -461,12 +621,21 @@ TEST(HisimHv, LeakageAndOverlapSwitches) {
   EXPECT_EQ(cap("coovlps=1 novers=1e17", true), cap("", true));
   EXPECT_NE(cap("coovlps=1 novers=1e17", false), cap("", false));
   EXPECT_NE(cap("coadov=0", true), cap("", true));
+  // The drain's overlap over the drift region sees qdftvd of the drain voltage beyond the channel's end; the plain
+  // overlap capacitance does not.
+  EXPECT_GT(std::abs(cap("qdftvd=0.3", true) / cap("", true) - 1), 1e-2);
+  EXPECT_EQ(cap("coovlp=0 qdftvd=0.3", true), cap("coovlp=0", true));
+  // The constant overlap capacitance falls with the drain voltage by cvdsover; the bias-dependent one does not.
+  EXPECT_GT(std::abs(cap("coovlp=0 cgdo=1e-9 cvdsover=0.5", true) / cap("coovlp=0 cgdo=1e-9", true) - 1), 1e-2);
+  EXPECT_EQ(cap("cvdsover=0.5", true), cap("", true));
   // Each overlap keeps its treatment when the drain falls below the source, so the gate's capacitance to the drain
   // (and its charge) is the same on both sides of Vds = 0.
-  const auto toDrain = [](double vd) {
-    return RunHv("", "", Format("Vd d 0 dc %g ac 1\nVg g 0 1\nVb b 0 0", vd), ".ac lin 1 1 1").Ac("I(vg)").imag();
-  };
-  EXPECT_NEAR(toDrain(-1e-4), toDrain(1e-4), 1e-2 * std::abs(toDrain(1e-4)));
+  for (const char* model : {"", "qdftvd=0.3", "coovlp=0 cgdo=1e-9 cvdsover=0.5"}) {
+    const auto toDrain = [&](double vd) {
+      return RunHv("", model, Format("Vd d 0 dc %g ac 1\nVg g 0 1\nVb b 0 0", vd), ".ac lin 1 1 1").Ac("I(vg)").imag();
+    };
+    EXPECT_NEAR(toDrain(-1e-4), toDrain(1e-4), 1e-2 * std::abs(toDrain(1e-4))) << model;
+  }
   // ovmag·ovslp/Lgate shifts the overlap's flat band, so the drain's depleting overlap (the channel off) gives at
   // Vd = 1.9 V what the unshifted one gives at 2 V: 10 × 2e-8 m / 2 µm = 0.1 V.
   const auto offChannel = [](const std::string& model, double vd) {
@@ -528,6 +697,19 @@ TEST(HisimHv, DelayedChargesRelaxTowardsTheQuasiStaticOnes) {
   EXPECT_GT(std::abs(early), 1e-5);
   EXPECT_LT(std::abs(gate("corsrd=0").first), 1e-3 * std::abs(early));
   EXPECT_NEAR(late / early, std::exp(-1.0), 0.01 * std::exp(-1.0));
+  // With dlyov the drain's overlap charge lags too: after a gate step the drain's current decays as exp(−t/dlyov),
+  // while the channel follows at once; without the delayed charges dlyov changes nothing.
+  const auto drain = [](const std::string& model) {
+    const SimResult step = RunHv("w=100u l=10u", model + " corsrd=0", "Vd d 0 0\nVg g 0 pwl(0 0 0.1n 4)\nVb b 0 0",
+                                 ".tran 0.05n 30n 0 0.05n");
+    EXPECT_TRUE(step.ok) << step.errorText;
+    return std::pair{step.At("I(vd)", 10.1e-9), step.At("I(vd)", 20.1e-9)};
+  };
+  const auto [overlapEarly, overlapLate] = drain("conqs=1 dly1=1e-13 dlyov=1e-8");
+  EXPECT_GT(std::abs(overlapEarly), 1e-6);
+  EXPECT_LT(std::abs(drain("conqs=1 dly1=1e-13").first), 1e-3 * std::abs(overlapEarly));
+  EXPECT_NEAR(overlapLate / overlapEarly, std::exp(-1.0), 0.01 * std::exp(-1.0));
+  EXPECT_EQ(drain("dlyov=1e-8").first, drain("").first);
 }
 
 TEST(HisimHv, CurrentsCannotBeNamedByOtherElements) {
