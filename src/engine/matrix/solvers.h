@@ -1,6 +1,8 @@
 // The policy of the matrix: when to search for pivots, and when to leave the loops for a list or for machine code.
 #pragma once
 
+#include <chrono>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -25,6 +27,37 @@ class CompileClock {
   static constexpr long kFixedCostInUnknowns = 2000;
 
   long uses_ = 0;
+};
+
+// Whether sharing a step among the threads pays: a few uses each way are timed, and the faster way is kept for a while
+// and then tried again, as the load of the machine changes. The bits are the same either way.
+class ShareChoice {
+ public:
+  // step(shared) does the step, alone or shared.
+  template <class Step>
+  void Run(const Step& step) {
+    if (trial_ == 2 * kTrials) {
+      step(shares_);
+      if (++uses_ == kUsesBetweenTrials) *this = {};
+      return;
+    }
+    const bool shared = trial_ >= kTrials;
+    const auto start = std::chrono::steady_clock::now();
+    step(shared);
+    double& fastest = shared ? fastestShared_ : fastestAlone_;
+    fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (++trial_ == 2 * kTrials) shares_ = fastestShared_ < fastestAlone_;
+  }
+
+ private:
+  static constexpr int kTrials = 4;
+  static constexpr long kUsesBetweenTrials = 2000;
+
+  int trial_ = 0;
+  long uses_ = 0;
+  double fastestAlone_ = std::numeric_limits<double>::infinity();
+  double fastestShared_ = std::numeric_limits<double>::infinity();
+  bool shares_ = false;
 };
 
 // A refactorisation or a solve in its unrolled form.
@@ -83,6 +116,7 @@ class RealSolver : public PivotedFactors<T> {
       for (Piece& piece : pieces_) {
         piece.refactor.Compile(ListRefactorization(lu, piece.firstBlock, piece.endBlock, piece.loopColumns), wanted);
       }
+      refactorChoice_ = {};  // Each way is another now.
     }
     const auto piece = [&](int number) {
       Piece& piece = pieces_[number];
@@ -91,26 +125,48 @@ class RealSolver : public PivotedFactors<T> {
       piece.refactor.Run();
       lu.RefactorColumns(piece.loopColumns);
     };
-    Run(static_cast<int>(pieces_.size()), piece);
+    const int pieces = static_cast<int>(pieces_.size());
+    const auto refactor = [&](bool shared) {
+      if (shared) return threads_.run(pieces, piece);
+      for (int number = 0; number < pieces; ++number) piece(number);
+    };
+    if (pieces > 1 && Threads() > 1) {
+      refactorChoice_.Run(refactor);
+    } else {
+      refactor(false);
+    }
     return lu.Growth() <= lu.growthLimit;
   }
 
   void Solve(T* vector, MatrixMode wanted) {
     const int size = lu.Size();
     for (int k = 0; k < size; ++k) lu.vector[k] = vector[lu.rowEquation[k]];
-    if (Shared()) {
-      for (const std::vector<std::vector<int>>& level : levels_) {
-        Run(static_cast<int>(level.size()), [&](int job) {
-          for (const int block : level[job]) lu.SolveBlock(block, couplingByRow_);
-        });
-      }
-    } else {
-      if (solveClock_.BecomesDue(size) && wanted != MatrixMode::kLoops) solve_.Compile(ListSolve(lu), wanted);
-      if (solve_.Mode() == MatrixMode::kLoops) {
+    const auto solve = [&](bool shared) {
+      if (shared) {
+        for (const std::vector<std::vector<int>>& level : levels_) {
+          const auto job = [&](int number) {
+            for (const int block : level[number]) lu.SolveBlock(block, couplingByRow_);
+          };
+          if (level.size() == 1) {
+            job(0);
+          } else {
+            threads_.run(static_cast<int>(level.size()), job);
+          }
+        }
+      } else if (solve_.Mode() == MatrixMode::kLoops) {
         lu.Solve();
       } else {
         solve_.Run();
       }
+    };
+    if (solveClock_.BecomesDue(size) && wanted != MatrixMode::kLoops) {
+      solve_.Compile(ListSolve(lu), wanted);
+      solveChoice_ = {};
+    }
+    if (!levels_.empty() && Threads() > 1) {
+      solveChoice_.Run(solve);
+    } else {
+      solve(false);
     }
     for (int k = 0; k < size; ++k) vector[lu.pattern->columnEquation[k]] = lu.vector[k];
     vector[0] = 0;
@@ -127,7 +183,7 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   MatrixMode Mode() const {
-    MatrixMode mode = Shared() ? MatrixMode::kLoops : solve_.Mode();
+    MatrixMode mode = solve_.Mode();
     for (const Piece& piece : pieces_) mode = std::max(mode, piece.refactor.Mode());
     return mode;
   }
@@ -144,16 +200,6 @@ class RealSolver : public PivotedFactors<T> {
   };
 
   int Threads() const { return threads_.count ? threads_.count() : 1; }
-  bool Shared() const { return !levels_.empty() && Threads() > 1; }
-
-  template <class Job>
-  void Run(int jobs, const Job& job) {
-    if (jobs == 1 || Threads() <= 1) {
-      for (int number = 0; number < jobs; ++number) job(number);
-    } else {
-      threads_.run(jobs, job);
-    }
-  }
 
   void Split() {
     const std::vector<int> starts = SplitRefactorization(lu);
@@ -167,6 +213,8 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   MatrixThreads threads_;
+  ShareChoice refactorChoice_;
+  ShareChoice solveChoice_;
   CompileClock refactorClock_;
   CompileClock solveClock_;
   UnrolledRoutine<T> solve_;

@@ -161,11 +161,12 @@ Entries RingsOnASupply(int rings, unsigned seed) {
   return entries;
 }
 
-// Runs the jobs on `threads` threads of its own, each taking every n-th.
-MatrixThreads OwnThreads(int threads) {
+// Runs the jobs on `threads` threads of its own, each taking every n-th, and counts the rounds.
+MatrixThreads OwnThreads(int threads, int& rounds) {
   return {.count = [threads] { return threads; },
           .run =
-              [threads](int jobs, const std::function<void(int)>& job) {
+              [threads, &rounds](int jobs, const std::function<void(int)>& job) {
+                ++rounds;
                 std::vector<std::jthread> helpers;
                 for (int t = 1; t < threads; ++t) {
                   helpers.emplace_back([&, t] {
@@ -176,25 +177,33 @@ MatrixThreads OwnThreads(int threads) {
               }};
 }
 
+// Every solution of a sequence of refactorisations, through the compiling and the timing of each way, alone and
+// shared.
 TEST(SparseMatrix, SharesIndependentBlocksWithTheBitsOfOneThread) {
-  std::vector<double> first;
+  std::vector<std::vector<double>> first;
   for (const MatrixMode mode : kModes) {
     for (const int threads : {1, 4}) {
       SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << " on " << threads);
       Matrix matrix({.mode = mode});
-      matrix.ShareBlocks(OwnThreads(threads));
-      Load(matrix, RingsOnASupply(1000, 1));
-      RunUntilCompiled(matrix);
-      const Entries entries = RingsOnASupply(1000, 2);
-      Load(matrix, entries);
-      ASSERT_TRUE(matrix.Factor());
+      int rounds = 0;
+      matrix.ShareBlocks(OwnThreads(threads, rounds));
+      std::vector<std::vector<double>> solutions;
+      for (int step = 0; step < 300; ++step) {
+        const Entries entries = RingsOnASupply(1000, 1 + step % 3);
+        Load(matrix, entries);
+        ASSERT_TRUE(matrix.Factor());
+        std::vector<double> vector(matrix.Size() + 1);
+        for (int i = 1; i <= matrix.Size(); ++i) vector[i] = std::sin(i + step);
+        matrix.Solve(vector.data());
+        solutions.push_back(vector);
+        if (step == 0) {
+          EXPECT_LT(SolutionError(matrix, entries), 1e-9);
+        }
+      }
       EXPECT_GT(matrix.Statistics().blockRuns, 4);
-      std::vector<double> vector(matrix.Size() + 1);
-      for (int i = 1; i <= matrix.Size(); ++i) vector[i] = std::sin(i);
-      matrix.Solve(vector.data());
-      if (first.empty()) first = vector;
-      EXPECT_EQ(vector, first);
-      EXPECT_LT(SolutionError(matrix, entries), 1e-9);
+      EXPECT_EQ(rounds > 0, threads > 1);
+      if (first.empty()) first = solutions;
+      EXPECT_EQ(solutions, first);
     }
   }
 }
