@@ -189,10 +189,16 @@ bool CircuitSolver::Factor(NewtonResult& result) {
 // At a short step of a transient, what ties a node to the rest may be lost beside the conductance of a large capacitor
 // that it shares with another node: an inductor's h/L, or a leak. The two rows are then the same but for their sign,
 // and the voltage that the pair shares is not in the stamped numbers at all, in either form of the inductor. Such a
-// node keeps its present voltage, through the rounding of its diagonal: that draws no current where a Newton iteration
-// settles, and in a linear circuit as little as a capacitance of the rounding of the node's would.
+// node keeps the voltage that it had when the time point was first tried, through the rounding of its diagonal: as
+// little as a capacitance of the rounding of the node's would do, and the same in every iteration, so that the
+// iterations can settle.
 bool CircuitSolver::HoldUnresolvedNodes() {
   if (!circuit.InMode(kModeTransient) || circuit.InMode(kModeDc)) return false;
+  const std::pair point{circuit.time, circuit.integrator.step};
+  if (point != heldPoint_) {
+    heldPoint_ = point;
+    heldVoltages_.clear();
+  }
   while (unresolvedNodes_.size() < kMostUnresolvedNodes) {
     const Equation unknown = circuit.matrix.SingularPosition().column;
     const auto node = std::ranges::find(setup.nodes, unknown, &CircuitSetup::NodeDiagonal::node);
@@ -202,17 +208,20 @@ bool CircuitSolver::HoldUnresolvedNodes() {
     }
     const Real conductance = kRoundingMargin * std::numeric_limits<Real>::epsilon() * std::abs(node->element->real);
     if (conductance == 0) return false;
+    auto held = std::ranges::find(heldVoltages_, unknown, &UnresolvedNode::node);
+    if (held == heldVoltages_.end()) held = heldVoltages_.insert(held, {unknown, circuit.solution[unknown]});
     node->element->real += conductance;
-    unresolvedNodes_.push_back({unknown, conductance});
-    circuit.rhs[unknown] += conductance * circuit.solution[unknown];
-    if (circuit.matrix.Factor()) return true;
+    unresolvedNodes_.push_back({unknown, conductance * held->value});
+    if (circuit.matrix.Factor()) {
+      LoadUnresolvedNodeHolds();
+      return true;
+    }
   }
   return false;
 }
 
 void CircuitSolver::LoadUnresolvedNodeHolds() {
-  for (const UnresolvedNode& held : unresolvedNodes_)
-    circuit.rhs[held.node] += held.conductance * circuit.solution[held.node];
+  for (const UnresolvedNode& held : unresolvedNodes_) circuit.rhs[held.node] += held.value;
 }
 
 Equation CircuitSolver::FirstUnsettledUnknown() const {

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/circuit_setup.h"
@@ -81,12 +82,15 @@ class CircuitSolver {
   };
   MatrixKey factoredFor_;
 
-  // Nodes that the last factorisation held at their voltage, since their ties were lost in the rounding.
+  // Nodes that the last factorisation held at a voltage, since their ties were lost in the rounding: what each adds to
+  // its right-hand side. And the voltages at which the nodes are held at this time point.
   struct UnresolvedNode {
     Equation node;
-    Real conductance;
+    Real value;
   };
   std::vector<UnresolvedNode> unresolvedNodes_;
+  std::vector<UnresolvedNode> heldVoltages_;
+  std::pair<Real, Real> heldPoint_{-1, 0};  // The time and step of the voltages.
 };
 
 }  // namespace orvane::ORVANE_PRECISION

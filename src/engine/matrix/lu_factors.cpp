@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -258,6 +259,15 @@ auto LuFactors<Scalar>::Growth() const -> Real {
   Real growth = 0;
   for (size_t block = 0; block < blockGrowth.size(); ++block) growth += blockGrowth[block] + loopGrowth[block];
   return growth;
+}
+
+template <class Scalar>
+bool LuFactors<Scalar>::PivotsAreResolved() const {
+  constexpr Real kRounding = 2 * std::numeric_limits<Real>::epsilon();
+  return std::ranges::all_of(unguardedPivots, [&](const UnguardedPivot& pivot) {
+    const Real element = Traits::Magnitude(Traits::Read(pivot.element));
+    return kRounding * element * Traits::Magnitude(inversePivots[pivot.column]) < 1;
+  });
 }
 
 template <class Scalar>

@@ -96,6 +96,15 @@ struct LuFactors {
   std::vector<Real> loopGrowth;   // Of the others.
   std::vector<char> listable;     // By column; empty until chosen.
 
+  // A pivot that no multiplier follows shows no growth when cancellation wears it down to the rounding of its element,
+  // as the voltage of two nodes that only a large conductance joins does when what ties them to the rest is lost.
+  struct UnguardedPivot {
+    int column;
+    const Element* element;  // Where the pivot was before the elimination.
+  };
+  std::vector<UnguardedPivot> unguardedPivots;
+  bool PivotsAreResolved() const;
+
   std::vector<Scalar> column;  // Scratch of the refactorisation, zero between columns.
   std::vector<Scalar> vector;  // The right-hand side before a solve and the solution after it.
 

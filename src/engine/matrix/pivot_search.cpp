@@ -144,7 +144,10 @@ class PivotSearch {
       if (best == kNone || Magnitude(row) > Magnitude(best)) best = row;
     }
     if (best == kNone || Magnitude(best) < std::numeric_limits<Real>::min()) return kNone;
-    if (Magnitude(best) <= pivtol_) return IsRoundingResidue(k, best) ? kNone : best;
+    // What cancellation leaves of a large element is no pivot at any size: the unknown that it would decide is not in
+    // the stamped numbers.
+    if (IsRoundingResidue(k, best)) return kNone;
+    if (Magnitude(best) <= pivtol_) return best;
 
     const Real least = std::max({pivrel_ * Magnitude(best), pivtol_, std::numeric_limits<Real>::min()});
     if (Magnitude(proposedRow_[k]) >= least) return proposedRow_[k];
@@ -207,6 +210,7 @@ class PivotSearch {
     SortRows(lu_.lower);
     SortRows(lu_.upper);
     FindPanels();
+    FindUnguardedPivots();
     lu_.vector.resize(pattern_.size);
     lu_.blockGrowth.assign(pattern_.blockStart.size() - 1, 0);
     lu_.loopGrowth = lu_.blockGrowth;
@@ -215,6 +219,21 @@ class PivotSearch {
     for (const Scalar& multiplier : lu_.lower.values) growth += Traits::Square(multiplier);
     const Real largestMultiplier = kPivotHysteresis / pivrel_;
     lu_.growthLimit = 2 * growth + largestMultiplier * largestMultiplier;
+  }
+
+  void FindUnguardedPivots() {
+    for (size_t block = 1; block < pattern_.blockStart.size(); ++block) {
+      const int first = pattern_.blockStart[block - 1];
+      const int end = pattern_.blockStart[block];
+      if (end - first < 2) continue;
+      for (int k = first; k < end; ++k) {
+        if (lu_.lower.Begin(k) != lu_.lower.End(k)) continue;
+        const auto& elements = lu_.blockElements;
+        for (int entry = elements.Begin(k); entry < elements.End(k); ++entry) {
+          if (elements.rows[entry] == k) lu_.unguardedPivots.push_back({k, elements.values[entry]});
+        }
+      }
+    }
   }
 
   void SortRows(SparseColumns<Scalar>& matrix) {

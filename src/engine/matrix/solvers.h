@@ -135,7 +135,7 @@ class RealSolver : public PivotedFactors<T> {
     } else {
       refactor(false);
     }
-    return lu.Growth() <= lu.growthLimit;
+    return lu.Growth() <= lu.growthLimit && lu.PivotsAreResolved();
   }
 
   void Solve(T* vector, MatrixMode wanted) {

@@ -382,6 +382,24 @@ TEST(HardCircuits, NodesWhoseTiesAreLostInTheRoundingKeepTheirVoltage) {
     }
   }
 
+  // The pivots kept from the longer steps before the edge wore down to the rounding of C4/h, and the voltages that they
+  // decided ran off to 1e46 V.
+  const SimResult worn = Simulate(
+      "V1 in 0 PULSE(0 1 1n 1u)\n C5 in a 1u\n C1 a 0 1m\n R7 a d 1G\n C4 d b 1m\n L2 b 0 1m\n L3 c in 1\n"
+      "C6 c 0 10u\n C8 in c 1n\n .options method=trap\n .tran 10u");
+  ASSERT_TRUE(worn.ok) << worn.errorText;
+  EXPECT_NEAR(worn.At("V(a)", 10e-6), 1e-6 / (1e-6 + 1e-3), 1e-9);
+  EXPECT_NEAR(worn.Trace("V(b)").Max(), 0, 1e-8);
+  EXPECT_NEAR(worn.Trace("V(b)").Min(), 0, 1e-8);
+
+  // With a diode the time point takes iterations, which settle only if the node is held at the same voltage in each.
+  const SimResult iterated = Simulate(
+      "V1 in 0 PULSE(0 1 1n 1p 1u 1u 20u)\n D1 a in dd\n L3 c a 1u\n L5 e a 1u\n K1 L3 L5 0.5\n C8 c e 1m\n"
+      "R9 c d 1G\n R4 d a 1k\n R7 0 a 1k\n .model dd d is=1e-14 cjo=1p tt=1n rs=1\n .tran 30n");
+  ASSERT_TRUE(iterated.ok) << iterated.errorText;
+  EXPECT_LT(iterated.Figure("points"), 5000);
+  EXPECT_NEAR(iterated.At("V(e)", 30e-9), iterated.At("V(a)", 30e-9), 1e-12);
+
   // Two inductors alone tie the capacitor's ends. The loop rings at 1/sqrt(2LC), and the inductors share the voltage.
   const SimResult chain = Simulate("V1 in 0 PULSE(0 1 0 1p)\n L1 out in 1m\n C1 out nc 10u\n L2 nc 0 1m\n .tran 5u");
   ASSERT_TRUE(chain.ok) << chain.errorText;

@@ -289,6 +289,23 @@ TEST(SparseMatrix, TellsATinyConductanceFromARoundingResidue) {
   Matrix floating;
   Load(floating, {{1, 1, 0.1 + 0.2}, {1, 2, -0.3}, {2, 1, -0.3}, {2, 2, 0.3}});
   EXPECT_FALSE(floating.Factor());
+
+  // Two nodes that a large conductance joins, when what ties them to the rest is lost beside it: the residue is far
+  // above pivtol, and the last pivot has no multiplier whose growth would show it.
+  const auto pair = [](double tie) {
+    return Entries{{1, 1, (0.1 + 0.2) * 1e12 + tie}, {1, 2, -0.3e12}, {2, 1, -0.3e12}, {2, 2, 0.3e12}};
+  };
+  for (const MatrixMode mode : kModes) {
+    Matrix fresh({.mode = mode});
+    Load(fresh, pair(0));
+    EXPECT_FALSE(fresh.Factor());
+
+    Matrix kept({.mode = mode});
+    Load(kept, pair(1));
+    RunUntilCompiled(kept);
+    Load(kept, pair(0));
+    EXPECT_FALSE(kept.Factor()) << static_cast<int>(mode);
+  }
 }
 
 TEST(SparseMatrix, KeepsAddressesAndRestoresValuesAsItGrows) {
