@@ -3,12 +3,14 @@
 #include <suitesparse/klu.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <numeric>
 #include <random>
 
 #include "engine/matrix/sparse_matrix.h"
+#include "engine/run/thread_team.h"
 
 namespace orvane {
 namespace {
@@ -126,6 +128,27 @@ Stamps Mesh(int side) {
   return stamps;
 }
 
+// Rings of five inverters on one supply, as in a logic check: a thousand independent blocks, tied through the
+// supply's node and the source's current.
+Stamps Rings(int rings) {
+  Stamps stamps;
+  const int supply = stamps.Supply();
+  for (int ring = 0; ring < rings; ++ring) {
+    const int first = stamps.size + 1;
+    for (int stage = 0; stage < 5; ++stage) stamps.NewUnknown();
+    for (int stage = 0; stage < 5; ++stage) {
+      const int output = first + stage;
+      const int input = first + (stage + 4) % 5;
+      stamps.Conductance(output, 0, 1e-5);
+      stamps.Transconductance(output, 0, input, 0, 2e-4);
+      stamps.Conductance(output, supply, 3e-5);
+      stamps.Transconductance(output, supply, input, supply, 1e-4);
+      stamps.Conductance(output, 0, 1e-3);  // The load's capacitance at a step.
+    }
+  }
+  return stamps;
+}
+
 using Circuit = Stamps (*)(int);
 
 void Load(BasicSparseMatrix<double>& matrix, const Stamps& stamps) {
@@ -191,6 +214,35 @@ void ChainFromScratch(benchmark::State& state) {
   }
 }
 BENCHMARK(ChainFromScratch)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The independent blocks of the rings on several threads.
+void RingsOnThreads(benchmark::State& state) {
+  const Stamps stamps = Rings(static_cast<int>(state.range(0)));
+  const int threads = static_cast<int>(state.range(1));
+  ThreadTeam team(500);
+  BasicSparseMatrix<double> matrix;
+  matrix.ShareBlocks({.count = [&] { return threads; },
+                      .run = [&](int jobs, const std::function<void(int)>& job) { team.Run(threads, jobs, job); }});
+  Load(matrix, stamps);
+  std::vector<double> vector(stamps.size + 1);
+  const auto step = [&] {
+    if (!matrix.Factor()) return state.SkipWithError("singular");
+    std::ranges::fill(vector, 1);
+    matrix.Solve(vector.data());
+  };
+  for (int i = 0; i < 100; ++i) step();
+  double factoring = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!matrix.Factor()) return state.SkipWithError("singular");
+    factoring += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::ranges::fill(vector, 1);
+    matrix.Solve(vector.data());
+  }
+  state.counters["runs"] = matrix.Statistics().blockRuns;
+  state.counters["factor"] = benchmark::Counter(factoring, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(RingsOnThreads)->ArgsProduct({{1000}, {1, 2, 4, 8}})->Unit(benchmark::kMicrosecond);
 
 bool Register(const std::string& name, Circuit circuit, std::initializer_list<int> sizes) {
   for (const int size : sizes) {

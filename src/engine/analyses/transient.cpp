@@ -26,6 +26,8 @@ constexpr Real kStepAfterBreakpoint = 0.1;
 constexpr Real kGrowth = 2;
 constexpr Real kCutAfterFailure = 8;
 constexpr Real kRejectBelow = 0.8;  // A step is repeated when less than this share of it was allowed.
+// Halving a step lets a smooth error allow twice the share of it, or more. Across a jump it allows no more than this.
+constexpr Real kShareAcrossAJump = 1.5;
 
 // When even this share of the maximum step fails, the solution has a jump that no shorter step will smooth out.
 constexpr Real kSnapOverShare = 1e-6;
@@ -173,17 +175,37 @@ class TimeStepper {
     const PassFindings findings = solver_.passes.EstimateTruncation(longest);
     if (findings.stepLimiter) lastStepLimiter_ = findings.stepLimiter;
     wantedStep_ = findings.stepLimit;
-    const bool tooLong = findings.stepLimit < kRejectBelow * step;
+    bool tooLong = findings.stepLimit < kRejectBelow * step;
     if (tooLong && !atLeastStep && circuit_.timePointCount > 0) {
-      wantedStep_ = Max(wantedStep_, step / kCutAfterFailure);
-      return false;
+      if (!findings.abruptChange || !JumpIsUnresolvable(step, findings.stepLimit)) return Reject(findings);
+      tooLong = false;
+      restartAfterJump_ = true;
     }
+    if (findings.abruptChange) jump_ = {};
     leastStepsInARow_ = tooLong && atLeastStep ? leastStepsInARow_ + 1 : 0;
     if (leastStepsInARow_ > kMostLeastSteps) FailStepTooSmall({.troubleInstance = findings.stepLimiter});
     collapsedStepsInARow_ = step < kCollapsedShare * circuit_.maxStep ? collapsedStepsInARow_ + 1 : 0;
     if (collapsedStepsInARow_ > kMostCollapsedSteps) FailStepTooSmall({.troubleInstance = lastStepLimiter_});
     nextStepLimit_ = findings.nextStepLimit;
     return true;
+  }
+
+  bool Reject(const PassFindings& findings) {
+    wantedStep_ = Max(findings.stepLimit, circuit_.integrator.step / kCutAfterFailure);
+    return false;
+  }
+
+  // Across an abrupt change, the error estimates of the charges measure its jump, which a shorter step does not make
+  // smaller in proportion: the step would shrink towards the instant of the change until rounding stopped Newton's
+  // method. So once halving the step has not raised the share of it that they allow, the step is taken, and the next
+  // starts afresh, as after a breakpoint.
+  bool JumpIsUnresolvable(Real step, Real allowed) {
+    const Real share = allowed / step;
+    if (jump_.step == 0 || share > kShareAcrossAJump * jump_.share) {
+      jump_ = Jump{step, share};
+      return false;
+    }
+    return step <= jump_.step / 2;
   }
 
   void AcceptPoint() {
@@ -206,7 +228,8 @@ class TimeStepper {
 
   void PlanNextStep() {
     // The second order needs three points behind it, on a smooth stretch.
-    const bool restart = circuit_.atBreakpoint || leastStepsInARow_ > 0 || circuit_.timePointCount < 2;
+    const bool restart = circuit_.atBreakpoint || std::exchange(restartAfterJump_, false) || leastStepsInARow_ > 0 ||
+                         circuit_.timePointCount < 2;
     order_ = restart ? 1 : std::min(circuit_.options.maxord, 2);
     if (circuit_.atBreakpoint) {
       const Real toNext = NextBreakpoint() - circuit_.time;
@@ -260,6 +283,11 @@ class TimeStepper {
   int calmPoints_ = 0;
   int leastStepsInARow_ = 0;
   int collapsedStepsInARow_ = 0;
+  struct Jump {
+    Real step = 0;   // The rejected step across an abrupt change that the next are measured by, or 0.
+    Real share = 0;  // Of it, that the error estimates allowed.
+  } jump_;
+  bool restartAfterJump_ = false;
   const DeviceInstance* lastStepLimiter_ = nullptr;  // The latest instance whose error cut the step.
 };
 

@@ -21,10 +21,14 @@ constexpr size_t kMostUnresolvedNodes = 8;
 }  // namespace
 
 CircuitSolver::CircuitSolver(SimCircuit& circuit) : circuit(circuit), setup(SetUpCircuit(circuit)), passes(circuit) {
+  circuit.matrix.ShareBlocks(
+      {.count = [this] { return passes.LoadThreads(); },
+       .run = [this](int jobs, const std::function<void(int)>& job) { passes.RunJobs(jobs, job); }});
   UpdateTemperatures();
 }
 
 CircuitSolver::~CircuitSolver() {
+  circuit.matrix.ShareBlocks({});
   const MatrixStatistics statistics = circuit.matrix.Statistics();
   RunFigures& figures = circuit.run.figures;
   figures.unknowns = circuit.unknowns.size() - 1;

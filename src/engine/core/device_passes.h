@@ -35,6 +35,9 @@ class DevicePasses {
   // Work that stamps nothing, such as a copy of so many `bytes`: part(k, n) does the k-th of n parts. It is shared by
   // as many threads as the last loads of the devices were, unless it is too small to pay for the hand-over.
   void Share(size_t bytes, const std::function<void(int, int)>& part);
+  // Jobs of the matrix, shared by as many threads as the last loads of the devices were.
+  int LoadThreads() const { return loadThreads_; }
+  void RunJobs(int jobs, const std::function<void(int)>& job) { team_.Run(loadThreads_, jobs, job); }
   void Accept() {
     for (const DeviceSet::Kind& kind : accepting_) kind.type->accept(*kind.list, circuit_);
   }

@@ -31,6 +31,7 @@ bool StampBatch::IsEmpty() const {
 void PassFindings::Merge(const PassFindings& later) {
   if (unconverged == nullptr) unconverged = later.unconverged;
   stepRejected |= later.stepRejected;
+  abruptChange |= later.abruptChange;
   if (later.stepLimit < stepLimit) {
     stepLimit = later.stepLimit;
     stepLimiter = later.stepLimiter;

@@ -50,6 +50,8 @@ struct PassFindings {
   Real stepLimit = kInfinity;
   const DeviceInstance* stepLimiter = nullptr;
   Real nextStepLimit = kInfinity;
+  // A device changed abruptly within the step, at an instant that it has located well enough.
+  bool abruptChange = false;
 
   // `later` stems from instances after those seen so far.
   void Merge(const PassFindings& later);
@@ -98,6 +100,8 @@ struct alignas(64) WorkerThreadRecord {
     findings.stepLimit = step;
     findings.stepLimiter = instance;
   }
+  // The step holds an abrupt change of the instance in hand, located well enough.
+  void ReportAbruptChange() { findings.abruptChange = true; }
   // Bounds only the next step, as the distance to an event ahead does.
   void LimitNextStep(Real step) { findings.nextStepLimit = Min(findings.nextStepLimit, step); }
 

@@ -20,10 +20,30 @@ Scalar DotColumn(const SparseColumns<Scalar>& matrix, int column, const Scalar* 
   return sum;
 }
 
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void LessColumn(const SparseColumns<Scalar>& matrix, int column, Scalar factor,
+                                              Scalar* __restrict x) {
+  const int* rows = matrix.rows.data();
+  const Scalar* values = matrix.values.data();
+  for (int entry = matrix.Begin(column), end = matrix.End(column); entry < end; ++entry) {
+    x[rows[entry]] = LessProduct<kFused>(x[rows[entry]], values[entry], factor);
+  }
+}
+
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void AddSquare(typename ScalarTraits<Scalar>::Real& growth, Scalar multiplier) {
+  if constexpr (kFused) {
+    growth = __builtin_fma(multiplier, multiplier, growth);
+  } else {
+    growth += ScalarTraits<Scalar>::Square(multiplier);
+  }
+}
+
 // Forward substitution with a panel of L. Each row below the panel is looked up, read and written once for all its
-// columns, which is what makes the dense tail of a mesh affordable.
-template <int kWidth, class Scalar>
-void ApplyPanel(const SparseColumns<Scalar>& lower, int first, Scalar* __restrict x) {
+// columns, which is what makes the dense tail of a mesh affordable. Each row takes its products one at a time, in the
+// order of the columns, as a column alone would give them.
+template <int kWidth, bool kFused, class Scalar>
+[[gnu::always_inline]] inline void ApplyPanel(const SparseColumns<Scalar>& lower, int first, Scalar* __restrict x) {
   Scalar factors[kWidth];
   const Scalar* columns[kWidth];
 #pragma GCC unroll 8
@@ -31,52 +51,70 @@ void ApplyPanel(const SparseColumns<Scalar>& lower, int first, Scalar* __restric
     factors[c] = x[first + c];
     columns[c] = lower.values.data() + lower.Begin(first + c);
 #pragma GCC unroll 8
-    for (int row = c + 1; row < kWidth; ++row) x[first + row] -= *columns[c]++ * factors[c];
+    for (int row = c + 1; row < kWidth; ++row) {
+      x[first + row] = LessProduct<kFused>(x[first + row], *columns[c]++, factors[c]);
+    }
   }
   const std::span<const int> rows = lower.Rows(first + kWidth - 1);
   size_t i = 0;
-  if constexpr (std::is_same_v<Scalar, double>) {
+  if constexpr (std::is_same_v<Scalar, double> && !kFused) {
     for (; i + 2 <= rows.size(); i += 2) {
       const auto pair = [&](int c) { return TwoDoubles{columns[c][i], columns[c][i + 1]}; };
-      TwoDoubles sums = pair(0) * factors[0];
+      TwoDoubles values = {x[rows[i]], x[rows[i + 1]]};
 #pragma GCC unroll 8
-      for (int c = 1; c < kWidth; ++c) sums += pair(c) * factors[c];
-      x[rows[i]] -= sums[0];
-      x[rows[i + 1]] -= sums[1];
+      for (int c = 0; c < kWidth; ++c) values -= pair(c) * factors[c];
+      x[rows[i]] = values[0];
+      x[rows[i + 1]] = values[1];
     }
   }
   for (; i < rows.size(); ++i) {
-    Scalar sum = columns[0][i] * factors[0];
+    Scalar value = x[rows[i]];
 #pragma GCC unroll 8
-    for (int c = 1; c < kWidth; ++c) sum += columns[c][i] * factors[c];
-    x[rows[i]] -= sum;
+    for (int c = 0; c < kWidth; ++c) value = LessProduct<kFused>(value, columns[c][i], factors[c]);
+    x[rows[i]] = value;
   }
 }
 
 template <class Scalar>
 using PanelRoutine = void (*)(const SparseColumns<Scalar>&, int, Scalar*);
 
-template <class Scalar>
+template <int kWidth, class Scalar>
+void PlainPanel(const SparseColumns<Scalar>& lower, int first, Scalar* x) {
+  ApplyPanel<kWidth, false>(lower, first, x);
+}
+
+template <int kWidth>
+[[gnu::target("fma")]] void FusedPanel(const SparseColumns<double>& lower, int first, double* x) {
+  ApplyPanel<kWidth, true>(lower, first, x);
+}
+
+template <bool kFused, class Scalar>
 constexpr std::array<PanelRoutine<Scalar>, kMaxPanelWidth> kPanelsByWidth = {
-    ApplyPanel<1, Scalar>, ApplyPanel<2, Scalar>, ApplyPanel<3, Scalar>, ApplyPanel<4, Scalar>,
-    ApplyPanel<5, Scalar>, ApplyPanel<6, Scalar>, ApplyPanel<7, Scalar>, ApplyPanel<8, Scalar>};
+    PlainPanel<1, Scalar>, PlainPanel<2, Scalar>, PlainPanel<3, Scalar>, PlainPanel<4, Scalar>,
+    PlainPanel<5, Scalar>, PlainPanel<6, Scalar>, PlainPanel<7, Scalar>, PlainPanel<8, Scalar>};
+template <>
+constexpr std::array<PanelRoutine<double>, kMaxPanelWidth> kPanelsByWidth<true, double> = {
+    FusedPanel<1>, FusedPanel<2>, FusedPanel<3>, FusedPanel<4>,
+    FusedPanel<5>, FusedPanel<6>, FusedPanel<7>, FusedPanel<8>};
 static_assert(kMaxPanelWidth == 8);
 
 // Forward substitution with as many columns of L from `first` as go together, short of `end`. Returns their number.
-template <class Scalar>
+template <bool kFused, class Scalar>
 [[gnu::always_inline]] inline int ApplyLower(const LuFactors<Scalar>& lu, int first, int end, Scalar* x) {
   const int width = std::min<int>(lu.panelWidth[first], end - first);
   if (width == 1) {
-    SubtractColumn(lu.lower, first, x[first], x);
+    LessColumn<kFused>(lu.lower, first, x[first], x);
   } else {
-    kPanelsByWidth<Scalar>[width - 1](lu.lower, first, x);
+    kPanelsByWidth<kFused, Scalar>[width - 1](lu.lower, first, x);
   }
   return width;
 }
 
-// Left-looking elimination: column k of the matrix, less what the earlier columns take from it.
-template <class Scalar>
-[[gnu::always_inline]] inline auto RefactorColumn(LuFactors<Scalar>& lu, int k) {
+// Left-looking elimination: column k of the matrix, less what the earlier columns take from it. Its multipliers add
+// to the growth of its block.
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void RefactorColumn(LuFactors<Scalar>& lu, int k,
+                                                  typename LuFactors<Scalar>::Real& growth) {
   using Traits = ScalarTraits<Scalar>;
   Scalar* x = lu.column.data();
   for (int entry = lu.blockElements.Begin(k); entry < lu.blockElements.End(k); ++entry) {
@@ -84,21 +122,109 @@ template <class Scalar>
   }
   for (int entry = lu.upper.Begin(k), end = lu.upper.End(k); entry < end;) {
     const int first = lu.upper.rows[entry];
-    const int width = ApplyLower(lu, first, k, x);
+    const int width = ApplyLower<kFused>(lu, first, k, x);
     for (int row = first; row < first + width; ++row) lu.upper.values[entry++] = std::exchange(x[row], Scalar(0));
   }
   const Scalar inverse = typename Traits::Real(1) / std::exchange(x[k], Scalar(0));
   lu.inversePivots[k] = inverse;
-  auto growth = 0 * Traits::Magnitude(inverse);  // Not a number after a zero pivot.
+  growth += 0 * Traits::Magnitude(inverse);  // Not a number after a zero pivot.
   for (int entry = lu.lower.Begin(k), end = lu.lower.End(k); entry < end; ++entry) {
     const Scalar multiplier = std::exchange(x[lu.lower.rows[entry]], Scalar(0)) * inverse;
     lu.lower.values[entry] = multiplier;
-    growth += Traits::Square(multiplier);
+    AddSquare<kFused>(growth, multiplier);
   }
-  return growth;
 }
 
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void RefactorBlocks(LuFactors<Scalar>& lu, int first, int end) {
+  using Real = typename LuFactors<Scalar>::Real;
+  const std::vector<int>& blockStart = lu.pattern->blockStart;
+  for (int block = first; block < end; ++block) {
+    Real listed = 0;
+    Real looped = 0;
+    for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) {
+      RefactorColumn<kFused>(lu, k, lu.listable.empty() || lu.listable[k] ? listed : looped);
+    }
+    lu.blockGrowth[block] = listed;
+    lu.loopGrowth[block] = looped;
+  }
+}
+
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void RefactorColumns(LuFactors<Scalar>& lu, std::span<const int> columns) {
+  const std::vector<int>& blockStart = lu.pattern->blockStart;
+  int end = 0;  // Of the block in hand.
+  typename LuFactors<Scalar>::Real* growth = nullptr;
+  for (const int k : columns) {
+    if (k >= end) {
+      const auto next = std::ranges::upper_bound(blockStart, k);
+      end = *next;
+      growth = &lu.loopGrowth[next - blockStart.begin() - 1];
+      *growth = 0;
+    }
+    RefactorColumn<kFused>(lu, k, *growth);
+  }
+}
+
+// Forward and backward substitution within a diagonal block.
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void Substitute(const LuFactors<Scalar>& lu, int first, int end, Scalar* x) {
+  for (int k = first; k < end - 1;) k += ApplyLower<kFused>(lu, k, end, x);
+  for (int k = end - 1; k >= first; --k) {
+    x[k] *= lu.inversePivots[k];
+    LessColumn<kFused>(lu.upper, k, x[k], x);
+  }
+}
+
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void Solve(LuFactors<Scalar>& lu) {
+  Scalar* x = lu.vector.data();
+  const std::vector<int>& blockStart = lu.pattern->blockStart;
+  for (size_t block = blockStart.size() - 1; block > 0; --block) {
+    const int first = blockStart[block - 1];
+    const int end = blockStart[block];
+    Substitute<kFused>(lu, first, end, x);
+    if (lu.coupling.Begin(first) == lu.coupling.Begin(end)) continue;
+    for (int k = first; k < end; ++k) LessColumn<kFused>(lu.coupling, k, x[k], x);
+  }
+}
+
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void SolveBlock(LuFactors<Scalar>& lu, int block, const SparseColumns<int>& byRow) {
+  Scalar* x = lu.vector.data();
+  const int first = lu.pattern->blockStart[block];
+  const int end = lu.pattern->blockStart[block + 1];
+  for (int row = first; row < end; ++row) {
+    Scalar value = x[row];
+    for (int entry = byRow.Begin(row); entry < byRow.End(row); ++entry) {
+      value = LessProduct<kFused>(value, lu.coupling.values[byRow.values[entry]], x[byRow.rows[entry]]);
+    }
+    x[row] = value;
+  }
+  Substitute<kFused>(lu, first, end, x);
+}
+
+// The fused forms, compiled for processors that have the instruction.
+[[gnu::target("fma")]] void FusedRefactorBlocks(LuFactors<double>& lu, int first, int end) {
+  RefactorBlocks<true>(lu, first, end);
+}
+[[gnu::target("fma")]] void FusedRefactorColumns(LuFactors<double>& lu, std::span<const int> columns) {
+  RefactorColumns<true>(lu, columns);
+}
+[[gnu::target("fma")]] void FusedSolve(LuFactors<double>& lu) { Solve<true>(lu); }
+[[gnu::target("fma")]] void FusedSolveBlock(LuFactors<double>& lu, int block, const SparseColumns<int>& byRow) {
+  SolveBlock<true>(lu, block, byRow);
+}
+
+template <class Scalar>
+constexpr bool kMayFuse = std::is_same_v<Scalar, double>;
+
 }  // namespace
+
+bool FusesMultiplyAdd() {
+  static const bool fuses = __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma");
+  return fuses;
+}
 
 template <class Scalar>
 long LuFactors<Scalar>::FillIns() const {
@@ -108,8 +234,30 @@ long LuFactors<Scalar>::FillIns() const {
 template <class Scalar>
 auto LuFactors<Scalar>::Refactor() -> Real {
   CopyCoupling();
+  RefactorBlocks(0, static_cast<int>(blockGrowth.size()));
+  return Growth();
+}
+
+template <class Scalar>
+void LuFactors<Scalar>::RefactorBlocks(int first, int end) {
+  if constexpr (kMayFuse<Scalar>) {
+    if (FusesMultiplyAdd()) return FusedRefactorBlocks(*this, first, end);
+  }
+  orvane::RefactorBlocks<false>(*this, first, end);
+}
+
+template <class Scalar>
+void LuFactors<Scalar>::RefactorColumns(std::span<const int> columns) {
+  if constexpr (kMayFuse<Scalar>) {
+    if (FusesMultiplyAdd()) return FusedRefactorColumns(*this, columns);
+  }
+  orvane::RefactorColumns<false>(*this, columns);
+}
+
+template <class Scalar>
+auto LuFactors<Scalar>::Growth() const -> Real {
   Real growth = 0;
-  for (int k = 0, size = Size(); k < size; ++k) growth += RefactorColumn(*this, k);
+  for (size_t block = 0; block < blockGrowth.size(); ++block) growth += blockGrowth[block] + loopGrowth[block];
   return growth;
 }
 
@@ -123,34 +271,49 @@ bool LuFactors<Scalar>::PivotsAreResolved() const {
 }
 
 template <class Scalar>
-auto LuFactors<Scalar>::RefactorColumns(std::span<const int> columns) -> Real {
-  Real growth = 0;
-  for (const int k : columns) growth += RefactorColumn(*this, k);
-  return growth;
-}
-
-template <class Scalar>
-void LuFactors<Scalar>::CopyCoupling() {
-  for (size_t entry = 0; entry < couplingElements.size(); ++entry) {
+void LuFactors<Scalar>::CopyCoupling(size_t part, size_t parts) {
+  const size_t entries = couplingElements.size();
+  for (size_t entry = entries * part / parts; entry < entries * (part + 1) / parts; ++entry) {
     coupling.values[entry] = Traits::Read(couplingElements[entry]);
   }
 }
 
 template <class Scalar>
 void LuFactors<Scalar>::Solve() {
-  Scalar* x = vector.data();
+  if constexpr (kMayFuse<Scalar>) {
+    if (FusesMultiplyAdd()) return FusedSolve(*this);
+  }
+  orvane::Solve<false>(*this);
+}
+
+template <class Scalar>
+SparseColumns<int> LuFactors<Scalar>::CouplingByRow() const {
+  SparseColumns<int> byRow;
+  byRow.start.assign(Size() + 1, 0);
+  for (const int row : coupling.rows) ++byRow.start[row + 1];
+  for (int row = 0; row < Size(); ++row) byRow.start[row + 1] += byRow.start[row];
+  byRow.rows.resize(coupling.rows.size());
+  byRow.values.resize(coupling.rows.size());
+  std::vector<int> next(byRow.start.begin(), byRow.start.end() - 1);
   const std::vector<int>& blockStart = pattern->blockStart;
   for (size_t block = blockStart.size() - 1; block > 0; --block) {
-    const int first = blockStart[block - 1];
-    const int end = blockStart[block];
-    for (int k = first; k < end - 1;) k += ApplyLower(*this, k, end, x);
-    for (int k = end - 1; k >= first; --k) {
-      x[k] *= inversePivots[k];
-      SubtractColumn(upper, k, x[k], x);
+    for (int k = blockStart[block - 1]; k < blockStart[block]; ++k) {
+      for (int entry = coupling.Begin(k); entry < coupling.End(k); ++entry) {
+        const int place = next[coupling.rows[entry]]++;
+        byRow.rows[place] = k;
+        byRow.values[place] = entry;
+      }
     }
-    if (coupling.Begin(first) == coupling.Begin(end)) continue;
-    for (int k = first; k < end; ++k) SubtractColumn(coupling, k, x[k], x);
   }
+  return byRow;
+}
+
+template <class Scalar>
+void LuFactors<Scalar>::SolveBlock(int block, const SparseColumns<int>& couplingByRow) {
+  if constexpr (kMayFuse<Scalar>) {
+    if (FusesMultiplyAdd()) return FusedSolveBlock(*this, block, couplingByRow);
+  }
+  orvane::SolveBlock<false>(*this, block, couplingByRow);
 }
 
 template <class Scalar>

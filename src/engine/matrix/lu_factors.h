@@ -12,6 +12,20 @@
 
 namespace orvane {
 
+// Whether the refactorisation and the solve of doubles round each multiply-add once, as the processor allows. Every
+// mode then does, so that they give the same bits.
+bool FusesMultiplyAdd();
+
+// x - a * b, rounded once when fused. Called from code compiled for multiply-adds, it needs no call.
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline Scalar LessProduct(Scalar x, Scalar a, Scalar b) {
+  if constexpr (kFused) {
+    return __builtin_fma(-a, b, x);
+  } else {
+    return x - a * b;
+  }
+}
+
 // What the factorisation needs to know of a real or a complex number.
 template <class T>
 struct ScalarTraits {
@@ -74,8 +88,13 @@ struct LuFactors {
   std::vector<uint8_t> panelWidth;
 
   // The growth of a factorisation is the sum of the squares of L, or no finite number after a zero pivot. Beyond this
-  // limit some pivot has become too small.
+  // limit some pivot has become too small. Every way of refactoring sums the squares of a block in the order of its
+  // columns and entries, the columns that a list may take apart from the others, and then the blocks in their order,
+  // so that the test comes out the same in each.
   Real growthLimit = 0;
+  std::vector<Real> blockGrowth;  // Of the columns that a list may take.
+  std::vector<Real> loopGrowth;   // Of the others.
+  std::vector<char> listable;     // By column; empty until chosen.
 
   // A pivot that no multiplier follows shows no growth when cancellation wears it down to the rounding of its element,
   // as the voltage of two nodes that only a large conductance joins does when what ties them to the rest is lost.
@@ -92,13 +111,26 @@ struct LuFactors {
   int Size() const { return pattern->size; }
   long FillIns() const;
 
-  // These read the elements again, and the first two return the growth of their columns.
+  // Reads the elements again and returns the growth.
   Real Refactor();
-  Real RefactorColumns(std::span<const int> columns);
-  void CopyCoupling();
+  // The columns that no list takes, in ascending order. Like RefactorBlocks, it touches only their blocks.
+  void RefactorColumns(std::span<const int> columns);
+  Real Growth() const;
+  void CopyCoupling() { CopyCoupling(0, 1); }
+
+  // The same for the blocks from `first` up to `end`, which touch nothing of the others'.
+  void RefactorBlocks(int first, int end);
+  // The k-th of n parts of the coupling, which are of equal size.
+  void CopyCoupling(size_t part, size_t parts);
 
   void Solve();
   void SolveTransposed();
+
+  // The rows that the coupling reaches, each with the entries that reach it in the order in which Solve applies them.
+  SparseColumns<int> CouplingByRow() const;
+  // A block of Solve for itself: what the coupling of later blocks takes from its rows, which must be solved already,
+  // and then its own substitution.
+  void SolveBlock(int block, const SparseColumns<int>& couplingByRow);
 };
 
 }  // namespace orvane

@@ -21,7 +21,7 @@ using Operation = OperationList<double>::Operation;
 using Product = OperationList<double>::Product;
 
 // Only registers that a System V function may overwrite are used, so the code needs no stack frame.
-constexpr x86::Xmm kGrowth = x86::xmm0;  // The result of the function.
+constexpr x86::Xmm kGrowth = x86::xmm0;
 constexpr x86::Xmm kOne = x86::xmm1;
 constexpr uint32_t kFirstValueRegister = 2;
 constexpr size_t kValueRegisters = 14;
@@ -81,8 +81,9 @@ class Addressing {
   size_t missCount_ = 0;
 };
 
-// The code is read once from start to end, so its size limits its speed: hence fused multiply-adds and short
-// addresses. Recent values stay in registers, as a trip through memory would double the latency of a chain of them.
+// The code is read once from start to end, so its size limits its speed: hence fused multiply-adds, which the loops
+// and the list then use too, and short addresses. Recent values stay in registers, as a trip through memory would
+// double the latency of a chain of them.
 class Emitter : private asmjit::ErrorHandler {
  public:
   Emitter() {
@@ -113,6 +114,11 @@ class Emitter : private asmjit::ErrorHandler {
   void handleError(asmjit::Error, const char*, asmjit::BaseEmitter*) override { failed_ = true; }
 
   void Emit(const Operation& operation, std::span<const Product> products, bool multiplierFollows) {
+    if (operation.kind == OperationKind::kGrowth) {
+      assembler_.vmovsd(addressing_.Of(operation.target), kGrowth);
+      assembler_.vxorps(kGrowth, kGrowth, kGrowth);
+      return;
+    }
     const bool inPlace = operation.source == operation.target;
     const size_t slot = inPlace ? Fetch(operation.source) : LoadCopy(operation.source);
     const x86::Xmm value = Register(slot);
@@ -182,7 +188,7 @@ class Emitter : private asmjit::ErrorHandler {
 
 }  // namespace
 
-bool MachineCode::IsSupported() { return __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma"); }
+bool MachineCode::IsSupported() { return FusesMultiplyAdd(); }
 
 std::unique_ptr<MachineCode> MachineCode::Generate(const OperationList<double>& list) {
   if (!IsSupported()) return nullptr;

@@ -20,7 +20,7 @@ class MachineCode {
   MachineCode& operator=(const MachineCode&) = delete;
 
   // Does what the list's Run does.
-  double Run() const { return reinterpret_cast<double (*)()>(pages_)(); }
+  void Run() const { reinterpret_cast<void (*)()>(pages_)(); }
 
  private:
   MachineCode(void* pages, size_t bytes) : pages_(pages), bytes_(bytes) {}

@@ -1,6 +1,8 @@
 // The small types that the users and the inner workings of the sparse matrix share.
 #pragma once
 
+#include <functional>
+
 namespace orvane {
 
 // One value of the matrix. Its address stays the same for as long as the matrix lives.
@@ -25,10 +27,18 @@ struct MatrixOptions {
   MatrixMode mode = MatrixMode::kMachineCode;
 };
 
+// How the matrix may share its work: `count` tells how many threads would share it now, and `run` calls job(0) to
+// job(jobs - 1), each once, on them, and returns when all are done.
+struct MatrixThreads {
+  std::function<int()> count;
+  std::function<void(int jobs, const std::function<void(int)>& job)> run;
+};
+
 struct MatrixStatistics {
   long fillIns = 0;
   long pivotSearches = 0;
   MatrixMode modeInUse = MatrixMode::kLoops;  // A run starts with loops, and compiles when that pays.
+  int blockRuns = 0;  // Into which the blocks are cut for the threads; 1 when they are not shared.
 };
 
 }  // namespace orvane

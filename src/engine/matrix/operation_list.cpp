@@ -1,6 +1,7 @@
 #include "engine/matrix/operation_list.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 namespace orvane {
@@ -36,8 +37,6 @@ class ListBuilder {
     products.clear();
   }
 
-  size_t Steps() const { return list.operations.size() + list.products.size(); }
-
   OperationList<T> list;
 
  private:
@@ -52,9 +51,11 @@ long CountProducts(const LuFactors<T>& lu, int k) {
 }
 
 template <class T>
-bool FitsInCache(const LuFactors<T>& lu) {
-  size_t steps = lu.Size() + lu.lower.rows.size() + lu.upper.rows.size();
-  for (int k = 0; k < lu.Size() && steps <= kCachedSteps; ++k) steps += CountProducts(lu, k);
+bool FitsInCache(const LuFactors<T>& lu, int firstColumn, int endColumn) {
+  size_t steps = 0;
+  for (int k = firstColumn; k < endColumn && steps <= kCachedSteps; ++k) {
+    steps += 1 + lu.lower.Count(k) + lu.upper.Count(k) + CountProducts(lu, k);
+  }
   return steps <= kCachedSteps;
 }
 
@@ -82,44 +83,74 @@ void ListColumn(LuFactors<T>& lu, int k, std::vector<const T*>& sources, ListBui
   }
 }
 
-}  // namespace
-
-template <class T>
-T OperationList<T>::Run() const {
+template <bool kFused, class T>
+[[gnu::always_inline]] inline void RunList(const OperationList<T>& list) {
   T growth = 0;
-  const Product* product = products.data();
-  for (const Operation& operation : operations) {
+  const auto* product = list.products.data();
+  for (const auto& operation : list.operations) {
+    if (operation.kind == OperationKind::kGrowth) {
+      *operation.target = std::exchange(growth, 0);
+      continue;
+    }
     T value = operation.source ? *operation.source : 0;
-    for (const Product* end = product + operation.productCount; product != end; ++product) {
-      value -= *product->left * *product->right;
+    for (const auto* end = product + operation.productCount; product != end; ++product) {
+      value = LessProduct<kFused>(value, *product->left, *product->right);
     }
     if (operation.scale) {
       value *= *operation.scale;
-      if (operation.kind == OperationKind::kMultiplier) growth += value * value;
+      if (operation.kind == OperationKind::kMultiplier) growth = LessProduct<kFused>(growth, -value, value);
     } else if (operation.kind == OperationKind::kInverse) {
       value = 1 / value;
       growth += 0 * value;
     }
     *operation.target = value;
   }
-  return growth;
+}
+
+[[gnu::target("fma")]] void RunFused(const OperationList<double>& list) { RunList<true>(list); }
+
+}  // namespace
+
+template <class T>
+void OperationList<T>::Run() const {
+  if constexpr (std::is_same_v<T, double>) {
+    if (FusesMultiplyAdd()) return RunFused(*this);
+  }
+  RunList<false>(*this);
 }
 
 template <class T>
-OperationList<T> ListRefactorization(LuFactors<T>& lu, std::vector<int>& loopColumns) {
+void ChooseListableColumns(LuFactors<T>& lu, int firstBlock, int endBlock) {
+  const std::vector<int>& blockStart = lu.pattern->blockStart;
+  lu.listable.resize(lu.Size());
+  const bool listAll = FitsInCache(lu, blockStart[firstBlock], blockStart[endBlock]);
+  size_t steps = 0;  // As the list will count them.
+  for (int block = firstBlock; block < endBlock; ++block) {
+    for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) {
+      const bool ready = std::ranges::all_of(lu.upper.Rows(k), [&](int column) { return lu.listable[column]; });
+      lu.listable[k] = listAll || (ready && steps < kMaxSteps && IsSparseColumn(lu, k));
+      if (lu.listable[k]) steps += lu.upper.Count(k) + 1 + lu.lower.Count(k) + CountProducts(lu, k);
+    }
+    ++steps;
+  }
+}
+
+template <class T>
+OperationList<T> ListRefactorization(LuFactors<T>& lu, int firstBlock, int endBlock, std::vector<int>& loopColumns) {
   ListBuilder<T> builder(lu.Size());
   std::vector<const T*> sources(lu.Size());
-  std::vector<char> listed(lu.Size());
-  const bool listAll = FitsInCache(lu);
-  for (int k = 0; k < lu.Size(); ++k) {
-    const bool ready = std::ranges::all_of(lu.upper.Rows(k), [&](int column) { return listed[column]; });
-    listed[k] = listAll || (ready && builder.Steps() < kMaxSteps && IsSparseColumn(lu, k));
-    if (listed[k]) {
-      ListColumn(lu, k, sources, builder);
-    } else {
-      loopColumns.push_back(k);
+  const std::vector<int>& blockStart = lu.pattern->blockStart;
+  for (int block = firstBlock; block < endBlock; ++block) {
+    for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) {
+      if (lu.listable[k]) {
+        ListColumn(lu, k, sources, builder);
+      } else {
+        loopColumns.push_back(k);
+      }
     }
+    builder.list.operations.push_back({&lu.blockGrowth[block], nullptr, nullptr, 0, OperationKind::kGrowth});
   }
+  if (static_cast<int>(loopColumns.size()) == blockStart[endBlock] - blockStart[firstBlock]) return {};
   return std::move(builder.list);
 }
 
@@ -142,16 +173,18 @@ OperationList<T> ListSolve(LuFactors<T>& lu) {
     for (int k = last; k >= first; --k) {
       builder.Finish(k, OperationKind::kScaled, &x[k], &x[k], &lu.inversePivots[k]);
       builder.SubtractColumn(lu.upper, k, &x[k]);
-      builder.SubtractColumn(lu.coupling, k, &x[k]);
     }
+    for (int k = first; k <= last; ++k) builder.SubtractColumn(lu.coupling, k, &x[k]);
   }
   return std::move(builder.list);
 }
 
 template struct OperationList<double>;
 template struct OperationList<long double>;
-template OperationList<double> ListRefactorization(LuFactors<double>&, std::vector<int>&);
-template OperationList<long double> ListRefactorization(LuFactors<long double>&, std::vector<int>&);
+template void ChooseListableColumns(LuFactors<double>&, int, int);
+template void ChooseListableColumns(LuFactors<long double>&, int, int);
+template OperationList<double> ListRefactorization(LuFactors<double>&, int, int, std::vector<int>&);
+template OperationList<long double> ListRefactorization(LuFactors<long double>&, int, int, std::vector<int>&);
 template OperationList<double> ListSolve(LuFactors<double>&);
 template OperationList<long double> ListSolve(LuFactors<long double>&);
 

@@ -13,9 +13,11 @@ enum class OperationKind : uint8_t {
   kScaled,      // target = sum * scale
   kMultiplier,  // The same for an entry of L, which counts towards the growth.
   kInverse,     // target = 1 / sum
+  kGrowth,      // target = the growth since the last of these, which starts again from zero
 };
 
-// Each operation starts from its source, subtracts its products, and stores the outcome as its kind says.
+// Each operation starts from its source, subtracts its products one at a time, in their order and each rounded before
+// it is subtracted, and stores the outcome as its kind says. So a list gives the bits of the loops.
 template <class T>
 struct OperationList {
   struct Product {
@@ -33,14 +35,18 @@ struct OperationList {
   std::vector<Operation> operations;
   std::vector<Product> products;  // Those of all the operations, in their order.
 
-  // Returns the growth, as LuFactors defines it.
-  T Run() const;
+  void Run() const;
 };
 
-// Lists the columns that are sparse enough to gain by it. The others, the dense tail, are added to `loopColumns` and
-// must be refactored after the list has run.
+// Chooses the columns of the blocks from `firstBlock` up to `endBlock` that are sparse enough to gain by a list, and
+// that need no others.
 template <class T>
-OperationList<T> ListRefactorization(LuFactors<T>& lu, std::vector<int>& loopColumns);
+void ChooseListableColumns(LuFactors<T>& lu, int firstBlock, int endBlock);
+
+// Lists the columns of the blocks from `firstBlock` up to `endBlock` that were chosen. The others, the dense tails, are
+// added to `loopColumns` and must be refactored after the list has run.
+template <class T>
+OperationList<T> ListRefactorization(LuFactors<T>& lu, int firstBlock, int endBlock, std::vector<int>& loopColumns);
 
 // Empty when the factors are so dense or so large that loops solve faster.
 template <class T>

@@ -212,6 +212,8 @@ class PivotSearch {
     FindPanels();
     FindUnguardedPivots();
     lu_.vector.resize(pattern_.size);
+    lu_.blockGrowth.assign(pattern_.blockStart.size() - 1, 0);
+    lu_.loopGrowth = lu_.blockGrowth;
 
     Real growth = 0;
     for (const Scalar& multiplier : lu_.lower.values) growth += Traits::Square(multiplier);

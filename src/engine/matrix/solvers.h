@@ -1,24 +1,69 @@
 // The policy of the matrix: when to search for pivots, and when to leave the loops for a list or for machine code.
 #pragma once
 
+#include <chrono>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <type_traits>
 
+#include "engine/matrix/block_split.h"
 #include "engine/matrix/machine_code.h"
 #include "engine/matrix/operation_list.h"
 #include "engine/matrix/pivot_search.h"
 
 namespace orvane {
 
-// A refactorisation or a solve in its unrolled form, which is made once it has been asked for often enough.
+// Counts the uses of a routine, and tells when the time to compile it has come. Counting, unlike timing, gives every
+// run the same bits.
+class CompileClock {
+ public:
+  bool BecomesDue(int size) { return ++uses_ == kUsesToPay + kFixedCostInUnknowns / (size + 1); }
+
+ private:
+  // Compiling costs about as much as this many runs of the loops, and mapping the pages as much as the loops spend on
+  // this many unknowns.
+  static constexpr long kUsesToPay = 60;
+  static constexpr long kFixedCostInUnknowns = 2000;
+
+  long uses_ = 0;
+};
+
+// Whether sharing a step among the threads pays: a few uses each way are timed, and the faster way is kept for a while
+// and then tried again, as the load of the machine changes. The bits are the same either way.
+class ShareChoice {
+ public:
+  // step(shared) does the step, alone or shared.
+  template <class Step>
+  void Run(const Step& step) {
+    if (trial_ == 2 * kTrials) {
+      step(shares_);
+      if (++uses_ == kUsesBetweenTrials) *this = {};
+      return;
+    }
+    const bool shared = trial_ >= kTrials;
+    const auto start = std::chrono::steady_clock::now();
+    step(shared);
+    double& fastest = shared ? fastestShared_ : fastestAlone_;
+    fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (++trial_ == 2 * kTrials) shares_ = fastestShared_ < fastestAlone_;
+  }
+
+ private:
+  static constexpr int kTrials = 4;
+  static constexpr long kUsesBetweenTrials = 2000;
+
+  int trial_ = 0;
+  long uses_ = 0;
+  double fastestAlone_ = std::numeric_limits<double>::infinity();
+  double fastestShared_ = std::numeric_limits<double>::infinity();
+  bool shares_ = false;
+};
+
+// A refactorisation or a solve in its unrolled form.
 template <class T>
 class UnrolledRoutine {
  public:
-  // Counts a use, and is true when the time to compile has come. Counting, unlike timing, gives every run the same
-  // bits.
-  bool BecomesDue(int size) { return ++uses_ == kUsesToPay + kFixedCostInUnknowns / (size + 1); }
-
   void Compile(OperationList<T> list, MatrixMode wanted) {
     if (list.operations.empty()) return;
     if constexpr (std::is_same_v<T, double>) {
@@ -29,15 +74,9 @@ class UnrolledRoutine {
   }
 
   MatrixMode Mode() const { return mode_; }
-  T Run() const { return code_ ? code_->Run() : list_.Run(); }
+  void Run() const { code_ ? code_->Run() : list_.Run(); }
 
  private:
-  // Compiling costs about as much as this many runs of the loops, and mapping the pages as much as the loops spend on
-  // this many unknowns.
-  static constexpr long kUsesToPay = 60;
-  static constexpr long kFixedCostInUnknowns = 2000;
-
-  long uses_ = 0;
   MatrixMode mode_ = MatrixMode::kLoops;
   OperationList<T> list_;
   std::unique_ptr<MachineCode> code_;
@@ -61,31 +100,73 @@ struct PivotedFactors {
   }
 };
 
+// Independent blocks are factored and solved by several threads when there are enough of them. Each value receives
+// its products in the order in which one thread applies them, so the bits are the same for any number of threads.
 template <class T>
 class RealSolver : public PivotedFactors<T> {
  public:
   using PivotedFactors<T>::lu;
 
+  void ShareBlocks(MatrixThreads threads) { threads_ = std::move(threads); }
+
   // False when the pivots no longer serve.
   bool Refactor(MatrixMode wanted) {
-    if (refactor_.BecomesDue(lu.Size()) && wanted != MatrixMode::kLoops) {
-      refactor_.Compile(ListRefactorization(lu, loopColumns_), wanted);
+    if (pieces_.empty()) Split();
+    if (refactorClock_.BecomesDue(lu.Size()) && wanted != MatrixMode::kLoops) {
+      for (Piece& piece : pieces_) {
+        piece.refactor.Compile(ListRefactorization(lu, piece.firstBlock, piece.endBlock, piece.loopColumns), wanted);
+      }
+      refactorChoice_ = {};  // Each way is another now.
     }
-    if (refactor_.Mode() == MatrixMode::kLoops) return lu.Refactor() <= lu.growthLimit && lu.PivotsAreResolved();
-    lu.CopyCoupling();
-    T growth = refactor_.Run();
-    if (!loopColumns_.empty()) growth += lu.RefactorColumns(loopColumns_);
-    return growth <= lu.growthLimit && lu.PivotsAreResolved();
+    const auto piece = [&](int number) {
+      Piece& piece = pieces_[number];
+      lu.CopyCoupling(number, pieces_.size());
+      if (piece.refactor.Mode() == MatrixMode::kLoops) return lu.RefactorBlocks(piece.firstBlock, piece.endBlock);
+      piece.refactor.Run();
+      lu.RefactorColumns(piece.loopColumns);
+    };
+    const int pieces = static_cast<int>(pieces_.size());
+    const auto refactor = [&](bool shared) {
+      if (shared) return threads_.run(pieces, piece);
+      for (int number = 0; number < pieces; ++number) piece(number);
+    };
+    if (pieces > 1 && Threads() > 1) {
+      refactorChoice_.Run(refactor);
+    } else {
+      refactor(false);
+    }
+    return lu.Growth() <= lu.growthLimit && lu.PivotsAreResolved();
   }
 
   void Solve(T* vector, MatrixMode wanted) {
     const int size = lu.Size();
-    if (solve_.BecomesDue(size) && wanted != MatrixMode::kLoops) solve_.Compile(ListSolve(lu), wanted);
     for (int k = 0; k < size; ++k) lu.vector[k] = vector[lu.rowEquation[k]];
-    if (solve_.Mode() == MatrixMode::kLoops) {
-      lu.Solve();
+    const auto solve = [&](bool shared) {
+      if (shared) {
+        for (const std::vector<std::vector<int>>& level : levels_) {
+          const auto job = [&](int number) {
+            for (const int block : level[number]) lu.SolveBlock(block, couplingByRow_);
+          };
+          if (level.size() == 1) {
+            job(0);
+          } else {
+            threads_.run(static_cast<int>(level.size()), job);
+          }
+        }
+      } else if (solve_.Mode() == MatrixMode::kLoops) {
+        lu.Solve();
+      } else {
+        solve_.Run();
+      }
+    };
+    if (solveClock_.BecomesDue(size) && wanted != MatrixMode::kLoops) {
+      solve_.Compile(ListSolve(lu), wanted);
+      solveChoice_ = {};
+    }
+    if (!levels_.empty() && Threads() > 1) {
+      solveChoice_.Run(solve);
     } else {
-      solve_.Run();
+      solve(false);
     }
     for (int k = 0; k < size; ++k) vector[lu.pattern->columnEquation[k]] = lu.vector[k];
     vector[0] = 0;
@@ -93,17 +174,54 @@ class RealSolver : public PivotedFactors<T> {
 
   // The routines hold the addresses of the factors, so they must go before a new search.
   void DropRoutines() {
-    refactor_ = {};
+    refactorClock_ = {};
+    solveClock_ = {};
     solve_ = {};
-    loopColumns_.clear();
+    pieces_.clear();
+    levels_.clear();
+    couplingByRow_ = {};
   }
 
-  MatrixMode Mode() const { return std::max(refactor_.Mode(), solve_.Mode()); }
+  MatrixMode Mode() const {
+    MatrixMode mode = solve_.Mode();
+    for (const Piece& piece : pieces_) mode = std::max(mode, piece.refactor.Mode());
+    return mode;
+  }
+
+  int Pieces() const { return static_cast<int>(pieces_.size()); }
 
  private:
-  UnrolledRoutine<T> refactor_;
+  // Consecutive blocks that one thread refactors.
+  struct Piece {
+    int firstBlock;
+    int endBlock;
+    UnrolledRoutine<T> refactor;
+    std::vector<int> loopColumns;
+  };
+
+  int Threads() const { return threads_.count ? threads_.count() : 1; }
+
+  void Split() {
+    const std::vector<int> starts = SplitRefactorization(lu);
+    for (size_t run = 0; run + 1 < starts.size(); ++run) {
+      pieces_.push_back({starts[run], starts[run + 1]});
+      ChooseListableColumns(lu, starts[run], starts[run + 1]);
+    }
+    if (pieces_.size() == 1) return;
+    levels_ = SplitSolve(lu);
+    if (!levels_.empty()) couplingByRow_ = lu.CouplingByRow();
+  }
+
+  MatrixThreads threads_;
+  ShareChoice refactorChoice_;
+  ShareChoice solveChoice_;
+  CompileClock refactorClock_;
+  CompileClock solveClock_;
   UnrolledRoutine<T> solve_;
-  std::vector<int> loopColumns_;
+  std::vector<Piece> pieces_;
+  // The blocks that may be solved at once, level after level, in the jobs of the threads.
+  std::vector<std::vector<std::vector<int>>> levels_;
+  SparseColumns<int> couplingByRow_;
 };
 
 // A sweep has too few frequencies to pay for compiling, so complex values always take the loops.

@@ -67,6 +67,11 @@ void BasicSparseMatrix<T>::SolveComplexTransposed(T* real, T* imag) {
 }
 
 template <class T>
+void BasicSparseMatrix<T>::ShareBlocks(MatrixThreads threads) {
+  real_->ShareBlocks(std::move(threads));
+}
+
+template <class T>
 void BasicSparseMatrix<T>::RequestReorder() {
   real_->hasPivots = false;
   complex_->hasPivots = false;
@@ -76,7 +81,8 @@ template <class T>
 MatrixStatistics BasicSparseMatrix<T>::Statistics() const {
   return {.fillIns = std::max({real_->lu.FillIns(), complex_->lu.FillIns(), 0L}),
           .pivotSearches = real_->pivotSearches + complex_->pivotSearches,
-          .modeInUse = real_->Mode()};
+          .modeInUse = real_->Mode(),
+          .blockRuns = real_->Pieces()};
 }
 
 template <class T>

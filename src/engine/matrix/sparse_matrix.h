@@ -63,6 +63,10 @@ class BasicSparseMatrix {
   // Solves the transposed (not conjugated) system: the adjoint network of the noise analysis.
   void SolveComplexTransposed(T* real, T* imag);
 
+  // Lets independent blocks be factored and solved on several threads, when there are enough of them to pay. The bits
+  // are those of one thread.
+  void ShareBlocks(MatrixThreads threads);
+
   // Has the next factorisation choose its pivots afresh. It pays when the values change their nature, as from the
   // operating point to a transient: pivots that were forced off the diagonal cause fill-in.
   void RequestReorder();

@@ -232,6 +232,24 @@ TEST(HardCircuits, RectifiersAndConverters) {
   EXPECT_NEAR(boost.At("V(out)", 2e-3), 5 * (1 + std::sqrt(1 + 4 * 0.2 * 0.2 / k)) / 2 - 0.4, 0.4);
 }
 
+// When the switch closes, the charges of the clamp jump, and an error estimate across a jump shrinks no faster than the
+// step: the step must not crawl towards the instant until rounding stops Newton's method.
+TEST(HardCircuits, StepsOverASwitchingInstantThatNoStepResolves) {
+  const SimResult result = Simulate(
+      "V1 in 0 24\n Lp in d 100u Rser=50m\n S1 d 0 g 0 sw\n Rds d ds 10\n Cds ds 0 470p\n"
+      "Vg g 0 PULSE(0 10 0 20n 20n 3u 10u)\n Dc d cl dc\n Rc cl in 10k\n Cc cl in 10n\n"
+      ".model sw sw ron=50m roff=1meg vt=5 vh=.5\n .model dc d is=1n rs=20m cjo=50p\n"
+      ".options plotwinsize=0\n .tran 0 100u");
+  const std::vector<double>& times = result.Trace("I(Lp)").x;
+  double shortest = 1;
+  for (size_t i = 1; i < times.size(); ++i) {
+    if (std::abs(times[i] - 11e-9) < 1e-9) shortest = std::min(shortest, times[i] - times[i - 1]);
+  }
+  EXPECT_GT(shortest, 1e-12);
+  // Closed for 3 us from rest.
+  EXPECT_NEAR(result.Trace("I(Lp)").Max(0, 5e-6), 24 * 3e-6 / 100e-6, 0.02);
+}
+
 TEST(HardCircuits, PicosecondEdgesASecondIntoTheRun) {
   const SimResult result = Simulate(
       "V1 in 0 PULSE(0 1 1 1p 1p 10p 1)\n R1 in out 1\n C1 out 0 1p\n R2 in out2 1k\n C2 out2 0 1u\n .tran 0 "

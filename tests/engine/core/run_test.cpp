@@ -103,7 +103,7 @@ TEST(Run, GivesTheSameBitsOnAnyNumberOfThreads) {
 }
 
 // Rings of inverters: many pieces of one kind's pass and a matrix of many blocks, in every way of solving it.
-TEST(Run, GivesTheSameBitsForEveryThreadCountInEachMatrixMode) {
+TEST(Run, GivesTheSameBitsForEveryThreadCountAndMatrixMode) {
   std::string cards = ".model n nmos vto=.7 kp=200u\n .model p pmos vto=-.7 kp=160u\n Vdd vdd 0 3.3\n";
   for (int ring = 0; ring < 400; ++ring) {
     for (int stage = 0; stage < 5; ++stage) {
@@ -116,13 +116,16 @@ TEST(Run, GivesTheSameBitsForEveryThreadCountInEachMatrixMode) {
   const auto run = [&](int threads, MatrixCompilerMode mode) {
     return Simulate(cards, {.settings = {.maxThreads = threads, .matrixCompilerMode = mode}});
   };
+  const SimResult first = run(1, MatrixCompilerMode::kOff);
   for (const MatrixCompilerMode mode : {MatrixCompilerMode::kOff, MatrixCompilerMode::kPseudoCode,
                                         MatrixCompilerMode::kObjectCode}) {
-    const SimResult alone = run(1, mode);
-    const SimResult shared = run(8, mode);
-    for (const char* trace : {"V(n0_0)", "V(n399_4)", "I(Vdd)"}) {
-      EXPECT_EQ(shared.Trace(trace).x, alone.Trace(trace).x) << trace << " in mode " << static_cast<int>(mode);
-      EXPECT_EQ(shared.Trace(trace).y, alone.Trace(trace).y) << trace << " in mode " << static_cast<int>(mode);
+    for (const int threads : {1, 8}) {
+      const SimResult result = run(threads, mode);
+      for (const char* trace : {"V(n0_0)", "V(n399_4)", "I(Vdd)"}) {
+        SCOPED_TRACE(testing::Message() << trace << " in mode " << static_cast<int>(mode) << " on " << threads);
+        EXPECT_EQ(result.Trace(trace).x, first.Trace(trace).x);
+        EXPECT_EQ(result.Trace(trace).y, first.Trace(trace).y);
+      }
     }
   }
 }

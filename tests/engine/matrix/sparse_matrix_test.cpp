@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <fstream>
 #include <limits>
 #include <random>
+#include <thread>
 
 #include "engine/matrix/machine_code.h"
 
@@ -105,6 +107,104 @@ TEST(SparseMatrix, EveryModeSolvesNewValuesOnTheOldPivots) {
     const MatrixMode interpreted = std::min(mode, MatrixMode::kOperationList);
     CheckMode<double>(mode, MachineCode::IsSupported() ? mode : interpreted, 1e-8);
     CheckMode<long double>(mode, interpreted, 1e-11);
+  }
+}
+
+// The loops, the list and the code apply the same products to each value in the same order, so they agree to the bit:
+// with supernodes, a dense tail that stays with the loops, and coupling between blocks.
+template <class T>
+void CheckModesAgree() {
+  for (const int side : {8, 30}) {
+    std::vector<std::vector<T>> solutions;
+    for (const MatrixMode mode : kModes) {
+      BasicSparseMatrix<T> matrix({.mode = mode});
+      Load(matrix, MeshWithSources(side, 1));
+      RunUntilCompiled(matrix);
+      Load(matrix, MeshWithSources(side, 2));
+      ASSERT_TRUE(matrix.Factor());
+      std::vector<T> vector(matrix.Size() + 1);
+      for (int i = 1; i <= matrix.Size(); ++i) vector[i] = std::sin(T(i));
+      matrix.Solve(vector.data());
+      solutions.push_back(vector);
+    }
+    for (size_t mode = 1; mode < solutions.size(); ++mode) {
+      EXPECT_EQ(solutions[mode], solutions[0]) << "mode " << mode << ", side " << side;
+    }
+  }
+}
+
+TEST(SparseMatrix, EveryModeGivesTheSameBits) {
+  CheckModesAgree<double>();
+  CheckModesAgree<long double>();
+}
+
+// Rings of one-way stages on a supply that a source holds: the rings are independent blocks, the supply's node and
+// the source's current blocks of their own, and the coupling reaches from the supply to the rings and back.
+Entries RingsOnASupply(int rings, unsigned seed) {
+  std::mt19937 random(seed);
+  const auto draw = [&] { return std::uniform_real_distribution(0.5, 2.0)(random); };
+  const int supply = 1;
+  const int branch = 2;
+  Entries entries = {{branch, supply, 1}, {supply, branch, 1}, {supply, supply, 1e-3}};
+  for (int ring = 0; ring < rings; ++ring) {
+    const int first = 3 + 5 * ring;
+    for (int stage = 0; stage < 5; ++stage) {
+      const int node = first + stage;
+      const int input = first + (stage + 4) % 5;
+      entries.insert(entries.end(), {{node, node, 3 + draw()},
+                                     {node, input, -draw()},
+                                     {node, supply, -draw()},
+                                     {supply, node, -draw()},
+                                     {supply, input, draw()}});
+    }
+  }
+  return entries;
+}
+
+// Runs the jobs on `threads` threads of its own, each taking every n-th, and counts the rounds.
+MatrixThreads OwnThreads(int threads, int& rounds) {
+  return {.count = [threads] { return threads; },
+          .run =
+              [threads, &rounds](int jobs, const std::function<void(int)>& job) {
+                ++rounds;
+                std::vector<std::jthread> helpers;
+                for (int t = 1; t < threads; ++t) {
+                  helpers.emplace_back([&, t] {
+                    for (int number = t; number < jobs; number += threads) job(number);
+                  });
+                }
+                for (int number = 0; number < jobs; number += threads) job(number);
+              }};
+}
+
+// Every solution of a sequence of refactorisations, through the compiling and the timing of each way, alone and
+// shared.
+TEST(SparseMatrix, SharesIndependentBlocksWithTheBitsOfOneThread) {
+  std::vector<std::vector<double>> first;
+  for (const MatrixMode mode : kModes) {
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << " on " << threads);
+      Matrix matrix({.mode = mode});
+      int rounds = 0;
+      matrix.ShareBlocks(OwnThreads(threads, rounds));
+      std::vector<std::vector<double>> solutions;
+      for (int step = 0; step < 300; ++step) {
+        const Entries entries = RingsOnASupply(1000, 1 + step % 3);
+        Load(matrix, entries);
+        ASSERT_TRUE(matrix.Factor());
+        std::vector<double> vector(matrix.Size() + 1);
+        for (int i = 1; i <= matrix.Size(); ++i) vector[i] = std::sin(i + step);
+        matrix.Solve(vector.data());
+        solutions.push_back(vector);
+        if (step == 0) {
+          EXPECT_LT(SolutionError(matrix, entries), 1e-9);
+        }
+      }
+      EXPECT_GT(matrix.Statistics().blockRuns, 4);
+      EXPECT_EQ(rounds > 0, threads > 1);
+      if (first.empty()) first = solutions;
+      EXPECT_EQ(solutions, first);
+    }
   }
 }
 

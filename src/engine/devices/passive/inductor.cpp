@@ -8,6 +8,9 @@ namespace {
 constexpr Real kDefaultRser = 1e-3;       // Ohm, of the Norton form.
 constexpr Real kDampingTime = 1e-12;      // s: L/Rpar when the card gives no Rpar.
 constexpr Real kHoldingResistance = 1e5;  // Ohm: across the current that ".ic" forces through a branch.
+// A node's balance of currents is the sum of a few, each rounded, and the solve rounds each product it subtracts: the
+// remainder is some roundings of the largest current, not one.
+constexpr Real kRoundingsInABalance = 4;
 
 using InductorModels = ModelList<DeviceModel, InductorInstance>;
 
@@ -231,7 +234,7 @@ Real CurrentResolution(const InductorInstance& inductor, const SimCircuit& circu
   for (const ElementStamp& diagonal : inductor.nodeDiagonals) {
     if (diagonal.IsBound()) conductance = Max(conductance, std::abs(diagonal.Value()));
   }
-  return std::numeric_limits<Real>::epsilon() * conductance * voltage;
+  return kRoundingsInABalance * std::numeric_limits<Real>::epsilon() * conductance * voltage;
 }
 
 // A coupled winding's flux carries the rounding of every current that it links.

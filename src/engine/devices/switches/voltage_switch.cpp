@@ -130,12 +130,13 @@ void SwitchTruncError(VoltageSwitchModels& models, SimCircuit& circuit, WorkerTh
   ForEachInstance(models, worker, [&](const VoltageSwitchModel& model, const VoltageSwitch& sw) {
     const VoltageSwitchState& now = circuit.states[sw.state];
     const VoltageSwitchState& before = circuit.states.Previous(now);
-    if (now.on == before.on || step <= model.timeTolerance) return;
+    if (now.on == before.on) return;
+    if (step <= model.timeTolerance) return worker.ReportAbruptChange();
     const Real threshold = now.on ? model.upper : model.lower;
     const Real ahead = std::abs(threshold - before.control);
     const Real beyond = std::abs(now.control - threshold);
     const Real tolerance = model.controlTolerance;
-    if (ahead <= tolerance && beyond <= tolerance) return;
+    if (ahead <= tolerance && beyond <= tolerance) return worker.ReportAbruptChange();
     const Real aim = ahead > tolerance ? ahead - tolerance / 4 : ahead + tolerance / 4;
     worker.LimitStep(Min(Max(step * aim / (ahead + beyond), model.timeTolerance), Real{0.75} * step));
   });
