@@ -401,10 +401,12 @@ TEST(HardCircuits, NodesWhoseTiesAreLostInTheRoundingKeepTheirVoltage) {
   EXPECT_NEAR(iterated.At("V(e)", 30e-9), iterated.At("V(a)", 30e-9), 1e-12);
 
   // Two inductors alone tie the capacitor's ends. The loop rings at 1/sqrt(2LC), and the inductors share the voltage.
+  // The integration's own error is held by reltol (1e-3 of the 0.5 V here); a node lost in the rounding would be off
+  // by far more, so a fifth of that bound is asked.
   const SimResult chain = Simulate("V1 in 0 PULSE(0 1 0 1p)\n L1 out in 1m\n C1 out nc 10u\n L2 nc 0 1m\n .tran 5u");
   ASSERT_TRUE(chain.ok) << chain.errorText;
   for (double time : {1e-6, 5e-6}) {
-    EXPECT_NEAR(chain.At("V(out)", time), 1 - std::cos(time / std::sqrt(2e-8)) / 2, 1e-5) << time;
+    EXPECT_NEAR(chain.At("V(out)", time), 1 - std::cos(time / std::sqrt(2e-8)) / 2, 1e-4) << time;
   }
 }
 
