@@ -244,6 +244,7 @@ FormField& Form::Integer(const std::string& label, int* value, int least, int mo
   field.problem_ = [=]() -> std::string {
     if (ReadInteger(edit->text(), least, most)) return {};
     if (most != INT_MAX) return Format("Please enter an integer between %d and %d.", least, most);
+    if (least == 0) return "Please enter a positive integer.";  // The wording of an unsigned field.
     return least != INT_MIN ? Format("Please enter an integer of at least %d.", least) : "Please enter an integer.";
   };
   return field;

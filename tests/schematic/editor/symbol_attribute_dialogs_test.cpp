@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 
 #include "platform/list_edit.h"
@@ -10,6 +11,7 @@
 #include "schematic/attributes/design_environment.h"
 #include "schematic/files/symbol_cache.h"
 #include "schematic/files/symbol_file.h"
+#include "window_kit/user_input.h"
 #include "window_kit/window_test.h"
 
 namespace orvane {
@@ -76,6 +78,23 @@ TEST_F(SymbolAttributeDialogs, TheGridKeepsAValueThatIsShown) {
   EXPECT_EQ(symbol.symbolType, SymbolType::kBlock);
 
   ExpectDialog("Symbol Attribute Editor", [](DialogDriver& dialog) { dialog.Ok(); });
+  EXPECT_FALSE(EditSymbolAttributes(symbol));
+}
+
+// A help text longer than the dialog is wide shows whole, also for a row whose value is opened by a double click.
+TEST_F(SymbolAttributeDialogs, TheHelpOfAnAttributeShowsWhole) {
+  ExpectDialog("Symbol Attribute Editor", [](DialogDriver& dialog) {
+    auto& grid = dialog.Find<ListEditCtrl>();
+    auto& help = static_cast<QLabel&>(dialog.Control("Description"));
+    const QRect value = grid.visualItemRect(grid.item(6, 1));
+    DoubleClick(*grid.viewport(), {value.center().x(), value.center().y()});
+    EXPECT_THAT(FromQt(help.text()), testing::StartsWith("You can give the symbol a description"));
+    const QRect needed = help.fontMetrics().boundingRect(QRect(0, 0, help.width(), 1000),
+                                                         Qt::TextWordWrap, help.text());
+    EXPECT_TRUE(help.wordWrap() && needed.height() <= help.height() && needed.width() <= help.width())
+        << needed.width() << "x" << needed.height() << " in " << help.width() << "x" << help.height();
+    dialog.Cancel();
+  });
   EXPECT_FALSE(EditSymbolAttributes(symbol));
 }
 

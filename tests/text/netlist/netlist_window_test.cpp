@@ -248,6 +248,8 @@ TEST_F(NetlistWindowTest, GoToLineFindAndTabWidthUseTheirDialogs) {
   CNetListView& view = OpenNetlist("find.cir", "* find\nR1 a b 1k\nR2 b c 1k\n\tC1 c 0 1u\n");
   ExpectDialog("Enter Line Number", [](DialogDriver& dialog) {
     SaveShot(dialog.Window(), "go_to_line");
+    dialog.SetText("Line number:", "-3");
+    dialog.Ok();
     dialog.SetText("Line number:", "3");
     dialog.Ok();
   });
@@ -264,6 +266,8 @@ TEST_F(NetlistWindowTest, GoToLineFindAndTabWidthUseTheirDialogs) {
   });
   Execute(text_cmd::kTabstopWidth);
   EXPECT_EQ(LiveSettings().tabStopWidth, 8);
+  EXPECT_THAT(messages,
+              ElementsAre("Please enter a positive integer.", "Please enter an integer between 1 and 60."));
   EXPECT_GT(view.PointOf({1, 3}).x, view.PointOf({0, 3}).x + 40);
 }
 

@@ -94,24 +94,37 @@ struct Threshold {
 };
 Threshold ThresholdOf(const M& model, const I& mos, const ChannelTemperature& g, const ChannelBias& b);
 
-struct Surface {
-  C ps;
+template <class N>
+struct SurfaceOf {
+  N ps;
   bool converged;
 };
+using Surface = SurfaceOf<C>;
 
-// Damped Newton for one end of the channel, and the slopes by the implicit function.
-Surface SolveSurface(Real start, Real floor, Real lowest, int passes, const C& vgp, const C& vbs, const C& vch,
-                     const C& beta, const C& ratio2, const C& fac1);
+// Damped Newton for one end of the channel, and the slopes by the implicit function; in the channel's duals, or in
+// those of the few quantities that an overlap's potential depends on.
+template <class N>
+SurfaceOf<N> SolveSurface(Real start, Real floor, Real lowest, int passes, const N& vgp, const N& vbs, const N& vch,
+                          const N& beta, const N& ratio2, const N& fac1);
 
 // The potential at which the depletion charge alone carries the gate's: the pinch-off potential of the channel.
 Real DepletionRoot(Real vgp, Real vbs, Real beta, Real fac1);
+// The closed-form potential above the flat band with the electrons left out: the cubic root in weak depletion
+// (chi < 3), the depletion root beyond.
+Real DepletionStart(Real vgp, Real vbs, Real beta, Real fac1);
 // The start of the source end's Newton: the cubic root in weak depletion, the depletion root up to the threshold,
 // the strong-inversion estimate beyond it.
 Real SourceStart(Real vgp, Real vbs, Real vgs, Real vth, Real beta, Real fac1, Real ratio2);
 // The closed-form accumulation potential below the flat band (Vgp < Vbs): the root of the cubic that the holes'
 // charge to third order in the band bending gives, exact at the flat band in value, slope and curvature, and
-// deeper than the exact potential in strong accumulation, where the holes grow faster than any cubic.
+// deeper than the exact potential in strong accumulation, where the holes grow faster than any cubic; there it is
+// held at the strong-accumulation estimate.
 Real AccumulationStart(Real vgp, Real vbs, Real beta, Real fac1);
+// The surface potential of a region under the gate whose majority carriers alone answer it, at the gate voltage
+// vgp over the region's flat band (positive depletes, negative accumulates): the closed forms above and below the
+// flat band, taken to the exact root by the channel's Newton. For duals of the few quantities that it depends on.
+template <class N>
+N MajorityPotential(const N& vgp, const N& beta, const N& fac1);
 // The start of the potential drop along the channel, from the room below the pinch-off potential and Vdseff.
 Real DrainStartDrop(Real ps0, Real pslLimit, Real vdseff);
 

@@ -110,35 +110,48 @@ Leakage LeakageCurrents(const M& model, const I& mos, const LeakageBias& b) {
   return out;
 }
 
-// Off a doped overlap (nover > 0) the gate charge follows the overlap's own surface potential: above its flat band
-// (vfbover) the overlap accumulates and the charge rises with the oxide capacitance; below it the overlap depletes,
-// y = ψ + γ·√ψ with γ = √(2q·εSi·nover)/Cox and the charge −Cox·(y − ψ); the potential ψ then stops smoothly, over
-// qovsm, at the inversion potential of the overlap, beyond which the charge again follows Cox. Without doping the
-// overlap is a plain oxide capacitor. This is the textbook surface-potential form of a gate over a uniformly doped
-// region. The gate voltage of both forms is shifted by ovmag·ovslp/Lgate (0.1 V at the defaults and a 1 µm gate).
-// Unsure: that shift, a flat band that moves with the gate length, is our reading of ovslp and ovmag.
+// Off a doped overlap (nover > 0) the gate charge follows the overlap's own surface potential. Seen from the overlap's
+// majority carriers, v = vfbover − vgx (with the shift below) is the gate's voltage over the flat band, positive where
+// it depletes the overlap and negative where it accumulates it, and the charge is −Cox·(v − ψ) over the overlap's area.
+// ψ is the potential of the majority carriers alone (the closed forms of the channel's surface: below the flat band the
+// accumulation cubic, above it the weak-depletion cubic or the depletion root, then the channel's Newton). The closed
+// forms alone are exact at the flat band but not in strong accumulation, where the cubic runs deep: it misses the
+// gate's charge by 1.3 % and its capacitance by 1.6 % at the default oxide and doping, and by 11 % and 12 % on a 3 nm
+// oxide over 3e16 cm⁻³; so the Newton keeps the overlap's potential exact, as it does the channel's. That potential
+// stops smoothly, over qovsm, at the overlap's inversion potential, beyond which the charge again follows Cox: the
+// smooth minimum of the two, less its value at the flat band so that the charge is 0 there. Below chi = β·ψ = 3 it is
+// the depletion form within 1 mV at the defaults, and from chi = 5 the inversion form, so one smooth function serves
+// every zone; a blend of the two forms between chi = 3 and 5, as the channel's, put a bump of 2 % into the overlap's
+// capacitance there. Without doping the overlap is a plain oxide capacitor. The gate voltage of both is shifted by
+// ovmag·ovslp/Lgate (0.1 V at the defaults and a 1 µm gate).
+// Unsure: that shift, a flat band that moves with the gate length, is our reading of ovslp and ovmag; and whether the
+// published overlap keeps its closed form unrefined.
 Q OverlapCharge(const M& model, const I& mos, const Q& vgx, Real lov, Real nover, const Q& beta, const Q& nin) {
   const B& p = mos.atTemperature;
   const Real cox = mos.d.cox;
   const Real area = mos.d.weffCNf * lov;
   const Real shift = mos.d.lgate > 0 ? model.ovmag * model.scaled.ovslp / mos.d.lgate : 0;
   if (nover <= 0) return cox * area * (vgx - shift);
-  const Q x = vgx - shift - p.vfbover;
-  if (x.value >= 0) return cox * area * x;
-  const Q y = -x;
-  const Real gamma = std::sqrt(2 * kQ * kEpsSi * nover) / cox;
-  const Q root = (-gamma + Sqrt(gamma * gamma + 4 * y)) / 2;
-  const Q depleted = root * root;
+  // Everything below depends on the controls only through v, β and nin: it is worked in duals of those three and
+  // chained to the controls at the end.
+  using D = Dual<3>;
+  const Q vq = p.vfbover + shift - vgx;
+  const D v = D::Variable(0, vq.value), b = D::Variable(1, beta.value), n = D::Variable(2, nin.value);
+  const D fac1 = Sqrt(2 * kQ * kEpsSi * nover / b) / cox;
+  const D majority = MajorityPotential(v, b, fac1);
   // The potential of the overlap's inversion (as for the channel, with the overlap's Debye charge).
-  const Q debye = Sqrt(2 * kQ * kEpsSi * nover / beta);
-  const Q ratio = (nover / nin) * (mos.d.epsOx / (debye * model.tox));
-  const Q inversion = Log(100 * ratio * ratio) / (beta + 0.2);
-  // The smooth minimum of the two, less its value at the flat band so that the charge and its slope join there.
+  const D ratio = (nover / n) / fac1;
+  const D inversion = Log(100 * ratio * ratio) / (b + 0.2);
   const Real delta2 = model.qovsm * model.qovsm;
-  const Q gap = inversion - depleted;
-  const Q atFlatBand = (inversion - Sqrt(inversion * inversion + delta2)) / 2;
-  const Q psi = (inversion + depleted - Sqrt(gap * gap + delta2)) / 2 - atFlatBand;
-  return -cox * area * (y - psi);
+  const D gap = inversion - majority;
+  const D atFlatBand = (inversion - Sqrt(inversion * inversion + delta2)) / 2;
+  const D psi = (inversion + majority - Sqrt(gap * gap + delta2)) / 2 - atFlatBand;
+  const D q = -cox * area * (v - psi);
+  Q out = q.value;
+  for (int i = 0; i < kHvControlCount; ++i) {
+    out.slope[i] = q.slope[0] * vq.slope[i] + q.slope[1] * beta.slope[i] + q.slope[2] * nin.slope[i];
+  }
+  return out;
 }
 
 Overlaps OverlapCharges(const M& model, const I& mos, const Q& vgs, const Q& vds, const Q& vbs, const Q& vdseff,

@@ -11,16 +11,30 @@ namespace {
 
 constexpr Real kExpLimit = 230.25850929940458;  // ln(1e100)
 
-// e^(−β·v)·(e^chi − 1), v the channel's quasi-Fermi potential against the body, so that the electrons follow
-// e^(β·(ψ − V)) of their own level V. The exponent is capped at ln(1e100). The same exponential form holds below
-// chi = 5: a series of e^chi there would break the residual at 5 once a forward body bias makes the electrons
-// count at a small band bending (Unsure: the published model's polynomial below 5, whose coefficients we do not
-// know; without forward body bias the electrons' term is there below 1e-11 of the acceptors', so the choice moves
-// no charge, and only a current some 1e-12 of the threshold's).
+// e^(−β·v)·(e^chi − 1 − chi), v the channel's quasi-Fermi potential against the body, so that the electrons follow
+// e^(β·(ψ − V)) of their own level V, counted against their density at the flat band as the acceptors' term counts
+// the holes against theirs. The −chi keeps the term from going below 0: a body above the source floods the
+// surface with electrons at the flat band (near a per cent of the holes over 1e17 cm⁻³ at 0.7 V), and without it
+// the charge under the gate came out negative on one side of the flat band, where the potential and the gate's
+// charge stepped; elsewhere it is below 1e-15 of the acceptors' term. The exponent is capped at ln(1e100). The
+// same exponential form holds below chi = 5: a series of e^chi there would break the residual at 5 once a forward
+// body bias makes the electrons count at a small band bending (Unsure: the published model's polynomial below 5,
+// whose coefficients we do not know; without forward body bias the electrons' term is there below 1e-11 of the
+// acceptors', so the choice moves no charge, and only a current some 1e-12 of the threshold's).
 template <class N>
 N ElectronTerm(const N& chi, const N& beta, const N& v) {
   const N x = chi - beta * v;
-  return Exp(Min(x, N(kExpLimit))) - Exp(-beta * v);
+  const N atFlatBand = Exp(-beta * v);
+  return Exp(Min(x, N(kExpLimit))) - atFlatBand * (1 + chi);
+}
+
+// The acceptors' e^−chi + chi − 1, near the flat band as expm1(−chi) + chi: there the direct sum loses every digit
+// (at chi = 1e-8 it is 5e-17 against a rounding of 1e-16), and with it the charge's slope; beyond |chi| = 0.1 it
+// keeps thirteen.
+template <class N>
+N AcceptorTerm(const N& chi) {
+  const Real m = std::abs(chi.value) < 0.1 ? std::expm1(-chi.value) : std::exp(-chi.value) - 1;
+  return chi.Chain(m + chi.value, -m);
 }
 
 // The charge under the gate over Cox·fac1, squared: the acceptors' e^−chi + chi − 1 and the electrons' weight
@@ -28,7 +42,18 @@ N ElectronTerm(const N& chi, const N& beta, const N& v) {
 // forms; keeping it lets one form hold through flat band into accumulation.
 template <class N>
 N ChargeSquare(const N& chi, const N& beta, const N& v, const N& ratio2) {
-  return Exp(-chi) + chi - 1 + ratio2 * ElectronTerm(chi, beta, v);
+  if (ratio2.value == 0) return AcceptorTerm(chi);  // Majority carriers alone.
+  return AcceptorTerm(chi) + ratio2 * ElectronTerm(chi, beta, v);
+}
+
+// The root of the charge square f with the sign of chi: in accumulation (chi < 0) the charge under the gate
+// changes sign. At the flat band itself f is 0 and its root has no slope of its own; there the root is chi/√2, as
+// the acceptors' e^−chi + chi − 1 gives on either side.
+template <class N>
+N SignedRoot(const N& f, const N& chi) {
+  if (!(f.value > 1e-300)) return chi * 0.7071067811865476;
+  const N root = Sqrt(f);
+  return chi.value < 0 ? -root : root;
 }
 
 // The Poisson residual of the surface potential ps, with the channel's quasi-Fermi potential vch against the
@@ -36,16 +61,14 @@ N ChargeSquare(const N& chi, const N& beta, const N& v, const N& ratio2) {
 template <class N>
 N Residual(const N& ps, const N& vgp, const N& vbs, const N& vch, const N& beta, const N& ratio2, const N& fac1) {
   const N chi = beta * (ps - vbs);
-  const N f = ChargeSquare(chi, beta, vch - vbs, ratio2);
-  // In accumulation (chi < 0) the charge under the gate changes sign.
-  const Real sign = chi.value < 0 ? -1 : 1;
-  return vgp - ps - sign * fac1 * Sqrt(Max(f, N(1e-300)));
+  return vgp - ps - fac1 * SignedRoot(ChargeSquare(chi, beta, vch - vbs, ratio2), chi);
 }
 
 }  // namespace
 
-Surface SolveSurface(Real start, Real floor, Real lowest, int passes, const C& vgp, const C& vbs, const C& vch,
-                     const C& beta, const C& ratio2, const C& fac1) {
+template <class N>
+SurfaceOf<N> SolveSurface(Real start, Real floor, Real lowest, int passes, const N& vgp, const N& vbs, const N& vch,
+                          const N& beta, const N& ratio2, const N& fac1) {
   using D = Dual<1>;
   const auto residual = [&](const D& x) {
     return Residual<D>(x, D(vgp.value), D(vbs.value), D(vch.value), D(beta.value), D(ratio2.value), D(fac1.value));
@@ -66,13 +89,15 @@ Surface SolveSurface(Real start, Real floor, Real lowest, int passes, const C& v
   }
   // Slopes: dps = −(dF/dx)/(dF/dps) at the final iterate.
   const Real dfdps = residual(D::Variable(0, ps)).slope[0];
-  const C fx = Residual<C>(C(ps), vgp, vbs, vch, beta, ratio2, fac1);
-  C out = ps;
+  const N fx = Residual<N>(N(ps), vgp, vbs, vch, beta, ratio2, fac1);
+  N out = ps;
   if (dfdps != 0) {
-    for (int i = 0; i < kHvChannelControls; ++i) out.slope[i] = -fx.slope[i] / dfdps;
+    for (size_t i = 0; i < out.slope.size(); ++i) out.slope[i] = -fx.slope[i] / dfdps;
   }
   return {out, converged};
 }
+
+template SurfaceOf<C> SolveSurface(Real, Real, Real, int, const C&, const C&, const C&, const C&, const C&, const C&);
 
 Real DepletionRoot(Real vgp, Real vbs, Real beta, Real fac1) {
   const Real f2 = fac1 * fac1;
@@ -80,20 +105,26 @@ Real DepletionRoot(Real vgp, Real vbs, Real beta, Real fac1) {
   return vgp + f2 * beta * 0.5 * (1 - std::sqrt(tx));
 }
 
+Real DepletionStart(Real vgp, Real vbs, Real beta, Real fac1) {
+  const Real ps0A = DepletionRoot(vgp, vbs, beta, fac1);
+  if (beta * (ps0A - vbs) >= 3) return ps0A;
+  // Weak depletion: the root of the cubic that approximates the residual there.
+  const Real ty = beta * (vgp - vbs);
+  const Real t1 = 1 / (0.013094570021973102 * beta * fac1);
+  const Real t2 = 81 + 3 * t1;
+  const Real t3 = -2916 - 81 * t1 + 27 * t1 * ty;
+  const Real t4 = Square(1458 - 81 * (54 + t1) + 27 * t1 * ty);
+  const Real t5 = std::cbrt(t3 + std::sqrt(4 * t2 * t2 * t2 + t4));
+  const Real tx = 3 - 1.259921049894873 * t2 / (3 * t5) + 0.26456684199469993 * t5;
+  return tx / beta + vbs;
+}
+
 Real SourceStart(Real vgp, Real vbs, Real vgs, Real vth, Real beta, Real fac1, Real ratio2) {
   const Real ps0A = DepletionRoot(vgp, vbs, beta, fac1);
   const Real chi = beta * (ps0A - vbs);
   Real start = ps0A;
   if (chi < 3) {
-    // Weak depletion: the root of the cubic that approximates the residual there.
-    const Real ty = beta * (vgp - vbs);
-    const Real t1 = 1 / (0.013094570021973102 * beta * fac1);
-    const Real t2 = 81 + 3 * t1;
-    const Real t3 = -2916 - 81 * t1 + 27 * t1 * ty;
-    const Real t4 = Square(1458 - 81 * (54 + t1) + 27 * t1 * ty);
-    const Real t5 = std::cbrt(t3 + std::sqrt(4 * t2 * t2 * t2 + t4));
-    const Real tx = 3 - 1.259921049894873 * t2 / (3 * t5) + 0.26456684199469993 * t5;
-    start = tx / beta + vbs;
+    start = DepletionStart(vgp, vbs, beta, fac1);
   } else if (vgs > vth && vgp > 0) {
     // Strong inversion: where the electrons alone carry the gate's charge, (Vgp − ψ)² = fac1²·(nin/nsub)²·e^(βψ)
     // at the source, with ln(Vgp − ψ)² taken to first order in ψ; held smoothly below the depletion root.
@@ -121,8 +152,23 @@ Real AccumulationStart(Real vgp, Real vbs, Real beta, Real fac1) {
   const Real halfQ = 9.899494936611664 + t1 - 0.5 * t1 * ty;  // −q/2, 7√2 at the flat band with no doping.
   const Real u = std::cbrt(halfQ + std::sqrt(halfQ * halfQ + p * p * p / 27));
   const Real y = Max(u - p / (3 * u) - kRoot2, 0.0);
-  return vbs - kRoot2 * y / beta;
+  // Deep in accumulation the holes grow as e^(β·|ψ − Vbs|/2) and the cubic runs far too deep: 1.21 V instead of
+  // 0.40 V at 60 V on 30 nm of oxide over 1e15 cm⁻³, from where the Newton climbs only 2/β a pass and stops short.
+  // There the start is held at the strong-accumulation estimate (2/β)·ln(1 + |Vgp − Vbs|/fac1), a little deeper
+  // than the exact potential (0.4015 V there); near the flat band that estimate is the deeper and the cubic stands.
+  const Real held = 2 / beta * std::log1p(-ty / (beta * fac1));
+  return vbs - Min(kRoot2 * y / beta, held);
 }
+
+template <class N>
+N MajorityPotential(const N& vgp, const N& beta, const N& fac1) {
+  const Real start = vgp.value < 0 ? AccumulationStart(vgp.value, 0, beta.value, fac1.value)
+                                   : DepletionStart(vgp.value, 0, beta.value, fac1.value);
+  const N zero = N(0);
+  return SolveSurface(start, -1e10, -1e10, 21, vgp, zero, zero, beta, zero, fac1).ps;
+}
+
+template Dual<3> MajorityPotential(const Dual<3>&, const Dual<3>&, const Dual<3>&);
 
 Real DrainStartDrop(Real ps0, Real pslLimit, Real vdseff) {
   const Real p = Max(pslLimit - ps0, 0.0);
@@ -178,12 +224,12 @@ std::optional<Real> Extrapolate(Reuse& reuse, const HisimHvPrevious& prev, Real 
 SheetCharges SheetChargesAt(const C& ps, const C& vbs, const C& vch, const C& beta, const C& ratio2, const C& fac1,
                             const C& cox) {
   const C chi = beta * (ps - vbs);
-  const C dep = Max(Exp(-chi) + chi - 1, C(1e-300));
+  const C acceptors = AcceptorTerm(chi);
+  const C dep = Max(acceptors, C(1e-300));
   const C electrons = ratio2 * ElectronTerm(chi, beta, vch - vbs);
   const C all = Max(dep + electrons, C(1e-300));
-  const Real sign = chi.value < 0 ? -1 : 1;
   SheetCharges q;
-  q.bulk = -sign * cox * fac1 * Sqrt(dep);
+  q.bulk = -cox * fac1 * SignedRoot(acceptors, chi);
   // The electrons' share without the cancellation of a difference of roots, nor of all − dep: under a strong
   // reverse body bias the electrons' term falls below the rounding of the acceptors' and would come out 0.
   q.inversion = -cox * fac1 * electrons / (Sqrt(all) + Sqrt(dep));

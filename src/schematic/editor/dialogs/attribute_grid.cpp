@@ -1,10 +1,12 @@
 #include "schematic/editor/dialogs/attribute_grid.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 
 #include "foundation/format.h"
 #include "foundation/text.h"
 #include "platform/clipboard.h"
+#include "platform/form.h"
 #include "platform/list_edit.h"
 #include "platform/qt_bridge.h"
 #include "schematic/attributes/attr_help.h"
@@ -12,6 +14,15 @@
 #include "schematic/attributes/design_environment.h"
 
 namespace orvane {
+
+// The help of an attribute can be longer than the dialog is wide.
+void AddDescription(Form& form, std::function<std::string()> text) {
+  auto* label = static_cast<QLabel*>(form.Readout("", std::move(text)).Widget());
+  label->setAccessibleName("Description");
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setMinimumHeight(2 * label->fontMetrics().lineSpacing());
+}
 
 bool InDesignEnvironment() { return LiveDesignProject().mode != DesignEnvironmentMode::kOff; }
 

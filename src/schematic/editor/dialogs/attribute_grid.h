@@ -8,12 +8,15 @@
 
 namespace orvane {
 
+class Form;
 class ListEditCtrl;
 
 bool InDesignEnvironment();
 
 // The help text that describes the attribute of that name.
 std::string AttributeDescription(std::string_view name);
+// A readout of the help text, which wraps, with room for two lines.
+void AddDescription(Form& form, std::function<std::string()> text);
 
 // Sorts by the column, and keeps the attribute of the selected row selected.
 void SortAttributeGrid(ListEditCtrl& grid, int column);

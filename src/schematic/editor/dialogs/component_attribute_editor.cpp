@@ -103,7 +103,7 @@ class ComponentAttributeEditor {
     schematicRow.Readout("", [this] { return request_.schematicPath; });
     schematicRow.Stretch();
 
-    dialog_.Readout("", [this] { return description_; }).Widget()->setAccessibleName("Description");
+    AddDescription(dialog_, [this] { return description_; });
     grid_->setMinimumSize(kLeastGridSize.width, kLeastGridSize.height);
     grid_->horizontalHeader()->setStretchLastSection(false);
     grid_->horizontalHeader()->setSectionsClickable(true);

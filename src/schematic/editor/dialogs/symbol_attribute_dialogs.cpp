@@ -35,7 +35,7 @@ class SymbolAttributeEditor {
         grid_(new ListEditCtrl(
             {"attribute", "value"},
             {.keepEmptyRow = false, .valueColumnOnly = true, .onMove = [this](int row) { Describe(row); }})) {
-    dialog_.Readout("", [this] { return description_; }).Widget()->setAccessibleName("Description");
+    AddDescription(dialog_, [this] { return description_; });
     grid_->setMinimumSize(kLeastGridSize.width, kLeastGridSize.height);
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     dialog_.Add(grid_);
@@ -181,7 +181,7 @@ std::optional<int> ChooseAttributeWindow() {
   };
   FormDialog dialog("Attribute Window to Add");
   dialog.Add(list).Focus();
-  dialog.Readout("", [&] { return description; }).Widget()->setAccessibleName("Description");
+  AddDescription(dialog, [&] { return description; });
   dialog.Check("List all Display-able Attributes", &listAll).VisibleIf(InDesignEnvironment).OnChange(fill);
   const auto chosen = [list] {
     return list->selectedItems().isEmpty() ? "" : FromQt(list->selectedItems()[0]->text());

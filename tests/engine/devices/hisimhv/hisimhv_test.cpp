@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/kit/simulate.h"
+#include "engine/models/hisimhv/hisimhv_eval.h"
 #include "foundation/format.h"
 
 namespace orvane {
@@ -133,6 +134,28 @@ TEST(HisimHv, AccumulationJoinsDepletionAtTheFlatBand) {
   }
 }
 
+// A body above the source floods the surface with electrons already at the flat band. Counted without their own
+// share of the neutral charge, they made the charge under the gate negative on one side of the flat band, and the
+// gate's charge stepped there (a gate ramp with the body at 0.7 V). Where a drain falls below the source and body,
+// the same step left a gate behind its resistance without a solution: "Time step too small".
+TEST(HisimHv, ForwardBodyBiasLeavesTheFlatBandSmooth) {
+  const std::string_view size = "w=2000u l=2u";
+  const SimResult ramp =
+      RunHv(size, "", "Vd d 0 0\nVb b 0 0.7\nVg g 0 pwl(0 -2 1m 0)", ".options plotwinsize=0\n.tran 1u 1m 0 1u");
+  ASSERT_TRUE(ramp.ok) << ramp.errorText;
+  const Waveform ig = ramp.Trace("I(vg)");
+  std::vector<double> vg, cg;
+  for (size_t i = 0; i < ig.x.size(); ++i) {
+    if (ig.x[i] < 0.05e-3) continue;
+    vg.push_back(-2 + 2e3 * ig.x[i]);
+    cg.push_back(-ig.y[i] / 2e3);
+  }
+  ExpectNoStep(vg, cg, 1e-14, "gate capacitance by vg");
+  const SimResult fall =
+      RunHv(size, "corg=1 rshg=5", "Vd d 0 pwl(0 3 1n 3 7n -17)\nVb b 0 0\nVg gl 0 0\nRg gl g 10", ".tran 0.1n 20n");
+  EXPECT_TRUE(fall.ok) << fall.errorText;
+}
+
 // A gate ramp at a high drain voltage through depletion, the onset of the channel and inversion: the shortening of
 // the channel beyond pinch-off sets in with the channel, so the gate's charge, which the ramp's current draws, joins
 // without a seam where the channel begins (it stepped by half a per cent there). Under a strong reverse body bias
@@ -226,6 +249,24 @@ TEST(HisimHv, ThresholdAndChannelTermsActOnTheirOwn) {
 
 // The small-signal model is the derivative of the DC currents of drain, gate and body, and its capacitances are the
 // derivatives of the charges that a slow transient ramp moves.
+// Ramping one terminal by 0.1 V in 1 ms, the gate's current in the middle is its capacitance to that terminal
+// times the rate, the charge moved over the step; at 1 Hz the AC analysis gives it from the slopes.
+void ExpectChargeSlope(const std::string& model, double vg, double vd, bool rampDrain,
+                       const std::string& instance = "") {
+  const std::string fixed = rampDrain ? Format("Vg g 0 %g", vg) : Format("Vd d 0 %g", vd);
+  const std::string ramp = rampDrain ? Format("Vd d 0 pwl(0 %g 1m %g)", vd - 0.05, vd + 0.05)
+                                     : Format("Vg g 0 pwl(0 %g 1m %g)", vg - 0.05, vg + 0.05);
+  const SimResult tran = RunHv(instance, model, fixed + "\n" + ramp + "\nVb b 0 -1", ".tran 1u 1m 0 1u");
+  ASSERT_TRUE(tran.ok) << model << tran.errorText;
+  const double fromCharge = tran.At("I(vg)", 0.5e-3) / 100;
+  const std::string ac = rampDrain ? Format("Vg g 0 %g\nVd d 0 dc %g ac 1", vg, vd)
+                                   : Format("Vd d 0 %g\nVg g 0 dc %g ac 1", vd, vg);
+  const double fromSlope =
+      RunHv(instance, model, ac + "\nVb b 0 -1", ".ac lin 1 1 1").Ac("I(vg)").imag() / (2 * std::numbers::pi);
+  EXPECT_NEAR(fromSlope, fromCharge, 1e-3 * std::abs(fromCharge) + 1e-18)
+      << model << " " << instance << " vg " << vg << " vd " << vd << (rampDrain ? " by the drain" : " by the gate");
+}
+
 TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
   const auto split = [](const std::string& option) {
     const size_t bar = option.find('|');
@@ -269,29 +310,17 @@ TEST(HisimHv, SmallSignalModelIsTheDerivativeOfTheCurrents) {
           << option << " vg " << vg << " " << current;
     }
   }
-  // Ramping one terminal by 0.1 V in 1 ms, the gate's current in the middle is its capacitance to that terminal
-  // times the rate, the charge moved over the step; at 1 Hz the AC analysis gives it from the slopes. The gate
-  // sits where the drain's overlap depletes (1 V) and where it accumulates (6 V).
+  // The gate sits where the drain's overlap inverts (1 V), depletes (3.8 V), is at its flat band (4.55 V) and
+  // accumulates (6 V).
   const std::string charged[] = {"", "coovlp=0 cgdo=1e-9", "nover=0", "coovlps=1 novers=1e17", "coadov=0",
                                  "conqs=1", "qdftvd=0.3", "conqs=1 dlyov=1e-9", "coovlp=0 cgdo=1e-9 cvdsover=0.5"};
   for (const std::string& option : charged) {
-    for (const double vg : {1.0, 6.0}) {
-      for (const bool rampDrain : {false, true}) {
-        const std::string fixed = rampDrain ? Format("Vg g 0 %g", vg) : "Vd d 0 5";
-        const std::string ramp = rampDrain ? Format("Vd d 0 pwl(0 4.95 1m 5.05)", vg)
-                                           : Format("Vg g 0 pwl(0 %g 1m %g)", vg - 0.05, vg + 0.05);
-        const SimResult tran = RunHv("", option, fixed + "\n" + ramp + "\nVb b 0 -1", ".tran 1u 1m 0 1u");
-        ASSERT_TRUE(tran.ok) << option << tran.errorText;
-        const double fromCharge = tran.At("I(vg)", 0.5e-3) / 100;
-        const std::string ac = rampDrain ? Format("Vg g 0 %g\nVd d 0 dc 5 ac 1", vg)
-                                         : Format("Vd d 0 5\nVg g 0 dc %g ac 1", vg);
-        const double fromSlope =
-            RunHv("", option, ac + "\nVb b 0 -1", ".ac lin 1 1 1").Ac("I(vg)").imag() / (2 * std::numbers::pi);
-        EXPECT_NEAR(fromSlope, fromCharge, 1e-3 * std::abs(fromCharge) + 1e-18)
-            << option << " vg " << vg << (rampDrain ? " by the drain" : " by the gate");
-      }
+    for (const double vg : {1.0, 3.8, 4.55, 6.0}) {
+      for (const bool rampDrain : {false, true}) ExpectChargeSlope(option, vg, 5, rampDrain);
     }
   }
+  // A self-heating device's charges follow its temperature too, the overlaps' through their own potentials.
+  for (const double vg : {1.0, 4.55, 6.0}) ExpectChargeSlope("rth0=5 coovlps=1 novers=1e17", vg, 5, true, "coselfheat=1");
 }
 
 TEST(HisimHv, MultiplicityPolarityAndTemperature) {
@@ -644,6 +673,68 @@ TEST(HisimHv, LeakageAndOverlapSwitches) {
   const double unshifted = offChannel("ovmag=0", 2);
   EXPECT_NEAR(offChannel("ovmag=10 ovslp=2e-6", 1.9), unshifted, 1e-3 * std::abs(unshifted));
   EXPECT_GT(std::abs(offChannel("ovmag=10 ovslp=2e-6", 2) / unshifted - 1), 1e-2);
+}
+
+// The drain's bias-dependent overlap follows its own surface potential: with the drain and the source grounded, the
+// gate's capacitance with it less that without it is the overlap's alone. At its flat band (the gate at vfbover)
+// the overlap's Debye capacitance lies in series with the oxide's; in accumulation the capacitance is that of the
+// exact potential of the overlap's electrons, which the closed form alone misses by 1.6 % at 1.5 V over the flat
+// band; through inversion, depletion, flat band and accumulation the curve has no step.
+TEST(HisimHv, OverlapFollowsItsOwnSurfacePotential) {
+  const auto overlap = [](const std::string& model, double vg) {
+    const auto cgg = [&](const std::string& card) {
+      return -RunHv("l=2u w=10u", card, Format("Vd d 0 0\nVg g 0 dc %.9g ac 1\nVb b 0 0", vg), ".ac lin 1 1 1")
+                  .Ac("I(vg)")
+                  .imag() /
+             (2 * std::numbers::pi);
+    };
+    return cgg("ovmag=0 " + model) - cgg("ovmag=0 coovlp=0 cgdo=0 " + model);
+  };
+  const double oxide = overlap("nover=0", 0);  // The overlap as a plain oxide capacitor.
+  // Over 3e16 cm⁻³ at 27 °C under 30 nm of oxide: the gate voltage v (over the flat band, negative accumulates)
+  // against the potential ψ of the electrons, v − ψ = −fac1·√(e^(βψ) − βψ − 1) with ψ > 0 here, solved by halving.
+  const double beta = 1.6021918e-19 / (1.3806226e-23 * 300.15);
+  const double cox = 3.9 * 8.8541878e-12 / 3e-8;
+  const double fac1 = std::sqrt(2 * 1.6021918e-19 * 1.034943e-10 * 3e22 / beta) / cox;
+  const auto exact = [&](double v) {  // 1 − dψ/d|v|: the capacitance over the oxide's.
+    double low = 0, high = -v;
+    for (int i = 0; i < 200; ++i) {
+      const double psi = (low + high) / 2;
+      (-v - psi - fac1 * std::sqrt(std::expm1(beta * psi) - beta * psi) > 0 ? low : high) = psi;
+    }
+    const double chi = beta * low, root = std::sqrt(std::expm1(chi) - chi);
+    return 1 - 1 / (1 + fac1 * beta * std::expm1(chi) / (2 * root));
+  };
+  const double debye = fac1 * beta / std::sqrt(2.0);
+  EXPECT_NEAR(overlap("", -0.5) / oxide, debye / (1 + debye), 3e-3);
+  for (const double vg : {1.0, 8.0}) EXPECT_NEAR(overlap("", vg) / oxide, exact(-0.5 - vg), 1e-3) << vg;
+  std::vector<double> vg, c;
+  for (double v = -6; v <= 8; v += 0.1) {
+    vg.push_back(v);
+    c.push_back(overlap("", v));
+  }
+  ExpectNoStep(vg, c, 1e-18, "the overlap's capacitance by vg");
+}
+
+// The potential of a region's majority carriers under the gate solves its Poisson equation from deep accumulation
+// to deep depletion, for oxides of 1 nm to 1 µm over 1e10 to 1e22 cm⁻³: the accumulation cubic alone, 0.8 V too deep
+// at 60 V over 1e15 cm⁻³, left the Newton short of the root there.
+TEST(HisimHv, MajorityPotentialSolvesFromDeepAccumulationToDeepDepletion) {
+  using D = normal::Dual<3>;
+  const double beta = 1.6021918e-19 / (1.3806226e-23 * 300.15);
+  for (const double tox : {1e-9, 3e-9, 3e-8, 3e-7, 1e-6}) {
+    for (const double doping : {1e16, 1e20, 1e21, 1e22, 1e24, 1e26, 1e28}) {
+      const double cox = 3.9 * 8.8541878e-12 / tox;
+      const double fac1 = std::sqrt(2 * 1.6021918e-19 * 1.034943e-10 * doping / beta) / cox;
+      for (double v = -200; v <= 200; v += 0.37) {
+        const double psi = normal::hisimhv::MajorityPotential(D::Variable(0, v), D(beta), D(fac1)).value;
+        const double chi = beta * psi;
+        const double root = std::sqrt(std::max(std::exp(-chi) + chi - 1, 0.0));
+        ASSERT_NEAR(v - psi, (chi < 0 ? -1 : 1) * fac1 * root, 1e-8 * (1 + std::abs(v)))
+            << "tox " << tox << " doping " << doping << " v " << v;
+      }
+    }
+  }
 }
 
 // A substrate node under the drift region depletes it as the substrate falls below the drain: the drain's series
