@@ -24,30 +24,68 @@ bool CensusIsClear(const StampCensus& census) {
   return census.Now().copies - census.atStart.copies == charged.copies;
 }
 
-// The addresses of all elements, with the trash, in order.
-std::vector<std::uintptr_t> ElementAddresses(SimCircuit& circuit) {
-  std::vector<std::uintptr_t> addresses;
-  addresses.reserve(circuit.matrix.Positions().size() + 1);
-  for (const MatrixPosition& position : circuit.matrix.Positions()) {
-    addresses.push_back(reinterpret_cast<std::uintptr_t>(circuit.matrix.GetElement(position.row, position.column)));
+// Finds the number of the element at an address (creation order, the trash last), from the runs of elements that
+// lie next to each other in memory: a few searches a word instead of one among all the elements.
+class ElementNumbers {
+ public:
+  static constexpr size_t kNone = std::numeric_limits<size_t>::max();
+
+  explicit ElementNumbers(SimCircuit& circuit)
+      : trash_(Address(circuit.matrix.Trash())), elementBytes_(sizeof *circuit.matrix.Trash()) {
+    count_ = circuit.matrix.Positions().size();
+    for (size_t index = 0; index < count_; ++index) {
+      const std::uintptr_t address = Address(circuit.matrix.ElementAt(index));
+      if (runs_.empty() || address != runs_.back().end) runs_.push_back({address, address, index});
+      runs_.back().end = address + elementBytes_;
+    }
+    std::ranges::sort(runs_, {}, &Run::begin);
+    low_ = std::min(trash_, runs_.empty() ? trash_ : runs_.front().begin);
+    high_ = std::max(trash_, runs_.empty() ? trash_ : runs_.back().end);
   }
-  addresses.push_back(reinterpret_cast<std::uintptr_t>(circuit.matrix.Trash()));
-  std::ranges::sort(addresses);
-  return addresses;
-}
+
+  size_t Count() const { return count_ + 1; }
+
+  size_t Of(std::uintptr_t word) const {
+    if (word < low_ || word > high_) return kNone;
+    if (word == trash_) return count_;
+    const auto after = std::ranges::upper_bound(runs_, word, {}, &Run::begin);
+    if (after == runs_.begin()) return kNone;
+    const Run& run = *(after - 1);
+    if (word >= run.end || (word - run.begin) % elementBytes_ != 0) return kNone;
+    return run.first + (word - run.begin) / elementBytes_;
+  }
+
+ private:
+  struct Run {
+    std::uintptr_t begin;
+    std::uintptr_t end;
+    size_t first;
+  };
+  static std::uintptr_t Address(const void* element) { return reinterpret_cast<std::uintptr_t>(element); }
+
+  std::vector<Run> runs_;
+  size_t count_ = 0;
+  std::uintptr_t trash_;
+  std::uintptr_t elementBytes_;
+  std::uintptr_t low_ = 0;
+  std::uintptr_t high_ = 0;
+};
 
 }  // namespace
 
 bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks) {
   if (!CensusIsClear(circuit.stampCensus)) return false;
-  const std::vector<std::uintptr_t> addresses = ElementAddresses(circuit);
-  std::vector<int> owners(addresses.size(), kNoPiece);  // The first piece that reaches each element.
+  const ElementNumbers numbers(circuit);
+  std::vector<int> owners(numbers.Count(), kNoPiece);  // The first piece that reaches each element.
   struct Found {
     ElementStamp* stamp;
     size_t element;
     int piece;
   };
   std::vector<Found> found;
+  size_t bound = 0;
+  for (const PieceTask& task : tasks) bound += circuit.stampCensus.byKind[static_cast<int>(task.kind)].binds;
+  found.reserve(bound);
 
   int firstPiece = 0;
   for (const PieceTask& task : tasks) {
@@ -62,10 +100,8 @@ bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks) {
         std::uintptr_t word;
         std::memcpy(&word, record.data() + offset, sizeof word);
         word &= ~ElementStamp::kFlags;
-        if (word < addresses.front() || word > addresses.back()) continue;
-        const auto at = std::ranges::lower_bound(addresses, word);
-        if (*at != word) continue;
-        const size_t element = at - addresses.begin();
+        const size_t element = numbers.Of(word);
+        if (element == ElementNumbers::kNone) continue;
         found.push_back({reinterpret_cast<ElementStamp*>(record.data() + offset), element, firstPiece + piece});
         owners[element] = std::min(owners[element], firstPiece + piece);
       }

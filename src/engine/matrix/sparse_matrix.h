@@ -34,6 +34,8 @@ class BasicSparseMatrix {
   Element* GetElement(int row, int column);
   // Where the elements lie, in the order of their creation.
   const std::vector<MatrixPosition>& Positions() const { return elements_.Positions(); }
+  // The element at Positions()[index], without a look-up by position.
+  Element* ElementAt(size_t index) const { return elements_.At(index); }
   Element* Trash() { return &trash_; }
 
   // The largest equation number that GetElement or Grow has seen.
