@@ -155,16 +155,19 @@ void Load(BasicSparseMatrix<double>& matrix, const Stamps& stamps) {
   for (const auto& [place, value] : stamps.values) matrix.GetElement(place.second, place.first)->real = value;
 }
 
+// One use of the matrix as a Newton iteration makes it: factor, then solve for a right-hand side of ones.
+void FactorAndSolve(benchmark::State& state, BasicSparseMatrix<double>& matrix, std::vector<double>& vector) {
+  if (!matrix.Factor()) return state.SkipWithError("singular");
+  std::ranges::fill(vector, 1);
+  matrix.Solve(vector.data());
+}
+
 void TimeMode(benchmark::State& state, Circuit circuit, MatrixMode mode) {
   const Stamps stamps = circuit(static_cast<int>(state.range(0)));
   BasicSparseMatrix<double> matrix({.mode = mode});
   Load(matrix, stamps);
   std::vector<double> vector(stamps.size + 1);
-  const auto step = [&] {
-    if (!matrix.Factor()) return state.SkipWithError("singular");
-    std::ranges::fill(vector, 1);
-    matrix.Solve(vector.data());
-  };
+  const auto step = [&] { FactorAndSolve(state, matrix, vector); };
   step();
   // Long enough for the matrix to compile.
   for (int i = 0; mode != MatrixMode::kLoops && i < 64 + 2000 / stamps.size; ++i) step();
@@ -225,11 +228,7 @@ void RingsOnThreads(benchmark::State& state) {
                       .run = [&](int jobs, const std::function<void(int)>& job) { team.Run(threads, jobs, job); }});
   Load(matrix, stamps);
   std::vector<double> vector(stamps.size + 1);
-  const auto step = [&] {
-    if (!matrix.Factor()) return state.SkipWithError("singular");
-    std::ranges::fill(vector, 1);
-    matrix.Solve(vector.data());
-  };
+  const auto step = [&] { FactorAndSolve(state, matrix, vector); };
   for (int i = 0; i < 100; ++i) step();
   double factoring = 0;
   for (auto _ : state) {
