@@ -53,12 +53,6 @@ std::optional<char32_t> TakeUtf8Sequence(std::string_view& cursor) {
   return character;
 }
 
-bool IsAllAscii(std::string_view bytes) {
-  char seen = 0;
-  for (const char c : bytes) seen |= c;
-  return IsAscii(seen);
-}
-
 bool IsValidUtf8(std::string_view bytes) {
   while (!bytes.empty()) {
     if (!TakeUtf8Sequence(bytes)) return false;
@@ -124,6 +118,12 @@ std::string ToUtf16(std::string_view text, TextEncoding encoding) {
 }
 
 }  // namespace
+
+bool IsAllAscii(std::string_view bytes) {
+  char seen = 0;
+  for (const char c : bytes) seen |= c;
+  return IsAscii(seen);
+}
 
 DecodedText DecodeText(std::string bytes) {
   if (const auto utf16 = DetectUtf16(bytes)) return {FromUtf16(bytes, *utf16), *utf16};

@@ -19,6 +19,8 @@ struct DecodedText {
 DecodedText DecodeText(std::string bytes);
 // Windows-1252 gives way to UTF-8 when the text would not read back the same.
 std::string EncodeText(std::string_view text, TextEncoding encoding = TextEncoding::kWindows1252);
+// Such text is the same in every encoding but UTF-16.
+bool IsAllAscii(std::string_view bytes);
 
 std::string FromWindows1252(std::string_view bytes);
 // For formats that know no other encoding: what doesn't fit becomes "?".

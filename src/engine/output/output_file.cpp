@@ -37,7 +37,14 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Append(std::string_view bytes) {
-  if (!bytes.empty()) std::memcpy(Extend(bytes.size()), bytes.data(), bytes.size());
+  if (bytes.size() < kBufferSize) {
+    if (!bytes.empty()) std::memcpy(Extend(bytes.size()), bytes.data(), bytes.size());
+    return;
+  }
+  // Too large to be worth a copy in the buffer.
+  Flush();
+  WriteChecked(flushed_, bytes.data(), bytes.size());
+  flushed_ += static_cast<std::int64_t>(bytes.size());
 }
 
 void OutputFile::Overwrite(std::int64_t position, std::string_view bytes) {

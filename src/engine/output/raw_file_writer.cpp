@@ -47,13 +47,14 @@ std::string CommandText(const OutputSetup& setup, bool icCapMode) {
   return std::string(kRawCommandText) + (setup.extendedPrecision ? " -- Alternate Solver" : "");
 }
 
-std::string HeaderText(const OutputSetup& setup, const PlotRequest& request, std::span<const OutputVariable> columns,
-                       const RecordFormat& format, bool icCapMode) {
+// The header up to the list of its variables.
+std::string HeaderStart(const OutputSetup& setup, const PlotRequest& request, const RecordFormat& format,
+                        bool icCapMode) {
   std::string text =
       Format("Title: %s\nDate: %s\nPlotname: %s\n", setup.title, GetDateString(), PlotName(request.kind, icCapMode));
   if (!request.noiseOutput.empty()) text += Format("Output: %s\n", request.noiseOutput);
   if (!request.noiseOutputReference.empty()) text += Format("Output Reference: %s\n", request.noiseOutputReference);
-  text += Format("Flags:%s\nNo. Variables: %zu", FlagWords(request, format, icCapMode), columns.size());
+  text += Format("Flags:%s\nNo. Variables: %zu", FlagWords(request, format, icCapMode), format.columns);
   text +=
       Format("%s%s\nCommand: %s\n", kPointCountLabel, FormatPointCount(0, 0, icCapMode), CommandText(setup, icCapMode));
   if (request.options.baudrate != 0) {
@@ -61,14 +62,13 @@ std::string HeaderText(const OutputSetup& setup, const PlotRequest& request, std
   }
   for (const auto& [name, annotation] : setup.backAnnotations)
     text += Format("Backannotation: %s %s\n", name, annotation);
-  text += "Variables:\n";
-  // A circuit may have a million of these lines.
-  for (size_t i = 0; i < columns.size(); ++i) {
-    char number[24];
-    text.append(1, '\t').append(number, std::to_chars(std::begin(number), std::end(number), i).ptr);
-    text.append(1, '\t').append(columns[i].name).append(1, '\t').append(columns[i].type).append(1, '\n');
-  }
-  return text += format.ascii ? "Values:\n" : "Binary:\n";
+  return text += "Variables:\n";
+}
+
+void AppendVariableLine(std::string& text, size_t index, const OutputVariable& variable) {
+  char number[24];
+  text.append(1, '\t').append(number, std::to_chars(std::begin(number), std::end(number), index).ptr);
+  text.append(1, '\t').append(variable.name).append(1, '\t').append(variable.type).append(1, '\n');
 }
 
 // A middle time keeps its sign, and its magnitude moves with the others.
@@ -77,12 +77,37 @@ double MovedTime(double time, double shift) { return time < 0 ? time + shift : t
 }  // namespace
 
 RawFileWriter::RawFileWriter(const OutputSetup& setup, const PlotRequest& request,
-                             std::span<const OutputVariable> columns, const RecordFormat& format, bool icCapMode)
+                             const std::optional<OutputVariable>& leading, std::span<const OutputVariable> variables,
+                             const RecordFormat& format, bool icCapMode)
     : file_(OutputFile::Create(setup.rawPath)), format_(format), icCapMode_(icCapMode) {
   if (!file_) FatalError("Could not open file \"%s\" for output", setup.rawPath);
-  const std::string header = EncodeText(HeaderText(setup, request, columns, format, icCapMode));
-  pointCountPos_ = header.find(kPointCountLabel) + kPointCountLabel.size();
-  file_->Append(header);
+  const auto eachColumn = [&](auto&& visit) {
+    size_t index = 0;
+    if (leading) visit(index++, *leading);
+    for (const OutputVariable& variable : variables) visit(index++, variable);
+  };
+  const std::string_view end = format.ascii ? "Values:\n" : "Binary:\n";
+  std::string text = HeaderStart(setup, request, format, icCapMode);
+  bool ascii = IsAllAscii(text);
+  eachColumn([&](size_t, const OutputVariable& column) {
+    ascii = ascii && IsAllAscii(column.name) && IsAllAscii(column.type);
+  });
+  if (ascii) {
+    // A circuit may have a million variables: their lines go to the file as they are made.
+    pointCountPos_ = text.find(kPointCountLabel) + kPointCountLabel.size();
+    file_->Append(text);
+    eachColumn([&](size_t index, const OutputVariable& column) {
+      text.clear();
+      AppendVariableLine(text, index, column);
+      file_->Append(text);
+    });
+    file_->Append(end);
+  } else {
+    eachColumn([&](size_t index, const OutputVariable& column) { AppendVariableLine(text, index, column); });
+    const std::string header = EncodeText(text += end);
+    pointCountPos_ = header.find(kPointCountLabel) + kPointCountLabel.size();
+    file_->Append(header);
+  }
   dataStartPos_ = file_->Size();
 }
 

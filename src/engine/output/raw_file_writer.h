@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -47,9 +48,9 @@ size_t FirstRecordFrom(std::span<const double> times, double from);
 // The records that the header counts never change, until DropRecordsOfStep or KeepRecordsOfStepFrom.
 class RawFileWriter final : public RowSink {
  public:
-  // Creates the file and writes the header of a plot with these columns.
-  RawFileWriter(const OutputSetup& setup, const PlotRequest& request, std::span<const OutputVariable> columns,
-                const RecordFormat& format, bool icCapMode);
+  // Creates the file and writes the header of a plot whose columns are `leading`, if any, and the variables.
+  RawFileWriter(const OutputSetup& setup, const PlotRequest& request, const std::optional<OutputVariable>& leading,
+                std::span<const OutputVariable> variables, const RecordFormat& format, bool icCapMode);
 
   const RecordFormat& Layout() const { return format_; }
   std::int64_t PointCount() const { return pointCount_; }

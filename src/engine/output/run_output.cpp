@@ -37,12 +37,11 @@ struct RunOutput::State {
 
   // Creates the raw file for the first plot, and checks that a later one fits into it.
   void PrepareFile(const PlotRequest& request, const VariableTable& table) {
-    std::vector<OutputVariable> columns = table.Variables();
-    if (const auto leading = LeadingVariable(request)) columns.insert(columns.begin(), *leading);
+    const std::optional<OutputVariable> leading = LeadingVariable(request);
     const RecordFormat format{.ascii = settings.asciiRawFiles,
                               .complex = request.kind == PlotKind::kAc,
                               .doubles = request.options.numdgt > kDigitsOfFloat || settings.icCapMode,
-                              .columns = columns.size()};
+                              .columns = leading.has_value() + table.Variables().size()};
     if (file) {
       if (format.columns != file->Layout().columns) FatalError("Invalid .stepped circuit!");
       if (format.doubles != file->Layout().doubles)
@@ -50,7 +49,7 @@ struct RunOutput::State {
       return;
     }
     if (setup.beforeRawFile) setup.beforeRawFile();
-    file.emplace(setup, request, columns, format, settings.icCapMode);
+    file.emplace(setup, request, leading, table.Variables(), format, settings.icCapMode);
     const bool marching = settings.marchingWaveforms && !request.options.nomarch && !format.ascii;
     live.emplace(*file, gui, marching && IsRealWaveform(request));
   }

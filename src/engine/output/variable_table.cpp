@@ -113,8 +113,13 @@ void VariableTable::AddSolutionVariables(const PlotRequest& request, const SaveL
 }
 
 void VariableTable::AddDeviceCurrents(const SaveList& saveList, bool icCapMode) {
+  // Room for the most that the instances can have: what stays unused is never touched, so it costs no memory, and a
+  // circuit of many devices is spared the copies and first touches of a growing list.
+  const int count = circuit_->InstanceCount();
+  variables_.reserve(variables_.size() + size_t{kSavedProbeRows} * count);
+  deviceProbes_.reserve(size_t{kSavedProbeRows} * count);
   ProbedInstance instance;
-  for (int index = 0, count = circuit_->InstanceCount(); index < count; ++index) {
+  for (int index = 0; index < count; ++index) {
     circuit_->DescribeInstance(index, instance);
     if (instance.unsaved) continue;
     const std::string name = DisplayInstanceName(instance.name);

@@ -68,6 +68,27 @@ TEST_F(RawFile, NamesTheResultsOfNoiseAndTransferFunction) {
               HasSubstr("\t0\tTransfer_function\ttransfer\n\t1\tv1#Input_impedance\timpedance\n"));
 }
 
+// A header of many variables is larger than the file's buffer; a name that is not ASCII is encoded with the rest.
+TEST_F(RawFile, ListsManyVariablesInTheirEncoding) {
+  request.options.plotwinsize = 0;
+  for (const std::string_view first : {"n", "\xC2\xB5"}) {
+    constexpr int kNodes = 20'000;
+    std::vector<std::string> nodes;
+    for (int i = 0; i < kNodes; ++i) nodes.push_back(Format("%s%d", first, i));
+    request.variables.clear();
+    for (int i = 0; i < kNodes; ++i) request.variables.push_back({nodes[i], i});
+    const Rows rows = {std::vector<double>(kNodes + 1, 0.5), std::vector<double>(kNodes + 1, 0.25)};
+    const RawContents raw = Run(rows);
+    EXPECT_GT(raw.header.size(), 256 * 1024);
+    ASSERT_EQ(raw.names.size(), kNodes + 1);
+    EXPECT_EQ(raw.names[1], first == "n" ? "V(n0)" : "V(\xB5" "0)");
+    EXPECT_THAT(raw.header, EndsWith(Format("\t%d\tV(%s%d)\tvoltage\nBinary:\n", kNodes,
+                                            first == "n" ? "n" : "\xB5", kNodes - 1)));
+    EXPECT_EQ(raw.Field("No. Points:"), 2);
+    EXPECT_EQ(raw.Records()[1][kNodes], 0.25);
+  }
+}
+
 TEST_F(RawFile, SteppedOperatingPointsAreListedOverTheSteppedValue) {
   request.kind = PlotKind::kOperatingPoint;
   Start();
