@@ -60,7 +60,9 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
     if (group.threads <= 1) continue;
     std::vector<PieceTask> tasks;
     for (const Task& task : group.tasks) tasks.push_back({task.kind, task.list, PiecesOf(task)});
-    group.ownersAdd = MarkOwnedStamps(circuit, tasks);
+    group.ownersAdd = MarkOwnedStamps(circuit, tasks, [&](int jobs, const std::function<void(int)>& job) {
+      team_.Run(group.threads, jobs, job);
+    });
   }
   markedAt_ = circuit.stampCensus.Now();
 }

@@ -1,6 +1,7 @@
 #include "engine/core/element_owners.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -73,54 +74,62 @@ class ElementNumbers {
 
 }  // namespace
 
-bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks) {
+bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const ShareJobs& share) {
   if (!CensusIsClear(circuit.stampCensus)) return false;
   const ElementNumbers numbers(circuit);
-  std::vector<int> owners(numbers.Count(), kNoPiece);  // The first piece that reaches each element.
-  struct Found {
-    ElementStamp* stamp;
-    size_t element;
-    int piece;
+  // The pieces of all the tasks, numbered task after task, and the stamps that each finds in its records.
+  struct Piece {
+    const PieceTask* task;
+    size_t first;
+    size_t end;
+    std::vector<std::pair<ElementStamp*, size_t>> stamps;  // With the number of the element.
   };
-  std::vector<Found> found;
-  size_t bound = 0;
-  for (const PieceTask& task : tasks) bound += circuit.stampCensus.byKind[static_cast<int>(task.kind)].binds;
-  found.reserve(bound);
-
-  int firstPiece = 0;
+  std::vector<Piece> pieces;
   for (const PieceTask& task : tasks) {
     const size_t count = task.list->InstanceCount();
-    const size_t foundBefore = found.size();
-    size_t position = 0;
-    int piece = 0;
-    task.list->VisitRecords([&](std::span<std::byte> record) {
-      while (count * (piece + 1) / task.pieces <= position) ++piece;
-      ++position;
+    for (int piece = 0; piece < task.pieces; ++piece) {
+      pieces.push_back({&task, count * piece / task.pieces, count * (piece + 1) / task.pieces, {}});
+    }
+  }
+  share(static_cast<int>(pieces.size()), [&](int number) {
+    Piece& piece = pieces[number];
+    piece.task->list->VisitRecords(piece.first, piece.end, [&](std::span<std::byte> record) {
       for (size_t offset = 0; offset + sizeof(ElementStamp) <= record.size(); offset += alignof(ElementStamp)) {
         std::uintptr_t word;
         std::memcpy(&word, record.data() + offset, sizeof word);
         word &= ~ElementStamp::kFlags;
         const size_t element = numbers.Of(word);
-        if (element == ElementNumbers::kNone) continue;
-        found.push_back({reinterpret_cast<ElementStamp*>(record.data() + offset), element, firstPiece + piece});
-        owners[element] = std::min(owners[element], firstPiece + piece);
+        if (element != ElementNumbers::kNone) {
+          piece.stamps.emplace_back(reinterpret_cast<ElementStamp*>(record.data() + offset), element);
+        }
       }
     });
+  });
+
+  std::vector<int> owners(numbers.Count(), kNoPiece);  // The first piece that reaches each element.
+  int trusted = 0;                                     // The pieces of the kinds whose stamps were all found.
+  for (const PieceTask& task : tasks) {
+    size_t found = 0;
+    for (int piece = trusted; piece < trusted + task.pieces; ++piece) found += pieces[piece].stamps.size();
     const StampCensus::Counts& counts = circuit.stampCensus.byKind[static_cast<int>(task.kind)];
-    if (counts.copies != 0 || counts.binds != found.size() - foundBefore) {
-      // Its stamps may lie elsewhere and reach any element: its pieces, and all later ones, own nothing. The
-      // owners that it set are of elements that no earlier piece reaches, so no stamp found before is marked for them.
-      found.resize(foundBefore);
-      break;
+    // Otherwise its stamps may lie elsewhere and reach any element: its pieces, and all later ones, own nothing. The
+    // owners that it would set are of elements that no earlier piece reaches, so no earlier stamp is marked for them.
+    if (counts.copies != 0 || counts.binds != found) break;
+    for (int piece = trusted; piece < trusted + task.pieces; ++piece) {
+      for (const auto& [stamp, element] : pieces[piece].stamps) owners[element] = std::min(owners[element], piece);
     }
-    firstPiece += task.pieces;
+    trusted += task.pieces;
   }
-  bool marked = false;
-  for (const Found& entry : found) {
-    if (owners[entry.element] != entry.piece) continue;
-    entry.stamp->MarkOwned();
-    marked = true;
-  }
+  std::atomic<bool> marked = false;
+  share(trusted, [&](int number) {
+    bool any = false;
+    for (const auto& [stamp, element] : pieces[number].stamps) {
+      if (owners[element] != number) continue;
+      stamp->MarkOwned();
+      any = true;
+    }
+    if (any) marked.store(true, std::memory_order_relaxed);
+  });
   return marked;
 }
 

@@ -1,6 +1,7 @@
 // Which stamps of a shared load may add to their element at once, rather than wait for the ordered flush.
 #pragma once
 
+#include <functional>
 #include <span>
 
 #include "engine/core/sim_circuit.h"
@@ -19,6 +20,10 @@ struct PieceTask {
 // stamps in its record; that holds for a kind only when the census shows that all the stamps bound by its operations
 // lie there, none was copied, and no element was handed out but to a stamp. A kind for which this fails, and all after
 // it, mark nothing. Returns whether any stamp was marked.
-bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks);
+//
+// `share(jobs, job)` calls job(0) to job(jobs - 1), on as many threads as it likes: the pieces are read, and then
+// marked, one job each.
+using ShareJobs = std::function<void(int jobs, const std::function<void(int)>& job)>;
+bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const ShareJobs& share);
 
 }  // namespace orvane::ORVANE_PRECISION

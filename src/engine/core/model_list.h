@@ -25,8 +25,9 @@ class DeviceList {
 
   int ModelCount() const { return modelCount_; }
   size_t InstanceCount() const { return instanceCount_; }
-  // The bytes of each instance's record, in the order of the positions that a worker's share counts.
-  virtual void VisitRecords(const std::function<void(std::span<std::byte>)>& visit) = 0;
+  // The bytes of the records of the instances at positions `first` to `end`, in the order that a worker's share
+  // counts them.
+  virtual void VisitRecords(size_t first, size_t end, const std::function<void(std::span<std::byte>)>& visit) = 0;
 
  protected:
   int modelCount_ = 0;
@@ -62,9 +63,14 @@ class ModelList final : public DeviceList {
     return instance;
   }
 
-  void VisitRecords(const std::function<void(std::span<std::byte>)>& visit) override {
-    for (Block& block : blocks) {
-      for (Instance& instance : block.instances) visit(std::as_writable_bytes(std::span(&instance, 1)));
+  void VisitRecords(size_t first, size_t end, const std::function<void(std::span<std::byte>)>& visit) override {
+    size_t position = 0;
+    for (auto block = blocks.begin(); block != blocks.end() && position < end; ++block) {
+      const size_t size = block->instances.size();
+      for (size_t at = std::max(first, position) - position; at < std::min(end - position, size); ++at) {
+        visit(std::as_writable_bytes(std::span(&block->instances[at], 1)));
+      }
+      position += size;
     }
   }
 
