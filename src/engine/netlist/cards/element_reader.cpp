@@ -27,11 +27,12 @@ ElementReader::ElementReader(const DeckCard& card, Scope& scope) : CardReader(ca
   if (!scope.Caller()) writtenName_ = Unquoted(card.file->Original(field));
 }
 
+bool ElementReader::IsExpression(std::string_view field) { return field.starts_with('{') || field.starts_with('\''); }
+
 void ElementReader::ReadNodes(int count) {
   for (int index = 0; index < count; ++index) {
     SkipSeparators();
-    const bool isExpression = Rest().starts_with('{') || Rest().starts_with('\'');
-    if (Rest().empty() || isExpression || AtAssignment()) FatalError("%s: Missing node(s).", DisplayName());
+    if (Rest().empty() || IsExpression(Rest()) || AtAssignment()) FatalError("%s: Missing node(s).", DisplayName());
     AddTerminal(ReadNode());
   }
 }
@@ -42,8 +43,13 @@ BuiltModel ElementReader::ReadNodesAndModel(int least, int most, std::span<const
   for (FieldCursor cursor = *this; count < std::ssize(words) && !cursor.AtEnd() && !cursor.AtAssignment(); ++count) {
     words[count] = cursor.Next();
     if (count < least || count > most || !HasModel(GetScope(), words[count])) continue;
-    ReadNodes(count);
-    return ReadModel(kinds);
+    // The fields before the model are the nodes, none of them followed by "=", and the cursor stands behind it.
+    for (const std::string_view node : std::span(words).first(count)) {
+      if (IsExpression(node)) FatalError("%s: Missing node(s).", DisplayName());
+      AddTerminal(NodeOf(node));
+    }
+    static_cast<FieldCursor&>(*this) = cursor;
+    return UsedModel(words[count], kinds);
   }
   ReadNodes(PlaceOfUnknownModel(std::span(words).first(count), least, most));
   return ReadModel(kinds);
@@ -65,6 +71,10 @@ int ElementReader::PlaceOfUnknownModel(std::span<const std::string_view> words, 
 BuiltModel ElementReader::ReadModel(std::span<const DeviceKind> kinds) {
   const std::string_view name = Require("model name");
   if (!HasModel(GetScope(), name)) return StandInModel(name, kinds.front());
+  return UsedModel(name, kinds);
+}
+
+BuiltModel ElementReader::UsedModel(std::string_view name, std::span<const DeviceKind> kinds) {
   const BuiltModel model = UseModel(name, *this);
   if (std::ranges::count(kinds, model.kind) == 0) {
     FatalError("%s: incorrect model type of \"%s\"", DisplayName(), Original(name));

@@ -43,7 +43,10 @@ class ElementReader : public CardReader {
  private:
   void SetRow(int row, ParamValue value);
   void ReadNamedParameter(std::string_view word, std::string_view unnamed);
+  static bool IsExpression(std::string_view field);
   int PlaceOfUnknownModel(std::span<const std::string_view> words, int least, int most) const;
+  // The model of that name, which exists, when it is of one of the kinds.
+  BuiltModel UsedModel(std::string_view name, std::span<const DeviceKind> kinds);
   BuiltModel StandInModel(std::string_view name, DeviceKind kind) const;
 
   std::string_view name_;
