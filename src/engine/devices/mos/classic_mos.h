@@ -63,7 +63,8 @@ DeviceType ClassicMosType(DeviceKind kind) {
     ForEachListedInstance(models, [&](const Model& model, Instance& mos) { mos.Setup(model, Model::kLevel, circuit); });
   };
   type.temperature = +[](Models& models, SimCircuit& circuit) {
-    ForEachInstance(models, [&](const Model& model, Instance& mos) { WarmProcessMos(model, mos, circuit); });
+    ProcessWarming warming;
+    ForEachInstance(models, [&](const Model& model, Instance& mos) { WarmProcessMos(model, mos, circuit, warming); });
   };
   type.load = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
     ForEachInstance(models, worker, [&](const Model& model, Instance& mos) {

@@ -66,8 +66,9 @@ void Mos2Prepare(Mos2Models& models, SimCircuit& circuit) {
 }
 
 void Mos2Temperature(Mos2Models& models, SimCircuit& circuit) {
+  ProcessWarming warming;
   ForEachInstance(models, [&](const Mos2Model& model, Mos2Instance& mos) {
-    WarmProcessMos(model, mos, circuit);
+    WarmProcessMos(model, mos, circuit, warming);
     mos.capacitances->oxide = model.cox * mos.leff * *mos.w;  // This level takes the drawn width.
     const JunctionTemperature temperature{mos.kelvin, model.NominalTemperature(circuit)};
     mos.junctionWidth = model.derived.depletionCoefficient * std::sqrt(JunctionWarmingOf(model, temperature).potential);

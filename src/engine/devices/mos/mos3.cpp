@@ -42,8 +42,9 @@ void Mos3Prepare(Mos3Models& models, SimCircuit& circuit) {
 }
 
 void Mos3Temperature(Mos3Models& models, SimCircuit& circuit) {
+  ProcessWarming warming;
   ForEachInstance(models, [&](const Mos3Model& model, Mos3Instance& mos) {
-    WarmProcessMos(model, mos, circuit);
+    WarmProcessMos(model, mos, circuit, warming);
     mos.mobility = model.u0 * kSquareCentimetre * MobilityFactor({mos.kelvin, model.NominalTemperature(circuit)});
   });
 }

@@ -54,7 +54,10 @@ void Mos6Setup(Mos6Models& models, SimCircuit& circuit) {
 }
 
 void Mos6Temperature(Mos6Models& models, SimCircuit& circuit) {
-  ForEachInstance(models, [&](const Mos6Model& model, MeyerMosInstance& mos) { WarmProcessMos(model, mos, circuit); });
+  ProcessWarming warming;
+  ForEachInstance(models, [&](const Mos6Model& model, MeyerMosInstance& mos) {
+    WarmProcessMos(model, mos, circuit, warming);
+  });
 }
 
 Channel Mos6Channel(const Mos6Model& model, const MosFrame& mos, const MosVoltages& at) {

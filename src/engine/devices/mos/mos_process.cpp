@@ -30,13 +30,13 @@ void DeriveFromDoping(ProcessModel& model, Real doping, Real kelvin) {
   derived.depletionCoefficient = std::sqrt(2 * kSiliconPermittivity / (kElectronCharge * doping));
 }
 
-void WarmThreshold(const ProcessModel& model, MosInstance& mos, const JunctionTemperature& temperature) {
+void WarmThreshold(const ProcessModel& model, ProcessWarming& warming, const JunctionTemperature& temperature) {
   const ProcessModel::Derived& card = model.derived;
   const WarmSurface surface(card.phi, model.polarity, temperature);
-  mos.phi = Max(surface.phi, kLeastWarmPhi);
-  mos.rootPhi = std::sqrt(mos.phi);
-  mos.vbi = model.polarity * (card.vto + surface.thresholdShift) - card.gamma * std::sqrt(Max(card.phi, 0));
-  mos.threshold = mos.vbi + card.gamma * mos.rootPhi;
+  warming.phi = Max(surface.phi, kLeastWarmPhi);
+  warming.rootPhi = std::sqrt(warming.phi);
+  warming.vbi = model.polarity * (card.vto + surface.thresholdShift) - card.gamma * std::sqrt(Max(card.phi, 0));
+  warming.threshold = warming.vbi + card.gamma * warming.rootPhi;
 }
 
 }  // namespace
@@ -78,12 +78,21 @@ void SetUpProcessMos(const ProcessModel& model, MosInstance& mos, SimCircuit& ci
   mos.WarmResistances(model, 1);
 }
 
-void WarmProcessMos(const ProcessModel& model, MosInstance& mos, const SimCircuit& circuit) {
+void WarmProcessMos(const ProcessModel& model, MosInstance& mos, const SimCircuit& circuit, ProcessWarming& last) {
   mos.kelvin = model.InstanceTemperature(mos.temp, circuit);
-  const JunctionTemperature temperature{mos.kelvin, model.NominalTemperature(circuit)};
-  mos.beta = model.derived.kp * MobilityFactor(temperature) * mos.weff / mos.leff;
-  WarmThreshold(model, mos, temperature);
-  mos.WarmJunctions(model, JunctionWarmingOf(model, temperature), circuit.options);
+  const Real nominal = model.NominalTemperature(circuit);
+  if (last.model != &model || last.kelvin != mos.kelvin || last.nominal != nominal) {
+    const JunctionTemperature temperature{mos.kelvin, nominal};
+    last = {.model = &model, .kelvin = mos.kelvin, .nominal = nominal, .mobilityFactor = MobilityFactor(temperature)};
+    WarmThreshold(model, last, temperature);
+    last.junctions = JunctionWarmingOf(model, temperature);
+  }
+  mos.beta = model.derived.kp * last.mobilityFactor * mos.weff / mos.leff;
+  mos.phi = last.phi;
+  mos.rootPhi = last.rootPhi;
+  mos.vbi = last.vbi;
+  mos.threshold = last.threshold;
+  mos.WarmJunctions(model, last.junctions, circuit.options);
 }
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -44,6 +44,20 @@ ParamTable<ProcessModel> ProcessModelParams();
 
 JunctionWarming JunctionWarmingOf(const ProcessModel& model, const JunctionTemperature& temperature);
 void SetUpProcessMos(const ProcessModel& model, MosInstance& mos, SimCircuit& circuit);
-void WarmProcessMos(const ProcessModel& model, MosInstance& mos, const SimCircuit& circuit);
+// What the temperature makes of a model, the same for all of its instances at that temperature.
+struct ProcessWarming {
+  const ProcessModel* model = nullptr;
+  Real kelvin = 0;
+  Real nominal = 0;
+  Real mobilityFactor = 0;
+  Real phi = 0;
+  Real rootPhi = 0;
+  Real vbi = 0;
+  Real threshold = 0;
+  JunctionWarming junctions{};
+};
+
+// `last` is what the instance before was warmed with: it is worked out again only for another model or temperature.
+void WarmProcessMos(const ProcessModel& model, MosInstance& mos, const SimCircuit& circuit, ProcessWarming& last);
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -67,6 +67,14 @@ TEST(Mosfet, EquivalentCircuitsCarryOneCurrent) {
     EXPECT_GT(std::abs(warm / plain - 1), 0.01);
     EXPECT_NEAR(current("M1 d g 0 b n", 1, "t_rel_gobal=10") / warm, 1, 1e-9);
     EXPECT_NEAR(current("M1 d g 0 b n", 1, "t_abs=30 t_rel_local=7") / warm, 1, 1e-9);
+    // Instances of one model at two temperatures, warmed one after the other.
+    const SimResult mixed = Simulate(
+        Format("Vg g 0 3\nVd d 0 1\nVe e 0 1\nVf f 0 1\nVb b 0 -1\nM1 d g 0 b n\nM2 e g 0 b n temp=37\nM3 f g 0 b n\n.op\n"
+               ".model n nmos level=%s vto=1 gamma=.5",
+               level));
+    EXPECT_NEAR(mixed.Op("I(vd)") / plain, 1, 1e-9);
+    EXPECT_NEAR(mixed.Op("I(ve)") / warm, 1, 1e-9);
+    EXPECT_NEAR(mixed.Op("I(vf)") / plain, 1, 1e-9);
   }
 }
 
