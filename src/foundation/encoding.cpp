@@ -1,6 +1,8 @@
 #include "foundation/encoding.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "foundation/text.h"
@@ -120,9 +122,17 @@ std::string ToUtf16(std::string_view text, TextEncoding encoding) {
 }  // namespace
 
 bool IsAllAscii(std::string_view bytes) {
-  char seen = 0;
-  for (const char c : bytes) seen |= c;
-  return IsAscii(seen);
+  // Eight bytes at a time: a header may hold millions.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::uint64_t seen = 0;
+  size_t at = 0;
+  for (; at + sizeof seen <= bytes.size(); at += sizeof seen) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    seen |= word;
+  }
+  for (; at < bytes.size(); ++at) seen |= static_cast<unsigned char>(bytes[at]);
+  return (seen & kHighBits) == 0;
 }
 
 DecodedText DecodeText(std::string bytes) {

@@ -76,6 +76,19 @@ TEST(Encoding, NoTextIsLostOnSaving) {
   }
 }
 
+// Read a word at a time, with the bytes of the last word one by one.
+TEST(Encoding, FindsAByteBeyondAsciiAnywhere) {
+  for (size_t size = 0; size <= 20; ++size) {
+    std::string text(size, 'a');
+    EXPECT_TRUE(IsAllAscii(text)) << size;
+    for (size_t at = 0; at < size; ++at) {
+      text[at] = '\x80';
+      EXPECT_FALSE(IsAllAscii(text)) << size << " " << at;
+      text[at] = '\x7F';
+    }
+  }
+}
+
 TEST(IniFile, KeepsOrderUnknownEntriesAndComments) {
   IniFile ini = IniFile::Parse("; mine\r\n[Options]\r\n grid = on \r\n;x=1\r\nOther=a=b\r\n[Colors]\r\nWire=255");
   EXPECT_EQ(ini.Get("options", "GRID"), "on");

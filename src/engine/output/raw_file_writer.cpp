@@ -1,5 +1,6 @@
 #include "engine/output/raw_file_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -65,11 +66,28 @@ std::string HeaderStart(const OutputSetup& setup, const PlotRequest& request, co
   return text += "Variables:\n";
 }
 
-void AppendVariableLine(std::string& text, size_t index, const OutputVariable& variable) {
-  char number[24];
-  text.append(1, '\t').append(number, std::to_chars(std::begin(number), std::end(number), index).ptr);
-  text.append(1, '\t').append(variable.name).append(1, '\t').append(variable.type).append(1, '\n');
-}
+// "\t<index>\t<name>\t<type>\n", written at once: a circuit may have a million of them.
+class VariableLine {
+ public:
+  VariableLine(size_t index, const OutputVariable& variable)
+      : digits_(std::to_chars(std::begin(number_), std::end(number_), index).ptr - number_), variable_(variable) {}
+
+  size_t Size() const { return digits_ + variable_.name.size() + variable_.type.size() + 4; }
+  void WriteTo(char* out) const {
+    *out++ = '\t';
+    out = std::copy_n(number_, digits_, out);
+    *out++ = '\t';
+    out = std::ranges::copy(variable_.name, out).out;
+    *out++ = '\t';
+    out = std::ranges::copy(variable_.type, out).out;
+    *out = '\n';
+  }
+
+ private:
+  char number_[24];
+  size_t digits_;
+  const OutputVariable& variable_;
+};
 
 // A middle time keeps its sign, and its magnitude moves with the others.
 double MovedTime(double time, double shift) { return time < 0 ? time + shift : time - shift; }
@@ -97,13 +115,16 @@ RawFileWriter::RawFileWriter(const OutputSetup& setup, const PlotRequest& reques
     pointCountPos_ = text.find(kPointCountLabel) + kPointCountLabel.size();
     file_->Append(text);
     eachColumn([&](size_t index, const OutputVariable& column) {
-      text.clear();
-      AppendVariableLine(text, index, column);
-      file_->Append(text);
+      const VariableLine line(index, column);
+      line.WriteTo(reinterpret_cast<char*>(file_->Extend(line.Size())));
     });
     file_->Append(end);
   } else {
-    eachColumn([&](size_t index, const OutputVariable& column) { AppendVariableLine(text, index, column); });
+    eachColumn([&](size_t index, const OutputVariable& column) {
+      const VariableLine line(index, column);
+      text.resize(text.size() + line.Size());
+      line.WriteTo(text.data() + text.size() - line.Size());
+    });
     const std::string header = EncodeText(text += end);
     pointCountPos_ = header.find(kPointCountLabel) + kPointCountLabel.size();
     file_->Append(header);

@@ -109,9 +109,10 @@ std::string DisplayInstanceName(std::string_view name) {
 }
 
 std::string DeviceCurrentName(std::string_view prefix, std::string_view displayName) {
-  std::string name;
-  name.reserve(prefix.size() + displayName.size() + 2);
-  name.append(prefix).append(1, '(').append(displayName).append(1, ')');
+  std::string name(prefix.size() + displayName.size() + 2, '(');
+  std::ranges::copy(prefix, name.begin());
+  std::ranges::copy(displayName, name.begin() + prefix.size() + 1);
+  name.back() = ')';
   const size_t colon = name.rfind(':');
   char& letter = name[(colon == kNotFound ? prefix.size() : colon) + 1];
   letter = ToUpper(letter);
