@@ -262,12 +262,15 @@ auto LuFactors<Scalar>::Growth() const -> Real {
 }
 
 template <class Scalar>
-bool LuFactors<Scalar>::PivotsAreResolved() const {
+bool LuFactors<Scalar>::IsResolved(const UnguardedPivot& pivot) const {
   constexpr Real kRounding = 2 * std::numeric_limits<Real>::epsilon();
-  return std::ranges::all_of(unguardedPivots, [&](const UnguardedPivot& pivot) {
-    const Real element = Traits::Magnitude(Traits::Read(pivot.element));
-    return kRounding * element * Traits::Magnitude(inversePivots[pivot.column]) < 1;
-  });
+  const Real element = Traits::Magnitude(Traits::Read(pivot.element));
+  return kRounding * element * Traits::Magnitude(inversePivots[pivot.column]) < 1;
+}
+
+template <class Scalar>
+bool LuFactors<Scalar>::PivotsAreResolved() const {
+  return std::ranges::all_of(unguardedPivots, [&](const UnguardedPivot& pivot) { return IsResolved(pivot); });
 }
 
 template <class Scalar>

@@ -76,6 +76,7 @@ struct LuFactors {
 
   const OrderedPattern* pattern = nullptr;
   std::vector<int> rowEquation;
+  std::vector<int> pivotRows;  // The row of the ordered pattern that each pivot came from.
 
   SparseColumns<const Element*> blockElements;  // The elements within the diagonal blocks.
   SparseColumns<Scalar> lower;                  // Without its unit diagonal; rows ascend.
@@ -102,7 +103,8 @@ struct LuFactors {
     int column;
     const Element* element;  // Where the pivot was before the elimination.
   };
-  std::vector<UnguardedPivot> unguardedPivots;
+  std::vector<UnguardedPivot> unguardedPivots;  // In the order of their columns.
+  bool IsResolved(const UnguardedPivot& pivot) const;
   bool PivotsAreResolved() const;
 
   std::vector<Scalar> column;  // Scratch of the refactorisation, zero between columns.

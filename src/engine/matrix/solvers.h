@@ -94,7 +94,10 @@ struct PivotedFactors {
   std::optional<MatrixPosition> Search(const OrderedPattern& pattern, const ElementPool<Real>& elements,
                                        const MatrixOptions& options) {
     ++pivotSearches;
-    const std::optional<MatrixPosition> singular = FactorWithPivotSearch(pattern, elements, options, lu);
+    // After a refactorisation on these pivots, the columns before the first that a search would reject keep theirs.
+    const int rejected = hasPivots && lu.pattern == &pattern ? FirstRejectedColumn(lu, options) : 0;
+    const std::optional<MatrixPosition> singular =
+        FactorWithPivotSearch(pattern, elements, options, lu, rejected < pattern.size ? rejected : 0);
     hasPivots = !singular;
     return singular;
   }
