@@ -110,25 +110,41 @@ TEST(SparseMatrix, EveryModeSolvesNewValuesOnTheOldPivots) {
   }
 }
 
+// The mesh, and a pair of unknowns that its first node takes from, whose diagonal may all but vanish: the search after
+// a refactorisation then starts within the pair, and keeps what the refactorisation gave the mesh.
+Entries MeshWithAPair(int side, unsigned seed, double diagonal) {
+  Entries entries = MeshWithSources(side, seed);
+  int size = 0;
+  for (const Entry& entry : entries) size = std::max({size, entry.row, entry.column});
+  const int a = size + 1;
+  const int b = size + 2;
+  entries.insert(entries.end(), {{a, a, diagonal}, {b, b, diagonal}, {a, b, 1}, {b, a, 1}, {1, a, 0.5}});
+  return entries;
+}
+
 // The loops, the list and the code apply the same products to each value in the same order, so they agree to the bit:
-// with supernodes, a dense tail that stays with the loops, and coupling between blocks.
+// with supernodes, a dense tail that stays with the loops, coupling between blocks, and a search that keeps the
+// columns before a pivot that collapsed.
 template <class T>
 void CheckModesAgree() {
   for (const int side : {8, 30}) {
     std::vector<std::vector<T>> solutions;
     for (const MatrixMode mode : kModes) {
       BasicSparseMatrix<T> matrix({.mode = mode});
-      Load(matrix, MeshWithSources(side, 1));
+      Load(matrix, MeshWithAPair(side, 1, 3));
       RunUntilCompiled(matrix);
-      Load(matrix, MeshWithSources(side, 2));
-      ASSERT_TRUE(matrix.Factor());
-      std::vector<T> vector(matrix.Size() + 1);
-      for (int i = 1; i <= matrix.Size(); ++i) vector[i] = std::sin(T(i));
-      matrix.Solve(vector.data());
-      solutions.push_back(vector);
+      for (const double diagonal : {3.0, 1e-12}) {
+        Load(matrix, MeshWithAPair(side, 2, diagonal));
+        ASSERT_TRUE(matrix.Factor());
+        std::vector<T> vector(matrix.Size() + 1);
+        for (int i = 1; i <= matrix.Size(); ++i) vector[i] = std::sin(T(i));
+        matrix.Solve(vector.data());
+        solutions.push_back(vector);
+      }
+      EXPECT_EQ(matrix.Statistics().pivotSearches, 2);
     }
-    for (size_t mode = 1; mode < solutions.size(); ++mode) {
-      EXPECT_EQ(solutions[mode], solutions[0]) << "mode " << mode << ", side " << side;
+    for (size_t solution = 2; solution < solutions.size(); ++solution) {
+      EXPECT_EQ(solutions[solution], solutions[solution % 2]) << "solution " << solution << ", side " << side;
     }
   }
 }
