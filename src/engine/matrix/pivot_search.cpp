@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <span>
 #include <utility>
 
 namespace orvane {
@@ -39,7 +40,10 @@ class PivotSearch {
         proposedRow_(pattern.size),
         rowLength_(pattern.size),
         visitedIn_(pattern.size, kNone),
-        prunedEnd_(pattern.size, kNone) {
+        prunedEnd_(pattern.size, kNone),
+        path_(pattern.size),
+        pivotedRows_(pattern.size),
+        candidates_(pattern.size) {
     std::iota(proposedRow_.begin(), proposedRow_.end(), 0);
     proposedColumn_ = proposedRow_;
     for (const int row : pattern.rows) ++rowLength_[row];
@@ -76,6 +80,7 @@ class PivotSearch {
   struct Visit {
     int row;
     int nextEntry;
+    int end;  // Of the entries of the row's column that the search follows.
   };
 
   // The factors of the last search keep their storage, which is about the size that this one needs.
@@ -154,8 +159,8 @@ class PivotSearch {
 
   // Puts column k into the scratch column, and finds the rows that its elimination will touch.
   void ScatterColumn(int k, int blockStart) {
-    pivotedRows_.clear();
-    candidates_.clear();
+    pivotedCount_ = 0;
+    candidateCount_ = 0;
     for (int entry = pattern_.Begin(k); entry < pattern_.End(k); ++entry) {
       const int row = pattern_.rows[entry];
       const auto* element = elements_.At(pattern_.elements[entry]);
@@ -172,35 +177,51 @@ class PivotSearch {
     for (const int row : lu_.blockElements.Rows(k)) FollowFill(k, row);
   }
 
-  // A depth-first search through L: a row that is a pivot already spreads to the rows of its column.
+  // A depth-first search through L: a row that is a pivot already spreads to the rows of its column. It runs on
+  // plain arrays and counts held in registers, for it is much of the search's time.
   void FollowFill(int k, int startRow) {
+    int* visitedIn = visitedIn_.data();
+    const int* columnOfRow = columnOfRow_.data();
+    const int* prunedEnd = prunedEnd_.data();
+    const int* start = lu_.lower.start.data();
+    const int* rows = lu_.lower.rows.data();
+    Visit* path = path_.data();
+    int* candidates = candidates_.data();
+    int* pivotedRows = pivotedRows_.data();
+    int depth = 0;
+    int candidateCount = candidateCount_;
+    int pivotedCount = pivotedCount_;
     const auto reach = [&](int row) {
-      if (std::exchange(visitedIn_[row], k) == k) return;
-      if (columnOfRow_[row] == kNone) {
-        candidates_.push_back(row);
+      if (std::exchange(visitedIn[row], k) == k) return;
+      const int column = columnOfRow[row];
+      if (column == kNone) {
+        candidates[candidateCount++] = row;
       } else {
-        path_.push_back({row, lu_.lower.Begin(columnOfRow_[row])});
+        path[depth++] = {row, start[column], prunedEnd[column] == kNone ? start[column + 1] : prunedEnd[column]};
       }
     };
     reach(startRow);
-    while (!path_.empty()) {
-      Visit& visit = path_.back();
-      const int column = columnOfRow_[visit.row];
-      const int end = prunedEnd_[column] == kNone ? lu_.lower.End(column) : prunedEnd_[column];
-      if (visit.nextEntry < end) {
-        reach(lu_.lower.rows[visit.nextEntry++]);
+    while (depth > 0) {
+      Visit& visit = path[depth - 1];
+      if (visit.nextEntry < visit.end) {
+        reach(rows[visit.nextEntry++]);
       } else {
-        pivotedRows_.push_back(visit.row);
-        path_.pop_back();
+        pivotedRows[pivotedCount++] = visit.row;
+        --depth;
       }
     }
+    candidateCount_ = candidateCount;
+    pivotedCount_ = pivotedCount;
   }
+
+  std::span<const int> Candidates() const { return {candidates_.data(), static_cast<size_t>(candidateCount_)}; }
 
   void Eliminate() {
     Scalar* x = lu_.column.data();
-    for (auto row = pivotedRows_.rbegin(); row != pivotedRows_.rend(); ++row) {
-      const int column = columnOfRow_[*row];
-      const Scalar factor = std::exchange(x[*row], Scalar(0));
+    for (int pivoted = pivotedCount_ - 1; pivoted >= 0; --pivoted) {
+      const int row = pivotedRows_[pivoted];
+      const int column = columnOfRow_[row];
+      const Scalar factor = std::exchange(x[row], Scalar(0));
       lu_.upper.Append(column, factor);
       SubtractColumn(lu_.lower, column, factor, x);
     }
@@ -212,7 +233,7 @@ class PivotSearch {
   // The proposed row when it is large enough, since the ordering counted on it; else the shortest row that is.
   int ChoosePivot(int k) const {
     int best = kNone;
-    for (const int row : candidates_) {
+    for (const int row : Candidates()) {
       if (!std::isfinite(Magnitude(row))) return kNone;
       if (best == kNone || Magnitude(row) > Magnitude(best)) best = row;
     }
@@ -225,7 +246,7 @@ class PivotSearch {
     const Real least = std::max({pivrel_ * Magnitude(best), pivtol_, std::numeric_limits<Real>::min()});
     if (Magnitude(proposedRow_[k]) >= least) return proposedRow_[k];
     const auto merit = [&](int row) { return std::pair(-rowLength_[row], Magnitude(row)); };
-    for (const int row : candidates_) {
+    for (const int row : Candidates()) {
       if (Magnitude(row) >= least && merit(row) > merit(best)) best = row;
     }
     return best;
@@ -256,7 +277,7 @@ class PivotSearch {
 
     const Scalar inverse = Real(1) / std::exchange(lu_.column[pivotRow], Scalar(0));
     lu_.inversePivots[k] = inverse;
-    for (const int row : candidates_) {
+    for (const int row : Candidates()) {
       if (row != pivotRow) lu_.lower.Append(row, std::exchange(lu_.column[row], Scalar(0)) * inverse);
     }
     lu_.lower.CloseColumn();
@@ -367,10 +388,12 @@ class PivotSearch {
   int fetched_ = 0;             // The entries of the pattern whose elements have been asked for.
   Real fullGrowth_ = 0;         // Of all the columns, with none counted short.
 
-  // The rows of the present column.
+  // The rows of the present column, each array as long as a column can be.
   std::vector<Visit> path_;
   std::vector<int> pivotedRows_;  // Each comes after all that depend on it.
   std::vector<int> candidates_;
+  int pivotedCount_ = 0;
+  int candidateCount_ = 0;
 };
 
 }  // namespace
