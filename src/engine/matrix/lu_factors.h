@@ -76,7 +76,6 @@ struct LuFactors {
 
   const OrderedPattern* pattern = nullptr;
   std::vector<int> rowEquation;
-  std::vector<int> pivotRows;  // The row of the ordered pattern that each pivot came from.
 
   SparseColumns<const Element*> blockElements;  // The elements within the diagonal blocks.
   SparseColumns<Scalar> lower;                  // Without its unit diagonal; rows ascend.

@@ -40,10 +40,7 @@ class PivotSearch {
         proposedRow_(pattern.size),
         rowLength_(pattern.size),
         visitedIn_(pattern.size, kNone),
-        prunedEnd_(pattern.size, kNone),
-        path_(pattern.size),
-        pivotedRows_(pattern.size),
-        candidates_(pattern.size) {
+        prunedEnd_(pattern.size, kNone) {
     std::iota(proposedRow_.begin(), proposedRow_.end(), 0);
     proposedColumn_ = proposedRow_;
     for (const int row : pattern.rows) ++rowLength_[row];
@@ -115,7 +112,7 @@ class PivotSearch {
   // Takes the factors of the columns before `end` as the search would have left them there: the rows of L, of the
   // coupling and of the elements numbered by the ordered pattern again, and the pruning of L that the search did.
   void KeepColumnsBefore(int end) {
-    const std::vector<int>& pivotRows = lu_.pivotRows;
+    const std::vector<int> pivotRows = LastPivotRows();
     PruneSortedColumnsBefore(end);
     for (int k = 0; k < end; ++k) TakePivot(k, pivotRows[k]);
     const auto truncate = [&](auto& columns) {
@@ -132,6 +129,15 @@ class PivotSearch {
       for (int& row : *rows) row = pivotRows[row];
     }
     std::ranges::fill(lu_.column, Scalar(0));
+  }
+
+  // For each pivot of the last factors, the row of the ordered pattern that it came from.
+  std::vector<int> LastPivotRows() const {
+    std::vector<int> rowOfEquation(std::ranges::max(pattern_.rowEquation) + 1);
+    for (int row = 0; row < pattern_.size; ++row) rowOfEquation[pattern_.rowEquation[row]] = row;
+    std::vector<int> pivotRows(pattern_.size);
+    for (int k = 0; k < pattern_.size; ++k) pivotRows[k] = rowOfEquation[lu_.rowEquation[k]];
+    return pivotRows;
   }
 
   // Prune for the columns before `end` of factors whose rows ascend in the order of the pivots: the rows that were
@@ -195,8 +201,10 @@ class PivotSearch {
       if (std::exchange(visitedIn[row], k) == k) return;
       const int column = columnOfRow[row];
       if (column == kNone) {
+        if (candidateCount == std::ssize(candidates_)) candidates = Grow(candidates_);
         candidates[candidateCount++] = row;
       } else {
+        if (depth == std::ssize(path_)) path = Grow(path_);
         path[depth++] = {row, start[column], prunedEnd[column] == kNone ? start[column + 1] : prunedEnd[column]};
       }
     };
@@ -206,12 +214,19 @@ class PivotSearch {
       if (visit.nextEntry < visit.end) {
         reach(rows[visit.nextEntry++]);
       } else {
+        if (pivotedCount == std::ssize(pivotedRows_)) pivotedRows = Grow(pivotedRows_);
         pivotedRows[pivotedCount++] = visit.row;
         --depth;
       }
     }
     candidateCount_ = candidateCount;
     pivotedCount_ = pivotedCount;
+  }
+
+  template <class T>
+  static T* Grow(std::vector<T>& array) {
+    array.resize(2 * array.size() + 64);
+    return array.data();
   }
 
   std::span<const int> Candidates() const { return {candidates_.data(), static_cast<size_t>(candidateCount_)}; }
@@ -305,8 +320,6 @@ class PivotSearch {
     for (std::vector<int>* rows : {&lu_.lower.rows, &lu_.coupling.rows, &lu_.blockElements.rows}) {
       for (int& row : *rows) row = columnOfRow_[row];
     }
-    lu_.pivotRows.resize(pattern_.size);
-    for (int row = 0; row < pattern_.size; ++row) lu_.pivotRows[columnOfRow_[row]] = row;
     lu_.unguardedPivots.clear();
     lu_.listable.clear();
     SortRows(lu_.lower);
@@ -388,7 +401,7 @@ class PivotSearch {
   int fetched_ = 0;             // The entries of the pattern whose elements have been asked for.
   Real fullGrowth_ = 0;         // Of all the columns, with none counted short.
 
-  // The rows of the present column, each array as long as a column can be.
+  // The rows of the present column, in arrays that grow as they must.
   std::vector<Visit> path_;
   std::vector<int> pivotedRows_;  // Each comes after all that depend on it.
   std::vector<int> candidates_;
