@@ -201,10 +201,10 @@ class PivotSearch {
       if (std::exchange(visitedIn[row], k) == k) return;
       const int column = columnOfRow[row];
       if (column == kNone) {
-        if (candidateCount == std::ssize(candidates_)) [[unlikely]] candidates = Grow(candidates_);
+        if (candidateCount == std::ssize(candidates_)) candidates = Grow(candidates_);
         candidates[candidateCount++] = row;
       } else {
-        if (depth == std::ssize(path_)) [[unlikely]] path = Grow(path_);
+        if (depth == std::ssize(path_)) path = Grow(path_);
         path[depth++] = {row, start[column], prunedEnd[column] == kNone ? start[column + 1] : prunedEnd[column]};
       }
     };
@@ -214,7 +214,7 @@ class PivotSearch {
       if (visit.nextEntry < visit.end) {
         reach(rows[visit.nextEntry++]);
       } else {
-        if (pivotedCount == std::ssize(pivotedRows_)) [[unlikely]] pivotedRows = Grow(pivotedRows_);
+        if (pivotedCount == std::ssize(pivotedRows_)) pivotedRows = Grow(pivotedRows_);
         pivotedRows[pivotedCount++] = visit.row;
         --depth;
       }
