@@ -163,8 +163,9 @@ class PivotSearch {
     }
   }
 
-  // Puts column k into the scratch column, and finds the rows that its elimination will touch.
-  void ScatterColumn(int k, int blockStart) {
+  // Puts column k into the scratch column, and finds the rows that its elimination will touch. This and the other
+  // steps that append to the factors take in all that they call: the compiler would leave the appending out of line.
+  [[gnu::flatten]] void ScatterColumn(int k, int blockStart) {
     pivotedCount_ = 0;
     candidateCount_ = 0;
     for (int entry = pattern_.Begin(k); entry < pattern_.End(k); ++entry) {
@@ -231,7 +232,7 @@ class PivotSearch {
 
   std::span<const int> Candidates() const { return {candidates_.data(), static_cast<size_t>(candidateCount_)}; }
 
-  void Eliminate() {
+  [[gnu::flatten]] void Eliminate() {
     Scalar* x = lu_.column.data();
     for (int pivoted = pivotedCount_ - 1; pivoted >= 0; --pivoted) {
       const int row = pivotedRows_[pivoted];
@@ -286,7 +287,7 @@ class PivotSearch {
     columnOfRow_[pivotRow] = k;
   }
 
-  void StoreColumn(int k, int pivotRow) {
+  [[gnu::flatten]] void StoreColumn(int k, int pivotRow) {
     TakePivot(k, pivotRow);
     lu_.rowEquation[k] = pattern_.rowEquation[pivotRow];
 
