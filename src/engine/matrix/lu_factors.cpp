@@ -110,13 +110,11 @@ template <bool kFused, class Scalar>
   return width;
 }
 
-// Left-looking elimination: column k of the matrix, less what the earlier columns take from it. Its multipliers add
-// to the growth of its block.
+// Left-looking elimination: column k of the matrix, less what the earlier columns take from it. `x` is scratch of
+// Size() zeros, and is left so.
 template <bool kFused, class Scalar>
-[[gnu::always_inline]] inline void RefactorColumn(LuFactors<Scalar>& lu, int k,
-                                                  typename LuFactors<Scalar>::Real& growth) {
+[[gnu::always_inline]] inline void RefactorColumn(LuFactors<Scalar>& lu, int k, Scalar* __restrict x) {
   using Traits = ScalarTraits<Scalar>;
-  Scalar* x = lu.column.data();
   for (int entry = lu.blockElements.Begin(k); entry < lu.blockElements.End(k); ++entry) {
     x[lu.blockElements.rows[entry]] = Traits::Read(lu.blockElements.values[entry]);
   }
@@ -127,15 +125,24 @@ template <bool kFused, class Scalar>
   }
   const Scalar inverse = typename Traits::Real(1) / std::exchange(x[k], Scalar(0));
   lu.inversePivots[k] = inverse;
-  growth += 0 * Traits::Magnitude(inverse);  // Not a number after a zero pivot.
   for (int entry = lu.lower.Begin(k), end = lu.lower.End(k); entry < end; ++entry) {
-    const Scalar multiplier = std::exchange(x[lu.lower.rows[entry]], Scalar(0)) * inverse;
-    lu.lower.values[entry] = multiplier;
-    AddSquare<kFused>(growth, multiplier);
+    lu.lower.values[entry] = std::exchange(x[lu.lower.rows[entry]], Scalar(0)) * inverse;
   }
 }
 
+// Adds the multipliers of column k to the growth of its block.
 template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void AddGrowth(const LuFactors<Scalar>& lu, int k,
+                                             typename LuFactors<Scalar>::Real& growth) {
+  growth += 0 * ScalarTraits<Scalar>::Magnitude(lu.inversePivots[k]);  // Not a number after a zero pivot.
+  for (int entry = lu.lower.Begin(k), end = lu.lower.End(k); entry < end; ++entry) {
+    AddSquare<kFused>(growth, lu.lower.values[entry]);
+  }
+}
+
+// The growth of the blocks from `first` up to `end`, of columns already refactored; with `kRefactor` they are
+// refactored first, column by column.
+template <bool kRefactor, bool kFused, class Scalar>
 [[gnu::always_inline]] inline void RefactorBlocks(LuFactors<Scalar>& lu, int first, int end) {
   using Real = typename LuFactors<Scalar>::Real;
   const std::vector<int>& blockStart = lu.pattern->blockStart;
@@ -143,7 +150,8 @@ template <bool kFused, class Scalar>
     Real listed = 0;
     Real looped = 0;
     for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) {
-      RefactorColumn<kFused>(lu, k, lu.listable.empty() || lu.listable[k] ? listed : looped);
+      if constexpr (kRefactor) RefactorColumn<kFused>(lu, k, lu.column.data());
+      AddGrowth<kFused>(lu, k, lu.listable.empty() || lu.listable[k] ? listed : looped);
     }
     lu.blockGrowth[block] = listed;
     lu.loopGrowth[block] = looped;
@@ -162,8 +170,19 @@ template <bool kFused, class Scalar>
       growth = &lu.loopGrowth[next - blockStart.begin() - 1];
       *growth = 0;
     }
-    RefactorColumn<kFused>(lu, k, *growth);
+    RefactorColumn<kFused>(lu, k, lu.column.data());
+    AddGrowth<kFused>(lu, k, *growth);
   }
+}
+
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline auto RefactorColumnsWith(LuFactors<Scalar>& lu, std::span<const int> columns, Scalar* x) {
+  typename LuFactors<Scalar>::Real growth = 0;
+  for (const int k : columns) {
+    RefactorColumn<kFused>(lu, k, x);
+    AddGrowth<kFused>(lu, k, growth);
+  }
+  return growth;
 }
 
 // Forward and backward substitution within a diagonal block.
@@ -205,11 +224,15 @@ template <bool kFused, class Scalar>
 }
 
 // The fused forms, compiled for processors that have the instruction.
+template <bool kRefactor>
 [[gnu::target("fma")]] void FusedRefactorBlocks(LuFactors<double>& lu, int first, int end) {
-  RefactorBlocks<true>(lu, first, end);
+  RefactorBlocks<kRefactor, true>(lu, first, end);
 }
 [[gnu::target("fma")]] void FusedRefactorColumns(LuFactors<double>& lu, std::span<const int> columns) {
   RefactorColumns<true>(lu, columns);
+}
+[[gnu::target("fma")]] double FusedRefactorColumnsWith(LuFactors<double>& lu, std::span<const int> columns, double* x) {
+  return RefactorColumnsWith<true>(lu, columns, x);
 }
 [[gnu::target("fma")]] void FusedSolve(LuFactors<double>& lu) { Solve<true>(lu); }
 [[gnu::target("fma")]] void FusedSolveBlock(LuFactors<double>& lu, int block, const SparseColumns<int>& byRow) {
@@ -241,9 +264,34 @@ auto LuFactors<Scalar>::Refactor() -> Real {
 template <class Scalar>
 void LuFactors<Scalar>::RefactorBlocks(int first, int end) {
   if constexpr (kMayFuse<Scalar>) {
-    if (FusesMultiplyAdd()) return FusedRefactorBlocks(*this, first, end);
+    if (FusesMultiplyAdd()) return FusedRefactorBlocks<true>(*this, first, end);
   }
-  orvane::RefactorBlocks<false>(*this, first, end);
+  orvane::RefactorBlocks<true, false>(*this, first, end);
+}
+
+template <class Scalar>
+auto LuFactors<Scalar>::RefactorColumnsWith(std::span<const int> columns, Scalar* scratch) -> Real {
+  if constexpr (kMayFuse<Scalar>) {
+    if (FusesMultiplyAdd()) return FusedRefactorColumnsWith(*this, columns, scratch);
+  }
+  return orvane::RefactorColumnsWith<false>(*this, columns, scratch);
+}
+
+template <class Scalar>
+bool LuFactors<Scalar>::GrowthIsWithinLimit(Real unordered) {
+  // Both sums are within n roundings of the exact sum of their non-negative terms, n being the number of additions.
+  const Real additions = static_cast<Real>(lower.rows.size() + Size() + 2 * blockGrowth.size());
+  const Real margin = 4 * additions * std::numeric_limits<Real>::epsilon() * unordered;
+  if (std::isfinite(unordered) && unordered + margin < growthLimit) return true;
+  const int blocks = static_cast<int>(blockGrowth.size());
+  if constexpr (kMayFuse<Scalar>) {
+    if (FusesMultiplyAdd()) {
+      FusedRefactorBlocks<false>(*this, 0, blocks);
+      return Growth() <= growthLimit;
+    }
+  }
+  orvane::RefactorBlocks<false, false>(*this, 0, blocks);
+  return Growth() <= growthLimit;
 }
 
 template <class Scalar>
