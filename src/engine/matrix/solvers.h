@@ -133,6 +133,7 @@ class RealSolver : public PivotedFactors<T> {
       lu.RefactorColumns(piece.loopColumns);
     };
     const int pieces = static_cast<int>(pieces_.size());
+    if (pieces == 1 && !scheduled_ && Threads() > 1) Schedule();
     std::optional<bool> withinLimit;  // Of the growth, when the columns of a block were shared.
     const auto refactor = [&](bool shared) {
       if (!shared) {
@@ -191,6 +192,7 @@ class RealSolver : public PivotedFactors<T> {
     solveClock_ = {};
     solve_ = {};
     pieces_.clear();
+    scheduled_ = false;
     schedule_ = {};
     chunkTaken_.clear();
     chunkDone_.clear();
@@ -294,15 +296,18 @@ class RealSolver : public PivotedFactors<T> {
       pieces_.push_back({starts[run], starts[run + 1]});
       ChooseListableColumns(lu, starts[run], starts[run + 1]);
     }
-    if (pieces_.size() == 1) {
-      schedule_ = ScheduleColumns(lu);
-      chunkTaken_ = std::vector<std::atomic<uint32_t>>(schedule_.Chunks());
-      chunkDone_ = std::vector<std::atomic<uint32_t>>(schedule_.Chunks());
-      chunkGrowth_.assign(schedule_.Chunks(), 0);
-      return;
-    }
+    if (pieces_.size() == 1) return;
     levels_ = SplitSolve(lu);
     if (!levels_.empty()) couplingByRow_ = lu.CouplingByRow();
+  }
+
+  // When there are threads to share it.
+  void Schedule() {
+    scheduled_ = true;
+    schedule_ = ScheduleColumns(lu);
+    chunkTaken_ = std::vector<std::atomic<uint32_t>>(schedule_.Chunks());
+    chunkDone_ = std::vector<std::atomic<uint32_t>>(schedule_.Chunks());
+    chunkGrowth_.assign(schedule_.Chunks(), 0);
   }
 
   MatrixThreads threads_;
@@ -317,6 +322,7 @@ class RealSolver : public PivotedFactors<T> {
   static constexpr int kSpinsBeforeYielding = 2000;
   // The columns of a single piece in chunks for the threads, and the use of the refactorisation in which each chunk
   // was taken and done last.
+  bool scheduled_ = false;
   ColumnSchedule schedule_;
   std::vector<std::atomic<uint32_t>> chunkTaken_;
   std::vector<std::atomic<uint32_t>> chunkDone_;
