@@ -111,9 +111,10 @@ template <bool kFused, class Scalar>
 }
 
 // Left-looking elimination: column k of the matrix, less what the earlier columns take from it. `x` is scratch of
-// Size() zeros, and is left so.
+// Size() zeros, and is left so. Its multipliers add to the growth of its block.
 template <bool kFused, class Scalar>
-[[gnu::always_inline]] inline void RefactorColumn(LuFactors<Scalar>& lu, int k, Scalar* __restrict x) {
+[[gnu::always_inline]] inline void RefactorColumn(LuFactors<Scalar>& lu, int k, Scalar* __restrict x,
+                                                  typename LuFactors<Scalar>::Real& growth) {
   using Traits = ScalarTraits<Scalar>;
   for (int entry = lu.blockElements.Begin(k); entry < lu.blockElements.End(k); ++entry) {
     x[lu.blockElements.rows[entry]] = Traits::Read(lu.blockElements.values[entry]);
@@ -125,12 +126,15 @@ template <bool kFused, class Scalar>
   }
   const Scalar inverse = typename Traits::Real(1) / std::exchange(x[k], Scalar(0));
   lu.inversePivots[k] = inverse;
+  growth += 0 * Traits::Magnitude(inverse);  // Not a number after a zero pivot.
   for (int entry = lu.lower.Begin(k), end = lu.lower.End(k); entry < end; ++entry) {
-    lu.lower.values[entry] = std::exchange(x[lu.lower.rows[entry]], Scalar(0)) * inverse;
+    const Scalar multiplier = std::exchange(x[lu.lower.rows[entry]], Scalar(0)) * inverse;
+    lu.lower.values[entry] = multiplier;
+    AddSquare<kFused>(growth, multiplier);
   }
 }
 
-// Adds the multipliers of column k to the growth of its block.
+// The same growth of a column that is refactored already.
 template <bool kFused, class Scalar>
 [[gnu::always_inline]] inline void AddGrowth(const LuFactors<Scalar>& lu, int k,
                                              typename LuFactors<Scalar>::Real& growth) {
@@ -140,9 +144,7 @@ template <bool kFused, class Scalar>
   }
 }
 
-// The growth of the blocks from `first` up to `end`, of columns already refactored; with `kRefactor` they are
-// refactored first, column by column.
-template <bool kRefactor, bool kFused, class Scalar>
+template <bool kFused, class Scalar>
 [[gnu::always_inline]] inline void RefactorBlocks(LuFactors<Scalar>& lu, int first, int end) {
   using Real = typename LuFactors<Scalar>::Real;
   const std::vector<int>& blockStart = lu.pattern->blockStart;
@@ -150,7 +152,22 @@ template <bool kRefactor, bool kFused, class Scalar>
     Real listed = 0;
     Real looped = 0;
     for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) {
-      if constexpr (kRefactor) RefactorColumn<kFused>(lu, k, lu.column.data());
+      RefactorColumn<kFused>(lu, k, lu.column.data(), lu.listable.empty() || lu.listable[k] ? listed : looped);
+    }
+    lu.blockGrowth[block] = listed;
+    lu.loopGrowth[block] = looped;
+  }
+}
+
+// The growth of every block, as RefactorBlocks sums it, from its refactored columns.
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void SumGrowth(LuFactors<Scalar>& lu) {
+  using Real = typename LuFactors<Scalar>::Real;
+  const std::vector<int>& blockStart = lu.pattern->blockStart;
+  for (size_t block = 0; block + 1 < blockStart.size(); ++block) {
+    Real listed = 0;
+    Real looped = 0;
+    for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) {
       AddGrowth<kFused>(lu, k, lu.listable.empty() || lu.listable[k] ? listed : looped);
     }
     lu.blockGrowth[block] = listed;
@@ -170,18 +187,14 @@ template <bool kFused, class Scalar>
       growth = &lu.loopGrowth[next - blockStart.begin() - 1];
       *growth = 0;
     }
-    RefactorColumn<kFused>(lu, k, lu.column.data());
-    AddGrowth<kFused>(lu, k, *growth);
+    RefactorColumn<kFused>(lu, k, lu.column.data(), *growth);
   }
 }
 
 template <bool kFused, class Scalar>
 [[gnu::always_inline]] inline auto RefactorColumnsWith(LuFactors<Scalar>& lu, std::span<const int> columns, Scalar* x) {
   typename LuFactors<Scalar>::Real growth = 0;
-  for (const int k : columns) {
-    RefactorColumn<kFused>(lu, k, x);
-    AddGrowth<kFused>(lu, k, growth);
-  }
+  for (const int k : columns) RefactorColumn<kFused>(lu, k, x, growth);
   return growth;
 }
 
@@ -224,9 +237,8 @@ template <bool kFused, class Scalar>
 }
 
 // The fused forms, compiled for processors that have the instruction.
-template <bool kRefactor>
 [[gnu::target("fma")]] void FusedRefactorBlocks(LuFactors<double>& lu, int first, int end) {
-  RefactorBlocks<kRefactor, true>(lu, first, end);
+  RefactorBlocks<true>(lu, first, end);
 }
 [[gnu::target("fma")]] void FusedRefactorColumns(LuFactors<double>& lu, std::span<const int> columns) {
   RefactorColumns<true>(lu, columns);
@@ -234,6 +246,7 @@ template <bool kRefactor>
 [[gnu::target("fma")]] double FusedRefactorColumnsWith(LuFactors<double>& lu, std::span<const int> columns, double* x) {
   return RefactorColumnsWith<true>(lu, columns, x);
 }
+[[gnu::target("fma")]] void FusedSumGrowth(LuFactors<double>& lu) { SumGrowth<true>(lu); }
 [[gnu::target("fma")]] void FusedSolve(LuFactors<double>& lu) { Solve<true>(lu); }
 [[gnu::target("fma")]] void FusedSolveBlock(LuFactors<double>& lu, int block, const SparseColumns<int>& byRow) {
   SolveBlock<true>(lu, block, byRow);
@@ -264,9 +277,9 @@ auto LuFactors<Scalar>::Refactor() -> Real {
 template <class Scalar>
 void LuFactors<Scalar>::RefactorBlocks(int first, int end) {
   if constexpr (kMayFuse<Scalar>) {
-    if (FusesMultiplyAdd()) return FusedRefactorBlocks<true>(*this, first, end);
+    if (FusesMultiplyAdd()) return FusedRefactorBlocks(*this, first, end);
   }
-  orvane::RefactorBlocks<true, false>(*this, first, end);
+  orvane::RefactorBlocks<false>(*this, first, end);
 }
 
 template <class Scalar>
@@ -283,14 +296,11 @@ bool LuFactors<Scalar>::GrowthIsWithinLimit(Real unordered) {
   const Real additions = static_cast<Real>(lower.rows.size() + Size() + 2 * blockGrowth.size());
   const Real margin = 4 * additions * std::numeric_limits<Real>::epsilon() * unordered;
   if (std::isfinite(unordered) && unordered + margin < growthLimit) return true;
-  const int blocks = static_cast<int>(blockGrowth.size());
-  if constexpr (kMayFuse<Scalar>) {
-    if (FusesMultiplyAdd()) {
-      FusedRefactorBlocks<false>(*this, 0, blocks);
-      return Growth() <= growthLimit;
-    }
+  if (kMayFuse<Scalar> && FusesMultiplyAdd()) {
+    if constexpr (kMayFuse<Scalar>) FusedSumGrowth(*this);
+  } else {
+    orvane::SumGrowth<false>(*this);
   }
-  orvane::RefactorBlocks<false, false>(*this, 0, blocks);
   return Growth() <= growthLimit;
 }
 
