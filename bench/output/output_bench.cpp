@@ -1,8 +1,11 @@
-// The cost of storing a million points of four smooth traces, by the size of the compression window (0: none).
+// The cost of storing a million points of four smooth traces, by the size of the compression window (0: none), and
+// that of beginning the raw file of an operating point with many variables.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/common/run_log.h"
@@ -50,6 +53,47 @@ void StoreTransient(benchmark::State& state) {
 }
 
 BENCHMARK(StoreTransient)->Arg(0)->Arg(300)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// Transistors of four currents each, as an operating point lists them all.
+struct ManyTransistors : CircuitView {
+  explicit ManyTransistors(int count) {
+    for (int i = 0; i < count; ++i) names.push_back("m" + std::to_string(i));
+  }
+  int InstanceCount() const override { return static_cast<int>(names.size()); }
+  void DescribeInstance(int instance, ProbedInstance& out) const override {
+    out = {.name = names[instance], .probes = {{"Id", 0}, {"Ig", 1}, {"Is", 2}, {"Ib", 3}}, .isTransistor = true};
+  }
+  std::vector<CallPort> Ports() const override { return {}; }
+  std::vector<PortConnection> PortConnections() const override { return {}; }
+  void ReadCurrents(std::span<const ProbeRef>, std::span<double> currents) const override {
+    std::ranges::fill(currents, 1e-3);
+  }
+  void ReadAcCurrents(std::span<const ProbeRef>, std::span<std::complex<double>>) const override {}
+
+  std::vector<std::string> names;
+};
+
+// The table of variables and the header of an operating point's raw file, and its one point.
+void OperatingPointOfManyTransistors(benchmark::State& state) {
+  const ManyTransistors circuit(static_cast<int>(state.range(0)));
+  std::vector<std::string> nodes;
+  for (int i = 0; i < state.range(0) / 2; ++i) nodes.push_back("n" + std::to_string(i));
+  PlotRequest request{.kind = PlotKind::kOperatingPoint};
+  for (int i = 0; i < std::ssize(nodes); ++i) request.variables.push_back({nodes[i], i});
+  const std::vector<double> solution(nodes.size(), 1.5);
+  const TempFolder folder;
+  const Settings settings;
+  RunLog log;
+  EngineGuiFlags noWindow;
+  for ([[maybe_unused]] auto round : state) {
+    RunOutput output({.rawPath = folder.PathOf("bench.raw")}, settings, log, noWindow);
+    output.BeginPlot(circuit, request);
+    output.OutputDataPoint(0, solution);
+    output.EndPlot();
+  }
+}
+
+BENCHMARK(OperatingPointOfManyTransistors)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace orvane
