@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <tuple>
 
 #include "foundation/text.h"
@@ -113,8 +114,9 @@ std::string DeviceCurrentName(std::string_view prefix, std::string_view displayN
   std::ranges::copy(prefix, name.begin());
   std::ranges::copy(displayName, name.begin() + prefix.size() + 1);
   name.back() = ')';
-  const size_t colon = name.rfind(':');
-  char& letter = name[(colon == kNotFound ? prefix.size() : colon) + 1];
+  // The letter after the last colon of the name, which a prefix has none of; the library's search is the fast one.
+  const auto* colon = static_cast<const char*>(memrchr(displayName.data(), ':', displayName.size()));
+  char& letter = name[prefix.size() + 1 + (colon ? colon - displayName.data() + 1 : 0)];
   letter = ToUpper(letter);
   return name;
 }
