@@ -9,13 +9,15 @@ constexpr size_t kFirstSlotCount = 16;
 constexpr size_t kFirstBlockSize = 256;
 constexpr size_t kMaxBlockDoublings = 10;
 
-// Names that differ only in a trailing number, as those of a generated netlist do, come in runs of eight to
-// neighbouring slots: the table then takes one cache miss for eight of them, and not one for each.
-constexpr uint32_t kRunBits = 3;
+// Names that differ only in a trailing number, as those of a generated netlist do, come in runs of 64 to neighbouring
+// slots, eight cache lines that the processor fetches ahead as they fill: the table then takes about one cache miss for
+// 64 names, and not one for each. Where in its run's slots a number starts depends on the rest of the name, so that
+// names without a number spread over all slots.
+constexpr uint32_t kRunBits = 6;
 constexpr size_t kMostNumberDigits = 18;
 // A taken slot sends a name on by a run and one. A run that meets another in its first slots then moves on to the
-// slots after it as a whole, where stepping by one would walk each of its names past all the names of the other: six
-// steps a name instead of one, for a million numbered names. The step is odd, so it reaches every slot of the table.
+// slots after it as a whole, where stepping by one would walk each of its names past the rest of the other run. The
+// step is odd, so it reaches every slot of the table.
 constexpr size_t kProbeStep = (size_t{1} << kRunBits) + 1;
 
 uint32_t HashOf(std::string_view name) {
@@ -33,7 +35,7 @@ uint32_t HashOf(std::string_view name) {
   mixed = (mixed ^ mixed >> 27) * 0x94D049BB133111EB;
   mixed ^= mixed >> 31;
   constexpr uint32_t kRunMask = (1u << kRunBits) - 1;
-  return (static_cast<uint32_t>(mixed) & ~kRunMask) | static_cast<uint32_t>(number & kRunMask);
+  return (static_cast<uint32_t>(mixed) & ~kRunMask) | (static_cast<uint32_t>(number + (mixed >> 32)) & kRunMask);
 }
 
 }  // namespace
