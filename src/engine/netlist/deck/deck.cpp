@@ -192,7 +192,7 @@ class DeckLoader {
     Subcircuit& target = *destination.target;
     const std::string_view command = card.Command();
     if (command.empty()) {
-      if (!destination.definitionsOnly) target.elements.push_back(card);
+      if (!destination.definitionsOnly) target.elements.push_back(&card);
     } else if (command == ".model") {
       AddModel({card, destination.fromLibrary}, target);
     } else if (command.starts_with(".par") || command.starts_with(".func")) {
