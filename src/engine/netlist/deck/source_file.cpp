@@ -159,7 +159,7 @@ void SourceFile::JoinPieces(std::vector<Piece>& pieces, int firstLine) {
   }
   const auto place = [&](int k) {
     Piece& piece = pieces[k];
-    DeckCard* card = pieces.size() == 1 ? piece.cards.data() : &cards_[firstCard[k]];
+    DeckCard* card = pieces.size() == 1 ? piece.cards.data() : cards_.data() + firstCard[k];
     for (const DeckCard& cut : piece.cards) {
       *card++ = {{cut.text.data() - piece.begin, cut.text.size()}, this, cut.line + piece.lines};
     }
