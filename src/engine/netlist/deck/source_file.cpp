@@ -72,6 +72,9 @@ struct SourceFile::Piece {
   size_t continuing = 0;  // of them, those that continue the last card of an earlier piece
   int lines = 0;
   std::vector<DeckCard> cards;  // their lines counted from 0 within the piece
+  // Once the pieces are joined: how far the texts moved back, and the number of the first line.
+  size_t moved = 0;
+  int firstLine = 0;
 };
 
 SourceFile::SourceFile(std::string path, std::string_view contents, CardOrigin origin, bool hasTitle, int threads)
@@ -150,18 +153,17 @@ void SourceFile::JoinPieces(std::vector<Piece>& pieces, int firstLine) {
       std::memmove(original_.get() + at, original_.get() + piece.begin, piece.written);
       std::memmove(lower_.get() + at, lower_.get() + piece.begin, piece.written);
     }
-    // From here on `begin` is how far the piece's texts moved back, and `lines` the number of its first line.
-    piece.begin -= at;
+    piece.moved = piece.begin - at;
+    piece.firstLine = line;
     at += piece.written;
-    std::swap(line, piece.lines);
     line += piece.lines;
     firstCard[k + 1] = firstCard[k] + piece.cards.size();
   }
   const auto place = [&](int k) {
-    Piece& piece = pieces[k];
-    DeckCard* card = pieces.size() == 1 ? piece.cards.data() : cards_.data() + firstCard[k];
+    const Piece& piece = pieces[k];
+    DeckCard* card = pieces.size() == 1 ? pieces.front().cards.data() : cards_.data() + firstCard[k];
     for (const DeckCard& cut : piece.cards) {
-      *card++ = {{cut.text.data() - piece.begin, cut.text.size()}, this, cut.line + piece.lines};
+      *card++ = {{cut.text.data() - piece.moved, cut.text.size()}, this, cut.line + piece.firstLine};
     }
   };
   if (pieces.size() == 1) {
