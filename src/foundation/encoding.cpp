@@ -122,7 +122,7 @@ std::string ToUtf16(std::string_view text, TextEncoding encoding) {
 }  // namespace
 
 bool IsAllAscii(std::string_view bytes) {
-  // Eight bytes at a time: a header may hold millions.
+  // Eight bytes at a time: a netlist or the header of a raw file may hold megabytes.
   constexpr std::uint64_t kHighBits = 0x8080808080808080;
   std::uint64_t seen = 0;
   size_t at = 0;

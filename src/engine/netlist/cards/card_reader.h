@@ -26,7 +26,7 @@ class CardReader : public FieldCursor {
 
   NodeRef ReadNode() { return NodeOf(Require("node")); }
   // The node that a field read from this card names.
-  NodeRef NodeOf(std::string_view field) const;
+  NodeRef NodeOf(std::string_view field);
   std::string ReadNodeName();
   std::string ReadElementReference(std::string_view what);
 

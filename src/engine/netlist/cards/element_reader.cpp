@@ -32,8 +32,12 @@ bool ElementReader::IsExpression(std::string_view field) { return field.starts_w
 void ElementReader::ReadNodes(int count) {
   for (int index = 0; index < count; ++index) {
     SkipSeparators();
-    if (Rest().empty() || IsExpression(Rest()) || AtAssignment()) FatalError("%s: Missing node(s).", DisplayName());
-    AddTerminal(ReadNode());
+    const std::string_view field = Peek();  // read once: a million cards name two million nodes
+    if (field.empty() || IsExpression(field) || FieldCursor(Rest().substr(field.size())).NextChar() == '=') {
+      FatalError("%s: Missing node(s).", DisplayName());
+    }
+    Advance(field.size());
+    AddTerminal(NodeOf(field));
   }
 }
 
