@@ -87,33 +87,24 @@ bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks) {
   for (const PieceTask& task : tasks) bound += circuit.stampCensus.byKind[static_cast<int>(task.kind)].binds;
   found.reserve(bound);
 
-  int firstPiece = 0;
   for (const PieceTask& task : tasks) {
-    const size_t count = task.list->InstanceCount();
     const size_t foundBefore = found.size();
     size_t position = 0;
-    int piece = 0;
     task.list->VisitRecords([&](std::span<std::byte> record) {
-      while (count * (piece + 1) / task.pieces <= position) ++piece;
-      ++position;
+      const int piece = task.pieceOf[position++];
       for (size_t offset = 0; offset + sizeof(ElementStamp) <= record.size(); offset += alignof(ElementStamp)) {
         std::uintptr_t word;
         std::memcpy(&word, record.data() + offset, sizeof word);
         word &= ~ElementStamp::kFlags;
         const size_t element = numbers.Of(word);
         if (element == ElementNumbers::kNone) continue;
-        found.push_back({reinterpret_cast<ElementStamp*>(record.data() + offset), element, firstPiece + piece});
-        owners[element] = std::min(owners[element], firstPiece + piece);
+        found.push_back({reinterpret_cast<ElementStamp*>(record.data() + offset), element, piece});
+        owners[element] = std::min(owners[element], piece);
       }
     });
+    // Otherwise its stamps may lie elsewhere and reach any element from any piece.
     const StampCensus::Counts& counts = circuit.stampCensus.byKind[static_cast<int>(task.kind)];
-    if (counts.copies != 0 || counts.binds != found.size() - foundBefore) {
-      // Its stamps may lie elsewhere and reach any element: its pieces, and all later ones, own nothing. The
-      // owners that it set are of elements that no earlier piece reaches, so no stamp found before is marked for them.
-      found.resize(foundBefore);
-      break;
-    }
-    firstPiece += task.pieces;
+    if (counts.copies != 0 || counts.binds != found.size() - foundBefore) return false;
   }
   bool marked = false;
   for (const Found& entry : found) {

@@ -27,6 +27,9 @@ class DeviceList {
   size_t InstanceCount() const { return instanceCount_; }
   // The bytes of each instance's record, in the order of the positions that a worker's share counts.
   virtual void VisitRecords(const std::function<void(std::span<std::byte>)>& visit) = 0;
+  // The runs of instances of one model that lie together, in the order of the positions: the model's number and how
+  // many instances the run holds.
+  virtual void VisitRuns(const std::function<void(int model, size_t count)>& visit) const = 0;
 
  protected:
   int modelCount_ = 0;
@@ -40,6 +43,7 @@ class ModelList final : public DeviceList {
   struct Block {
     Model* model;
     std::vector<Instance> instances;
+    int modelNumber = 0;
   };
 
   static std::unique_ptr<DeviceList> Make() { return std::make_unique<ModelList>(); }
@@ -68,6 +72,10 @@ class ModelList final : public DeviceList {
     }
   }
 
+  void VisitRuns(const std::function<void(int model, size_t count)>& visit) const override {
+    for (const Block& block : blocks) visit(block.modelNumber, block.instances.size());
+  }
+
   std::deque<Model> models;
   std::vector<Block> blocks;
 
@@ -85,7 +93,7 @@ class ModelList final : public DeviceList {
       capacity = std::min(2 * instances.size(), kLargestBlockSize);
     }
     open = blocks.size();
-    blocks.push_back({&models[model], {}});
+    blocks.push_back({&models[model], {}, model});
     blocks.back().instances.reserve(capacity);
     return blocks.back();
   }
