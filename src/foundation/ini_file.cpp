@@ -1,6 +1,7 @@
 #include "foundation/ini_file.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "foundation/files.h"
 #include "foundation/format.h"
@@ -25,8 +26,12 @@ IniFile IniFile::Parse(std::string_view text) {
     line = TrimBlanks(line);
     if (line.starts_with('[')) {
       section = TrimBlanks(line.substr(1, line.find(']') - 1));
-    } else if (const size_t equals = line.find('='); equals != kNotFound && !line.starts_with(';')) {
+      ini.FindOrAddSection(section);
+    } else if (const size_t equals = line.find('='); equals != kNotFound && equals != 0 && !line.starts_with(';')) {
       ini.Set(section, TrimRight(line.substr(0, equals)), TrimLeft(line.substr(equals + 1)));
+    } else if (!line.empty()) {
+      // Comments, and lines that are not entries, go back where they were.
+      ini.FindOrAddSection(section).entries.push_back(Entry{.key = {}, .value = std::string(line)});
     }
   }
   return ini;
@@ -40,8 +45,11 @@ IniFile IniFile::Load(const std::string& path) {
 std::string IniFile::ToText() const {
   std::string text;
   for (const Section& section : sections_) {
-    AppendFormat(text, "[%s]\n", section.name);
-    for (const Entry& entry : section.entries) AppendFormat(text, "%s=%s\n", entry.key, entry.value);
+    // What stands above the first section has no name.
+    if (!section.name.empty() || &section != &sections_.front()) AppendFormat(text, "[%s]\n", section.name);
+    for (const Entry& entry : section.entries) {
+      AppendFormat(text, entry.key.empty() ? "%s%s\n" : "%s=%s\n", entry.key, entry.value);
+    }
   }
   return text;
 }
@@ -58,15 +66,23 @@ std::optional<std::string> IniFile::Get(std::string_view section, std::string_vi
 }
 
 std::vector<IniFile::Entry> IniFile::Entries(std::string_view section) const {
-  const Section* found = FindNamed(sections_, &Section::name, section);
-  return found ? found->entries : std::vector<Entry>();
+  std::vector<Entry> entries;
+  if (const Section* found = FindNamed(sections_, &Section::name, section)) {
+    std::ranges::copy_if(found->entries, std::back_inserter(entries),
+                         [](const Entry& entry) { return !entry.key.empty(); });
+  }
+  return entries;
+}
+
+IniFile::Section& IniFile::FindOrAddSection(std::string_view name) {
+  Section* found = FindNamed(sections_, &Section::name, name);
+  return found ? *found : sections_.emplace_back(Section{std::string(name)});
 }
 
 void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
-  Section* found = FindNamed(sections_, &Section::name, section);
-  if (!found) found = &sections_.emplace_back(Section{std::string(section)});
-  Entry* entry = FindNamed(found->entries, &Entry::key, key);
-  if (!entry) entry = &found->entries.emplace_back(Entry{std::string(key)});
+  Section& found = FindOrAddSection(section);
+  Entry* entry = FindNamed(found.entries, &Entry::key, key);
+  if (!entry) entry = &found.entries.emplace_back(Entry{std::string(key)});
   entry->value = Join(SplitLines(value), " ");
 }
 

@@ -1,4 +1,4 @@
-// A settings file of [sections] and key=value lines. Names ignore case; order and unknown entries are kept.
+// A settings file of [sections] and key=value lines. Names ignore case; order, unknown entries and comments are kept.
 #pragma once
 
 #include <optional>
@@ -36,9 +36,11 @@ class IniFile {
  private:
   struct Section {
     std::string name;
-    std::vector<Entry> entries;
+    std::vector<Entry> entries;  // A line kept as it stands, such as a comment, has no key.
     bool operator==(const Section&) const = default;
   };
+
+  Section& FindOrAddSection(std::string_view name);
 
   std::vector<Section> sections_;
 };

@@ -76,11 +76,16 @@ TEST(Encoding, NoTextIsLostOnSaving) {
   }
 }
 
-TEST(IniFile, KeepsOrderAndUnknownEntries) {
-  IniFile ini = IniFile::Parse("[Options]\r\n grid = on \r\n;x=1\r\nOther=a=b\r\n[Colors]\r\nWire=255");
+TEST(IniFile, KeepsOrderUnknownEntriesAndComments) {
+  IniFile ini = IniFile::Parse("; mine\r\n[Options]\r\n grid = on \r\n;x=1\r\nOther=a=b\r\n[Colors]\r\nWire=255");
   EXPECT_EQ(ini.Get("options", "GRID"), "on");
+  EXPECT_EQ(ini.Get("options", ";x"), std::nullopt);
   ini.Set("OPTIONS", "Grid", "off\n[Evil]");
-  EXPECT_EQ(ini.ToText(), "[Options]\ngrid=off [Evil]\nOther=a=b\n[Colors]\nWire=255\n");
+  ini.Set("Colors", "Bus", "1");
+  const std::string text = "; mine\n[Options]\ngrid=off [Evil]\n;x=1\nOther=a=b\n[Colors]\nWire=255\nBus=1\n";
+  EXPECT_EQ(ini.ToText(), text);
+  EXPECT_EQ(IniFile::Parse(text).ToText(), text);
+  EXPECT_EQ(ini.Entries("options"), (std::vector<IniFile::Entry>{{"grid", "off [Evil]"}, {"Other", "a=b"}}));
 }
 
 }  // namespace

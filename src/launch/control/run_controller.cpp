@@ -212,6 +212,8 @@ std::vector<std::string> RunController::FilesToDelete() const {
   if (filesAreTemporary_ || ShouldDeleteRunFile(LiveSettings().autoDeleteRawFiles, "data", rawPath_)) {
     paths = {rawPath_, MakeOpRawFileName(rawPath_)};
   }
+  // Plot settings saved for temporary results would otherwise stay behind in the temporary folder.
+  if (filesAreTemporary_) paths.push_back(ReplaceExtension(rawPath_, ".plt"));
   if (filesAreTemporary_ || ShouldDeleteRunFile(LiveSettings().autoDeleteLogFiles, "log", logPath_))
     paths.push_back(logPath_);
   return paths;

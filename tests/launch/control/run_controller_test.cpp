@@ -169,6 +169,24 @@ TEST_F(RunControllerTest, TheResultsOfANetlistWrittenElsewhereStayWithTheDocumen
   EXPECT_FALSE(FileExists(folder.PathOf("temporary/tmp7.raw")));
 }
 
+// Results that can't be written beside the source are temporary, and go with everything saved beside them.
+TEST_F(RunControllerTest, TemporaryResultsAndTheirPlotSettingsGoWhenTheSourceCloses) {
+  LiveSettings().tempFileDirectory = folder.PathOf("temporary");
+  ASSERT_TRUE(MakeFolders(folder.PathOf("temporary")));
+  ASSERT_TRUE(MakeFolders(folder.PathOf("rc.raw")));  // A folder where the results would go: not writable.
+  RunController& runs = StartRun(".tran 1m\n");
+  AwaitEnd();
+  const std::string raw = runs.RawPath();
+  ASSERT_TRUE(raw.starts_with(folder.PathOf("temporary/"))) << raw;
+  EXPECT_TRUE(IsNonEmptyFile(raw));
+  const std::string plotSettings = ReplaceExtension(raw, ".plt");
+  ASSERT_TRUE(SaveFile(plotSettings, "[Transient Analysis]\n"));
+  TheWorkspace().Close(*TheWorkspace().FindOpenDocument(folder.PathOf("rc.cir")));
+  SimulationThread::FinishAll();
+  EXPECT_FALSE(FileExists(raw));
+  EXPECT_FALSE(FileExists(plotSettings));
+}
+
 TEST_F(RunControllerTest, RunFilesGoToTheFolderOfTheSettings) {
   LiveSettings().useRawTempDir = true;
   LiveSettings().rawTempDir = folder.PathOf("new/runs");
