@@ -30,7 +30,7 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
   // order in which several add their stamps.
   const auto enlist = [&](Pass& pass, PassSlot operation, const DeviceSet::Kind& kind, int useful) {
     if (!operation) return;
-    const Task task{operation, kind.list, kind.type->kind};
+    const Task task{operation, kind.list, kind.type->kind, kind.type->rhsBesideDiagonals};
     if (useful > 1 && !pass.empty() && pass.back().threads > 1) {
       pass.back().tasks.push_back(task);
       pass.back().threads = std::max(pass.back().threads, useful);
@@ -63,6 +63,9 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
           tasks.push_back({group.tasks[number].kind, group.tasks[number].list, pieceOf[number]});
         }
         group.ownersAdd = MarkOwnedStamps(circuit, tasks);
+        // A row's diagonal is owned by the first piece that reaches it. Where every addition to the row comes with a
+        // stamp of its diagonal in the adding instance's record, no earlier piece adds to the row either.
+        group.rhsOwnersAdd = group.ownersAdd && std::ranges::all_of(group.tasks, &Task::rhsBesideDiagonals);
       }
       group.threads = std::min(group.threads, std::max(circuit.settings.maxThreads, 1));
       if (group.threads > 1) group.choice = &choices_.emplace_back(group.threads);
@@ -215,6 +218,7 @@ void DevicePasses::RunShared(const Group& group, int threads) {
         .rhs = alone_.rhs,
         .batch = piece == 0 ? nullptr : &pieces_[piece].batch,
         .ownersAdd = ownersAdd,
+        .rhsOwnersAdd = ownersAdd && group.rhsOwnersAdd,
         .findings = {.stepLimit = alone_.findings.stepLimit},
     };
     RunPiece(group, piece, worker);

@@ -64,6 +64,7 @@ class DevicePasses {
     PassSlot operation;
     DeviceList* list;
     DeviceKind kind;
+    bool rhsBesideDiagonals;
   };
   // Positions among the instances of a kind.
   struct Span {
@@ -80,6 +81,8 @@ class DevicePasses {
     int threads;  // The most that may share it.
     ThreadChoice* choice = nullptr;
     bool ownersAdd = false;  // Its stamps are marked where they own their element.
+    // And its kinds add to the right-hand side only beside their diagonal stamps, which then own the row too.
+    bool rhsOwnersAdd = false;
     // When it may be shared: the spans of its pieces, piece after piece and task after task, and where those of each
     // piece begin. One thread takes them in this order too, so the bits do not depend on the number of threads.
     int pieces = 0;
