@@ -218,9 +218,9 @@ void ChainFromScratch(benchmark::State& state) {
 }
 BENCHMARK(ChainFromScratch)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// The independent blocks of the rings on several threads.
-void RingsOnThreads(benchmark::State& state) {
-  const Stamps stamps = Rings(static_cast<int>(state.range(0)));
+// The matrix on several threads: the independent blocks of the rings, or the columns of one block.
+void TimeOnThreads(benchmark::State& state, Circuit circuit) {
+  const Stamps stamps = circuit(static_cast<int>(state.range(0)));
   const int threads = static_cast<int>(state.range(1));
   ThreadTeam team(500);
   BasicSparseMatrix<double> matrix;
@@ -241,7 +241,6 @@ void RingsOnThreads(benchmark::State& state) {
   state.counters["runs"] = matrix.Statistics().blockRuns;
   state.counters["factor"] = benchmark::Counter(factoring, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(RingsOnThreads)->ArgsProduct({{1000}, {1, 2, 4, 8}})->Unit(benchmark::kMicrosecond);
 
 bool Register(const std::string& name, Circuit circuit, std::initializer_list<int> sizes) {
   for (const int size : sizes) {
@@ -253,10 +252,18 @@ bool Register(const std::string& name, Circuit circuit, std::initializer_list<in
   return true;
 }
 
-const bool kRegistered = Register("Ladder", LcLadder, {3, 30, 300, 3000, 10'000, 100'000}) &&
-                         Register("Logic", Logic, {30, 300, 3000, 10'000, 100'000}) &&
-                         Register("Amplifiers", Amplifiers, {30, 300, 3000, 10'000}) &&
-                         Register("Mesh", Mesh, {10, 30, 100, 300});
+bool RegisterOnThreads(const std::string& name, Circuit circuit, int size) {
+  benchmark::RegisterBenchmark(name.c_str(), TimeOnThreads, circuit)
+      ->ArgsProduct({{size}, {1, 2, 4, 8}})
+      ->Unit(benchmark::kMicrosecond);
+  return true;
+}
+
+const bool kRegistered =
+    RegisterOnThreads("RingsOnThreads", Rings, 1000) && RegisterOnThreads("LogicOnThreads", Logic, 100'000) &&
+    Register("Ladder", LcLadder, {3, 30, 300, 3000, 10'000, 100'000}) &&
+    Register("Logic", Logic, {30, 300, 3000, 10'000, 100'000}) &&
+    Register("Amplifiers", Amplifiers, {30, 300, 3000, 10'000}) && Register("Mesh", Mesh, {10, 30, 100, 300});
 
 }  // namespace
 }  // namespace orvane

@@ -22,6 +22,7 @@ ReaderSettings MakeReaderSettings(const RunRequest& request, SimRun& run) {
   if (request.settings.useClockToReseedMc)
     reader.randomSeed = std::chrono::system_clock::now().time_since_epoch().count();
   reader.parseOnly = request.parseOnly;
+  reader.threads = request.settings.maxThreads;
   reader.acceptMissingModel = [&run](const std::string& model) {
     return run.gui.Listener().ModelMissing(model, {}) == RunAnswer::kGoOn;
   };

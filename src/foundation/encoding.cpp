@@ -1,6 +1,8 @@
 #include "foundation/encoding.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "foundation/text.h"
@@ -54,9 +56,17 @@ std::optional<char32_t> TakeUtf8Sequence(std::string_view& cursor) {
 }
 
 bool IsAllAscii(std::string_view bytes) {
-  char seen = 0;
-  for (const char c : bytes) seen |= c;
-  return IsAscii(seen);
+  // Eight bytes at a time: a netlist may have tens of megabytes.
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  uint64_t seen = 0;
+  size_t at = 0;
+  for (; at + sizeof seen <= bytes.size(); at += sizeof seen) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    seen |= word;
+  }
+  for (; at < bytes.size(); ++at) seen |= static_cast<unsigned char>(bytes[at]);
+  return (seen & kHighBits) == 0;
 }
 
 bool IsValidUtf8(std::string_view bytes) {

@@ -67,6 +67,19 @@ TEST(Encoding, EveryEncodingReadsEqualAndIsWrittenBack) {
   EXPECT_EQ(DecodeText("1\0\xB5\0"s).text, "1µ");
 }
 
+// A byte of Windows-1252 is found wherever it stands, in the words of eight bytes or in the rest.
+TEST(Encoding, AByteBeyondAsciiAnywhereIsFound) {
+  for (size_t size = 0; size < 20; ++size) {
+    const std::string ascii(size, 'a');
+    EXPECT_EQ(DecodeText(ascii).text, ascii);
+    for (size_t at = 0; at < size; ++at) {
+      std::string bytes = ascii;
+      bytes[at] = '\xB5';
+      EXPECT_EQ(DecodeText(bytes).text, std::string(at, 'a') + "µ" + std::string(size - at - 1, 'a')) << size << " " << at;
+    }
+  }
+}
+
 TEST(Encoding, NoTextIsLostOnSaving) {
   // The last one fits Windows-1252, but its bytes there would read as UTF-8.
   for (const std::string text : {"10 kΩ", "\U0001D70B", "Âµ"}) {

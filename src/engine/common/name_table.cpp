@@ -9,10 +9,16 @@ constexpr size_t kFirstSlotCount = 16;
 constexpr size_t kFirstBlockSize = 256;
 constexpr size_t kMaxBlockDoublings = 10;
 
-// Names that differ only in a trailing number, as those of a generated netlist do, come in runs of eight to
-// neighbouring slots: the table then takes one cache miss for eight of them, and not one for each.
-constexpr uint32_t kRunBits = 3;
+// Names that differ only in a trailing number, as those of a generated netlist do, come in runs of 64 to neighbouring
+// slots, eight cache lines that the processor fetches ahead as they fill: the table then takes about one cache miss for
+// 64 names, and not one for each. Where in its run's slots a number starts depends on the rest of the name, so that
+// names without a number spread over all slots.
+constexpr uint32_t kRunBits = 6;
 constexpr size_t kMostNumberDigits = 18;
+// A taken slot sends a name on by a run and one. A run that meets another in its first slots then moves on to the
+// slots after it as a whole, where stepping by one would walk each of its names past the rest of the other run. The
+// step is odd, so it reaches every slot of the table.
+constexpr size_t kProbeStep = (size_t{1} << kRunBits) + 1;
 
 uint32_t HashOf(std::string_view name) {
   size_t stem = name.size();
@@ -29,7 +35,7 @@ uint32_t HashOf(std::string_view name) {
   mixed = (mixed ^ mixed >> 27) * 0x94D049BB133111EB;
   mixed ^= mixed >> 31;
   constexpr uint32_t kRunMask = (1u << kRunBits) - 1;
-  return (static_cast<uint32_t>(mixed) & ~kRunMask) | static_cast<uint32_t>(number & kRunMask);
+  return (static_cast<uint32_t>(mixed) & ~kRunMask) | (static_cast<uint32_t>(number + (mixed >> 32)) & kRunMask);
 }
 
 }  // namespace
@@ -52,7 +58,7 @@ size_t NameTable::SlotOf(std::string_view name, uint32_t hash) const {
   const size_t mask = slots_.size() - 1;
   size_t at = hash & mask;
   while (slots_[at].index != kAbsent && (slots_[at].hash != hash || names_[slots_[at].index] != name)) {
-    at = (at + 1) & mask;
+    at = (at + kProbeStep) & mask;
   }
   return at;
 }
@@ -75,7 +81,7 @@ void NameTable::Grow() {
   for (const Slot& slot : slots_) {
     if (slot.index == kAbsent) continue;
     size_t at = slot.hash & mask;
-    while (grown[at].index != kAbsent) at = (at + 1) & mask;
+    while (grown[at].index != kAbsent) at = (at + kProbeStep) & mask;
     grown[at] = slot;
   }
   slots_ = std::move(grown);

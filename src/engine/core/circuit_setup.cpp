@@ -176,6 +176,7 @@ void ReportFloatingNodes(const SimCircuit& circuit, const std::vector<Equation>&
 
 void BindNodes(SimCircuit& circuit, CircuitSetup& setup) {
   std::vector<Equation> floating;
+  setup.nodes.reserve(circuit.unknowns.size());
   for (Equation node = 1; node < circuit.unknowns.size(); ++node) {
     if (circuit.unknowns.IsBranch(node)) continue;
     setup.nodes.push_back({node, circuit.matrix.GetElement(node, node)});

@@ -1,6 +1,8 @@
 #include "engine/matrix/block_split.h"
 
 #include <algorithm>
+#include <span>
+#include <utility>
 
 namespace orvane {
 namespace {
@@ -9,6 +11,11 @@ namespace {
 // entry written.
 constexpr long kLeastWorkPerJob = 1000;
 constexpr int kMostJobs = 64;
+// Less than this is refactored faster by one thread than by several, whose columns wait for each other's.
+constexpr long kLeastWorkToSchedule = 32 * kLeastWorkPerJob;
+// The columns of a single block are cut into this many ranges of equal work, each of which is a thread's for the
+// columns that need none of the others. Fewer ranges leave more columns local, more share out better.
+constexpr int kColumnRanges = 16;
 
 // Cuts the work of a list of items into at most kMostJobs runs of about equal work. Returns the first item of each
 // run, and then the end. One item that holds half the work leaves nothing to share.
@@ -29,6 +36,14 @@ std::vector<int> CutIntoRuns(const std::vector<long>& work) {
   return starts;
 }
 
+// The steps of refactoring a column.
+template <class T>
+long ColumnWork(const LuFactors<T>& lu, int k) {
+  long work = 1 + lu.blockElements.Count(k) + lu.lower.Count(k) + lu.upper.Count(k);
+  for (const int column : lu.upper.Rows(k)) work += lu.lower.Count(column);
+  return work;
+}
+
 }  // namespace
 
 template <class T>
@@ -36,12 +51,104 @@ std::vector<int> SplitRefactorization(const LuFactors<T>& lu) {
   const std::vector<int>& blockStart = lu.pattern->blockStart;
   std::vector<long> work(blockStart.size() - 1);
   for (size_t block = 0; block < work.size(); ++block) {
-    for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) {
-      work[block] += 1 + lu.blockElements.Count(k) + lu.lower.Count(k) + lu.upper.Count(k);
-      for (const int column : lu.upper.Rows(k)) work[block] += lu.lower.Count(column);
-    }
+    for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) work[block] += ColumnWork(lu, k);
   }
   return CutIntoRuns(work);
+}
+
+template <class T>
+ColumnSchedule ScheduleColumns(const LuFactors<T>& lu) {
+  const int size = lu.Size();
+  std::vector<long> work(size);
+  std::vector<long> chain(size);  // The most work on a path of sources that ends with the column.
+  long total = 0;
+  long longest = 0;
+  for (int k = 0; k < size; ++k) {
+    work[k] = ColumnWork(lu, k);
+    for (const int source : lu.upper.Rows(k)) chain[k] = std::max(chain[k], chain[source]);
+    chain[k] += work[k];
+    total += work[k];
+    longest = std::max(longest, chain[k]);
+  }
+  ColumnSchedule schedule;
+  if (total < kLeastWorkToSchedule || 2 * longest > total) return schedule;
+
+  // A column whose sources, and theirs, all lie in its own range of columns is local: the ranges' local columns
+  // need nothing of each other. The others go by levels: a column comes a level after the latest of its sources that
+  // is not local.
+  std::vector<int> range(size);
+  std::vector<char> local(size);
+  std::vector<int> level(size);
+  std::vector<std::vector<int>> members(kColumnRanges + 1);  // The local columns of each range, then each level.
+  long done = 0;
+  for (int k = 0; k < size; ++k) {
+    range[k] = static_cast<int>(done * kColumnRanges / total);
+    done += work[k];
+    local[k] = std::ranges::all_of(lu.upper.Rows(k), [&](int j) { return local[j] && range[j] == range[k]; });
+    if (local[k]) {
+      members[range[k]].push_back(k);
+      continue;
+    }
+    for (const int source : lu.upper.Rows(k)) {
+      if (!local[source]) level[k] = std::max(level[k], level[source] + 1);
+    }
+    if (kColumnRanges + level[k] >= std::ssize(members)) members.resize(kColumnRanges + level[k] + 1);
+    members[kColumnRanges + level[k]].push_back(k);
+  }
+
+  std::vector<int> chunkOf(size);
+  std::vector<int> seen;  // The last chunk that named each chunk, which names itself.
+  int chunk = -1;
+  // Adds a chunk, or more columns to the one in hand.
+  const auto add = [&](std::span<const int> columns, bool open) {
+    if (!open) {
+      chunk = schedule.Chunks();
+      seen.push_back(chunk);
+    }
+    for (const int k : columns) {
+      chunkOf[k] = chunk;
+      schedule.chunks.rows.push_back(k);
+      for (const int source : lu.upper.Rows(k)) {
+        if (std::exchange(seen[chunkOf[source]], chunk) != chunk) schedule.waits.rows.push_back(chunkOf[source]);
+      }
+    }
+  };
+  const auto close = [&] {
+    // Any order of a chunk's columns in which each comes after its sources will do: that of the columns keeps the
+    // factors of its sources nearest in the caches.
+    std::sort(schedule.chunks.rows.begin() + schedule.chunks.start.back(), schedule.chunks.rows.end());
+    schedule.chunks.CloseColumn();
+    schedule.waits.CloseColumn();
+  };
+  schedule.levelStart.push_back(0);
+  for (int r = 0; r < kColumnRanges; ++r) {
+    if (members[r].empty()) continue;
+    add(members[r], false);
+    close();
+  }
+  // A level of a single chunk is added to the chunk before it when that is the only one of its level too: a chain of
+  // narrow levels stays on one thread, in its cache, instead of passing from thread to thread.
+  bool open = false;
+  for (auto columns = members.begin() + kColumnRanges; columns != members.end(); ++columns) {
+    if (columns->empty()) continue;
+    std::vector<long> levelWork;
+    for (const int k : *columns) levelWork.push_back(work[k]);
+    const std::vector<int> starts = CutIntoRuns(levelWork);
+    const bool single = starts.size() == 2;
+    if (open && !single) {
+      close();
+      open = false;
+    }
+    if (!open) schedule.levelStart.push_back(schedule.Chunks());
+    for (size_t run = 0; run + 1 < starts.size(); ++run) {
+      add(std::span(*columns).subspan(starts[run], starts[run + 1] - starts[run]), open);
+      open = single;
+      if (!open) close();
+    }
+  }
+  if (open) close();
+  schedule.levelStart.push_back(schedule.Chunks());
+  return schedule;
 }
 
 template <class T>
@@ -87,6 +194,8 @@ SolveLevels SplitSolve(const LuFactors<T>& lu) {
 
 template std::vector<int> SplitRefactorization(const LuFactors<double>&);
 template std::vector<int> SplitRefactorization(const LuFactors<long double>&);
+template ColumnSchedule ScheduleColumns(const LuFactors<double>&);
+template ColumnSchedule ScheduleColumns(const LuFactors<long double>&);
 template SolveLevels SplitSolve(const LuFactors<double>&);
 template SolveLevels SplitSolve(const LuFactors<long double>&);
 

@@ -12,6 +12,25 @@ namespace orvane {
 template <class T>
 std::vector<int> SplitRefactorization(const LuFactors<T>& lu);
 
+// The columns of a single block's refactorisation in chunks that threads may take at once. A column needs the columns
+// of U's rows in it, its sources. The block's columns are cut into ranges of equal work, and the columns of a range
+// whose sources all lie in it, and theirs, make its first chunk: these need nothing of the other ranges. The rest come
+// in levels, each after the levels of its sources, cut into chunks of about equal work. Every chunk names the earlier
+// chunks that hold its sources, and takes its columns in their order. Each value then receives its products in the
+// order of one thread.
+struct ColumnSchedule {
+  ColumnPattern chunks;  // The columns of each chunk, ascending.
+  ColumnPattern waits;   // The earlier chunks that each chunk waits for.
+  // The first chunk of each level, and then the end. The chunks of the ranges count as a level, and a chain of
+  // levels of one chunk each as one chunk of one level.
+  std::vector<int> levelStart;
+
+  int Chunks() const { return static_cast<int>(chunks.start.size()) - 1; }
+};
+// No chunks when there is too little work to share, or when one chain of sources holds half of it.
+template <class T>
+ColumnSchedule ScheduleColumns(const LuFactors<T>& lu);
+
 // The blocks of the solve in levels: a block's rows need the solution of the later blocks that the coupling takes
 // from, so each level holds the blocks whose sources are all in the levels before it. Each level is cut into jobs of
 // about equal work. Empty when there is too little work to share.

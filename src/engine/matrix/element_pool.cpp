@@ -18,8 +18,8 @@ size_t ElementPool<T>::Bucket(MatrixPosition position) const {
 }
 
 template <class T>
-void ElementPool<T>::Link(size_t index) {
-  int& first = firstInBucket_[Bucket(positions_[index])];
+void ElementPool<T>::Link(size_t index, size_t bucket) {
+  int& first = firstInBucket_[bucket];
   nextInBucket_[index] = first;
   first = static_cast<int>(index);
 }
@@ -29,7 +29,7 @@ void ElementPool<T>::BuildIndex() {
   constexpr size_t kFewestBuckets = 64;
   firstInBucket_.assign(std::bit_ceil(std::max(kFewestBuckets, 4 * positions_.size())), kNone);
   nextInBucket_.resize(positions_.size());
-  for (size_t index = 0; index < positions_.size(); ++index) Link(index);
+  for (size_t index = 0; index < positions_.size(); ++index) Link(index, Bucket(positions_[index]));
 }
 
 template <class T>
@@ -42,13 +42,14 @@ template <class T>
 BasicMatrixElement<T>* ElementPool<T>::FindOrAdd(MatrixPosition position) {
   const size_t count = positions_.size();
   if (count >= firstInBucket_.size()) BuildIndex();
-  for (int index = firstInBucket_[Bucket(position)]; index != kNone; index = nextInBucket_[index]) {
+  const size_t bucket = Bucket(position);
+  for (int index = firstInBucket_[bucket]; index != kNone; index = nextInBucket_[index]) {
     if (positions_[index].row == position.row && positions_[index].column == position.column) return At(index);
   }
   if (count % kChunkSize == 0) chunks_.push_back(std::make_unique<Element[]>(kChunkSize));
   positions_.push_back(position);
   nextInBucket_.push_back(kNone);
-  Link(count);
+  Link(count, bucket);
   return At(count);
 }
 

@@ -37,7 +37,7 @@ class ElementPool {
   static constexpr int kNone = -1;
 
   size_t Bucket(MatrixPosition position) const;
-  void Link(size_t index);
+  void Link(size_t index, size_t bucket);
   void BuildIndex();
   template <class Visit>
   void ForEachChunk(Visit visit);

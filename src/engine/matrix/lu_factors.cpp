@@ -110,13 +110,12 @@ template <bool kFused, class Scalar>
   return width;
 }
 
-// Left-looking elimination: column k of the matrix, less what the earlier columns take from it. Its multipliers add
-// to the growth of its block.
+// Left-looking elimination: column k of the matrix, less what the earlier columns take from it. `x` is scratch of
+// Size() zeros, and is left so. Its multipliers add to the growth of its block.
 template <bool kFused, class Scalar>
-[[gnu::always_inline]] inline void RefactorColumn(LuFactors<Scalar>& lu, int k,
+[[gnu::always_inline]] inline void RefactorColumn(LuFactors<Scalar>& lu, int k, Scalar* __restrict x,
                                                   typename LuFactors<Scalar>::Real& growth) {
   using Traits = ScalarTraits<Scalar>;
-  Scalar* x = lu.column.data();
   for (int entry = lu.blockElements.Begin(k); entry < lu.blockElements.End(k); ++entry) {
     x[lu.blockElements.rows[entry]] = Traits::Read(lu.blockElements.values[entry]);
   }
@@ -135,6 +134,16 @@ template <bool kFused, class Scalar>
   }
 }
 
+// The same growth of a column that is refactored already.
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void AddGrowth(const LuFactors<Scalar>& lu, int k,
+                                             typename LuFactors<Scalar>::Real& growth) {
+  growth += 0 * ScalarTraits<Scalar>::Magnitude(lu.inversePivots[k]);  // Not a number after a zero pivot.
+  for (int entry = lu.lower.Begin(k), end = lu.lower.End(k); entry < end; ++entry) {
+    AddSquare<kFused>(growth, lu.lower.values[entry]);
+  }
+}
+
 template <bool kFused, class Scalar>
 [[gnu::always_inline]] inline void RefactorBlocks(LuFactors<Scalar>& lu, int first, int end) {
   using Real = typename LuFactors<Scalar>::Real;
@@ -143,7 +152,23 @@ template <bool kFused, class Scalar>
     Real listed = 0;
     Real looped = 0;
     for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) {
-      RefactorColumn<kFused>(lu, k, lu.listable.empty() || lu.listable[k] ? listed : looped);
+      RefactorColumn<kFused>(lu, k, lu.column.data(), lu.listable.empty() || lu.listable[k] ? listed : looped);
+    }
+    lu.blockGrowth[block] = listed;
+    lu.loopGrowth[block] = looped;
+  }
+}
+
+// The growth of every block, as RefactorBlocks sums it, from its refactored columns.
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void SumGrowth(LuFactors<Scalar>& lu) {
+  using Real = typename LuFactors<Scalar>::Real;
+  const std::vector<int>& blockStart = lu.pattern->blockStart;
+  for (size_t block = 0; block + 1 < blockStart.size(); ++block) {
+    Real listed = 0;
+    Real looped = 0;
+    for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) {
+      AddGrowth<kFused>(lu, k, lu.listable.empty() || lu.listable[k] ? listed : looped);
     }
     lu.blockGrowth[block] = listed;
     lu.loopGrowth[block] = looped;
@@ -162,8 +187,15 @@ template <bool kFused, class Scalar>
       growth = &lu.loopGrowth[next - blockStart.begin() - 1];
       *growth = 0;
     }
-    RefactorColumn<kFused>(lu, k, *growth);
+    RefactorColumn<kFused>(lu, k, lu.column.data(), *growth);
   }
+}
+
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline auto RefactorColumnsWith(LuFactors<Scalar>& lu, std::span<const int> columns, Scalar* x) {
+  typename LuFactors<Scalar>::Real growth = 0;
+  for (const int k : columns) RefactorColumn<kFused>(lu, k, x, growth);
+  return growth;
 }
 
 // Forward and backward substitution within a diagonal block.
@@ -211,6 +243,10 @@ template <bool kFused, class Scalar>
 [[gnu::target("fma")]] void FusedRefactorColumns(LuFactors<double>& lu, std::span<const int> columns) {
   RefactorColumns<true>(lu, columns);
 }
+[[gnu::target("fma")]] double FusedRefactorColumnsWith(LuFactors<double>& lu, std::span<const int> columns, double* x) {
+  return RefactorColumnsWith<true>(lu, columns, x);
+}
+[[gnu::target("fma")]] void FusedSumGrowth(LuFactors<double>& lu) { SumGrowth<true>(lu); }
 [[gnu::target("fma")]] void FusedSolve(LuFactors<double>& lu) { Solve<true>(lu); }
 [[gnu::target("fma")]] void FusedSolveBlock(LuFactors<double>& lu, int block, const SparseColumns<int>& byRow) {
   SolveBlock<true>(lu, block, byRow);
@@ -247,6 +283,28 @@ void LuFactors<Scalar>::RefactorBlocks(int first, int end) {
 }
 
 template <class Scalar>
+auto LuFactors<Scalar>::RefactorColumnsWith(std::span<const int> columns, Scalar* scratch) -> Real {
+  if constexpr (kMayFuse<Scalar>) {
+    if (FusesMultiplyAdd()) return FusedRefactorColumnsWith(*this, columns, scratch);
+  }
+  return orvane::RefactorColumnsWith<false>(*this, columns, scratch);
+}
+
+template <class Scalar>
+bool LuFactors<Scalar>::GrowthIsWithinLimit(Real unordered) {
+  // Both sums are within n roundings of the exact sum of their non-negative terms, n being the number of additions.
+  const Real additions = static_cast<Real>(lower.rows.size() + Size() + 2 * blockGrowth.size());
+  const Real margin = 4 * additions * std::numeric_limits<Real>::epsilon() * unordered;
+  if (std::isfinite(unordered) && unordered + margin < growthLimit) return true;
+  if (kMayFuse<Scalar> && FusesMultiplyAdd()) {
+    if constexpr (kMayFuse<Scalar>) FusedSumGrowth(*this);
+  } else {
+    orvane::SumGrowth<false>(*this);
+  }
+  return Growth() <= growthLimit;
+}
+
+template <class Scalar>
 void LuFactors<Scalar>::RefactorColumns(std::span<const int> columns) {
   if constexpr (kMayFuse<Scalar>) {
     if (FusesMultiplyAdd()) return FusedRefactorColumns(*this, columns);
@@ -262,12 +320,15 @@ auto LuFactors<Scalar>::Growth() const -> Real {
 }
 
 template <class Scalar>
-bool LuFactors<Scalar>::PivotsAreResolved() const {
+bool LuFactors<Scalar>::IsResolved(const UnguardedPivot& pivot) const {
   constexpr Real kRounding = 2 * std::numeric_limits<Real>::epsilon();
-  return std::ranges::all_of(unguardedPivots, [&](const UnguardedPivot& pivot) {
-    const Real element = Traits::Magnitude(Traits::Read(pivot.element));
-    return kRounding * element * Traits::Magnitude(inversePivots[pivot.column]) < 1;
-  });
+  const Real element = Traits::Magnitude(Traits::Read(pivot.element));
+  return kRounding * element * Traits::Magnitude(inversePivots[pivot.column]) < 1;
+}
+
+template <class Scalar>
+bool LuFactors<Scalar>::PivotsAreResolved() const {
+  return std::ranges::all_of(unguardedPivots, [&](const UnguardedPivot& pivot) { return IsResolved(pivot); });
 }
 
 template <class Scalar>

@@ -102,7 +102,8 @@ struct LuFactors {
     int column;
     const Element* element;  // Where the pivot was before the elimination.
   };
-  std::vector<UnguardedPivot> unguardedPivots;
+  std::vector<UnguardedPivot> unguardedPivots;  // In the order of their columns.
+  bool IsResolved(const UnguardedPivot& pivot) const;
   bool PivotsAreResolved() const;
 
   std::vector<Scalar> column;  // Scratch of the refactorisation, zero between columns.
@@ -120,6 +121,13 @@ struct LuFactors {
 
   // The same for the blocks from `first` up to `end`, which touch nothing of the others'.
   void RefactorBlocks(int first, int end);
+  // The given columns, whose sources in U must be refactored, with scratch of the caller's: Size() zeros, which it
+  // leaves so. It touches nothing but their factors, and returns the growth of these columns alone.
+  Real RefactorColumnsWith(std::span<const int> columns, Scalar* scratch);
+  // Whether the growth of every column, refactored in any order and summed as `unordered` in any order, is within
+  // the limit as Growth() would tell it. Only when the sum lies too near the limit for its roundings to decide, and
+  // when the limit is passed, are the blocks summed as Growth() sums them.
+  bool GrowthIsWithinLimit(Real unordered);
   // The k-th of n parts of the coupling, which are of equal size.
   void CopyCoupling(size_t part, size_t parts);
 

@@ -91,6 +91,10 @@ void ReduceFillInBlocks(const OrderedPattern& natural, Permutation& order) {
     const int end = order.blockStart[b + 1];
     if (end - first <= 2) continue;
     ColumnPattern block;
+    int entries = 0;
+    for (int k = first; k < end; ++k) entries += natural.Count(order.columns[k]);
+    block.start.reserve(end - first + 1);
+    block.rows.reserve(entries);
     for (int k = first; k < end; ++k) {
       for (const int row : natural.Rows(order.columns[k])) {
         if (rowPositions[row] >= first) block.rows.push_back(rowPositions[row] - first);

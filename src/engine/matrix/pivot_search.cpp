@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <span>
 #include <utility>
 
 namespace orvane {
@@ -10,9 +11,15 @@ namespace {
 
 constexpr int kNone = -1;
 
+// How many entries of the pattern ahead of the column in hand the search asks for their elements.
+constexpr int kEntriesFetchedAhead = 256;
+
 // A pivot is kept until it is this much smaller than `pivrel` would accept anew, so that values which hover about the
 // threshold do not cause a search at every iteration.
 constexpr double kPivotHysteresis = 1e3;
+
+// The least ratio of a pivot to the largest candidate of its column.
+double PivotRatio(const MatrixOptions& options) { return std::clamp(options.pivrel, 1e-30, 1.0); }
 
 // Left-looking sparse LU (Gilbert and Peierls) with threshold pivoting and symmetric pruning. While it runs, L and the
 // coupling hold the rows of the ordered pattern; Finish renumbers them by their pivots.
@@ -27,7 +34,7 @@ class PivotSearch {
       : pattern_(pattern),
         elements_(elements),
         pivtol_(options.pivtol),
-        pivrel_(std::clamp(options.pivrel, 1e-30, 1.0)),
+        pivrel_(PivotRatio(options)),
         lu_(lu),
         columnOfRow_(pattern.size, kNone),
         proposedRow_(pattern.size),
@@ -37,13 +44,20 @@ class PivotSearch {
     std::iota(proposedRow_.begin(), proposedRow_.end(), 0);
     proposedColumn_ = proposedRow_;
     for (const int row : pattern.rows) ++rowLength_[row];
-    ResetFactors();
   }
 
-  std::optional<MatrixPosition> Run() {
-    for (size_t block = 1; block < pattern_.blockStart.size(); ++block) {
-      const int first = pattern_.blockStart[block - 1];
-      for (int k = first; k < pattern_.blockStart[block]; ++k) {
+  std::optional<MatrixPosition> Run(int firstColumn) {
+    if (firstColumn == 0) {
+      ResetFactors();
+    } else {
+      KeepColumnsBefore(firstColumn);
+    }
+    fetched_ = pattern_.Begin(firstColumn);
+    const std::vector<int>& blockStart = pattern_.blockStart;
+    for (auto block = std::ranges::upper_bound(blockStart, firstColumn); block != blockStart.end(); ++block) {
+      const int first = block[-1];
+      for (int k = std::max(first, firstColumn); k < *block; ++k) {
+        FetchElementsBefore(pattern_.End(k) + kEntriesFetchedAhead);
         ScatterColumn(k, first);
         Eliminate();
         const int pivotRow = ChoosePivot(k);
@@ -52,37 +66,108 @@ class PivotSearch {
         Prune(k, pivotRow);
       }
     }
-    Finish();
+    Finish(firstColumn);
     return std::nullopt;
   }
+
+  // Whether the next refactorisation will find the growth within its limit.
+  bool GrowthIsWithinLimit() const { return fullGrowth_ <= lu_.growthLimit; }
 
  private:
   struct Visit {
     int row;
     int nextEntry;
+    int end;  // Of the entries of the row's column that the search follows.
   };
 
+  // The factors of the last search keep their storage, which is about the size that this one needs.
   void ResetFactors() {
-    lu_ = {};
+    LuFactors<Scalar> last = std::exchange(lu_, {});
     lu_.pattern = &pattern_;
-    lu_.column.resize(pattern_.size);
+    lu_.column = std::move(last.column);
+    lu_.column.assign(pattern_.size, Scalar(0));
+    lu_.inversePivots = std::move(last.inversePivots);
     lu_.inversePivots.resize(pattern_.size);
+    lu_.rowEquation = std::move(last.rowEquation);
     lu_.rowEquation.resize(pattern_.size);
-    const auto reserve = [&](auto& columns, size_t entries) {
+    lu_.couplingElements = std::move(last.couplingElements);
+    lu_.couplingElements.clear();
+    const auto reuse = [&](auto& columns, auto& old, size_t entries) {
+      columns.start = std::move(old.start);
+      columns.rows = std::move(old.rows);
+      columns.values = std::move(old.values);
+      columns.start.assign(1, 0);
+      columns.rows.clear();
+      columns.values.clear();
       columns.start.reserve(pattern_.size + 1);
       columns.rows.reserve(entries);
       columns.values.reserve(entries);
     };
-    reserve(lu_.blockElements, pattern_.rows.size());
-    reserve(lu_.lower, pattern_.rows.size());
-    reserve(lu_.upper, pattern_.rows.size());
-    reserve(lu_.coupling, 0);
+    reuse(lu_.blockElements, last.blockElements, pattern_.rows.size());
+    reuse(lu_.lower, last.lower, pattern_.rows.size());
+    reuse(lu_.upper, last.upper, pattern_.rows.size());
+    reuse(lu_.coupling, last.coupling, 0);
   }
 
-  // Puts column k into the scratch column, and finds the rows that its elimination will touch.
-  void ScatterColumn(int k, int blockStart) {
-    pivotedRows_.clear();
-    candidates_.clear();
+  // Takes the factors of the columns before `end` as the search would have left them there: the rows of L, of the
+  // coupling and of the elements numbered by the ordered pattern again, and the pruning of L that the search did.
+  void KeepColumnsBefore(int end) {
+    const std::vector<int> pivotRows = LastPivotRows();
+    PruneSortedColumnsBefore(end);
+    for (int k = 0; k < end; ++k) TakePivot(k, pivotRows[k]);
+    const auto truncate = [&](auto& columns) {
+      columns.start.resize(end + 1);
+      columns.rows.resize(columns.start.back());
+      columns.values.resize(columns.start.back());
+    };
+    truncate(lu_.lower);
+    truncate(lu_.upper);
+    truncate(lu_.blockElements);
+    truncate(lu_.coupling);
+    lu_.couplingElements.resize(lu_.coupling.rows.size());
+    for (std::vector<int>* rows : {&lu_.lower.rows, &lu_.coupling.rows, &lu_.blockElements.rows}) {
+      for (int& row : *rows) row = pivotRows[row];
+    }
+    std::ranges::fill(lu_.column, Scalar(0));
+  }
+
+  // For each pivot of the last factors, the row of the ordered pattern that it came from.
+  std::vector<int> LastPivotRows() const {
+    std::vector<int> rowOfEquation(std::ranges::max(pattern_.rowEquation) + 1);
+    for (int row = 0; row < pattern_.size; ++row) rowOfEquation[pattern_.rowEquation[row]] = row;
+    std::vector<int> pivotRows(pattern_.size);
+    for (int k = 0; k < pattern_.size; ++k) pivotRows[k] = rowOfEquation[lu_.rowEquation[k]];
+    return pivotRows;
+  }
+
+  // Prune for the columns before `end` of factors whose rows ascend in the order of the pivots: the rows that were
+  // pivots when a column was pruned are the first ones of it.
+  void PruneSortedColumnsBefore(int end) {
+    const auto& lower = lu_.lower;
+    for (int k = 0; k < end; ++k) {
+      for (const int column : lu_.upper.Rows(k)) {
+        if (prunedEnd_[column] != kNone) continue;
+        const std::span<const int> rows = lower.Rows(column);
+        const auto after = std::ranges::upper_bound(rows, k);
+        if (after == rows.begin() || after[-1] != k) continue;
+        prunedEnd_[column] = lower.Begin(column) + static_cast<int>(after - rows.begin());
+      }
+    }
+  }
+
+  // The elements are seldom in the caches when a search comes. Asked for some columns ahead, they arrive while the
+  // search eliminates, instead of one after another.
+  void FetchElementsBefore(int end) {
+    for (end = std::min(end, static_cast<int>(pattern_.elements.size())); fetched_ < end; ++fetched_) {
+      __builtin_prefetch(elements_.At(pattern_.elements[fetched_]));
+    }
+  }
+
+  // Puts column k into the scratch column, and finds the rows that its elimination will touch. This and the other
+  // steps that append to the factors take in all that they call: the compiler would leave the appending out of line.
+  [[gnu::flatten]] void ScatterColumn(int k, int blockStart) {
+    pivotedCount_ = 0;
+    candidateCount_ = 0;
     for (int entry = pattern_.Begin(k); entry < pattern_.End(k); ++entry) {
       const int row = pattern_.rows[entry];
       const auto* element = elements_.At(pattern_.elements[entry]);
@@ -92,42 +177,67 @@ class PivotSearch {
       } else {
         lu_.blockElements.Append(row, element);
         lu_.column[row] = Traits::Read(element);
-        FollowFill(k, row);
       }
     }
     lu_.coupling.CloseColumn();
     lu_.blockElements.CloseColumn();
+    for (const int row : lu_.blockElements.Rows(k)) FollowFill(k, row);
   }
 
-  // A depth-first search through L: a row that is a pivot already spreads to the rows of its column.
+  // A depth-first search through L: a row that is a pivot already spreads to the rows of its column. It runs on
+  // plain arrays and counts held in registers, for it is much of the search's time.
   void FollowFill(int k, int startRow) {
+    int* visitedIn = visitedIn_.data();
+    const int* columnOfRow = columnOfRow_.data();
+    const int* prunedEnd = prunedEnd_.data();
+    const int* start = lu_.lower.start.data();
+    const int* rows = lu_.lower.rows.data();
+    Visit* path = path_.data();
+    int* candidates = candidates_.data();
+    int* pivotedRows = pivotedRows_.data();
+    int depth = 0;
+    int candidateCount = candidateCount_;
+    int pivotedCount = pivotedCount_;
     const auto reach = [&](int row) {
-      if (std::exchange(visitedIn_[row], k) == k) return;
-      if (columnOfRow_[row] == kNone) {
-        candidates_.push_back(row);
+      if (std::exchange(visitedIn[row], k) == k) return;
+      const int column = columnOfRow[row];
+      if (column == kNone) {
+        if (candidateCount == std::ssize(candidates_)) candidates = Grow(candidates_);
+        candidates[candidateCount++] = row;
       } else {
-        path_.push_back({row, lu_.lower.Begin(columnOfRow_[row])});
+        if (depth == std::ssize(path_)) path = Grow(path_);
+        path[depth++] = {row, start[column], prunedEnd[column] == kNone ? start[column + 1] : prunedEnd[column]};
       }
     };
     reach(startRow);
-    while (!path_.empty()) {
-      Visit& visit = path_.back();
-      const int column = columnOfRow_[visit.row];
-      const int end = prunedEnd_[column] == kNone ? lu_.lower.End(column) : prunedEnd_[column];
-      if (visit.nextEntry < end) {
-        reach(lu_.lower.rows[visit.nextEntry++]);
+    while (depth > 0) {
+      Visit& visit = path[depth - 1];
+      if (visit.nextEntry < visit.end) {
+        reach(rows[visit.nextEntry++]);
       } else {
-        pivotedRows_.push_back(visit.row);
-        path_.pop_back();
+        if (pivotedCount == std::ssize(pivotedRows_)) pivotedRows = Grow(pivotedRows_);
+        pivotedRows[pivotedCount++] = visit.row;
+        --depth;
       }
     }
+    candidateCount_ = candidateCount;
+    pivotedCount_ = pivotedCount;
   }
 
-  void Eliminate() {
+  template <class T>
+  [[gnu::cold, gnu::noinline]] static T* Grow(std::vector<T>& array) {
+    array.resize(2 * array.size() + 64);
+    return array.data();
+  }
+
+  std::span<const int> Candidates() const { return {candidates_.data(), static_cast<size_t>(candidateCount_)}; }
+
+  [[gnu::flatten]] void Eliminate() {
     Scalar* x = lu_.column.data();
-    for (auto row = pivotedRows_.rbegin(); row != pivotedRows_.rend(); ++row) {
-      const int column = columnOfRow_[*row];
-      const Scalar factor = std::exchange(x[*row], Scalar(0));
+    for (int pivoted = pivotedCount_ - 1; pivoted >= 0; --pivoted) {
+      const int row = pivotedRows_[pivoted];
+      const int column = columnOfRow_[row];
+      const Scalar factor = std::exchange(x[row], Scalar(0));
       lu_.upper.Append(column, factor);
       SubtractColumn(lu_.lower, column, factor, x);
     }
@@ -139,7 +249,7 @@ class PivotSearch {
   // The proposed row when it is large enough, since the ordering counted on it; else the shortest row that is.
   int ChoosePivot(int k) const {
     int best = kNone;
-    for (const int row : candidates_) {
+    for (const int row : Candidates()) {
       if (!std::isfinite(Magnitude(row))) return kNone;
       if (best == kNone || Magnitude(row) > Magnitude(best)) best = row;
     }
@@ -152,7 +262,7 @@ class PivotSearch {
     const Real least = std::max({pivrel_ * Magnitude(best), pivtol_, std::numeric_limits<Real>::min()});
     if (Magnitude(proposedRow_[k]) >= least) return proposedRow_[k];
     const auto merit = [&](int row) { return std::pair(-rowLength_[row], Magnitude(row)); };
-    for (const int row : candidates_) {
+    for (const int row : Candidates()) {
       if (Magnitude(row) >= least && merit(row) > merit(best)) best = row;
     }
     return best;
@@ -169,17 +279,21 @@ class PivotSearch {
     return false;
   }
 
-  void StoreColumn(int k, int pivotRow) {
+  void TakePivot(int k, int pivotRow) {
     // The column that was to have this row gets the one that is passed over here.
     const int deprived = proposedColumn_[pivotRow];
     proposedRow_[deprived] = proposedRow_[k];
     proposedColumn_[proposedRow_[k]] = deprived;
     columnOfRow_[pivotRow] = k;
+  }
+
+  [[gnu::flatten]] void StoreColumn(int k, int pivotRow) {
+    TakePivot(k, pivotRow);
     lu_.rowEquation[k] = pattern_.rowEquation[pivotRow];
 
     const Scalar inverse = Real(1) / std::exchange(lu_.column[pivotRow], Scalar(0));
     lu_.inversePivots[k] = inverse;
-    for (const int row : candidates_) {
+    for (const int row : Candidates()) {
       if (row != pivotRow) lu_.lower.Append(row, std::exchange(lu_.column[row], Scalar(0)) * inverse);
     }
     lu_.lower.CloseColumn();
@@ -203,10 +317,12 @@ class PivotSearch {
     }
   }
 
-  void Finish() {
+  void Finish(int firstColumn) {
     for (std::vector<int>* rows : {&lu_.lower.rows, &lu_.coupling.rows, &lu_.blockElements.rows}) {
       for (int& row : *rows) row = columnOfRow_[row];
     }
+    lu_.unguardedPivots.clear();
+    lu_.listable.clear();
     SortRows(lu_.lower);
     SortRows(lu_.upper);
     FindPanels();
@@ -215,8 +331,21 @@ class PivotSearch {
     lu_.blockGrowth.assign(pattern_.blockStart.size() - 1, 0);
     lu_.loopGrowth = lu_.blockGrowth;
 
+    // The columns kept from the last pivots may hold multipliers that a search would not take. Each counts as the
+    // largest that it would, so that keeping them does not loosen the limit.
+    const Real accepted = 1 / pivrel_;
+    const auto searched = lu_.lower.values.begin() + lu_.lower.Begin(firstColumn);
     Real growth = 0;
-    for (const Scalar& multiplier : lu_.lower.values) growth += Traits::Square(multiplier);
+    for (auto multiplier = lu_.lower.values.begin(); multiplier != searched; ++multiplier) {
+      growth += std::min(Traits::Square(*multiplier), accepted * accepted);
+      fullGrowth_ += Traits::Square(*multiplier);
+    }
+    Real searchedGrowth = 0;
+    for (auto multiplier = searched; multiplier != lu_.lower.values.end(); ++multiplier) {
+      searchedGrowth += Traits::Square(*multiplier);
+    }
+    growth += searchedGrowth;
+    fullGrowth_ += searchedGrowth;
     const Real largestMultiplier = kPivotHysteresis / pivrel_;
     lu_.growthLimit = 2 * growth + largestMultiplier * largestMultiplier;
   }
@@ -240,7 +369,7 @@ class PivotSearch {
     for (int k = 0; k < pattern_.size; ++k) {
       const int begin = matrix.Begin(k);
       const int end = matrix.End(k);
-      if (end - begin < 2) continue;
+      if (std::is_sorted(matrix.rows.begin() + begin, matrix.rows.begin() + end)) continue;
       for (int entry = begin; entry < end; ++entry) lu_.column[matrix.rows[entry]] = matrix.values[entry];
       std::sort(matrix.rows.begin() + begin, matrix.rows.begin() + end);
       for (int entry = begin; entry < end; ++entry) {
@@ -270,11 +399,15 @@ class PivotSearch {
   std::vector<int> rowLength_;
   std::vector<int> visitedIn_;  // By row: the last column whose search came here.
   std::vector<int> prunedEnd_;  // By column of L: the end of the entries that a search must follow.
+  int fetched_ = 0;             // The entries of the pattern whose elements have been asked for.
+  Real fullGrowth_ = 0;         // Of all the columns, with none counted short.
 
-  // The rows of the present column.
+  // The rows of the present column, in arrays that grow as they must.
   std::vector<Visit> path_;
   std::vector<int> pivotedRows_;  // Each comes after all that depend on it.
   std::vector<int> candidates_;
+  int pivotedCount_ = 0;
+  int candidateCount_ = 0;
 };
 
 }  // namespace
@@ -282,18 +415,53 @@ class PivotSearch {
 template <class Scalar>
 std::optional<MatrixPosition> FactorWithPivotSearch(const OrderedPattern& pattern,
                                                     const ElementPool<typename ScalarTraits<Scalar>::Real>& elements,
-                                                    const MatrixOptions& options, LuFactors<Scalar>& factors) {
-  return PivotSearch<Scalar>(pattern, elements, options, factors).Run();
+                                                    const MatrixOptions& options, LuFactors<Scalar>& factors,
+                                                    int first) {
+  if (first > 0) {
+    PivotSearch<Scalar> search(pattern, elements, options, factors);
+    // What the kept columns hold must pass the test that the next refactorisation makes, and where the rest proved
+    // singular, other pivots in them might have served.
+    if (!search.Run(first) && search.GrowthIsWithinLimit()) return std::nullopt;
+  }
+  return PivotSearch<Scalar>(pattern, elements, options, factors).Run(0);
+}
+
+template <class Scalar>
+int FirstRejectedColumn(const LuFactors<Scalar>& lu, const MatrixOptions& options) {
+  using Traits = ScalarTraits<Scalar>;
+  using Real = typename Traits::Real;
+  const Real largestMultiplier = kPivotHysteresis / PivotRatio(options);
+  // A pivot that multipliers follow shows its wear in them; one that none follows is tested as the refactorisation
+  // tests it.
+  const auto unresolved =
+      std::ranges::find_if_not(lu.unguardedPivots, [&](const auto& pivot) { return lu.IsResolved(pivot); });
+  const int end = unresolved == lu.unguardedPivots.end() ? lu.Size() : unresolved->column;
+  Real growth = 0;
+  for (int k = 0; k < end; ++k) {
+    const Real pivot = Traits::Magnitude(Scalar(1) / lu.inversePivots[k]);
+    if (!(pivot >= std::numeric_limits<Real>::min() && pivot <= std::numeric_limits<Real>::max())) return k;
+    for (int entry = lu.lower.Begin(k); entry < lu.lower.End(k); ++entry) {
+      if (!(Traits::Magnitude(lu.lower.values[entry]) <= largestMultiplier)) return k;
+      growth += Traits::Square(lu.lower.values[entry]);
+    }
+    if (!(growth <= lu.growthLimit)) return k;
+  }
+  return end;
 }
 
 template std::optional<MatrixPosition> FactorWithPivotSearch(const OrderedPattern&, const ElementPool<double>&,
-                                                             const MatrixOptions&, LuFactors<double>&);
+                                                             const MatrixOptions&, LuFactors<double>&, int);
 template std::optional<MatrixPosition> FactorWithPivotSearch(const OrderedPattern&, const ElementPool<long double>&,
-                                                             const MatrixOptions&, LuFactors<long double>&);
+                                                             const MatrixOptions&, LuFactors<long double>&, int);
 template std::optional<MatrixPosition> FactorWithPivotSearch(const OrderedPattern&, const ElementPool<double>&,
-                                                             const MatrixOptions&, LuFactors<std::complex<double>>&);
+                                                             const MatrixOptions&, LuFactors<std::complex<double>>&,
+                                                             int);
 template std::optional<MatrixPosition> FactorWithPivotSearch(const OrderedPattern&, const ElementPool<long double>&,
                                                              const MatrixOptions&,
-                                                             LuFactors<std::complex<long double>>&);
+                                                             LuFactors<std::complex<long double>>&, int);
+template int FirstRejectedColumn(const LuFactors<double>&, const MatrixOptions&);
+template int FirstRejectedColumn(const LuFactors<long double>&, const MatrixOptions&);
+template int FirstRejectedColumn(const LuFactors<std::complex<double>>&, const MatrixOptions&);
+template int FirstRejectedColumn(const LuFactors<std::complex<long double>>&, const MatrixOptions&);
 
 }  // namespace orvane

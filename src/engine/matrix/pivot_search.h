@@ -8,10 +8,21 @@
 
 namespace orvane {
 
-// Fills `factors` anew. Returns where the matrix is singular, if it is; the factors are then of no use.
+// Fills `factors` anew from column `first` on. The columns before it keep their pivots and their factors, which must be
+// those of the present values: in a left-looking elimination a column depends on none after it. Should the kept
+// columns fail the test of the next refactorisation, or the rest prove singular, the whole matrix is searched. Returns
+// where the matrix is singular, if it is; the factors are then of no use.
 template <class Scalar>
 std::optional<MatrixPosition> FactorWithPivotSearch(const OrderedPattern& pattern,
                                                     const ElementPool<typename ScalarTraits<Scalar>::Real>& elements,
-                                                    const MatrixOptions& options, LuFactors<Scalar>& factors);
+                                                    const MatrixOptions& options, LuFactors<Scalar>& factors,
+                                                    int first = 0);
+
+// After a refactorisation whose pivots no longer serve, the first column that the growth test does not let stand: one
+// of its multipliers is larger than the test allows any, its pivot is not finite or vanishes, or is an unguarded pivot
+// worn down to rounding, or the growth passes its limit with it. The columns before it may be kept. The size when there
+// is none.
+template <class Scalar>
+int FirstRejectedColumn(const LuFactors<Scalar>& factors, const MatrixOptions& options);
 
 }  // namespace orvane

@@ -1,11 +1,17 @@
 // The policy of the matrix: when to search for pivots, and when to leave the loops for a list or for machine code.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
+#include <thread>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "engine/matrix/block_split.h"
 #include "engine/matrix/machine_code.h"
@@ -94,14 +100,18 @@ struct PivotedFactors {
   std::optional<MatrixPosition> Search(const OrderedPattern& pattern, const ElementPool<Real>& elements,
                                        const MatrixOptions& options) {
     ++pivotSearches;
-    const std::optional<MatrixPosition> singular = FactorWithPivotSearch(pattern, elements, options, lu);
+    // After a refactorisation on these pivots, the columns before the first that a search would reject keep theirs.
+    const int rejected = hasPivots && lu.pattern == &pattern ? FirstRejectedColumn(lu, options) : 0;
+    const std::optional<MatrixPosition> singular =
+        FactorWithPivotSearch(pattern, elements, options, lu, rejected < pattern.size ? rejected : 0);
     hasPivots = !singular;
     return singular;
   }
 };
 
-// Independent blocks are factored and solved by several threads when there are enough of them. Each value receives
-// its products in the order in which one thread applies them, so the bits are the same for any number of threads.
+// Independent blocks are factored and solved by several threads when there are enough of them, and a single block
+// that holds most of the work is refactored by columns on them. Each value receives its products in the order in which
+// one thread applies them, so the bits are the same for any number of threads.
 template <class T>
 class RealSolver : public PivotedFactors<T> {
  public:
@@ -126,16 +136,23 @@ class RealSolver : public PivotedFactors<T> {
       lu.RefactorColumns(piece.loopColumns);
     };
     const int pieces = static_cast<int>(pieces_.size());
+    if (pieces == 1 && !scheduled_ && Threads() > 1) Schedule();
+    std::optional<bool> withinLimit;  // Of the growth, when the columns of a block were shared.
     const auto refactor = [&](bool shared) {
-      if (shared) return threads_.run(pieces, piece);
-      for (int number = 0; number < pieces; ++number) piece(number);
+      if (!shared) {
+        for (int number = 0; number < pieces; ++number) piece(number);
+      } else if (pieces > 1) {
+        threads_.run(pieces, piece);
+      } else {
+        withinLimit = RefactorByColumns();
+      }
     };
-    if (pieces > 1 && Threads() > 1) {
+    if ((pieces > 1 || schedule_.Chunks() > 0) && Threads() > 1) {
       refactorChoice_.Run(refactor);
     } else {
       refactor(false);
     }
-    return lu.Growth() <= lu.growthLimit && lu.PivotsAreResolved();
+    return withinLimit.value_or(lu.Growth() <= lu.growthLimit) && lu.PivotsAreResolved();
   }
 
   void Solve(T* vector, MatrixMode wanted) {
@@ -178,6 +195,10 @@ class RealSolver : public PivotedFactors<T> {
     solveClock_ = {};
     solve_ = {};
     pieces_.clear();
+    scheduled_ = false;
+    schedule_ = {};
+    chunkTaken_.clear();
+    chunkDone_.clear();
     levels_.clear();
     couplingByRow_ = {};
   }
@@ -201,6 +222,77 @@ class RealSolver : public PivotedFactors<T> {
 
   int Threads() const { return threads_.count ? threads_.count() : 1; }
 
+  struct Worker {
+    std::vector<T> scratch;  // Zero between columns.
+    std::vector<std::pair<int, int>> taken;
+  };
+
+  // Each thread refactors its part of every level of chunks, in their order, and then any chunk that no thread has
+  // taken. A chunk is taken once, and refactored after the chunks that it waits for. Returns whether the growth is
+  // within its limit.
+  bool RefactorByColumns() {
+    const int jobs = Threads();
+    if (std::ssize(workers_) < jobs) workers_.resize(jobs);
+    for (Worker& worker : workers_) {
+      if (std::ssize(worker.scratch) != lu.Size()) worker.scratch.assign(lu.Size(), T(0));
+    }
+    if (++use_ == 0) ++use_;
+    const int chunks = schedule_.Chunks();
+    const std::vector<int>& levelStart = schedule_.levelStart;
+    threads_.run(jobs, [&](int job) {
+      lu.CopyCoupling(job, jobs);
+      // The first job, which starts at once, has the chunk of a narrow level.
+      const int part = jobs - 1 - job;
+      for (size_t level = 0; level + 1 < levelStart.size(); ++level) {
+        const int first = levelStart[level];
+        const int count = levelStart[level + 1] - first;
+        for (int chunk = first + count * part / jobs; chunk < first + count * (part + 1) / jobs; ++chunk) {
+          TakeChunk(chunk, workers_[job]);
+        }
+      }
+      for (int chunk = 0; chunk < chunks; ++chunk) TakeChunk(chunk, workers_[job]);
+    });
+    typename PivotedFactors<T>::Real growth = 0;
+    for (const auto chunk : chunkGrowth_) growth += chunk;
+    return lu.GrowthIsWithinLimit(growth);
+  }
+
+  // Refactors a chunk unless another thread has taken it, after the chunks that it waits for: those that no thread
+  // has taken first, by this thread, and then those that others have taken. A thread waits only for a chunk of a lower
+  // number than every chunk that it has taken and not finished, so no two threads wait for each other.
+  void TakeChunk(int first, Worker& worker) {
+    if (chunkTaken_[first].load(std::memory_order_relaxed) == use_ ||
+        chunkTaken_[first].exchange(use_, std::memory_order_acquire) == use_) {
+      return;
+    }
+    std::vector<std::pair<int, int>>& taken = worker.taken;  // Each chunk with the next of its waits.
+    taken.assign(1, {first, 0});
+    while (!taken.empty()) {
+      const int chunk = taken.back().first;
+      const std::span<const int> waits = schedule_.waits.Rows(chunk);
+      int& next = taken.back().second;
+      for (; next < std::ssize(waits); ++next) {
+        std::atomic<uint32_t>& done = chunkDone_[waits[next]];
+        if (done.load(std::memory_order_acquire) == use_) continue;
+        if (chunkTaken_[waits[next]].exchange(use_, std::memory_order_acquire) != use_) break;
+        for (int spin = 0; done.load(std::memory_order_acquire) != use_; ++spin) {
+          if (spin < kSpinsBeforeYielding) {
+            __builtin_ia32_pause();
+          } else {
+            std::this_thread::yield();
+          }
+        }
+      }
+      if (next < std::ssize(waits)) {
+        taken.emplace_back(waits[next++], 0);
+        continue;
+      }
+      chunkGrowth_[chunk] = lu.RefactorColumnsWith(schedule_.chunks.Rows(chunk), worker.scratch.data());
+      chunkDone_[chunk].store(use_, std::memory_order_release);
+      taken.pop_back();
+    }
+  }
+
   void Split() {
     const std::vector<int> starts = SplitRefactorization(lu);
     for (size_t run = 0; run + 1 < starts.size(); ++run) {
@@ -212,6 +304,15 @@ class RealSolver : public PivotedFactors<T> {
     if (!levels_.empty()) couplingByRow_ = lu.CouplingByRow();
   }
 
+  // When there are threads to share it.
+  void Schedule() {
+    scheduled_ = true;
+    schedule_ = ScheduleColumns(lu);
+    chunkTaken_ = std::vector<std::atomic<uint32_t>>(schedule_.Chunks());
+    chunkDone_ = std::vector<std::atomic<uint32_t>>(schedule_.Chunks());
+    chunkGrowth_.assign(schedule_.Chunks(), 0);
+  }
+
   MatrixThreads threads_;
   ShareChoice refactorChoice_;
   ShareChoice solveChoice_;
@@ -219,6 +320,18 @@ class RealSolver : public PivotedFactors<T> {
   CompileClock solveClock_;
   UnrolledRoutine<T> solve_;
   std::vector<Piece> pieces_;
+  // A thread that waits for a chunk gives up its processor after this many rounds, for one that the system has
+  // descheduled.
+  static constexpr int kSpinsBeforeYielding = 2000;
+  // The columns of a single piece in chunks for the threads, and the use of the refactorisation in which each chunk
+  // was taken and done last.
+  bool scheduled_ = false;
+  ColumnSchedule schedule_;
+  std::vector<std::atomic<uint32_t>> chunkTaken_;
+  std::vector<std::atomic<uint32_t>> chunkDone_;
+  std::vector<typename PivotedFactors<T>::Real> chunkGrowth_;
+  uint32_t use_ = 0;
+  std::vector<Worker> workers_;  // Of each job.
   // The blocks that may be solved at once, level after level, in the jobs of the threads.
   std::vector<std::vector<std::vector<int>>> levels_;
   SparseColumns<int> couplingByRow_;

@@ -25,6 +25,7 @@ struct ReaderSettings {
   // names that are no type at all.
   bool acceptUnknownSpecialFunctions = false;
   uint64_t randomSeed = 0;  // of flat(), gauss() and mc()
+  int threads = 1;          // that may share the reading of a large file
 
   // Fetches a file into a folder and returns its path. `isLibrary` is false for .ferret.
   std::function<std::optional<std::string>(const std::string& url, const std::string& folder, bool isLibrary,

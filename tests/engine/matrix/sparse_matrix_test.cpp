@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 #include <thread>
@@ -110,25 +111,41 @@ TEST(SparseMatrix, EveryModeSolvesNewValuesOnTheOldPivots) {
   }
 }
 
+// The mesh, and a pair of unknowns that its first node takes from, whose diagonal may all but vanish: the search after
+// a refactorisation then starts within the pair, and keeps what the refactorisation gave the mesh.
+Entries MeshWithAPair(int side, unsigned seed, double diagonal) {
+  Entries entries = MeshWithSources(side, seed);
+  int size = 0;
+  for (const Entry& entry : entries) size = std::max({size, entry.row, entry.column});
+  const int a = size + 1;
+  const int b = size + 2;
+  entries.insert(entries.end(), {{a, a, diagonal}, {b, b, diagonal}, {a, b, 1}, {b, a, 1}, {1, a, 0.5}});
+  return entries;
+}
+
 // The loops, the list and the code apply the same products to each value in the same order, so they agree to the bit:
-// with supernodes, a dense tail that stays with the loops, and coupling between blocks.
+// with supernodes, a dense tail that stays with the loops, coupling between blocks, and a search that keeps the
+// columns before a pivot that collapsed.
 template <class T>
 void CheckModesAgree() {
   for (const int side : {8, 30}) {
     std::vector<std::vector<T>> solutions;
     for (const MatrixMode mode : kModes) {
       BasicSparseMatrix<T> matrix({.mode = mode});
-      Load(matrix, MeshWithSources(side, 1));
+      Load(matrix, MeshWithAPair(side, 1, 3));
       RunUntilCompiled(matrix);
-      Load(matrix, MeshWithSources(side, 2));
-      ASSERT_TRUE(matrix.Factor());
-      std::vector<T> vector(matrix.Size() + 1);
-      for (int i = 1; i <= matrix.Size(); ++i) vector[i] = std::sin(T(i));
-      matrix.Solve(vector.data());
-      solutions.push_back(vector);
+      for (const double diagonal : {3.0, 1e-12}) {
+        Load(matrix, MeshWithAPair(side, 2, diagonal));
+        ASSERT_TRUE(matrix.Factor());
+        std::vector<T> vector(matrix.Size() + 1);
+        for (int i = 1; i <= matrix.Size(); ++i) vector[i] = std::sin(T(i));
+        matrix.Solve(vector.data());
+        solutions.push_back(vector);
+      }
+      EXPECT_EQ(matrix.Statistics().pivotSearches, 2);
     }
-    for (size_t mode = 1; mode < solutions.size(); ++mode) {
-      EXPECT_EQ(solutions[mode], solutions[0]) << "mode " << mode << ", side " << side;
+    for (size_t solution = 2; solution < solutions.size(); ++solution) {
+      EXPECT_EQ(solutions[solution], solutions[solution % 2]) << "solution " << solution << ", side " << side;
     }
   }
 }
@@ -178,9 +195,11 @@ MatrixThreads OwnThreads(int threads, int& rounds) {
 }
 
 // Every solution of a sequence of refactorisations, through the compiling and the timing of each way, alone and
-// shared.
-TEST(SparseMatrix, SharesIndependentBlocksWithTheBitsOfOneThread) {
+// shared, in every mode and on one thread and on four of its own: the same bits, and the same pivot searches.
+template <class Check>
+void CheckSharedBits(int steps, const std::function<Entries(int step)>& entriesAt, const Check& checkStatistics) {
   std::vector<std::vector<double>> first;
+  long firstSearches = 0;
   for (const MatrixMode mode : kModes) {
     for (const int threads : {1, 4}) {
       SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << " on " << threads);
@@ -188,8 +207,8 @@ TEST(SparseMatrix, SharesIndependentBlocksWithTheBitsOfOneThread) {
       int rounds = 0;
       matrix.ShareBlocks(OwnThreads(threads, rounds));
       std::vector<std::vector<double>> solutions;
-      for (int step = 0; step < 300; ++step) {
-        const Entries entries = RingsOnASupply(1000, 1 + step % 3);
+      for (int step = 0; step < steps; ++step) {
+        const Entries entries = entriesAt(step);
         Load(matrix, entries);
         ASSERT_TRUE(matrix.Factor());
         std::vector<double> vector(matrix.Size() + 1);
@@ -200,12 +219,42 @@ TEST(SparseMatrix, SharesIndependentBlocksWithTheBitsOfOneThread) {
           EXPECT_LT(SolutionError(matrix, entries), 1e-9);
         }
       }
-      EXPECT_GT(matrix.Statistics().blockRuns, 4);
+      checkStatistics(matrix.Statistics());
       EXPECT_EQ(rounds > 0, threads > 1);
-      if (first.empty()) first = solutions;
+      if (first.empty()) {
+        first = solutions;
+        firstSearches = matrix.Statistics().pivotSearches;
+      }
       EXPECT_EQ(solutions, first);
+      EXPECT_EQ(matrix.Statistics().pivotSearches, firstSearches);
     }
   }
+}
+
+TEST(SparseMatrix, SharesIndependentBlocksWithTheBitsOfOneThread) {
+  CheckSharedBits(
+      300, [](int step) { return RingsOnASupply(1000, 1 + step % 3); },
+      [](const MatrixStatistics& statistics) { EXPECT_GT(statistics.blockRuns, 4); });
+}
+
+// The rings on a node that nothing holds form a single block, whose columns the threads share. At the sixth step, one
+// of the first refactorisations that are shared, a pivot collapses, and the threads must notice it as one does.
+TEST(SparseMatrix, SharesTheColumnsOfOneBlockWithTheBitsOfOneThread) {
+  const auto entriesAt = [](int step) {
+    Entries entries = RingsOnASupply(1000, 1 + step % 3);
+    entries[0] = {2, 2, 1};  // The source's branch becomes an unknown of its own, and the supply floats.
+    entries[1] = {1, 1, 1e-3};
+    if (step == 6) {
+      for (Entry& entry : entries) {
+        if (entry.row == 400) entry.value *= 1e-12;
+      }
+    }
+    return entries;
+  };
+  CheckSharedBits(100, entriesAt, [](const MatrixStatistics& statistics) {
+    EXPECT_EQ(statistics.blockRuns, 1);
+    EXPECT_EQ(statistics.pivotSearches, 2);
+  });
 }
 
 TEST(SparseMatrix, SolvesComplexAndTransposedSystems) {

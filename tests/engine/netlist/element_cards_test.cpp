@@ -110,6 +110,8 @@ TEST(BadInput, IsNamedWithItsFileLineAndWord) {
       {"D1 a b nosuch 2", "Unknown model \"nosuch\""},
       {"Q1 c b e 0 2N2222 off", "Unknown model \"2N2222\""},
       {"RLoad a", "RLoad: Missing node(s)."},
+      {"R2 a r=5", "R2: Missing node(s)."},
+      {"R3 a {5}", "R3: Missing node(s)."},
       {"D1 a b Q\n.model q npn", "incorrect model type of \"Q\""},
       {"R1 a b nosuch", "\"nosuch\""},
       {"D1 a b q\n.model q npn", "incorrect model type of \"q\""},

@@ -45,7 +45,16 @@ struct BuildContext {
 
   std::unordered_map<const DefinitionCard*, BuiltModel> sharedModels;
   std::map<std::string, BuiltModel, std::less<>> generatedModels;
-  std::map<std::pair<DeviceKind, std::string>, ModelId> defaultModels;
+  // By kind and name; found without making a string of the name.
+  struct KindAndName {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return std::pair<DeviceKind, std::string_view>(a.first, a.second) <
+             std::pair<DeviceKind, std::string_view>(b.first, b.second);
+    }
+  };
+  std::map<std::pair<DeviceKind, std::string>, ModelId, KindAndName> defaultModels;
   NameTable callNames;
   std::unordered_set<const DeckCard*> ignoredCards;
   long long expandedCards = 0;

@@ -30,8 +30,7 @@ int FindParamRow(std::span<const ParamDesc> table, std::string_view name) {
   return row == table.end() ? kNoRow : static_cast<int>(row - table.begin());
 }
 
-NodeRef CardReader::ReadNode() {
-  const std::string_view field = Require("node");
+NodeRef CardReader::NodeOf(std::string_view field) {
   const bool bracketed = card_->text.starts_with('q') && field.size() > 2 && field[0] == '[' && field.back() == ']';
   const std::string_view name = bracketed ? field.substr(1, field.size() - 2) : field;
   return scope_->Node(name);

@@ -24,7 +24,9 @@ class CardReader : public FieldCursor {
   // A field without its quotes, in its own letter case.
   std::string Original(std::string_view field) const { return std::string(Unquoted(card_->file->Original(field))); }
 
-  NodeRef ReadNode();
+  NodeRef ReadNode() { return NodeOf(Require("node")); }
+  // The node that a field read from this card names.
+  NodeRef NodeOf(std::string_view field);
   std::string ReadNodeName();
   std::string ReadElementReference(std::string_view what);
 

@@ -30,9 +30,13 @@ ElementReader::ElementReader(const DeckCard& card, Scope& scope) : CardReader(ca
 void ElementReader::ReadNodes(int count) {
   for (int index = 0; index < count; ++index) {
     SkipSeparators();
-    const bool isExpression = Rest().starts_with('{') || Rest().starts_with('\'');
-    if (Rest().empty() || isExpression || AtAssignment()) FatalError("%s: Missing node(s).", DisplayName());
-    AddTerminal(ReadNode());
+    const std::string_view field = Peek();  // read once: a million cards name two million nodes
+    const bool isExpression = field.starts_with('{') || field.starts_with('\'');
+    if (field.empty() || isExpression || FieldCursor(Rest().substr(field.size())).NextChar() == '=') {
+      FatalError("%s: Missing node(s).", DisplayName());
+    }
+    Advance(field.size());
+    AddTerminal(NodeOf(field));
   }
 }
 

@@ -63,7 +63,8 @@ void CountCard(BuildContext& context) {
 }  // namespace
 
 void ExpandElements(Scope& scope) {
-  for (const DeckCard& card : scope.Definition().elements) {
+  for (const DeckCard* element : scope.Definition().elements) {
+    const DeckCard& card = *element;
     CountCard(scope.Context());
     WithCard(card, [&] {
       if (card.text.starts_with('x')) return ExpandCall(card, scope);

@@ -283,10 +283,10 @@ BuiltModel UseModel(std::string_view name, const CardReader& element) {
 }
 
 BuiltModel DefaultModel(BuildContext& context, DeviceKind kind, std::string_view name) {
-  const auto [entry, isNew] = context.defaultModels.try_emplace({kind, std::string(name)});
-  if (isNew) {
+  auto entry = context.defaultModels.find(std::pair(kind, name));
+  if (entry == context.defaultModels.end()) {
     context.Describe(kind);
-    entry->second = context.builder->AddModel(kind, name);
+    entry = context.defaultModels.emplace(std::pair(kind, std::string(name)), context.builder->AddModel(kind, name)).first;
   }
   return {kind, entry->second};
 }

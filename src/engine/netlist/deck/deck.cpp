@@ -76,7 +76,7 @@ class DeckLoader {
       FatalError("The enciphered library \"%s\" is damaged, or was enciphered with another key", FileNameOf(path));
     }
     const bool showsTitle = hasTitle && origin == CardOrigin::kPlain;
-    file = std::make_unique<SourceFile>(path, DecodeText(std::move(*bytes)).text, origin, showsTitle);
+    file = std::make_unique<SourceFile>(path, DecodeText(std::move(*bytes)).text, origin, showsTitle, settings_.threads);
     sections_[file.get()] = FindSections(file->Cards());
     return *file;
   }
@@ -117,6 +117,12 @@ class DeckLoader {
   void ReadCards(const std::vector<Cards>& runs, const Destination& outermost) {
     Destination destination = outermost;
     std::vector<Subcircuit*> enclosing;
+    // Most cards of a large netlist are elements of the level that reads it, and a list that grows by doubling copies
+    // all it holds each time. Room that stays unused is never touched, so it costs no memory.
+    size_t count = 0;
+    for (Cards cards : runs) count += cards.size();
+    if (!inWholeLibrary_) ReserveFor(deck_.asWritten, count);
+    if (!outermost.definitionsOnly) ReserveFor(outermost.target->elements, count);
     for (Cards cards : runs) {
       while (!cards.empty()) {
         const DeckCard& card = cards.front();
@@ -143,6 +149,11 @@ class DeckLoader {
       }
     }
     CheckClosed(destination, outermost);
+  }
+
+  template <class List>
+  static void ReserveFor(List& list, size_t more) {
+    if (list.size() + more > list.capacity()) list.reserve(std::max(list.size() + more, 2 * list.capacity()));
   }
 
   static void CheckClosed(const Destination& destination, const Destination& outermost) {
@@ -181,7 +192,7 @@ class DeckLoader {
     Subcircuit& target = *destination.target;
     const std::string_view command = card.Command();
     if (command.empty()) {
-      if (!destination.definitionsOnly) target.elements.push_back(card);
+      if (!destination.definitionsOnly) target.elements.push_back(&card);
     } else if (command == ".model") {
       AddModel({card, destination.fromLibrary}, target);
     } else if (command.starts_with(".par") || command.starts_with(".func")) {

@@ -1,6 +1,10 @@
 #include "engine/netlist/deck/source_file.h"
 
 #include <algorithm>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <thread>
 
 #include "engine/common/run_log.h"
 #include "foundation/encoding.h"
@@ -34,38 +38,146 @@ std::string_view WithoutComment(std::string_view line) {
   return line;
 }
 
+// Calls job(0) to job(count - 1) at once, each on a thread of its own, and waits for all.
+void RunOnThreads(int count, const std::function<void(int)>& job) {
+  std::vector<std::exception_ptr> errors(count);
+  const auto attempt = [&](int k) {
+    try {
+      job(k);
+    } catch (...) {
+      errors[k] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    for (int k = 1; k < count; ++k) threads.emplace_back(attempt, k);
+    attempt(0);
+  }
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+}
+
 }  // namespace
 
 std::string_view DeckCard::Command() const {
   return text.starts_with('.') ? text.substr(0, text.find_first_of(" =(,{\"'")) : std::string_view();
 }
 
-SourceFile::SourceFile(std::string path, std::string_view contents, CardOrigin origin, bool hasTitle)
+// A run of whole lines of the file. Its cards' texts point at first where the run stands in the file's buffers.
+struct SourceFile::Piece {
+  size_t begin = 0;  // in the contents
+  size_t end = 0;
+  size_t written = 0;  // bytes of card text
+  size_t continuing = 0;  // of them, those that continue the last card of an earlier piece
+  int lines = 0;
+  std::vector<DeckCard> cards;  // their lines counted from 0 within the piece
+  // Once the pieces are joined: how far the texts moved back, and the number of the first line.
+  size_t moved = 0;
+  int firstLine = 0;
+};
+
+SourceFile::SourceFile(std::string path, std::string_view contents, CardOrigin origin, bool hasTitle, int threads)
     : path_(std::move(path)), origin_(origin) {
-  // No card is longer than its lines, so the texts never move.
-  original_.reserve(contents.size());
-  lower_.reserve(contents.size());
-  cards_.reserve(std::ranges::count(contents, '\n') + 1);
   if (hasTitle) title_ = Trimmed(NextLine(contents));
-  for (int number = hasTitle ? 2 : 1; !contents.empty(); ++number) AddLine(NextLine(contents), number);
-  std::ranges::replace_if(original_, IsControlOrBlank, ' ');
-  lower_.append(original_);
-  ToLowerInPlace(lower_);
+  // No card is longer than its lines, so each piece writes within the place of its own lines.
+  original_ = std::make_unique_for_overwrite<char[]>(contents.size());
+  lower_ = std::make_unique_for_overwrite<char[]>(contents.size());
+
+  // Pieces end at line ends, and are large enough to be worth a thread.
+  constexpr size_t kLeastPiece = size_t{1} << 20;
+  const size_t count = std::clamp<size_t>(contents.size() / kLeastPiece, 1, std::max(threads, 1));
+  const auto lineEndAfter = [&](size_t at) {
+    const size_t newline = contents.find('\n', at);
+    return newline == kNotFound ? contents.size() : newline + 1;
+  };
+  std::vector<Piece> pieces;
+  for (size_t k = 1, begin = 0; k <= count; ++k) {
+    const size_t end = k == count ? contents.size() : lineEndAfter(std::max(begin, contents.size() * k / count));
+    pieces.push_back({.begin = begin, .end = end});
+    begin = end;
+  }
+  RunOnThreads(static_cast<int>(pieces.size()), [&](int k) { CutPiece(pieces[k], contents); });
+  // A piece after the first takes a leading "+" line for the continuation of an earlier card. Where no earlier piece
+  // has a card, that was wrong, and the file is cut again in one piece.
+  bool cardsBefore = false;
+  for (const Piece& piece : pieces) {
+    if (piece.continuing > 0 && !cardsBefore && &piece != &pieces.front()) {
+      pieces = {{.begin = 0, .end = contents.size()}};
+      CutPiece(pieces.front(), contents);
+      break;
+    }
+    cardsBefore = cardsBefore || !piece.cards.empty();
+  }
+  JoinPieces(pieces, hasTitle ? 2 : 1);
 }
 
-void SourceFile::AddLine(std::string_view line, int number) {
-  line = Trimmed(line);
-  if (line.starts_with('*') && IsPrefixNoCase(kOwnLinePrefix, line)) line = Trimmed(line.substr(kOwnLinePrefix.size()));
-  if (line.empty() || std::string_view("*;#$").find(line[0]) != kNotFound) return;
-  line = WithoutComment(line);
-  if (line.starts_with("..")) line.remove_prefix(1);
+void SourceFile::CutPiece(Piece& piece, std::string_view contents) const {
+  std::string_view rest = contents.substr(piece.begin, piece.end - piece.begin);
+  char* const original = original_.get() + piece.begin;
+  char* const lower = lower_.get() + piece.begin;
+  const bool afterCards = piece.begin > 0;  // what the earlier pieces hold is not known yet
+  piece.cards.reserve(std::ranges::count(rest, '\n') + 1);
+  for (; !rest.empty(); ++piece.lines) {
+    std::string_view line = Trimmed(NextLine(rest));
+    if (line.starts_with('*') && IsPrefixNoCase(kOwnLinePrefix, line)) line = Trimmed(line.substr(kOwnLinePrefix.size()));
+    if (line.empty() || std::string_view("*;#$").find(line[0]) != kNotFound) continue;
+    line = WithoutComment(line);
+    if (line.starts_with("..")) line.remove_prefix(1);
 
-  const bool continues = line[0] == '+' && !cards_.empty();
-  if (!continues) cards_.push_back({{lower_.data() + original_.size(), 0}, this, number});
-  original_ += continues ? ' ' : line[0] == ',' ? '.' : line[0];
-  original_ += line.substr(1);
-  std::string_view& text = cards_.back().text;
-  text = {text.data(), text.size() + line.size()};
+    const bool continues = line[0] == '+' && (!piece.cards.empty() || afterCards);
+    if (!continues) piece.cards.push_back({{lower + piece.written, 0}, this, piece.lines});
+    const auto put = [&](char c) {
+      c = IsControlOrBlank(c) ? ' ' : c;
+      original[piece.written] = c;
+      lower[piece.written++] = ToLower(c);
+    };
+    put(continues ? ' ' : line[0] == ',' ? '.' : line[0]);
+    for (const char c : line.substr(1)) put(c);
+    if (piece.cards.empty()) {
+      piece.continuing += line.size();
+    } else {
+      std::string_view& text = piece.cards.back().text;
+      text = {text.data(), text.size() + line.size()};
+    }
+  }
+}
+
+void SourceFile::JoinPieces(std::vector<Piece>& pieces, int firstLine) {
+  std::vector<size_t> firstCard(pieces.size() + 1, 0);
+  size_t at = 0;
+  int line = firstLine;
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    Piece& piece = pieces[k];
+    if (at < piece.begin) {
+      std::memmove(original_.get() + at, original_.get() + piece.begin, piece.written);
+      std::memmove(lower_.get() + at, lower_.get() + piece.begin, piece.written);
+    }
+    piece.moved = piece.begin - at;
+    piece.firstLine = line;
+    at += piece.written;
+    line += piece.lines;
+    firstCard[k + 1] = firstCard[k] + piece.cards.size();
+  }
+  const auto place = [&](int k) {
+    const Piece& piece = pieces[k];
+    DeckCard* card = pieces.size() == 1 ? pieces.front().cards.data() : cards_.data() + firstCard[k];
+    for (const DeckCard& cut : piece.cards) {
+      *card++ = {{cut.text.data() - piece.moved, cut.text.size()}, this, cut.line + piece.firstLine};
+    }
+  };
+  if (pieces.size() == 1) {
+    place(0);
+    cards_ = std::move(pieces.front().cards);
+    return;
+  }
+  cards_.resize(firstCard.back());
+  RunOnThreads(static_cast<int>(pieces.size()), place);
+  for (size_t k = 1; k < pieces.size(); ++k) {
+    if (pieces[k].continuing == 0) continue;
+    std::string_view& text = cards_[firstCard[k] - 1].text;
+    text = {text.data(), text.size() + pieces[k].continuing};
+  }
 }
 
 std::string DescribeCard(const DeckCard& card) {

@@ -1,6 +1,7 @@
 // The text of a netlist or library, cut into cards: comments gone and continuation lines joined.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,8 @@ struct DeckCard {
 
 class SourceFile {
  public:
-  SourceFile(std::string path, std::string_view contents, CardOrigin origin, bool hasTitle);
+  // A large file is cut into cards by up to `threads` threads; the cards are the same for any number.
+  SourceFile(std::string path, std::string_view contents, CardOrigin origin, bool hasTitle, int threads = 1);
   SourceFile(const SourceFile&) = delete;
   SourceFile& operator=(const SourceFile&) = delete;
 
@@ -39,17 +41,23 @@ class SourceFile {
 
   // Any part of a card's text in its own letter case.
   std::string_view Original(std::string_view part) const {
-    return std::string_view(original_).substr(part.data() - lower_.data(), part.size());
+    return {original_.get() + (part.data() - lower_.get()), part.size()};
   }
 
  private:
-  void AddLine(std::string_view line, int number);
+  struct Piece;
+
+  // Cuts a run of whole lines into cards, writing their text where the run stands in `contents`.
+  void CutPiece(Piece& piece, std::string_view contents) const;
+  // Moves the pieces' texts together and numbers their cards' lines through.
+  void JoinPieces(std::vector<Piece>& pieces, int firstLine);
 
   std::string path_;
   CardOrigin origin_;
   std::string title_;
-  std::string original_;
-  std::string lower_;
+  // The cards' texts one after another, as written and in lower case; neither moves once cut.
+  std::unique_ptr<char[]> original_;
+  std::unique_ptr<char[]> lower_;
   std::vector<DeckCard> cards_;
 };
 

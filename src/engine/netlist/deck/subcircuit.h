@@ -53,7 +53,7 @@ class Subcircuit {
   DefinitionCard header;
   const Subcircuit* parent = nullptr;  // the one in whose text it stands
 
-  std::vector<DeckCard> elements;
+  std::vector<const DeckCard*> elements;  // in their files, which never move
   std::vector<DeckCard> commands;               // those that no member below holds
   std::vector<std::vector<DeckCard>> machines;  // each from its .machine card to its .endmachine
   std::vector<DefinitionCard> definitionCards;  // .param and .func

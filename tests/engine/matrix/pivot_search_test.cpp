@@ -1,0 +1,114 @@
+#include "engine/matrix/pivot_search.h"
+
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <random>
+#include <vector>
+
+#include "engine/matrix/ordering.h"
+
+namespace orvane {
+namespace {
+
+// One strongly connected block of 80 unknowns: a chain both ways, with ties across it that make fill-in.
+template <class Scalar>
+struct Network {
+  static constexpr int kSize = 80;
+
+  ElementPool<double> elements;
+  OrderedPattern pattern;
+  MatrixOptions options;
+  LuFactors<Scalar> lu;
+
+  Network() {
+    std::mt19937 random(3);
+    const auto add = [&](int row, int column, double real, double imag) {
+      auto* element = elements.FindOrAdd({row, column});
+      element->real += real;
+      element->imag += imag;
+    };
+    for (int node = 1; node <= kSize; ++node) {
+      add(node, node, 4, 1);
+      if (node < kSize) {
+        add(node, node + 1, -1, -0.3);
+        add(node + 1, node, -1.5, 0.2);
+      }
+      if (node % 3 == 0) add(node, static_cast<int>(random() % kSize) + 1, -0.7, 0.1);
+    }
+    pattern = OrderPattern(kSize, elements.Positions());
+  }
+
+  // Makes the pivot of a column a million millionth of what it is, through the element at its place.
+  void Collapse(int column) {
+    const size_t count = elements.Positions().size();
+    auto* element = elements.FindOrAdd({lu.rowEquation[column], pattern.columnEquation[column]});
+    ASSERT_EQ(elements.Positions().size(), count);
+    const Scalar pivot = (1 - 1e-12) / lu.inversePivots[column];
+    element->real -= std::real(pivot);
+    element->imag -= std::imag(pivot);
+  }
+
+  // The largest error of the solution x[i] = i of the present values.
+  double SolutionError() {
+    std::vector<Scalar> rhs(kSize + 1);
+    const auto& positions = elements.Positions();
+    for (size_t index = 0; index < positions.size(); ++index) {
+      rhs[positions[index].row] += ScalarTraits<Scalar>::Read(elements.At(index)) * Scalar(positions[index].column);
+    }
+    for (int k = 0; k < kSize; ++k) lu.vector[k] = rhs[lu.rowEquation[k]];
+    lu.Solve();
+    double error = 0;
+    for (int k = 0; k < kSize; ++k) {
+      const double value = std::abs(lu.vector[k] - Scalar(pattern.columnEquation[k]));
+      if (!(value <= error)) error = value;
+    }
+    return error;
+  }
+
+  bool RefactorHolds() { return lu.Refactor() <= lu.growthLimit && lu.PivotsAreResolved(); }
+};
+
+template <class Scalar>
+void CheckSearchFromCollapsedPivot() {
+  Network<Scalar> network;
+  auto& lu = network.lu;
+  ASSERT_FALSE(FactorWithPivotSearch(network.pattern, network.elements, network.options, lu));
+  int collapsed = 2 * Network<Scalar>::kSize / 3;
+  while (lu.lower.Count(collapsed) == 0) ++collapsed;
+
+  network.Collapse(collapsed);
+  EXPECT_FALSE(network.RefactorHolds());
+  const std::vector<int> pivotsBefore = lu.rowEquation;
+  const std::vector<Scalar> inversesBefore = lu.inversePivots;
+  ASSERT_EQ(FirstRejectedColumn(lu, network.options), collapsed);
+
+  ASSERT_FALSE(FactorWithPivotSearch(network.pattern, network.elements, network.options, lu, collapsed));
+  for (int k = 0; k < collapsed; ++k) {
+    EXPECT_EQ(lu.rowEquation[k], pivotsBefore[k]) << k;
+    EXPECT_EQ(lu.inversePivots[k], inversesBefore[k]) << k;
+  }
+  EXPECT_NE(lu.rowEquation[collapsed], pivotsBefore[collapsed]);
+  EXPECT_LT(network.SolutionError(), 1e-10);
+  // The pattern that the search left is whole: refactoring on it gives the same solution.
+  EXPECT_TRUE(network.RefactorHolds());
+  EXPECT_LT(network.SolutionError(), 1e-10);
+  EXPECT_EQ(FirstRejectedColumn(lu, network.options), Network<Scalar>::kSize);
+
+  // Columns kept with a pivot that can no longer stand do not hide it: the whole matrix is searched.
+  network.Collapse(collapsed);
+  const int searched = lu.rowEquation[collapsed];
+  EXPECT_FALSE(network.RefactorHolds());
+  ASSERT_FALSE(FactorWithPivotSearch(network.pattern, network.elements, network.options, lu, collapsed + 1));
+  EXPECT_NE(lu.rowEquation[collapsed], searched);
+  EXPECT_TRUE(network.RefactorHolds());
+  EXPECT_LT(network.SolutionError(), 1e-10);
+}
+
+TEST(PivotSearch, SearchesAgainFromTheColumnWhosePivotCollapsed) {
+  CheckSearchFromCollapsedPivot<double>();
+  CheckSearchFromCollapsedPivot<std::complex<double>>();
+}
+
+}  // namespace
+}  // namespace orvane
