@@ -26,49 +26,98 @@ constexpr int kPassesBetweenTrials = 2000;
 }  // namespace
 
 DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circuit.settings.spinCount) {
-  const auto enlist = [&](Pass& pass, PassSlot operation, const DeviceSet::Kind& kind, int threads) {
+  // Which kinds form a group, and how it is cut, depend on the circuit alone: one thread takes the pieces in the
+  // order in which several add their stamps.
+  const auto enlist = [&](Pass& pass, PassSlot operation, const DeviceSet::Kind& kind, int useful) {
     if (!operation) return;
-    const Task task{operation, kind.list, kind.type->kind};
-    if (threads > 1 && !pass.empty() && pass.back().threads > 1) {
+    const Task task{operation, kind.list, kind.type->kind, kind.type->rhsBesideDiagonals};
+    if (useful > 1 && !pass.empty() && pass.back().threads > 1) {
       pass.back().tasks.push_back(task);
-      pass.back().threads = std::max(pass.back().threads, threads);
+      pass.back().threads = std::max(pass.back().threads, useful);
     } else {
-      pass.push_back({.tasks = {task}, .threads = threads});
+      pass.push_back({.tasks = {task}, .threads = useful});
     }
   };
   for (const DeviceSet::Kind& kind : circuit.devices.Kinds()) enlist(loads_, kind.type->serialLoad, kind, 1);
 
   int mostThreads = 1;
   for (const DeviceSet::Kind& kind : circuit.devices.Kinds()) {
-    const int threads = ThreadsFor(kind);
+    const int useful = UsefulThreads(kind);
     if (kind.type->load || kind.type->convergenceTest || kind.type->truncError) {
-      mostThreads = std::max(mostThreads, threads);
+      mostThreads = std::max(mostThreads, std::min(useful, circuit.settings.maxThreads));
     }
     enlist(fixedLoads_, kind.type->fixedLoad, kind, 1);
-    enlist(loads_, kind.type->load, kind, threads);
-    enlist(convergenceTests_, kind.type->convergenceTest, kind, threads);
-    enlist(truncations_, kind.type->truncError, kind, threads);
+    enlist(loads_, kind.type->load, kind, useful);
+    enlist(convergenceTests_, kind.type->convergenceTest, kind, useful);
+    enlist(truncations_, kind.type->truncError, kind, useful);
     if (kind.type->accept) accepting_.push_back(kind);
   }
+  circuit.run.figures.threads = std::max(circuit.run.figures.threads, mostThreads);
   for (Pass* pass : {&loads_, &convergenceTests_, &truncations_}) {
     for (Group& group : *pass) {
+      if (group.threads <= 1) continue;
+      const std::vector<std::vector<int>> pieceOf = LayOut(group);
+      if (pass == &loads_) {
+        std::vector<PieceTask> tasks;
+        for (size_t number = 0; number < group.tasks.size(); ++number) {
+          tasks.push_back({group.tasks[number].kind, group.tasks[number].list, pieceOf[number]});
+        }
+        group.ownersAdd = MarkOwnedStamps(circuit, tasks);
+        // A row's diagonal is owned by the first piece that reaches it. Where every addition to the row comes with a
+        // stamp of its diagonal in the adding instance's record, no earlier piece adds to the row either.
+        group.rhsOwnersAdd = group.ownersAdd && std::ranges::all_of(group.tasks, &Task::rhsBesideDiagonals);
+      }
+      group.threads = std::min(group.threads, std::max(circuit.settings.maxThreads, 1));
       if (group.threads > 1) group.choice = &choices_.emplace_back(group.threads);
     }
-  }
-  circuit.run.figures.threads = std::max(circuit.run.figures.threads, mostThreads);
-  for (Group& group : loads_) {
-    if (group.threads <= 1) continue;
-    std::vector<PieceTask> tasks;
-    for (const Task& task : group.tasks) tasks.push_back({task.kind, task.list, PiecesOf(task)});
-    group.ownersAdd = MarkOwnedStamps(circuit, tasks, [&](int jobs, const std::function<void(int)>& job) {
-      team_.Run(group.threads, jobs, job);
-    });
   }
   markedAt_ = circuit.stampCensus.Now();
 }
 
-int DevicePasses::PiecesOf(const Task& task) {
-  return static_cast<int>(std::clamp<size_t>(task.list->InstanceCount() / kInstancesPerPiece, 1, kMostPieces));
+std::vector<std::vector<int>> DevicePasses::LayOut(Group& group) {
+  size_t instances = 0;
+  for (const Task& task : group.tasks) instances += task.list->InstanceCount();
+  const size_t pieces = std::clamp<size_t>(instances / kInstancesPerPiece, 1, kMostPieces);
+  group.pieces = static_cast<int>(pieces);
+  // Piece k takes the k-th share of each model's instances, in their order.
+  std::vector<std::vector<int>> pieceOf;
+  struct Placed {
+    int piece;
+    int task;
+    Span span;
+  };
+  std::vector<Placed> placed;
+  for (const Task& task : group.tasks) {
+    const DeviceList& list = *task.list;
+    std::vector<size_t> ofModel(list.ModelCount(), 0);
+    list.VisitRuns([&](int model, size_t count) { ofModel[model] += count; });
+    std::vector<size_t> seen(list.ModelCount(), 0);
+    std::vector<int>& positions = pieceOf.emplace_back();
+    positions.reserve(list.InstanceCount());
+    list.VisitRuns([&](int model, size_t count) {
+      for (size_t next = 0; next < count; ++next) {
+        const int piece = static_cast<int>(seen[model]++ * pieces / ofModel[model]);
+        const size_t position = positions.size();
+        positions.push_back(piece);
+        if (position > 0 && positions[position - 1] == piece && placed.back().task == std::ssize(pieceOf) - 1) {
+          ++placed.back().span.end;
+        } else {
+          placed.push_back({piece, static_cast<int>(pieceOf.size()) - 1, {position, position + 1}});
+        }
+      }
+    });
+  }
+  std::ranges::stable_sort(placed, {}, &Placed::piece);
+  group.firstSpans.assign(pieces + 1, static_cast<int>(placed.size()));
+  for (size_t index = placed.size(); index-- > 0;) group.firstSpans[placed[index].piece] = static_cast<int>(index);
+  for (size_t piece = pieces; piece-- > 0;) {
+    group.firstSpans[piece] = std::min(group.firstSpans[piece], group.firstSpans[piece + 1]);
+  }
+  for (const Placed& entry : placed) {
+    group.spans.push_back(entry.span);
+    group.taskOfSpan.push_back(entry.task);
+  }
+  return pieceOf;
 }
 
 // A stamp bound or copied since could reach an element from another piece.
@@ -78,9 +127,10 @@ bool DevicePasses::MarksHold() {
 }
 
 // Whether they pay is found by timing: the loads of linear kinds are cheap beside the batching of their stamps.
-int DevicePasses::ThreadsFor(const DeviceSet::Kind& kind) const {
-  const int useful = static_cast<int>(kind.list->InstanceCount() / kLeastInstancesPerThread);
-  return std::clamp(std::min(useful, circuit_.settings.maxThreads), 1, kMostThreads);
+int DevicePasses::UsefulThreads(const DeviceSet::Kind& kind) {
+  const int useful =
+      static_cast<int>(std::min<size_t>(kind.list->InstanceCount() / kLeastInstancesPerThread, kMostThreads));
+  return std::max(useful, 1);
 }
 
 // One thread, the most, and the powers of two between.
@@ -131,8 +181,20 @@ PassFindings DevicePasses::Run(const Pass& pass, int& widest, Real stepLimit) {
   return alone_.findings;
 }
 
+void DevicePasses::RunPiece(const Group& group, int piece, WorkerThreadRecord& worker) {
+  for (int span = group.firstSpans[piece]; span < group.firstSpans[piece + 1]; ++span) {
+    const Task& task = group.tasks[group.taskOfSpan[span]];
+    worker.first = group.spans[span].first;
+    worker.end = group.spans[span].end;
+    task.operation(*task.list, circuit_, worker);
+  }
+}
+
 void DevicePasses::RunGroup(const Group& group, int threads) {
   if (threads > 1) return RunShared(group, threads);
+  for (int piece = 0; piece < group.pieces; ++piece) RunPiece(group, piece, alone_);
+  if (group.pieces > 0) return;
+  alone_.first = 0;
   for (const Task& task : group.tasks) {
     alone_.end = task.list->InstanceCount();
     task.operation(*task.list, circuit_, alone_);
@@ -140,50 +202,26 @@ void DevicePasses::RunGroup(const Group& group, int threads) {
 }
 
 void DevicePasses::RunShared(const Group& group, int threads) {
-  // The pieces of a task depend on its instances alone, and those of the group are numbered task after task. Each
-  // target receives the stamps of the first piece at once and those of the others in the order of the pieces: the
-  // order of the tasks done one after the other, on any number of threads. A stamp marked as the owner of its element
-  // adds at once too: no earlier piece reaches that element, so what the later ones batch still comes after it.
-  firstPieces_.clear();
-  int pieces = 0;
-  for (const Task& task : group.tasks) {
-    firstPieces_.push_back(pieces);
-    pieces += PiecesOf(task);
-  }
-  firstPieces_.push_back(pieces);
+  // Each target receives the stamps of the first piece at once and those of the others in the order of the pieces:
+  // the order of one thread. A stamp marked as the owner of its element adds at once too: no earlier piece reaches
+  // that element, so what the later ones batch still comes after it.
+  const int pieces = group.pieces;
   if (std::ssize(pieces_) < pieces) pieces_.resize(pieces);
-  // Each thread starts on its part of every task, so that it meets the same instances, and their states, in every
-  // pass that has the same number of threads. It also shares each kind out evenly.
-  jobPieces_.clear();
+  // Each thread starts on its run of pieces, the same in every pass that has as many threads, so that it meets the
+  // same instances, their states and their stamps each time.
   runEnds_.clear();
-  for (int thread = 0; thread < threads; ++thread) {
-    for (size_t task = 0; task + 1 < firstPieces_.size(); ++task) {
-      const int first = firstPieces_[task];
-      const int count = firstPieces_[task + 1] - first;
-      for (int piece = first + count * thread / threads; piece < first + count * (thread + 1) / threads; ++piece) {
-        jobPieces_.push_back(piece);
-      }
-    }
-    runEnds_.push_back(static_cast<int>(jobPieces_.size()));
-  }
+  for (int thread = 1; thread <= threads; ++thread) runEnds_.push_back(pieces * thread / threads);
   const bool ownersAdd = group.ownersAdd && MarksHold();
-  team_.Run(runEnds_, [&](int job) {
-    const int piece = jobPieces_[job];
-    const size_t number = std::ranges::upper_bound(firstPieces_, piece) - firstPieces_.begin() - 1;
-    const Task& task = group.tasks[number];
-    const size_t count = task.list->InstanceCount();
-    const size_t first = firstPieces_[number];
-    const size_t own = firstPieces_[number + 1] - first;  // The task's pieces.
-    const size_t index = piece - first;
-    pieces_[piece].worker = {
-        .first = count * index / own,
-        .end = count * (index + 1) / own,
+  team_.Run(runEnds_, [&](int piece) {
+    WorkerThreadRecord& worker = pieces_[piece].worker;
+    worker = {
         .rhs = alone_.rhs,
         .batch = piece == 0 ? nullptr : &pieces_[piece].batch,
         .ownersAdd = ownersAdd,
+        .rhsOwnersAdd = ownersAdd && group.rhsOwnersAdd,
         .findings = {.stepLimit = alone_.findings.stepLimit},
     };
-    task.operation(*task.list, circuit_, pieces_[piece].worker);
+    RunPiece(group, piece, worker);
   });
   bool batched = false;
   for (int piece = 0; piece < pieces; ++piece) {

@@ -64,20 +64,40 @@ class DevicePasses {
     PassSlot operation;
     DeviceList* list;
     DeviceKind kind;
+    bool rhsBesideDiagonals;
+  };
+  // Positions among the instances of a kind.
+  struct Span {
+    size_t first;
+    size_t end;
   };
   // Consecutive tasks that may be shared are done in one round of the team, so that a cheap kind pays no hand-over of
   // its own. That is sound because these operations read and write only their own instances (what reads others is a
-  // `serialLoad`, which comes before every `load`).
+  // `serialLoad`, which comes before every `load`). The round is cut into pieces, each of which holds the same share
+  // of every model of every task: in a circuit made of like cells, the instances that meet at a node then tend to lie
+  // in one piece, whose stamps own their elements.
   struct Group {
     std::vector<Task> tasks;
     int threads;  // The most that may share it.
     ThreadChoice* choice = nullptr;
     bool ownersAdd = false;  // Its stamps are marked where they own their element.
+    // And its kinds add to the right-hand side only beside their diagonal stamps, which then own the row too.
+    bool rhsOwnersAdd = false;
+    // When it may be shared: the spans of its pieces, piece after piece and task after task, and where those of each
+    // piece begin. One thread takes them in this order too, so the bits do not depend on the number of threads.
+    int pieces = 0;
+    std::vector<Span> spans;
+    std::vector<int> taskOfSpan;
+    std::vector<int> firstSpans;
   };
   using Pass = std::vector<Group>;
 
-  int ThreadsFor(const DeviceSet::Kind& kind) const;
-  static int PiecesOf(const Task& task);
+  // How many threads could share the kind, whatever the number that may run.
+  static int UsefulThreads(const DeviceSet::Kind& kind);
+  // Cuts a group that may be shared into its pieces; returns the piece of each position of each task.
+  static std::vector<std::vector<int>> LayOut(Group& group);
+  // The instances of one piece of a group, kind after kind.
+  void RunPiece(const Group& group, int piece, WorkerThreadRecord& worker);
   // Whether the stamps marked at the start still tell all that reaches each element.
   bool MarksHold();
   // `widest`: the most threads that shared a group.
@@ -104,9 +124,7 @@ class DevicePasses {
   bool marksHold_ = true;
   WorkerThreadRecord alone_;
   std::deque<Piece> pieces_;
-  std::vector<int> firstPieces_;  // Of each task of the group in hand, and then the end.
-  std::vector<int> jobPieces_;    // The pieces in the order of the team's jobs.
-  std::vector<int> runEnds_;      // Of the jobs that each thread starts on.
+  std::vector<int> runEnds_;  // Of the pieces that each thread starts on.
   ThreadTeam team_;
 };
 

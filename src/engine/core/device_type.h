@@ -111,6 +111,10 @@ struct DeviceType {
   PassSlot serialLoad;  // On one thread, before any `load`: for what reads or writes other instances.
   PassSlot load;
   PassSlot convergenceTest;  // After the solve, when no load has objected.
+  // Its `load` adds to a row of the right-hand side only together with a stamp of that row's diagonal that the
+  // instance holds, and tells the worker whether that stamp owns its element (`ElementStamp::IsOwned`). A shared load
+  // of such kinds alone may then add at once to the rows that no earlier piece reaches.
+  bool rhsBesideDiagonals = false;
 
   // The operating point.
   Slot<void(DeviceList&)> clearOffFlags;  // Direct iteration has failed, so "off" and "on" were bad hints.

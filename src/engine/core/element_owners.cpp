@@ -1,7 +1,6 @@
 #include "engine/core/element_owners.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -74,62 +73,45 @@ class ElementNumbers {
 
 }  // namespace
 
-bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const ShareJobs& share) {
+bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks) {
   if (!CensusIsClear(circuit.stampCensus)) return false;
   const ElementNumbers numbers(circuit);
-  // The pieces of all the tasks, numbered task after task, and the stamps that each finds in its records.
-  struct Piece {
-    const PieceTask* task;
-    size_t first;
-    size_t end;
-    std::vector<std::pair<ElementStamp*, size_t>> stamps;  // With the number of the element.
+  std::vector<int> owners(numbers.Count(), kNoPiece);  // The first piece that reaches each element.
+  struct Found {
+    ElementStamp* stamp;
+    size_t element;
+    int piece;
   };
-  std::vector<Piece> pieces;
+  std::vector<Found> found;
+  size_t bound = 0;
+  for (const PieceTask& task : tasks) bound += circuit.stampCensus.byKind[static_cast<int>(task.kind)].binds;
+  found.reserve(bound);
+
   for (const PieceTask& task : tasks) {
-    const size_t count = task.list->InstanceCount();
-    for (int piece = 0; piece < task.pieces; ++piece) {
-      pieces.push_back({&task, count * piece / task.pieces, count * (piece + 1) / task.pieces, {}});
-    }
-  }
-  share(static_cast<int>(pieces.size()), [&](int number) {
-    Piece& piece = pieces[number];
-    piece.task->list->VisitRecords(piece.first, piece.end, [&](std::span<std::byte> record) {
+    const size_t foundBefore = found.size();
+    size_t position = 0;
+    task.list->VisitRecords([&](std::span<std::byte> record) {
+      const int piece = task.pieceOf[position++];
       for (size_t offset = 0; offset + sizeof(ElementStamp) <= record.size(); offset += alignof(ElementStamp)) {
         std::uintptr_t word;
         std::memcpy(&word, record.data() + offset, sizeof word);
         word &= ~ElementStamp::kFlags;
         const size_t element = numbers.Of(word);
-        if (element != ElementNumbers::kNone) {
-          piece.stamps.emplace_back(reinterpret_cast<ElementStamp*>(record.data() + offset), element);
-        }
+        if (element == ElementNumbers::kNone) continue;
+        found.push_back({reinterpret_cast<ElementStamp*>(record.data() + offset), element, piece});
+        owners[element] = std::min(owners[element], piece);
       }
     });
-  });
-
-  std::vector<int> owners(numbers.Count(), kNoPiece);  // The first piece that reaches each element.
-  int trusted = 0;                                     // The pieces of the kinds whose stamps were all found.
-  for (const PieceTask& task : tasks) {
-    size_t found = 0;
-    for (int piece = trusted; piece < trusted + task.pieces; ++piece) found += pieces[piece].stamps.size();
+    // Otherwise its stamps may lie elsewhere and reach any element from any piece.
     const StampCensus::Counts& counts = circuit.stampCensus.byKind[static_cast<int>(task.kind)];
-    // Otherwise its stamps may lie elsewhere and reach any element: its pieces, and all later ones, own nothing. The
-    // owners that it would set are of elements that no earlier piece reaches, so no earlier stamp is marked for them.
-    if (counts.copies != 0 || counts.binds != found) break;
-    for (int piece = trusted; piece < trusted + task.pieces; ++piece) {
-      for (const auto& [stamp, element] : pieces[piece].stamps) owners[element] = std::min(owners[element], piece);
-    }
-    trusted += task.pieces;
+    if (counts.copies != 0 || counts.binds != found.size() - foundBefore) return false;
   }
-  std::atomic<bool> marked = false;
-  share(trusted, [&](int number) {
-    bool any = false;
-    for (const auto& [stamp, element] : pieces[number].stamps) {
-      if (owners[element] != number) continue;
-      stamp->MarkOwned();
-      any = true;
-    }
-    if (any) marked.store(true, std::memory_order_relaxed);
-  });
+  bool marked = false;
+  for (const Found& entry : found) {
+    if (owners[entry.element] != entry.piece) continue;
+    entry.stamp->MarkOwned();
+    marked = true;
+  }
   return marked;
 }
 

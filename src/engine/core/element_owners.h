@@ -1,29 +1,24 @@
 // Which stamps of a shared load may add to their element at once, rather than wait for the ordered flush.
 #pragma once
 
-#include <functional>
 #include <span>
 
 #include "engine/core/sim_circuit.h"
 
 namespace orvane::ORVANE_PRECISION {
 
-// The instances of one kind in a shared load, cut into pieces as the passes cut them.
+// The instances of one kind in a shared load, and the piece of the pass that holds each of them.
 struct PieceTask {
   DeviceKind kind;
   DeviceList* list;
-  int pieces;
+  std::span<const int> pieceOf;  // By position.
 };
 
-// Marks each stamp whose element no earlier piece of `tasks` can reach (their pieces are numbered task after task), so
-// that every element still receives its adds in the order of one thread. What an instance can reach is read from the
-// stamps in its record; that holds for a kind only when the census shows that all the stamps bound by its operations
-// lie there, none was copied, and no element was handed out but to a stamp. A kind for which this fails, and all after
-// it, mark nothing. Returns whether any stamp was marked.
-//
-// `share(jobs, job)` calls job(0) to job(jobs - 1), on as many threads as it likes: the pieces are read, and then
-// marked, one job each.
-using ShareJobs = std::function<void(int jobs, const std::function<void(int)>& job)>;
-bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const ShareJobs& share);
+// Marks each stamp whose element no earlier piece of `tasks` can reach, so that every element still receives its adds
+// in the order of one thread. What an instance can reach is read from the stamps in its record; that holds for a kind
+// only when the census shows that all the stamps bound by its operations lie there, none was copied, and no element
+// was handed out but to a stamp. A piece holds instances of every kind of the pass, so if this fails for one kind,
+// nothing is marked. Returns whether any stamp was marked.
+bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks);
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -25,9 +25,11 @@ class DeviceList {
 
   int ModelCount() const { return modelCount_; }
   size_t InstanceCount() const { return instanceCount_; }
-  // The bytes of the records of the instances at positions `first` to `end`, in the order that a worker's share
-  // counts them.
-  virtual void VisitRecords(size_t first, size_t end, const std::function<void(std::span<std::byte>)>& visit) = 0;
+  // The bytes of each instance's record, in the order of the positions that a worker's share counts.
+  virtual void VisitRecords(const std::function<void(std::span<std::byte>)>& visit) = 0;
+  // The runs of instances of one model that lie together, in the order of the positions: the model's number and how
+  // many instances the run holds.
+  virtual void VisitRuns(const std::function<void(int model, size_t count)>& visit) const = 0;
 
  protected:
   int modelCount_ = 0;
@@ -41,6 +43,7 @@ class ModelList final : public DeviceList {
   struct Block {
     Model* model;
     std::vector<Instance> instances;
+    int modelNumber = 0;
   };
 
   static std::unique_ptr<DeviceList> Make() { return std::make_unique<ModelList>(); }
@@ -63,15 +66,14 @@ class ModelList final : public DeviceList {
     return instance;
   }
 
-  void VisitRecords(size_t first, size_t end, const std::function<void(std::span<std::byte>)>& visit) override {
-    size_t position = 0;
-    for (auto block = blocks.begin(); block != blocks.end() && position < end; ++block) {
-      const size_t size = block->instances.size();
-      for (size_t at = std::max(first, position) - position; at < std::min(end - position, size); ++at) {
-        visit(std::as_writable_bytes(std::span(&block->instances[at], 1)));
-      }
-      position += size;
+  void VisitRecords(const std::function<void(std::span<std::byte>)>& visit) override {
+    for (Block& block : blocks) {
+      for (Instance& instance : block.instances) visit(std::as_writable_bytes(std::span(&instance, 1)));
     }
+  }
+
+  void VisitRuns(const std::function<void(int model, size_t count)>& visit) const override {
+    for (const Block& block : blocks) visit(block.modelNumber, block.instances.size());
   }
 
   std::deque<Model> models;
@@ -91,7 +93,7 @@ class ModelList final : public DeviceList {
       capacity = std::min(2 * instances.size(), kLargestBlockSize);
     }
     open = blocks.size();
-    blocks.push_back({&models[model], {}});
+    blocks.push_back({&models[model], {}, model});
     blocks.back().instances.reserve(capacity);
     return blocks.back();
   }

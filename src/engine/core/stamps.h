@@ -24,6 +24,8 @@ class ElementStamp {
     ++circuit.stampCensus.binds;
   }
   bool IsBound() const { return bits_ != 0; }
+  // No earlier piece of a shared load reaches the element.
+  bool IsOwned() const { return bits_ & kOwned; }
   // As the last load left it.
   Real Value() const { return Element()->real; }
 
@@ -104,7 +106,8 @@ class ConductanceStamp : public TransconductanceStamp {
   // The current from a to b is conductance·V(a, b) + current.
   void AddNorton(WorkerThreadRecord& worker, Real conductance, Real current) const {
     Add(worker, conductance);
-    worker.AddCurrent(a_, b_, current);
+    worker.AddRhs(a_, -current, fromPlus_.IsOwned());
+    worker.AddRhs(b_, current, toMinus_.IsOwned());
   }
 
   // For a capacitance that alone joins the part of the circuit at one of its terminals (0 for a, 1 for b) to the
@@ -116,11 +119,11 @@ class ConductanceStamp : public TransconductanceStamp {
     if (soleBridgeInto_ == 0) {
       fromPlus_.Add(worker, conductance);
       fromMinus_.Add(worker, -conductance);
-      worker.AddRhs(a_, -current);
+      worker.AddRhs(a_, -current, fromPlus_.IsOwned());
     } else {
       toPlus_.Add(worker, -conductance);
       toMinus_.Add(worker, conductance);
-      worker.AddRhs(b_, current);
+      worker.AddRhs(b_, current, toMinus_.IsOwned());
     }
   }
 

@@ -78,6 +78,16 @@ struct alignas(64) WorkerThreadRecord {
   void AddRhs(Equation row, Real value) {
     if (row != kGround) Add(rhs[row], value);
   }
+  // For a kind whose loads add to the right-hand side only beside their diagonal stamps: `owned` tells whether the
+  // row's diagonal stamp of the instance owns its element, so that no earlier piece adds to the row.
+  void AddRhs(Equation row, Real value, bool owned) {
+    if (row == kGround) return;
+    if (owned && rhsOwnersAdd) {
+      rhs[row] += value;
+    } else {
+      Add(rhs[row], value);
+    }
+  }
   // A current that flows through the device.
   void AddCurrent(Equation from, Equation to, Real current) {
     AddRhs(from, -current);
@@ -112,6 +122,7 @@ struct alignas(64) WorkerThreadRecord {
   Real* rhs = nullptr;
   StampBatch* batch = nullptr;  // Null when the thread may add at once.
   bool ownersAdd = false;       // Whether the stamps of this piece that own their element add at once.
+  bool rhsOwnersAdd = false;    // Likewise the rows of the right-hand side beside them.
   PassFindings findings;
 };
 

@@ -130,6 +130,35 @@ TEST(Run, GivesTheSameBitsForEveryThreadCountAndMatrixMode) {
   }
 }
 
+// A shared pass cuts each model of each kind into shares: every instance must be in exactly one, on one thread too.
+// Cells of two diode models (their instances lie in interleaved runs) and capacitors: a cell whose diode or capacitor
+// were left out or loaded twice would end elsewhere than its like.
+TEST(Run, ASharedPassLoadsEveryInstanceOnce) {
+  std::string cards = ".model d1 d is=1f\n .model d2 d is=1p\n V1 in 0 PULSE(0 1 0 1n 1n 1 2)\n .save";
+  constexpr int kCells = 1800;
+  for (int i = 0; i < kCells; ++i) cards += Format(" V(a%d)", i);
+  cards += "\n";
+  for (int i = 0; i < kCells; ++i) {
+    cards += Format("R%d in a%d 1k\n D%d a%d 0 d%d\n C%d a%d 0 1p\n", i, i, i, i, 1 + i % 2, i, i);
+  }
+  cards += ".tran 0 3n 0 0.1n\n";
+  const SimResult alone = Simulate(cards, {.settings = {.maxThreads = 1}});
+  const SimResult shared = Simulate(cards, {.settings = {.maxThreads = 3}});
+  EXPECT_EQ(shared.Figure("threads"), 3);
+  const Waveform first = alone.Trace("V(a0)"), second = alone.Trace("V(a1)");
+  ASSERT_GT(std::abs(first.y.back() - second.y.back()), 1e-3);
+  for (int i = 0; i < kCells; ++i) {
+    const Waveform& like = i % 2 == 0 ? first : second;
+    for (const SimResult* result : {&alone, &shared}) {
+      const std::vector<double> trace = result->Trace(Format("V(a%d)", i)).y;
+      ASSERT_EQ(trace.size(), like.y.size()) << i;
+      for (size_t point = 0; point < trace.size(); ++point) {
+        ASSERT_NEAR(trace[point], like.y[point], 1e-9) << "cell " << i << " point " << point;
+      }
+    }
+  }
+}
+
 TEST(Run, AlternateSolverKeepsDigitsThatTheNormalOneLoses) {
   const std::string cards = "I1 0 a 1n\n R1 a b 1u\n R2 b 0 1g\n .op";
   EXPECT_GT(std::abs(Simulate(cards).Op("V(b)") - 1), 1e-2);

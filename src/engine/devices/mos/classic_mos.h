@@ -72,6 +72,7 @@ DeviceType ClassicMosType(DeviceKind kind) {
       mos.Load(model, at, kChannel(model, mos, at.Forward()), circuit, worker);
     });
   };
+  type.rhsBesideDiagonals = true;  // Through `StampRow`.
   type.convergenceTest = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
     ForEachInstance(models, worker, [&](const Model& model, const Instance& mos) {
       const bool hasResistance = mos.resistances || model.shuntConductance != 0;

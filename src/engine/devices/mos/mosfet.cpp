@@ -26,7 +26,7 @@ std::array<Real, kMosTerminalCount> NodeSlopes(const MosQuantity& quantity) {
     const ElementStamp& element = mos.elements[row][column];
     if (element.IsBound()) element.Add(worker, mos.m * slopes[column]);
   }
-  worker.AddRhs(mos.innerNodes[row], -mos.polarity * mos.m * tangent.value);
+  worker.AddRhs(mos.innerNodes[row], -mos.polarity * mos.m * tangent.value, mos.elements[row][row].IsOwned());
 }
 
 // The current into a terminal for a unit voltage at each inner node.

@@ -336,6 +336,7 @@ DeviceType CapacitorType() {
       .temperature = CapacitorTemperature,
       .isNonlinear = CapacitorIsNonlinear,
       .load = CapacitorLoad,
+      .rhsBesideDiagonals = true,
       .truncError = CapacitorTruncError,
       .acLoad = CapacitorAcLoad,
       .noise = CapacitorNoise,
