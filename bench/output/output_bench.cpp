@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,21 @@ struct CircuitWithoutDevices : CircuitView {
   void ReadAcCurrents(std::span<const ProbeRef>, std::span<std::complex<double>>) const override {}
 };
 
+// Each round writes the plot's points to a raw file, as a run does.
+void StorePlot(benchmark::State& state, const CircuitView& circuit, const PlotRequest& request,
+               std::span<const std::span<const double>> points) {
+  const TempFolder folder;
+  const Settings settings;
+  RunLog log;
+  EngineGuiFlags noWindow;
+  for ([[maybe_unused]] auto round : state) {
+    RunOutput output({.rawPath = folder.PathOf("bench.raw")}, settings, log, noWindow);
+    output.BeginPlot(circuit, request);
+    for (size_t i = 0; i < points.size(); ++i) output.OutputDataPoint(static_cast<double>(i), points[i]);
+    output.EndPlot();
+  }
+}
+
 void StoreTransient(benchmark::State& state) {
   std::vector<std::array<double, 4>> solutions;
   for (int i = 0; i < kPoints; ++i) {
@@ -39,17 +55,8 @@ void StoreTransient(benchmark::State& state) {
                             .variables = {{"a", 0}, {"b", 1}, {"c", 2}, {"d", 3}},
                             .options = {.plotwinsize = static_cast<int>(state.range(0))},
                             .smoothRinging = true};
-  const TempFolder folder;
-  const Settings settings;
-  const CircuitWithoutDevices circuit;
-  RunLog log;
-  EngineGuiFlags noWindow;
-  for ([[maybe_unused]] auto round : state) {
-    RunOutput output({.rawPath = folder.PathOf("bench.raw")}, settings, log, noWindow);
-    output.BeginPlot(circuit, request);
-    for (int i = 0; i < kPoints; ++i) output.OutputDataPoint(i, solutions[i]);
-    output.EndPlot();
-  }
+  const std::vector<std::span<const double>> points(solutions.begin(), solutions.end());
+  StorePlot(state, CircuitWithoutDevices(), request, points);
 }
 
 BENCHMARK(StoreTransient)->Arg(0)->Arg(300)->Arg(100'000)->Unit(benchmark::kMillisecond);
@@ -81,16 +88,8 @@ void OperatingPointOfManyTransistors(benchmark::State& state) {
   PlotRequest request{.kind = PlotKind::kOperatingPoint};
   for (int i = 0; i < std::ssize(nodes); ++i) request.variables.push_back({nodes[i], i});
   const std::vector<double> solution(nodes.size(), 1.5);
-  const TempFolder folder;
-  const Settings settings;
-  RunLog log;
-  EngineGuiFlags noWindow;
-  for ([[maybe_unused]] auto round : state) {
-    RunOutput output({.rawPath = folder.PathOf("bench.raw")}, settings, log, noWindow);
-    output.BeginPlot(circuit, request);
-    output.OutputDataPoint(0, solution);
-    output.EndPlot();
-  }
+  const std::span<const double> point = solution;
+  StorePlot(state, circuit, request, {&point, 1});
 }
 
 BENCHMARK(OperatingPointOfManyTransistors)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
