@@ -226,7 +226,7 @@ void DevicePasses::RunShared(const Group& group, int threads) {
   bool batched = false;
   for (int piece = 0; piece < pieces; ++piece) {
     alone_.findings.Merge(pieces_[piece].worker.findings);
-    batched |= !pieces_[piece].batch.IsEmpty();
+    batched = batched || !pieces_[piece].batch.IsEmpty();
   }
   if (!batched) return;
   team_.Run(threads, StampBatch::kLanes, [&](int lane) {
