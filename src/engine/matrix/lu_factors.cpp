@@ -328,7 +328,13 @@ bool LuFactors<Scalar>::IsResolved(const UnguardedPivot& pivot) const {
 
 template <class Scalar>
 bool LuFactors<Scalar>::PivotsAreResolved() const {
-  return std::ranges::all_of(unguardedPivots, [&](const UnguardedPivot& pivot) { return IsResolved(pivot); });
+  return PivotsAreResolved(0, static_cast<int>(unguardedPivots.size()));
+}
+
+template <class Scalar>
+bool LuFactors<Scalar>::PivotsAreResolved(int first, int end) const {
+  return std::all_of(unguardedPivots.begin() + first, unguardedPivots.begin() + end,
+                     [&](const UnguardedPivot& pivot) { return IsResolved(pivot); });
 }
 
 template <class Scalar>

@@ -105,6 +105,8 @@ struct LuFactors {
   std::vector<UnguardedPivot> unguardedPivots;  // In the order of their columns.
   bool IsResolved(const UnguardedPivot& pivot) const;
   bool PivotsAreResolved() const;
+  // Those of unguardedPivots[first, end).
+  bool PivotsAreResolved(int first, int end) const;
 
   std::vector<Scalar> column;  // Scratch of the refactorisation, zero between columns.
   std::vector<Scalar> vector;  // The right-hand side before a solve and the solution after it.

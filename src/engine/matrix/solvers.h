@@ -1,6 +1,7 @@
 // The policy of the matrix: when to search for pivots, and when to leave the loops for a list or for machine code.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -131,9 +132,14 @@ class RealSolver : public PivotedFactors<T> {
     const auto piece = [&](int number) {
       Piece& piece = pieces_[number];
       lu.CopyCoupling(number, pieces_.size());
-      if (piece.refactor.Mode() == MatrixMode::kLoops) return lu.RefactorBlocks(piece.firstBlock, piece.endBlock);
-      piece.refactor.Run();
-      lu.RefactorColumns(piece.loopColumns);
+      if (piece.refactor.Mode() == MatrixMode::kLoops) {
+        lu.RefactorBlocks(piece.firstBlock, piece.endBlock);
+      } else {
+        piece.refactor.Run();
+        lu.RefactorColumns(piece.loopColumns);
+      }
+      // The thread that wrote the piece's pivots tests those of them that no multiplier guards.
+      piece.resolved = lu.PivotsAreResolved(piece.firstUnguarded, piece.endUnguarded);
     };
     const int pieces = static_cast<int>(pieces_.size());
     if (pieces == 1 && !scheduled_ && Threads() > 1) Schedule();
@@ -152,7 +158,8 @@ class RealSolver : public PivotedFactors<T> {
     } else {
       refactor(false);
     }
-    return withinLimit.value_or(lu.Growth() <= lu.growthLimit) && lu.PivotsAreResolved();
+    if (withinLimit) return *withinLimit && lu.PivotsAreResolved();
+    return lu.Growth() <= lu.growthLimit && std::ranges::all_of(pieces_, &Piece::resolved);
   }
 
   void Solve(T* vector, MatrixMode wanted) {
@@ -218,6 +225,11 @@ class RealSolver : public PivotedFactors<T> {
     int endBlock;
     UnrolledRoutine<T> refactor;
     std::vector<int> loopColumns;
+    // The pivots of its columns that no multiplier guards, as places in `unguardedPivots`, and whether the last
+    // refactorisation left them resolved.
+    int firstUnguarded = 0;
+    int endUnguarded = 0;
+    bool resolved = true;
   };
 
   int Threads() const { return threads_.count ? threads_.count() : 1; }
@@ -295,8 +307,17 @@ class RealSolver : public PivotedFactors<T> {
 
   void Split() {
     const std::vector<int> starts = SplitRefactorization(lu);
+    const std::vector<int>& blockStart = lu.pattern->blockStart;
+    const auto unguardedBefore = [&](int block) {
+      const auto& pivots = lu.unguardedPivots;
+      const auto found = std::ranges::lower_bound(pivots, blockStart[block], {}, &LuFactors<T>::UnguardedPivot::column);
+      return static_cast<int>(found - pivots.begin());
+    };
     for (size_t run = 0; run + 1 < starts.size(); ++run) {
-      pieces_.push_back({starts[run], starts[run + 1]});
+      pieces_.push_back({.firstBlock = starts[run],
+                         .endBlock = starts[run + 1],
+                         .firstUnguarded = unguardedBefore(starts[run]),
+                         .endUnguarded = unguardedBefore(starts[run + 1])});
       ChooseListableColumns(lu, starts[run], starts[run + 1]);
     }
     if (pieces_.size() == 1) return;

@@ -257,6 +257,32 @@ TEST(SparseMatrix, SharesTheColumnsOfOneBlockWithTheBitsOfOneThread) {
   });
 }
 
+// Each thread tests the pivots of its own blocks that no multiplier guards: a pair of nodes beside the rings, which a
+// large conductance joins, loses what ties it to ground in the rounding of its kept pivot.
+TEST(SparseMatrix, SharedBlocksNoticeAPivotWornDownToRounding) {
+  const auto entriesAt = [](double tie) {
+    Entries entries = RingsOnASupply(1000, 1);
+    const int a = 3 + 5 * 1000;
+    entries.insert(
+        entries.end(),
+        {{a, a, (0.1 + 0.2) * 1e12 + tie}, {a, a + 1, -0.3e12}, {a + 1, a, -0.3e12}, {a + 1, a + 1, 0.3e12}});
+    return entries;
+  };
+  for (const MatrixMode mode : kModes) {
+    Matrix matrix({.mode = mode});
+    int rounds = 0;
+    matrix.ShareBlocks(OwnThreads(4, rounds));
+    for (int step = 0; step < 40; ++step) {
+      Load(matrix, entriesAt(1));
+      ASSERT_TRUE(matrix.Factor());
+    }
+    EXPECT_GT(matrix.Statistics().blockRuns, 4);
+    Load(matrix, entriesAt(0));
+    EXPECT_FALSE(matrix.Factor()) << static_cast<int>(mode);
+    EXPECT_GT(rounds, 0);
+  }
+}
+
 TEST(SparseMatrix, SolvesComplexAndTransposedSystems) {
   Matrix matrix;
   for (const unsigned seed : {1, 2}) {
