@@ -21,6 +21,13 @@ constexpr double kPivotHysteresis = 1e3;
 // The least ratio of a pivot to the largest candidate of its column.
 double PivotRatio(const MatrixOptions& options) { return std::clamp(options.pivrel, 1e-30, 1.0); }
 
+// The largest multiplier that kept pivots may give before a search: the growth limit and the column at which a search
+// starts again both count on it.
+template <class Real>
+Real LargestKeptMultiplier(Real pivotRatio) {
+  return kPivotHysteresis / pivotRatio;
+}
+
 // Left-looking sparse LU (Gilbert and Peierls) with threshold pivoting and symmetric pruning. While it runs, L and the
 // coupling hold the rows of the ordered pattern; Finish renumbers them by their pivots.
 template <class Scalar>
@@ -346,7 +353,7 @@ class PivotSearch {
     }
     growth += searchedGrowth;
     fullGrowth_ += searchedGrowth;
-    const Real largestMultiplier = kPivotHysteresis / pivrel_;
+    const Real largestMultiplier = LargestKeptMultiplier(pivrel_);
     lu_.growthLimit = 2 * growth + largestMultiplier * largestMultiplier;
   }
 
@@ -430,7 +437,7 @@ template <class Scalar>
 int FirstRejectedColumn(const LuFactors<Scalar>& lu, const MatrixOptions& options) {
   using Traits = ScalarTraits<Scalar>;
   using Real = typename Traits::Real;
-  const Real largestMultiplier = kPivotHysteresis / PivotRatio(options);
+  const Real largestMultiplier = LargestKeptMultiplier(Real(PivotRatio(options)));
   // A pivot that multipliers follow shows its wear in them; one that none follows is tested as the refactorisation
   // tests it.
   const auto unresolved =
