@@ -65,7 +65,11 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
         group.ownersAdd = MarkOwnedStamps(circuit, tasks);
         // A row's diagonal is owned by the first piece that reaches it. Where every addition to the row comes with a
         // stamp of its diagonal in the adding instance's record, no earlier piece adds to the row either.
-        group.rhsOwnersAdd = group.ownersAdd && std::ranges::all_of(group.tasks, &Task::rhsBesideDiagonals);
+        // The census finds an instance that adds to a row without a stamp of its diagonal.
+        group.rhsOwnersAdd = group.ownersAdd && std::ranges::all_of(group.tasks, [&](const Task& task) {
+                               return task.rhsBesideDiagonals &&
+                                      circuit.stampCensus.byKind[static_cast<int>(task.kind)].rowsWithoutDiagonal == 0;
+                             });
       }
       group.threads = std::min(group.threads, std::max(circuit.settings.maxThreads, 1));
       if (group.threads > 1) group.choice = &choices_.emplace_back(group.threads);

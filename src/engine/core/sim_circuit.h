@@ -76,21 +76,26 @@ struct LoadStepSequence {
 };
 
 // What the kinds' operations did while they built the circuit: how many matrix elements they were handed, how many
-// element stamps they bound, and how many bound stamps were copied. From these the passes tell whether every stamp of
-// a kind lies in the records of its instances.
+// element stamps they bound, how many bound stamps were copied, and how many rows of the right-hand side an instance
+// adds to without a stamp of the row's diagonal. From these the passes tell whether every stamp of a kind lies in the
+// records of its instances, and whether its rows may add at once beside their diagonals.
 struct StampCensus {
   struct Counts {
     size_t gets = 0;
     size_t binds = 0;
     std::uint64_t copies = 0;
+    // Rows of the right-hand side that an instance adds to without holding a stamp of their diagonal.
+    size_t rowsWithoutDiagonal = 0;
 
     Counts operator-(const Counts& earlier) const {
-      return {gets - earlier.gets, binds - earlier.binds, copies - earlier.copies};
+      return {gets - earlier.gets, binds - earlier.binds, copies - earlier.copies,
+              rowsWithoutDiagonal - earlier.rowsWithoutDiagonal};
     }
     Counts& operator+=(const Counts& more) {
       gets += more.gets;
       binds += more.binds;
       copies += more.copies;
+      rowsWithoutDiagonal += more.rowsWithoutDiagonal;
       return *this;
     }
     bool operator==(const Counts&) const = default;
@@ -99,7 +104,7 @@ struct StampCensus {
   // Of bound stamps, by any thread: a copy does not know its circuit.
   static inline std::atomic<std::uint64_t> copies = 0;
 
-  Counts Now() const { return {gets, binds, copies.load(std::memory_order_relaxed)}; }
+  Counts Now() const { return {gets, binds, copies.load(std::memory_order_relaxed), rowsWithoutDiagonal}; }
   // Runs an operation of a kind, and charges the kind with what it did.
   template <class Operation>
   void Charge(DeviceKind kind, Operation&& operation) {
@@ -110,6 +115,7 @@ struct StampCensus {
 
   size_t gets = 0;
   size_t binds = 0;
+  size_t rowsWithoutDiagonal = 0;
   Counts atStart = Now();
   std::array<Counts, kDeviceKindCount> byKind{};
 };

@@ -113,7 +113,28 @@ struct Bsim4State {
 enum Bsim4Control {
   kB4Vgs, kB4Vds, kB4Vbs, kB4Vd, kB4Vg, kB4Vs, kB4Vb, kB4VgM, kB4VdB, kB4VsB, kB4Vq, kB4ControlCount
 };
-using Bsim4Stamps = CompactStamps<kB4NodeCount, kB4ControlCount>;
+// The matrix elements that an instance binds, by the slots of row and column: those of every device, and those of the
+// gate resistance, the body network and the bias-dependent series resistances where the switches ask for them.
+using Bsim4Element = std::pair<int, int>;
+inline constexpr Bsim4Element kBsim4Elements[] = {
+    {kB4dP, kB4bP}, {kB4gP, kB4bP}, {kB4sP, kB4bP}, {kB4bP, kB4dP}, {kB4bP, kB4gP}, {kB4bP, kB4sP},
+    {kB4bP, kB4bP}, {kB4d, kB4d},   {kB4gP, kB4gP}, {kB4s, kB4s},   {kB4dP, kB4dP}, {kB4sP, kB4sP},
+    {kB4d, kB4dP},  {kB4gP, kB4dP}, {kB4gP, kB4sP}, {kB4s, kB4sP},  {kB4dP, kB4sP}, {kB4dP, kB4d},
+    {kB4dP, kB4gP}, {kB4sP, kB4gP}, {kB4sP, kB4s},  {kB4sP, kB4dP}, {kB4q, kB4q},   {kB4q, kB4bP},
+    {kB4q, kB4dP},  {kB4q, kB4sP},  {kB4q, kB4gP},  {kB4dP, kB4q},  {kB4sP, kB4q},  {kB4gP, kB4q}};
+inline constexpr Bsim4Element kBsim4GateElements[] = {
+    {kB4g, kB4g},   {kB4g, kB4gP},  {kB4gP, kB4g},  {kB4g, kB4dP},  {kB4g, kB4sP},  {kB4g, kB4bP},
+    {kB4gM, kB4dP}, {kB4gM, kB4gP}, {kB4gM, kB4gM}, {kB4gM, kB4g},  {kB4gM, kB4sP}, {kB4gM, kB4bP},
+    {kB4dP, kB4gM}, {kB4gP, kB4gM}, {kB4g, kB4gM},  {kB4sP, kB4gM}, {kB4bP, kB4gM}};
+inline constexpr Bsim4Element kBsim4BodyElements[] = {
+    {kB4dP, kB4dB}, {kB4sP, kB4sB}, {kB4dB, kB4dP}, {kB4dB, kB4dB}, {kB4dB, kB4bP}, {kB4dB, kB4b},
+    {kB4bP, kB4dB}, {kB4bP, kB4b},  {kB4bP, kB4sB}, {kB4sB, kB4sP}, {kB4sB, kB4bP}, {kB4sB, kB4b},
+    {kB4sB, kB4sB}, {kB4b, kB4dB},  {kB4b, kB4bP},  {kB4b, kB4sB},  {kB4b, kB4b}};
+inline constexpr Bsim4Element kBsim4SeriesElements[] = {{kB4d, kB4gP}, {kB4d, kB4sP}, {kB4d, kB4bP},
+                                                        {kB4s, kB4dP}, {kB4s, kB4gP}, {kB4s, kB4bP}};
+using Bsim4Stamps = CompactStamps<kB4NodeCount, kB4ControlCount,
+                                  std::size(kBsim4Elements) + std::size(kBsim4GateElements) +
+                                      std::size(kBsim4BodyElements) + std::size(kBsim4SeriesElements)>;
 inline constexpr std::array<Bsim4Stamps::Control, kB4ControlCount> kBsim4Controls = {{
     {kB4gP, kB4sP}, {kB4dP, kB4sP}, {kB4bP, kB4sP}, {kB4d, kB4sP}, {kB4g, kB4sP}, {kB4s, kB4sP},
     {kB4b, kB4sP}, {kB4gM, kB4sP}, {kB4dB, kB4sP}, {kB4sB, kB4sP}, {kB4q, Bsim4Stamps::kNoNode}}};

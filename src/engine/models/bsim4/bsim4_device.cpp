@@ -286,6 +286,7 @@ DeviceType Bsim4Type() {
   type.setup = Bsim4Setup;
   type.temperature = Bsim4Temperature;
   type.load = Bsim4Load;
+  type.rhsBesideDiagonals = true;  // Through the compact frame's stamps, each row beside its diagonal.
   type.convergenceTest = Bsim4ConvergenceTest;
   type.truncError = Bsim4TruncError;
   type.setInitialConditions = Bsim4SetInitialConditions;

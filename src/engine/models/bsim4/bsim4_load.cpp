@@ -242,6 +242,18 @@ void KeepCheckRows(Bsim4Instance& b4, const Bsim4Intrinsic& intrinsic, const Bsi
   }
 }
 
+// The slots whose rows the switches leave empty, as their nodes are those of other slots: the outer and the middle
+// gate without the gate resistance (the middle one without its node), the body's three without the body network, and
+// the charge node, which is ground, without the charge deficit.
+std::uint16_t EmptyRows(const Bsim4Instance& b4) {
+  std::uint16_t empty = 0;
+  if (b4.rgate == 0) empty |= 1 << kB4g;
+  if (b4.rgate != 3) empty |= 1 << kB4gM;
+  if (b4.rbody == 0) empty |= 1 << kB4b | 1 << kB4dB | 1 << kB4sB;
+  if (b4.trnqs == 0) empty |= 1 << kB4q;
+  return empty;
+}
+
 }  // namespace
 
 void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
@@ -486,7 +498,10 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
     for (int slot = 0; slot < kB4NodeCount; ++slot) b4.current[slot] = rows[slot].value;
     KeepTerminalRows(b4, rows);
     KeepCheckRows(b4, intrinsic, source, drain, checks);
-    for (int slot = 0; slot < kB4NodeCount; ++slot) b4.stamps.Add(worker, slot, rows[slot], at, b4.m, model.type);
+    const std::uint16_t empty = EmptyRows(b4);
+    for (int slot = 0; slot < kB4NodeCount; ++slot) {
+      if (!(empty >> slot & 1)) b4.stamps.Add(worker, slot, rows[slot], at, b4.m, model.type);
+    }
   });
 }
 

@@ -422,28 +422,14 @@ void Bsim4Setup(Bsim4Models& models, SimCircuit& circuit) {
       }
       circuit.topology.RecordNodePair(node[kB4q], kGround);
 
-      std::vector<std::pair<int, int>> elements;
-      const auto bind = [&](std::initializer_list<std::pair<Bsim4Node, Bsim4Node>> pairs) {
-        elements.insert(elements.end(), pairs.begin(), pairs.end());
+      std::vector<Bsim4Element> elements;
+      const auto bind = [&](std::span<const Bsim4Element> more, bool wanted) {
+        if (wanted) elements.insert(elements.end(), more.begin(), more.end());
       };
-      bind({{kB4dP, kB4bP}, {kB4gP, kB4bP}, {kB4sP, kB4bP}, {kB4bP, kB4dP}, {kB4bP, kB4gP}, {kB4bP, kB4sP},
-            {kB4bP, kB4bP}, {kB4d, kB4d},   {kB4gP, kB4gP}, {kB4s, kB4s},   {kB4dP, kB4dP}, {kB4sP, kB4sP},
-            {kB4d, kB4dP},  {kB4gP, kB4dP}, {kB4gP, kB4sP}, {kB4s, kB4sP},  {kB4dP, kB4sP}, {kB4dP, kB4d},
-            {kB4dP, kB4gP}, {kB4sP, kB4gP}, {kB4sP, kB4s},  {kB4sP, kB4dP}, {kB4q, kB4q},   {kB4q, kB4bP},
-            {kB4q, kB4dP},  {kB4q, kB4sP},  {kB4q, kB4gP},  {kB4dP, kB4q},  {kB4sP, kB4q},  {kB4gP, kB4q}});
-      if (b4.rgate != 0) {
-        bind({{kB4g, kB4g},   {kB4g, kB4gP},  {kB4gP, kB4g},  {kB4g, kB4dP},  {kB4g, kB4sP},  {kB4g, kB4bP},
-              {kB4gM, kB4dP}, {kB4gM, kB4gP}, {kB4gM, kB4gM}, {kB4gM, kB4g},  {kB4gM, kB4sP}, {kB4gM, kB4bP},
-              {kB4dP, kB4gM}, {kB4gP, kB4gM}, {kB4g, kB4gM},  {kB4sP, kB4gM}, {kB4bP, kB4gM}});
-      }
-      if (b4.rbody == 1 || b4.rbody == 2) {
-        bind({{kB4dP, kB4dB}, {kB4sP, kB4sB}, {kB4dB, kB4dP}, {kB4dB, kB4dB}, {kB4dB, kB4bP}, {kB4dB, kB4b},
-              {kB4bP, kB4dB}, {kB4bP, kB4b},  {kB4bP, kB4sB}, {kB4sB, kB4sP}, {kB4sB, kB4bP}, {kB4sB, kB4b},
-              {kB4sB, kB4sB}, {kB4b, kB4dB},  {kB4b, kB4bP},  {kB4b, kB4sB},  {kB4b, kB4b}});
-      }
-      if (model.rdsmod != 0) {
-        bind({{kB4d, kB4gP}, {kB4d, kB4sP}, {kB4d, kB4bP}, {kB4s, kB4dP}, {kB4s, kB4gP}, {kB4s, kB4bP}});
-      }
+      bind(kBsim4Elements, true);
+      bind(kBsim4GateElements, b4.rgate != 0);
+      bind(kBsim4BodyElements, b4.rbody == 1 || b4.rbody == 2);
+      bind(kBsim4SeriesElements, model.rdsmod != 0);
       b4.stamps.Bind(circuit, node, kBsim4Controls, elements);
     }
   }

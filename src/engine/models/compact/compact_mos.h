@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cassert>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -12,6 +13,8 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <type_traits>
+#include <vector>
 
 #include "engine/devices/mos/mosfet.h"
 
@@ -282,7 +285,12 @@ inline DiblRollOff DiblRollOffs(Real dsub, Real drout, Real pdiblc1, Real pdiblc
 
 // The matrix elements of a device whose currents, into `K` nodes, are functions of `V` voltages, each between two of
 // those nodes. A current is given for one device and in the device's polarity, as a dual number over the voltages.
-template <int K, int V>
+// Only the bound elements are held, row after row, so that a load reads a row's stamps from one or two cache lines;
+// `kMostElements` bounds how many a device may bind. Each row's addition to the right-hand side comes with a stamp of
+// that row's diagonal, so that a round of kinds that declare `rhsBesideDiagonals` may add to owned rows at once; a
+// row of a node that has none of its diagonal is counted by the set-up's census, which then keeps the kind's rows
+// batched.
+template <int K, int V, int kMostElements = K * K>
 class CompactStamps {
  public:
   static constexpr int kNoNode = -1;  // The lower node of a voltage against ground.
@@ -293,14 +301,14 @@ class CompactStamps {
 
   void Bind(SimCircuit& circuit, const std::array<Equation, K>& nodes, const std::array<Control, V>& controls,
             std::initializer_list<int> rows) {
-    nodes_ = nodes;
-    controls_ = controls;
+    std::vector<std::pair<int, int>> elements;
     for (const int row : rows) {
       for (int i = 0; i < V; ++i) {
-        BindElement(circuit, row, controls[i].plus);
-        if (controls[i].minus != kNoNode) BindElement(circuit, row, controls[i].minus);
+        elements.emplace_back(row, controls[i].plus);
+        if (controls[i].minus != kNoNode) elements.emplace_back(row, controls[i].minus);
       }
     }
+    Bind(circuit, nodes, controls, elements);
   }
 
   // Binds only the matrix elements that the device has, each given by the nodes of its row and column; a slope by
@@ -309,7 +317,26 @@ class CompactStamps {
             std::span<const std::pair<int, int>> elements) {
     nodes_ = nodes;
     controls_ = controls;
-    for (const auto& [row, column] : elements) BindElement(circuit, row, column);
+    // Row after row, and in the order of the columns within a row, as the slopes that reach them are added.
+    std::vector<std::pair<int, int>> sorted(elements.begin(), elements.end());
+    std::ranges::sort(sorted);
+    const auto [last, end] = std::ranges::unique(sorted);
+    sorted.erase(last, end);
+    assert(std::ssize(sorted) <= kMostElements);
+    for (int row = 0, next = 0; row < K; ++row) {
+      rowStart_[row] = static_cast<Index>(next);
+      for (; next < std::ssize(sorted) && sorted[next].first == row; ++next) {
+        columns_[next] = static_cast<std::int8_t>(sorted[next].second);
+      }
+    }
+    rowStart_[K] = static_cast<Index>(sorted.size());
+    // In the order given, in which the matrix numbers the elements that it makes.
+    elements_ = {};
+    for (const std::pair<int, int>& element : elements) {
+      ElementStamp& stamp = elements_[std::ranges::lower_bound(sorted, element) - sorted.begin()];
+      if (!stamp.IsBound()) stamp.Bind(circuit, nodes_[element.first], nodes_[element.second]);
+    }
+    FindDiagonals(circuit);
   }
 
   Equation Node(int index) const { return nodes_[index]; }
@@ -354,11 +381,12 @@ class CompactStamps {
       byNode[controls_[i].plus] += conductance;
       if (controls_[i].minus != kNoNode) byNode[controls_[i].minus] -= conductance;
     }
-    for (int b = 0; b < boundCount_[row]; ++b) {
-      const int column = boundColumns_[row][b];
-      if (byNode[column] != 0) elements_[row][column].Add(worker, byNode[column]);
+    for (int b = rowStart_[row]; b < rowStart_[row + 1]; ++b) {
+      const int column = columns_[b];
+      if (byNode[column] != 0) elements_[b].Add(worker, byNode[column]);
     }
-    worker.AddRhs(nodes_[row], -polarity * m * atZero);
+    const int diagonal = diagonals_[row];
+    worker.AddRhs(nodes_[row], -polarity * m * atZero, diagonal != kNoStamp && elements_[diagonal].IsOwned());
     return atZero;
   }
 
@@ -369,32 +397,44 @@ class CompactStamps {
       byNode[controls_[i].plus] += m * admittances[i];
       if (controls_[i].minus != kNoNode) byNode[controls_[i].minus] -= m * admittances[i];
     }
-    for (int b = 0; b < boundCount_[row]; ++b) {
-      const int column = boundColumns_[row][b];
-      if (byNode[column] != Complex{}) elements_[row][column].AddAc(byNode[column]);
+    for (int b = rowStart_[row]; b < rowStart_[row + 1]; ++b) {
+      const int column = columns_[b];
+      if (byNode[column] != Complex{}) elements_[b].AddAc(byNode[column]);
     }
   }
 
  private:
-  void BindElement(SimCircuit& circuit, int row, int column) {
-    ElementStamp& element = elements_[row][column];
-    if (element.IsBound()) return;
-    element.Bind(circuit, nodes_[row], nodes_[column]);
-    if (!element.IsBound()) return;
-    // In the order of the columns, as the slopes that reach them are added.
-    auto& columns = boundColumns_[row];
-    std::int8_t& count = boundCount_[row];
-    columns[count++] = static_cast<std::int8_t>(column);
-    std::sort(columns.begin(), columns.begin() + count);
+  // A position among the bound stamps.
+  using Index = std::conditional_t<(kMostElements < 127), std::int8_t, std::int16_t>;
+  static constexpr Index kNoStamp = -1;
+
+  // The stamp of each row's own diagonal: that of the row's slot if it has one, else any bound stamp whose row and
+  // column are the row's node (slots that the set-up made one node share it).
+  void FindDiagonals(SimCircuit& circuit) {
+    for (int row = 0; row < K; ++row) {
+      diagonals_[row] = kNoStamp;
+      const Equation node = nodes_[row];
+      if (node == kGround) continue;
+      for (int slot = row, tried = 0; tried < K && diagonals_[row] == kNoStamp; slot = (slot + 1) % K, ++tried) {
+        if (nodes_[slot] != node) continue;
+        for (int b = rowStart_[slot]; b < rowStart_[slot + 1]; ++b) {
+          if (nodes_[columns_[b]] == node) {
+            diagonals_[row] = static_cast<Index>(b);
+            break;
+          }
+        }
+      }
+      if (diagonals_[row] == kNoStamp) ++circuit.stampCensus.rowsWithoutDiagonal;
+    }
   }
 
   std::array<Equation, K> nodes_{};
   std::array<Control, V> controls_{};
-  // By the nodes of row and column: the stamps of the slopes that reach a node, summed over the voltages.
-  std::array<std::array<ElementStamp, K>, K> elements_{};
-  // The columns of the bound elements of each row.
-  std::array<std::array<std::int8_t, K>, K> boundColumns_{};
-  std::array<std::int8_t, K> boundCount_{};
+  // The stamps of the bound elements, those of a row in the order of their columns, and the slot of each column.
+  std::array<ElementStamp, kMostElements> elements_{};
+  std::array<std::int8_t, kMostElements> columns_{};
+  std::array<Index, K + 1> rowStart_{};  // Where the stamps of each row begin.
+  std::array<Index, K> diagonals_{};     // The stamp of each row's diagonal, or kNoStamp.
 };
 
 // The current of a tangent at other voltages.

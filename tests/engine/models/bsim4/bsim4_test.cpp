@@ -283,5 +283,27 @@ TEST(Bsim4, TheChargeCentroidLowersTheGateCapacitanceOfAThinOxide) {
   }
 }
 
+// A chain of inverters on the 45 nm cards, whose transistors take every way of the gate resistance, with and without
+// the body network, and diode-connected loads with the charge deficit and no gate node, shared by two threads: a row
+// of the right-hand side that added at once out of the order of one thread would change the bits.
+TEST(Bsim4, GivesTheSameBitsOnAnyNumberOfThreads) {
+  std::string cards = ".lib \"cmos45.lib\"\nVdd vdd 0 1\nVin s0 0 pulse(0 1 0 20p 20p 80p 200p)\n"
+                      ".save V(s260) V(s520) I(Vdd)\n.tran 0 0.15n 0 5p\n";
+  for (int i = 0; i < 520; ++i) {
+    const std::string switches = Format("rgatemod=%d rbodymod=%d", std::max(1, i % 4), i % 4 == 1 ? 0 : 1);
+    cards += Format("Mn%d s%d s%d 0 0 nch45 l=45n w=200n %s\n", i, i + 1, i, switches);
+    cards += Format("Mp%d s%d s%d vdd vdd pch45 l=45n w=400n %s\n", i, i + 1, i, switches);
+    if (i % 5 == 0) cards += Format("Mx%d s%d s%d 0 0 nch45 l=45n w=100n trnqsmod=1 rgatemod=0\n", i, i + 1, i + 1);
+  }
+  const SimResult alone = Simulate(cards, {.settings = {.maxThreads = 1}});
+  const SimResult shared = Simulate(cards, {.settings = {.maxThreads = 2}});
+  ASSERT_TRUE(alone.ok) << alone.errorText;
+  EXPECT_EQ(shared.Figure("threads"), 2);
+  for (const char* trace : {"V(s260)", "V(s520)", "I(Vdd)"}) {
+    EXPECT_EQ(alone.Trace(trace).x, shared.Trace(trace).x) << trace;
+    EXPECT_EQ(alone.Trace(trace).y, shared.Trace(trace).y) << trace;
+  }
+}
+
 }  // namespace
 }  // namespace orvane
