@@ -163,19 +163,13 @@ struct Bsim4SmallSignal {
 };
 
 struct Bsim4Instance : DeviceInstance {
-  // Parameters of the card.
-  std::optional<Real> l, w, nf, sa, sb, sd, sca, scb, scc, sc, ad, as, pd, ps, nrd, nrs;
-  std::optional<Real> rbdb, rbsb, rbpb, rbps, rbpd, delvto, xgw, ngcon;
-  std::optional<int> min, trnqsmod, acnqsmod, rbodymod, rgatemod, geomod, rgeomod;
-  std::optional<Real> icVDS, icVGS, icVBS;
-  bool off = false;
-  bool mGiven = false;
-  bool adGiven = false, asGiven = false, pdGiven = false, psGiven = false, nrdGiven = false, nrsGiven = false;
-
+  // What every load reads comes first and what it writes next, so that a load touches few cache lines; the card's
+  // parameters, which only the set-up and the temperature step read, come last.
   std::array<Equation, kB4NodeCount> node{};
   Bsim4Stamps stamps;
   StateSlot<Bsim4State> state;
   const Bsim4SizeParamSet* sizeSet = nullptr;
+  bool off = false;
 
   // The switches in use.
   int trnqs = 0, acnqs = 0, rbody = 0, rgate = 0, geo = 0, rgeo = 0, minSide = 0;
@@ -193,24 +187,16 @@ struct Bsim4Instance : DeviceInstance {
   Real toxp = 0, coxp = 0;  // Per instance with mtrlmod.
   Real rdsEffS = 0, rdsEffD = 0;
 
-  // From the last load, of one device.
+  // From the last load, of one device: what the next load, the operating-point table, noise and the small-signal
+  // model read.
   int mode = 1;
-  Real von = 0, vdsat = 0, thetavth = 0, nstar = 0, vgsteff = 0, vdseff = 0, esatL = 0, ueff = 0, abulk = 0;
-  Real qinv = 0, idovvds = 0, taunet = 0, gtau = 0;
-  Real cd = 0, csub = 0, cbs = 0, cbd = 0, gm = 0, gds = 0, gmbs = 0, gbs = 0, gbd = 0, gbbs = 0, gbgs = 0, gbds = 0;
-  Real Igidl = 0, ggidld = 0, ggidlg = 0, ggidlb = 0, ggidls = 0, Igisl = 0, ggisls = 0, ggislg = 0, ggislb = 0;
-  Real ggisld = 0;
+  Real von = 0, vdsat = 0, nstar = 0, vgsteff = 0, vdseff = 0, esatL = 0, ueff = 0, abulk = 0;
+  Real qinv = 0, idovvds = 0, taunet = 0;
+  Real cd = 0, gm = 0, gds = 0, gmbs = 0;
   Real Igcs = 0, Igcd = 0, Igs = 0, Igd = 0, Igb = 0;
-  Real gIgsg = 0, gIgss = 0, gIgdg = 0, gIgdd = 0, gIgcsg = 0, gIgcsd = 0, gIgcss = 0, gIgcsb = 0;
-  Real gIgcdg = 0, gIgcdd = 0, gIgcds = 0, gIgcdb = 0, gIgbg = 0, gIgbd = 0, gIgbs = 0, gIgbb = 0;
-  Real gstot = 0, gstotd = 0, gstotg = 0, gstots = 0, gstotb = 0, gdtot = 0, gdtotd = 0, gdtotg = 0, gdtots = 0;
-  Real gdtotb = 0;
-  Real gcrg = 0, gcrgg = 0, gcrgd = 0, gcrgs = 0, gcrgb = 0;
+  Real gstot = 0, gdtot = 0, gcrg = 0;
   Real capbd = 0, capbs = 0;
-  Real cggb = 0, cgdb = 0, cgsb = 0, cbgb = 0, cbdb = 0, cbsb = 0, cdgb = 0, cddb = 0, cdsb = 0;
-  Real qgdo = 0, qgso = 0;
-  // The currents that the last load stamped, by slot: what the probes read with the Jacobian rows below.
-  std::array<Real, kB4NodeCount> current{};
+  // The voltages of the last load, which the probes and the convergence test carry the rows below from.
   std::array<Real, kB4ControlCount> voltageAt{};  // n-channel sense.
   // By terminal d, g, s, b: the current into it and its row over the voltages (with the charges' companions).
   std::array<Real, 4> terminalCurrent{};
@@ -219,6 +205,14 @@ struct Bsim4Instance : DeviceInstance {
   std::array<Real, kB4CheckCount> checkCurrent{};
   std::array<std::array<Real, kB4ControlCount>, kB4CheckCount> checkRow{};
   std::unique_ptr<Bsim4SmallSignal> smallSignal;
+
+  // Parameters of the card.
+  std::optional<Real> l, w, nf, sa, sb, sd, sca, scb, scc, sc, ad, as, pd, ps, nrd, nrs;
+  std::optional<Real> rbdb, rbsb, rbpb, rbps, rbpd, delvto, xgw, ngcon;
+  std::optional<int> min, trnqsmod, acnqsmod, rbodymod, rgatemod, geomod, rgeomod;
+  std::optional<Real> icVDS, icVGS, icVBS;
+  bool mGiven = false;
+  bool adGiven = false, asGiven = false, pdGiven = false, psGiven = false, nrdGiven = false, nrsGiven = false;
 
   Real Nf() const { return *nf; }
   bool HasNode(Bsim4Node a, Bsim4Node b) const { return node[a] != node[b]; }

@@ -344,8 +344,6 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
       const Real vgx = b4.rgate == 3 ? v.vgms : v.vgs;
       const Dual<1> qgdo = Bsim4OverlapCharge(model, b4, vgx - v.vds, true);
       const Dual<1> qgso = Bsim4OverlapCharge(model, b4, vgx, false);
-      b4.qgdo = qgdo.value;
-      b4.qgso = qgso.value;
       AddCharge(g, kB4gP, kB4sP, intrinsic.qgate);
       // With the transient charge-deficit model the channel's charge reaches drain and source through the deficit
       // node below; its QS share of the drain is kept for the small-signal model only.
@@ -386,7 +384,6 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
     b4.ueff = intrinsic.ueff;
     b4.abulk = intrinsic.abulk;
     b4.nstar = intrinsic.nstar;
-    b4.thetavth = intrinsic.thetavth;
     b4.qinv = intrinsic.qinv;
     b4.idovvds = intrinsic.idovvds;
     const auto& slope = intrinsic.ids.slope;
@@ -394,18 +391,11 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
     b4.gm = slope[kB4ByVgs];
     b4.gmbs = slope[kB4ByVbs];
     b4.gds = mode > 0 ? slope[kB4ByVds] : -(slope[0] + slope[1] + slope[2]);
-    b4.csub = intrinsic.isub.value;
-    b4.Igidl = intrinsic.igidl.value;
-    b4.Igisl = intrinsic.igisl.value;
     b4.Igcs = intrinsic.igcs.value;
     b4.Igcd = intrinsic.igcd.value;
     b4.Igs = intrinsic.igs.value;
     b4.Igd = intrinsic.igd.value;
     b4.Igb = intrinsic.igb.value;
-    b4.cbs = source.current.value;
-    b4.cbd = drain.current.value;
-    b4.gbs = source.current.slope[0];
-    b4.gbd = drain.current.slope[0];
 
     // The voltages at this load, in the n-channel sense.
     std::array<Real, kB4ControlCount> at{};
@@ -439,7 +429,6 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
       if (!b4.smallSignal) b4.smallSignal = std::make_unique<Bsim4SmallSignal>();
       b4.smallSignal->conductance = SlopesOf(g.current);
       b4.smallSignal->capacitance = SlopesOf(g.charge);
-      for (int slot = 0; slot < kB4NodeCount; ++slot) b4.current[slot] = rows[slot].value;
       KeepTerminalRows(b4, rows);
       return;
     }
@@ -449,7 +438,6 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
       constexpr Real kScale = 1e-9;
       const Real qdef = kScale * v.qdef;
       const B4Dual gtau = Max(intrinsic.gtau, B4Dual(1e3));
-      b4.gtau = gtau.value;
       AddRow(rows, kB4q, gtau * qdef, 1);
       rows[kB4q].slope[kB4Vq] += kScale * gtau.value;
       if (withCharges) {
@@ -495,7 +483,6 @@ void Bsim4Load(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecord& wor
         for (int i = 0; i < kB4ControlCount; ++i) rows[row].slope[i] += ag0 * g.charge[row].slope[i];
       }
     }
-    for (int slot = 0; slot < kB4NodeCount; ++slot) b4.current[slot] = rows[slot].value;
     KeepTerminalRows(b4, rows);
     KeepCheckRows(b4, intrinsic, source, drain, checks);
     const std::uint16_t empty = EmptyRows(b4);
