@@ -281,6 +281,21 @@ TEST(ThreadTeam, DoesEachJobOnceInRunsOfTheCallersChoice) {
   }
 }
 
+// The running thread sleeps once a round outlasts its spin, and the thread that finishes the last job wakes it; the
+// helpers sleep in the gaps longer than theirs. A lost wake-up hangs this.
+TEST(ThreadTeam, WakesAfterLongJobsAndLongGaps) {
+  ThreadTeam team(10);
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<int> sum = 0;
+    team.Run(4, 8, [&](int number) {
+      if (number == 7 - round % 4) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      sum += number + 1;
+    });
+    ASSERT_EQ(sum, 36) << "round " << round;
+    if (round % 5 == 4) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 TEST(OpTable, WrapsAfterFiveColumns) {
   std::string text;
   RunLog log([&](std::string_view part) { text += part; });
