@@ -1,6 +1,7 @@
 #include "engine/core/device_passes.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <limits>
 
@@ -253,6 +254,7 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
       Piece& piece;
       std::uint64_t pass;
       ~Done() {
+        piece.usedLanes = piece.batch.UsedLanes();
         // Sequentially consistent, as is a waiter's count of itself: either it sees the piece done, or this sees it.
         piece.done = pass;
         if (piece.waiters > 0) piece.done.notify_all();
@@ -271,6 +273,7 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
   int free = 0;  // No piece before it is still free.
   const int firstLane = StampBatch::kLanes * thread / threads;
   const int endLane = StampBatch::kLanes * (thread + 1) / threads;
+  const std::uint32_t ownLanes = static_cast<std::uint32_t>((std::uint64_t{1} << endLane) - (std::uint64_t{1} << firstLane));
   for (int piece = 0; piece < pieces; ++piece) {
     Piece& next = pieces_[piece];
     for (int idle = 0; next.done.load(std::memory_order_acquire) != pass; ++idle) {
@@ -295,7 +298,9 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
       }
     }
     if (piece == 0) continue;
-    for (int lane = firstLane; lane < endLane; ++lane) next.batch.Flush(lane);
+    for (std::uint32_t lanes = next.usedLanes & ownLanes; lanes != 0; lanes &= lanes - 1) {
+      next.batch.Flush(std::countr_zero(lanes));
+    }
   }
 }
 

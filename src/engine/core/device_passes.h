@@ -128,6 +128,7 @@ class DevicePasses {
     alignas(64) std::atomic<std::uint64_t> taken = 0;
     std::atomic<std::uint64_t> done = 0;
     std::atomic<int> waiters = 0;  // Threads asleep until it is done.
+    std::uint32_t usedLanes = 0;  // Of its batch, once it is done: the lanes that the others need not look at.
   };
 
   int loadThreads_ = 1;  // That shared the last loads.
