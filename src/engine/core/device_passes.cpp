@@ -4,6 +4,7 @@
 #include <bit>
 #include <chrono>
 #include <limits>
+#include <thread>
 
 #include "engine/core/element_owners.h"
 
@@ -16,7 +17,7 @@ constexpr int kMostThreads = 16;
 // A shared pass is cut into pieces of about this many instances, which the threads take as they come free.
 constexpr size_t kInstancesPerPiece = 128;
 constexpr size_t kMostPieces = 64;
-// A thread that waits for another's piece sleeps after so many pauses, some tens of microseconds: longer than a piece
+// A thread that waits for another's piece yields after so many pauses, some tens of microseconds: longer than a piece
 // takes unless its thread has been held up.
 constexpr int kLongestPause = 512;
 // A smaller copy takes no longer than handing it over.
@@ -255,18 +256,10 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
       std::uint64_t pass;
       ~Done() {
         piece.usedLanes = piece.batch.UsedLanes();
-        // Sequentially consistent, as is a waiter's count of itself: either it sees the piece done, or this sees it.
-        piece.done = pass;
-        if (piece.waiters > 0) piece.done.notify_all();
+        piece.done.store(pass, std::memory_order_release);
       }
     } done{pieces_[piece], pass};
     load(piece);
-  };
-  // A thread that the system holds up in the middle of a piece: sleep, and leave the processor to it.
-  const auto await = [&](Piece& piece) {
-    ++piece.waiters;
-    for (std::uint64_t seen = piece.done; seen != pass; seen = piece.done) piece.done.wait(seen);
-    --piece.waiters;
   };
   // Its own pieces are every threads-th, so that the pieces of all threads finish in about their order.
   int own = thread;
@@ -294,7 +287,9 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
       } else if (idle < kLongestPause) {
         __builtin_ia32_pause();
       } else {
-        await(next);
+        // A thread that the system holds up in the middle of a piece, on a crowded machine: let it have this
+        // processor.
+        std::this_thread::yield();
       }
     }
     if (piece == 0) continue;

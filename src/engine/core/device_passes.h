@@ -127,7 +127,6 @@ class DevicePasses {
     // The number of the pass of loads that has taken it, and that has finished it.
     alignas(64) std::atomic<std::uint64_t> taken = 0;
     std::atomic<std::uint64_t> done = 0;
-    std::atomic<int> waiters = 0;  // Threads asleep until it is done.
     std::uint32_t usedLanes = 0;  // Of its batch, once it is done: the lanes that the others need not look at.
   };
 

@@ -88,7 +88,6 @@ void ThreadTeam::Start(int helpers, int jobs, const std::function<void(int)>& jo
     mayStayAwake_.store(std::ssize(helpers_) < UsableProcessors(), std::memory_order_relaxed);
   }
   job_ = &job;
-  jobs_ = jobs;
   failures_.assign(jobs, nullptr);
   done_.store(0, std::memory_order_relaxed);
   const std::uint64_t round = RoundOf(state_.load(std::memory_order_relaxed)) + 1;
@@ -109,11 +108,8 @@ void ThreadTeam::Start(int helpers, int jobs, const std::function<void(int)>& jo
   const auto finished = [&] { return done_.load(std::memory_order_acquire) >= jobs; };
   if (helpers > 0) NoticeCrowding(round, runnerPreemptions_);
   if (!SpinUntil(finished, MaySpin(round) ? kLongestSpin : 0)) {
-    // A helper that the machine holds up: sleep until the last job's thread wakes this one. Sequentially consistent,
-    // as that thread's count and its look at this word are.
-    runnerSleeps_ = true;
-    for (int seen = done_; seen < jobs; seen = done_) done_.wait(seen);
-    runnerSleeps_ = false;
+    // A helper that the machine holds up, most likely on a crowded machine: let it have this processor.
+    while (!finished()) std::this_thread::yield();
   }
   for (const std::exception_ptr& failure : failures_) {
     if (failure) std::rethrow_exception(failure);
@@ -124,10 +120,7 @@ void ThreadTeam::Work(std::uint64_t round, int share, int shares) {
   int done = 0;
   for (int offset = 0; offset < shares; ++offset) done += WorkOn(round, shares_[(share + offset) % shares], offset == 0);
   // Counted once for all, as the round cannot end before they are: a shared count for each job would be contended.
-  // The round's size is read before, as the next round may begin once they are.
-  if (done == 0) return;
-  const int jobs = jobs_;
-  if (done_.fetch_add(done) + done == jobs && runnerSleeps_) done_.notify_one();
+  if (done > 0) done_.fetch_add(done, std::memory_order_release);
 }
 
 int ThreadTeam::WorkOn(std::uint64_t round, Share& share, bool own) {

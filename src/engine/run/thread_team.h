@@ -74,14 +74,12 @@ class ThreadTeam {
   // The team's threads do not outnumber the processors, so that a spinning helper takes nothing from work.
   std::atomic<bool> mayStayAwake_ = true;
   std::atomic<std::uint64_t> spinFrom_ = 0;  // The round from which the team may spin again.
-  int jobs_ = 0;  // Of the round.
   long runnerPreemptions_ = 0;  // Of the running thread, when it last waited for a round.
   const std::function<void(int)>* job_ = nullptr;
   std::vector<std::exception_ptr> failures_;  // One for each job of the round.
   std::array<Share, kMostThreads> shares_;
   alignas(64) std::atomic<std::uint64_t> state_ = 0;
   alignas(64) std::atomic<int> done_ = 0;  // Jobs of the round that are finished.
-  std::atomic<bool> runnerSleeps_ = false;  // The running thread waits for `done_` to change.
   alignas(64) std::atomic<int> sleepers_ = 0;
   // Counts the calls that wake sleepers. A word of its own, of the width that the system waits on directly.
   std::atomic<int> wakeUps_ = 0;

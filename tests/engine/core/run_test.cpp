@@ -281,8 +281,8 @@ TEST(ThreadTeam, DoesEachJobOnceInRunsOfTheCallersChoice) {
   }
 }
 
-// The running thread sleeps once a round outlasts its spin, and the thread that finishes the last job wakes it; the
-// helpers sleep in the gaps longer than theirs. A lost wake-up hangs this.
+// A round that outlasts the running thread's spin, and gaps longer than the helpers' spin, after which they sleep. A
+// lost wake-up hangs this.
 TEST(ThreadTeam, WakesAfterLongJobsAndLongGaps) {
   ThreadTeam team(10);
   for (int round = 0; round < 20; ++round) {
