@@ -335,6 +335,7 @@ class PivotSearch {
     FindPanels();
     FindUnguardedPivots();
     lu_.vector.resize(pattern_.size);
+    lu_.refactoredColumns = pattern_.size;
     lu_.blockGrowth.assign(pattern_.blockStart.size() - 1, 0);
     lu_.loopGrowth = lu_.blockGrowth;
 
@@ -439,10 +440,11 @@ int FirstRejectedColumn(const LuFactors<Scalar>& lu, const MatrixOptions& option
   using Real = typename Traits::Real;
   const Real largestMultiplier = LargestKeptMultiplier(Real(PivotRatio(options)));
   // A pivot that multipliers follow shows its wear in them; one that none follows is tested as the refactorisation
-  // tests it.
-  const auto unresolved =
-      std::ranges::find_if_not(lu.unguardedPivots, [&](const auto& pivot) { return lu.IsResolved(pivot); });
-  const int end = unresolved == lu.unguardedPivots.end() ? lu.Size() : unresolved->column;
+  // tests it. Where the refactorisation stopped short, the rest has the factors of other values.
+  const auto unresolved = std::ranges::find_if_not(lu.unguardedPivots, [&](const auto& pivot) {
+    return pivot.column >= lu.refactoredColumns || lu.IsResolved(pivot);
+  });
+  const int end = unresolved == lu.unguardedPivots.end() ? lu.refactoredColumns : unresolved->column;
   Real growth = 0;
   for (int k = 0; k < end; ++k) {
     const Real pivot = Traits::Magnitude(Scalar(1) / lu.inversePivots[k]);

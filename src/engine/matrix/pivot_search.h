@@ -20,8 +20,8 @@ std::optional<MatrixPosition> FactorWithPivotSearch(const OrderedPattern& patter
 
 // After a refactorisation whose pivots no longer serve, the first column that the growth test does not let stand: one
 // of its multipliers is larger than the test allows any, its pivot is not finite or vanishes, or is an unguarded pivot
-// worn down to rounding, or the growth passes its limit with it. The columns before it may be kept. The size when there
-// is none.
+// worn down to rounding, or the growth passes its limit with it. The columns before it may be kept. The end of the
+// refactored columns when there is none.
 template <class Scalar>
 int FirstRejectedColumn(const LuFactors<Scalar>& factors, const MatrixOptions& options);
 

@@ -122,8 +122,17 @@ class RealSolver : public PivotedFactors<T> {
 
   // False when the pivots no longer serve.
   bool Refactor(MatrixMode wanted) {
+    const bool due = refactorClock_.BecomesDue(lu.Size());
+    if (!refactoredOnPivots_) {
+      // While the operating point's iterates still move far, the first refactorisation on new pivots is often the
+      // last. It goes alone, stops where the growth passes its limit, and leaves the sharing of the columns and the
+      // compiling until it holds.
+      refactoredOnPivots_ = true;
+      return lu.RefactorWithinLimit() && lu.PivotsAreResolved();
+    }
+    lu.refactoredColumns = lu.Size();
     if (pieces_.empty()) Split();
-    if (refactorClock_.BecomesDue(lu.Size()) && wanted != MatrixMode::kLoops) {
+    if (due && wanted != MatrixMode::kLoops) {
       for (Piece& piece : pieces_) {
         piece.refactor.Compile(ListRefactorization(lu, piece.firstBlock, piece.endBlock, piece.loopColumns), wanted);
       }
@@ -198,6 +207,7 @@ class RealSolver : public PivotedFactors<T> {
 
   // The routines hold the addresses of the factors, so they must go before a new search.
   void DropRoutines() {
+    refactoredOnPivots_ = false;
     refactorClock_ = {};
     solveClock_ = {};
     solve_ = {};
@@ -335,6 +345,7 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   MatrixThreads threads_;
+  bool refactoredOnPivots_ = false;
   ShareChoice refactorChoice_;
   ShareChoice solveChoice_;
   CompileClock refactorClock_;
