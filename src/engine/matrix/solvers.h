@@ -173,7 +173,7 @@ class RealSolver : public PivotedFactors<T> {
 
   void Solve(T* vector, MatrixMode wanted) {
     const int size = lu.Size();
-    for (int k = 0; k < size; ++k) lu.vector[k] = vector[lu.rowEquation[k]];
+    Permute(lu.vector.data(), vector, lu.rowEquation);
     const auto solve = [&](bool shared) {
       if (shared) {
         for (const std::vector<std::vector<int>>& level : levels_) {
@@ -201,7 +201,7 @@ class RealSolver : public PivotedFactors<T> {
     } else {
       solve(false);
     }
-    for (int k = 0; k < size; ++k) vector[lu.pattern->columnEquation[k]] = lu.vector[k];
+    Permute(vector, lu.vector.data(), lu.pattern->columnEquation, true);
     vector[0] = 0;
   }
 
@@ -243,6 +243,23 @@ class RealSolver : public PivotedFactors<T> {
   };
 
   int Threads() const { return threads_.count ? threads_.count() : 1; }
+
+  // to[k] = from[places[k]], or to[places[k]] = from[k] with `scatter`. The right-hand side comes from the loads of
+  // every thread, and its lines lie in their caches: they are asked for some way ahead, to be written, so that they
+  // arrive together and need not be taken over again when the solution is written back.
+  static void Permute(T* __restrict to, const T* __restrict from, const std::vector<int>& places, bool scatter = false) {
+    constexpr int kAhead = 32;
+    const int size = static_cast<int>(places.size());
+    const int* place = places.data();
+    for (int k = 0; k < size; ++k) {
+      if (k + kAhead < size) __builtin_prefetch(scatter ? &to[place[k + kAhead]] : &from[place[k + kAhead]], 1);
+      if (scatter) {
+        to[place[k]] = from[k];
+      } else {
+        to[k] = from[place[k]];
+      }
+    }
+  }
 
   struct Worker {
     std::vector<T> scratch;  // Zero between columns.
