@@ -103,11 +103,16 @@ struct PivotedFactors {
     ++pivotSearches;
     // After a refactorisation on these pivots, the columns before the first that a search would reject keep theirs.
     const int rejected = hasPivots && lu.pattern == &pattern ? FirstRejectedColumn(lu, options) : 0;
+    // A new ordering may lie where the last one lay.
+    if (!hasPivots) scratch_.pattern = nullptr;
     const std::optional<MatrixPosition> singular =
-        FactorWithPivotSearch(pattern, elements, options, lu, rejected < pattern.size ? rejected : 0);
+        FactorWithPivotSearch(pattern, elements, options, lu, rejected < pattern.size ? rejected : 0, &scratch_);
     hasPivots = !singular;
     return singular;
   }
+
+ private:
+  PivotSearchScratch scratch_;
 };
 
 // Independent blocks are factored and solved by several threads when there are enough of them, and a single block
