@@ -54,8 +54,7 @@ class PivotSearch {
       scratch.pattern = &pattern;
       scratch.rowLength.assign(pattern.size, 0);
       for (const int row : pattern.rows) ++scratch.rowLength[row];
-      scratch.rowOfEquation.assign(pattern.size == 0 ? 0 : std::ranges::max(pattern.rowEquation) + 1, kNone);
-      for (int row = 0; row < pattern.size; ++row) scratch.rowOfEquation[pattern.rowEquation[row]] = row;
+      scratch.rowOfEquation.clear();  // Made when a search keeps columns.
     }
     columnOfRow_.assign(pattern.size, kNone);
     proposedRow_.resize(pattern.size);
@@ -151,7 +150,11 @@ class PivotSearch {
   }
 
   // For each pivot of the last factors, the row of the ordered pattern that it came from.
-  std::vector<int> LastPivotRows() const {
+  std::vector<int> LastPivotRows() {
+    if (rowOfEquation_.empty()) {
+      rowOfEquation_.assign(std::ranges::max(pattern_.rowEquation) + 1, kNone);
+      for (int row = 0; row < pattern_.size; ++row) rowOfEquation_[pattern_.rowEquation[row]] = row;
+    }
     std::vector<int> pivotRows(pattern_.size);
     for (int k = 0; k < pattern_.size; ++k) pivotRows[k] = rowOfEquation_[lu_.rowEquation[k]];
     return pivotRows;
@@ -417,7 +420,7 @@ class PivotSearch {
   std::vector<int>& proposedRow_;  // By column; proposedColumn_ is its inverse.
   std::vector<int>& proposedColumn_;
   const std::vector<int>& rowLength_;
-  const std::vector<int>& rowOfEquation_;  // Of the ordered pattern.
+  std::vector<int>& rowOfEquation_;  // Of the ordered pattern.
   std::vector<int>& visitedIn_;  // By row: the last column whose search came here.
   std::vector<int>& prunedEnd_;  // By column of L: the end of the entries that a search must follow.
   int fetched_ = 0;             // The entries of the pattern whose elements have been asked for.

@@ -103,10 +103,13 @@ struct PivotedFactors {
     ++pivotSearches;
     // After a refactorisation on these pivots, the columns before the first that a search would reject keep theirs.
     const int rejected = hasPivots && lu.pattern == &pattern ? FirstRejectedColumn(lu, options) : 0;
+    const int first = rejected < pattern.size ? rejected : 0;
     // A new ordering may lie where the last one lay.
     if (!hasPivots) scratch_.pattern = nullptr;
-    const std::optional<MatrixPosition> singular =
-        FactorWithPivotSearch(pattern, elements, options, lu, rejected < pattern.size ? rejected : 0, &scratch_);
+    const std::optional<MatrixPosition> singular = FactorWithPivotSearch(pattern, elements, options, lu, first, &scratch_);
+    // The scratch pays where searches follow one another, from where refactorisations failed. A search of the whole
+    // matrix mostly begins a run, whose memory it would only add to.
+    if (first == 0) scratch_ = {};
     hasPivots = !singular;
     return singular;
   }
