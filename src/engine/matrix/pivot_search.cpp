@@ -421,10 +421,10 @@ class PivotSearch {
   std::vector<int>& proposedColumn_;
   const std::vector<int>& rowLength_;
   std::vector<int>& rowOfEquation_;  // Of the ordered pattern.
-  std::vector<int>& visitedIn_;  // By row: the last column whose search came here.
-  std::vector<int>& prunedEnd_;  // By column of L: the end of the entries that a search must follow.
-  int fetched_ = 0;             // The entries of the pattern whose elements have been asked for.
-  Real fullGrowth_ = 0;         // Of all the columns, with none counted short.
+  std::vector<int>& visitedIn_;      // By row: the last column whose search came here.
+  std::vector<int>& prunedEnd_;      // By column of L: the end of the entries that a search must follow.
+  int fetched_ = 0;                  // The entries of the pattern whose elements have been asked for.
+  Real fullGrowth_ = 0;              // Of all the columns, with none counted short.
 
   // The rows of the present column, in arrays that grow as they must.
   std::vector<Visit> path_;
@@ -439,8 +439,8 @@ class PivotSearch {
 template <class Scalar>
 std::optional<MatrixPosition> FactorWithPivotSearch(const OrderedPattern& pattern,
                                                     const ElementPool<typename ScalarTraits<Scalar>::Real>& elements,
-                                                    const MatrixOptions& options, LuFactors<Scalar>& factors,
-                                                    int first, PivotSearchScratch* scratch) {
+                                                    const MatrixOptions& options, LuFactors<Scalar>& factors, int first,
+                                                    PivotSearchScratch* scratch) {
   PivotSearchScratch own;
   if (scratch == nullptr) scratch = &own;
   if (first > 0) {

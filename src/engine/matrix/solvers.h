@@ -106,7 +106,8 @@ struct PivotedFactors {
     const int first = rejected < pattern.size ? rejected : 0;
     // A new ordering may lie where the last one lay.
     if (!hasPivots) scratch_.pattern = nullptr;
-    const std::optional<MatrixPosition> singular = FactorWithPivotSearch(pattern, elements, options, lu, first, &scratch_);
+    const std::optional<MatrixPosition> singular =
+        FactorWithPivotSearch(pattern, elements, options, lu, first, &scratch_);
     // The scratch pays where searches follow one another, from where refactorisations failed. A search of the whole
     // matrix mostly begins a run, whose memory it would only add to.
     if (first == 0) scratch_ = {};
@@ -133,8 +134,8 @@ class RealSolver : public PivotedFactors<T> {
     const bool due = refactorClock_.BecomesDue(lu.Size());
     if (!refactoredOnPivots_) {
       // While the operating point's iterates still move far, the first refactorisation on new pivots is often the
-      // last. It goes alone, stops where the growth passes its limit, and leaves the sharing of the columns and the
-      // compiling until it holds.
+      // last. It goes alone, stops where the growth passes its limit, and leaves the splitting of the work for the
+      // threads and the lists until it holds.
       refactoredOnPivots_ = true;
       return lu.RefactorWithinLimit() && lu.PivotsAreResolved();
     }
@@ -255,7 +256,8 @@ class RealSolver : public PivotedFactors<T> {
   // to[k] = from[places[k]], or to[places[k]] = from[k] with `scatter`. The right-hand side comes from the loads of
   // every thread, and its lines lie in their caches: they are asked for some way ahead, to be written, so that they
   // arrive together and need not be taken over again when the solution is written back.
-  static void Permute(T* __restrict to, const T* __restrict from, const std::vector<int>& places, bool scatter = false) {
+  static void Permute(T* __restrict to, const T* __restrict from, const std::vector<int>& places,
+                      bool scatter = false) {
     constexpr int kAhead = 32;
     const int size = static_cast<int>(places.size());
     const int* place = places.data();
