@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 
 #include "engine/core/element_owners.h"
 
@@ -17,12 +16,6 @@ constexpr size_t kInstancesPerPiece = 128;
 constexpr size_t kMostPieces = 64;
 // A smaller copy takes no longer than handing it over.
 constexpr size_t kLeastSharedBytes = size_t{256} << 10;
-// Each number of threads is timed on this many passes, of which the fastest counts: the others may have been slowed by
-// something else on the machine.
-constexpr int kTrialRuns = 4;
-// The choice is made again after so many passes, since the load of the machine changes.
-constexpr int kPassesBetweenTrials = 2000;
-
 }  // namespace
 
 DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circuit.settings.spinCount) {
@@ -131,31 +124,6 @@ int DevicePasses::UsefulThreads(const DeviceSet::Kind& kind) {
   const int useful =
       static_cast<int>(std::min<size_t>(kind.list->InstanceCount() / kLeastInstancesPerThread, kMostThreads));
   return std::max(useful, 1);
-}
-
-// One thread, the most, and the powers of two between.
-DevicePasses::ThreadChoice::ThreadChoice(int most) {
-  for (int count = 1; count < most; count *= 2) candidates_.push_back(count);
-  candidates_.push_back(most);
-  fastest_.assign(candidates_.size(), std::numeric_limits<double>::infinity());
-}
-
-int DevicePasses::ThreadChoice::Next() {
-  if (chosen_ == 0) return candidates_[trial_];
-  if (++runs_ < kPassesBetweenTrials) return chosen_;
-  runs_ = 0;
-  trial_ = 0;
-  chosen_ = 0;
-  std::ranges::fill(fastest_, std::numeric_limits<double>::infinity());
-  return candidates_[trial_];
-}
-
-void DevicePasses::ThreadChoice::Record(double seconds) {
-  fastest_[trial_] = std::min(fastest_[trial_], seconds);
-  if (++runs_ < kTrialRuns) return;
-  runs_ = 0;
-  if (++trial_ < candidates_.size()) return;
-  chosen_ = candidates_[std::ranges::min_element(fastest_) - fastest_.begin()];
 }
 
 void DevicePasses::Share(size_t bytes, const std::function<void(int, int)>& part) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/sim_circuit.h"
+#include "engine/run/thread_choice.h"
 #include "engine/run/thread_team.h"
 
 namespace orvane::ORVANE_PRECISION {
@@ -43,23 +44,6 @@ class DevicePasses {
   }
 
  private:
-  // Tries each number of threads on a few passes, and then keeps the fastest for a while.
-  class ThreadChoice {
-   public:
-    explicit ThreadChoice(int most);
-    // The number for the next pass, which is timed unless the choice is settled.
-    int Next();
-    bool Settled() const { return chosen_ != 0; }
-    void Record(double seconds);
-
-   private:
-    std::vector<int> candidates_;
-    std::vector<double> fastest_;
-    size_t trial_ = 0;
-    int runs_ = 0;
-    int chosen_ = 0;
-  };
-
   struct Task {
     PassSlot operation;
     DeviceList* list;
