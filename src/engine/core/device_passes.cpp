@@ -55,7 +55,10 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
         for (size_t number = 0; number < group.tasks.size(); ++number) {
           tasks.push_back({group.tasks[number].kind, group.tasks[number].list, pieceOf[number]});
         }
-        group.ownersAdd = MarkOwnedStamps(circuit, tasks);
+        const int readers = std::min(group.threads, std::max(circuit.settings.maxThreads, 1));
+        group.ownersAdd = MarkOwnedStamps(circuit, tasks, [&](int jobs, const std::function<void(int)>& job) {
+          team_.Run(readers, jobs, job);
+        });
         // A row's diagonal is owned by the first piece that reaches it. Where every addition to the row comes with a
         // stamp of its diagonal in the adding instance's record, no earlier piece adds to the row either.
         group.rhsOwnersAdd = group.ownersAdd && std::ranges::all_of(group.tasks, &Task::rhsBesideDiagonals);
