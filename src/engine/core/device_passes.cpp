@@ -33,11 +33,10 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
   };
   for (const DeviceSet::Kind& kind : circuit.devices.Kinds()) enlist(loads_, kind.type->serialLoad, kind, 1);
 
-  int mostThreads = 1;
   for (const DeviceSet::Kind& kind : circuit.devices.Kinds()) {
     const int useful = UsefulThreads(kind);
     if (kind.type->load || kind.type->convergenceTest || kind.type->truncError) {
-      mostThreads = std::max(mostThreads, std::min(useful, circuit.settings.maxThreads));
+      mostThreads_ = std::max(mostThreads_, std::min(useful, circuit.settings.maxThreads));
     }
     enlist(fixedLoads_, kind.type->fixedLoad, kind, 1);
     enlist(loads_, kind.type->load, kind, useful);
@@ -45,7 +44,7 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
     enlist(truncations_, kind.type->truncError, kind, useful);
     if (kind.type->accept) accepting_.push_back(kind);
   }
-  circuit.run.figures.threads = std::max(circuit.run.figures.threads, mostThreads);
+  circuit.run.figures.threads = std::max(circuit.run.figures.threads, mostThreads_);
   for (Pass* pass : {&loads_, &convergenceTests_, &truncations_}) {
     for (Group& group : *pass) {
       if (group.threads <= 1) continue;
@@ -55,10 +54,8 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
         for (size_t number = 0; number < group.tasks.size(); ++number) {
           tasks.push_back({group.tasks[number].kind, group.tasks[number].list, pieceOf[number]});
         }
-        const int readers = std::min(group.threads, std::max(circuit.settings.maxThreads, 1));
-        group.ownersAdd = MarkOwnedStamps(circuit, tasks, [&](int jobs, const std::function<void(int)>& job) {
-          team_.Run(readers, jobs, job);
-        });
+        group.ownersAdd = MarkOwnedStamps(
+            circuit, tasks, [this](int jobs, const std::function<void(int)>& job) { ShareWidely(jobs, job); });
         // A row's diagonal is owned by the first piece that reaches it. Where every addition to the row comes with a
         // stamp of its diagonal in the adding instance's record, no earlier piece adds to the row either.
         group.rhsOwnersAdd = group.ownersAdd && std::ranges::all_of(group.tasks, &Task::rhsBesideDiagonals);

@@ -39,6 +39,9 @@ class DevicePasses {
   // Jobs of the matrix, shared by as many threads as the last loads of the devices were.
   int LoadThreads() const { return loadThreads_; }
   void RunJobs(int jobs, const std::function<void(int)>& job) { team_.Run(loadThreads_, jobs, job); }
+  // Other work, shared by the most threads that any pass may have.
+  int MostThreads() const { return mostThreads_; }
+  void ShareWidely(int jobs, const std::function<void(int)>& job) { team_.Run(mostThreads_, jobs, job); }
   void Accept() {
     for (const DeviceSet::Kind& kind : accepting_) kind.type->accept(*kind.list, circuit_);
   }
@@ -104,6 +107,7 @@ class DevicePasses {
   };
 
   int loadThreads_ = 1;  // That shared the last loads.
+  int mostThreads_ = 1;
   StampCensus::Counts markedAt_;
   bool marksHold_ = true;
   WorkerThreadRecord alone_;

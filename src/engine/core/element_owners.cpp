@@ -76,7 +76,7 @@ class ElementNumbers {
 
 }  // namespace
 
-bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const ShareJobs& share) {
+bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const SimCircuit::ShareJobs& share) {
   if (!CensusIsClear(circuit.stampCensus)) return false;
   const ElementNumbers numbers(circuit);
   struct Found {

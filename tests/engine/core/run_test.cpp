@@ -104,6 +104,25 @@ TEST(Run, GivesTheSameBitsOnAnyNumberOfThreads) {
   EXPECT_EQ(mixedAlone.Trace("I(I1)").y, mixedShared.Trace("I(I1)").y);
 }
 
+// The operating point of thousands of devices lists their currents in parts, on several threads: the same variables
+// in the same order, with the same values, as on one.
+TEST(Run, ListsTheSameVariablesOnAnyNumberOfThreads) {
+  std::string cards = ".model d d is=1f\n V1 a0 0 5\n .op\n";
+  for (int i = 1; i <= 2500; ++i) cards += Format("R%d a%d a%d 1k\n D%d a%d 0 d\n", i, i - 1, i, i, i);
+  const auto listing = [&](int threads) {
+    const SimResult result = Simulate(cards, {.settings = {.maxThreads = threads}});
+    EXPECT_EQ(result.Figure("threads"), threads);
+    std::vector<std::pair<std::string, double>> variables;
+    for (const RawVariable& variable : result.Raw().Variables()) {
+      variables.emplace_back(variable.name, result.Op(variable.name));
+    }
+    return variables;
+  };
+  const auto alone = listing(1);
+  EXPECT_EQ(alone.size(), 2501 + 5001);
+  EXPECT_EQ(listing(4), alone);
+}
+
 // Rings of inverters: many pieces of one kind's pass and a matrix of many blocks, in every way of solving it.
 TEST(Run, GivesTheSameBitsForEveryThreadCountAndMatrixMode) {
   std::string cards = ".model n nmos vto=.7 kp=200u\n .model p pmos vto=-.7 kp=160u\n Vdd vdd 0 3.3\n";
