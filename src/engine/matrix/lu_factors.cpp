@@ -159,6 +159,27 @@ template <bool kFused, class Scalar>
   }
 }
 
+// Returns the column with which the growth passed its limit, or the size. The sum of the blocks so far with the part
+// of the block in hand can only grow as columns are added, and at the end of the last block it is Growth().
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline int RefactorWithinLimit(LuFactors<Scalar>& lu) {
+  using Real = typename LuFactors<Scalar>::Real;
+  const std::vector<int>& blockStart = lu.pattern->blockStart;
+  Real before = 0;
+  for (size_t block = 0; block + 1 < blockStart.size(); ++block) {
+    Real listed = 0;
+    Real looped = 0;
+    for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) {
+      RefactorColumn<kFused>(lu, k, lu.column.data(), lu.listable.empty() || lu.listable[k] ? listed : looped);
+      if (!(before + (listed + looped) <= lu.growthLimit)) return k;
+    }
+    lu.blockGrowth[block] = listed;
+    lu.loopGrowth[block] = looped;
+    before += listed + looped;
+  }
+  return lu.Size();
+}
+
 // The growth of every block, as RefactorBlocks sums it, from its refactored columns.
 template <bool kFused, class Scalar>
 [[gnu::always_inline]] inline void SumGrowth(LuFactors<Scalar>& lu) {
@@ -246,6 +267,7 @@ template <bool kFused, class Scalar>
 [[gnu::target("fma")]] double FusedRefactorColumnsWith(LuFactors<double>& lu, std::span<const int> columns, double* x) {
   return RefactorColumnsWith<true>(lu, columns, x);
 }
+[[gnu::target("fma")]] int FusedRefactorWithinLimit(LuFactors<double>& lu) { return RefactorWithinLimit<true>(lu); }
 [[gnu::target("fma")]] void FusedSumGrowth(LuFactors<double>& lu) { SumGrowth<true>(lu); }
 [[gnu::target("fma")]] void FusedSolve(LuFactors<double>& lu) { Solve<true>(lu); }
 [[gnu::target("fma")]] void FusedSolveBlock(LuFactors<double>& lu, int block, const SparseColumns<int>& byRow) {
@@ -269,9 +291,21 @@ long LuFactors<Scalar>::FillIns() const {
 
 template <class Scalar>
 auto LuFactors<Scalar>::Refactor() -> Real {
+  refactoredColumns = Size();
   CopyCoupling();
   RefactorBlocks(0, static_cast<int>(blockGrowth.size()));
   return Growth();
+}
+
+template <class Scalar>
+bool LuFactors<Scalar>::RefactorWithinLimit() {
+  CopyCoupling();
+  if (kMayFuse<Scalar> && FusesMultiplyAdd()) {
+    if constexpr (kMayFuse<Scalar>) refactoredColumns = FusedRefactorWithinLimit(*this);
+  } else {
+    refactoredColumns = orvane::RefactorWithinLimit<false>(*this);
+  }
+  return refactoredColumns == Size();
 }
 
 template <class Scalar>

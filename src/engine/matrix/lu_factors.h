@@ -95,6 +95,8 @@ struct LuFactors {
   std::vector<Real> blockGrowth;  // Of the columns that a list may take.
   std::vector<Real> loopGrowth;   // Of the others.
   std::vector<char> listable;     // By column; empty until chosen.
+  // The leading columns whose factors are those of the present values, when the last refactorisation stopped short.
+  int refactoredColumns = 0;
 
   // A pivot that no multiplier follows shows no growth when cancellation wears it down to the rounding of its element,
   // as the voltage of two nodes that only a large conductance joins does when what ties them to the rest is lost.
@@ -116,6 +118,10 @@ struct LuFactors {
 
   // Reads the elements again and returns the growth.
   Real Refactor();
+  // Refactors column after column while the growth stays within its limit, as Growth() would sum it: a column that
+  // takes it beyond ends the refactorisation, and it and those after it are left out of refactoredColumns. Returns
+  // whether every column was refactored.
+  bool RefactorWithinLimit();
   // The columns that no list takes, in ascending order. Like RefactorBlocks, it touches only their blocks.
   void RefactorColumns(std::span<const int> columns);
   Real Growth() const;

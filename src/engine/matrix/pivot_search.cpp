@@ -37,20 +37,31 @@ class PivotSearch {
   using Real = typename Traits::Real;
 
   PivotSearch(const OrderedPattern& pattern, const ElementPool<Real>& elements, const MatrixOptions& options,
-              LuFactors<Scalar>& lu)
+              LuFactors<Scalar>& lu, PivotSearchScratch& scratch)
       : pattern_(pattern),
         elements_(elements),
         pivtol_(options.pivtol),
         pivrel_(PivotRatio(options)),
         lu_(lu),
-        columnOfRow_(pattern.size, kNone),
-        proposedRow_(pattern.size),
-        rowLength_(pattern.size),
-        visitedIn_(pattern.size, kNone),
-        prunedEnd_(pattern.size, kNone) {
+        columnOfRow_(scratch.columnOfRow),
+        proposedRow_(scratch.proposedRow),
+        proposedColumn_(scratch.proposedColumn),
+        rowLength_(scratch.rowLength),
+        rowOfEquation_(scratch.rowOfEquation),
+        visitedIn_(scratch.visitedIn),
+        prunedEnd_(scratch.prunedEnd) {
+    if (scratch.pattern != &pattern) {
+      scratch.pattern = &pattern;
+      scratch.rowLength.assign(pattern.size, 0);
+      for (const int row : pattern.rows) ++scratch.rowLength[row];
+      scratch.rowOfEquation.clear();  // Made when a search keeps columns.
+    }
+    columnOfRow_.assign(pattern.size, kNone);
+    proposedRow_.resize(pattern.size);
     std::iota(proposedRow_.begin(), proposedRow_.end(), 0);
     proposedColumn_ = proposedRow_;
-    for (const int row : pattern.rows) ++rowLength_[row];
+    visitedIn_.assign(pattern.size, kNone);
+    prunedEnd_.assign(pattern.size, kNone);
   }
 
   std::optional<MatrixPosition> Run(int firstColumn) {
@@ -139,11 +150,13 @@ class PivotSearch {
   }
 
   // For each pivot of the last factors, the row of the ordered pattern that it came from.
-  std::vector<int> LastPivotRows() const {
-    std::vector<int> rowOfEquation(std::ranges::max(pattern_.rowEquation) + 1);
-    for (int row = 0; row < pattern_.size; ++row) rowOfEquation[pattern_.rowEquation[row]] = row;
+  std::vector<int> LastPivotRows() {
+    if (rowOfEquation_.empty()) {
+      rowOfEquation_.assign(std::ranges::max(pattern_.rowEquation) + 1, kNone);
+      for (int row = 0; row < pattern_.size; ++row) rowOfEquation_[pattern_.rowEquation[row]] = row;
+    }
     std::vector<int> pivotRows(pattern_.size);
-    for (int k = 0; k < pattern_.size; ++k) pivotRows[k] = rowOfEquation[lu_.rowEquation[k]];
+    for (int k = 0; k < pattern_.size; ++k) pivotRows[k] = rowOfEquation_[lu_.rowEquation[k]];
     return pivotRows;
   }
 
@@ -330,11 +343,13 @@ class PivotSearch {
     }
     lu_.unguardedPivots.clear();
     lu_.listable.clear();
-    SortRows(lu_.lower);
-    SortRows(lu_.upper);
+    // The kept columns of U hold the kept pivots, in their order.
+    SortRows(lu_.lower, 0);
+    SortRows(lu_.upper, firstColumn);
     FindPanels();
     FindUnguardedPivots();
     lu_.vector.resize(pattern_.size);
+    lu_.refactoredColumns = pattern_.size;
     lu_.blockGrowth.assign(pattern_.blockStart.size() - 1, 0);
     lu_.loopGrowth = lu_.blockGrowth;
 
@@ -372,8 +387,9 @@ class PivotSearch {
     }
   }
 
-  void SortRows(SparseColumns<Scalar>& matrix) {
-    for (int k = 0; k < pattern_.size; ++k) {
+  // Puts the rows of each column from `first` on in ascending order.
+  void SortRows(SparseColumns<Scalar>& matrix, int first) {
+    for (int k = first; k < pattern_.size; ++k) {
       const int begin = matrix.Begin(k);
       const int end = matrix.End(k);
       if (std::is_sorted(matrix.rows.begin() + begin, matrix.rows.begin() + end)) continue;
@@ -400,14 +416,15 @@ class PivotSearch {
   const Real pivrel_;
   LuFactors<Scalar>& lu_;
 
-  std::vector<int> columnOfRow_;  // The column in which a row became the pivot.
-  std::vector<int> proposedRow_;  // By column; proposedColumn_ is its inverse.
-  std::vector<int> proposedColumn_;
-  std::vector<int> rowLength_;
-  std::vector<int> visitedIn_;  // By row: the last column whose search came here.
-  std::vector<int> prunedEnd_;  // By column of L: the end of the entries that a search must follow.
-  int fetched_ = 0;             // The entries of the pattern whose elements have been asked for.
-  Real fullGrowth_ = 0;         // Of all the columns, with none counted short.
+  std::vector<int>& columnOfRow_;  // The column in which a row became the pivot.
+  std::vector<int>& proposedRow_;  // By column; proposedColumn_ is its inverse.
+  std::vector<int>& proposedColumn_;
+  const std::vector<int>& rowLength_;
+  std::vector<int>& rowOfEquation_;  // Of the ordered pattern.
+  std::vector<int>& visitedIn_;      // By row: the last column whose search came here.
+  std::vector<int>& prunedEnd_;      // By column of L: the end of the entries that a search must follow.
+  int fetched_ = 0;                  // The entries of the pattern whose elements have been asked for.
+  Real fullGrowth_ = 0;              // Of all the columns, with none counted short.
 
   // The rows of the present column, in arrays that grow as they must.
   std::vector<Visit> path_;
@@ -422,15 +439,17 @@ class PivotSearch {
 template <class Scalar>
 std::optional<MatrixPosition> FactorWithPivotSearch(const OrderedPattern& pattern,
                                                     const ElementPool<typename ScalarTraits<Scalar>::Real>& elements,
-                                                    const MatrixOptions& options, LuFactors<Scalar>& factors,
-                                                    int first) {
+                                                    const MatrixOptions& options, LuFactors<Scalar>& factors, int first,
+                                                    PivotSearchScratch* scratch) {
+  PivotSearchScratch own;
+  if (scratch == nullptr) scratch = &own;
   if (first > 0) {
-    PivotSearch<Scalar> search(pattern, elements, options, factors);
+    PivotSearch<Scalar> search(pattern, elements, options, factors, *scratch);
     // What the kept columns hold must pass the test that the next refactorisation makes, and where the rest proved
     // singular, other pivots in them might have served.
     if (!search.Run(first) && search.GrowthIsWithinLimit()) return std::nullopt;
   }
-  return PivotSearch<Scalar>(pattern, elements, options, factors).Run(0);
+  return PivotSearch<Scalar>(pattern, elements, options, factors, *scratch).Run(0);
 }
 
 template <class Scalar>
@@ -439,10 +458,11 @@ int FirstRejectedColumn(const LuFactors<Scalar>& lu, const MatrixOptions& option
   using Real = typename Traits::Real;
   const Real largestMultiplier = LargestKeptMultiplier(Real(PivotRatio(options)));
   // A pivot that multipliers follow shows its wear in them; one that none follows is tested as the refactorisation
-  // tests it.
-  const auto unresolved =
-      std::ranges::find_if_not(lu.unguardedPivots, [&](const auto& pivot) { return lu.IsResolved(pivot); });
-  const int end = unresolved == lu.unguardedPivots.end() ? lu.Size() : unresolved->column;
+  // tests it. Where the refactorisation stopped short, the rest has the factors of other values.
+  const auto unresolved = std::ranges::find_if_not(lu.unguardedPivots, [&](const auto& pivot) {
+    return pivot.column >= lu.refactoredColumns || lu.IsResolved(pivot);
+  });
+  const int end = unresolved == lu.unguardedPivots.end() ? lu.refactoredColumns : unresolved->column;
   Real growth = 0;
   for (int k = 0; k < end; ++k) {
     const Real pivot = Traits::Magnitude(Scalar(1) / lu.inversePivots[k]);
@@ -457,15 +477,18 @@ int FirstRejectedColumn(const LuFactors<Scalar>& lu, const MatrixOptions& option
 }
 
 template std::optional<MatrixPosition> FactorWithPivotSearch(const OrderedPattern&, const ElementPool<double>&,
-                                                             const MatrixOptions&, LuFactors<double>&, int);
+                                                             const MatrixOptions&, LuFactors<double>&, int,
+                                                             PivotSearchScratch*);
 template std::optional<MatrixPosition> FactorWithPivotSearch(const OrderedPattern&, const ElementPool<long double>&,
-                                                             const MatrixOptions&, LuFactors<long double>&, int);
+                                                             const MatrixOptions&, LuFactors<long double>&, int,
+                                                             PivotSearchScratch*);
 template std::optional<MatrixPosition> FactorWithPivotSearch(const OrderedPattern&, const ElementPool<double>&,
                                                              const MatrixOptions&, LuFactors<std::complex<double>>&,
-                                                             int);
+                                                             int, PivotSearchScratch*);
 template std::optional<MatrixPosition> FactorWithPivotSearch(const OrderedPattern&, const ElementPool<long double>&,
                                                              const MatrixOptions&,
-                                                             LuFactors<std::complex<long double>>&, int);
+                                                             LuFactors<std::complex<long double>>&, int,
+                                                             PivotSearchScratch*);
 template int FirstRejectedColumn(const LuFactors<double>&, const MatrixOptions&);
 template int FirstRejectedColumn(const LuFactors<long double>&, const MatrixOptions&);
 template int FirstRejectedColumn(const LuFactors<std::complex<double>>&, const MatrixOptions&);

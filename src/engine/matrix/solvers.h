@@ -103,11 +103,20 @@ struct PivotedFactors {
     ++pivotSearches;
     // After a refactorisation on these pivots, the columns before the first that a search would reject keep theirs.
     const int rejected = hasPivots && lu.pattern == &pattern ? FirstRejectedColumn(lu, options) : 0;
+    const int first = rejected < pattern.size ? rejected : 0;
+    // A new ordering may lie where the last one lay.
+    if (!hasPivots) scratch_.pattern = nullptr;
     const std::optional<MatrixPosition> singular =
-        FactorWithPivotSearch(pattern, elements, options, lu, rejected < pattern.size ? rejected : 0);
+        FactorWithPivotSearch(pattern, elements, options, lu, first, &scratch_);
+    // The scratch pays where searches follow one another, from where refactorisations failed. A search of the whole
+    // matrix mostly begins a run, whose memory it would only add to.
+    if (first == 0) scratch_ = {};
     hasPivots = !singular;
     return singular;
   }
+
+ private:
+  PivotSearchScratch scratch_;
 };
 
 // Independent blocks are factored and solved by several threads when there are enough of them, and a single block
@@ -122,8 +131,17 @@ class RealSolver : public PivotedFactors<T> {
 
   // False when the pivots no longer serve.
   bool Refactor(MatrixMode wanted) {
+    const bool due = refactorClock_.BecomesDue(lu.Size());
+    if (!refactoredOnPivots_) {
+      // While the operating point's iterates still move far, the first refactorisation on new pivots is often the
+      // last. It goes alone, stops where the growth passes its limit, and leaves the splitting of the work for the
+      // threads and the lists until it holds.
+      refactoredOnPivots_ = true;
+      return lu.RefactorWithinLimit() && lu.PivotsAreResolved();
+    }
+    lu.refactoredColumns = lu.Size();
     if (pieces_.empty()) Split();
-    if (refactorClock_.BecomesDue(lu.Size()) && wanted != MatrixMode::kLoops) {
+    if (due && wanted != MatrixMode::kLoops) {
       for (Piece& piece : pieces_) {
         piece.refactor.Compile(ListRefactorization(lu, piece.firstBlock, piece.endBlock, piece.loopColumns), wanted);
       }
@@ -164,7 +182,7 @@ class RealSolver : public PivotedFactors<T> {
 
   void Solve(T* vector, MatrixMode wanted) {
     const int size = lu.Size();
-    for (int k = 0; k < size; ++k) lu.vector[k] = vector[lu.rowEquation[k]];
+    Permute(lu.vector.data(), vector, lu.rowEquation);
     const auto solve = [&](bool shared) {
       if (shared) {
         for (const std::vector<std::vector<int>>& level : levels_) {
@@ -192,12 +210,13 @@ class RealSolver : public PivotedFactors<T> {
     } else {
       solve(false);
     }
-    for (int k = 0; k < size; ++k) vector[lu.pattern->columnEquation[k]] = lu.vector[k];
+    Permute(vector, lu.vector.data(), lu.pattern->columnEquation, true);
     vector[0] = 0;
   }
 
   // The routines hold the addresses of the factors, so they must go before a new search.
   void DropRoutines() {
+    refactoredOnPivots_ = false;
     refactorClock_ = {};
     solveClock_ = {};
     solve_ = {};
@@ -233,6 +252,24 @@ class RealSolver : public PivotedFactors<T> {
   };
 
   int Threads() const { return threads_.count ? threads_.count() : 1; }
+
+  // to[k] = from[places[k]], or to[places[k]] = from[k] with `scatter`. The right-hand side comes from the loads of
+  // every thread, and its lines lie in their caches: they are asked for some way ahead, to be written, so that they
+  // arrive together and need not be taken over again when the solution is written back.
+  static void Permute(T* __restrict to, const T* __restrict from, const std::vector<int>& places,
+                      bool scatter = false) {
+    constexpr int kAhead = 32;
+    const int size = static_cast<int>(places.size());
+    const int* place = places.data();
+    for (int k = 0; k < size; ++k) {
+      if (k + kAhead < size) __builtin_prefetch(scatter ? &to[place[k + kAhead]] : &from[place[k + kAhead]], 1);
+      if (scatter) {
+        to[place[k]] = from[k];
+      } else {
+        to[k] = from[place[k]];
+      }
+    }
+  }
 
   struct Worker {
     std::vector<T> scratch;  // Zero between columns.
@@ -335,6 +372,7 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   MatrixThreads threads_;
+  bool refactoredOnPivots_ = false;
   ShareChoice refactorChoice_;
   ShareChoice solveChoice_;
   CompileClock refactorClock_;

@@ -4,6 +4,7 @@
 
 #include <complex>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "engine/matrix/ordering.h"
@@ -78,7 +79,14 @@ void CheckSearchFromCollapsedPivot() {
   while (lu.lower.Count(collapsed) == 0) ++collapsed;
 
   network.Collapse(collapsed);
+  // A refactorisation that stops where the growth passes its limit leaves the columns before it as a whole one does,
+  // and the search may keep only those.
+  EXPECT_FALSE(lu.RefactorWithinLimit());
+  EXPECT_EQ(lu.refactoredColumns, collapsed);
+  EXPECT_EQ(FirstRejectedColumn(lu, network.options), collapsed);
+  const std::vector<Scalar> stopped(lu.lower.values.begin(), lu.lower.values.begin() + lu.lower.End(collapsed - 1));
   EXPECT_FALSE(network.RefactorHolds());
+  EXPECT_TRUE(std::ranges::equal(stopped, std::span(lu.lower.values).first(stopped.size())));
   const std::vector<int> pivotsBefore = lu.rowEquation;
   const std::vector<Scalar> inversesBefore = lu.inversePivots;
   ASSERT_EQ(FirstRejectedColumn(lu, network.options), collapsed);
@@ -94,6 +102,8 @@ void CheckSearchFromCollapsedPivot() {
   EXPECT_TRUE(network.RefactorHolds());
   EXPECT_LT(network.SolutionError(), 1e-10);
   EXPECT_EQ(FirstRejectedColumn(lu, network.options), Network<Scalar>::kSize);
+  EXPECT_TRUE(lu.RefactorWithinLimit());
+  EXPECT_LT(network.SolutionError(), 1e-10);
 
   // Columns kept with a pivot that can no longer stand do not hide it: the whole matrix is searched.
   network.Collapse(collapsed);
