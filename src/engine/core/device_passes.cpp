@@ -1,7 +1,9 @@
 #include "engine/core/device_passes.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
+#include <thread>
 
 #include "engine/core/element_owners.h"
 
@@ -14,6 +16,9 @@ constexpr int kMostThreads = 16;
 // A shared pass is cut into pieces of about this many instances, which the threads take as they come free.
 constexpr size_t kInstancesPerPiece = 128;
 constexpr size_t kMostPieces = 64;
+// A thread that waits for another's piece yields after so many pauses, some tens of microseconds: longer than a piece
+// takes unless its thread has been held up.
+constexpr int kLongestPause = 512;
 // A smaller copy takes no longer than handing it over.
 constexpr size_t kLeastSharedBytes = size_t{256} << 10;
 }  // namespace
@@ -50,6 +55,7 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
       if (group.threads <= 1) continue;
       const std::vector<std::vector<int>> pieceOf = LayOut(group);
       if (pass == &loads_) {
+        group.stamps = true;
         std::vector<PieceTask> tasks;
         for (size_t number = 0; number < group.tasks.size(); ++number) {
           tasks.push_back({group.tasks[number].kind, group.tasks[number].list, pieceOf[number]});
@@ -174,13 +180,9 @@ void DevicePasses::RunShared(const Group& group, int threads) {
   // the order of one thread. A stamp marked as the owner of its element adds at once too: no earlier piece reaches
   // that element, so what the later ones batch still comes after it.
   const int pieces = group.pieces;
-  if (std::ssize(pieces_) < pieces) pieces_.resize(pieces);
-  // Each thread starts on its run of pieces, the same in every pass that has as many threads, so that it meets the
-  // same instances, their states and their stamps each time.
-  runEnds_.clear();
-  for (int thread = 1; thread <= threads; ++thread) runEnds_.push_back(pieces * thread / threads);
+  while (std::ssize(pieces_) < pieces) pieces_.emplace_back();
   const bool ownersAdd = group.ownersAdd && MarksHold();
-  team_.Run(runEnds_, [&](int piece) {
+  const auto load = [&](int piece) {
     WorkerThreadRecord& worker = pieces_[piece].worker;
     worker = {
         .rhs = alone_.rhs,
@@ -190,16 +192,79 @@ void DevicePasses::RunShared(const Group& group, int threads) {
         .findings = {.stepLimit = alone_.findings.stepLimit},
     };
     RunPiece(group, piece, worker);
-  });
-  bool batched = false;
-  for (int piece = 0; piece < pieces; ++piece) {
-    alone_.findings.Merge(pieces_[piece].worker.findings);
-    batched = batched || !pieces_[piece].batch.IsEmpty();
+  };
+  if (group.stamps) {
+    // The batches are added while the loads go on, in the same round.
+    const std::uint64_t pass = ++sharedLoads_;
+    team_.Run(threads, threads, [&](int thread) { Follow(pass, thread, threads, pieces, load); });
+  } else {
+    // Each thread starts on the pieces that it loads, every threads-th, so that it meets the instances, their states
+    // and their stamps in its cache.
+    runEnds_.clear();
+    order_.clear();
+    for (int thread = 0; thread < threads; ++thread) {
+      for (int piece = thread; piece < pieces; piece += threads) order_.push_back(piece);
+      runEnds_.push_back(static_cast<int>(order_.size()));
+    }
+    team_.Run(runEnds_, [&](int job) { load(order_[job]); });
   }
-  if (!batched) return;
-  team_.Run(threads, StampBatch::kLanes, [&](int lane) {
-    for (int piece = 1; piece < pieces; ++piece) pieces_[piece].batch.Flush(lane);
-  });
+  for (int piece = 0; piece < pieces; ++piece) alone_.findings.Merge(pieces_[piece].worker.findings);
+}
+
+void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int pieces,
+                          const std::function<void(int)>& load) {
+  const auto take = [&](int piece) {
+    std::atomic<std::uint64_t>& taken = pieces_[piece].taken;
+    return taken.load(std::memory_order_relaxed) != pass && taken.exchange(pass, std::memory_order_relaxed) != pass;
+  };
+  const auto finish = [&](int piece) {
+    // Finished even when its load throws, so that no thread waits for it; the round then fails.
+    struct Done {
+      Piece& piece;
+      std::uint64_t pass;
+      ~Done() {
+        piece.usedLanes = piece.batch.UsedLanes();
+        piece.done.store(pass, std::memory_order_release);
+      }
+    } done{pieces_[piece], pass};
+    load(piece);
+  };
+  // Its own pieces are every threads-th, so that the pieces of all threads finish in about their order.
+  int own = thread;
+  int free = 0;  // No piece before it is still free.
+  const int firstLane = StampBatch::kLanes * thread / threads;
+  const int endLane = StampBatch::kLanes * (thread + 1) / threads;
+  const std::uint32_t ownLanes = static_cast<std::uint32_t>((std::uint64_t{1} << endLane) - (std::uint64_t{1} << firstLane));
+  for (int piece = 0; piece < pieces; ++piece) {
+    Piece& next = pieces_[piece];
+    for (int idle = 0; next.done.load(std::memory_order_acquire) != pass; ++idle) {
+      if (take(piece)) {
+        finish(piece);
+        break;
+      }
+      // Another thread loads it: meanwhile load a later piece, one of its own first.
+      int later = -1;
+      for (; own < pieces && later < 0; own += threads) {
+        if (own > piece && take(own)) later = own;
+      }
+      for (free = std::max(free, piece + 1); free < pieces && later < 0; ++free) {
+        if (take(free)) later = free;
+      }
+      if (later >= 0) {
+        finish(later);
+      } else if (idle < kLongestPause) {
+        __builtin_ia32_pause();
+      } else {
+        // A thread that the system holds up in the middle of a piece, on a crowded machine: let it have this
+        // processor.
+        std::this_thread::yield();
+      }
+    }
+    if (piece == 0) continue;
+    for (std::uint32_t lanes = next.usedLanes & ownLanes; lanes != 0; lanes &= lanes - 1) {
+      next.batch.Flush(std::countr_zero(lanes));
+    }
+  }
 }
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -1,6 +1,8 @@
 // Runs the operations of the devices that are repeated at every iteration or time point, on one thread or on several.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -67,6 +69,7 @@ class DevicePasses {
     std::vector<Task> tasks;
     int threads;  // The most that may share it.
     ThreadChoice* choice = nullptr;
+    bool stamps = false;  // A pass of loads, whose batched stamps wait for the pieces before them.
     bool ownersAdd = false;  // Its stamps are marked where they own their element.
     // And its kinds add to the right-hand side only beside their diagonal stamps, which then own the row too.
     bool rhsOwnersAdd = false;
@@ -91,6 +94,10 @@ class DevicePasses {
   PassFindings Run(const Pass& pass, int& widest, Real stepLimit = kInfinity);
   void RunGroup(const Group& group, int threads);
   void RunShared(const Group& group, int threads);
+  // One thread's part of a shared pass of loads: it follows the pieces in their order and adds its lanes of each
+  // one's batch as soon as that piece and those before it are done, loading its own pieces while it waits for another
+  // thread's. `load` loads a piece, once: the first thread that takes it does.
+  void Follow(std::uint64_t pass, int thread, int threads, int pieces, const std::function<void(int)>& load);
 
   SimCircuit& circuit_;
   Pass fixedLoads_;
@@ -104,6 +111,10 @@ class DevicePasses {
   struct Piece {
     WorkerThreadRecord worker;
     StampBatch batch;
+    // The number of the pass of loads that has taken it, and that has finished it.
+    alignas(64) std::atomic<std::uint64_t> taken = 0;
+    std::atomic<std::uint64_t> done = 0;
+    std::uint32_t usedLanes = 0;  // Of its batch, once it is done: the lanes that the others need not look at.
   };
 
   int loadThreads_ = 1;  // That shared the last loads.
@@ -112,7 +123,10 @@ class DevicePasses {
   bool marksHold_ = true;
   WorkerThreadRecord alone_;
   std::deque<Piece> pieces_;
-  std::vector<int> runEnds_;  // Of the pieces that each thread starts on.
+  std::uint64_t sharedLoads_ = 0;  // Passes of loads that were shared, to tell their pieces apart.
+  // The pieces that each thread starts on, thread after thread, and where each thread's end.
+  std::vector<int> order_;
+  std::vector<int> runEnds_;
   ThreadTeam team_;
 };
 

@@ -24,8 +24,12 @@ void StampBatch::Flush(int lane) {
   entries.next = entries.entries.data();
 }
 
-bool StampBatch::IsEmpty() const {
-  return std::ranges::all_of(lanes_, [](const Lane& lane) { return lane.next == lane.entries.data(); });
+std::uint32_t StampBatch::UsedLanes() const {
+  std::uint32_t used = 0;
+  for (int lane = 0; lane < kLanes; ++lane) {
+    if (lanes_[lane].next != lanes_[lane].entries.data()) used |= std::uint32_t{1} << lane;
+  }
+  return used;
 }
 
 void PassFindings::Merge(const PassFindings& later) {

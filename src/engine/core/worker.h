@@ -13,7 +13,7 @@ namespace orvane::ORVANE_PRECISION {
 // sorted into lanes by their target, so that threads can add whole lanes at once and without a lock.
 class StampBatch {
  public:
-  static constexpr int kLanes = 32;
+  static constexpr int kLanes = 32;  // As many as the bits of `UsedLanes()`.
 
   void Append(Real& target, Real value) {
     constexpr std::uintptr_t kStripeBytes = 1024;  // Whole cache lines, so that no two lanes share one.
@@ -24,7 +24,8 @@ class StampBatch {
   }
   // Adds the entries of one lane in the order of their arrival, and forgets them.
   void Flush(int lane);
-  bool IsEmpty() const;
+  // Bit k is set where lane k holds entries.
+  std::uint32_t UsedLanes() const;
 
  private:
   struct Entry {

@@ -1,9 +1,30 @@
 #include "engine/run/thread_team.h"
 
+#include <sched.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cassert>
 
 namespace orvane {
+namespace {
+
+int UsableProcessors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return static_cast<int>(std::thread::hardware_concurrency());
+  return CPU_COUNT(&set);
+}
+
+// How often the system has taken the processor from this thread for another that was ready to run.
+long Preemptions() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nivcsw;
+}
+
+}  // namespace
+
+ThreadTeam::ThreadTeam(int spinCount) : spinCount_(spinCount) {}
 
 ThreadTeam::~ThreadTeam() {
   dismissed_ = true;
@@ -23,12 +44,48 @@ void ThreadTeam::Run(std::span<const int> runEnds, const std::function<void(int)
   Start(static_cast<int>(runEnds.size()) - 1, runEnds.back(), job, [&](int run) { return runEnds[run]; });
 }
 
+bool ThreadTeam::SpinUntil(const auto& ready, std::int64_t nanoseconds) const {
+  for (int spin = 0; spin < spinCount_; ++spin) {
+    if (ready()) return true;
+    __builtin_ia32_pause();
+  }
+  if (nanoseconds <= 0) return ready();
+  // The clock is read now and then only: a look and a pause take some tens of nanoseconds.
+  const Clock::time_point end = Clock::now() + std::chrono::nanoseconds(nanoseconds);
+  while (true) {
+    for (int spin = 0; spin < 16; ++spin) {
+      if (ready()) return true;
+      __builtin_ia32_pause();
+    }
+    if (Clock::now() >= end) return ready();
+  }
+}
+
+// The system has taken the processor from a thread of the team for other work since that thread last looked: the
+// machine has more to run than processors. Then none spins for a while: a spinning thread would keep a processor
+// busy that the system could give to a thread of the team that waits for one, and a thread that sleeps is served
+// first when it wakes.
+void ThreadTeam::NoticeCrowding(std::uint64_t round, long& preemptions) {
+  const long now = Preemptions();
+  if (now == preemptions) return;
+  preemptions = now;
+  spinFrom_.store(round + kCrowdedRounds, std::memory_order_relaxed);
+}
+
+bool ThreadTeam::MaySpin(std::uint64_t round) const {
+  return mayStayAwake_.load(std::memory_order_relaxed) && round >= spinFrom_.load(std::memory_order_relaxed);
+}
+
 void ThreadTeam::Start(int helpers, int jobs, const std::function<void(int)>& job, auto runEnd) {
   assert(jobs <= kMostJobs);
-  while (std::ssize(helpers_) < helpers) {
-    // It starts from the present round, which it need not see: a thread that starts late still joins the next.
-    helpers_.emplace_back(&ThreadTeam::Serve, this, static_cast<int>(helpers_.size()),
-                          RoundOf(state_.load(std::memory_order_relaxed)));
+  if (std::ssize(helpers_) < helpers) {
+    while (std::ssize(helpers_) < helpers) {
+      // It starts from the present round, which it need not see: a thread that starts late still joins the next.
+      helpers_.emplace_back(&ThreadTeam::Serve, this, static_cast<int>(helpers_.size()),
+                            RoundOf(state_.load(std::memory_order_relaxed)));
+    }
+    // Spinning threads that outnumber the processors would take them from the threads with work.
+    mayStayAwake_.store(std::ssize(helpers_) < UsableProcessors(), std::memory_order_relaxed);
   }
   job_ = &job;
   failures_.assign(jobs, nullptr);
@@ -48,12 +105,11 @@ void ThreadTeam::Start(int helpers, int jobs, const std::function<void(int)>& jo
     wakeUps_.notify_all();
   }
   Work(round, 0, shares);
-  for (int spin = 0; done_.load(std::memory_order_acquire) < jobs; ++spin) {
-    if (spin < spinCount_) {
-      __builtin_ia32_pause();
-    } else {
-      std::this_thread::yield();
-    }
+  const auto finished = [&] { return done_.load(std::memory_order_acquire) >= jobs; };
+  if (helpers > 0) NoticeCrowding(round, runnerPreemptions_);
+  if (!SpinUntil(finished, MaySpin(round) ? kLongestSpin : 0)) {
+    // A helper that the machine holds up, most likely on a crowded machine: let it have this processor.
+    while (!finished()) std::this_thread::yield();
   }
   for (const std::exception_ptr& failure : failures_) {
     if (failure) std::rethrow_exception(failure);
@@ -61,37 +117,47 @@ void ThreadTeam::Start(int helpers, int jobs, const std::function<void(int)>& jo
 }
 
 void ThreadTeam::Work(std::uint64_t round, int share, int shares) {
-  for (int offset = 0; offset < shares; ++offset) WorkOn(round, shares_[(share + offset) % shares], offset == 0);
+  int done = 0;
+  for (int offset = 0; offset < shares; ++offset) done += WorkOn(round, shares_[(share + offset) % shares], offset == 0);
+  // Counted once for all, as the round cannot end before they are: a shared count for each job would be contended.
+  if (done > 0) done_.fetch_add(done, std::memory_order_release);
 }
 
-void ThreadTeam::WorkOn(std::uint64_t round, Share& share, bool own) {
+int ThreadTeam::WorkOn(std::uint64_t round, Share& share, bool own) {
   const auto next = [](std::uint64_t word) { return static_cast<int>(word & 0xffff); };
   const auto end = [](std::uint64_t word) { return static_cast<int>(word >> 16 & 0xffff); };
   // Taking the first job raises the start of the run; taking the last lowers its end.
   const std::uint64_t taking = own ? 1 : -(std::uint64_t{1} << 16);
+  int done = 0;
   std::uint64_t word = share.word.load(std::memory_order_acquire);
   while (word >> 32 == (round & 0xffffffff) && next(word) < end(word)) {
     if (!share.word.compare_exchange_weak(word, word + taking, std::memory_order_acquire)) continue;
-    // The round cannot end before this job is done, so its job and its failures stay.
+    // The round cannot end before this job is counted, so its job, its count and its failures stay.
     const int number = own ? next(word) : end(word) - 1;
     try {
       (*job_)(number);
     } catch (...) {
       failures_[number] = std::current_exception();
     }
-    done_.fetch_add(1, std::memory_order_release);
+    ++done;
     word = share.word.load(std::memory_order_acquire);
   }
+  return done;
 }
 
+// A helper stays awake for twice as long as it has lately waited, if that is short: a pass of a few pieces with a
+// short gap before the next, as the passes of one iteration, then finds it awake. The spin rises at once to cover
+// a short wait and falls slowly while the waits are shorter, or too long to spin through.
 void ThreadTeam::Serve(int number, std::uint64_t seen) {
+  std::int64_t spin = 0;
+  long preemptions = Preemptions();
   while (true) {
-    std::uint64_t word = state_.load(std::memory_order_acquire);
-    for (int spin = 0; spin < spinCount_ && RoundOf(word) == seen; ++spin) {
-      __builtin_ia32_pause();
-      word = state_.load(std::memory_order_acquire);
-    }
-    if (RoundOf(word) == seen) {
+    std::uint64_t word = 0;
+    const auto news = [&] { return RoundOf(word = state_.load(std::memory_order_acquire)) != seen; };
+    const Clock::time_point idle = Clock::now();
+    NoticeCrowding(seen, preemptions);
+    const bool caught = SpinUntil(news, MaySpin(seen) ? spin : 0);
+    if (!caught) {
       ++sleepers_;
       while (true) {
         const int wakeUps = wakeUps_;
@@ -101,6 +167,9 @@ void ThreadTeam::Serve(int number, std::uint64_t seen) {
       --sleepers_;
     }
     if (dismissed_) return;
+    const std::int64_t waited = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - idle).count();
+    spin -= spin / 8;
+    if (waited <= kLongestSpin) spin = std::max(spin, std::min(2 * waited + 20'000, kLongestSpin));
     seen = RoundOf(word);
     if (number < HelpersOf(word)) Work(RoundOf(word), number + 1, HelpersOf(word) + 1);
   }

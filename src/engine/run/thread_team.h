@@ -1,8 +1,10 @@
-// The threads that share a pass over the devices. They are started when first needed, and sleep after a short spin.
+// The threads that share a pass over the devices. They are started when first needed; between rounds they stay awake
+// for about as long as the gaps between rounds have lately been, if that is short, and sleep after that.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -14,8 +16,8 @@ namespace orvane {
 
 class ThreadTeam {
  public:
-  // `spinCount`: how often an idle thread looks for news before it sleeps.
-  explicit ThreadTeam(int spinCount) : spinCount_(spinCount) {}
+  // `spinCount`: how often an idle thread looks for news at least before it sleeps.
+  explicit ThreadTeam(int spinCount);
   ~ThreadTeam();
 
   static constexpr int kMostThreads = 64;
@@ -32,6 +34,12 @@ class ThreadTeam {
   void Run(std::span<const int> runEnds, const std::function<void(int)>& job);
 
  private:
+  using Clock = std::chrono::steady_clock;
+  // A helper stays awake for the next round at most this long: a longer gap costs more in spinning than a wake-up.
+  static constexpr std::int64_t kLongestSpin = 1'000'000;  // Nanoseconds.
+  // Rounds without spinning after the system has made a thread of the team wait for other work.
+  static constexpr std::uint64_t kCrowdedRounds = 256;
+
   // The round in one word: its number and how many helpers may join it.
   static constexpr int kHelperBits = 8;
   static constexpr std::uint64_t kHelperMask = (std::uint64_t{1} << kHelperBits) - 1;
@@ -52,12 +60,21 @@ class ThreadTeam {
   // Takes and does jobs of the round while there are any, first from its own share.
   void Work(std::uint64_t round, int share, int shares);
   // Does the jobs of one share that no thread has taken yet: from the front of its own, from the back of another's, so
-  // that its thread keeps the jobs that it would soon reach.
-  void WorkOn(std::uint64_t round, Share& share, bool own);
+  // that its thread keeps the jobs that it would soon reach. Returns how many it did.
+  int WorkOn(std::uint64_t round, Share& share, bool own);
   // `seen`: the last round that the helper has seen begin.
   void Serve(int number, std::uint64_t seen);
+  // `preemptions`: the thread's count when it last looked, which this updates.
+  void NoticeCrowding(std::uint64_t round, long& preemptions);
+  bool MaySpin(std::uint64_t round) const;
+  // Looks for `ready()` at least `spinCount_` times and for at least `nanoseconds`, pausing between.
+  bool SpinUntil(const auto& ready, std::int64_t nanoseconds) const;
 
   int spinCount_;
+  // The team's threads do not outnumber the processors, so that a spinning helper takes nothing from work.
+  std::atomic<bool> mayStayAwake_ = true;
+  std::atomic<std::uint64_t> spinFrom_ = 0;  // The round from which the team may spin again.
+  long runnerPreemptions_ = 0;  // Of the running thread, when it last waited for a round.
   const std::function<void(int)>* job_ = nullptr;
   std::vector<std::exception_ptr> failures_;  // One for each job of the round.
   std::array<Share, kMostThreads> shares_;

@@ -302,6 +302,21 @@ TEST(ThreadTeam, DoesEachJobOnceInRunsOfTheCallersChoice) {
   }
 }
 
+// A round that outlasts the running thread's spin, and gaps longer than the helpers' spin, after which they sleep. A
+// lost wake-up hangs this.
+TEST(ThreadTeam, WakesAfterLongJobsAndLongGaps) {
+  ThreadTeam team(10);
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<int> sum = 0;
+    team.Run(4, 8, [&](int number) {
+      if (number == 7 - round % 4) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      sum += number + 1;
+    });
+    ASSERT_EQ(sum, 36) << "round " << round;
+    if (round % 5 == 4) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 // Feeds a choice the time that each number of threads takes; returns the numbers it asked for, in order, until settled.
 std::vector<int> TrialsOf(ThreadChoice& choice, const std::function<double(int threads, int pass)>& seconds) {
   std::vector<int> asked;
