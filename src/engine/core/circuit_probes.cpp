@@ -23,6 +23,11 @@ void CircuitProbes::DescribeInstance(int id, ProbedInstance& out) const {
   }
 }
 
+void CircuitProbes::Share(int jobs, const std::function<void(int)>& job) const {
+  if (circuit_.sharing.run) return circuit_.sharing.run(jobs, job);
+  CircuitView::Share(jobs, job);
+}
+
 std::vector<CallPort> CircuitProbes::Ports() const {
   const Netlist& netlist = circuit_.netlist;
   std::vector<CallPort> ports(netlist.ports.size());

@@ -19,6 +19,9 @@ class CircuitProbes final : public CircuitView {
   std::vector<PortConnection> PortConnections() const override;
   void ReadCurrents(std::span<const ProbeRef> probes, std::span<double> currents) const override;
   void ReadAcCurrents(std::span<const ProbeRef> probes, std::span<std::complex<double>> currents) const override;
+  // On the threads of the circuit's solver, if it has one.
+  int SharingThreads() const override { return circuit_.sharing.run ? circuit_.sharing.threads : 1; }
+  void Share(int jobs, const std::function<void(int)>& job) const override;
 
  private:
   template <class Value, class Reader>

@@ -24,11 +24,14 @@ CircuitSolver::CircuitSolver(SimCircuit& circuit) : circuit(circuit), setup(SetU
   circuit.matrix.ShareBlocks(
       {.count = [this] { return passes.LoadThreads(); },
        .run = [this](int jobs, const std::function<void(int)>& job) { passes.RunJobs(jobs, job); }});
+  circuit.sharing = {.threads = passes.MostThreads(),
+                     .run = [this](int jobs, const std::function<void(int)>& job) { passes.ShareWidely(jobs, job); }};
   UpdateTemperatures();
 }
 
 CircuitSolver::~CircuitSolver() {
   circuit.matrix.ShareBlocks({});
+  circuit.sharing = {};
   const MatrixStatistics statistics = circuit.matrix.Statistics();
   RunFigures& figures = circuit.run.figures;
   figures.unknowns = circuit.unknowns.size() - 1;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
-#include <limits>
 #include <thread>
 
 #include "engine/core/element_owners.h"
@@ -22,12 +21,6 @@ constexpr size_t kMostPieces = 64;
 constexpr int kLongestPause = 512;
 // A smaller copy takes no longer than handing it over.
 constexpr size_t kLeastSharedBytes = size_t{256} << 10;
-// Each number of threads is timed on this many passes, of which the fastest counts: the others may have been slowed by
-// something else on the machine.
-constexpr int kTrialRuns = 4;
-// The choice is made again after so many passes, since the load of the machine changes.
-constexpr int kPassesBetweenTrials = 2000;
-
 }  // namespace
 
 DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circuit.settings.spinCount) {
@@ -45,11 +38,10 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
   };
   for (const DeviceSet::Kind& kind : circuit.devices.Kinds()) enlist(loads_, kind.type->serialLoad, kind, 1);
 
-  int mostThreads = 1;
   for (const DeviceSet::Kind& kind : circuit.devices.Kinds()) {
     const int useful = UsefulThreads(kind);
     if (kind.type->load || kind.type->convergenceTest || kind.type->truncError) {
-      mostThreads = std::max(mostThreads, std::min(useful, circuit.settings.maxThreads));
+      mostThreads_ = std::max(mostThreads_, std::min(useful, circuit.settings.maxThreads));
     }
     enlist(fixedLoads_, kind.type->fixedLoad, kind, 1);
     enlist(loads_, kind.type->load, kind, useful);
@@ -57,7 +49,7 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
     enlist(truncations_, kind.type->truncError, kind, useful);
     if (kind.type->accept) accepting_.push_back(kind);
   }
-  circuit.run.figures.threads = std::max(circuit.run.figures.threads, mostThreads);
+  circuit.run.figures.threads = std::max(circuit.run.figures.threads, mostThreads_);
   for (Pass* pass : {&loads_, &convergenceTests_, &truncations_}) {
     for (Group& group : *pass) {
       if (group.threads <= 1) continue;
@@ -68,7 +60,8 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
         for (size_t number = 0; number < group.tasks.size(); ++number) {
           tasks.push_back({group.tasks[number].kind, group.tasks[number].list, pieceOf[number]});
         }
-        group.ownersAdd = MarkOwnedStamps(circuit, tasks);
+        group.ownersAdd = MarkOwnedStamps(
+            circuit, tasks, [this](int jobs, const std::function<void(int)>& job) { ShareWidely(jobs, job); });
         // A row's diagonal is owned by the first piece that reaches it. Where every addition to the row comes with a
         // stamp of its diagonal in the adding instance's record, no earlier piece adds to the row either.
         // The census finds an instance that adds to a row without a stamp of its diagonal.
@@ -141,31 +134,6 @@ int DevicePasses::UsefulThreads(const DeviceSet::Kind& kind) {
   const int useful =
       static_cast<int>(std::min<size_t>(kind.list->InstanceCount() / kLeastInstancesPerThread, kMostThreads));
   return std::max(useful, 1);
-}
-
-// One thread, the most, and the powers of two between.
-DevicePasses::ThreadChoice::ThreadChoice(int most) {
-  for (int count = 1; count < most; count *= 2) candidates_.push_back(count);
-  candidates_.push_back(most);
-  fastest_.assign(candidates_.size(), std::numeric_limits<double>::infinity());
-}
-
-int DevicePasses::ThreadChoice::Next() {
-  if (chosen_ == 0) return candidates_[trial_];
-  if (++runs_ < kPassesBetweenTrials) return chosen_;
-  runs_ = 0;
-  trial_ = 0;
-  chosen_ = 0;
-  std::ranges::fill(fastest_, std::numeric_limits<double>::infinity());
-  return candidates_[trial_];
-}
-
-void DevicePasses::ThreadChoice::Record(double seconds) {
-  fastest_[trial_] = std::min(fastest_[trial_], seconds);
-  if (++runs_ < kTrialRuns) return;
-  runs_ = 0;
-  if (++trial_ < candidates_.size()) return;
-  chosen_ = candidates_[std::ranges::min_element(fastest_) - fastest_.begin()];
 }
 
 void DevicePasses::Share(size_t bytes, const std::function<void(int, int)>& part) {

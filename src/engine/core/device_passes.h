@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/sim_circuit.h"
+#include "engine/run/thread_choice.h"
 #include "engine/run/thread_team.h"
 
 namespace orvane::ORVANE_PRECISION {
@@ -40,28 +41,14 @@ class DevicePasses {
   // Jobs of the matrix, shared by as many threads as the last loads of the devices were.
   int LoadThreads() const { return loadThreads_; }
   void RunJobs(int jobs, const std::function<void(int)>& job) { team_.Run(loadThreads_, jobs, job); }
+  // Other work, shared by the most threads that any pass may have.
+  int MostThreads() const { return mostThreads_; }
+  void ShareWidely(int jobs, const std::function<void(int)>& job) { team_.Run(mostThreads_, jobs, job); }
   void Accept() {
     for (const DeviceSet::Kind& kind : accepting_) kind.type->accept(*kind.list, circuit_);
   }
 
  private:
-  // Tries each number of threads on a few passes, and then keeps the fastest for a while.
-  class ThreadChoice {
-   public:
-    explicit ThreadChoice(int most);
-    // The number for the next pass, which is timed unless the choice is settled.
-    int Next();
-    bool Settled() const { return chosen_ != 0; }
-    void Record(double seconds);
-
-   private:
-    std::vector<int> candidates_;
-    std::vector<double> fastest_;
-    size_t trial_ = 0;
-    int runs_ = 0;
-    int chosen_ = 0;
-  };
-
   struct Task {
     PassSlot operation;
     DeviceList* list;
@@ -131,6 +118,7 @@ class DevicePasses {
   };
 
   int loadThreads_ = 1;  // That shared the last loads.
+  int mostThreads_ = 1;
   StampCensus::Counts markedAt_;
   bool marksHold_ = true;
   WorkerThreadRecord alone_;

@@ -12,6 +12,9 @@ namespace orvane::ORVANE_PRECISION {
 namespace {
 
 constexpr int kNoPiece = std::numeric_limits<int>::max();
+// The records are read in parts of about this many, for the threads that share the reading.
+constexpr size_t kRecordsPerPart = 1024;
+constexpr size_t kMostPartsPerTask = 64;
 
 // Whether a stamp can lie in a record, or a pointer to an element somewhere else, only where the census allows it.
 bool CensusIsClear(const StampCensus& census) {
@@ -73,24 +76,32 @@ class ElementNumbers {
 
 }  // namespace
 
-bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks) {
+bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const SimCircuit::ShareJobs& share) {
   if (!CensusIsClear(circuit.stampCensus)) return false;
   const ElementNumbers numbers(circuit);
-  std::vector<int> owners(numbers.Count(), kNoPiece);  // The first piece that reaches each element.
   struct Found {
     ElementStamp* stamp;
     size_t element;
     int piece;
   };
-  std::vector<Found> found;
-  size_t bound = 0;
-  for (const PieceTask& task : tasks) bound += circuit.stampCensus.byKind[static_cast<int>(task.kind)].binds;
-  found.reserve(bound);
-
-  for (const PieceTask& task : tasks) {
-    const size_t foundBefore = found.size();
-    size_t position = 0;
-    task.list->VisitRecords([&](std::span<std::byte> record) {
+  // Each part of a task's records, read on its own, finds its stamps in their order.
+  struct Part {
+    int task;
+    size_t first;
+    size_t end;
+    std::vector<Found> found;
+  };
+  std::vector<Part> parts;
+  for (int task = 0; task < std::ssize(tasks); ++task) {
+    const size_t count = tasks[task].list->InstanceCount();
+    const size_t cuts = std::clamp<size_t>(count / kRecordsPerPart, 1, kMostPartsPerTask);
+    for (size_t cut = 0; cut < cuts; ++cut) parts.push_back({task, count * cut / cuts, count * (cut + 1) / cuts, {}});
+  }
+  share(static_cast<int>(parts.size()), [&](int number) {
+    Part& part = parts[number];
+    const PieceTask& task = tasks[part.task];
+    size_t position = part.first;
+    task.list->VisitRecords(part.first, part.end, [&](std::span<std::byte> record) {
       const int piece = task.pieceOf[position++];
       for (size_t offset = 0; offset + sizeof(ElementStamp) <= record.size(); offset += alignof(ElementStamp)) {
         std::uintptr_t word;
@@ -98,19 +109,29 @@ bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks) {
         word &= ~ElementStamp::kFlags;
         const size_t element = numbers.Of(word);
         if (element == ElementNumbers::kNone) continue;
-        found.push_back({reinterpret_cast<ElementStamp*>(record.data() + offset), element, piece});
-        owners[element] = std::min(owners[element], piece);
+        part.found.push_back({reinterpret_cast<ElementStamp*>(record.data() + offset), element, piece});
       }
     });
+  });
+
+  std::vector<size_t> foundOfTask(tasks.size(), 0);
+  std::vector<int> owners(numbers.Count(), kNoPiece);  // The first piece that reaches each element.
+  for (const Part& part : parts) {
+    foundOfTask[part.task] += part.found.size();
+    for (const Found& entry : part.found) owners[entry.element] = std::min(owners[entry.element], entry.piece);
+  }
+  for (size_t task = 0; task < tasks.size(); ++task) {
     // Otherwise its stamps may lie elsewhere and reach any element from any piece.
-    const StampCensus::Counts& counts = circuit.stampCensus.byKind[static_cast<int>(task.kind)];
-    if (counts.copies != 0 || counts.binds != found.size() - foundBefore) return false;
+    const StampCensus::Counts& counts = circuit.stampCensus.byKind[static_cast<int>(tasks[task].kind)];
+    if (counts.copies != 0 || counts.binds != foundOfTask[task]) return false;
   }
   bool marked = false;
-  for (const Found& entry : found) {
-    if (owners[entry.element] != entry.piece) continue;
-    entry.stamp->MarkOwned();
-    marked = true;
+  for (const Part& part : parts) {
+    for (const Found& entry : part.found) {
+      if (owners[entry.element] != entry.piece) continue;
+      entry.stamp->MarkOwned();
+      marked = true;
+    }
   }
   return marked;
 }

@@ -18,7 +18,8 @@ struct PieceTask {
 // in the order of one thread. What an instance can reach is read from the stamps in its record; that holds for a kind
 // only when the census shows that all the stamps bound by its operations lie there, none was copied, and no element
 // was handed out but to a stamp. A piece holds instances of every kind of the pass, so if this fails for one kind,
-// nothing is marked. Returns whether any stamp was marked.
-bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks);
+// nothing is marked. Returns whether any stamp was marked. The records are read in parts, which `share` may hand to
+// several threads.
+bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const SimCircuit::ShareJobs& share);
 
 }  // namespace orvane::ORVANE_PRECISION

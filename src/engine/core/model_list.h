@@ -25,8 +25,9 @@ class DeviceList {
 
   int ModelCount() const { return modelCount_; }
   size_t InstanceCount() const { return instanceCount_; }
-  // The bytes of each instance's record, in the order of the positions that a worker's share counts.
-  virtual void VisitRecords(const std::function<void(std::span<std::byte>)>& visit) = 0;
+  // The bytes of the records of the instances at positions first to end - 1, in the order of the positions that a
+  // worker's share counts.
+  virtual void VisitRecords(size_t first, size_t end, const std::function<void(std::span<std::byte>)>& visit) = 0;
   // The runs of instances of one model that lie together, in the order of the positions: the model's number and how
   // many instances the run holds.
   virtual void VisitRuns(const std::function<void(int model, size_t count)>& visit) const = 0;
@@ -66,9 +67,15 @@ class ModelList final : public DeviceList {
     return instance;
   }
 
-  void VisitRecords(const std::function<void(std::span<std::byte>)>& visit) override {
+  void VisitRecords(size_t first, size_t end, const std::function<void(std::span<std::byte>)>& visit) override {
+    size_t blockFirst = 0;
     for (Block& block : blocks) {
-      for (Instance& instance : block.instances) visit(std::as_writable_bytes(std::span(&instance, 1)));
+      const size_t blockEnd = blockFirst + block.instances.size();
+      for (size_t position = std::max(first, blockFirst); position < std::min(end, blockEnd); ++position) {
+        visit(std::as_writable_bytes(std::span(&block.instances[position - blockFirst], 1)));
+      }
+      if (blockEnd >= end) return;
+      blockFirst = blockEnd;
     }
   }
 

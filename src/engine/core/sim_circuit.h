@@ -126,6 +126,16 @@ class SimCircuit {
   SimCircuit(const SimCircuit&) = delete;
   SimCircuit& operator=(const SimCircuit&) = delete;
 
+  // Calls job(0) to job(jobs - 1), each once, perhaps on several threads at once.
+  using ShareJobs = std::function<void(int jobs, const std::function<void(int)>& job)>;
+  // The threads of the solver, while it lasts, for work that reads the circuit and writes only its own results: up to
+  // `threads` at once.
+  struct Sharing {
+    int threads = 1;
+    ShareJobs run;
+  };
+  Sharing sharing;
+
   // Set-up.
 
   MatrixElement* GetMatrixElement(Equation row, Equation column);

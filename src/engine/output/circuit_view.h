@@ -2,6 +2,7 @@
 #pragma once
 
 #include <complex>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,13 @@ class CircuitView {
   // The currents at the point that is being output.
   virtual void ReadCurrents(std::span<const ProbeRef> probes, std::span<double> currents) const = 0;
   virtual void ReadAcCurrents(std::span<const ProbeRef> probes, std::span<std::complex<double>> currents) const = 0;
+
+  // Calls job(0) to job(jobs - 1), each once, on up to `SharingThreads()` at once: for work that only reads the
+  // circuit through this view.
+  virtual int SharingThreads() const { return 1; }
+  virtual void Share(int jobs, const std::function<void(int)>& job) const {
+    for (int number = 0; number < jobs; ++number) job(number);
+  }
 };
 
 }  // namespace orvane

@@ -1,6 +1,9 @@
 #include "engine/output/variable_table.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -16,6 +19,9 @@ namespace {
 
 // A further probe row counts in port currents only.
 constexpr int kSavedProbeRows = 4;
+// The instances are named in parts of about this many, which threads may share.
+constexpr int kInstancesPerPart = 1024;
+constexpr int kMostParts = 64;
 
 std::string_view SolutionVariableType(const PlotRequest& request, const SolutionVariable& variable, bool icCapMode) {
   const std::string_view name = variable.name;
@@ -115,23 +121,48 @@ void VariableTable::AddSolutionVariables(const PlotRequest& request, const SaveL
 void VariableTable::AddDeviceCurrents(const SaveList& saveList, bool icCapMode) {
   // Room for the most that the instances can have: what stays unused is never touched, so it costs no memory, and a
   // circuit of many devices is spared the copies and first touches of a growing list.
-  const int count = circuit_->InstanceCount();
-  variables_.reserve(variables_.size() + size_t{kSavedProbeRows} * count);
-  deviceProbes_.reserve(size_t{kSavedProbeRows} * count);
-  ProbedInstance instance;
-  for (int index = 0; index < count; ++index) {
-    circuit_->DescribeInstance(index, instance);
-    if (instance.unsaved) continue;
-    const std::string name = DisplayInstanceName(instance.name);
-    for (const CurrentProbe& probe : instance.probes) {
-      if (probe.row >= kSavedProbeRows || !saveList.SavesDeviceCurrent(instance, name, probe)) continue;
-      if (icCapMode) {
-        variables_.push_back({name + std::string(kBranchSuffix), "current", true});
-      } else {
-        variables_.push_back({DeviceCurrentName(probe.prefix, name), "device_current", true});
+  const auto list = [&](int first, int end, std::vector<OutputVariable>& variables, std::vector<ProbeRef>& probes) {
+    variables.reserve(variables.size() + size_t{kSavedProbeRows} * (end - first));
+    probes.reserve(probes.size() + size_t{kSavedProbeRows} * (end - first));
+    ProbedInstance instance;
+    for (int index = first; index < end; ++index) {
+      circuit_->DescribeInstance(index, instance);
+      if (instance.unsaved) continue;
+      const std::string name = DisplayInstanceName(instance.name);
+      for (const CurrentProbe& probe : instance.probes) {
+        if (probe.row >= kSavedProbeRows || !saveList.SavesDeviceCurrent(instance, name, probe)) continue;
+        if (icCapMode) {
+          variables.push_back({name + std::string(kBranchSuffix), "current", true});
+        } else {
+          variables.push_back({DeviceCurrentName(probe.prefix, name), "device_current", true});
+        }
+        probes.push_back({index, probe.row});
       }
-      deviceProbes_.push_back({index, probe.row});
     }
+  };
+  const int count = circuit_->InstanceCount();
+  const int64_t partCount = circuit_->SharingThreads() > 1 ? std::clamp(count / kInstancesPerPart, 1, kMostParts) : 1;
+  if (partCount == 1) return list(0, count, variables_, deviceProbes_);
+
+  // On several threads each part of the instances lists its currents on its own, and the parts are joined in order.
+  struct Part {
+    std::vector<OutputVariable> variables;
+    std::vector<ProbeRef> probes;
+  };
+  std::vector<Part> parts(partCount);
+  circuit_->Share(static_cast<int>(partCount), [&](int number) {
+    const int first = static_cast<int>(count * int64_t{number} / partCount);
+    const int end = static_cast<int>(count * (int64_t{number} + 1) / partCount);
+    list(first, end, parts[number].variables, parts[number].probes);
+  });
+  size_t listed = 0;
+  for (const Part& part : parts) listed += part.probes.size();
+  variables_.reserve(variables_.size() + listed);
+  deviceProbes_.reserve(listed);
+  for (Part& part : parts) {
+    std::ranges::move(part.variables, std::back_inserter(variables_));
+    deviceProbes_.insert(deviceProbes_.end(), part.probes.begin(), part.probes.end());
+    part = {};
   }
 }
 

@@ -1,11 +1,13 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "engine/kit/simulate.h"
 #include "engine/run/op_table.h"
+#include "engine/run/thread_choice.h"
 #include "engine/run/thread_team.h"
 #include "support/full_disk.h"
 #include "waveform/rawdata/raw_data.h"
@@ -100,6 +102,25 @@ TEST(Run, GivesTheSameBitsOnAnyNumberOfThreads) {
   EXPECT_EQ(mixedShared.Figure("threads"), 3);
   EXPECT_EQ(mixedAlone.Trace("V(a1500)").y, mixedShared.Trace("V(a1500)").y);
   EXPECT_EQ(mixedAlone.Trace("I(I1)").y, mixedShared.Trace("I(I1)").y);
+}
+
+// The operating point of thousands of devices lists their currents in parts, on several threads: the same variables
+// in the same order, with the same values, as on one.
+TEST(Run, ListsTheSameVariablesOnAnyNumberOfThreads) {
+  std::string cards = ".model d d is=1f\n V1 a0 0 5\n .op\n";
+  for (int i = 1; i <= 2500; ++i) cards += Format("R%d a%d a%d 1k\n D%d a%d 0 d\n", i, i - 1, i, i, i);
+  const auto listing = [&](int threads) {
+    const SimResult result = Simulate(cards, {.settings = {.maxThreads = threads}});
+    EXPECT_EQ(result.Figure("threads"), threads);
+    std::vector<std::pair<std::string, double>> variables;
+    for (const RawVariable& variable : result.Raw().Variables()) {
+      variables.emplace_back(variable.name, result.Op(variable.name));
+    }
+    return variables;
+  };
+  const auto alone = listing(1);
+  EXPECT_EQ(alone.size(), 2501 + 5001);
+  EXPECT_EQ(listing(4), alone);
 }
 
 // Rings of inverters: many pieces of one kind's pass and a matrix of many blocks, in every way of solving it.
@@ -294,6 +315,50 @@ TEST(ThreadTeam, WakesAfterLongJobsAndLongGaps) {
     ASSERT_EQ(sum, 36) << "round " << round;
     if (round % 5 == 4) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+// Feeds a choice the time that each number of threads takes; returns the numbers it asked for, in order, until settled.
+std::vector<int> TrialsOf(ThreadChoice& choice, const std::function<double(int threads, int pass)>& seconds) {
+  std::vector<int> asked;
+  while (!choice.Settled() && asked.size() < 100) {
+    asked.push_back(choice.Next());
+    choice.Record(seconds(asked.back(), static_cast<int>(asked.size())));
+  }
+  return asked;
+}
+
+TEST(ThreadChoice, TakesTurnsAndDropsANumberThatIsClearlySlower) {
+  struct Case {
+    int most;
+    std::function<double(int, int)> seconds;
+    std::vector<int> asked;
+    int chosen;
+  };
+  const std::vector<Case> cases = {
+      // One and two threads are given up after a pass each; four and eight take turns on their four passes.
+      {8, [](int threads, int) { return 8.0 / threads + 1; }, {8, 4, 2, 1, 8, 4, 8, 4, 8, 4}, 8},
+      // Only the fastest pass of each counts: eight is held up once; four gains on later passes, until one and two
+      // fall clearly behind it.
+      {8, [](int threads, int pass) { return (threads == 8 && pass == 1 ? 9.0 : 2.0) - (threads == 4) * pass * 0.05; },
+       {8, 4, 2, 1, 8, 4, 2, 1, 8, 4, 2, 1, 8, 4}, 4},
+      // Not a power of two. More threads than the fastest keep their passes, as the machine may have held them up.
+      {6, [](int threads, int) { return threads == 6 ? 3.0 : threads == 4 ? 1.0 : 2.5; }, {6, 4, 2, 1, 6, 4, 6, 4, 6, 4}, 4},
+  };
+  for (const Case& test : cases) {
+    ThreadChoice choice(test.most);
+    EXPECT_EQ(TrialsOf(choice, test.seconds), test.asked) << test.most;
+    EXPECT_EQ(choice.Next(), test.chosen) << test.most;
+  }
+}
+
+TEST(ThreadChoice, ChoosesAgainAfterAWhile) {
+  ThreadChoice choice(2);
+  TrialsOf(choice, [](int threads, int) { return 1.0 / threads; });
+  for (int pass = 1; pass < ThreadChoice::kPassesBetweenTrials; ++pass) ASSERT_EQ(choice.Next(), 2);
+  EXPECT_EQ(choice.Next(), 2);
+  EXPECT_FALSE(choice.Settled()) << "timing again";
+  EXPECT_EQ(TrialsOf(choice, [](int threads, int) { return 1.0 * threads; }).back(), 1);
+  EXPECT_EQ(choice.Next(), 1);
 }
 
 TEST(OpTable, WrapsAfterFiveColumns) {

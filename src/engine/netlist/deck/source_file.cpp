@@ -85,7 +85,7 @@ SourceFile::SourceFile(std::string path, std::string_view contents, CardOrigin o
   lower_ = std::make_unique_for_overwrite<char[]>(contents.size());
 
   // Pieces end at line ends, and are large enough to be worth a thread.
-  constexpr size_t kLeastPiece = size_t{1} << 20;
+  constexpr size_t kLeastPiece = size_t{64} << 10;
   const size_t count = std::clamp<size_t>(contents.size() / kLeastPiece, 1, std::max(threads, 1));
   const auto lineEndAfter = [&](size_t at) {
     const size_t newline = contents.find('\n', at);

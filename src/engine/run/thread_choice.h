@@ -1,0 +1,48 @@
+// How many threads should share a kind of pass, found by timing passes on each number in turn.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace orvane {
+
+// The candidates are the most threads, the powers of two below it, and one. They take turns, pass after pass, so that
+// each is timed on passes of the same kinds (those of an operating point cost more than those of a time step); the
+// fastest of a few passes of each decides. A number of fewer threads than the fastest so far that is clearly slower
+// than it is given up at once, so that a short run spends few passes on numbers that do not pay. The choice is made
+// again after a while, as the load of the machine changes.
+class ThreadChoice {
+ public:
+  // Each number is timed on at most this many passes, of which the fastest counts: the others may have been slowed by
+  // something else on the machine.
+  static constexpr int kTrialRuns = 4;
+  // A smaller number whose fastest pass took this many times the best is not timed again.
+  static constexpr double kClearlySlower = 1.5;
+  // The choice is made again after so many passes.
+  static constexpr int kPassesBetweenTrials = 2000;
+
+  explicit ThreadChoice(int most);
+
+  // The number for the next pass, which is timed unless the choice is settled.
+  int Next();
+  bool Settled() const { return chosen_ != 0; }
+  // How long the pass of the last `Next` took, while the choice is not settled.
+  void Record(double seconds);
+
+ private:
+  struct Candidate {
+    int threads;
+    double fastest;
+    int runs;
+  };
+
+  void StartTrials();
+  bool StillTimed(const Candidate& candidate, const Candidate& best) const;
+
+  std::vector<Candidate> candidates_;
+  std::size_t trial_ = 0;  // The candidate of the pass in hand.
+  int passes_ = 0;  // Since the choice was made.
+  int chosen_ = 0;
+};
+
+}  // namespace orvane
