@@ -1,3 +1,6 @@
+#include <QApplication>
+
+#include "foundation/clock.h"
 #include "foundation/text.h"
 #include "schematic/files/instance.h"
 #include "schematic/kit/schematic_test.h"
@@ -80,12 +83,18 @@ TEST_F(SchematicDocument, ZoomsAndPansUnderThePointer) {
   const PixelPoint before = PixelOf(empty);
   Drag(Window(), before, before + PixelPoint{-90, 0});
   EXPECT_EQ(PixelOf(empty), (before + PixelPoint{-90, 0}));
-  // A lone notch hardly zooms; a quick spin does.
+  // A lone notch hardly zooms; a quick spin does. How quick the spin came after the notch depends on how
+  // busy the machine is, so it is held to what the time between them at most allows.
   const double scale = Window().Mapping().scale;
+  const double turned = ElapsedSeconds();
   TurnWheel(Window(), PixelOf(empty), -1);
-  EXPECT_NEAR(Window().Mapping().scale, scale, 0.001 * scale);
+  const double notched = Window().Mapping().scale;
+  EXPECT_NEAR(notched, scale, 0.001 * scale);
   TurnWheel(Window(), PixelOf(empty), -10);
-  EXPECT_GT(Window().Mapping().scale, 1.05 * scale);
+  const double slowest = WheelZoomFactor(-10, ElapsedSeconds() - turned, QApplication::doubleClickInterval() * 0.001,
+                                         false);
+  EXPECT_GT(slowest, 1);
+  EXPECT_GE(Window().Mapping().scale, notched * slowest * (1 - 1e-9));
   EXPECT_NEAR(PixelOf(empty).x, before.x - 90, 1);
   EXPECT_TRUE(IsEnabled(cmd::kZoomBack));
 
