@@ -152,7 +152,7 @@ ColumnSchedule ScheduleColumns(const LuFactors<T>& lu) {
 }
 
 template <class T>
-SolveLevels SplitSolve(const LuFactors<T>& lu) {
+SolveLevels SplitSolve(const LuFactors<T>& lu, const std::vector<int>& runStarts) {
   const std::vector<int>& blockStart = lu.pattern->blockStart;
   const int blocks = static_cast<int>(blockStart.size()) - 1;
   std::vector<int> blockOfRow(lu.Size());
@@ -179,15 +179,18 @@ SolveLevels SplitSolve(const LuFactors<T>& lu) {
   long total = 0;
   for (int block = blocks - 1; block >= 0; --block) total += work[block];
   if (total < 2 * kLeastWorkPerJob) return {};
-  std::vector<std::vector<int>> members(levels);
-  for (int block = blocks - 1; block >= 0; --block) members[level[block]].push_back(block);
-  for (int l = 0; l < levels; ++l) {
-    std::vector<long> levelWork;
-    for (const int block : members[l]) levelWork.push_back(work[block]);
-    const std::vector<int> starts = CutIntoRuns(levelWork);
-    for (size_t run = 0; run + 1 < starts.size(); ++run) {
-      split[l].emplace_back(members[l].begin() + starts[run], members[l].begin() + starts[run + 1]);
-    }
+  const int runs = std::max(1, static_cast<int>(runStarts.size()) - 1);
+  for (int block = blocks - 1; block >= 0; --block) {
+    std::vector<std::vector<int>>& jobs = split[level[block]];
+    jobs.resize(runs);
+    const int run = static_cast<int>(std::ranges::upper_bound(runStarts, block) - runStarts.begin()) - 1;
+    jobs[std::clamp(run, 0, runs - 1)].push_back(block);
+  }
+  for (std::vector<std::vector<int>>& jobs : split) {
+    if (std::ranges::count_if(jobs, [](const std::vector<int>& job) { return !job.empty(); }) > 1) continue;
+    std::vector<int> all;
+    for (const std::vector<int>& job : jobs) all.insert(all.end(), job.begin(), job.end());
+    jobs.assign(1, std::move(all));
   }
   return split;
 }
@@ -196,7 +199,7 @@ template std::vector<int> SplitRefactorization(const LuFactors<double>&);
 template std::vector<int> SplitRefactorization(const LuFactors<long double>&);
 template ColumnSchedule ScheduleColumns(const LuFactors<double>&);
 template ColumnSchedule ScheduleColumns(const LuFactors<long double>&);
-template SolveLevels SplitSolve(const LuFactors<double>&);
-template SolveLevels SplitSolve(const LuFactors<long double>&);
+template SolveLevels SplitSolve(const LuFactors<double>&, const std::vector<int>&);
+template SolveLevels SplitSolve(const LuFactors<long double>&, const std::vector<int>&);
 
 }  // namespace orvane

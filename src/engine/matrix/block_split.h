@@ -32,10 +32,12 @@ template <class T>
 ColumnSchedule ScheduleColumns(const LuFactors<T>& lu);
 
 // The blocks of the solve in levels: a block's rows need the solution of the later blocks that the coupling takes
-// from, so each level holds the blocks whose sources are all in the levels before it. Each level is cut into jobs of
-// about equal work. Empty when there is too little work to share.
+// from, so each level holds the blocks whose sources are all in the levels before it. Each level is cut by the runs
+// of the refactorisation (`runStarts`, as SplitRefactorization gives them): job k of a level holds its blocks of run k,
+// so that the thread that refactored a block, and has its factors in its cache, solves it too. A level whose blocks
+// all lie in one run has a single job. Empty when there is too little work to share.
 using SolveLevels = std::vector<std::vector<std::vector<int>>>;
 template <class T>
-SolveLevels SplitSolve(const LuFactors<T>& lu);
+SolveLevels SplitSolve(const LuFactors<T>& lu, const std::vector<int>& runStarts);
 
 }  // namespace orvane

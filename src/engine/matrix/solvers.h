@@ -182,12 +182,21 @@ class RealSolver : public PivotedFactors<T> {
 
   void Solve(T* vector, MatrixMode wanted) {
     const int size = lu.Size();
-    Permute(lu.vector.data(), vector, lu.rowEquation);
+    const std::vector<int>& columnEquation = lu.pattern->columnEquation;
     const auto solve = [&](bool shared) {
       if (shared) {
+        // Each block takes in its rows of the right-hand side on the thread that solves it, and gives back its part
+        // of the solution there when no other block reads those places.
         for (const std::vector<std::vector<int>>& level : levels_) {
           const auto job = [&](int number) {
-            for (const int block : level[number]) lu.SolveBlock(block, couplingByRow_);
+            for (const int block : level[number]) {
+              const int first = lu.pattern->blockStart[block];
+              const int end = lu.pattern->blockStart[block + 1];
+              for (int k = first; k < end; ++k) lu.vector[k] = vector[lu.rowEquation[k]];
+              lu.SolveBlock(block, couplingByRow_);
+              if (!givesBack_[block]) continue;
+              for (int k = first; k < end; ++k) vector[columnEquation[k]] = lu.vector[k];
+            }
           };
           if (level.size() == 1) {
             job(0);
@@ -195,11 +204,16 @@ class RealSolver : public PivotedFactors<T> {
             threads_.run(static_cast<int>(level.size()), job);
           }
         }
-      } else if (solve_.Mode() == MatrixMode::kLoops) {
+        for (const int k : keptBack_) vector[columnEquation[k]] = lu.vector[k];
+        return;
+      }
+      Permute(lu.vector.data(), vector, lu.rowEquation);
+      if (solve_.Mode() == MatrixMode::kLoops) {
         lu.Solve();
       } else {
         solve_.Run();
       }
+      Permute(vector, lu.vector.data(), columnEquation, true);
     };
     if (solveClock_.BecomesDue(size) && wanted != MatrixMode::kLoops) {
       solve_.Compile(ListSolve(lu), wanted);
@@ -210,7 +224,6 @@ class RealSolver : public PivotedFactors<T> {
     } else {
       solve(false);
     }
-    Permute(vector, lu.vector.data(), lu.pattern->columnEquation, true);
     vector[0] = 0;
   }
 
@@ -358,8 +371,29 @@ class RealSolver : public PivotedFactors<T> {
       ChooseListableColumns(lu, starts[run], starts[run + 1]);
     }
     if (pieces_.size() == 1) return;
-    levels_ = SplitSolve(lu);
-    if (!levels_.empty()) couplingByRow_ = lu.CouplingByRow();
+    levels_ = SplitSolve(lu, starts);
+    if (levels_.empty()) return;
+    couplingByRow_ = lu.CouplingByRow();
+    FindBlocksThatGiveBack();
+  }
+
+  // A block whose places of the solution are those of the right-hand side that it takes in gives its solution back
+  // as soon as it is solved: no other block takes in from those places. The others wait until every block has
+  // taken in its part.
+  void FindBlocksThatGiveBack() {
+    const std::vector<int>& blockStart = lu.pattern->blockStart;
+    givesBack_.assign(blockStart.size() - 1, false);
+    keptBack_.clear();
+    std::vector<int> rows, columns;
+    for (size_t block = 0; block + 1 < blockStart.size(); ++block) {
+      const int first = blockStart[block], end = blockStart[block + 1];
+      rows.assign(lu.rowEquation.begin() + first, lu.rowEquation.begin() + end);
+      columns.assign(lu.pattern->columnEquation.begin() + first, lu.pattern->columnEquation.begin() + end);
+      std::ranges::sort(rows);
+      std::ranges::sort(columns);
+      givesBack_[block] = rows == columns;
+      for (int k = first; k < end && !givesBack_[block]; ++k) keptBack_.push_back(k);
+    }
   }
 
   // When there are threads to share it.
@@ -394,6 +428,9 @@ class RealSolver : public PivotedFactors<T> {
   // The blocks that may be solved at once, level after level, in the jobs of the threads.
   std::vector<std::vector<std::vector<int>>> levels_;
   SparseColumns<int> couplingByRow_;
+  // By block, and the places that wait for the end: see FindBlocksThatGiveBack.
+  std::vector<char> givesBack_;
+  std::vector<int> keptBack_;
 };
 
 // A sweep has too few frequencies to pay for compiling, so complex values always take the loops.
