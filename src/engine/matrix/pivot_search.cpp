@@ -1,9 +1,11 @@
 #include "engine/matrix/pivot_search.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <span>
+#include <tuple>
 #include <utility>
 
 namespace orvane {
@@ -37,9 +39,10 @@ class PivotSearch {
   using Real = typename Traits::Real;
 
   PivotSearch(const OrderedPattern& pattern, const ElementPool<Real>& elements, const MatrixOptions& options,
-              LuFactors<Scalar>& lu, PivotSearchScratch& scratch)
+              LuFactors<Scalar>& lu, PivotSearchScratch& scratch, const MatrixThreads* threads)
       : pattern_(pattern),
         elements_(elements),
+        threads_(threads),
         pivtol_(options.pivtol),
         pivrel_(PivotRatio(options)),
         lu_(lu),
@@ -337,10 +340,23 @@ class PivotSearch {
     }
   }
 
+  // Calls part(k, n) for each k < n, on the threads when there are some and `entries` are many.
+  void Share(size_t entries, const std::function<void(int, int)>& part) const {
+    const int jobs = threads_ != nullptr && threads_->count ? threads_->count() : 1;
+    if (jobs <= 1 || entries < kLeastSharedEntries) return part(0, 1);
+    threads_->run(jobs, [&](int job) { part(job, jobs); });
+  }
+
   void Finish(int firstColumn) {
-    for (std::vector<int>* rows : {&lu_.lower.rows, &lu_.coupling.rows, &lu_.blockElements.rows}) {
-      for (int& row : *rows) row = columnOfRow_[row];
-    }
+    std::vector<int>* const renumbered[] = {&lu_.lower.rows, &lu_.coupling.rows, &lu_.blockElements.rows};
+    Share(lu_.lower.rows.size() + lu_.coupling.rows.size() + lu_.blockElements.rows.size(), [&](int part, int parts) {
+      for (std::vector<int>* rows : renumbered) {
+        const size_t size = rows->size();
+        for (size_t entry = size * part / parts; entry < size * (part + 1) / parts; ++entry) {
+          (*rows)[entry] = columnOfRow_[(*rows)[entry]];
+        }
+      }
+    });
     lu_.unguardedPivots.clear();
     lu_.listable.clear();
     // The kept columns of U hold the kept pivots, in their order.
@@ -387,18 +403,31 @@ class PivotSearch {
     }
   }
 
-  // Puts the rows of each column from `first` on in ascending order.
+  // Puts the rows of each column from `first` on in ascending order. The columns are cut into parts of about equal
+  // entries, for the threads.
   void SortRows(SparseColumns<Scalar>& matrix, int first) {
-    for (int k = first; k < pattern_.size; ++k) {
-      const int begin = matrix.Begin(k);
-      const int end = matrix.End(k);
-      if (std::is_sorted(matrix.rows.begin() + begin, matrix.rows.begin() + end)) continue;
-      for (int entry = begin; entry < end; ++entry) lu_.column[matrix.rows[entry]] = matrix.values[entry];
-      std::sort(matrix.rows.begin() + begin, matrix.rows.begin() + end);
-      for (int entry = begin; entry < end; ++entry) {
-        matrix.values[entry] = std::exchange(lu_.column[matrix.rows[entry]], Scalar(0));
+    const int size = pattern_.size;
+    const int firstEntry = matrix.Begin(first);
+    const long entries = matrix.start[size] - firstEntry;
+    Share(entries, [&](int part, int parts) {
+      const auto boundary = [&](int share) {
+        if (share == parts) return size;
+        const int target = firstEntry + static_cast<int>(entries * share / parts);
+        return static_cast<int>(std::lower_bound(matrix.start.begin() + first, matrix.start.begin() + size, target) -
+                                matrix.start.begin());
+      };
+      std::vector<std::pair<int, Scalar>> column;
+      for (int k = boundary(part), end = boundary(part + 1); k < end; ++k) {
+        const auto rows = matrix.rows.begin() + matrix.Begin(k);
+        const auto values = matrix.values.begin() + matrix.Begin(k);
+        const int count = matrix.Count(k);
+        if (std::is_sorted(rows, rows + count)) continue;
+        column.clear();
+        for (int i = 0; i < count; ++i) column.emplace_back(rows[i], values[i]);
+        std::ranges::sort(column, {}, &std::pair<int, Scalar>::first);
+        for (int i = 0; i < count; ++i) std::tie(rows[i], values[i]) = column[i];
       }
-    }
+    });
   }
 
   void FindPanels() {
@@ -410,8 +439,12 @@ class PivotSearch {
     }
   }
 
+  // Fewer are sorted or renumbered faster alone than handed over to threads that may be asleep.
+  static constexpr size_t kLeastSharedEntries = 50000;
+
   const OrderedPattern& pattern_;
   const ElementPool<Real>& elements_;
+  const MatrixThreads* threads_;
   const Real pivtol_;
   const Real pivrel_;
   LuFactors<Scalar>& lu_;
@@ -440,16 +473,16 @@ template <class Scalar>
 std::optional<MatrixPosition> FactorWithPivotSearch(const OrderedPattern& pattern,
                                                     const ElementPool<typename ScalarTraits<Scalar>::Real>& elements,
                                                     const MatrixOptions& options, LuFactors<Scalar>& factors, int first,
-                                                    PivotSearchScratch* scratch) {
+                                                    PivotSearchScratch* scratch, const MatrixThreads* threads) {
   PivotSearchScratch own;
   if (scratch == nullptr) scratch = &own;
   if (first > 0) {
-    PivotSearch<Scalar> search(pattern, elements, options, factors, *scratch);
+    PivotSearch<Scalar> search(pattern, elements, options, factors, *scratch, threads);
     // What the kept columns hold must pass the test that the next refactorisation makes, and where the rest proved
     // singular, other pivots in them might have served.
     if (!search.Run(first) && search.GrowthIsWithinLimit()) return std::nullopt;
   }
-  return PivotSearch<Scalar>(pattern, elements, options, factors, *scratch).Run(0);
+  return PivotSearch<Scalar>(pattern, elements, options, factors, *scratch, threads).Run(0);
 }
 
 template <class Scalar>
@@ -478,17 +511,17 @@ int FirstRejectedColumn(const LuFactors<Scalar>& lu, const MatrixOptions& option
 
 template std::optional<MatrixPosition> FactorWithPivotSearch(const OrderedPattern&, const ElementPool<double>&,
                                                              const MatrixOptions&, LuFactors<double>&, int,
-                                                             PivotSearchScratch*);
+                                                             PivotSearchScratch*, const MatrixThreads*);
 template std::optional<MatrixPosition> FactorWithPivotSearch(const OrderedPattern&, const ElementPool<long double>&,
                                                              const MatrixOptions&, LuFactors<long double>&, int,
-                                                             PivotSearchScratch*);
+                                                             PivotSearchScratch*, const MatrixThreads*);
 template std::optional<MatrixPosition> FactorWithPivotSearch(const OrderedPattern&, const ElementPool<double>&,
                                                              const MatrixOptions&, LuFactors<std::complex<double>>&,
-                                                             int, PivotSearchScratch*);
+                                                             int, PivotSearchScratch*, const MatrixThreads*);
 template std::optional<MatrixPosition> FactorWithPivotSearch(const OrderedPattern&, const ElementPool<long double>&,
                                                              const MatrixOptions&,
                                                              LuFactors<std::complex<long double>>&, int,
-                                                             PivotSearchScratch*);
+                                                             PivotSearchScratch*, const MatrixThreads*);
 template int FirstRejectedColumn(const LuFactors<double>&, const MatrixOptions&);
 template int FirstRejectedColumn(const LuFactors<long double>&, const MatrixOptions&);
 template int FirstRejectedColumn(const LuFactors<std::complex<double>>&, const MatrixOptions&);

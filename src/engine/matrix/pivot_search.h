@@ -25,12 +25,14 @@ struct PivotSearchScratch {
 // Fills `factors` anew from column `first` on. The columns before it keep their pivots and their factors, which must be
 // those of the present values: in a left-looking elimination a column depends on none after it. Should the kept
 // columns fail the test of the next refactorisation, or the rest prove singular, the whole matrix is searched. Returns
-// where the matrix is singular, if it is; the factors are then of no use.
+// where the matrix is singular, if it is; the factors are then of no use. `threads`, when given, share the sorting and
+// renumbering of the factors that follows the elimination, whose columns are independent.
 template <class Scalar>
 std::optional<MatrixPosition> FactorWithPivotSearch(const OrderedPattern& pattern,
                                                     const ElementPool<typename ScalarTraits<Scalar>::Real>& elements,
                                                     const MatrixOptions& options, LuFactors<Scalar>& factors,
-                                                    int first = 0, PivotSearchScratch* scratch = nullptr);
+                                                    int first = 0, PivotSearchScratch* scratch = nullptr,
+                                                    const MatrixThreads* threads = nullptr);
 
 // After a refactorisation whose pivots no longer serve, the first column that the growth test does not let stand: one
 // of its multipliers is larger than the test allows any, its pivot is not finite or vanishes, or is an unguarded pivot

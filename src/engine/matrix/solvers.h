@@ -99,7 +99,7 @@ struct PivotedFactors {
   long pivotSearches = 0;
 
   std::optional<MatrixPosition> Search(const OrderedPattern& pattern, const ElementPool<Real>& elements,
-                                       const MatrixOptions& options) {
+                                       const MatrixOptions& options, const MatrixThreads* threads = nullptr) {
     ++pivotSearches;
     // After a refactorisation on these pivots, the columns before the first that a search would reject keep theirs.
     const int rejected = hasPivots && lu.pattern == &pattern ? FirstRejectedColumn(lu, options) : 0;
@@ -107,7 +107,7 @@ struct PivotedFactors {
     // A new ordering may lie where the last one lay.
     if (!hasPivots) scratch_.pattern = nullptr;
     const std::optional<MatrixPosition> singular =
-        FactorWithPivotSearch(pattern, elements, options, lu, first, &scratch_);
+        FactorWithPivotSearch(pattern, elements, options, lu, first, &scratch_, threads);
     // The scratch pays where searches follow one another, from where refactorisations failed. A search of the whole
     // matrix mostly begins a run, whose memory it would only add to.
     if (first == 0) scratch_ = {};
@@ -128,6 +128,11 @@ class RealSolver : public PivotedFactors<T> {
   using PivotedFactors<T>::lu;
 
   void ShareBlocks(MatrixThreads threads) { threads_ = std::move(threads); }
+
+  std::optional<MatrixPosition> Search(const OrderedPattern& pattern, const ElementPool<typename PivotedFactors<T>::Real>& elements,
+                                       const MatrixOptions& options) {
+    return PivotedFactors<T>::Search(pattern, elements, options, &threads_);
+  }
 
   // False when the pivots no longer serve.
   bool Refactor(MatrixMode wanted) {

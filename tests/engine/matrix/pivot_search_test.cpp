@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
+#include <functional>
 #include <random>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "engine/matrix/ordering.h"
@@ -118,6 +121,52 @@ void CheckSearchFromCollapsedPivot() {
 TEST(PivotSearch, SearchesAgainFromTheColumnWhosePivotCollapsed) {
   CheckSearchFromCollapsedPivot<double>();
   CheckSearchFromCollapsedPivot<std::complex<double>>();
+}
+
+// Threads that share the sorting and the renumbering after the elimination leave the factors as one thread does, from
+// the first column and from one in the middle.
+TEST(PivotSearch, ThreadsLeaveTheFactorsOfOneThread) {
+  constexpr int kSize = 30000;
+  ElementPool<double> elements;
+  std::mt19937 random(7);
+  const auto add = [&](int row, int column, double value) { elements.FindOrAdd({row, column})->real += value; };
+  for (int node = 1; node <= kSize; ++node) {
+    add(node, node, 4);
+    if (node < kSize) {
+      add(node, node + 1, -1);
+      add(node + 1, node, -1.5);
+    }
+    // Ties to near nodes, which make fill-in without filling the matrix.
+    if (node % 3 == 0) add(node, std::min<int>(kSize, node + 2 + random() % 30), -0.7);
+  }
+  const OrderedPattern pattern = OrderPattern(kSize, elements.Positions());
+  int rounds = 0;
+  const MatrixThreads threads = {.count = [] { return 4; },
+                                 .run = [&rounds](int jobs, const std::function<void(int)>& job) {
+                                   ++rounds;
+                                   std::vector<std::jthread> helpers;
+                                   for (int number = 1; number < jobs; ++number) helpers.emplace_back(job, number);
+                                   job(0);
+                                 }};
+  const MatrixOptions options;
+  LuFactors<double> alone, shared;
+  for (const int first : {0, kSize / 2}) {
+    SCOPED_TRACE(first);
+    ASSERT_FALSE(FactorWithPivotSearch(pattern, elements, options, alone, first));
+    ASSERT_FALSE(FactorWithPivotSearch(pattern, elements, options, shared, first, nullptr, &threads));
+    EXPECT_EQ(shared.rowEquation, alone.rowEquation);
+    EXPECT_EQ(shared.inversePivots, alone.inversePivots);
+    for (const auto& [mine, theirs] : {std::pair(&shared.lower, &alone.lower), std::pair(&shared.upper, &alone.upper),
+                                       std::pair(&shared.coupling, &alone.coupling)}) {
+      EXPECT_EQ(mine->start, theirs->start);
+      EXPECT_EQ(mine->rows, theirs->rows);
+      EXPECT_EQ(mine->values, theirs->values);
+    }
+    EXPECT_EQ(shared.blockElements.rows, alone.blockElements.rows);
+    EXPECT_EQ(shared.blockElements.values, alone.blockElements.values);
+    for (int k = 0; k < kSize; ++k) ASSERT_TRUE(std::ranges::is_sorted(shared.upper.Rows(k))) << k;
+  }
+  EXPECT_GT(rounds, 0);
 }
 
 }  // namespace
