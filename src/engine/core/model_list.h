@@ -118,6 +118,17 @@ void ForEachInstance(ModelList<Model, Instance>& list, auto&& visit) {
   }
 }
 
+// A record of so many bytes or more is asked for while the one before it is worked on. The processor fetches ahead
+// by itself as it sees lines read in order, but an operation reads the fields of a large record out of their order,
+// and several threads that wait for their records lose much more than one (the measures are in docs/performance.md).
+inline constexpr size_t kLargeRecordBytes = 1024;
+
+template <class Instance>
+void AskForRecord(const Instance* instance) {
+  const char* bytes = reinterpret_cast<const char*>(instance);
+  for (size_t at = 0; at < sizeof(Instance); at += 64) __builtin_prefetch(bytes + at, 1, 3);
+}
+
 // Likewise for the worker's share. Other threads may be at other instances, so the model is read-only.
 template <class Model, class Instance>
 void ForEachInstance(ModelList<Model, Instance>& list, WorkerThreadRecord& worker, auto&& visit) {
@@ -129,7 +140,11 @@ void ForEachInstance(ModelList<Model, Instance>& list, WorkerThreadRecord& worke
     toSkip -= skipped;
     toVisit -= count;
     const Model& model = *block->model;
-    for (Instance& instance : std::span(block->instances.data() + skipped, count)) {
+    const std::span<Instance> share(block->instances.data() + skipped, count);
+    for (Instance& instance : share) {
+      if constexpr (sizeof(Instance) >= kLargeRecordBytes) {
+        if (&instance != &share.back()) AskForRecord(&instance + 1);
+      }
       if (instance.m == 0) continue;
       worker.instance = &instance;
       visit(model, instance);
