@@ -108,6 +108,19 @@ class ModelList final : public DeviceList {
   std::vector<size_t> openBlocks_;  // By model: the block that takes its next instance.
 };
 
+// A record of so many bytes or more is asked for while the one before it is worked on. The processor fetches ahead
+// by itself as it sees lines read in order, but an operation reads the fields of a large record out of their order,
+// and threads that share a pass wait longer for their records than one thread alone (docs/performance.md). Of a very
+// large record only the first part is asked for, so that it does not push the record in hand out of the first cache.
+inline constexpr size_t kLargeRecordBytes = 1024;
+inline constexpr size_t kMostAskedBytes = 4096;
+
+template <class Instance>
+void AskForRecord(const Instance* instance) {
+  const char* bytes = reinterpret_cast<const char*>(instance);
+  for (size_t at = 0; at < std::min(sizeof(Instance), kMostAskedBytes); at += 64) __builtin_prefetch(bytes + at, 1, 3);
+}
+
 // Calls visit(model, instance) for every instance that is in the circuit. It must add none of this kind.
 template <class Model, class Instance>
 void ForEachInstance(ModelList<Model, Instance>& list, auto&& visit) {
@@ -116,17 +129,6 @@ void ForEachInstance(ModelList<Model, Instance>& list, auto&& visit) {
       if (instance.m != 0) visit(*block.model, instance);
     }
   }
-}
-
-// A record of so many bytes or more is asked for while the one before it is worked on. The processor fetches ahead
-// by itself as it sees lines read in order, but an operation reads the fields of a large record out of their order,
-// and several threads that wait for their records lose much more than one (the measures are in docs/performance.md).
-inline constexpr size_t kLargeRecordBytes = 1024;
-
-template <class Instance>
-void AskForRecord(const Instance* instance) {
-  const char* bytes = reinterpret_cast<const char*>(instance);
-  for (size_t at = 0; at < sizeof(Instance); at += 64) __builtin_prefetch(bytes + at, 1, 3);
 }
 
 // Likewise for the worker's share. Other threads may be at other instances, so the model is read-only.
