@@ -79,10 +79,17 @@ class PivotSearch {
       const int first = block[-1];
       for (int k = std::max(first, firstColumn); k < *block; ++k) {
         FetchElementsBefore(pattern_.End(k) + kEntriesFetchedAhead);
-        ScatterColumn(k, first);
-        Eliminate();
+        const bool kept = KeepsPattern(k, firstColumn);
+        if (kept) {
+          ScatterKeptColumn(k, first, firstColumn);
+          EliminateKept(k, firstColumn);
+        } else {
+          ScatterColumn(k, first);
+          Eliminate();
+        }
         const int pivotRow = ChoosePivot(k);
         if (pivotRow == kNone) return MatrixPosition{pattern_.rowEquation[proposedRow_[k]], pattern_.columnEquation[k]};
+        if (!changed_.empty() && (!kept || pivotRow != lastPivotRows_[k])) changed_[k] = true;
         StoreColumn(k, pivotRow);
         Prune(k, pivotRow);
       }
@@ -134,6 +141,7 @@ class PivotSearch {
   // coupling and of the elements numbered by the ordered pattern again, and the pruning of L that the search did.
   void KeepColumnsBefore(int end) {
     const std::vector<int> pivotRows = LastPivotRows();
+    KeepPatternFrom(end, pivotRows);
     PruneSortedColumnsBefore(end);
     for (int k = 0; k < end; ++k) TakePivot(k, pivotRows[k]);
     const auto truncate = [&](auto& columns) {
@@ -150,6 +158,57 @@ class PivotSearch {
       for (int& row : *rows) row = pivotRows[row];
     }
     std::ranges::fill(lu_.column, Scalar(0));
+  }
+
+  // The last pattern of the columns from `first` on: the rows of the ordered pattern in each column of L, and the
+  // sources of each column of U. A column whose sources keep their pivots and patterns, and whose rows of L none of
+  // the columns before it has taken, has the same pattern again, and needs no search through L.
+  void KeepPatternFrom(int first, const std::vector<int>& pivotRows) {
+    lastPivotRows_ = pivotRows;
+    changed_.assign(pattern_.size, false);
+    const auto keep = [&](const auto& columns, ColumnPattern& kept, const int* renumber) {
+      const int begin = columns.Begin(first);
+      kept.start.assign(columns.start.begin() + first, columns.start.end());
+      for (int& start : kept.start) start -= begin;
+      kept.rows.assign(columns.rows.begin() + begin, columns.rows.end());
+      if (renumber != nullptr) {
+        for (int& row : kept.rows) row = renumber[row];
+      }
+    };
+    keep(lu_.lower, lastLower_, pivotRows.data());
+    keep(lu_.upper, lastUpper_, nullptr);
+  }
+
+  bool KeepsPattern(int k, int first) const {
+    if (lastPivotRows_.empty()) return false;
+    for (const int source : lastUpper_.Rows(k - first)) {
+      if (changed_[source]) return false;
+    }
+    if (columnOfRow_[lastPivotRows_[k]] != kNone) return false;
+    for (const int row : lastLower_.Rows(k - first)) {
+      if (columnOfRow_[row] != kNone) return false;
+    }
+    return true;
+  }
+
+  // ScatterColumn for a column that keeps its pattern: its candidates are its last pivot and its last rows of L.
+  [[gnu::flatten]] void ScatterKeptColumn(int k, int blockStart, int first) {
+    ScatterElements(k, blockStart);
+    const std::span<const int> rows = lastLower_.Rows(k - first);
+    if (std::ssize(candidates_) < std::ssize(rows) + 1) candidates_.resize(rows.size() + 1 + 64);
+    candidates_[candidateCount_++] = lastPivotRows_[k];
+    for (const int row : rows) candidates_[candidateCount_++] = row;
+  }
+
+  // Eliminate for such a column: its sources in ascending order, in which each comes after its own.
+  [[gnu::flatten]] void EliminateKept(int k, int first) {
+    Scalar* x = lu_.column.data();
+    for (const int column : lastUpper_.Rows(k - first)) {
+      const Scalar factor = std::exchange(x[lastPivotRows_[column]], Scalar(0));
+      lu_.upper.Append(column, factor);
+      SubtractColumn(lu_.lower, column, factor, x);
+    }
+    lu_.upper.CloseColumn();
   }
 
   // For each pivot of the last factors, the row of the ordered pattern that it came from.
@@ -189,6 +248,12 @@ class PivotSearch {
   // Puts column k into the scratch column, and finds the rows that its elimination will touch. This and the other
   // steps that append to the factors take in all that they call: the compiler would leave the appending out of line.
   [[gnu::flatten]] void ScatterColumn(int k, int blockStart) {
+    ScatterElements(k, blockStart);
+    for (const int row : lu_.blockElements.Rows(k)) FollowFill(k, row);
+  }
+
+  // The elements of column k: those above its block into the coupling, the others into the scratch column.
+  [[gnu::always_inline]] void ScatterElements(int k, int blockStart) {
     pivotedCount_ = 0;
     candidateCount_ = 0;
     for (int entry = pattern_.Begin(k); entry < pattern_.End(k); ++entry) {
@@ -204,7 +269,6 @@ class PivotSearch {
     }
     lu_.coupling.CloseColumn();
     lu_.blockElements.CloseColumn();
-    for (const int row : lu_.blockElements.Rows(k)) FollowFill(k, row);
   }
 
   // A depth-first search through L: a row that is a pivot already spreads to the rows of its column. It runs on
@@ -458,6 +522,13 @@ class PivotSearch {
   std::vector<int>& prunedEnd_;      // By column of L: the end of the entries that a search must follow.
   int fetched_ = 0;                  // The entries of the pattern whose elements have been asked for.
   Real fullGrowth_ = 0;              // Of all the columns, with none counted short.
+
+  // The last pattern from the first searched column on (see KeepPatternFrom), with the last pivots by column and
+  // whether a column's pivot or pattern has changed since.
+  ColumnPattern lastLower_;
+  ColumnPattern lastUpper_;
+  std::vector<int> lastPivotRows_;
+  std::vector<char> changed_;
 
   // The rows of the present column, in arrays that grow as they must.
   std::vector<Visit> path_;

@@ -123,6 +123,58 @@ TEST(PivotSearch, SearchesAgainFromTheColumnWhosePivotCollapsed) {
   CheckSearchFromCollapsedPivot<std::complex<double>>();
 }
 
+// Each column of L and U holds the rows that elimination in the order of the pivots gives, worked out densely.
+void ExpectPatternOfThePivots(const Network<double>& network) {
+  constexpr int kSize = Network<double>::kSize;
+  const LuFactors<double>& lu = network.lu;
+  ASSERT_EQ(network.pattern.blockStart.size(), 2u);
+  std::vector<int> placeOfRow(kSize + 1), placeOfColumn(kSize + 1);
+  for (int k = 0; k < kSize; ++k) {
+    placeOfRow[lu.rowEquation[k]] = k;
+    placeOfColumn[network.pattern.columnEquation[k]] = k;
+  }
+  std::vector<std::vector<char>> filled(kSize, std::vector<char>(kSize));
+  for (const MatrixPosition& position : network.elements.Positions()) {
+    filled[placeOfRow[position.row]][placeOfColumn[position.column]] = 1;
+  }
+  for (int k = 0; k < kSize; ++k) {
+    for (int i = k + 1; i < kSize; ++i) {
+      for (int j = k + 1; j < kSize && filled[i][k]; ++j) filled[i][j] |= filled[k][j];
+    }
+  }
+  for (int k = 0; k < kSize; ++k) {
+    std::vector<int> lower, upper;
+    for (int i = k + 1; i < kSize; ++i) {
+      if (filled[i][k]) lower.push_back(i);
+    }
+    for (int i = 0; i < k; ++i) {
+      if (filled[i][k]) upper.push_back(i);
+    }
+    EXPECT_TRUE(std::ranges::equal(lu.lower.Rows(k), lower)) << "L, column " << k;
+    EXPECT_TRUE(std::ranges::equal(lu.upper.Rows(k), upper)) << "U, column " << k;
+  }
+}
+
+// A search from a column takes over the last pattern of the later columns whose sources keep theirs; each time, the
+// factors have the pattern of their new pivots and solve the system.
+TEST(PivotSearch, ColumnsAfterTheSearchedOneHaveThePatternOfTheirPivots) {
+  Network<double> network;
+  auto& lu = network.lu;
+  ASSERT_FALSE(FactorWithPivotSearch(network.pattern, network.elements, network.options, lu));
+  ExpectPatternOfThePivots(network);
+  for (int collapsed : {20, 50, 35, 60}) {
+    SCOPED_TRACE(collapsed);
+    while (lu.lower.Count(collapsed) == 0) ++collapsed;
+    network.Collapse(collapsed);
+    EXPECT_FALSE(lu.RefactorWithinLimit());
+    const int first = FirstRejectedColumn(lu, network.options);
+    ASSERT_GT(first, 0);
+    ASSERT_FALSE(FactorWithPivotSearch(network.pattern, network.elements, network.options, lu, first));
+    ExpectPatternOfThePivots(network);
+    EXPECT_LT(network.SolutionError(), 1e-10);
+  }
+}
+
 // Threads that share the sorting and the renumbering after the elimination leave the factors as one thread does, from
 // the first column and from one in the middle.
 TEST(PivotSearch, ThreadsLeaveTheFactorsOfOneThread) {
