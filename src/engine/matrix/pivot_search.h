@@ -23,7 +23,9 @@ struct PivotSearchScratch {
 };
 
 // Fills `factors` anew from column `first` on. The columns before it keep their pivots and their factors, which must be
-// those of the present values: in a left-looking elimination a column depends on none after it. Should the kept
+// those of the present values: in a left-looking elimination a column depends on none after it. A later column whose
+// sources keep their pivots and patterns, and whose other rows no column before it takes, keeps its last pattern and
+// is eliminated without a search through L; its pivot is chosen anew as in any column. Should the kept
 // columns fail the test of the next refactorisation, or the rest prove singular, the whole matrix is searched. Returns
 // where the matrix is singular, if it is; the factors are then of no use. `threads`, when given, share the sorting and
 // renumbering of the factors that follows the elimination, whose columns are independent.
