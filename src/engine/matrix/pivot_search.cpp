@@ -202,12 +202,7 @@ class PivotSearch {
 
   // Eliminate for such a column: its sources in ascending order, in which each comes after its own.
   [[gnu::flatten]] void EliminateKept(int k, int first) {
-    Scalar* x = lu_.column.data();
-    for (const int column : lastUpper_.Rows(k - first)) {
-      const Scalar factor = std::exchange(x[lastPivotRows_[column]], Scalar(0));
-      lu_.upper.Append(column, factor);
-      SubtractColumn(lu_.lower, column, factor, x);
-    }
+    for (const int column : lastUpper_.Rows(k - first)) EliminateSource(column, lastPivotRows_[column]);
     lu_.upper.CloseColumn();
   }
 
@@ -320,15 +315,19 @@ class PivotSearch {
   std::span<const int> Candidates() const { return {candidates_.data(), static_cast<size_t>(candidateCount_)}; }
 
   [[gnu::flatten]] void Eliminate() {
-    Scalar* x = lu_.column.data();
     for (int pivoted = pivotedCount_ - 1; pivoted >= 0; --pivoted) {
       const int row = pivotedRows_[pivoted];
-      const int column = columnOfRow_[row];
-      const Scalar factor = std::exchange(x[row], Scalar(0));
-      lu_.upper.Append(column, factor);
-      SubtractColumn(lu_.lower, column, factor, x);
+      EliminateSource(columnOfRow_[row], row);
     }
     lu_.upper.CloseColumn();
+  }
+
+  // Takes the column of L whose pivot is `row` from the scratch column, and keeps its factor in U.
+  [[gnu::always_inline]] void EliminateSource(int column, int row) {
+    Scalar* x = lu_.column.data();
+    const Scalar factor = std::exchange(x[row], Scalar(0));
+    lu_.upper.Append(column, factor);
+    SubtractColumn(lu_.lower, column, factor, x);
   }
 
   Real Magnitude(int row) const { return Traits::Magnitude(lu_.column[row]); }
