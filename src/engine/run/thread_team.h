@@ -35,8 +35,11 @@ class ThreadTeam {
 
  private:
   using Clock = std::chrono::steady_clock;
-  // A helper stays awake for the next round at most this long: a longer gap costs more in spinning than a wake-up.
-  static constexpr std::int64_t kLongestSpin = 1'000'000;  // Nanoseconds.
+  // A helper stays awake for the next round at most this long. A helper that sleeps pays more than its wake-up: its
+  // processor may idle or serve others meanwhile, and its next pieces then find their records and elements gone from
+  // its caches. So it spins through the serial work between the passes of an iteration, the solve and the pivot
+  // searches, and sleeps only when the gaps are longer than these.
+  static constexpr std::int64_t kLongestSpin = 20'000'000;  // Nanoseconds.
   // Rounds without spinning after the system has made a thread of the team wait for other work.
   static constexpr std::uint64_t kCrowdedRounds = 256;
 
