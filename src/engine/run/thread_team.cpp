@@ -61,14 +61,23 @@ bool ThreadTeam::SpinUntil(const auto& ready, std::int64_t nanoseconds) const {
   }
 }
 
-// The system has taken the processor from a thread of the team for other work since that thread last looked: the
-// machine has more to run than processors. Then none spins for a while: a spinning thread would keep a processor
-// busy that the system could give to a thread of the team that waits for one, and a thread that sleeps is served
-// first when it wakes.
+// The system has taken the processor from the team's threads for other work as often, within kCrowdedRounds rounds,
+// as the team has threads: the machine has more to run than processors. Then none spins for a while: a spinning
+// thread would keep a processor busy that the system could give to a thread of the team that waits for one, and a
+// thread that sleeps is served first when it wakes. A lone preemption now and then, as the system's own work makes on
+// a machine that is otherwise idle, leaves the spinning on.
 void ThreadTeam::NoticeCrowding(std::uint64_t round, long& preemptions) {
   const long now = Preemptions();
   if (now == preemptions) return;
   preemptions = now;
+  // The window of rounds in the high bits, the preemptions counted in it in the low ones.
+  const std::uint64_t window = round / kCrowdedRounds;
+  std::uint64_t word = preemptionCount_.load(std::memory_order_relaxed);
+  std::uint64_t counted;
+  do {
+    counted = word >> 16 == window ? word + ((word & 0xffff) < 0xffff) : window << 16 | 1;
+  } while (!preemptionCount_.compare_exchange_weak(word, counted, std::memory_order_relaxed));
+  if (static_cast<int>(counted & 0xffff) < teamThreads_.load(std::memory_order_relaxed)) return;
   spinFrom_.store(round + kCrowdedRounds, std::memory_order_relaxed);
 }
 
@@ -106,6 +115,7 @@ void ThreadTeam::Start(int helpers, int jobs, const std::function<void(int)>& jo
   }
   Work(round, 0, shares);
   const auto finished = [&] { return done_.load(std::memory_order_acquire) >= jobs; };
+  teamThreads_.store(helpers + 1, std::memory_order_relaxed);
   if (helpers > 0) NoticeCrowding(round, runnerPreemptions_);
   if (!SpinUntil(finished, MaySpin(round) ? kLongestSpin : 0)) {
     // A helper that the machine holds up, most likely on a crowded machine: let it have this processor.

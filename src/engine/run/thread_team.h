@@ -40,7 +40,8 @@ class ThreadTeam {
   // its caches. So it spins through the serial work between the passes of an iteration, the solve and the pivot
   // searches, and sleeps only when the gaps are longer than these.
   static constexpr std::int64_t kLongestSpin = 20'000'000;  // Nanoseconds.
-  // Rounds without spinning after the system has made a thread of the team wait for other work.
+  // Rounds without spinning after the system has made the team's threads wait for other work, about as often as there
+  // are threads, within so many rounds.
   static constexpr std::uint64_t kCrowdedRounds = 256;
 
   // The round in one word: its number and how many helpers may join it.
@@ -77,6 +78,8 @@ class ThreadTeam {
   // The team's threads do not outnumber the processors, so that a spinning helper takes nothing from work.
   std::atomic<bool> mayStayAwake_ = true;
   std::atomic<std::uint64_t> spinFrom_ = 0;  // The round from which the team may spin again.
+  std::atomic<std::uint64_t> preemptionCount_ = 0;  // See NoticeCrowding.
+  std::atomic<int> teamThreads_ = 1;  // Of the last round.
   long runnerPreemptions_ = 0;  // Of the running thread, when it last waited for a round.
   const std::function<void(int)>* job_ = nullptr;
   std::vector<std::exception_ptr> failures_;  // One for each job of the round.
