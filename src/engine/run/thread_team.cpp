@@ -61,11 +61,11 @@ bool ThreadTeam::SpinUntil(const auto& ready, std::int64_t nanoseconds) const {
   }
 }
 
-// The system has taken the processor from the team's threads for other work as often, within kCrowdedRounds rounds,
-// as the team has threads: the machine has more to run than processors. Then none spins for a while: a spinning
+// The system has taken the processor from the team's threads for other work kSwitchesPerThread times as often, within
+// kCrowdedRounds rounds, as the team has threads: the machine has more to run than processors. Then none spins for a while: a spinning
 // thread would keep a processor busy that the system could give to a thread of the team that waits for one, and a
-// thread that sleeps is served first when it wakes. A lone preemption now and then, as the system's own work makes on
-// a machine that is otherwise idle, leaves the spinning on.
+// thread that sleeps is served first when it wakes. The preemptions now and then that the system's own work makes on a
+// machine that is otherwise idle leave the spinning on.
 void ThreadTeam::NoticeCrowding(std::uint64_t round, long& preemptions) {
   const long now = Preemptions();
   if (now == preemptions) return;
@@ -77,7 +77,7 @@ void ThreadTeam::NoticeCrowding(std::uint64_t round, long& preemptions) {
   do {
     counted = word >> 16 == window ? word + ((word & 0xffff) < 0xffff) : window << 16 | 1;
   } while (!preemptionCount_.compare_exchange_weak(word, counted, std::memory_order_relaxed));
-  if (static_cast<int>(counted & 0xffff) < teamThreads_.load(std::memory_order_relaxed)) return;
+  if (static_cast<int>(counted & 0xffff) < kSwitchesPerThread * teamThreads_.load(std::memory_order_relaxed)) return;
   spinFrom_.store(round + kCrowdedRounds, std::memory_order_relaxed);
 }
 

@@ -40,9 +40,11 @@ class ThreadTeam {
   // its caches. So it spins through the serial work between the passes of an iteration, the solve and the pivot
   // searches, and sleeps only when the gaps are longer than these.
   static constexpr std::int64_t kLongestSpin = 20'000'000;  // Nanoseconds.
-  // Rounds without spinning after the system has made the team's threads wait for other work, about as often as there
-  // are threads, within so many rounds.
+  // Rounds without spinning after the system has made the team's threads wait for other work so many times for each
+  // thread within so many rounds. An idle machine of 15 processors switched eight spinning threads out up to 15 times
+  // in such a window, a busy one hundreds of times.
   static constexpr std::uint64_t kCrowdedRounds = 256;
+  static constexpr int kSwitchesPerThread = 4;
 
   // The round in one word: its number and how many helpers may join it.
   static constexpr int kHelperBits = 8;
