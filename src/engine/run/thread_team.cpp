@@ -62,10 +62,10 @@ bool ThreadTeam::SpinUntil(const auto& ready, std::int64_t nanoseconds) const {
 }
 
 // The system has taken the processor from the team's threads for other work kSwitchesPerThread times as often, within
-// kCrowdedRounds rounds, as the team has threads: the machine has more to run than processors. Then none spins for a while: a spinning
-// thread would keep a processor busy that the system could give to a thread of the team that waits for one, and a
-// thread that sleeps is served first when it wakes. The preemptions now and then that the system's own work makes on a
-// machine that is otherwise idle leave the spinning on.
+// kCrowdedRounds rounds, as the team has threads: the machine has more to run than processors. Then none spins for a
+// while: a spinning thread would keep a processor busy that the system could give to a thread of the team that waits
+// for one, and a thread that sleeps is served first when it wakes. The preemptions now and then that the system's own
+// work makes on a machine that is otherwise idle leave the spinning on.
 void ThreadTeam::NoticeCrowding(std::uint64_t round, long& preemptions) {
   const long now = Preemptions();
   if (now == preemptions) return;

@@ -41,8 +41,8 @@ class ThreadTeam {
   // searches, and sleeps only when the gaps are longer than these.
   static constexpr std::int64_t kLongestSpin = 20'000'000;  // Nanoseconds.
   // Rounds without spinning after the system has made the team's threads wait for other work so many times for each
-  // thread within so many rounds. An idle machine of 15 processors switched eight spinning threads out up to 15 times
-  // in such a window, a busy one hundreds of times.
+  // thread within so many rounds. On an idle machine eight spinning threads were switched out up to 15 times in such a
+  // window, on a busy one hundreds of times (docs/performance.md).
   static constexpr std::uint64_t kCrowdedRounds = 256;
   static constexpr int kSwitchesPerThread = 4;
 
