@@ -71,7 +71,9 @@ void CRawView::OnDataReplaced(bool following) {
   pointer_.EndZoomBox();
   renderer_.Abandon();
   stack_.ReplaceData(document_.SharedData());
+  // Only a cursor whose trace the new data no longer have is dropped; the others stay, and read the new values.
   ValidateCursors(stack_);
+  if (following) pointer_.HoldCursorsForRun();
   pointer_.UpdateReadout();
   if (!live_.IsFollowing()) userZoomed_ = false;
   if (following) return live_.Start();

@@ -2,6 +2,7 @@
 // between panes, and the hints in the status bar. What follows the pointer is drawn on the view's overlay.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -53,9 +54,12 @@ class WavePointer {
 
   // The cursors have moved or changed: their positions are worked out anew and the readout follows.
   void CursorsChanged();
-  // After a drawing, which has placed the panes anew. True when a cursor had to move, or was dropped, for want of a
-  // place in its pane's new scales.
+  // After a drawing, which has placed the panes anew. True when a cursor moved, was dropped for want of a place in
+  // its pane's new scales, or reads another value.
   bool RecomputeCursors();
+  // A run starts to fill the data set again: each cursor keeps its abscissa, and goes back to it as far as the new
+  // points reach, until the user moves it.
+  void HoldCursorsForRun();
   // After a drawing: the hint of the point where a zoom ended, read in the new scales.
   void ShowHintAfterDrawing();
   // What the pointer is on, or what a click would do there, in the status bar.
@@ -101,6 +105,12 @@ class WavePointer {
   LabelHit draggedTrace_;
   std::string draggedText_;
   std::optional<MouseEvent> hintAfterDrawing_;
+  // Of each cursor through a rerun: the abscissa that it had, and the one that the data so far held it to.
+  struct HeldAbscissa {
+    double wanted = 0;
+    double reached = 0;
+  };
+  std::array<std::optional<HeldAbscissa>, 2> held_;
 };
 
 }  // namespace orvane

@@ -85,16 +85,54 @@ void WavePointer::MoveCursorsByKey(int key, Modifiers modifiers) {
 }
 
 bool WavePointer::RecomputeCursors() {
+  PaneStack& stack = view_.Stack();
+  // A run that has just emptied the data set gives the cursors nothing to read: they wait for its points.
+  if (stack.Data().PointCount() < 2) return false;
+  for (int c = 0; c < 2; ++c) {
+    if (!held_[c]) continue;
+    const std::optional<int> pane = FindAttachedCursor(stack, c);
+    PlotCursor* cursor = pane ? &stack.Panes()[*pane].cursors[c] : nullptr;
+    // Moved by the user, or gone: the abscissa that it had no longer counts.
+    if (!cursor || cursor->abscissa != held_[c]->reached) {
+      held_[c].reset();
+    } else {
+      cursor->abscissa = held_[c]->wanted;
+    }
+  }
   bool moved = false;
-  for (CPlotPane& pane : view_.Stack().Panes()) {
+  for (CPlotPane& pane : stack.Panes()) {
     const auto before = pane.cursors;
     UpdateCursorPositions(pane);
     for (int c = 0; c < 2; ++c) {
-      moved |= before[c].attached != pane.cursors[c].attached ||
-               (pane.cursors[c].attached && before[c].abscissa != pane.cursors[c].abscissa);
+      const PlotCursor& was = before[c];
+      const PlotCursor& is = pane.cursors[c];
+      moved |= was.attached != is.attached ||
+               (is.attached && (was.abscissa != is.abscissa || was.value != is.value || was.phase != is.phase ||
+                                was.groupDelay != is.groupDelay || was.real != is.real));
     }
   }
+  for (int c = 0; c < 2; ++c) {
+    if (!held_[c]) continue;
+    const std::optional<int> pane = FindAttachedCursor(stack, c);
+    if (!pane) {
+      held_[c].reset();
+      continue;
+    }
+    held_[c]->reached = stack.Panes()[*pane].cursors[c].abscissa;
+    // Once the run has ended the data reach as far as they will.
+    if (!view_.Live().IsFollowing()) held_[c].reset();
+  }
   return moved;
+}
+
+void WavePointer::HoldCursorsForRun() {
+  for (int c = 0; c < 2; ++c) {
+    const std::optional<int> pane = FindAttachedCursor(view_.Stack(), c);
+    if (!pane) continue;
+    const double abscissa = view_.Stack().Panes()[*pane].cursors[c].abscissa;
+    // A hold that the last run left stands: the new one starts from where the user had put the cursor.
+    if (!held_[c]) held_[c] = HeldAbscissa{abscissa, abscissa};
+  }
 }
 
 void WavePointer::CursorsChanged() {

@@ -1,9 +1,12 @@
 #include "launch/control/run_controller.h"
 
+#include <QDialog>
 #include <QImage>
 
 #include "viewer/dialogs/save_traces_dialog.h"
+#include "plot/cursors.h"
 #include "viewer/raw_doc.h"
+#include "viewer/raw_view.h"
 #include "viewer/waveform_template.h"
 #include "window_kit/note_document.h"
 #include "window_kit/window_test.h"
@@ -100,6 +103,61 @@ TEST_F(RunControllerTest, AMarchingRunEndsWithThePictureOfItsFile) {
     EXPECT_EQ(waveform.Steps().steps.size(), *steps ? 3 : 0);
     ASSERT_TRUE(waveform.ReopenRawFile(runs.RawPath()));
     EXPECT_TRUE(Grab(*waveform.GetView()).Image() == marched.Image());
+  }
+}
+
+// Changing a part and running again keeps the measurement: the cursor stays on its trace and reads the new run,
+// unless the trace is gone.
+TEST_F(RunControllerTest, CursorsAndTheirReadoutLiveThroughARerun) {
+  struct Case {
+    const char* first;
+    const char* second;
+    bool kept;
+  };
+  const std::string sine = "V1 in 0 SINE(0 1 1k)\n.tran 5m\n";
+  const Case cases[] = {
+      {"R1 in out 1k\nC1 out 0 1u\n", "R1 in out 2k\nC1 out 0 1u\n", true},
+      {"R1 in out {r}\nC1 out 0 1u\n.step param r 1k 3k 1k\n",
+       "R1 in out {r}\nC1 out 0 1u\n.step param r 2k 3k 1k\n", true},
+      {"R1 in out 1k\nC1 out 0 1u\n", "R1 in mid 1k\nR2 mid out 1k\nC1 out 0 1u\n", true},
+      {"R1 in out 1k\nC1 out 0 1u\n", "R1 in mid 1k\nC1 mid 0 1u\n", false},
+  };
+  for (const bool marching : {false, true}) {
+    LiveSettings().marchingWaveforms = marching;
+    for (const Case& run : cases) {
+      SCOPED_TRACE(std::string(marching ? "marching, " : "") + run.second);
+      Open(folder.Write("rerun.cir", "* rerun\n" + sine + run.first + ".end\n"));
+      RunController& runs = ActiveView<DeckView>().runs;
+      runs.Run();
+      AwaitEnd();
+      auto& view = static_cast<CRawView&>(*runs.WaveformDocument()->GetView());
+      ASSERT_TRUE(runs.Waveform()->ProbeTraceName("V(out)"));
+      view.FinishDrawing();
+      AttachCursor(view.Stack(), 0, 0, 0);
+      view.Pointing().CursorsChanged();
+      const PlotCursor before = view.Stack().ActivePane().cursors[0];
+      ASSERT_TRUE(before.attached);
+      const auto readoutShown = [&] { return view.Pointing().Readout().Real()->Window().isVisible(); };
+      ASSERT_TRUE(readoutShown());
+
+      folder.Write("rerun.cir", "* rerun\n" + sine + run.second + ".end\n");
+      runs.Run();
+      AwaitEnd();
+      view.FinishDrawing();
+      ASSERT_EQ(runs.WaveformDocument()->GetView(), &view);
+      const PlotCursor& after = view.Stack().ActivePane().cursors[0];
+      EXPECT_EQ(readoutShown(), run.kept);
+      if (run.kept) {
+        ASSERT_TRUE(after.attached);
+        EXPECT_EQ(view.Stack().ActivePane().traces[after.trace].text, "V(out)");
+        EXPECT_DOUBLE_EQ(after.abscissa, before.abscissa);
+        EXPECT_GT(std::abs(after.value - before.value), 0.01);
+      } else {
+        EXPECT_FALSE(after.attached);
+      }
+      TheWorkspace().Close(*runs.WaveformDocument());
+      TheWorkspace().Close(*TheWorkspace().FindOpenDocument(folder.PathOf("rerun.cir")));
+    }
   }
 }
 
