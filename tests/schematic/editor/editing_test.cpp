@@ -109,6 +109,34 @@ TEST_F(SchematicEditing, DragKeepsTheConnectionsAndMoveTearsThemOff) {
   EXPECT_THAT(Netlist(), HasSubstr("R1 NC_01 NC_02 1k\n"));
 }
 
+// A tool's hint in the status bar: the keys that turn what is in hand, and "Zooming ..." for the zoom box. The tools
+// that only take something say nothing until they hold it, and no tool tells what the pointer is on.
+TEST_F(SchematicEditing, EachToolHasItsHintInTheStatusBar) {
+  OpenSheet(kDivider);
+  RunOperatingPoint();
+  ASSERT_THAT(HintAt({64, 16}), HasSubstr("This is node N001."));
+  const std::string turning = "Type Ctrl+R to rotate or Ctrl+E to mirror.";
+  const struct {
+    const char* key;
+    const char* before;
+    const char* held;  // After a click on R2, for a tool that then holds it.
+  } tools[] = {
+      {"F3", "", nullptr},          {"F5", "", nullptr},          {"F6", "", turning.c_str()},
+      {"F7", "", turning.c_str()},  {"F8", "", turning.c_str()},  {"R", turning.c_str(), nullptr},
+      {"Ctrl+Z", "Zooming ...", nullptr},
+  };
+  for (const auto& tool : tools) {
+    SCOPED_TRACE(tool.key);
+    PressKey(tool.key);
+    EXPECT_EQ(HintAt({64, 16}), tool.before);
+    if (tool.held) {
+      ClickAt({128, 56});
+      EXPECT_EQ(HintAt({200, 56}), tool.held);
+    }
+    PressKey("ESC");
+  }
+}
+
 TEST_F(SchematicEditing, ADraggedPartThatTouchesAnotherStaysJoinedByANewWire) {
   OpenSheet(kEmptySheet + PartText("res", 0, 0, "R1") + PartText("res", 0, 80, "R2"));
   PressKey("F8");
