@@ -3,8 +3,9 @@
 #include <QDialog>
 #include <QImage>
 
-#include "viewer/dialogs/save_traces_dialog.h"
+#include "foundation/format.h"
 #include "plot/cursors.h"
+#include "viewer/dialogs/save_traces_dialog.h"
 #include "viewer/raw_doc.h"
 #include "viewer/raw_view.h"
 #include "viewer/waveform_template.h"
@@ -147,6 +148,8 @@ TEST_F(RunControllerTest, CursorsAndTheirReadoutLiveThroughARerun) {
       ASSERT_EQ(runs.WaveformDocument()->GetView(), &view);
       const PlotCursor& after = view.Stack().ActivePane().cursors[0];
       EXPECT_EQ(readoutShown(), run.kept);
+      SaveShot(*view.window(), Format("rerun_%d", static_cast<int>(&run - cases)));
+      if (run.kept) SaveShot(*view.Pointing().Readout().Real()->Window().window(), Format("rerun_readout_%d", static_cast<int>(&run - cases)));
       if (run.kept) {
         ASSERT_TRUE(after.attached);
         EXPECT_EQ(view.Stack().ActivePane().traces[after.trace].text, "V(out)");

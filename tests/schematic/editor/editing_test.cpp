@@ -132,6 +132,7 @@ TEST_F(SchematicEditing, EachToolHasItsHintInTheStatusBar) {
     if (tool.held) {
       ClickAt({128, 56});
       EXPECT_EQ(HintAt({200, 56}), tool.held);
+      SaveShot(*Window().window(), Format("hint_%s", tool.key));
     }
     PressKey("ESC");
   }
