@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -100,6 +101,38 @@ TEST_F(RunAndProbe, ClicksPlotVoltagesCurrentsAndPowers) {
   ClickAt(kInWire, kAlt);
   EXPECT_THAT(Plotted(), Contains("I(R1) = 0.0025"));
   EXPECT_THAT(messages, IsEmpty());
+}
+
+// The measurement of the first steps: a cursor put on V(out) by a click on its name reads the new waveform after R1
+// is changed and the sheet runs again.
+TEST_F(RunAndProbe, ACursorReadsTheNewRunAfterAPartIsChanged) {
+  OpenSheet(ReplaceAll(kDividerCircuit, "Value 10", "Value SINE(0 1 1k)") + DirectiveText(".tran 5m"));
+  RunToEnd();
+  ClickAt(kOutWire);
+  CAscDoc& sheet = Doc();
+  auto& view = static_cast<CRawView&>(*Waveform().GetView());
+  view.FinishDrawing();
+  const CPlotPane& pane = view.Stack().ActivePane();
+  const PixelPoint label = pane.layout.LegendPosition(0);
+  Click(view, {label.x, label.y + pane.layout.traceLabel.height / 2});
+  ASSERT_TRUE(pane.cursors[0].attached);
+  const double abscissa = pane.cursors[0].abscissa;
+  const double before = pane.cursors[0].value;
+  const QWidget& readout = view.Pointing().Readout().Real()->Window();
+  ASSERT_TRUE(readout.isVisible());
+
+  TheWorkspace().Activate(sheet);
+  sheet.Edit([](SchematicSheet& edited) { edited.instances[1].attrs.SetValue(AttrIds().value, "2k"); });
+  RunToEnd();
+  view.FinishDrawing();
+  ASSERT_EQ(Waveform().GetView(), &view);
+  const PlotCursor& after = view.Stack().ActivePane().cursors[0];
+  ASSERT_TRUE(after.attached);
+  EXPECT_EQ(view.Stack().ActivePane().traces[after.trace].text, "V(out)");
+  EXPECT_DOUBLE_EQ(after.abscissa, abscissa);
+  // The divider takes 3/4 of the source with R1 = 1k, and 3/5 with 2k.
+  EXPECT_NEAR(after.value, before * 0.6 / 0.75, 1e-3);
+  EXPECT_TRUE(readout.isVisible());
 }
 
 TEST_F(RunAndProbe, AReferenceMakesEveryVoltageADifference) {
