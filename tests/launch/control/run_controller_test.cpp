@@ -118,8 +118,8 @@ TEST_F(RunControllerTest, CursorsAndTheirReadoutLiveThroughARerun) {
   const std::string sine = "V1 in 0 SINE(0 1 1k)\n.tran 5m\n";
   const Case cases[] = {
       {"R1 in out 1k\nC1 out 0 1u\n", "R1 in out 2k\nC1 out 0 1u\n", true},
-      {"R1 in out {r}\nC1 out 0 1u\n.step param r 1k 3k 1k\n",
-       "R1 in out {r}\nC1 out 0 1u\n.step param r 2k 3k 1k\n", true},
+      {"R1 in out {r}\nC1 out 0 1u\n.step param r 1k 3k 1k\n", "R1 in out {r}\nC1 out 0 1u\n.step param r 2k 3k 1k\n",
+       true},
       {"R1 in out 1k\nC1 out 0 1u\n", "R1 in mid 1k\nR2 mid out 1k\nC1 out 0 1u\n", true},
       {"R1 in out 1k\nC1 out 0 1u\n", "R1 in mid 1k\nC1 mid 0 1u\n", false},
   };
@@ -148,8 +148,9 @@ TEST_F(RunControllerTest, CursorsAndTheirReadoutLiveThroughARerun) {
       ASSERT_EQ(runs.WaveformDocument()->GetView(), &view);
       const PlotCursor& after = view.Stack().ActivePane().cursors[0];
       EXPECT_EQ(readoutShown(), run.kept);
-      SaveShot(*view.window(), Format("rerun_%d", static_cast<int>(&run - cases)));
-      if (run.kept) SaveShot(*view.Pointing().Readout().Real()->Window().window(), Format("rerun_readout_%d", static_cast<int>(&run - cases)));
+      const int index = static_cast<int>(&run - cases);
+      SaveShot(*view.window(), Format("rerun_%d", index));
+      if (run.kept) SaveShot(*view.Pointing().Readout().Real()->Window().window(), Format("rerun_readout_%d", index));
       if (run.kept) {
         ASSERT_TRUE(after.attached);
         EXPECT_EQ(view.Stack().ActivePane().traces[after.trace].text, "V(out)");

@@ -121,8 +121,12 @@ TEST_F(SchematicEditing, EachToolHasItsHintInTheStatusBar) {
     const char* before;
     const char* held;  // After a click on R2, for a tool that then holds it.
   } tools[] = {
-      {"F3", "", nullptr},          {"F5", "", nullptr},          {"F6", "", turning.c_str()},
-      {"F7", "", turning.c_str()},  {"F8", "", turning.c_str()},  {"R", turning.c_str(), nullptr},
+      {"F3", "", nullptr},
+      {"F5", "", nullptr},
+      {"F6", "", turning.c_str()},
+      {"F7", "", turning.c_str()},
+      {"F8", "", turning.c_str()},
+      {"R", turning.c_str(), nullptr},
       {"Ctrl+Z", "Zooming ...", nullptr},
   };
   for (const auto& tool : tools) {
