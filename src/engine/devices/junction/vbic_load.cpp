@@ -21,10 +21,16 @@ Quantity Exponential(const Quantity& x) {
 // the engine: a junction driven forward by volts then carries currents that the arithmetic can still balance.
 Quantity Injection(Real saturation, const Quantity& v, Real nVt, Real gmax) {
   if (saturation == 0) return 0;
-  Real edge = kLargestExponent;
-  if (saturation > 0 && gmax > 0) edge = Min(edge, std::log(gmax * nVt / saturation));
+  const bool capped = saturation > 0 && gmax > 0;
   const Real x = v.value / nVt;
-  if (x <= edge) return saturation * Exp(v / nVt);
+  Real edge = kLargestExponent;
+  if (x <= edge) {
+    const Real current = saturation * std::exp(x);
+    if (!capped || current <= gmax * nVt) return v.Chain(current, current / nVt);
+    edge = std::log(gmax * nVt / saturation);
+  } else if (capped) {
+    edge = Min(edge, std::log(gmax * nVt / saturation));
+  }
   const Real atEdge = saturation * std::exp(edge);
   return v.Chain(atEdge * (1 + x - edge), atEdge / nVt);
 }
