@@ -52,7 +52,9 @@ void CircuitProbes::Read(std::span<const ProbeRef> probes, Reader PowerProbe::*r
   for (size_t i = 0; i < probes.size(); ++i) {
     const DeviceInstance& instance = *readFrom_->devices.Instances()[probes[i].instance];
     const Reader& read = instance.model->type->probes[probes[i].row].*reader;
-    values[i] = read && instance.m != 0 ? static_cast<Value>(read(instance, *readFrom_)) : Value{};
+    const Value value = read && instance.m != 0 ? static_cast<Value>(read(instance, *readFrom_)) : Value{};
+    // A current of nothing has no sign: a p-channel device's type × 0 would otherwise be listed as "-0".
+    values[i] = value == Value{} ? Value{} : value;
   }
 }
 

@@ -12,7 +12,11 @@ namespace {
 constexpr int kColumnsAbreast = 5;
 constexpr size_t kLeastColumnWidth = 12;
 
-std::string ValueText(double value) { return std::abs(value) < 1e99 ? Format("%10.2e", value) : " NaN"; }
+// A zero is written without a sign, whatever sign the device's arithmetic left it.
+std::string ValueText(double value) {
+  if (value == 0) return Format("%10.2e", 0.0);
+  return std::abs(value) < 1e99 ? Format("%10.2e", value) : " NaN";
+}
 
 void AppendCentered(std::string& line, std::string_view text, size_t width) {
   const size_t room = width - text.size();

@@ -372,5 +372,14 @@ TEST(OpTable, WrapsAfterFiveColumns) {
                             "Name: +D6\nModel: +fast\nId: +NaN\n"));
 }
 
+TEST(OpTable, WritesAZeroWithoutASign) {
+  std::string text;
+  RunLog log([&](std::string_view part) { text += part; });
+  OpTable table(log);
+  table.AddColumn("MOSFETS", "m1", "p", {{"Ig:", -0.0}, {"Id:", -1e-3}});
+  table.Finish();
+  EXPECT_THAT(text, ContainsRegex("Ig: +0.00e\\+00\nId: +-1.00e-03\n"));
+}
+
 }  // namespace
 }  // namespace orvane

@@ -7,7 +7,7 @@ namespace {
 // A function of the nine voltages.
 using Quantity = Dual<kVbicVoltages>;
 
-// Beyond this exponent a junction's current continues on its tangent, so that a bad Newton guess cannot overflow.
+// Beyond this exponent an exponential continues on its tangent, so that a bad Newton guess cannot overflow.
 constexpr Real kLargestExponent = 100;
 constexpr Real kLargestFc = 0.9999;
 
@@ -17,10 +17,27 @@ Quantity Exponential(const Quantity& x) {
   return x.Chain(edge * (1 + x.value - kLargestExponent), edge);
 }
 
-// saturation·(exp(v/(n·vt)) − 1)
-Quantity Diode(Real saturation, const Quantity& v, Real nVt) {
+// saturation·exp(v/nVt). Where its conductance would pass gmax it continues on its tangent, like every junction of
+// the engine: a junction driven forward by volts then carries currents that the arithmetic can still balance.
+Quantity Injection(Real saturation, const Quantity& v, Real nVt, Real gmax) {
   if (saturation == 0) return 0;
-  return saturation * (Exponential(v / nVt) - 1);
+  const bool capped = saturation > 0 && gmax > 0;
+  const Real x = v.value / nVt;
+  Real edge = kLargestExponent;
+  if (x <= edge) {
+    const Real current = saturation * std::exp(x);
+    if (!capped || current <= gmax * nVt) return v.Chain(current, current / nVt);
+    edge = std::log(gmax * nVt / saturation);
+  } else if (capped) {
+    edge = Min(edge, std::log(gmax * nVt / saturation));
+  }
+  const Real atEdge = saturation * std::exp(edge);
+  return v.Chain(atEdge * (1 + x - edge), atEdge / nVt);
+}
+
+// saturation·(exp(v/nVt) − 1)
+Quantity Diode(Real saturation, const Quantity& v, Real nVt, Real gmax) {
+  return Injection(saturation, v, nVt, gmax) - saturation;
 }
 
 // The depletion charge of a junction over its zero-bias capacitance. Above fc·potential the capacitance grows on a
@@ -66,9 +83,12 @@ struct VbicEvaluation {
 // Reciprocal or 0: a zero turns its effect off.
 Real Inverse(Real value) { return value > 0 ? 1 / value : 0; }
 
-VbicEvaluation Evaluate(const VbicModel& model, const VbicInstance& vbic, const std::array<Real, kVbicVoltages>& at) {
+// `gmax` is the largest conductance of a junction of the device; it is shared out over the area.
+VbicEvaluation Evaluate(const VbicModel& model, const VbicInstance& vbic, const std::array<Real, kVbicVoltages>& at,
+                        Real gmax) {
   const VbicWarmParams& p = vbic.warm;
   const Real vtv = vbic.vtv;
+  const Real g = gmax / vbic.area;
   std::array<Quantity, kVbicVoltages> v;
   for (int i = 0; i < kVbicVoltages; ++i) v[i] = Quantity::Variable(i, at[i]);
   const Quantity &vbei = v[kVbei], &vbex = v[kVbex], &vbci = v[kVbci], &vbcx = v[kVbcx], &vbep = v[kVbep];
@@ -85,8 +105,8 @@ VbicEvaluation Evaluate(const VbicModel& model, const VbicInstance& vbic, const 
   const Quantity qdbcp = DepletionCharge(vbcp, p.ps, model.ms, fc, model.ajs);
 
   // The transfer current, over the normalised majority charge of the base.
-  const Quantity ifi = Diode(p.is, vbei, p.nf * vtv);
-  const Quantity iri = Diode(p.is * p.isrr, vbci, p.nr * vtv);
+  const Quantity ifi = Diode(p.is, vbei, p.nf * vtv, g);
+  const Quantity iri = Diode(p.is * p.isrr, vbci, p.nr * vtv, g);
   const Quantity q1z = 1 + qdbe * Inverse(model.ver) + qdbc * Inverse(model.vef);
   // Kept above 0 however far the Early effect would take it.
   const Quantity q1 = 0.5 * (Sqrt(Square(q1z - 1e-4) + 1e-8) + q1z - 1e-4) + 1e-4;
@@ -101,14 +121,14 @@ VbicEvaluation Evaluate(const VbicModel& model, const VbicInstance& vbic, const 
 
   // The base currents: ideal and non-ideal parts, shared between the intrinsic and the extrinsic base by wbe.
   const auto emitterDiode = [&](const Quantity& u) {
-    Quantity current = Diode(p.ibei, u, model.nei * vtv) + Diode(p.iben, u, model.nen * vtv);
+    Quantity current = Diode(p.ibei, u, model.nei * vtv, g) + Diode(p.iben, u, model.nen * vtv, g);
     // Not sure whether the breakdown current is shared by wbe like the rest; it is here.
-    if (p.vbbe > 0) current -= model.ibbe * (Exponential(-(u + p.vbbe) / (p.nbbe * vtv)) - model.ebbe);
+    if (p.vbbe > 0) current -= Injection(model.ibbe, -(u + p.vbbe), p.nbbe * vtv, g) - model.ibbe * model.ebbe;
     return current;
   };
   e.ibe = model.wbe * emitterDiode(vbei);
   e.ibex = (1 - model.wbe) * emitterDiode(vbex);
-  const Quantity ibcj = Diode(p.ibci, vbci, model.nci * vtv) + Diode(p.ibcn, vbci, model.ncn * vtv);
+  const Quantity ibcj = Diode(p.ibci, vbci, model.nci * vtv, g) + Diode(p.ibcn, vbci, model.ncn * vtv, g);
   e.ibc = ibcj;
   if (model.avc1 > 0) {  // Weak avalanche, which takes its carriers from the transfer current.
     const Quantity drop = p.pc - vbci;
@@ -116,16 +136,16 @@ VbicEvaluation Evaluate(const VbicModel& model, const VbicInstance& vbic, const 
     const Quantity multiplication = model.avc1 * depth * Exp(-p.avc2 * Pow(depth, model.mc - 1));
     e.ibc -= (e.itzf - e.itzr - ibcj) * multiplication;
   }
-  e.ibep = Diode(p.ibeip, vbep, model.nci * vtv) + Diode(p.ibenp, vbep, model.ncn * vtv);
-  e.ibcp = Diode(p.ibcip, vbcp, model.ncip * vtv) + Diode(p.ibcnp, vbcp, model.ncnp * vtv);
+  e.ibep = Diode(p.ibeip, vbep, model.nci * vtv, g) + Diode(p.ibenp, vbep, model.ncn * vtv, g);
+  e.ibcp = Diode(p.ibcip, vbcp, model.ncip * vtv, g) + Diode(p.ibcnp, vbcp, model.ncnp * vtv, g);
 
   // The parasitic transistor, whose forward current comes from the extrinsic and, by 1 − wsp, the intrinsic side.
   Quantity ifp = 0;
   Quantity qbp = 1;
   if (p.isp != 0) {
     const Real nVt = model.nfp * vtv;
-    ifp = p.isp * (model.wsp * Exponential(vbep / nVt) + (1 - model.wsp) * Exponential(vbci / nVt) - 1);
-    const Quantity irp = Diode(p.isp, vbcp, nVt);
+    ifp = Injection(p.isp * model.wsp, vbep, nVt, g) + Injection(p.isp * (1 - model.wsp), vbci, nVt, g) - p.isp;
+    const Quantity irp = Diode(p.isp, vbcp, nVt, g);
     qbp = 0.5 * (1 + Sqrt(Max(1 + 4 * ifp * Inverse(model.ikp), Quantity(0))));
     e.iccp = (ifp - irp) / qbp;
   }
@@ -190,7 +210,7 @@ class VbicLoader {
     if (CanBypass()) return ReloadBranches();
     std::array<Real, kVbicVoltages>& at = state_.voltages;
     BiasVoltages(at);
-    const VbicEvaluation e = Evaluate(model_, vbic_, at);
+    const VbicEvaluation e = Evaluate(model_, vbic_, at, circuit_.options.gmax);
     LoadBranches(e, at);
     LoadOverlaps();
     if (limited_ && !(circuit_.InMode(kModeInitFix) && vbic_.off)) worker_.ReportNonConvergence();

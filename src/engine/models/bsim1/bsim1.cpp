@@ -17,7 +17,8 @@ ParamTable<M> ModelParams() {
 // Published BSIM1, for forward voltages. The card gives the mobility at Vds = 0 (muz), at Vds = vdd (mus) and its
 // slope at vdd (x3ms); between 0 and vdd it is the parabola that these three fix, and above vdd the straight line on
 // from mus with that slope. The weak-inversion current, e^1.8·β0·vt²·e^(Vgst/(n·vt))·(1 − e^(−Vds/vt)) limited
-// to 4.5·β0·vt², is added to the strong one in every region; a swing n that is not positive leaves it out.
+// to 4.5·β0·vt², is added to the strong one in every region; a swing n that is not positive leaves it out. Its β0 is
+// that of the strong current, at the mobility of the drain voltage, not of muz alone: the model has one β0.
 BsimChannel EvaluateChannel(const Bsim1Model& model, const Bsim1Size& p, const MosVoltages& forward, bool withCharges) {
   const Q vgs = forward.Vgs();
   const Q vds = forward.Vds();

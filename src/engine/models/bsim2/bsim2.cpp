@@ -24,42 +24,7 @@ ParamTable<M> ModelParams() {
   return table + BsimModelParams() + MosRatingParams();
 }
 
-// A quantity with its rate of change by the gate drive, both functions of the three voltages. Where weak and strong
-// inversion are joined, the join follows the slope that each has at its end, and so needs that slope's derivatives.
-struct Rated {
-  Rated(Real constant) : value(constant) {}
-  Rated(const Q& value, const Q& rate = 0) : value(value), rate(rate) {}
-
-  friend Rated operator+(const Rated& a, const Rated& b) { return {a.value + b.value, a.rate + b.rate}; }
-  friend Rated operator-(const Rated& a, const Rated& b) { return {a.value - b.value, a.rate - b.rate}; }
-  friend Rated operator-(const Rated& a) { return {-a.value, -a.rate}; }
-  friend Rated operator*(const Rated& a, const Rated& b) {
-    return {a.value * b.value, a.rate * b.value + a.value * b.rate};
-  }
-  friend Rated operator/(const Rated& a, const Rated& b) {
-    const Q quotient = a.value / b.value;
-    return {quotient, (a.rate - quotient * b.rate) / b.value};
-  }
-  friend Rated Max(const Rated& a, const Rated& b) { return a.value < b.value ? b : a; }
-  friend Rated Sqrt(const Rated& x) {
-    const Q root = Sqrt(x.value);
-    return {root, x.rate / (2 * root)};
-  }
-  friend Rated Exp(const Rated& x) {
-    const Q power = Exp(x.value);
-    return {power, power * x.rate};
-  }
-  friend Rated Tanh(const Rated& x) {
-    const Q tanh = Tanh(x.value);
-    return {tanh, (1 - tanh * tanh) * x.rate};
-  }
-
-  Q value;
-  Q rate;
-};
-
 Real ValueOf(const Q& quantity) { return quantity.value; }
-Real ValueOf(const Rated& quantity) { return quantity.value.value; }
 
 // The parameters of strong inversion at the drain and body voltages, before the gate enters.
 struct StrongBias {
@@ -178,11 +143,15 @@ BsimChannel EvaluateChannel(const M& model, const Bsim2Size& p, const MosVoltage
   const Q offset = byBody(p.vof0, p.vofb) + p.vofd * vdsInRange;
   const Q weakPerVolt = model.cox * (p.weff / p.leff) * strong.mu0 * vt * RelativeRise(vds / vt);
 
-  // Unsure: between vglow and vghigh the logarithm of the current is the cubic of the gate drive that has the
-  // value and the slope of the weak current's at vglow and of the strong one's at vghigh. A cubic of the current
-  // itself, as we first read the published model, turns flat in saturation with the default vglow and vghigh, and
-  // its output conductance there is negative. Both ends are taken per volt of Vds, whose factor they share, so that
-  // the logarithms are finite at Vds = 0.
+  // Between vglow and vghigh the logarithm of the current per volt of Vds is a cubic of the gate drive, with the value
+  // and the slope of the weak current at vglow and of the strong one at vghigh. A cubic that took the strong end's
+  // slope as a number would make the current fall as the drain rises wherever that slope grows with Vds, as it does
+  // below the strong end's Vdsat: the join would cross that boundary with a negative output conductance. So the strong
+  // end enters as the strong current itself, at a gate drive below vghigh that reaches it with the same slope, and
+  // the join rises with Vds wherever both ends do.
+  // Unsure: our own form. The published model joins the two currents by a cubic of the gate drive with their values
+  // and transconductances at both ends, which lets the current fall with the drain voltage in the same way; that is
+  // what this mends.
   const Real low = p.vglow;
   const Real high = p.vghigh;
   if (vgst.value >= high) {
@@ -192,17 +161,19 @@ BsimChannel EvaluateChannel(const M& model, const Bsim2Size& p, const MosVoltage
   } else if (vgst.value <= low) {
     out.ids = weakPerVolt * Exp(vgst / swing + offset) * vds;
   } else {
-    const StrongCurrent<Rated> highEnd = Strong(model, p, strong, Rated(high, 1), Rated(vth + high, 1));
-    const Q highEndSlope = highEnd.perVolt.rate / highEnd.perVolt.value;
     const Real width = high - low;
     const Q s = (vgst - low) / width;
     const Q s2 = s * s;
     const Q s3 = s2 * s;
     const Q toHigh = 3 * s2 - 2 * s3;
-    const Q logarithm = (1 - toHigh) * (Log(weakPerVolt) + low / swing + offset) + toHigh * Log(highEnd.perVolt.value) +
-                        width * ((s3 - 2 * s2 + s) / swing + (s3 - s2) * highEndSlope);
+    // vghigh at s = 1, with the slope by s that makes toHigh·Log(strong) rise there as the strong current does; it
+    // stays above 0.
+    const Q drive = high * Exp(-width * (1 - s) / ((3 - 2 * s) * high));
+    const StrongCurrent<Q> highEnd = Strong(model, p, strong, drive, vth + drive);
+    const Q logarithm = (1 - toHigh) * (Log(weakPerVolt) + low / swing + offset) + toHigh * Log(highEnd.perVolt) +
+                        width * (s3 - 2 * s2 + s) / swing;
     out.ids = Exp(logarithm) * vds;
-    out.vdsat = ValueOf(highEnd.vdsat);
+    out.vdsat = highEnd.vdsat.value;
   }
 
   if (!withCharges) return out;

@@ -137,6 +137,25 @@ TEST(Vbic, TheEpitaxialCollectorIsAResistanceUntilItIsFlooded) {
   EXPECT_GT(saturated, 0.99 * 0.1 / 1000);
 }
 
+// With the collector 5 V below the base, the epitaxial collector saturates and leaves its outer end, and the
+// parasitic transistor's base with it, volts below the base: both parasitic junctions are then forward by volts.
+TEST(Vbic, ACollectorDrivenFarBelowTheBaseAtEveryTemperature) {
+  const std::string model =
+      "npn(level=9 is=1e-16 ibei=1e-18 iben=5e-15 ibci=2e-17 ibcn=5e-15 vef=50 ver=5 ikf=20m ikr=2m rcx=10 rci=50 "
+      "vo=2 gamm=1e-11 hrcf=1 rbx=20 rbi=80 re=2 rs=20 rbp=50 cje=.2p pe=.8 me=.3 cjc=.1p pc=.7 mc=.35 cjep=.05p "
+      "cjcp=.2p ps=.7 ms=.4 tf=10p xtf=10 vtf=2 itf=30m tr=1n avc1=2 avc2=15 isp=1e-18)";
+  for (const int celsius : {-55, 27, 145, 175}) {
+    SCOPED_TRACE(celsius);
+    const SimResult result = Simulate(
+        Format("Vb b 0 0\nVc c 0 -5\nVe e 0 0\nVs s 0 0\nQ1 c b e s q\n.model q %s\n.temp %d\n.op", model, celsius));
+    // What leaves by the collector comes in by the others.
+    const double in = result.Op("I(Vb)") + result.Op("I(Ve)") + result.Op("I(Vs)");
+    EXPECT_NEAR(result.Op("I(Vc)"), -in, 1e-6);
+    EXPECT_LT(result.Op("I(Vb)"), 0);
+    EXPECT_GT(result.Op("I(Vc)"), 0.05);
+  }
+}
+
 TEST(Vbic, TheOuterResistancesOfASmallSignalRun) {
   const auto rbx = [](const std::string& model, const std::string& options) {
     const SimResult result = Simulate(
