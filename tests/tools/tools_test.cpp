@@ -36,8 +36,17 @@ TEST_F(ConsoleTools, MardleLosesNothingSilently) {
   const ProgramResult result = Run({"Mardle", "in"});
   EXPECT_THAT(result.output,
               AllOf(StartsWith("FLAG 48 0 a\nFLAG 0 48 b\nSYMBOL Xbox2 0 0 R0\n"), HasSubstr("Value two gain=2\n"),
-                    HasSubstr("InstName VV2\n"), HasSubstr("InstName D1\n")));
-  EXPECT_THAT(result.errors, AllOf(HasSubstr("in.cir:2"), HasSubstr("in.cir:3: skipped \"r1 a b 1 more\"")));
+                    HasSubstr("InstName V2\n"), HasSubstr("InstName D1\n")));
+  EXPECT_THAT(result.errors, HasSubstr("in.cir:3: skipped \"r1 a b 1 more\""));
+}
+
+// A call of four nodes or more is a box of its count, labelled on its first three nodes.
+TEST_F(ConsoleTools, MardleShowsALongCallAsABoxOfItsNodeCount) {
+  folder.Write("in.cir", "X2 a b c d e five k=1\nVin a 0 1\n");
+  EXPECT_EQ(Run({"Mardle", "in"}).output,
+            "FLAG 48 0 a\nFLAG 0 48 b\nFLAG 48 96 c\nSYMBOL Xbox5 0 0 R0\nSYMATTR InstName X2\nSYMATTR Value five k=1\n"
+            "FLAG 128 16 a\nFLAG 128 96 0\nSYMBOL voltage 128 0 R0\nWINDOW 123 0 0 Left 2\nWINDOW 39 0 0 Left 2\n"
+            "SYMATTR InstName Vin\nSYMATTR Value 1\n");
 }
 
 TEST_F(ConsoleTools, MardleJoinsContinuationLinesBeforeItConverts) {

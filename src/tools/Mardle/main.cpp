@@ -37,13 +37,26 @@ const Symbol kSymbols[] = {
     {'X', "Xbox3", {{48, 0}, {0, 48}, {48, 96}}},
 };
 
+// A box shows a call of more nodes with labels on the first three.
+constexpr size_t kLabelledCallNodes = 3;
+
+struct Placement {
+  const Symbol* symbol = nullptr;
+  std::string name;
+  size_t nodes = 0;  // Those that the line names; the rest of it is the value.
+};
+
 // `fields` is the element's line after its name. A call's plain words are its nodes and the subcircuit's name.
-const Symbol* FindSymbol(char letter, std::string_view fields) {
+Placement FindSymbol(char letter, std::string_view fields) {
   const size_t wordCount = TakePlainWords(fields).size();
+  const size_t callNodes = wordCount == 0 ? 0 : wordCount - 1;
+  const size_t labelled = letter == 'X' ? std::min(callNodes, kLabelledCallNodes) : 0;
   const auto symbol = std::ranges::find_if(kSymbols, [&](const Symbol& each) {
-    return each.letter == letter && (letter == 'X' ? wordCount == each.pins.size() + 1 : wordCount >= each.pins.size());
+    return each.letter == letter && (letter == 'X' ? labelled == each.pins.size() : wordCount >= each.pins.size());
   });
-  return symbol == std::end(kSymbols) ? nullptr : symbol;
+  if (symbol == std::end(kSymbols)) return {};
+  if (letter != 'X') return {symbol, std::string(symbol->name), symbol->pins.size()};
+  return {symbol, "Xbox" + std::to_string(callNodes), callNodes};
 }
 
 class SchematicWriter {
@@ -70,13 +83,14 @@ class SchematicWriter {
   bool AddElement(std::string_view line) {
     const char letter = line.front();
     const std::string_view name = NextWord(line);
-    const Symbol* symbol = FindSymbol(letter, line);
+    const auto [symbol, symbolName, nodes] = FindSymbol(letter, line);
     if (!symbol) return false;
 
     for (const Point pin : symbol->pins) {
       std::cout << "FLAG " << position_.x + pin.x << ' ' << position_.y + pin.y << ' ' << NextWord(line) << '\n';
     }
-    std::cout << "SYMBOL " << symbol->name << ' ' << position_.x << ' ' << position_.y << " R0\n";
+    for (size_t unlabelled = symbol->pins.size(); unlabelled < nodes; ++unlabelled) NextWord(line);
+    std::cout << "SYMBOL " << symbolName << ' ' << position_.x << ' ' << position_.y << " R0\n";
     if (letter == 'V') std::cout << "WINDOW 123 0 0 Left 2\nWINDOW 39 0 0 Left 2\n";
     std::cout << "SYMATTR InstName " << InstanceName(name) << "\nSYMATTR Value " << Trim(line) << '\n';
 
@@ -86,10 +100,12 @@ class SchematicWriter {
   }
 
  private:
-  // A diode goes by what follows its letter, or by a free number when nothing does.
+  // A diode goes by what follows its letter, or by a free number when nothing does. Any other element goes by what
+  // follows its letter, with the letter in front unless it begins with it already: V1 and VV2 are V1 and V2.
   std::string InstanceName(std::string_view elementName) {
     const bool isDiode = elementName.starts_with('D');
-    std::string name(elementName.substr(isDiode ? 1 : 0));
+    std::string name(elementName.substr(1));
+    if (!isDiode && !name.starts_with(elementName.front())) name.insert(name.begin(), elementName.front());
     if (isDiode && names_.contains(name)) name = elementName;
     while (isDiode && (name.empty() || names_.contains(name))) name = "D" + std::to_string(++unnamedDiodes_);
     names_.insert(name);
