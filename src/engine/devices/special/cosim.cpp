@@ -438,8 +438,9 @@ void CosimAccept(CosimModels& models, SimCircuit& circuit) {
                   [&](const CosimModel& model, CosimInstance& a) { a.stored = model.controller->logic(a, circuit); });
 }
 
-// A hidden model in a library may be of no other kind.
-bool NoCardType(std::string_view) { return false; }
+// A card names one of the controllers; an enciphered library's names are checked by the set-up, which keeps them out
+// of its message.
+bool IsControllerName(std::string_view name) { return FindCosimModel(name) != nullptr; }
 
 }  // namespace
 
@@ -447,7 +448,7 @@ DeviceType CosimType() {
   return {
       .kind = DeviceKind::kCosim,
       .makeList = CosimModels::Make,
-      .hasBuiltInType = NoCardType,
+      .hasBuiltInType = IsControllerName,
       .setup = CosimSetup,
       .isNonlinear = AlwaysNonlinear,
       .serialLoad = CosimLoad,

@@ -119,7 +119,7 @@ TEST(EncipheredLibraries, SimulateAsThePlainOnesWould) {
   EXPECT_EQ(hidden.Op("V(b)"), plain.Op("V(b)"));
 }
 
-TEST(EncipheredLibraries, AreTheOnlyWayToTheControllers) {
+TEST(EncipheredLibraries, AreTheOnlyWayToTheHiddenSpecialFunctions) {
   const SimResult result = RunWithLibrary(kLibrary);
   EXPECT_FALSE(result.ok);
   EXPECT_THAT(result.errorText, HasSubstr("Unknown special function name: \"oscctl\""));
