@@ -10,6 +10,7 @@
 #include "schematic/files/connectivity.h"
 #include "schematic/files/file_syntax.h"
 #include "schematic/files/point_index.h"
+#include "schematic/files/project_element_line.h"
 #include "schematic/files/schematic_file.h"
 #include "schematic/files/sheet_elements.h"
 #include "schematic/files/symbol_cache.h"
@@ -95,9 +96,11 @@ class AscReader {
     problems_.Keep(fields, "Bus tap", sheet_.busTaps, {fields.TakePoint(), fields.TakePoint()});
   }
 
+  // A line without a name takes no instance: the lines after it still go to the one before.
   void ReadSymbol(LineFields& fields) {
     SchSymbolInst instance;
     instance.symbolName = fields.TakeEscapedWord();
+    if (instance.symbolName.empty()) return;
     instance.transform.offset = fields.TakePoint();
     const std::string_view orientation = fields.TakeWord();
     if (fields.Good()) instance.transform.orientation = ParseOrientation(orientation);
@@ -111,10 +114,14 @@ class AscReader {
   void ReadAttribute(LineFields& fields) {
     const std::string_view name = fields.TakeWord();
     const std::string_view value = fields.TakeRest();
-    if (!lastSymbolKept_ || IsPlaceholderValue(value)) return;
+    // The design environment empties an attribute with "()", which otherwise only holds a place.
+    const bool empties = IsEmptyParens(value) && IsDesignEnvironmentOn();
+    if (!lastSymbolKept_ || (!empties && IsPlaceholderValue(value))) return;
     const int id = AttrRegistry().AttrIdFromName(name);
     if (id != kNoAttrId) {
-      sheet_.instances.back().attrs.SetValue(id, value == "\"\"" ? "" : value);
+      sheet_.instances.back().attrs.SetValue(id, empties || value == "\"\"" ? "" : value);
+    } else if (empties) {
+      MsgBoxF("Unknown Symbol Attribute:  %s", name);
     } else if (!LiveSettings().suppressNetlistWarnings) {
       MsgBoxF("Unknown Symbol Attribute\n\n%s = \"%s\"", name, value);
     }

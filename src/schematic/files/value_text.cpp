@@ -12,6 +12,9 @@ namespace {
 // The maker's numbering: the main prefix, perhaps a family letter, and four digits; or the second prefix and three.
 constexpr std::string_view kMakerFamilyLetters = "CMcm";
 constexpr std::string_view kMakerSecondPrefix = "QX";
+// Two of the maker's older parts go by three digits alone, the second also with the letter of a variant (509B).
+constexpr std::string_view kThreeDigitPart = "316";
+constexpr std::string_view kThreeDigitPartWithVariants = "509";
 
 std::optional<std::string> LeadingDigits(std::string_view text, std::size_t count) {
   const std::string_view digits = text.substr(0, count);
@@ -39,6 +42,11 @@ bool IsPlaceholderValue(std::string_view value) {
   return value.front() == '(' && TrimLeft(value.substr(1)) == ")";
 }
 
+bool IsEmptyParens(std::string_view value) {
+  value = TrimRight(TrimLeft(value));
+  return value.starts_with('(') && value.ends_with(')') && IsBlank(value.substr(1, value.size() - 2));
+}
+
 bool IsNonCommentLine(std::string_view value) {
   return !value.empty() && value.front() != '*' && value.front() != ';' && !value.starts_with("(*");
 }
@@ -55,8 +63,13 @@ std::vector<std::string_view> CoupledInductorNames(std::string_view line) {
 bool IsDigitsOnly(std::string_view text) { return !text.empty() && std::ranges::all_of(text, IsDigit); }
 
 std::optional<std::string> NormalizePartNumber(std::string_view name) {
+  if (IsPrefixNoCase(kMakerPartPrefix, name)) return DigitsAfterMakerPrefix(name);
   const bool isBareNumber = LeadingDigits(name, 4) && (name.size() == 4 || name[4] == '-');
-  return isBareNumber ? std::optional(std::string(name)) : DigitsAfterMakerPrefix(name);
+  if (isBareNumber || name == kThreeDigitPart) return std::string(name);
+  if (IsPrefixNoCase(kMakerSecondPrefix, name)) return DigitsAfterMakerPrefix(name);
+  const bool isVariant = name.size() == kThreeDigitPartWithVariants.size() + 1 && IsLetter(name.back());
+  if (name.starts_with(kThreeDigitPartWithVariants) && (name.size() == 3 || isVariant)) return std::string(name);
+  return std::nullopt;
 }
 
 bool IsMakerPartNumber(std::string_view name) { return DigitsAfterMakerPrefix(name).has_value(); }

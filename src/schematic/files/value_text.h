@@ -26,6 +26,9 @@ std::vector<std::string_view> TextLines(std::string_view text);
 // A value that only holds a place: nothing, a comment, "_" or "()". The file readers ignore it.
 bool IsPlaceholderValue(std::string_view value);
 
+// "(" and ")" with nothing but white space around and between them.
+bool IsEmptyParens(std::string_view value);
+
 // False for a value that is neither shown nor netlisted: nothing, or one that begins with "*", ";" or "(*".
 bool IsNonCommentLine(std::string_view value);
 

@@ -5,6 +5,7 @@
 
 #include "foundation/paths.h"
 #include "foundation/text.h"
+#include "schematic/attributes/design_environment.h"
 #include "schematic/files/bounds.h"
 #include "schematic/files/instance.h"
 #include "schematic/files/sheet_elements.h"
@@ -76,10 +77,38 @@ TEST(SchematicFile, AnUnknownLineRefusesTheFileAndSaysWhereItIs) {
 
 TEST(SchematicFile, MalformedElementsAreReportedAndLeftOut) {
   RecordedMessages messages;
-  const std::string bad = "SYMBOL \nSYMATTR Value 7\nWIRE 1 2 3\nWIRE 0 0 0 99999999999\nARC Normal 1\n; remark\n";
+  const std::string bad = "SYMBOL res 1\nSYMATTR Value 7\nWIRE 1 2 3\nWIRE 0 0 0 99999999999\nARC Normal 1\n; remark\n";
   EXPECT_EQ(FormatAscText(SheetOf(kDivider + bad)), FormatAscText(SheetOf(kDivider)));
   EXPECT_EQ(messages.texts, (Texts{"Problem in schematic:  Symbol syntax", "Problem in schematic:  Wire syntax",
                                    "Problem in schematic:  Arc syntax"}));
+}
+
+// A SYMBOL line without a name is passed over, and what follows it still belongs to the instance before.
+TEST(SchematicFile, ASymbolLineWithoutANameTakesNoInstance) {
+  RecordedMessages messages;
+  const SchematicSheet sheet = SheetOf(kDivider + "SYMBOL res 0 0 R0\nSYMATTR InstName R9\nSYMBOL \nSYMATTR Value 47\n");
+  ASSERT_EQ(sheet.instances.size(), SheetOf(kDivider).instances.size() + 1);
+  EXPECT_EQ(sheet.instances.back().attrs.Value(AttrIds().instName), "R9");
+  EXPECT_EQ(sheet.instances.back().attrs.Value(AttrIds().value), "47");
+  EXPECT_EQ(messages.texts, Texts{});
+}
+
+// "()" only holds a place, except in the design environment's projects, where it empties the attribute.
+TEST(SchematicFile, EmptyParenthesesEmptyAnAttributeOnlyInADesignProject) {
+  const std::string text = kDivider + "SYMBOL res 0 0 R0\nSYMATTR Value 10\nSYMATTR Value ( )\nSYMATTR Colour ()\n";
+  {
+    RecordedMessages messages;
+    EXPECT_EQ(SheetOf(text).instances.back().attrs.Value(AttrIds().value), "10");
+    EXPECT_EQ(messages.texts, Texts{});
+  }
+  LiveDesignProject().mode = DesignEnvironmentMode::kProject;
+  RecordedMessages messages;
+  const SchematicSheet project = SheetOf(text);
+  LiveDesignProject() = {};
+  const std::string* value = project.instances.back().attrs.FindValue(AttrIds().value);
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(*value, "");
+  EXPECT_EQ(messages.texts, Texts{"Unknown Symbol Attribute:  Colour"});
 }
 
 TEST(SchematicFile, ReadsLooseAndOldForms) {
