@@ -50,14 +50,16 @@ bool Document::SaveAs() {
   auto path = AskSavePath(
       {.path = path_.empty() ? Title() + extension : path_, .filters = SaveFilters(), .defaultExtension = extension});
   if (path) path = PathToSaveAs(*path);
-  if (!path) return false;
-  const Document* other = TheWorkspace().FindTemplateDocument(Kind(), *path);
-  if (other && other != this) {
-    MsgBoxF("%s\nThis file is open in another window. Close that window first.", *path);
-    return false;
-  }
+  if (!path || IsOpenElsewhere(*path)) return false;
   SetWorkingDirectoryFromPath(*path);
   return SaveTo(*path);
+}
+
+bool Document::IsOpenElsewhere(const std::string& path) const {
+  const Document* other = TheWorkspace().FindTemplateDocument(Kind(), path);
+  if (!other || other == this) return false;
+  MsgBoxF("%s\nThis file is open in another window. Close that window first.", path);
+  return true;
 }
 
 bool Document::SaveTo(const std::string& path) {

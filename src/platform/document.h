@@ -87,6 +87,8 @@ class Document {
   virtual bool Save();
   virtual bool SaveAs();
   bool SaveTo(const std::string& path);
+  // Whether another document of this kind has the file open; the user is told so.
+  bool IsOpenElsewhere(const std::string& path) const;
   // Offers to save a modified document. False keeps it from closing.
   virtual bool SaveModified();
 

@@ -33,6 +33,9 @@ class StatusWhile {
   std::string earlier_ = GetStatusText();
 };
 
+// What an empty schematic file is given when it is opened.
+constexpr std::string_view kEmptySheetText = "Version 3\nSHEET 1 880 680\n";
+
 CAscDoc* FindOpenSchematic(const std::string& path) {
   return dynamic_cast<CAscDoc*>(TheWorkspace().FindTemplateDocument(DocumentKind::kSchematic, path));
 }
@@ -212,6 +215,11 @@ bool CAscDoc::OnNew() {
 }
 
 bool CAscDoc::OnOpen(const std::string& path) {
+  // An empty file is a new schematic, and becomes the empty sheet on disk as well. One that cannot be written opens
+  // as that sheet all the same.
+  if (!HasExtension(path, kBinarySchematicExtension) && FileSize(path) == 0) {
+    (void)SaveTextFile(path, kEmptySheetText);
+  }
   const StatusWhile status("Reading file: " + path);
   std::optional<SchematicSheet> sheet = ReadSchematic(path);
   if (!sheet) return false;
@@ -226,7 +234,16 @@ bool CAscDoc::OnSave(const std::string& path) {
   return WriteSchematic(placed, path);
 }
 
-bool CAscDoc::Save() { return HasExtension(Path(), kBinarySchematicExtension) ? SaveAs() : Document::Save(); }
+// A schematic of the design environment is saved as one of ours beside it, which the document then shows; the file
+// that it was read from stays as it was.
+bool CAscDoc::Save() {
+  if (!HasExtension(Path(), kBinarySchematicExtension) || IsDraft()) return Document::Save();
+  const std::string path = ReplaceExtension(Path(), kSchematicExtension);
+  if (IsOpenElsewhere(path)) return false;
+  const std::string question = Format("%s already exists.\nDo you want to replace it?\n", path);
+  if (FileExists(path) && AskUser(question, MessageButtons::kYesNo) != Answer::kYes) return false;
+  return SaveTo(path);
+}
 
 // A waveform window that is reading its file is first asked to stop.
 bool CAscDoc::SaveModified() {

@@ -80,7 +80,7 @@ class CAscDoc : public Document, public HierarchyRole, public WaveformSource {
   bool OnNew() override;
   bool OnOpen(const std::string& path) override;
   bool OnSave(const std::string& path) override;
-  // A schematic of the design environment is saved as one of ours, under a name that the user confirms.
+  // A schematic of the design environment is saved as one of ours beside it.
   bool Save() override;
   bool SaveModified() override;
   std::vector<FileFilter> SaveFilters() const override;

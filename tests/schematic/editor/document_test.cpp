@@ -67,6 +67,7 @@ TEST_F(SchematicDocument, DeletesOnlyANetlistThatItWrote) {
 
 TEST_F(SchematicDocument, AnEmptyFileIsAnEmptySheet) {
   OpenSheet("");
+  EXPECT_EQ(folder.Read("sheet.asc"), "Version 3\nSHEET 1 880 680\n");
   EXPECT_EQ(FormatAscText(Sheet()), "Version 4\nSHEET 1 880 680\n");
   EXPECT_THAT(messages, IsEmpty());
 }

@@ -22,13 +22,24 @@ TEST_F(DesignEnvironmentDocument, ABinaryDividerOpensRunsAndIsSavedAsOneOfOurs) 
   EXPECT_NEAR(FirstValueOf(folder.PathOf("divider.raw"), "V(out)"), 7.5, 1e-9);
 
   Doc().Edit([](SchematicSheet& sheet) { sheet.texts.push_back({.anchor = {0, 320}, .text = "checked"}); });
-  // Accepting the name that it came under saves it beside, as text.
+  // Save writes it beside, as text, without asking for a name, and the document follows; a file that it would
+  // replace is only replaced when the user agrees.
+  folder.Write("divider.asc", "precious");
+  AnswerNextQuestion(Answer::kNo);
+  Execute(cmd::kSave);
+  EXPECT_EQ(folder.Read("divider.asc"), "precious");
+  EXPECT_EQ(Sheet().path, folder.PathOf("divider.sch"));
+  EXPECT_TRUE(Doc().IsModified());
+
   AnswerNextQuestion(Answer::kYes);
-  ExpectFileDialog(folder.PathOf("divider.sch"));
   Execute(cmd::kSave);
   EXPECT_EQ(folder.Read("divider.sch"), bytes);
   EXPECT_THAT(folder.Read("divider.asc"), HasSubstr(";checked"));
   EXPECT_EQ(Sheet().path, folder.PathOf("divider.asc"));
+  EXPECT_EQ(Doc().Path(), folder.PathOf("divider.asc"));
+  EXPECT_FALSE(Doc().IsModified());
+  EXPECT_THAT(messages, testing::ElementsAre(HasSubstr("divider.asc already exists"),
+                                             HasSubstr("divider.asc already exists")));
 }
 
 TEST_F(DesignEnvironmentDocument, ATextDividerShowsItsTranslatedSymbolsAndRuns) {
