@@ -21,6 +21,7 @@
 class QButtonGroup;
 class QDialog;
 class QDialogButtonBox;
+class QPushButton;
 class QGridLayout;
 class QTabWidget;
 class QWidget;
@@ -161,8 +162,8 @@ class FormDialog : public Form {
 
   // An empty text removes the button.
   void SetButtons(const std::string& ok, const std::string& cancel);
-  // One more button beside them.
-  void AddButton(const std::string& text, std::function<void()> action);
+  // One more button beside them. The default one is pressed by Enter, in place of OK.
+  void AddButton(const std::string& text, std::function<void()> action, bool isDefault = false);
   // Asked on OK, once all fields are in order. It reports what is wrong and gives false to stay open.
   void OnOk(std::function<bool()> accept);
   void EnableOkIf(std::function<bool()> rule);
@@ -191,6 +192,7 @@ class FormDialog : public Form {
 
   std::unique_ptr<QDialog> dialog_;
   QDialogButtonBox* buttons_;
+  QPushButton* defaultButton_ = nullptr;  // OK when none.
   std::function<bool()> accept_;
   std::function<void(bool)> closed_;
   bool resizable_ = false;

@@ -100,9 +100,10 @@ void FormDialog::SetButtons(const std::string& ok, const std::string& cancel) {
   if (cancel.empty() && !ok.empty()) delete buttons_->button(QDialogButtonBox::Cancel);
 }
 
-void FormDialog::AddButton(const std::string& text, std::function<void()> action) {
+void FormDialog::AddButton(const std::string& text, std::function<void()> action, bool isDefault) {
   QPushButton* button = buttons_->addButton(ToQt(text), QDialogButtonBox::ResetRole);
   button->setAutoDefault(false);
+  if (isDefault) defaultButton_ = button;
   QObject::connect(button, &QPushButton::clicked, [this, action = std::move(action)] { RunButton(action); });
 }
 
@@ -128,7 +129,7 @@ void FormDialog::Prepare() {
   Refresh();
   WidenForTitle(*dialog_);
   if (!buttons_->parentWidget()) dialog_->layout()->addWidget(buttons_);  // Now, to come last for the Tab key.
-  buttons_->button(QDialogButtonBox::Ok)->setDefault(true);
+  (defaultButton_ ? defaultButton_ : buttons_->button(QDialogButtonBox::Ok))->setDefault(true);
   if (resizable_) {
     const QSize first = dialog_->sizeHint();
     dialog_->setMinimumSize(first);

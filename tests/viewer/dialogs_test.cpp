@@ -111,6 +111,24 @@ TEST_F(TraceDialogs, StepsAreChosenInAnyOrderOfTheList) {
   EXPECT_DOUBLE_EQ(Pane().axes[0].maximum, 2);
 }
 
+// Enter selects every step, and leaves the choice open to the user.
+TEST_F(TraceDialogs, EnterSelectsEveryStep) {
+  folder.Write("sample.log", ".step r=1\n.step r=2\n.step r=3\n");
+  Show(SampleRaw::Transient(Ramp(0, 1, 20), 3).Add("V(out)", [](double t, std::size_t step) { return step * t; }));
+  ExpectDialog("Select Displayed Steps", [](DialogDriver& dialog) {
+    auto& table = dialog.Find<QTreeWidget>();
+    table.clearSelection();
+    table.setFocus();
+    PressKey("Return");
+    EXPECT_TRUE(dialog.IsOpen());
+    EXPECT_EQ(table.selectedItems().size(), 3);
+    ClickRow(table, 1, kCtrl);
+    dialog.Ok();
+  });
+  Execute(wave_cmd::kSelectSteps);
+  EXPECT_THAT(Pane().stepVisibility, ElementsAre(true, false, true));
+}
+
 TEST_F(TraceDialogs, SavedWaveformsAreChosenByNameToo) {
   CSaveTracesDlg dialog({"V(a)", "V(b)", "I(R1)"}, {true, false, true}, "Choose.");
   bool accepted = false;

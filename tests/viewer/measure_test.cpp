@@ -1,10 +1,12 @@
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QScreen>
 #include <numbers>
 
 #include "foundation/format.h"
 #include "foundation/numbers.h"
+#include "platform/qt_bridge.h"
 #include "plot/cursors.h"
 #include "plot/data_ranges.h"
 #include "viewer/cursor_readout.h"
@@ -15,7 +17,10 @@
 namespace orvane {
 namespace {
 
+using testing::AllOf;
 using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
 
 // A page that keeps the lines and texts drawn on it.
 class PageRecorder : public Canvas {
@@ -458,6 +463,25 @@ TEST_F(Measuring, DecibelLimitsAreStoredAsMagnitudes) {
   Click(Window(), {Pane().layout.plot.left - 8, Pane().layout.plot.Centre().y});
   EXPECT_THAT(messages,
               ElementsAre("Bad range entered for logarithmic plot: Range bottom, 0, must be greater than zero."));
+}
+
+// The fields show each "ohm" of a value as an omega, and give the value with its letters.
+TEST_F(Measuring, AxisDialogsShowResistancesWithOmega) {
+  Show(RcStepResponse(), {"V(out)/I(R1)"});
+  const PixelRect plot = Pane().layout.plot;
+  ExpectDialog("Vertical Axis", [](DialogDriver& dialog) {
+    for (const char* field : {"Top:", "Tick:", "Bottom:"}) {
+      EXPECT_THAT(dialog.Text(field), HasSubstr("ohm")) << field;
+      const std::string shown = FromQt(static_cast<QLineEdit&>(dialog.Control(field)).text());
+      EXPECT_THAT(shown, AllOf(HasSubstr("Ω"), Not(HasSubstr("ohm")))) << field;
+    }
+    dialog.SetText("Top:", "2Kohm");
+    EXPECT_EQ(FromQt(static_cast<QLineEdit&>(dialog.Control("Top:")).text()), "2KΩ");
+    SaveShot(dialog.Window(), "vertical_axis_ohm");
+    dialog.Ok();
+  });
+  Click(Window(), {plot.left - 8, plot.Centre().y});
+  EXPECT_DOUBLE_EQ(Pane().axes[0].maximum, 2000);
 }
 
 TEST_F(Measuring, AxisDialogsRefitForLogarithmicAndKeepTheOtherAxes) {

@@ -90,11 +90,11 @@ void AddRange(Form& form, RangeTexts& texts, const bool* logarithmic = nullptr, 
   const auto follow = [&texts, logarithmic, unit] {
     if (logarithmic) FollowLogTickRule(texts, *logarithmic, unit);
   };
-  form.Text("Top:", &texts.top).OnChange(follow);
-  form.Text("Tick:", &texts.tick).EnabledIf([&texts, logarithmic] {
+  form.OmegaText("Top:", &texts.top).OnChange(follow);
+  form.OmegaText("Tick:", &texts.tick).EnabledIf([&texts, logarithmic] {
     return !logarithmic || TickApplies(texts, *logarithmic);
   });
-  form.Text("Bottom:", &texts.bottom).OnChange(follow);
+  form.OmegaText("Bottom:", &texts.bottom).OnChange(follow);
 }
 
 // The checks of a vertical range; false after the message.
@@ -304,11 +304,11 @@ bool RunManualLimitsDialog(CPlotPane& pane, const std::function<void()>& before)
       FollowLogTickRule(edited, texts.scale[axis] == static_cast<int>(AxisScale::kLog), unit);
       store(edited);
     };
-    group.Text("Top:", &texts.top[axis]).OnChange(follow);
-    group.Text("Tick:", &texts.tick[axis]).EnabledIf([&texts, range, axis] {
+    group.OmegaText("Top:", &texts.top[axis]).OnChange(follow);
+    group.OmegaText("Tick:", &texts.tick[axis]).EnabledIf([&texts, range, axis] {
       return TickApplies(range(), texts.scale[axis] == static_cast<int>(AxisScale::kLog));
     });
-    group.Text("Bottom:", &texts.bottom[axis]).OnChange(follow);
+    group.OmegaText("Bottom:", &texts.bottom[axis]).OnChange(follow);
     const auto rescale = [&pane, &texts, range, store, axis](int from) {
       const PlotAxisState& state = pane.axes[axis];
       store(Refitted(state, static_cast<AxisScale>(from), static_cast<AxisScale>(texts.scale[axis]), range()));
@@ -339,9 +339,9 @@ bool RunManualLimitsDialog(CPlotPane& pane, const std::function<void()>& before)
     xStore(edited);
   };
   const int direction = pane.xAxis.maximum < pane.xAxis.minimum ? -1 : 1;
-  horizontal.Text("Left:", &texts.left).OnChange(xFollow);
-  horizontal.Text("Tick:", &texts.xTick).EnabledIf([&texts, xRange] { return TickApplies(xRange(), texts.xLog); });
-  horizontal.Text("Right:", &texts.right).OnChange(xFollow);
+  horizontal.OmegaText("Left:", &texts.left).OnChange(xFollow);
+  horizontal.OmegaText("Tick:", &texts.xTick).EnabledIf([&texts, xRange] { return TickApplies(xRange(), texts.xLog); });
+  horizontal.OmegaText("Right:", &texts.right).OnChange(xFollow);
   horizontal.Check("Logarithmic", &texts.xLog)
       .EnabledIf([direction] { return direction == 1; })
       .OnChange([&texts, &pane, xRange, xStore] {
@@ -403,9 +403,9 @@ bool EditHorizontalAxis(CPlotPane& pane, const std::function<void()>& before) {
   Form& limits = dialog.Group("Axis Limits");
   limits.Box().EnabledIf(sameQuantity);
   const auto follow = [&] { FollowLogTickRule(texts, logarithmic, axis.name); };
-  limits.Text("Left:", &texts.bottom).OnChange(follow);
-  limits.Text("Tick:", &texts.tick).EnabledIf([&] { return TickApplies(texts, logarithmic); });
-  limits.Text("Right:", &texts.top).OnChange(follow);
+  limits.OmegaText("Left:", &texts.bottom).OnChange(follow);
+  limits.OmegaText("Tick:", &texts.tick).EnabledIf([&] { return TickApplies(texts, logarithmic); });
+  limits.OmegaText("Right:", &texts.top).OnChange(follow);
   dialog.Check("Logarithmic", &logarithmic)
       .EnabledIf([&] { return direction == 1 && sameQuantity(); })
       .OnChange([&] {

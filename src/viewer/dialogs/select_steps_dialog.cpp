@@ -75,7 +75,7 @@ std::optional<StepChoice> RunSelectStepsDialog(const StepList& steps, std::vecto
   dialog.Add(table).Focus();
   if (purpose != StepPurpose::kExtract) dialog.Check("Auto Range", &choice.autoRange);
   if (offersAllPanes) dialog.Check("Apply to All Panes", &choice.allPanes);
-  AddSelectAllButton(dialog, *table);
+  AddSelectAllButton(dialog, *table, /*isDefault=*/true);  // Enter shows every step.
   dialog.SetResizable();
   QObject::connect(table, &QTreeWidget::doubleClicked, [&] { dialog.Accept(); });
   dialog.OnOk([&] {

@@ -44,7 +44,7 @@ void FillTraceList(QListWidget& list, const std::vector<std::string>& names,
   list.selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
-void AddSelectAllButton(FormDialog& dialog, QAbstractItemView& list) {
+void AddSelectAllButton(FormDialog& dialog, QAbstractItemView& list, bool isDefault) {
   const auto lastClick = std::make_shared<double>(-std::numeric_limits<double>::infinity());
   dialog.AddButton("Select All", [&dialog, &list, lastClick] {
     list.selectAll();
@@ -52,7 +52,7 @@ void AddSelectAllButton(FormDialog& dialog, QAbstractItemView& list) {
     const double now = ElapsedSeconds();
     const bool doubleClick = 1000 * (now - std::exchange(*lastClick, now)) <= QApplication::doubleClickInterval();
     if (doubleClick || CurrentModifiers().ctrl) dialog.Accept();
-  });
+  }, isDefault);
 }
 
 TraceFilter::TraceFilter() : asterisksMatchColons_(LiveViewerOptions().asterisksMatchColons) {}

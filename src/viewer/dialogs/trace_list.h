@@ -20,7 +20,7 @@ void FillTraceList(QListWidget& list, const std::vector<std::string>& names,
                    const std::function<bool(std::size_t row)>& isSelected = {});
 
 // A button that selects every row. A double click on it also accepts the dialog, and so does a click with Ctrl.
-void AddSelectAllButton(FormDialog& dialog, QAbstractItemView& list);
+void AddSelectAllButton(FormDialog& dialog, QAbstractItemView& list, bool isDefault = false);
 
 // The group "Only list traces matching".
 class TraceFilter {
