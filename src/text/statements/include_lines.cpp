@@ -13,9 +13,13 @@ IncludeKind ClassifyIncludeLine(std::string_view text) {
   return IsPrefixNoCase("inc", text) ? IncludeKind::kInclude : IncludeKind::kNone;
 }
 
-std::string_view ExtractQuotedText(std::string_view text) {
-  const std::vector<std::string_view> pieces = Split(text, '\'');
-  return pieces.size() > 2 ? pieces[1] : text;
+std::string_view IncludedFileName(std::string_view argument) {
+  argument = TrimBlanks(argument);
+  if (const size_t close = argument.find('"', 1); argument.starts_with('"') && close != kNotFound) {
+    return argument.substr(1, close - 1);
+  }
+  const std::vector<std::string_view> pieces = Split(argument, '\'');
+  return pieces.size() > 2 ? pieces[1] : argument;
 }
 
 std::string QuotePathIfSpaces(std::string_view path) {

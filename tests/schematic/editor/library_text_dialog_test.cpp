@@ -23,6 +23,7 @@ TEST(LibraryText, BecomesADirectiveOfTheChosenKind) {
   for (const auto& [text, kind, expected] : cases) EXPECT_EQ(AsLibraryDirective(text, kind), expected) << text;
   EXPECT_EQ(LibraryFileNameOf(".inc \"foo bar.lib\""), "foo bar.lib");
   EXPECT_EQ(LibraryFileNameOf(".lib 'my.lib' x"), "my.lib");
+  EXPECT_EQ(LibraryFileNameOf(".lib \"my.lib\" x"), "my.lib");
   EXPECT_EQ(LibraryFileNameOf("plain.lib"), "plain.lib");
 }
 

@@ -67,6 +67,8 @@ TEST(NetlistToolsTest, TheListingIsNamedAfterTheNetlist) {
 
 TEST(NetlistToolsTest, IncludeStatementsNameTheirFile) {
   EXPECT_EQ(IncludeFileArgument(".inc 'my lib.txt'"), "my lib.txt");
+  EXPECT_EQ(IncludeFileArgument(".inc \"inc1.lib\""), "inc1.lib");  // as the simulator reads it
+  EXPECT_EQ(IncludeFileArgument(".lib \"my lib.lib\" fast"), "my lib.lib");
   EXPECT_EQ(IncludeFileArgument("..include x.lib"), "x.lib");
   EXPECT_EQ(IncludeFileArgument(",lib a'b"), "a'b");
   EXPECT_EQ(IncludeFileArgument(".lib"), "");

@@ -154,10 +154,7 @@ std::string AsLibraryDirective(std::string_view text, LibraryTextKind kind) {
 }
 
 std::string LibraryFileNameOf(std::string_view text) {
-  std::string_view name = AfterDirectiveWord(text);
-  if (name.size() >= 2 && name.starts_with('"') && name.ends_with('"'))
-    return std::string(name.substr(1, name.size() - 2));
-  return std::string(ExtractQuotedText(name));
+  return std::string(IncludedFileName(AfterDirectiveWord(text)));
 }
 
 std::optional<std::string> DownloadLibrary(std::string_view name, const std::string& folder) {
