@@ -12,6 +12,7 @@
 #include "platform/find_dialog.h"
 #include "platform/form.h"
 #include "platform/qt_bridge.h"
+#include "platform/status.h"
 
 namespace orvane {
 namespace {
@@ -37,6 +38,18 @@ void FindInReport(QPlainTextEdit& edit, std::string& searched) {
 
 std::string CaretLine(const QPlainTextEdit& edit) {
   return std::string(TrimBlanks(FromQt(edit.textCursor().block().text())));
+}
+
+// The status bar says what the entry under the pointer does while the menu is open.
+void ShowPrompts(QMenu& menu) {
+  QObject::connect(&menu, &QMenu::hovered, [](const QAction* entry) { SetStatusText(FromQt(entry->statusTip())); });
+  QObject::connect(&menu, &QMenu::aboutToHide, [earlier = GetStatusText()] { SetStatusText(earlier); });
+}
+
+QAction* AddEntry(QMenu& menu, const char* text, const char* prompt, const std::function<void()>& action) {
+  QAction* entry = menu.addAction(text, action);
+  entry->setStatusTip(prompt);
+  return entry;
 }
 
 }  // namespace
@@ -68,25 +81,31 @@ void ShowTextReport(const TextReport& report) {
     if (!text->textCursor().hasSelection()) text->setTextCursor(text->cursorForPosition(point));
     const TextReportTools& tools = TheTextReportTools();
     QMenu menu(text);
-    menu.addAction("&Find\tCtrl+F", find);
+    ShowPrompts(menu);
+    AddEntry(menu, "&Find\tCtrl+F", "Search for text string.", find);
     const auto done = [&](bool closes) {
       if (closes) dialog.Cancel();
     };
     if (report.isErrorLog && tools.plotSteppedMeasurements && tools.hasSteppedMeasurements) {
-      menu.addAction("&Plot .step'ed .meas data", [&] { tools.plotSteppedMeasurements(report.path); })
-          ->setEnabled(tools.hasSteppedMeasurements(report.text));
+      AddEntry(menu, "&Plot .step'ed .meas data", "Plot .step'ed .meas data in the waveform viewer.", [&] {
+        done(tools.plotSteppedMeasurements(FromQt(text->toPlainText()), report.path));
+      })->setEnabled(tools.hasSteppedMeasurements(report.text));
     }
     if (report.isNetlist) {
       if (tools.editAsNetlist) {
-        menu.addAction("&Edit as Independent Netlist", [&] { done(tools.editAsNetlist(report.text, report.path)); });
+        AddEntry(menu, "&Edit as Independent Netlist", "Write these contents out as a .cir file and edit that.",
+                 [&] { done(tools.editAsNetlist(report.text, report.path)); });
       }
       if (tools.expandListing) {
-        menu.addAction("&Generate Expanded Listing", [&] { done(tools.expandListing(report.path)); })
+        AddEntry(menu, "&Generate Expanded Listing",
+                 "Run Orvane on this deck to expand subcircuits and evaluate user-defined preprocessing parameters.",
+                 [&] { done(tools.expandListing(report.path)); })
             ->setEnabled(!report.path.empty());
       }
       if (tools.includeArgument && tools.openIncludedFile) {
         const std::string argument = tools.includeArgument(CaretLine(*text));
-        menu.addAction("&Open .inc/.lib File", [&] { done(tools.openIncludedFile(argument, folder)); })
+        AddEntry(menu, "&Open .inc/.lib File", "Open this .inc(.lib) file.",
+                 [&] { done(tools.openIncludedFile(argument, folder)); })
             ->setEnabled(!argument.empty());
       }
     }

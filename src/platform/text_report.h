@@ -21,9 +21,10 @@ void ShowTextReport(const TextReport& report);
 
 // What the windows of netlists lend to a report of a log or a netlist. Each may be empty.
 struct TextReportTools {
-  // Whether a log holds measurements of a stepped run, and their plot.
+  // Whether a log holds measurements of a stepped run, and their plot from the text shown, which gives whether it
+  // opened, so that the report can close.
   std::function<bool(std::string_view logText)> hasSteppedMeasurements;
-  std::function<void(const std::string& logPath)> plotSteppedMeasurements;
+  std::function<bool(const std::string& logText, const std::string& logPath)> plotSteppedMeasurements;
   // Gives whether the text now shows in a netlist window, so that the report can close.
   std::function<bool(const std::string& text, const std::string& path)> editAsNetlist;
   std::function<bool(const std::string& netlistPath)> expandListing;

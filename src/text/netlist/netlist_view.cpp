@@ -96,16 +96,50 @@ bool EditAsIndependentNetlist(const std::string& text, const std::string& path) 
   if (!chosen) return false;
   if (Document* open = TheWorkspace().FindOpenDocument(*chosen); open && !TheWorkspace().CloseAsking(*open))
     return false;
-  if (!SaveFile(*chosen, text)) {
+  SafeFileWriter file(*chosen);
+  if (file.Descriptor() < 0) {
     MsgBoxF("Could not create file \"%s\"", *chosen);
+    return false;
+  }
+  file.Write(text);
+  if (!file.Commit()) {
+    MsgBoxF("Could not write data to file\"%s\"\n\n   disk full?", *chosen);
     return false;
   }
   return OpenAsNetlist(*chosen, true) != nullptr;
 }
 
-void PlotSteppedMeasurements(const std::string& logPath) {
-  if (const Status written = WriteSteppedMeasRawOfLog(logPath); !written) return MsgBoxF("%s", written.Message());
-  if (FileExists(logPath + ".raw")) TheWorkspace().Open(DocumentKind::kWaveform, logPath + ".raw");
+using SteppedMeasWriter = Status (*)(const std::string& path, const SteppedMeasTable& table);
+
+// Pairs of real columns are joined only when the user wants it; real and complex columns together are written in the
+// form that the user chooses.
+SteppedMeasWriter ChooseSteppedMeasWriter(const SteppedMeasTable& table) {
+  const auto asks = [](const char* question) { return AskUser(question, MessageButtons::kYesNo) == Answer::kYes; };
+  if (SteppedMeasHasPairs(table) && asks(" This file has real data with names that\n can be combined to be complex "
+                                         "data.\n\n Shall I write these as complex data?")) {
+    return WriteSteppedMeasJoinedRaw;
+  }
+  if (SteppedMeasIsAllReal(table)) return WriteSteppedMeasRaw;
+  if (SteppedMeasIsAllComplex(table)) return WriteSteppedMeasComplexRaw;
+  return asks(" This file contains both real and complex data.\n\n  Shall I write these as complex data?")
+             ? WriteSteppedMeasComplexRaw
+             : WriteSteppedMeasRaw;
+}
+
+// The log as the window shows it; a log of no file is written to a temporary file.
+bool PlotSteppedMeasurements(const std::string& logText, const std::string& logPath) {
+  std::string error;
+  const std::optional<SteppedMeasTable> table = ParseSteppedMeasLog(logText, error);
+  if (!table) {
+    MsgBoxF("Troubling parsing data out of file:\n\n   %s", error);
+    return false;
+  }
+  const std::string path = logPath.empty() ? MakeTempFileName({}, "LogDataPlot") + ".raw" : logPath + ".raw";
+  if (const Status written = ChooseSteppedMeasWriter(*table)(path, *table); !written) {
+    MsgBoxF("Troubling writing out data file:\n\n   %s", written.Message());
+    return false;
+  }
+  return TheWorkspace().Open(DocumentKind::kWaveform, path) != nullptr;
 }
 
 void LendTextReportTools() {

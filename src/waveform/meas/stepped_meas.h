@@ -33,6 +33,7 @@ std::optional<SteppedMeasTable> ParseSteppedMeasLog(std::string_view log, std::s
 // Whether two real columns form a complex one: "gainmag" (dB) with "gainphi" (degrees), or "zre" with "zim".
 bool SteppedMeasHasPairs(const SteppedMeasTable& table);
 bool SteppedMeasIsAllReal(const SteppedMeasTable& table);
+bool SteppedMeasIsAllComplex(const SteppedMeasTable& table);
 
 // A real file; a complex column becomes "name.re" and "name.im".
 Status WriteSteppedMeasRaw(const std::string& path, const SteppedMeasTable& table);

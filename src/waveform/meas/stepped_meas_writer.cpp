@@ -79,6 +79,10 @@ bool SteppedMeasIsAllReal(const SteppedMeasTable& table) {
   return std::ranges::none_of(table.columns, &SteppedMeasColumn::isComplex);
 }
 
+bool SteppedMeasIsAllComplex(const SteppedMeasTable& table) {
+  return std::ranges::all_of(table.columns, &SteppedMeasColumn::isComplex);
+}
+
 Status WriteSteppedMeasRaw(const std::string& path, const SteppedMeasTable& table) {
   Columns columns;
   for (const SteppedMeasColumn& column : table.columns) {

@@ -1,5 +1,6 @@
 #include "text/netlist/netlist_view.h"
 
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QWidget>
@@ -10,8 +11,10 @@
 #include "foundation/paths.h"
 #include "launch/control/simulation_thread.h"
 #include "platform/clipboard.h"
+#include "platform/qt_bridge.h"
 #include "platform/text_report.h"
 #include "platform/workspace.h"
+#include "support/full_disk.h"
 #include "support/loopback_server.h"
 #include "symbol/asy_view.h"
 #include "symbol/symbol_template.h"
@@ -242,6 +245,120 @@ TEST_F(NetlistWindowTest, AnIncludedFileOpensWithoutATitleLine) {
   SaveShot(Frame(), "included_library");
   Click(view, view.PointOf({3, 2}));
   EXPECT_FALSE(IsEnabled(net_cmd::kOpenInclude));
+}
+
+// A log of three steps: a gain as magnitude and phase, and a complex impedance.
+constexpr char kSteppedLog[] =
+    ".step r=1\n.step r=2\n.step r=3\n"
+    "Measurement: gmag\n  step\tx\n     1\t0\n     2\t20\n     3\t40\n"
+    "Measurement: gphi\n  step\tx\n     1\t0\n     2\t90\n     3\t0\n"
+    "Measurement: z\n  step\tx\n     1\t(1,2)\n     2\t(3,4)\n     3\t(5,6)\n";
+
+std::vector<std::string> VariableNames(const std::string& rawPath) {
+  std::vector<std::string> names;
+  const std::shared_ptr<CRawData> raw = CRawData::Open(rawPath);
+  if (!raw) return names;
+  for (const RawVariable& variable : raw->Variables()) names.push_back(variable.name);
+  return names;
+}
+
+// Right-clicks the report's text, whose menu the next expectation serves.
+void OpenReportMenu(DialogDriver& dialog) {
+  RightClick(*dialog.Find<QPlainTextEdit>().viewport(), {20, 10});
+}
+
+// The plot is made from the text that the window shows, in the form that the user chooses; the window then closes.
+TEST_F(NetlistWindowTest, TheLogWindowPlotsTheMeasurementsOfASteppedRun) {
+  const std::string log = folder.Write("run.log", "not what the window shows");
+  AnswerNextQuestion(Answer::kNo);  // Not joined into a complex gain,
+  AnswerNextQuestion(Answer::kNo);  // and real and complex data written as real.
+  ExpectDialog("SPICE Error Log: " + log, OpenReportMenu);
+  ExpectPopupMenu({"Plot .step'ed .meas data"});
+  ShowTextReport({.text = kSteppedLog, .path = log, .isErrorLog = true});
+  EXPECT_THAT(messages, ElementsAre(" This file has real data with names that\n can be combined to be complex data.\n\n"
+                                    " Shall I write these as complex data?",
+                                    " This file contains both real and complex data.\n\n  Shall I write these as complex "
+                                    "data?"));
+  ASSERT_NE(TheWorkspace().ActiveDocument(), nullptr);
+  EXPECT_EQ(TheWorkspace().ActiveDocument()->Path(), log + ".raw");
+  EXPECT_THAT(VariableNames(log + ".raw"), ElementsAre("r", "gmag", "gphi", "z.re", "z.im"));
+
+  messages.clear();
+  TheWorkspace().Close(*TheWorkspace().ActiveDocument());
+  ProcessEvents();
+  AnswerNextQuestion(Answer::kYes);
+  ExpectDialog("SPICE Error Log: " + log, OpenReportMenu);
+  ExpectPopupMenu({"Plot .step'ed .meas data"});
+  ShowTextReport({.text = kSteppedLog, .path = log, .isErrorLog = true});
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_THAT(VariableNames(log + ".raw"), ElementsAre("r", "g"));
+}
+
+TEST_F(NetlistWindowTest, TheLogWindowSaysWhyItCannotPlotAndStaysOpen) {
+  const std::string incoherent = ReplaceAll(kSteppedLog, "     3\t0\n", "");
+  const std::pair<std::string, std::string> cases[] = {
+      {folder.PathOf("run.log"), "Troubling parsing data out of file:\n\n   Incoherent .measure data"},
+      {folder.PathOf("missing/run.log"),
+       Format("Troubling writing out data file:\n\n   Counld not create file \"%s\"\n", folder.PathOf("missing/run.log.raw"))},
+  };
+  for (const auto& [log, message] : cases) {
+    messages.clear();
+    const bool parses = log != cases[0].first;
+    if (parses) AnswerNextQuestion(Answer::kNo);
+    if (parses) AnswerNextQuestion(Answer::kNo);
+    ExpectDialog("SPICE Error Log: " + log, [](DialogDriver& dialog) {
+      OpenReportMenu(dialog);
+      EXPECT_TRUE(dialog.IsOpen());
+    });
+    ExpectPopupMenu({"Plot .step'ed .meas data"});
+    ShowTextReport({.text = parses ? kSteppedLog : incoherent, .path = log, .isErrorLog = true});
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), message);
+    EXPECT_EQ(TheWorkspace().ActiveDocument(), nullptr);
+  }
+}
+
+// Each entry of the menu tells in the status bar what it does.
+TEST_F(NetlistWindowTest, TheReportMenusPromptInTheStatusBar) {
+  std::vector<std::string> prompts;
+  ServeUnexpected([&](QWidget& window) {
+    auto* menu = qobject_cast<QMenu*>(&window);
+    if (!menu) return;
+    for (QAction* entry : menu->actions()) {
+      if (entry->isSeparator()) continue;
+      menu->setActiveAction(entry);
+      prompts.push_back(WithoutMnemonic(entry->text()).toStdString() + ": " + GetStatusText());
+      if (entry->text().startsWith("&Edit")) SaveShot(Frame(), "report_menu_prompt");
+    }
+    menu->close();
+  });
+  SetStatusText("Ready");
+  ExpectDialog("SPICE Netlist: " + folder.PathOf("a.net"), OpenReportMenu);
+  ShowTextReport({.title = "SPICE Netlist", .text = ".inc x.lib\n", .path = folder.PathOf("a.net"), .isNetlist = true});
+  ExpectDialog("SPICE Error Log: " + folder.PathOf("b.log"), OpenReportMenu);
+  ShowTextReport({.text = kSteppedLog, .path = folder.PathOf("b.log"), .isErrorLog = true});
+  EXPECT_THAT(prompts,
+              ElementsAre("Find\tCtrl+F: Search for text string.",
+                          "Edit as Independent Netlist: Write these contents out as a .cir file and edit that.",
+                          "Generate Expanded Listing: Run Orvane on this deck to expand subcircuits and evaluate "
+                          "user-defined preprocessing parameters.",
+                          "Open .inc/.lib File: Open this .inc(.lib) file.", "Close: ", "Find\tCtrl+F: Search for text string.",
+                          "Plot .step'ed .meas data: Plot .step'ed .meas data in the waveform viewer.", "Close: "));
+  EXPECT_EQ(GetStatusText(), "Ready");
+}
+
+TEST_F(NetlistWindowTest, EditAsIndependentNetlistSaysWhenTheDiskIsFull) {
+  const std::string net = folder.PathOf("deck.net");
+  ExpectDialog("SPICE Netlist: " + net, [](DialogDriver& dialog) {
+    const FullDisk full(16);
+    OpenReportMenu(dialog);
+  });
+  ExpectPopupMenu({"Edit as Independent Netlist"});
+  ExpectFileDialog(folder.PathOf("deck.cir"));
+  ShowTextReport({.title = "SPICE Netlist", .text = "* a deck longer than the disk holds\nR1 a 0 1k\n", .path = net,
+                  .isNetlist = true});
+  EXPECT_THAT(messages, ElementsAre(Format("Could not write data to file\"%s\"\n\n   disk full?", folder.PathOf("deck.cir"))));
+  EXPECT_FALSE(FileExists(folder.PathOf("deck.cir")));
 }
 
 TEST_F(NetlistWindowTest, GoToLineFindAndTabWidthUseTheirDialogs) {
