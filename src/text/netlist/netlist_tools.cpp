@@ -153,7 +153,7 @@ std::string IncludeFileArgument(std::string_view statement) {
   }
   if (!IsPrefixNoCase("inc", s) && !IsPrefixNoCase("lib", s)) return {};
   while (!s.empty() && !IsSpace(s.front())) s.remove_prefix(1);
-  return std::string(IncludedFileName(s));
+  return std::string(ExtractQuotedText(s));
 }
 
 }  // namespace orvane

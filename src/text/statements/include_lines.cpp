@@ -13,7 +13,7 @@ IncludeKind ClassifyIncludeLine(std::string_view text) {
   return IsPrefixNoCase("inc", text) ? IncludeKind::kInclude : IncludeKind::kNone;
 }
 
-std::string_view IncludedFileName(std::string_view argument) {
+std::string_view ExtractQuotedText(std::string_view argument) {
   argument = TrimBlanks(argument);
   if (const size_t close = argument.find('"', 1); argument.starts_with('"') && close != kNotFound) {
     return argument.substr(1, close - 1);

@@ -154,7 +154,7 @@ std::string AsLibraryDirective(std::string_view text, LibraryTextKind kind) {
 }
 
 std::string LibraryFileNameOf(std::string_view text) {
-  return std::string(IncludedFileName(AfterDirectiveWord(text)));
+  return std::string(ExtractQuotedText(AfterDirectiveWord(text)));
 }
 
 std::optional<std::string> DownloadLibrary(std::string_view name, const std::string& folder) {
