@@ -80,6 +80,13 @@ class ParamRows {
   // False when the value is refused.
   bool Set(Head& record, int row, ParamValue& value, RunLog& log) const { return setters_[row](record, value, log); }
 
+  // Gives the row `name` another spelling; `spelling` must outlive the table.
+  void Respell(std::string_view name, std::string_view spelling) {
+    for (ParamDesc& desc : descs_) {
+      if (desc.name == name) desc.name = spelling;
+    }
+  }
+
  protected:
   using Setter = std::function<bool(Head&, ParamValue&, RunLog&)>;
 

@@ -77,7 +77,7 @@ enum class ParamType {
 
 // One row of a parameter table. A parameter is known by the position of its row; an alias is a row of its own.
 struct ParamDesc {
-  std::string_view name;  // lower case
+  std::string_view name;  // lower case, as cards are read; a row spelled otherwise is never found
   ParamType type;
 };
 

@@ -149,15 +149,12 @@ BulkFactors BulkChargeFactors(const B3soiSizeParams& s, Real phi, const D& body,
   // The bulk-charge factor sees the surface potential raised by ketas.
   const Real phiK = phi + s.ketas;
   const D t = body / phiK;
-  // Beyond t = 0.96 the factor 1/√(1 − t) continues with the same value (5) and slope (62.5) and bends over to the
-  // bound 6 of the published rational continuation, whose own slope there is ten times steeper and stalls Newton.
-  D root;
-  if (t.value < 0.96) {
-    root = 1 / Sqrt(1 - t);
-  } else {
-    const D rise = 62.5 * (t - 0.96);
-    root = 5 + rise / (1 + rise);
-  }
+  // In forward bias the published 1/√(1 − t) grows without bound as the body nears the surface potential, and the
+  // keta factor 1/(1 + keta·v), fitted in reverse bias, grows with it for a negative keta (the default): together
+  // they raised Abulk faster than the threshold fell, and the drain current fell as the body went forward, where
+  // a MOSFET's current only rises. Past zero bias the root goes on along its tangent 1 + t/2, as the bulk MOSFET's
+  // factor does, and keta acts in reverse bias only.
+  const D root = t.value > 0 ? 1 + 0.5 * t : 1 / Sqrt(1 - t);
   const D t1 = 0.5 * s.k1eff / std::sqrt(phiK) * root;
   const D t9 = Sqrt(s.xj * xdep);
   const D t5 = s.leff / (s.leff + 2 * t9);
@@ -165,7 +162,7 @@ BulkFactors BulkChargeFactors(const B3soiSizeParams& s, Real phi, const D& body,
   const D width = s.b0 / (s.weff + s.b1);
   f.abulk0 = 1 + t1 * (t2 + width);
   f.abulk = 1 + t1 * (t2 * (1 - s.ags * vgsteff * t5 * t5) + width);
-  const D kx = s.keta * body;
+  const D kx = body.value > 0 ? D(0) : s.keta * body;
   const D keta = kx.value >= -0.9 ? 1 / (1 + kx) : (17 + 20 * kx) / (0.8 + kx);
   f.abulk0 *= keta;
   f.abulk *= keta;

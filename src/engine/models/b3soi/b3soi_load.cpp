@@ -336,6 +336,15 @@ void B3soiLoad(const B3soiModel& model, B3soiInstance& mos, SimCircuit& circuit,
     current[kRowSp] -= sum;
   }
 
+  // A floating body whose currents in grow faster with its bias than those out (impact ionisation feeding the
+  // channel's current through the falling threshold) has a negative self-conductance, and Newton's step then runs away
+  // from the body's one stable bias: at low temperatures, where the junctions leak little, it never came back. The
+  // step takes the slope's magnitude there; what the iteration converges to is unchanged, but a balance that a
+  // floating body cannot hold is never chosen.
+  if (mos.floatingBody && !linearises && current[kRowB].slope[kVbs] < 0) {
+    current[kRowB].slope[kVbs] = -current[kRowB].slope[kVbs];
+  }
+
   // The states of the bias.
   state.vgi = b.vgi;
   state.vdp = b.vdp;

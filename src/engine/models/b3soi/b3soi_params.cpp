@@ -61,6 +61,9 @@ ParamTable<B3soiModel> B3soiModelParams() {
     });
   }
   AddBinnedRows(table, &M::card, kAliases, AdjustmentOf);
+  // The width term of xrcrg2 is spelled with a capital W, and names are compared as they stand: "wxrcrg2" on a card is
+  // not this row.
+  table.Respell("wxrcrg2", "Wxrcrg2");
   return table + MosRatingParams();
 }
 

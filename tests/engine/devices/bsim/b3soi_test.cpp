@@ -44,9 +44,12 @@ TEST(B3soi, ChecksItsCardWithItsOwnMessages) {
       Simulate("Vd d 0 1\nM1 d d 0 0 n1 w=10u l=10u nseg=0\n.model n1 nmos level=9\n.op");
   EXPECT_THAT(segments.log, HasSubstr("Fatal: Nseg = 0 is not positive.\n"));
 
-  // The width term of xrcrg2 is read like every other; ddmod is refused.
-  const SimResult cards = Simulate("Vd d 0 1\nM1 d d 0 0 n1 w=10u l=10u\n.model n1 nmos level=9 wxrcrg2=1 ddmod=1\n.op");
-  EXPECT_THAT(cards.log, Not(HasSubstr("\"wxrcrg2\"")));
+  // The width term of xrcrg2 is spelled "Wxrcrg2", so a card's wxrcrg2 is not heard, while its neighbours are;
+  // ddmod is refused.
+  const SimResult cards =
+      Simulate("Vd d 0 1\nM1 d d 0 0 n1 w=10u l=10u\n.model n1 nmos level=9 wxrcrg2=1 lxrcrg2=1 ddmod=1\n.op");
+  EXPECT_THAT(cards.log, HasSubstr("* Unrecognized parameter \"wxrcrg2\" -- ignored"));
+  EXPECT_THAT(cards.log, Not(HasSubstr("\"lxrcrg2\"")));
   EXPECT_THAT(cards.log, HasSubstr("no such input parameter \"ddmod\""));
 }
 
@@ -269,6 +272,26 @@ TEST(B3soi, DebugNodesShowTheInnerQuantities) {
   EXPECT_LT(std::abs(quiet.At("Ig(M1)", 0.5e-9)), 1e-12);
   const SimResult charged = Simulate(Format(cards.c_str(), 0) + ".tran 0 1n 0 10p");
   EXPECT_GT(std::abs(charged.At("Ig(M1)", 0.5e-9)), 1e-7);
+}
+
+// An off device's floating body, hardly let off by the cold junctions, still finds its bias from -55 to 175 °C; fed
+// by impact ionisation it floats the higher, the colder.
+TEST(B3soi, AFloatingBodyFindsItsBiasFromColdToHot) {
+  for (const bool ionises : {false, true}) {
+    double warmer = -1;
+    for (const double celsius : {175.0, 125.0, 27.0, -40.0, -55.0}) {
+      const SimResult result = Simulate(Format("Vd d 0 1\nVg g 0 0\nM1 d g 0 0 n1 w=10u l=0.5u\n"
+                                               ".model n1 nmos level=9 vth0=0.5 k1=0.6 k2=0 %s\n.temp %g\n.op",
+                                               ionises ? "alpha0=1e-4 beta2=0.4" : "", celsius));
+      ASSERT_TRUE(result.ok) << ionises << " at " << celsius << ": " << result.errorText;
+      const double body = result.Op("V(m1#Body)");
+      EXPECT_LT(std::abs(body), 0.7) << ionises << " at " << celsius;
+      if (ionises) {
+        EXPECT_GT(body, warmer) << "at " << celsius;
+      }
+      warmer = body;
+    }
+  }
 }
 
 TEST(B3soi, AChainOfPartiallyDepletedInvertersSettles) {
