@@ -83,6 +83,10 @@ TEST_F(LiveWindow, KeepsTheUsersZoom) {
 TEST_F(LiveWindow, AZoomBoxKeepsThePictureUnderItWhileTheRunGoesOn) {
   StartRun();
   ComputeUpTo(100);
+  // The renderer may hold the points before the pane is laid out for them.
+  ASSERT_TRUE(WaitFor([&] {
+    return std::abs(Pane().layout.x.ToPosition(Pane().xAxis.maximum) - Pane().layout.plot.right) <= 2;
+  }));
   const PlotAxisState before = Pane().xAxis;
   const PixelPoint from = Pane().layout.plot.Centre();
   const PixelPoint to{from.x + 40, from.y + 30};
