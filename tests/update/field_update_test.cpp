@@ -112,6 +112,19 @@ class FieldUpdateTest : public testing::Test {
     return outcome.error;
   }
 
+  // The replies with `text` as the server's list and `digests` as its digests, both signed with the maker's key.
+  std::map<std::string, std::string> WithSignedList(std::map<std::string, std::string> replies,
+                                                    const std::string& text, const std::string& digests) {
+    scratch.Write("list/release.log", text);
+    EXPECT_TRUE(CompressFile(scratch.PathOf("list/release.log"), scratch.PathOf("list/release.log.gz")));
+    SigningKey key;
+    EXPECT_TRUE(ReadSigningKey(keyFile, key));
+    replies["/updates/release.log.gz"] = HttpResponse(200, scratch.Read("list/release.log.gz"));
+    replies["/updates/release.log.sig"] = HttpResponse(200, SignText(text + digests, key));
+    replies["/updates/release.digests"] = HttpResponse(200, digests);
+    return replies;
+  }
+
   std::map<std::string, std::string> ReleasedFiles() const {
     std::map<std::string, std::string> files = ReadTree(A());
     std::erase_if(files, [](const auto& file) { return file.first.starts_with("release.") || file.first.ends_with(".gz"); });
@@ -154,15 +167,7 @@ TEST_F(FieldUpdateTest, ABadFileLeavesEveryInstalledFileAsItWas) {
   const std::map<std::string, std::string> published = Publish();
   const std::string header = std::string(kReleaseLogVersionLine) + "\n# test\n";
   const auto signedWith = [&](const std::string& text, const std::string& digests) {
-    scratch.Write("list/release.log", text);
-    EXPECT_TRUE(CompressFile(scratch.PathOf("list/release.log"), scratch.PathOf("list/release.log.gz")));
-    SigningKey key;
-    EXPECT_TRUE(ReadSigningKey(keyFile, key));
-    std::map<std::string, std::string> replies = published;
-    replies["/updates/release.log.gz"] = HttpResponse(200, scratch.Read("list/release.log.gz"));
-    replies["/updates/release.log.sig"] = HttpResponse(200, SignText(text + digests, key));
-    replies["/updates/release.digests"] = HttpResponse(200, digests);
-    return replies;
+    return WithSignedList(published, text, digests);
   };
   const auto signedList = [&](const std::string& records) { return signedWith(header + records, ""); };
   // The checksums fit, but the file is not the one that the maker signed.
@@ -253,18 +258,11 @@ TEST_F(FieldUpdateTest, AnOlderReleaseIsNeverPutBack) {
   const std::optional<ReleaseOrder> firstOrder = ReleaseOrderOf(scratch.Read("a/release.log"));
   ASSERT_TRUE(firstOrder);
   // The first release as a server made it before lists had an order.
-  std::map<std::string, std::string> unordered = first;
-  {
-    std::string log = scratch.Read("a/release.log");
-    const size_t notice = log.find('\n') + 1;
-    log.replace(notice, log.find('\n', notice) - notice, "# An older notice.");
-    scratch.Write("list/release.log", log);
-    ASSERT_TRUE(CompressFile(scratch.PathOf("list/release.log"), scratch.PathOf("list/release.log.gz")));
-    SigningKey key;
-    ASSERT_TRUE(ReadSigningKey(keyFile, key));
-    unordered["/updates/release.log.gz"] = HttpResponse(200, scratch.Read("list/release.log.gz"));
-    unordered["/updates/release.log.sig"] = HttpResponse(200, SignText(log + scratch.Read("a/release.digests"), key));
-  }
+  std::string unorderedLog = scratch.Read("a/release.log");
+  const size_t notice = unorderedLog.find('\n') + 1;
+  unorderedLog.replace(notice, unorderedLog.find('\n', notice) - notice, "# An older notice.");
+  const std::map<std::string, std::string> unordered =
+      WithSignedList(first, unorderedLog, scratch.Read("a/release.digests"));
   scratch.Write("a/readme.txt", "Release three.\n");
   const std::map<std::string, std::string> second = Publish();
   const std::optional<ReleaseOrder> secondOrder = ReleaseOrderOf(scratch.Read("a/release.log"));
@@ -365,21 +363,16 @@ TEST_F(FieldUpdateTest, AServerGetsNoMoreInThanTheReleaseLists) {
   }
   std::map<std::string, std::string> replies = published;
   const std::string log = scratch.Read("a/release.log");
+  replies["/updates/lib/sub/big.lib.gz"] = HttpResponse(200, bomb);
   const size_t line = log.find(".\\lib\\sub\\big.lib");
   ASSERT_NE(line, std::string::npos);
-  replies["/updates/lib/sub/big.lib.gz"] = HttpResponse(200, bomb);
   // The record allows the archive's size, so that only its contents are too large.
   std::string record = log.substr(log.rfind('\n', line) + 1, line - log.rfind('\n', line) - 1);
   const std::string compressed = Format("%9d", bomb.size());
   record.replace(10, 9, compressed);
   std::string forged = log;
   forged.replace(log.rfind('\n', line) + 1, record.size(), record);
-  scratch.Write("list/release.log", forged);
-  ASSERT_TRUE(CompressFile(scratch.PathOf("list/release.log"), scratch.PathOf("list/release.log.gz")));
-  SigningKey key;
-  ASSERT_TRUE(ReadSigningKey(keyFile, key));
-  replies["/updates/release.log.gz"] = HttpResponse(200, scratch.Read("list/release.log.gz"));
-  replies["/updates/release.log.sig"] = HttpResponse(200, SignText(forged + scratch.Read("a/release.digests"), key));
+  replies = WithSignedList(replies, forged, scratch.Read("a/release.digests"));
   const std::map<std::string, std::string> before = ReadTree(B());
   {
     const FullDisk disk(32 << 20);  // Far above what the release needs, far below what the archive unpacks to.
