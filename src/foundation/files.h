@@ -81,8 +81,7 @@ class SafeFileWriter {
 
 Status SaveFile(const std::string& path, std::string_view bytes, LinkAtPath link = LinkAtPath::kFollow);
 Status SaveTextFile(const std::string& path, std::string_view text, TextEncoding encoding = TextEncoding::kWindows1252);
-Status CopyWholeFile(const std::string& source, const std::string& destination,
-                     LinkAtPath link = LinkAtPath::kFollow);
+Status CopyWholeFile(const std::string& source, const std::string& destination, LinkAtPath link = LinkAtPath::kFollow);
 
 // folder/prefix and a number, used by no file with any extension. An empty folder means the system's.
 std::string MakeTempFileName(std::string_view folder, std::string_view prefix);

@@ -60,7 +60,7 @@ QNetworkRequest MakeRequest(const QUrl& url, const Settings& settings) {
 }
 
 constexpr qint64 kReadBufferBytes = 256 * 1024;  // What Qt holds of a body before it is read.
-constexpr size_t kHeadBytes = 8192;             // Of a streamed body, kept to know an error page by.
+constexpr size_t kHeadBytes = 8192;              // Of a streamed body, kept to know an error page by.
 
 bool IsSuccess(const QNetworkReply& transfer) {
   return transfer.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100 == 2;
@@ -155,10 +155,11 @@ HttpReply HttpGetInto(const std::string& url, const Settings& settings, const Fe
 HttpReply HttpGet(const std::string& url, const Settings& settings, const FetchHooks& hooks, int64_t largestSize) {
   std::string body;
   HttpReply reply = HttpGetInto(url, settings, hooks,
-                                {.write = [&body](std::string_view block) {
-                                   body += block;
-                                   return true;
-                                 },
+                                {.write =
+                                     [&body](std::string_view block) {
+                                       body += block;
+                                       return true;
+                                     },
                                  .largestSize = largestSize});
   reply.body = std::move(body);
   return reply;

@@ -20,7 +20,7 @@ struct HttpReply {
   // False when the connection failed or broke, or the server answered with an error or with too much.
   bool complete = false;
   int errorStatus = 0;  // The server's error; 404 also for a page that only says so.
-  bool tooLarge = false;    // The body passed the bound given, and the transfer stopped there.
+  bool tooLarge = false;     // The body passed the bound given, and the transfer stopped there.
   bool writeFailed = false;  // The body's sink refused a block.
   // The body; of a streamed one only its start, by which an error page is known.
   std::string body;

@@ -99,8 +99,8 @@ std::optional<std::string> DesktopEntry(const DesktopIntegration& desktop) {
 // For the text of an element and the value of an attribute alike.
 std::string XmlEscaped(std::string_view text) {
   return ReplaceAll(
-      ReplaceAll(ReplaceAll(ReplaceAll(ReplaceAll(text, "&", "&amp;"), "<", "&lt;"), ">", "&gt;"), "\"", "&quot;"),
-      "'", "&apos;");
+      ReplaceAll(ReplaceAll(ReplaceAll(ReplaceAll(text, "&", "&amp;"), "<", "&lt;"), ">", "&gt;"), "\"", "&quot;"), "'",
+      "&apos;");
 }
 
 std::string MimePackage() {
@@ -115,8 +115,8 @@ std::string MimePackage() {
     if (type.plainText) xml += "    <sub-class-of type=\"text/plain\"/>\n";
     for (std::string_view extension : SplitWords(type.extensions)) {
       // Above the usual weight of 50, with which the desktop's own database names *.asc plain text.
-      xml += Format("    <glob pattern=\"*%s\"%s/>\n", XmlEscaped(extension),
-                    type.ownsExtensions ? " weight=\"60\"" : "");
+      xml +=
+          Format("    <glob pattern=\"*%s\"%s/>\n", XmlEscaped(extension), type.ownsExtensions ? " weight=\"60\"" : "");
     }
     xml += "  </mime-type>\n";
   }
@@ -243,13 +243,13 @@ std::string UnescapedFromEntry(std::string_view text) {
   std::string plain;
   for (size_t i = 0; i < text.size(); ++i) {
     const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    const char* meant = text[i] != '\\'  ? nullptr
-                        : next == 's'    ? " "
-                        : next == 'n'    ? "\n"
-                        : next == 't'    ? "\t"
-                        : next == 'r'    ? "\r"
-                        : next == '\\' ? "\\"
-                                         : nullptr;
+    const char* meant = text[i] != '\\' ? nullptr
+                        : next == 's'   ? " "
+                        : next == 'n'   ? "\n"
+                        : next == 't'   ? "\t"
+                        : next == 'r'   ? "\r"
+                        : next == '\\'  ? "\\"
+                                        : nullptr;
     if (meant) {
       plain += meant;
       ++i;
@@ -294,9 +294,10 @@ bool RegisterFileTypes(const DesktopIntegration& desktop) {
   }
   const std::optional<std::string> entry = DesktopEntry(desktop);
   if (!entry) {
-    MsgBoxF("The program's path \"%s\" holds characters that a desktop entry can't hold: it is not registered with "
-            "the desktop. Install it in a folder whose name holds none of them.",
-            desktop.executable);
+    MsgBoxF(
+        "The program's path \"%s\" holds characters that a desktop entry can't hold: it is not registered with "
+        "the desktop. Install it in a folder whose name holds none of them.",
+        desktop.executable);
     return false;
   }
   bool changed = Refresh(entryPath, *entry);

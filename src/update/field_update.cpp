@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "databases/parts/database_merge.h"
@@ -264,7 +264,7 @@ class Installer {
       }
     }
 
-    std::vector<std::pair<Move, std::string>> moves;  // With the record's path.
+    std::vector<std::pair<Move, std::string>> moves;             // With the record's path.
     std::vector<std::pair<std::string, std::string>> ownCopies;  // Merged libraries for the user's folder.
     for (StagedFile& file : files) {
       if (IsDatabaseOrLibrary(file.relativePath) && !Merge(file, ownCopies)) {
@@ -304,12 +304,13 @@ class Installer {
       close(fd);
       return Format("Error receiving file \"%s\"", record.path);
     }
-    const HttpReply reply = HttpGetInto(url, settings_, HooksFor(progress_, expected),
-                                        {.write = [&staged](std::string_view block) {
-                                           return std::fwrite(block.data(), 1, block.size(), staged.get()) ==
-                                                  block.size();
-                                         },
-                                         .largestSize = expected});
+    const HttpReply reply =
+        HttpGetInto(url, settings_, HooksFor(progress_, expected),
+                    {.write =
+                         [&staged](std::string_view block) {
+                           return std::fwrite(block.data(), 1, block.size(), staged.get()) == block.size();
+                         },
+                     .largestSize = expected});
     const bool written = std::fflush(staged.get()) == 0 && !std::ferror(staged.get());
     if (progress_.canceled) return {};
     if (reply.tooLarge) {
@@ -366,8 +367,7 @@ class Installer {
     if (!placement.Put({file.stagedName, request_.executableName + ".new", 0, kExecutableMode}, file.record->path)
              .empty() ||
         chmod(replacement.c_str(), kExecutableMode) != 0) {
-      return {Format("Internal error copying \"%s\" to \"%s\"", staging_.PathOf(file.stagedName),
-                     file.record->path)};
+      return {Format("Internal error copying \"%s\" to \"%s\"", staging_.PathOf(file.stagedName), file.record->path)};
     }
     placement.Commit();
     QStringList arguments = {QString::fromStdString(replacement), QString::fromStdString(executable)};
@@ -572,8 +572,8 @@ Status GenerateReleaseDatabase(const std::string& folder, const std::string& key
     struct stat identity {};
     if (keyFound && stat(LocalPathOfRecord(root, record.path)->c_str(), &identity) == 0 &&
         identity.st_dev == keyIdentity.st_dev && identity.st_ino == keyIdentity.st_ino) {
-      return Status::Failure(Format("The key file \"%s\" is the file \"%s\" of the folder that is published.",
-                                    keyFile, record.path));
+      return Status::Failure(
+          Format("The key file \"%s\" is the file \"%s\" of the folder that is published.", keyFile, record.path));
     }
   }
   CompressReleaseFiles(root, list, options);

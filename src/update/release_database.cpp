@@ -276,8 +276,8 @@ std::optional<ReleaseOrder> ReleaseOrderOf(std::string_view releaseLog) {
 }
 
 std::string FormatReleaseLog(const ReleaseList& list, std::optional<ReleaseOrder> order) {
-  std::string text = Format("%s\n%s\n", kReleaseLogVersionLine,
-                            order ? Format(kOrderedNotice, *order) : std::string(kMakersNotice));
+  std::string text =
+      Format("%s\n%s\n", kReleaseLogVersionLine, order ? Format(kOrderedNotice, *order) : std::string(kMakersNotice));
   for (const ReleaseRecord& r : list) {
     text += Format("%9d %9d %08X %08X %08X %08X %5d %s\n", r.size, r.compressedSize, r.pairCrc, r.xorFold,
                    r.rotatingSum, r.crc32, r.flags, r.path);

@@ -76,9 +76,9 @@ class LoopbackServer {
   // Until the client goes, the flood is sent or its time is up.
   void SendFlood(int client, const Flood& flood) {
     constexpr auto kLongest = std::chrono::seconds(20);
-    const std::string header = flood.announced
-                                   ? Format("HTTP/1.1 200 X\r\nConnection: close\r\nContent-Length: %d\r\n\r\n", flood.bytes)
-                                   : std::string("HTTP/1.1 200 X\r\nConnection: close\r\n\r\n");
+    const std::string header =
+        flood.announced ? Format("HTTP/1.1 200 X\r\nConnection: close\r\nContent-Length: %d\r\n\r\n", flood.bytes)
+                        : std::string("HTTP/1.1 200 X\r\nConnection: close\r\n\r\n");
     if (send(client, header.data(), header.size(), MSG_NOSIGNAL) < 0) return;
     const std::string block(1 << 16, '\0');
     const auto start = std::chrono::steady_clock::now();

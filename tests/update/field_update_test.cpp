@@ -4,9 +4,9 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <gmock/gmock.h>
 #include <filesystem>
 #include <fstream>
-#include <gmock/gmock.h>
 #include <map>
 
 #include "foundation/gzip.h"
@@ -113,8 +113,8 @@ class FieldUpdateTest : public testing::Test {
   }
 
   // The replies with `text` as the server's list and `digests` as its digests, both signed with the maker's key.
-  std::map<std::string, std::string> WithSignedList(std::map<std::string, std::string> replies,
-                                                    const std::string& text, const std::string& digests) {
+  std::map<std::string, std::string> WithSignedList(std::map<std::string, std::string> replies, const std::string& text,
+                                                    const std::string& digests) {
     scratch.Write("list/release.log", text);
     EXPECT_TRUE(CompressFile(scratch.PathOf("list/release.log"), scratch.PathOf("list/release.log.gz")));
     SigningKey key;
@@ -330,8 +330,8 @@ TEST_F(FieldUpdateTest, AServerGetsNoMoreInThanTheReleaseLists) {
   const int64_t flood = 600'000'000;
   for (const bool announced : {false, true}) {
     SCOPED_TRACE(announced ? "announced" : "unannounced");
-    server = std::make_unique<LoopbackServer>(published,
-                                              std::map<std::string, Flood>{{"/updates/readme.txt", {flood, announced}}});
+    server = std::make_unique<LoopbackServer>(
+        published, std::map<std::string, Flood>{{"/updates/readme.txt", {flood, announced}}});
     settings.updateSiteUrl = server->Url("");
     const int64_t before = MemoryFigure("VmRSS");
     const bool measured = ResetPeakMemory();

@@ -75,8 +75,8 @@ TEST(ReleaseLog, LinesAreWrittenAndReadBack) {
   EXPECT_EQ(ParseReleaseLog(ordered), spaced);
   EXPECT_EQ(ReleaseOrderOf(ordered), 1798583255);
   const std::string version(kReleaseLogVersionLine);
-  for (const char* notice : {"# Orvane release: the files", "# Orvane release 12x: the files",
-                                    "# Orvane release -5: x", "# Orvane release 7"}) {
+  for (const char* notice : {"# Orvane release: the files", "# Orvane release 12x: the files", "# Orvane release -5: x",
+                             "# Orvane release 7"}) {
     EXPECT_EQ(ReleaseOrderOf(version + "\n" + notice + "\n"), std::nullopt) << notice;
   }
   EXPECT_EQ(ReleaseOrderOf(version + "\n# x\n# Orvane release 9: x\n"), std::nullopt);  // Only the notice counts.

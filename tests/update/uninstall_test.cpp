@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "foundation/format.h"
-#include "foundation/paths.h"
 #include "foundation/ini_file.h"
+#include "foundation/paths.h"
 #include "foundation/text.h"
 #include "support/recorded_messages.h"
 #include "support/scratch_folder.h"
@@ -82,7 +82,8 @@ TEST(Uninstall, TakesTenLaunchersAndDeletesOnlyItsOwn) {
   const std::string theirs = scratch.Write("menu/l1.desktop", "[Desktop Entry]\nExec=/usr/bin/other\n");
   // The program's path as a part of another's, or as an argument of another program.
   const std::string longer = scratch.Write("menu/l3.desktop", "[Desktop Entry]\nExec=\"" + executable + "-old\"\n");
-  const std::string argument = scratch.Write("menu/l4.desktop", "[Desktop Entry]\nExec=/usr/bin/other " + executable + "\n");
+  const std::string argument =
+      scratch.Write("menu/l4.desktop", "[Desktop Entry]\nExec=/usr/bin/other " + executable + "\n");
   const std::string document = scratch.Write("menu/notes.txt", "Exec=" + executable);
   for (const std::string& path : {ours, plain, theirs, longer, argument, document}) {
     EXPECT_TRUE(RemoveShortcut(path, executable));
