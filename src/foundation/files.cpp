@@ -143,8 +143,13 @@ std::optional<DecodedText> ReadTextFile(const std::string& path) {
   return DecodeText(std::move(*bytes));
 }
 
-SafeFileWriter::SafeFileWriter(const std::string& path) : path_(path) {
-  const auto old = StatusOf(path);
+SafeFileWriter::SafeFileWriter(const std::string& path, LinkAtPath link) : path_(path) {
+  std::optional<struct stat> old;
+  if (link == LinkAtPath::kFollow) {
+    old = StatusOf(path);
+  } else if (struct stat own; lstat(path.c_str(), &own) == 0 && S_ISREG(own.st_mode)) {
+    old = own;  // Anything else there, a link among them, is replaced by the rename.
+  }
   if (old && !S_ISREG(old->st_mode)) {
     file_.reset(std::fopen(path.c_str(), "wbe"));
     Check(file_ != nullptr);
@@ -154,7 +159,7 @@ SafeFileWriter::SafeFileWriter(const std::string& path) : path_(path) {
     // A rename would replace a write-protected file, or a link in place of its target.
     Check(access(path.c_str(), W_OK) == 0);
     std::error_code error;
-    if (const fs::path target = fs::canonical(path, error); !error) path_ = target;
+    if (const fs::path target = fs::canonical(path, error); !error && link == LinkAtPath::kFollow) path_ = target;
   }
   if (Good()) RemoveAbandonedTemporaries(path_);
   while (Good() && !file_) {
@@ -192,8 +197,8 @@ void SafeFileWriter::Check(bool succeeded) {
   if (!succeeded && Good()) error_ = errno != 0 ? errno : EIO;
 }
 
-Status SaveFile(const std::string& path, std::string_view bytes) {
-  SafeFileWriter writer(path);
+Status SaveFile(const std::string& path, std::string_view bytes, LinkAtPath link) {
+  SafeFileWriter writer(path, link);
   writer.Write(bytes);
   return writer.Commit();
 }
@@ -202,12 +207,12 @@ Status SaveTextFile(const std::string& path, std::string_view text, TextEncoding
   return SaveFile(path, EncodeText(text, encoding));
 }
 
-Status CopyWholeFile(const std::string& source, const std::string& destination) {
-  if (FileExists(destination)) {
-    std::error_code ignored;
-    fs::permissions(destination, fs::perms::owner_write, fs::perm_options::add, ignored);
+Status CopyWholeFile(const std::string& source, const std::string& destination, LinkAtPath link) {
+  struct stat old {};
+  if (link == LinkAtPath::kFollow ? stat(destination.c_str(), &old) == 0 : lstat(destination.c_str(), &old) == 0) {
+    if (S_ISREG(old.st_mode)) chmod(destination.c_str(), (old.st_mode & ALLPERMS) | S_IWUSR);
   }
-  SafeFileWriter writer(destination);
+  SafeFileWriter writer(destination, link);
   if (!ForEachBlock(source, [&](std::string_view block) { writer.Write(block); })) {
     return Status::Failure(Format("Could not read \"%s\"", source));
   }

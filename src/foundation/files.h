@@ -47,12 +47,17 @@ std::optional<std::string> ReadFileBytes(const std::string& path);
 // Line ends stay as they are: NextLine and SplitLines take all three kinds.
 std::optional<DecodedText> ReadTextFile(const std::string& path);
 
+// What a save does with a symbolic link at the path it writes: the user's own documents are written where the link
+// leads; files that the program itself keeps in a folder it owns (a release, a backup) replace the link and leave
+// its target alone.
+enum class LinkAtPath { kFollow, kReplace };
+
 // Writes to a temporary file beside the target, which replaces the target only in a successful Commit().
 // A failure of any step is remembered and reported there. The temporary files that a killed process left beside the
 // target are removed by its next save.
 class SafeFileWriter {
  public:
-  explicit SafeFileWriter(const std::string& path);
+  explicit SafeFileWriter(const std::string& path, LinkAtPath link = LinkAtPath::kFollow);
   ~SafeFileWriter();
   SafeFileWriter(const SafeFileWriter&) = delete;
   SafeFileWriter& operator=(const SafeFileWriter&) = delete;
@@ -74,9 +79,9 @@ class SafeFileWriter {
   int error_ = 0;
 };
 
-Status SaveFile(const std::string& path, std::string_view bytes);
+Status SaveFile(const std::string& path, std::string_view bytes, LinkAtPath link = LinkAtPath::kFollow);
 Status SaveTextFile(const std::string& path, std::string_view text, TextEncoding encoding = TextEncoding::kWindows1252);
-Status CopyWholeFile(const std::string& source, const std::string& destination);
+Status CopyWholeFile(const std::string& source, const std::string& destination, LinkAtPath link = LinkAtPath::kFollow);
 
 // folder/prefix and a number, used by no file with any extension. An empty folder means the system's.
 std::string MakeTempFileName(std::string_view folder, std::string_view prefix);

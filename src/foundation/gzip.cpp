@@ -37,29 +37,40 @@ bool Deflate(std::FILE* source, SafeFileWriter& writer) {
   return result == Z_STREAM_END && !std::ferror(source);
 }
 
-bool Inflate(const std::string& path, SafeFileWriter& writer) {
+enum class Inflated { kWhole, kDamaged, kTooLarge };
+
+Inflated Inflate(const std::string& path, SafeFileWriter& writer, int64_t largestSize) {
   const std::unique_ptr<gzFile_s, int (*)(gzFile)> file(gzopen(path.c_str(), "rb"), gzclose);
-  if (!file || gzdirect(file.get())) return false;
+  if (!file || gzdirect(file.get())) return Inflated::kDamaged;
   std::vector<char> block(kBlockSize);
-  for (int size; (size = gzread(file.get(), block.data(), kBlockSize)) > 0;) writer.Write(block.data(), size);
+  int64_t total = 0;
+  for (int size; (size = gzread(file.get(), block.data(), kBlockSize)) > 0;) {
+    total += size;
+    if (largestSize > 0 && total > largestSize) return Inflated::kTooLarge;
+    writer.Write(block.data(), size);
+  }
   int error = Z_OK;
   gzerror(file.get(), &error);
-  return error == Z_OK;
+  return error == Z_OK ? Inflated::kWhole : Inflated::kDamaged;
 }
 
 }  // namespace
 
-Status CompressFile(const std::string& source, const std::string& destination) {
+Status CompressFile(const std::string& source, const std::string& destination, LinkAtPath link) {
   const FileHandle file(std::fopen(source.c_str(), "rbe"));
   if (!file) return Status::Failure(Format("Could not open compression input file: \"%s\"", source));
-  SafeFileWriter writer(destination);
+  SafeFileWriter writer(destination, link);
   if (!Deflate(file.get(), writer)) return Status::Failure(Format("Could not compress \"%s\"", source));
   return writer.Commit();
 }
 
-Status UncompressFileInPlace(const std::string& path) {
+Status UncompressFileInPlace(const std::string& path, int64_t largestSize) {
   SafeFileWriter writer(path);
-  if (Inflate(path, writer) && writer.Commit()) return Status::Ok();
+  const Inflated inflated = Inflate(path, writer, largestSize);
+  if (inflated == Inflated::kTooLarge) {
+    return Status::Failure(Format("\"%s\" unpacks to more than %d bytes.", path, largestSize));
+  }
+  if (inflated == Inflated::kWhole && writer.Commit()) return Status::Ok();
   return Status::Failure(Format("Trouble uncompressing file: \"%s\"\n    Disk full?  Permission problem?", path));
 }
 

@@ -59,28 +59,61 @@ QNetworkRequest MakeRequest(const QUrl& url, const Settings& settings) {
   return request;
 }
 
-void AwaitEnd(QNetworkReply& transfer, const FetchHooks& hooks) {
+constexpr qint64 kReadBufferBytes = 256 * 1024;  // What Qt holds of a body before it is read.
+constexpr size_t kHeadBytes = 8192;              // Of a streamed body, kept to know an error page by.
+
+bool IsSuccess(const QNetworkReply& transfer) {
+  return transfer.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100 == 2;
+}
+
+Outcome Transfer(const QUrl& url, const Settings& settings, const FetchHooks& hooks, const BodySink& sink,
+                 HttpReply& reply) {
+  if (url.scheme() != "http" && url.scheme() != "https") return Outcome::kBroken;
+  QNetworkAccessManager manager;
+  manager.setProxy(ChooseProxy(url, settings));
+  QNetworkReply& transfer = *manager.get(MakeRequest(url, settings));
+  transfer.setReadBufferSize(kReadBufferBytes);
+  int64_t received = 0;
+  bool stopped = false;
+  const auto stop = [&](bool& reason) {
+    reason = true;
+    stopped = true;
+    transfer.abort();
+  };
+  // An error's page is not the file: only a success's body goes to the sink.
+  const auto drain = [&] {
+    if (stopped || !IsSuccess(transfer)) return;
+    while (!stopped && transfer.bytesAvailable() > 0) {
+      const QByteArray block = transfer.read(kReadBufferBytes);
+      received += block.size();
+      if (sink.largestSize > 0 && received > sink.largestSize) return stop(reply.tooLarge);
+      const std::string_view bytes(block.constData(), static_cast<size_t>(block.size()));
+      if (reply.body.size() < kHeadBytes) reply.body.append(bytes.substr(0, kHeadBytes - reply.body.size()));
+      if (!sink.write(bytes)) return stop(reply.writeFailed);
+      if (hooks.progress) hooks.progress("Received " + FormatByteSize(received));
+      if (hooks.received) hooks.received(received);
+    }
+  };
+  QObject::connect(&transfer, &QNetworkReply::metaDataChanged, [&] {
+    const QVariant length = transfer.header(QNetworkRequest::ContentLengthHeader);
+    if (!stopped && sink.largestSize > 0 && IsSuccess(transfer) && length.isValid() &&
+        length.toLongLong() > sink.largestSize) {
+      stop(reply.tooLarge);
+    }
+  });
+  QObject::connect(&transfer, &QNetworkReply::readyRead, drain);
+
   QEventLoop loop;
   QObject::connect(&transfer, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&transfer, &QNetworkReply::downloadProgress, &loop, [&](qint64 received) {
-    if (hooks.progress) hooks.progress("Received " + FormatByteSize(received));
-    if (hooks.received) hooks.received(received);
-  });
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (hooks.canceled && hooks.canceled()) transfer.abort();
   });
   poll.start(kCancelPollMilliseconds);
   if (!transfer.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
+  drain();
 
-Outcome Transfer(const QUrl& url, const Settings& settings, const FetchHooks& hooks, HttpReply& reply) {
-  if (url.scheme() != "http" && url.scheme() != "https") return Outcome::kBroken;
-  QNetworkAccessManager manager;
-  manager.setProxy(ChooseProxy(url, settings));
-  QNetworkReply& transfer = *manager.get(MakeRequest(url, settings));
-  AwaitEnd(transfer, hooks);
-
+  if (reply.tooLarge || reply.writeFailed) return Outcome::kAnswered;
   const int status = transfer.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (status == 0) return Outcome::kNoConnection;
   if (status / 100 != 2) {
@@ -88,7 +121,6 @@ Outcome Transfer(const QUrl& url, const Settings& settings, const FetchHooks& ho
     return Outcome::kAnswered;
   }
   if (transfer.error() != QNetworkReply::NoError) return Outcome::kBroken;
-  reply.body = transfer.readAll().toStdString();
   reply.complete = !IsHttpErrorPage(reply.body);
   if (!reply.complete) reply.errorStatus = kNotFoundStatus;
   return Outcome::kAnswered;
@@ -107,15 +139,29 @@ bool UserWantsRetry(const std::string& url) {
 
 }  // namespace
 
-HttpReply HttpGet(const std::string& url, const Settings& settings, const FetchHooks& hooks) {
+HttpReply HttpGetInto(const std::string& url, const Settings& settings, const FetchHooks& hooks, const BodySink& sink) {
   const auto application = EnsureApplication();
   HttpReply reply;
   Outcome outcome;
   do {
-    outcome = Transfer(QUrl(QString::fromStdString(url)), settings, hooks, reply);
+    reply = {};
+    outcome = Transfer(QUrl(QString::fromStdString(url)), settings, hooks, sink, reply);
     if (hooks.canceled && hooks.canceled()) return {};
   } while (outcome == Outcome::kNoConnection && UserWantsRetry(url));
   if (outcome == Outcome::kBroken) MsgBoxF("Could not read web file:\"%s\"\n.", url);
+  return reply;
+}
+
+HttpReply HttpGet(const std::string& url, const Settings& settings, const FetchHooks& hooks, int64_t largestSize) {
+  std::string body;
+  HttpReply reply = HttpGetInto(url, settings, hooks,
+                                {.write =
+                                     [&body](std::string_view block) {
+                                       body += block;
+                                       return true;
+                                     },
+                                 .largestSize = largestSize});
+  reply.body = std::move(body);
   return reply;
 }
 
@@ -132,8 +178,19 @@ bool SaveDownload(const std::string& path, std::string_view body) {
 }
 
 bool HttpGetFile(const std::string& url, const std::string& path, const Settings& settings, const FetchHooks& hooks) {
-  const HttpReply reply = HttpGet(url, settings, hooks);
-  return reply.complete && SaveDownload(path, reply.body);
+  SafeFileWriter file(path);
+  if (!file.Good()) {
+    MsgBoxF("Could not open tranferred file: %s", path);
+    return false;
+  }
+  const HttpReply reply = HttpGetInto(url, settings, hooks, {.write = [&file](std::string_view block) {
+                                        file.Write(block);
+                                        return file.Good();
+                                      }});
+  if (!reply.complete && !reply.writeFailed) return false;
+  if (reply.complete && file.Commit()) return true;
+  MsgBoxF("Trouble writing file!\n\n   Disk full?  Permission problem?");
+  return false;
 }
 
 std::string LibraryUrl(std::string_view name) {

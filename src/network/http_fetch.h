@@ -17,14 +17,27 @@ struct FetchHooks {
 };
 
 struct HttpReply {
-  // False when the connection failed or broke, or the server answered with an error.
+  // False when the connection failed or broke, or the server answered with an error or with too much.
   bool complete = false;
   int errorStatus = 0;  // The server's error; 404 also for a page that only says so.
+  bool tooLarge = false;     // The body passed the bound given, and the transfer stopped there.
+  bool writeFailed = false;  // The body's sink refused a block.
+  // The body; of a streamed one only its start, by which an error page is known.
   std::string body;
 };
 
+// Where a body goes as it arrives, and how much of it may come: a transfer stops as soon as the server announces
+// or sends more than `largestSize` bytes (0: no bound).
+struct BodySink {
+  std::function<bool(std::string_view block)> write;  // False stops the transfer.
+  int64_t largestSize = 0;
+};
+
 // Tells the user of failures of the connection, and offers to try again. The proxy comes from `settings`.
-HttpReply HttpGet(const std::string& url, const Settings& settings, const FetchHooks& hooks = {});
+HttpReply HttpGet(const std::string& url, const Settings& settings, const FetchHooks& hooks = {},
+                  int64_t largestSize = 0);
+// The body goes to the sink block by block, and is never held whole.
+HttpReply HttpGetInto(const std::string& url, const Settings& settings, const FetchHooks& hooks, const BodySink& sink);
 // The file is replaced only by a complete reply.
 bool HttpGetFile(const std::string& url, const std::string& path, const Settings& settings,
                  const FetchHooks& hooks = {});

@@ -10,6 +10,7 @@
 
 #include "foundation/files.h"
 #include "foundation/format.h"
+#include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
 
@@ -46,6 +47,28 @@ std::string TypeIcon(std::string_view dataHome, std::string_view mimeType) {
   return JoinPath(dataHome, "icons/hicolor/scalable/mimetypes/" + IconFileName(mimeType));
 }
 
+// A value of a desktop entry as its format has it: the escapes of a line break, a tab, a carriage return, a leading
+// blank and the backslash itself. None for a text that is no UTF-8 or holds another control character, which an
+// entry can't hold.
+std::optional<std::string> EscapedForEntry(std::string_view text) {
+  const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+  if (QString::fromUtf8(bytes).toUtf8() != bytes) return std::nullopt;
+  std::string escaped;
+  for (const char c : text) {
+    switch (c) {
+      case '\\': escaped += "\\\\"; break;
+      case '\n': escaped += "\\n"; break;
+      case '\t': escaped += "\\t"; break;
+      case '\r': escaped += "\\r"; break;
+      case ' ': escaped += escaped.empty() ? "\\s" : " "; break;
+      default:
+        if (static_cast<unsigned char>(c) < ' ' || c == '\x7F') return std::nullopt;
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
 // A value of a desktop entry's Exec key: every argument quoted, with the characters that quoting leaves special
 // escaped.
 std::string QuotedForExec(std::string_view path) {
@@ -58,20 +81,26 @@ std::string QuotedForExec(std::string_view path) {
   return quoted + '"';
 }
 
-std::string DesktopEntry(const DesktopIntegration& desktop) {
+// None when the executable's or the installation's path can't be written into an entry.
+std::optional<std::string> DesktopEntry(const DesktopIntegration& desktop) {
   std::string types;
   for (const DesktopFileType& type : kDesktopFileTypes) types += std::string(type.mimeType) + ';';
-  std::string exec = QuotedForExec(desktop.executable);
-  exec = ReplaceAll(exec, "\\", "\\\\");  // The desktop entry's own escape comes on top.
+  // The entry's own escapes come on top of the quoting of the argument.
+  const std::optional<std::string> exec = EscapedForEntry(QuotedForExec(desktop.executable));
+  const std::optional<std::string> folder = EscapedForEntry(desktop.installFolder);
+  if (!exec || !folder) return std::nullopt;
   return Format(
       "[Desktop Entry]\nType=Application\nName=Orvane\nGenericName=Circuit Design and Simulation\n"
       "Comment=Draw schematics, simulate them and study the waveforms\nExec=%s %%f\nIcon=orvane\nTerminal=false\n"
       "Categories=Development;Electronics;Engineering;\nMimeType=%s\n%s%s\n",
-      exec, types, kInstallationKey, desktop.installFolder);
+      *exec, types, kInstallationKey, *folder);
 }
 
+// For the text of an element and the value of an attribute alike.
 std::string XmlEscaped(std::string_view text) {
-  return ReplaceAll(ReplaceAll(ReplaceAll(text, "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
+  return ReplaceAll(
+      ReplaceAll(ReplaceAll(ReplaceAll(ReplaceAll(text, "&", "&amp;"), "<", "&lt;"), ">", "&gt;"), "\"", "&quot;"), "'",
+      "&apos;");
 }
 
 std::string MimePackage() {
@@ -79,13 +108,15 @@ std::string MimePackage() {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
   for (const DesktopFileType& type : kDesktopFileTypes) {
-    xml += Format("  <mime-type type=\"%s\">\n    <comment>%s</comment>\n    <icon name=\"%s\"/>\n", type.mimeType,
-                  XmlEscaped(type.description), FileStemOf(IconFileName(type.mimeType)));
+    xml += Format("  <mime-type type=\"%s\">\n    <comment>%s</comment>\n    <icon name=\"%s\"/>\n",
+                  XmlEscaped(type.mimeType), XmlEscaped(type.description),
+                  XmlEscaped(FileStemOf(IconFileName(type.mimeType))));
     // As text, a document also wins over a claim of plain text that the desktop makes by looking into the file.
     if (type.plainText) xml += "    <sub-class-of type=\"text/plain\"/>\n";
     for (std::string_view extension : SplitWords(type.extensions)) {
       // Above the usual weight of 50, with which the desktop's own database names *.asc plain text.
-      xml += Format("    <glob pattern=\"*%s\"%s/>\n", extension, type.ownsExtensions ? " weight=\"60\"" : "");
+      xml +=
+          Format("    <glob pattern=\"*%s\"%s/>\n", XmlEscaped(extension), type.ownsExtensions ? " weight=\"60\"" : "");
     }
     xml += "  </mime-type>\n";
   }
@@ -180,7 +211,7 @@ std::string InstallationOfEntry(const std::string& path) {
   const std::optional<std::string> text = ReadFileBytes(path);
   if (!text) return {};
   for (std::string_view line : SplitLines(*text)) {
-    if (line.starts_with(kInstallationKey)) return std::string(line.substr(kInstallationKey.size()));
+    if (line.starts_with(kInstallationKey)) return UnescapedFromEntry(line.substr(kInstallationKey.size()));
   }
   return {};
 }
@@ -208,6 +239,42 @@ void RunDesktopTools(const std::string& dataHome) {
 
 }  // namespace
 
+std::string UnescapedFromEntry(std::string_view text) {
+  std::string plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    const char* meant = text[i] != '\\' ? nullptr
+                        : next == 's'   ? " "
+                        : next == 'n'   ? "\n"
+                        : next == 't'   ? "\t"
+                        : next == 'r'   ? "\r"
+                        : next == '\\'  ? "\\"
+                                        : nullptr;
+    if (meant) {
+      plain += meant;
+      ++i;
+    } else {
+      plain += text[i];
+    }
+  }
+  return plain;
+}
+
+std::optional<std::string> ProgramOfExec(std::string_view exec) {
+  const std::string value = UnescapedFromEntry(TrimBlanks(exec));
+  if (!value.starts_with('"')) {
+    const std::string program = value.substr(0, value.find(' '));
+    return program.empty() ? std::nullopt : std::optional(ReplaceAll(program, "%%", "%"));
+  }
+  std::string program;
+  for (size_t i = 1; i < value.size(); ++i) {
+    if (value[i] == '"') return ReplaceAll(program, "%%", "%");
+    if (value[i] == '\\' && i + 1 < value.size()) ++i;
+    program += value[i];
+  }
+  return std::nullopt;  // The quote is not closed.
+}
+
 std::string DesktopDataHome() {
   const char* home = std::getenv("XDG_DATA_HOME");
   if (home && *home == '/') return home;
@@ -225,7 +292,15 @@ bool RegisterFileTypes(const DesktopIntegration& desktop) {
       !other.empty() && other != desktop.installFolder && DirectoryExists(other)) {
     return false;
   }
-  bool changed = Refresh(entryPath, DesktopEntry(desktop));
+  const std::optional<std::string> entry = DesktopEntry(desktop);
+  if (!entry) {
+    MsgBoxF(
+        "The program's path \"%s\" holds characters that a desktop entry can't hold: it is not registered with "
+        "the desktop. Install it in a folder whose name holds none of them.",
+        desktop.executable);
+    return false;
+  }
+  bool changed = Refresh(entryPath, *entry);
   const bool typesChanged = Refresh(JoinPath(home, kMimePackage), MimePackage());
   changed |= typesChanged;
   if (desktop.iconSvg) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,11 @@ struct DesktopIntegration {
 // Writes what is missing or out of date, and makes the program the one that opens its kinds of files unless the
 // user chose another for a kind. Returns whether anything changed.
 bool RegisterFileTypes(const DesktopIntegration& desktop);
+// A value of a desktop entry with its escapes undone.
+std::string UnescapedFromEntry(std::string_view text);
+// The program that the value of an Exec key starts, quoting undone; none when its quote is not closed.
+std::optional<std::string> ProgramOfExec(std::string_view exec);
+
 // Removes all that the installation in `installFolder` registered, and nothing of another installation.
 void UnregisterFileTypes(const std::string& dataHome, const std::string& installFolder);
 

@@ -1,5 +1,6 @@
 #include "update/field_update.h"
 
+#include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +8,11 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "databases/parts/database_merge.h"
@@ -21,6 +25,7 @@
 #include "foundation/paths.h"
 #include "foundation/text.h"
 #include "network/http_fetch.h"
+#include "update/confined_folder.h"
 #include "update/release_signature.h"
 
 namespace orvane {
@@ -36,17 +41,25 @@ constexpr std::string_view kTroubleUpdatingExecutable =
     "Trouble updating the Orvane IV executable.\nIt would be best to reinstall instead of an incremental update from "
     "the web.";
 
+// The server's list and what goes with it: far more than any real release needs.
+constexpr int64_t kLargestListBytes = 64 << 20;
+constexpr std::string_view kReleaseOrderName = ".release-order";
+
 // A private folder inside the installation, so that every file goes into place by a rename. It is hidden, so no
 // scan sees it, and it is gone afterwards whatever happened.
 class StagingFolder {
  public:
-  explicit StagingFolder(const std::string& installFolder) {
+  explicit StagingFolder(const std::string& root) {
+    if (root.empty()) return;
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(installFolder, error)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(root, error)) {
+      // A link of that name goes, and what it points to stays.
       if (entry.path().filename().string().starts_with(".update-")) fs::remove_all(entry.path(), error);  // Killed.
     }
-    std::string pattern = JoinPath(installFolder, ".update-XXXXXX");
-    if (mkdtemp(pattern.data())) path_ = pattern;
+    std::string pattern = JoinPath(root, ".update-XXXXXX");
+    if (!mkdtemp(pattern.data())) return;
+    path_ = pattern;
+    folder_ = FolderDescriptor(open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   }
   ~StagingFolder() {
     std::error_code error;
@@ -55,11 +68,13 @@ class StagingFolder {
   StagingFolder(const StagingFolder&) = delete;
   StagingFolder& operator=(const StagingFolder&) = delete;
 
-  bool Good() const { return !path_.empty(); }
+  bool Good() const { return folder_.Good(); }
+  int Descriptor() const { return folder_.Get(); }
   std::string PathOf(std::string_view name) const { return JoinPath(path_, name); }
 
  private:
   std::string path_;
+  FolderDescriptor folder_;
 };
 
 FetchHooks HooksFor(UpdateTransferState& progress, int64_t expectedSize) {
@@ -88,84 +103,48 @@ FetchHooks HooksFor(UpdateTransferState& progress, int64_t expectedSize) {
   return hooks;
 }
 
-std::optional<std::string> Fetch(const std::string& url, const Settings& settings, const FetchHooks& hooks) {
-  const HttpReply reply = HttpGet(url, settings, hooks);
+std::string TooLargeList(std::string_view url) {
+  return Format("The update server sent more than %d bytes as \"%s\": it is refused, and nothing was installed.",
+                kLargestListBytes, url);
+}
+
+// A file that goes with the list; `tooLarge` tells of one that passed the bound.
+std::optional<std::string> Fetch(const std::string& url, const Settings& settings, const FetchHooks& hooks,
+                                 bool& tooLarge) {
+  const HttpReply reply = HttpGet(url, settings, hooks, kLargestListBytes);
+  tooLarge |= reply.tooLarge;
   if (!reply.complete) return std::nullopt;
   return reply.body;
 }
 
 bool IsDatabaseOrLibrary(std::string_view path) { return PartKindOf(path) || ModelKindOf(path); }
 
+std::string FolderPartOf(std::string_view relativePath) {
+  const size_t slash = relativePath.rfind('/');
+  return std::string(slash == std::string_view::npos ? std::string_view() : relativePath.substr(0, slash));
+}
+
+std::string LeafOf(std::string_view relativePath) {
+  return std::string(relativePath.substr(relativePath.rfind('/') + 1));
+}
+
+std::string OutsideTheInstallation(std::string_view recordPath) {
+  return Format("The release names a file outside the installation: \"%s\"", recordPath);
+}
+
 // One file that is checked and waits to be put in its place.
 struct StagedFile {
   const ReleaseRecord* record;
   std::string destination;
   std::string relativePath;  // With "/".
-  std::string stagedPath;
+  std::string stagedName;    // In the staging folder.
 };
 
 struct Move {
-  std::string from;
-  std::string to;
+  std::string from;  // In the staging folder.
+  std::string to;    // Relative to the installation, with "/".
   uint32_t flags = 0;
   mode_t mode = kPlainFileMode;  // Of a file that is new; one that is replaced keeps its own.
-};
-
-// Where the file of `move.to` waits while it is replaced; empty for none.
-Status Replace(const Move& move, const std::string& keepAt = "") {
-  struct stat old {};
-  mode_t mode = move.mode;
-  const bool replacing = stat(move.to.c_str(), &old) == 0;
-  if (replacing) mode = old.st_mode & 07777;
-  if (move.flags & kReadOnlyFlag) {
-    mode &= ~kWriteBits;
-  } else {
-    mode |= S_IWUSR;
-  }
-  if (!MakeFolders(StripFileName(move.to)) || chmod(move.from.c_str(), mode) != 0) return Status::Failure("");
-  const bool keeps = !keepAt.empty() && replacing && S_ISREG(old.st_mode);
-  if (keeps && std::rename(move.to.c_str(), keepAt.c_str()) != 0) return Status::Failure("");
-  if (std::rename(move.from.c_str(), move.to.c_str()) != 0) {
-    if (keeps) std::rename(keepAt.c_str(), move.to.c_str());
-    return Status::Failure("");
-  }
-  return Status::Ok();
-}
-
-// Puts every file in its place, or none: the files that they replace wait in the staging folder until all are in
-// place, and go back when one of them can't.
-class Placement {
- public:
-  explicit Placement(const StagingFolder& staging) : staging_(staging) {}
-  ~Placement() {
-    if (committed_) return;
-    for (auto placed = placed_.rbegin(); placed != placed_.rend(); ++placed) {
-      if (FileExists(placed->kept)) {
-        std::rename(placed->kept.c_str(), placed->destination.c_str());
-      } else {
-        RemoveFile(placed->destination);
-      }
-    }
-  }
-  Placement(const Placement&) = delete;
-  Placement& operator=(const Placement&) = delete;
-
-  Status Put(const Move& move) {
-    const std::string kept = staging_.PathOf(Format("kept-%d", placed_.size() + 1));
-    if (const Status replaced = Replace(move, kept); !replaced) return replaced;
-    placed_.push_back({move.to, kept});
-    return Status::Ok();
-  }
-  void Commit() { committed_ = true; }
-
- private:
-  struct Placed {
-    std::string destination;
-    std::string kept;
-  };
-  const StagingFolder& staging_;
-  std::vector<Placed> placed_;
-  bool committed_ = false;
 };
 
 std::string TroubleInstalling(std::string_view recordPath) {
@@ -173,10 +152,79 @@ std::string TroubleInstalling(std::string_view recordPath) {
                 kProductName);
 }
 
+// Puts every file in its place, or none: the files that they replace wait in the staging folder until all are in
+// place, and go back when one of them can't. Each goes in by a rename within its folder, opened on a way that stays
+// inside the installation, so that a link at its name is replaced and never followed.
+class Placement {
+ public:
+  // `tag` names what waits in the staging folder, apart from what another placement keeps there.
+  Placement(const std::string& root, const StagingFolder& staging, std::string_view tag)
+      : root_(root), staging_(staging), tag_(tag) {}
+  ~Placement() {
+    if (committed_) return;
+    for (auto placed = placed_.rbegin(); placed != placed_.rend(); ++placed) {
+      const OpenedFolder folder = OpenFolderInside(root_, FolderPartOf(placed->destination), false);
+      if (folder.way != FolderWay::kOpened) continue;
+      const std::string leaf = LeafOf(placed->destination);
+      if (placed->kept.empty() ||
+          renameat(staging_.Descriptor(), placed->kept.c_str(), folder.folder.Get(), leaf.c_str()) != 0) {
+        unlinkat(folder.folder.Get(), leaf.c_str(), 0);
+      }
+    }
+  }
+  Placement(const Placement&) = delete;
+  Placement& operator=(const Placement&) = delete;
+
+  // The error is for the user; empty when the file is in place.
+  std::string Put(const Move& move, std::string_view recordPath) {
+    const OpenedFolder opened = OpenFolderInside(root_, FolderPartOf(move.to), true);
+    if (opened.way == FolderWay::kOutside) return OutsideTheInstallation(recordPath);
+    if (opened.way != FolderWay::kOpened) return TroubleInstalling(recordPath);
+    const int folder = opened.folder.Get();
+    const int staging = staging_.Descriptor();
+    const std::string leaf = LeafOf(move.to);
+    struct stat old {};
+    mode_t mode = move.mode;
+    const bool replacing = fstatat(folder, leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replacing && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
+    if (replacing && S_ISDIR(old.st_mode)) return TroubleInstalling(recordPath);
+    if (move.flags & kReadOnlyFlag) {
+      mode &= ~kWriteBits;
+    } else {
+      mode |= S_IWUSR;
+    }
+    if (fchmodat(staging, move.from.c_str(), mode, 0) != 0) return TroubleInstalling(recordPath);
+    const std::string kept = replacing ? Format("%s-%d", tag_, placed_.size() + 1) : std::string();
+    if (replacing && renameat(folder, leaf.c_str(), staging, kept.c_str()) != 0) return TroubleInstalling(recordPath);
+    if (renameat(staging, move.from.c_str(), folder, leaf.c_str()) != 0) {
+      if (replacing) renameat(staging, kept.c_str(), folder, leaf.c_str());
+      return TroubleInstalling(recordPath);
+    }
+    placed_.push_back({move.to, kept});
+    return {};
+  }
+  void Commit() { committed_ = true; }
+
+ private:
+  struct Placed {
+    std::string destination;
+    std::string kept;  // Empty when nothing was there.
+  };
+  const std::string& root_;
+  const StagingFolder& staging_;
+  std::string tag_;
+  std::vector<Placed> placed_;
+  bool committed_ = false;
+};
+
 class Installer {
  public:
   Installer(const Settings& settings, const InstallRequest& request, UpdateTransferState& progress)
-      : settings_(settings), request_(request), progress_(progress), staging_(request.installFolder) {}
+      : settings_(settings),
+        request_(request),
+        progress_(progress),
+        root_(ResolvedPath(request.installFolder)),
+        staging_(root_) {}
 
   InstallOutcome Run(const std::vector<const ReleaseRecord*>& fetch) {
     if (!staging_.Good()) {
@@ -185,10 +233,14 @@ class Installer {
     std::vector<StagedFile> files;
     std::optional<StagedFile> executable;
     for (const ReleaseRecord* record : fetch) {
-      const std::optional<std::string> destination = LocalPathOfRecord(request_.installFolder, record->path);
-      if (!destination) return {Format("The release names a file outside the installation: \"%s\"", record->path)};
-      StagedFile file{record, *destination, fs::path(*destination).lexically_relative(request_.installFolder),
-                      staging_.PathOf(Format("%d", files.size() + 1))};
+      const std::optional<std::string> destination = LocalPathOfRecord(root_, record->path);
+      if (!destination) return {OutsideTheInstallation(record->path)};
+      const std::string relative = fs::path(*destination).lexically_relative(root_).generic_string();
+      // The links on the way are looked at before anything is fetched; the folder is opened again to put the file.
+      if (OpenFolderInside(root_, FolderPartOf(relative), false).way == FolderWay::kOutside) {
+        return {OutsideTheInstallation(record->path)};
+      }
+      StagedFile file{record, *destination, relative, Format("%d", files.size() + 1)};
       if (EqualsNoCase(record->path, ".\\" + request_.executableName)) {
         executable = file;
       } else {
@@ -212,46 +264,71 @@ class Installer {
       }
     }
 
-    std::vector<Move> moves;
+    std::vector<std::pair<Move, std::string>> moves;             // With the record's path.
     std::vector<std::pair<std::string, std::string>> ownCopies;  // Merged libraries for the user's folder.
     for (StagedFile& file : files) {
       if (IsDatabaseOrLibrary(file.relativePath) && !Merge(file, ownCopies)) {
         return {TroubleInstalling(file.record->path)};
       }
-      moves.push_back({file.stagedPath, file.destination, file.record->flags});
+      moves.push_back({{file.stagedName, file.relativePath, file.record->flags}, file.record->path});
     }
     if (progress_.canceled) return {};  // The last moment at which a cancel leaves the installation as it was.
-    Placement placement(staging_);
-    for (const Move& move : moves) {
-      if (!placement.Put(move)) return {TroubleInstalling(move.to)};
+    Placement placement(root_, staging_, "kept");
+    for (const auto& [move, recordPath] : moves) {
+      if (const std::string error = placement.Put(move, recordPath); !error.empty()) return {error};
     }
     for (const auto& [path, text] : ownCopies) {
       if (!MakeFolders(StripFileName(path)) || !SaveFile(path, text)) return {TroubleInstalling(path)};
     }
     placement.Commit();
+    if (request_.releaseOrder) RememberReleaseOrder(root_, *request_.releaseOrder);
     InstallOutcome outcome = executable ? HandOverExecutable(*executable) : InstallOutcome{};
     outcome.installed = true;
     return outcome;
   }
 
  private:
+  // The body goes to its staging file as it arrives, and no more of it than the record allows is taken.
   std::string Receive(StagedFile& file, const std::string& wrongContent) {
     const ReleaseRecord& record = *file.record;
     const std::string url = ReleaseFileUrl(settings_.updateSiteUrl, record);
     progress_.SetStatus("Retrieving file: " + url);
     if (const Status allowed = CheckUpdateUrl(url, settings_); !allowed) return allowed.Message();
     const int64_t expected = record.compressedSize != 0 ? record.compressedSize : record.size;
-    const std::optional<std::string> body = Fetch(url, settings_, HooksFor(progress_, expected));
+    if (expected <= 0 || record.size <= 0) return wrongContent;
+    const int fd = openat(staging_.Descriptor(), file.stagedName.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPlainFileMode);
+    if (fd < 0) return Format("Error receiving file \"%s\"", record.path);
+    const FileHandle staged(fdopen(fd, "wb"));
+    if (!staged) {
+      close(fd);
+      return Format("Error receiving file \"%s\"", record.path);
+    }
+    const HttpReply reply =
+        HttpGetInto(url, settings_, HooksFor(progress_, expected),
+                    {.write =
+                         [&staged](std::string_view block) {
+                           return std::fwrite(block.data(), 1, block.size(), staged.get()) == block.size();
+                         },
+                     .largestSize = expected});
+    const bool written = std::fflush(staged.get()) == 0 && !std::ferror(staged.get());
     if (progress_.canceled) return {};
-    if (!body) return Format("Error receiving file \"%s\"", record.path);
-    if (!SaveDownload(file.stagedPath, *body)) return Format("Error receiving file \"%s\"", record.path);
+    if (reply.tooLarge) {
+      return wrongContent + Format("\n\nThe server sent more than the %d bytes that the release lists.", expected);
+    }
+    if (reply.writeFailed || (reply.complete && !written)) {
+      MsgBoxF("Trouble writing file!\n\n   Disk full?  Permission problem?");
+      return Format("Error receiving file \"%s\"", record.path);
+    }
+    if (!reply.complete) return Format("Error receiving file \"%s\"", record.path);
+    const std::string stagedPath = staging_.PathOf(file.stagedName);
     if (record.compressedSize != 0) {
-      if (const Status unpacked = UncompressFileInPlace(file.stagedPath); !unpacked) {
+      if (const Status unpacked = UncompressFileInPlace(stagedPath, record.size); !unpacked) {
         return wrongContent + "\n\n" + unpacked.Message();
       }
     }
-    const std::optional<std::string> content = ReadFileBytes(file.stagedPath);
-    if (!content) return Format("Trouble computing check sum of file %s", file.stagedPath);
+    const std::optional<std::string> content = ReadFileBytes(stagedPath);
+    if (!content) return Format("Trouble computing check sum of file %s", stagedPath);
     const Checksums sums = ComputeFileChecksums(record.path, *content, settings_.libraryKey);
     if (sums.size == 0 || (!settings_.dontVerifyChecksums && !ChecksumsMatch(sums, record))) return wrongContent;
     const auto digest = request_.digests.find(record.path);
@@ -266,15 +343,16 @@ class Installer {
     const std::string ownCopy = inLibrary ? JoinPath(request_.userLibraryFolder, file.relativePath.substr(4)) : "";
     const std::string local = !ownCopy.empty() && FileExists(ownCopy) ? ownCopy : file.destination;
     if (!IsNonEmptyFile(local)) return true;
-    const std::string mergedName = Format("merged-%s", FileNameOf(file.stagedPath)) + '/' + FileNameOf(file.destination);
-    if (!MergeReleasedDatabase({staging_.PathOf(""), mergedName, file.stagedPath, local})) return false;
+    const std::string stagedPath = staging_.PathOf(file.stagedName);
+    const std::string mergedName = Format("merged-%s", file.stagedName) + '/' + FileNameOf(file.destination);
+    if (!MergeReleasedDatabase({staging_.PathOf(""), mergedName, stagedPath, local})) return false;
     const std::optional<std::string> merged = ReadFileBytes(staging_.PathOf(mergedName));
-    const std::optional<std::string> released = ReadFileBytes(file.stagedPath);
+    const std::optional<std::string> released = ReadFileBytes(stagedPath);
     if (!merged || !released) return false;
     if (local != ownCopy && *merged == *released) return true;
     if (ownCopy.empty()) {
       // Outside the library there is no copy of the user's own: the merged file is installed instead.
-      return SaveFile(file.stagedPath, *merged).operator bool();
+      return SaveFile(stagedPath, *merged, LinkAtPath::kReplace).operator bool();
     }
     ownCopies.emplace_back(ownCopy, *merged);
     return true;
@@ -285,10 +363,13 @@ class Installer {
     const std::string helper = JoinPath(request_.installFolder, request_.helperName);
     if (!FileExists(helper) || access(helper.c_str(), X_OK) != 0) return {std::string(kTroubleUpdatingExecutable)};
     const std::string replacement = executable + ".new";
-    if (!Replace({file.stagedPath, replacement, 0, kExecutableMode}) ||
+    Placement placement(root_, staging_, "kept-executable");
+    if (!placement.Put({file.stagedName, request_.executableName + ".new", 0, kExecutableMode}, file.record->path)
+             .empty() ||
         chmod(replacement.c_str(), kExecutableMode) != 0) {
-      return {Format("Internal error copying \"%s\" to \"%s\"", file.stagedPath, file.record->path)};
+      return {Format("Internal error copying \"%s\" to \"%s\"", staging_.PathOf(file.stagedName), file.record->path)};
     }
+    placement.Commit();
     QStringList arguments = {QString::fromStdString(replacement), QString::fromStdString(executable)};
     if (request_.projectMode) arguments << "-Tarnwell";
     // The helper's own folder is the installation; the program comes back in the folder that its words are relative to.
@@ -307,8 +388,19 @@ class Installer {
   const Settings& settings_;
   const InstallRequest& request_;
   UpdateTransferState& progress_;
+  std::string root_;  // The installation folder, its links resolved.
   StagingFolder staging_;
 };
+
+std::optional<ReleaseOrder> ReadOrderFile(const std::string& path) {
+  const std::optional<std::string> text = ReadFileBytes(path);
+  if (!text) return std::nullopt;
+  const std::string_view digits = TrimBlanks(*text);
+  ReleaseOrder order = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), order);
+  if (error != std::errc() || end != digits.data() + digits.size() || order < 0) return std::nullopt;
+  return order;
+}
 
 }  // namespace
 
@@ -354,7 +446,31 @@ Status CheckUpdateUrl(const std::string& url, const Settings& settings) {
                                 url));
 }
 
-FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateTransferState& progress) {
+std::optional<ReleaseOrder> InstalledReleaseOrder(const std::string& installFolder) {
+  const std::optional<ReleaseOrder> remembered = ReadOrderFile(JoinPath(installFolder, kReleaseOrderName));
+  const std::optional<std::string> ownLog = ReadFileBytes(JoinPath(installFolder, kReleaseLogName));
+  const std::optional<ReleaseOrder> shipped = ownLog ? ReleaseOrderOf(*ownLog) : std::nullopt;
+  if (remembered && shipped) return std::max(*remembered, *shipped);
+  return remembered ? remembered : shipped;
+}
+
+void RememberReleaseOrder(const std::string& installFolder, ReleaseOrder order) {
+  const std::optional<ReleaseOrder> installed = InstalledReleaseOrder(installFolder);
+  if (installed && *installed >= order) return;
+  (void)SaveFile(JoinPath(installFolder, kReleaseOrderName), Format("%d\n", order), LinkAtPath::kReplace);
+}
+
+Status CheckReleaseOrder(const std::string& installFolder, std::optional<ReleaseOrder> offered) {
+  const std::optional<ReleaseOrder> installed = InstalledReleaseOrder(installFolder);
+  if (!installed || (offered && *offered >= *installed)) return Status::Ok();
+  return Status::Failure(
+      Format("The update server offers %s, older than release %d that is installed. An older release is never put "
+             "back: nothing was changed.",
+             offered ? Format("release %d", *offered) : std::string("a release without an order"), *installed));
+}
+
+FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateTransferState& progress,
+                                    const std::string& installFolder) {
   const std::string url = ReleaseLogUrl(settings.updateSiteUrl);
   if (const Status allowed = CheckUpdateUrl(url, settings); !allowed) return {.error = allowed.Message()};
   const std::string trouble = Format(
@@ -363,15 +479,23 @@ FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateTransferStat
       "can fail for some types of Internet connections and firewalls.\n\nYou can alternatively download the newest "
       "version and reinstall.",
       url);
-  const std::optional<std::string> packed = Fetch(url, settings, HooksFor(progress, 0));
+  bool tooLarge = false;
+  const std::optional<std::string> packed = Fetch(url, settings, HooksFor(progress, 0), tooLarge);
   if (progress.canceled) return {};
+  if (tooLarge) return {.error = TooLargeList(url)};
   if (!packed) return {.error = "Could not initialize contact with Brennick's Website."};
 
   const TempFolder scratch;
   const std::string path = scratch.PathOf(kReleaseLogName);
   std::optional<std::string> text;
-  if (SaveFile(path, *packed) && UncompressFileInPlace(path)) text = ReadFileBytes(path);
   std::string error;
+  if (SaveFile(path, *packed)) {
+    if (const Status unpacked = UncompressFileInPlace(path, kLargestListBytes); unpacked) {
+      text = ReadFileBytes(path);
+    } else {
+      error = unpacked.Message();
+    }
+  }
   std::optional<ReleaseList> list = text ? ParseReleaseLog(*text, &error) : std::nullopt;
   if (!list) {
     MsgBoxF("%s\n\n%s", trouble, error.empty() ? "The file is damaged." : error);
@@ -379,17 +503,23 @@ FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateTransferStat
   }
 
   const std::string folderUrl = JoinUrl(settings.updateSiteUrl, "/updates");
-  const std::optional<std::string> digests =
-      Fetch(JoinUrl(folderUrl, kReleaseDigestsName), settings, HooksFor(progress, 0));
-  const std::optional<std::string> signature =
-      Fetch(JoinUrl(folderUrl, kReleaseLogName) + std::string(kReleaseSignatureSuffix), settings, HooksFor(progress, 0));
+  const std::string digestsUrl = JoinUrl(folderUrl, kReleaseDigestsName);
+  const std::string signatureUrl = JoinUrl(folderUrl, kReleaseLogName) + std::string(kReleaseSignatureSuffix);
+  const std::optional<std::string> digests = Fetch(digestsUrl, settings, HooksFor(progress, 0), tooLarge);
+  const std::optional<std::string> signature = Fetch(signatureUrl, settings, HooksFor(progress, 0), tooLarge);
   if (progress.canceled) return {};
   if (!digests || !signature || !VerifySignature(*text + *digests, *signature, settings.updatePublicKey)) {
+    if (tooLarge) return {.error = TooLargeList(digests ? signatureUrl : digestsUrl)};
     return {.error = Format("The release list of %s is not signed with the key that the Internet page names. "
                             "Nothing was installed.",
                             settings.updateSiteUrl)};
   }
-  FetchedReleaseList fetched{.list = std::move(list)};
+  // Only a signed order counts: the signature covers the line that holds it.
+  const std::optional<ReleaseOrder> order = ReleaseOrderOf(*text);
+  if (!installFolder.empty()) {
+    if (const Status current = CheckReleaseOrder(installFolder, order); !current) return {.error = current.Message()};
+  }
+  FetchedReleaseList fetched{.list = std::move(list), .order = order};
   for (std::string_view line : SplitLines(*digests)) {
     const size_t blank = line.find(' ');
     if (blank != std::string_view::npos) fetched.digests.emplace(line.substr(blank + 1), line.substr(0, blank));
@@ -421,24 +551,44 @@ Status GenerateReleaseDatabase(const std::string& folder, const std::string& key
     return Status::Failure("The release database is signed: name the key file with -key, as in\n"
                            "   zorb3 -genweb update -key FILE");
   }
-  const std::string root = AbsolutePath(folder);
-  if (AbsolutePath(keyFile).starts_with(root + '/')) {
-    return Status::Failure(Format("The key file \"%s\" lies in the folder that is published.", keyFile));
-  }
+  const std::string root = ResolvedPath(folder);
+  if (root.empty()) return Status::Failure(Format("There is no folder \"%s\".", folder));
+  // The key by the place its links lead to, and by the file it is: a second name of a published file publishes it.
+  const std::string keyPlace = ResolvedPath(keyFile);
+  const std::string published = Format("The key file \"%s\" lies in the folder that is published.", keyFile);
+  if (!keyPlace.empty() && IsInsideFolder(keyPlace, root)) return Status::Failure(published);
+  struct stat keyIdentity {};
+  const bool keyFound = stat(keyFile.c_str(), &keyIdentity) == 0;
   SigningKey key;
   if (const Status read = ReadSigningKey(keyFile, key); !read) return read;
 
   progress.SetStatus("Generating release database file...");
-  const ReleaseList list = BuildReleaseList(
-      root, {.libraryKey = settings.libraryKey,
-             .status = [&progress](const std::string& text) { progress.SetProgress(text); },
-             .compress = true,
-             .canceled = [&progress] { return progress.canceled.load(); }});
+  const ScanOptions options{.libraryKey = settings.libraryKey,
+                            .status = [&progress](const std::string& text) { progress.SetProgress(text); },
+                            .canceled = [&progress] { return progress.canceled.load(); }};
+  ReleaseList list = BuildReleaseList(root, options);
+  if (progress.canceled) return Status::Failure("Canceled by request");
+  for (const ReleaseRecord& record : list) {
+    struct stat identity {};
+    if (keyFound && stat(LocalPathOfRecord(root, record.path)->c_str(), &identity) == 0 &&
+        identity.st_dev == keyIdentity.st_dev && identity.st_ino == keyIdentity.st_ino) {
+      return Status::Failure(
+          Format("The key file \"%s\" is the file \"%s\" of the folder that is published.", keyFile, record.path));
+    }
+  }
+  CompressReleaseFiles(root, list, options);
   // A cut list is never published: what was there stays as it was.
   if (progress.canceled) return Status::Failure("Canceled by request");
   const std::string path = JoinPath(root, kReleaseLogName);
-  if (const Status written = WriteReleaseLog(list, path); !written) return written;
-  if (const Status packed = CompressFile(path, path + ".gz"); !packed) {
+  // Later than the release before, even where the clock went back.
+  ReleaseOrder order = static_cast<ReleaseOrder>(std::time(nullptr));
+  if (const std::optional<std::string> before = ReadFileBytes(path)) {
+    if (const std::optional<ReleaseOrder> previous = ReleaseOrderOf(*before); previous && *previous >= order) {
+      order = *previous + 1;
+    }
+  }
+  if (const Status written = WriteReleaseLog(list, path, order); !written) return written;
+  if (const Status packed = CompressFile(path, path + ".gz", LinkAtPath::kReplace); !packed) {
     return Status::Failure(Format("Trouble compressing \"%s\": %s", kReleaseLogName, packed.Message()));
   }
   std::string digests;
@@ -448,11 +598,12 @@ Status GenerateReleaseDatabase(const std::string& folder, const std::string& key
     digests += FileDigest(*content) + ' ' + record.path + '\n';
   }
   const std::string digestsPath = JoinPath(root, kReleaseDigestsName);
-  if (const Status written = SaveFile(digestsPath, digests); !written) {
+  if (const Status written = SaveFile(digestsPath, digests, LinkAtPath::kReplace); !written) {
     return Status::Failure(Format("Trouble writing \"%s\"\n\n%s", digestsPath, written.Message()));
   }
   const std::string signaturePath = path + std::string(kReleaseSignatureSuffix);
-  if (const Status signedList = SaveFile(signaturePath, SignText(FormatReleaseLog(list) + digests, key));
+  if (const Status signedList =
+          SaveFile(signaturePath, SignText(FormatReleaseLog(list, order) + digests, key), LinkAtPath::kReplace);
       !signedList) {
     return Status::Failure(Format("Trouble writing \"%s\"\n\n%s", signaturePath, signedList.Message()));
   }

@@ -51,10 +51,19 @@ std::string FileDigest(std::string_view content);
 
 struct FetchedReleaseList {
   std::optional<ReleaseList> list;
+  std::optional<ReleaseOrder> order;  // Of the signed list; none from a server that writes none.
   ReleaseDigests digests;
   std::string error;
 };
-FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateTransferState& progress);
+// With an installation folder, a list older than the release installed there is refused.
+FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateTransferState& progress,
+                                    const std::string& installFolder = "");
+
+// No installation goes back to an older release: it remembers the newest that it took, and a release without an
+// order is older than any with one. A release of the order installed still mends the files that differ from it.
+std::optional<ReleaseOrder> InstalledReleaseOrder(const std::string& installFolder);
+void RememberReleaseOrder(const std::string& installFolder, ReleaseOrder order);
+Status CheckReleaseOrder(const std::string& installFolder, std::optional<ReleaseOrder> offered);
 
 ReleaseList ScanInstallation(const std::string& folder, const Settings& settings, UpdateTransferState* progress = nullptr);
 
@@ -67,6 +76,7 @@ struct InstallRequest {
   std::vector<std::string> restartArguments;
   bool projectMode = false;
   ReleaseDigests digests;  // Of the signed list; a file without one is refused.
+  std::optional<ReleaseOrder> releaseOrder;  // Remembered once the files are in place.
 };
 
 struct InstallOutcome {
@@ -77,7 +87,9 @@ struct InstallOutcome {
 };
 
 // Fetches and checks every file first, and installs only when all are good: each file by a rename, so a file is
-// either the old one or the new. Database files and model libraries keep what the user added.
+// either the old one or the new. Database files and model libraries keep what the user added. A download goes to
+// its file as it arrives, and stops once it passes what its record allows; nothing is made or replaced outside the
+// installation, whatever links lie in it.
 InstallOutcome InstallUpdatedFiles(const Settings& settings, const InstallRequest& request,
                                    const std::vector<const ReleaseRecord*>& fetch, UpdateTransferState& progress);
 

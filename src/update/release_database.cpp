@@ -25,6 +25,8 @@ namespace {
 
 constexpr size_t kChecksumBlock = 8191;
 constexpr std::string_view kMakersNotice = "# Orvane release: the files of an installation with their checksums.";
+constexpr std::string_view kOrderedNotice = "# Orvane release %d: the files of an installation with their checksums.";
+constexpr std::string_view kOrderPrefix = "# Orvane release ";
 
 // The nibble tables of the CRC-16 with the reflected polynomial 0xA001, but for the last entry of the high table,
 // which the stored databases have as 0x4600.
@@ -108,9 +110,12 @@ class TreeScanner {
       if (options_.canceled && options_.canceled()) return;
       const std::string name = entry.path().filename();
       if (name.starts_with('.') || name.find('\\') != std::string::npos) continue;
-      if (entry.is_directory(error)) {
+      // A link leads out of the tree, or to what the tree holds anyway: it is no part of the release.
+      const fs::file_status own = entry.symlink_status(error);
+      if (error || fs::is_symlink(own)) continue;
+      if (fs::is_directory(own)) {
         Scan(entry.path());
-      } else if (entry.is_regular_file(error) && !entry.is_symlink(error) && !IsExcludedFileName(name)) {
+      } else if (fs::is_regular_file(own) && !IsExcludedFileName(name)) {
         Take(entry.path());
       }
     }
@@ -139,6 +144,8 @@ class TreeScanner {
   std::set<fs::path> seen_;
 };
 
+}  // namespace
+
 void CompressReleaseFiles(const std::string& folder, ReleaseList& list, const ScanOptions& options) {
   const StatusCallback& status = options.status;
   double plainBytes = 0;
@@ -156,7 +163,7 @@ void CompressReleaseFiles(const std::string& folder, ReleaseList& list, const Sc
                  ? Format("Integraged compression ratio: %.1f:1\n   Compressing %s", plainBytes / storedBytes, path)
                  : Format("   Compressing file %s", path));
     }
-    if (const Status compressed = CompressFile(path, path + ".gz"); !compressed) {
+    if (const Status compressed = CompressFile(path, path + ".gz", LinkAtPath::kReplace); !compressed) {
       MsgBoxF("Trouble compressing files for web update utility: %s", compressed.Message());
     } else {
       record.compressedSize = FileSize(path + ".gz").value_or(0);
@@ -166,6 +173,8 @@ void CompressReleaseFiles(const std::string& folder, ReleaseList& list, const Sc
     storedBytes += static_cast<double>(record.compressedSize);
   }
 }
+
+namespace {
 
 std::optional<ReleaseRecord> ParseReleaseLine(std::string_view line) {
   ReleaseRecord record;
@@ -254,8 +263,21 @@ ReleaseList BuildReleaseList(const std::string& folder, const ScanOptions& optio
   return list;
 }
 
-std::string FormatReleaseLog(const ReleaseList& list) {
-  std::string text = Format("%s\n%s\n", kReleaseLogVersionLine, kMakersNotice);
+std::optional<ReleaseOrder> ReleaseOrderOf(std::string_view releaseLog) {
+  const std::vector<std::string_view> lines = SplitLines(releaseLog.substr(0, 4096));
+  if (lines.size() < 2 || !lines[1].starts_with(kOrderPrefix)) return std::nullopt;
+  const std::string_view rest = lines[1].substr(kOrderPrefix.size());
+  ReleaseOrder order = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), order);
+  if (error != std::errc() || end == rest.data() || end == rest.data() + rest.size() || *end != ':' || order < 0) {
+    return std::nullopt;
+  }
+  return order;
+}
+
+std::string FormatReleaseLog(const ReleaseList& list, std::optional<ReleaseOrder> order) {
+  std::string text =
+      Format("%s\n%s\n", kReleaseLogVersionLine, order ? Format(kOrderedNotice, *order) : std::string(kMakersNotice));
   for (const ReleaseRecord& r : list) {
     text += Format("%9d %9d %08X %08X %08X %08X %5d %s\n", r.size, r.compressedSize, r.pairCrc, r.xorFold,
                    r.rotatingSum, r.crc32, r.flags, r.path);
@@ -263,8 +285,8 @@ std::string FormatReleaseLog(const ReleaseList& list) {
   return text;
 }
 
-Status WriteReleaseLog(const ReleaseList& list, const std::string& path) {
-  const Status saved = SaveFile(path, FormatReleaseLog(list));
+Status WriteReleaseLog(const ReleaseList& list, const std::string& path, std::optional<ReleaseOrder> order) {
+  const Status saved = SaveFile(path, FormatReleaseLog(list, order), LinkAtPath::kReplace);
   if (saved) return saved;
   return Status::Failure(Format("Trouble writing \"%s\"\n\n%s", path, saved.Message()));
 }

@@ -59,12 +59,22 @@ struct ScanOptions {
   bool compress = false;   // Writes the ".gz" of every large file beside it.
   std::function<bool()> canceled;  // Asked before each file; the list is then cut short.
 };
-// All files below the folder, sorted, with paths relative to it. Hidden files, links to files, empty files and the
-// excluded kinds are left out.
+// All files below the folder, sorted, with paths relative to it. Hidden files, links to files or folders, empty
+// files and the excluded kinds are left out.
 ReleaseList BuildReleaseList(const std::string& folder, const ScanOptions& options = {});
+// Writes the ".gz" of every large file of the list beside it, and sets its compressed size. A link at the place of
+// a ".gz" is replaced, never written through.
+void CompressReleaseFiles(const std::string& folder, ReleaseList& list, const ScanOptions& options);
 
-std::string FormatReleaseLog(const ReleaseList& list);
-Status WriteReleaseLog(const ReleaseList& list, const std::string& path);
+// A release's order: the later a release was made, the higher. It stands in the second header line, which readers
+// take for a comment, and so is covered by the list's signature. Lists made before it was written have none.
+using ReleaseOrder = int64_t;
+std::optional<ReleaseOrder> ReleaseOrderOf(std::string_view releaseLog);
+
+std::string FormatReleaseLog(const ReleaseList& list, std::optional<ReleaseOrder> order = std::nullopt);
+// A link at `path` is replaced, never written through.
+Status WriteReleaseLog(const ReleaseList& list, const std::string& path,
+                       std::optional<ReleaseOrder> order = std::nullopt);
 // Refuses a text that does not begin with the version line, and a record line that it cannot read.
 std::optional<ReleaseList> ParseReleaseLog(std::string_view text, std::string* error = nullptr);
 bool IsReleaseLogText(std::string_view text);

@@ -12,6 +12,7 @@
 #include "foundation/format.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
+#include "update/desktop_integration.h"
 
 namespace orvane {
 namespace fs = std::filesystem;
@@ -85,7 +86,10 @@ std::vector<std::string> ReadUninstallLinks(const std::string& folder) {
   for (std::string_view line : SplitLines(*text)) {
     const std::string_view content = TrimBlanks(line);
     if (content.empty() || content.starts_with(';') || content.starts_with('*')) continue;
-    if (line.starts_with("Link:") && links.size() < kMostLinks) links.emplace_back(line.substr(5));
+    if (!line.starts_with("Link:") || links.size() >= kMostLinks) continue;
+    // A relative path is the installer's, and so relative to the installation.
+    const std::string link(line.substr(5));
+    links.push_back(IsAbsolutePath(link) ? link : JoinPath(folder, link));
   }
   return links;
 }
@@ -103,7 +107,7 @@ Status RemoveShortcut(const std::string& path, const std::string& executable) {
   if (ours) {
     ours = false;
     for (std::string_view line : SplitLines(*text)) {
-      if (line.starts_with("Exec=") && line.find(executable) != std::string_view::npos) ours = true;
+      if (line.starts_with("Exec=") && ProgramOfExec(line.substr(5)) == executable) ours = true;
     }
   }
   if (!ours) return Status::Ok();  // Not a launcher of this installation: left alone.

@@ -17,7 +17,7 @@ inline constexpr std::string_view kUninstallInfoName = "uninstall.info";
 // Refuses a folder without the marker, and the root, the home folder or a folder of the system.
 Status CheckUninstallFolder(const std::string& folder);
 
-// The launchers named on "Link:" lines, at most 10.
+// The launchers named on "Link:" lines, at most 10; a relative path is taken in the installation folder.
 std::vector<std::string> ReadUninstallLinks(const std::string& folder);
 
 struct TreeDeletion {
@@ -29,7 +29,8 @@ struct TreeDeletion {
 // Deletes all in the folder, and the folder itself. A link is removed, never followed.
 void DeleteTree(const std::string& folder, const TreeDeletion& deletion);
 
-// Deletes the launcher when it is one that starts `executable`; reports one that stays.
+// Deletes the launcher when it is a desktop entry whose Exec starts `executable`, that very path; reports one that
+// stays.
 Status RemoveShortcut(const std::string& path, const std::string& executable);
 
 }  // namespace orvane

@@ -5,6 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -20,10 +24,17 @@ inline std::string HttpResponse(int status, std::string_view body, size_t missin
                 body.size() + missingBytes, body);
 }
 
+// A body of `bytes` zero bytes, sent as fast as the client takes it, with its length in the header when `announced`.
+struct Flood {
+  int64_t bytes = 0;
+  bool announced = false;
+};
+
 class LoopbackServer {
  public:
   // By the target of the request, such as "/x.lib". Any other gets a 404.
-  explicit LoopbackServer(std::map<std::string, std::string> responses) : responses_(std::move(responses)) {
+  explicit LoopbackServer(std::map<std::string, std::string> responses, std::map<std::string, Flood> floods = {})
+      : responses_(std::move(responses)), floods_(std::move(floods)) {
     sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
     socklen_t size = sizeof address;
     auto* generic = reinterpret_cast<sockaddr*>(&address);
@@ -41,6 +52,8 @@ class LoopbackServer {
   }
 
   const std::string& Host() const { return host_; }
+  // Of all floods so far, as far as the client took them.
+  int64_t FloodBytesSent() const { return floodBytesSent_; }
   std::string Url(std::string_view path) const { return Format("http://%s%s", host_, path); }
 
  private:
@@ -49,13 +62,37 @@ class LoopbackServer {
       std::string request;
       for (char c; !request.ends_with("\r\n\r\n") && read(client, &c, 1) == 1;) request += c;
       const auto words = SplitWords(request);
+      if (const auto flood = words.size() < 2 ? floods_.end() : floods_.find(std::string(words[1]));
+          flood != floods_.end()) {
+        SendFlood(client, flood->second);
+        continue;
+      }
       const auto found = words.size() < 2 ? responses_.end() : responses_.find(std::string(words[1]));
       const std::string response = found == responses_.end() ? HttpResponse(404, "Nothing here") : found->second;
       send(client, response.data(), response.size(), MSG_NOSIGNAL);
     }
   }
 
+  // Until the client goes, the flood is sent or its time is up.
+  void SendFlood(int client, const Flood& flood) {
+    constexpr auto kLongest = std::chrono::seconds(20);
+    const std::string header =
+        flood.announced ? Format("HTTP/1.1 200 X\r\nConnection: close\r\nContent-Length: %d\r\n\r\n", flood.bytes)
+                        : std::string("HTTP/1.1 200 X\r\nConnection: close\r\n\r\n");
+    if (send(client, header.data(), header.size(), MSG_NOSIGNAL) < 0) return;
+    const std::string block(1 << 16, '\0');
+    const auto start = std::chrono::steady_clock::now();
+    for (int64_t left = flood.bytes; left > 0 && std::chrono::steady_clock::now() - start < kLongest;) {
+      const ssize_t sent = send(client, block.data(), std::min<int64_t>(left, block.size()), MSG_NOSIGNAL);
+      if (sent <= 0) return;
+      left -= sent;
+      floodBytesSent_ += sent;
+    }
+  }
+
   std::map<std::string, std::string> responses_;
+  std::map<std::string, Flood> floods_;
+  std::atomic<int64_t> floodBytesSent_ = 0;
   int socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   std::string host_;
   std::thread thread_;

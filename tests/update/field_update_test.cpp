@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
-#include <filesystem>
 #include <gmock/gmock.h>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "foundation/gzip.h"
@@ -20,11 +22,23 @@ namespace {
 namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 constexpr const char* kReleasedDiodes =
     "* The standard diodes.\n.model D1N1 D(Is=1e-14 Rs=0.1 mfg=Orvane)\n.model D1N2 D(Is=2e-14 Rs=0.2 mfg=Orvane)\n";
 constexpr const char* kOlderDiodes = "* The standard diodes.\n.model D1N1 D(Is=5e-14 Rs=0.5 mfg=Orvane)\n";
 constexpr const char* kUsersDiode = ".model MyDiode D(Is=3e-15 mfg=Me)\n";
+
+// Of this process, in kB: "VmRSS" now, "VmHWM" the most since the last ResetPeakMemory.
+int64_t MemoryFigure(std::string_view name) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(std::string(name) + ":")) return std::stoll(line.substr(name.size() + 1));
+  }
+  return -1;
+}
+
+bool ResetPeakMemory() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5\n"); }
 
 std::map<std::string, std::string> ReadTree(const std::string& folder) {
   std::map<std::string, std::string> files;
@@ -78,20 +92,37 @@ class FieldUpdateTest : public testing::Test {
   // What the update dialog does, stage by stage.
   std::string Update(std::vector<std::string> restartArguments = {}) {
     UpdateTransferState progress;
-    const FetchedReleaseList fetched = FetchReleaseList(settings, progress);
+    const FetchedReleaseList fetched = FetchReleaseList(settings, progress, B());
     if (!fetched.list) return fetched.error;
     const ReleaseList local = ScanInstallation(B(), settings);
     int64_t total = 0;
     const auto fetch = BuildDiscrepancyTable(local, *fetched.list, total);
-    if (fetch.empty()) return std::string(kNothingToUpdate);
+    if (fetch.empty()) {
+      if (fetched.order) RememberReleaseOrder(B(), *fetched.order);
+      return std::string(kNothingToUpdate);
+    }
     progress.bytesExpected = total;
     const InstallRequest request{.installFolder = B(),
                                  .userLibraryFolder = scratch.PathOf("user/lib"),
                                  .restartArguments = std::move(restartArguments),
-                                 .digests = fetched.digests};
+                                 .digests = fetched.digests,
+                                 .releaseOrder = fetched.order};
     const InstallOutcome outcome = InstallUpdatedFiles(settings, request, fetch, progress);
     restartPending = outcome.restartPending;
     return outcome.error;
+  }
+
+  // The replies with `text` as the server's list and `digests` as its digests, both signed with the maker's key.
+  std::map<std::string, std::string> WithSignedList(std::map<std::string, std::string> replies, const std::string& text,
+                                                    const std::string& digests) {
+    scratch.Write("list/release.log", text);
+    EXPECT_TRUE(CompressFile(scratch.PathOf("list/release.log"), scratch.PathOf("list/release.log.gz")));
+    SigningKey key;
+    EXPECT_TRUE(ReadSigningKey(keyFile, key));
+    replies["/updates/release.log.gz"] = HttpResponse(200, scratch.Read("list/release.log.gz"));
+    replies["/updates/release.log.sig"] = HttpResponse(200, SignText(text + digests, key));
+    replies["/updates/release.digests"] = HttpResponse(200, digests);
+    return replies;
   }
 
   std::map<std::string, std::string> ReleasedFiles() const {
@@ -114,6 +145,7 @@ TEST_F(FieldUpdateTest, AnAlteredCopyBecomesTheReleaseAndKeepsTheUsersModels) {
   std::map<std::string, std::string> installed = ReadTree(B());
   EXPECT_EQ(installed.erase("lib/sym/keep.asy"), 1u);        // Not in the release: left alone.
   EXPECT_EQ(installed.erase("lib/cmp/standard.dio.bak"), 1u);  // The user's library as it was.
+  EXPECT_EQ(installed.erase(".release-order"), 1u);            // The newest release it took.
   EXPECT_EQ(installed, ReleasedFiles());
 
   // The user's diode lives on beside the released ones, in the copy that the program reads first.
@@ -125,22 +157,17 @@ TEST_F(FieldUpdateTest, AnAlteredCopyBecomesTheReleaseAndKeepsTheUsersModels) {
 
   EXPECT_EQ(Update(), kNothingToUpdate);
   EXPECT_THAT(messages.texts, IsEmpty());
-  for (const auto& entry : fs::directory_iterator(B())) EXPECT_FALSE(entry.path().filename().string().starts_with("."));
+  for (const auto& entry : fs::directory_iterator(B())) {
+    const std::string name = entry.path().filename();
+    EXPECT_TRUE(!name.starts_with(".") || name == ".release-order") << name;  // No download is left behind.
+  }
 }
 
 TEST_F(FieldUpdateTest, ABadFileLeavesEveryInstalledFileAsItWas) {
   const std::map<std::string, std::string> published = Publish();
   const std::string header = std::string(kReleaseLogVersionLine) + "\n# test\n";
   const auto signedWith = [&](const std::string& text, const std::string& digests) {
-    scratch.Write("list/release.log", text);
-    EXPECT_TRUE(CompressFile(scratch.PathOf("list/release.log"), scratch.PathOf("list/release.log.gz")));
-    SigningKey key;
-    EXPECT_TRUE(ReadSigningKey(keyFile, key));
-    std::map<std::string, std::string> replies = published;
-    replies["/updates/release.log.gz"] = HttpResponse(200, scratch.Read("list/release.log.gz"));
-    replies["/updates/release.log.sig"] = HttpResponse(200, SignText(text + digests, key));
-    replies["/updates/release.digests"] = HttpResponse(200, digests);
-    return replies;
+    return WithSignedList(published, text, digests);
   };
   const auto signedList = [&](const std::string& records) { return signedWith(header + records, ""); };
   // The checksums fit, but the file is not the one that the maker signed.
@@ -166,7 +193,7 @@ TEST_F(FieldUpdateTest, ABadFileLeavesEveryInstalledFileAsItWas) {
       {"corrupt body", withReply(big, HttpResponse(200, "not gzip at all, but long enough to be read")),
        "Error transferring file"},
       {"other content", withReply(readme, HttpResponse(200, "Release 2!!!\n")), "Error transferring file"},
-      {"cut short", withReply(big, HttpResponse(200, "\x1f\x8b\x08", 5000)), "Error receiving file"},
+      {"cut short", withReply(big, HttpResponse(200, "\x1f\x8b\x08", 30)), "Error receiving file"},
       {"missing", withReply(readme, HttpResponse(404, "gone")), "Error receiving file"},
       {"other digest", signedWith(scratch.Read("a/release.log"), otherDigests), "Error transferring file"},
       {"parent folder", signedList(line + ".\\..\\x\n"), "outside the installation"},
@@ -224,6 +251,137 @@ TEST_F(FieldUpdateTest, OnlyASignedListFromAnAllowedServerIsTaken) {
   EXPECT_EQ(ReadTree(B()).at("readme.txt"), "Release one.\n");
 }
 
+// The signed list carries its order: an installation takes no release older than the one it has, and a release of
+// the same order still mends what differs from it.
+TEST_F(FieldUpdateTest, AnOlderReleaseIsNeverPutBack) {
+  const std::map<std::string, std::string> first = Publish();
+  const std::optional<ReleaseOrder> firstOrder = ReleaseOrderOf(scratch.Read("a/release.log"));
+  ASSERT_TRUE(firstOrder);
+  // The first release as a server made it before lists had an order.
+  std::string unorderedLog = scratch.Read("a/release.log");
+  const size_t notice = unorderedLog.find('\n') + 1;
+  unorderedLog.replace(notice, unorderedLog.find('\n', notice) - notice, "# An older notice.");
+  const std::map<std::string, std::string> unordered =
+      WithSignedList(first, unorderedLog, scratch.Read("a/release.digests"));
+  scratch.Write("a/readme.txt", "Release three.\n");
+  const std::map<std::string, std::string> second = Publish();
+  const std::optional<ReleaseOrder> secondOrder = ReleaseOrderOf(scratch.Read("a/release.log"));
+  ASSERT_GT(secondOrder, firstOrder);  // Even when both were made within the same second.
+
+  // A list without an order is taken while the installation has taken none with one.
+  Serve(unordered);
+  ASSERT_EQ(Update(), "");
+  EXPECT_EQ(scratch.Read("b/readme.txt"), "Release two.\n");
+  EXPECT_EQ(InstalledReleaseOrder(B()), std::nullopt);
+  Serve(second);
+  ASSERT_EQ(Update(), "");
+  EXPECT_EQ(scratch.Read("b/readme.txt"), "Release three.\n");
+  EXPECT_EQ(InstalledReleaseOrder(B()), secondOrder);
+
+  // Signed with the right key, but older: refused, and nothing changes.
+  const std::map<std::string, std::string> before = ReadTree(B());
+  for (const auto& older : {first, unordered}) {
+    Serve(older);
+    EXPECT_THAT(Update(), HasSubstr(Format("older than release %d that is installed", *secondOrder)));
+    EXPECT_EQ(ReadTree(B()), before);
+  }
+
+  // The same release mends a damaged file, and says there is nothing to do only when nothing differs.
+  scratch.Write("b/readme.txt", "Damaged.\n");
+  Serve(second);
+  EXPECT_EQ(Update(), "");
+  EXPECT_EQ(scratch.Read("b/readme.txt"), "Release three.\n");
+  EXPECT_EQ(Update(), kNothingToUpdate);
+}
+
+// A link planted in the installation leads no file out of it: a folder's way is checked after its links are
+// resolved, and a file replaces a link at its own name instead of writing through it.
+TEST_F(FieldUpdateTest, NothingIsWrittenThroughALinkInTheInstallation) {
+  scratch.Write("a/lib/plant/x.txt", "Planted.\n");
+  scratch.Write("a/lib/alias/y.txt", "Through a link that stays inside.\n");
+  scratch.Write("a/notes.txt", "Released notes.\n");
+  Serve(Publish());
+  const std::string victim = scratch.Write("outside/victim.txt", "The user's own.\n");
+  fs::create_directory_symlink(scratch.PathOf("outside"), scratch.PathOf("b/lib/plant"));
+  fs::create_directory_symlink("sub", scratch.PathOf("b/lib/alias"));
+  fs::create_symlink(victim, scratch.PathOf("b/notes.txt"));
+  fs::create_symlink(victim, scratch.PathOf("b/lib/cmp/standard.dio.bak"));
+  const std::map<std::string, std::string> outside = ReadTree(scratch.PathOf("outside"));
+
+  EXPECT_THAT(Update(), HasSubstr("outside the installation: \".\\lib\\plant\\x.txt\""));
+  EXPECT_EQ(ReadTree(scratch.PathOf("outside")), outside);
+  EXPECT_EQ(scratch.Read("b/readme.txt"), "Release one.\n");
+
+  fs::remove(scratch.PathOf("b/lib/plant"));
+  ASSERT_EQ(Update(), "");
+  EXPECT_EQ(ReadTree(scratch.PathOf("outside")), outside);
+  EXPECT_EQ(scratch.Read("b/lib/sub/y.txt"), "Through a link that stays inside.\n");
+  for (const char* path : {"b/notes.txt", "b/lib/cmp/standard.dio.bak"}) {
+    EXPECT_FALSE(fs::is_symlink(scratch.PathOf(path))) << path;
+  }
+  EXPECT_EQ(scratch.Read("b/notes.txt"), "Released notes.\n");
+  EXPECT_THAT(scratch.Read("b/lib/cmp/standard.dio.bak"), HasSubstr("MyDiode"));
+}
+
+// A hostile server's answer can't fill the memory or the disk: a body stops as soon as it passes its record, and an
+// archive as soon as it unpacks to more.
+TEST_F(FieldUpdateTest, AServerGetsNoMoreInThanTheReleaseLists) {
+  const std::map<std::string, std::string> published = Publish();
+  const int64_t flood = 600'000'000;
+  for (const bool announced : {false, true}) {
+    SCOPED_TRACE(announced ? "announced" : "unannounced");
+    server = std::make_unique<LoopbackServer>(
+        published, std::map<std::string, Flood>{{"/updates/readme.txt", {flood, announced}}});
+    settings.updateSiteUrl = server->Url("");
+    const int64_t before = MemoryFigure("VmRSS");
+    const bool measured = ResetPeakMemory();
+    EXPECT_THAT(Update(), HasSubstr("The server sent more than the 13 bytes that the release lists"));
+    EXPECT_LT(server->FloodBytesSent(), 32 << 20);
+    if (measured) {
+      EXPECT_LT(MemoryFigure("VmHWM") - before, 32 << 10) << "kB";
+    }
+  }
+
+  // Zeros pack well: the archive is small, and unpacks to far more than the record's 2,007 bytes.
+  std::string bomb;
+  {
+    z_stream stream{};
+    ASSERT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, MAX_WBITS + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string zeros(1 << 20, '\0');
+    std::string out(1 << 16, '\0');
+    for (int i = 0; i <= 96; ++i) {
+      stream.next_in = reinterpret_cast<Bytef*>(zeros.data());
+      stream.avail_in = i < 96 ? static_cast<uInt>(zeros.size()) : 0;
+      do {
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = static_cast<uInt>(out.size());
+        deflate(&stream, i < 96 ? Z_NO_FLUSH : Z_FINISH);
+        bomb.append(out.data(), out.size() - stream.avail_out);
+      } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+  }
+  std::map<std::string, std::string> replies = published;
+  const std::string log = scratch.Read("a/release.log");
+  replies["/updates/lib/sub/big.lib.gz"] = HttpResponse(200, bomb);
+  const size_t line = log.find(".\\lib\\sub\\big.lib");
+  ASSERT_NE(line, std::string::npos);
+  // The record allows the archive's size, so that only its contents are too large.
+  std::string record = log.substr(log.rfind('\n', line) + 1, line - log.rfind('\n', line) - 1);
+  const std::string compressed = Format("%9d", bomb.size());
+  record.replace(10, 9, compressed);
+  std::string forged = log;
+  forged.replace(log.rfind('\n', line) + 1, record.size(), record);
+  replies = WithSignedList(replies, forged, scratch.Read("a/release.digests"));
+  const std::map<std::string, std::string> before = ReadTree(B());
+  {
+    const FullDisk disk(32 << 20);  // Far above what the release needs, far below what the archive unpacks to.
+    Serve(replies);
+    EXPECT_THAT(Update(), HasSubstr("unpacks to more than 2007 bytes"));
+  }
+  EXPECT_EQ(ReadTree(B()), before);
+}
+
 TEST_F(FieldUpdateTest, GenerationNeedsAKeyOfTheOwnersAlone) {
   UpdateTransferState progress;
   EXPECT_FALSE(GenerateReleaseDatabase(A(), "", settings, progress));
@@ -232,7 +390,43 @@ TEST_F(FieldUpdateTest, GenerationNeedsAKeyOfTheOwnersAlone) {
   const std::string inside = scratch.Write("a/secret.key", "AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyA=");
   chmod(inside.c_str(), 0600);
   EXPECT_THAT(GenerateReleaseDatabase(A(), inside, settings, progress).Message(), HasSubstr("is published"));
+
+  // The same key by other names: through a link to the folder, through a link to the key, and as a hard link.
+  fs::create_directory_symlink(A(), scratch.PathOf("alias"));
+  fs::create_symlink(inside, scratch.PathOf("link.key"));
+  const std::string hidden = scratch.Write("a/bin/inside.key", scratch.Read("a/secret.key"));
+  chmod(hidden.c_str(), 0600);
+  fs::remove(inside);
+  fs::create_hard_link(hidden, scratch.PathOf("hard.key"));
+  scratch.Write("a/secret.key", scratch.Read("a/bin/inside.key"));
+  chmod(inside.c_str(), 0600);
+  for (const char* key : {"alias/secret.key", "link.key"}) {
+    EXPECT_THAT(GenerateReleaseDatabase(A(), scratch.PathOf(key), settings, progress).Message(),
+                HasSubstr("is published"))
+        << key;
+  }
+  EXPECT_THAT(GenerateReleaseDatabase(A(), scratch.PathOf("hard.key"), settings, progress).Message(),
+              HasSubstr("is the file \".\\bin\\inside.key\" of the folder that is published"));
   EXPECT_FALSE(fs::exists(scratch.PathOf("a/release.log")));
+  EXPECT_FALSE(fs::exists(scratch.PathOf("a/lib/sub/big.lib.gz")));
+}
+
+// A build tree links its documents and libraries from elsewhere: a release leaves links out, and writes nothing
+// where they lead.
+TEST_F(FieldUpdateTest, AReleaseStaysInsideItsFolder) {
+  scratch.Write("elsewhere/docs/manual.txt", std::string(3000, 'm'));
+  const std::string victim = scratch.Write("elsewhere/victim.gz", "The user's own.\n");
+  fs::create_directory_symlink(scratch.PathOf("elsewhere/docs"), scratch.PathOf("a/docs"));
+  fs::create_symlink(scratch.PathOf("elsewhere/docs/manual.txt"), scratch.PathOf("a/manual.txt"));
+  fs::create_symlink(victim, scratch.PathOf("a/lib/sub/big.lib.gz"));  // Where the release puts its archive.
+  const std::map<std::string, std::string> before = ReadTree(scratch.PathOf("elsewhere"));
+  const std::map<std::string, std::string> published = Publish();
+  EXPECT_EQ(ReadTree(scratch.PathOf("elsewhere")), before);
+  const std::string log = scratch.Read("a/release.log");
+  EXPECT_THAT(log, Not(HasSubstr("manual.txt")));
+  EXPECT_THAT(log, HasSubstr(".\\lib\\sub\\big.lib\n"));
+  EXPECT_FALSE(fs::is_symlink(scratch.PathOf("a/lib/sub/big.lib.gz")));
+  EXPECT_EQ(published.count("/updates/docs/manual.txt.gz"), 0u);
 }
 
 TEST_F(FieldUpdateTest, ACanceledGenerationWritesNothing) {

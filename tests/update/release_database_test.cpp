@@ -68,6 +68,18 @@ TEST(ReleaseLog, LinesAreWrittenAndReadBack) {
   spaced[0].flags = 1;
   spaced[0].compressedSize = 77;
   EXPECT_EQ(ParseReleaseLog(FormatReleaseLog(spaced)), spaced);
+
+  // The order stands in the notice, where a reader that knows none sees a comment.
+  const std::string ordered = FormatReleaseLog(spaced, 1798583255);
+  EXPECT_THAT(ordered, HasSubstr("\n# Orvane release 1798583255: "));
+  EXPECT_EQ(ParseReleaseLog(ordered), spaced);
+  EXPECT_EQ(ReleaseOrderOf(ordered), 1798583255);
+  const std::string version(kReleaseLogVersionLine);
+  for (const char* notice : {"# Orvane release: the files", "# Orvane release 12x: the files", "# Orvane release -5: x",
+                             "# Orvane release 7"}) {
+    EXPECT_EQ(ReleaseOrderOf(version + "\n" + notice + "\n"), std::nullopt) << notice;
+  }
+  EXPECT_EQ(ReleaseOrderOf(version + "\n# x\n# Orvane release 9: x\n"), std::nullopt);  // Only the notice counts.
 }
 
 TEST(ReleaseLog, AnythingButAWholeListIsRefused) {

@@ -11,7 +11,9 @@
 
 #include "foundation/format.h"
 #include "foundation/ini_file.h"
+#include "foundation/paths.h"
 #include "foundation/text.h"
+#include "support/recorded_messages.h"
 #include "support/scratch_folder.h"
 #include "update/desktop_integration.h"
 
@@ -76,12 +78,31 @@ TEST(Uninstall, TakesTenLaunchersAndDeletesOnlyItsOwn) {
 
   const std::string executable = scratch.PathOf("install/zorb3");
   const std::string ours = scratch.Write("menu/l0.desktop", "[Desktop Entry]\nExec=\"" + executable + "\" %F\n");
+  const std::string plain = scratch.Write("menu/l2.desktop", "[Desktop Entry]\nExec=" + executable + "\n");
   const std::string theirs = scratch.Write("menu/l1.desktop", "[Desktop Entry]\nExec=/usr/bin/other\n");
+  // The program's path as a part of another's, or as an argument of another program.
+  const std::string longer = scratch.Write("menu/l3.desktop", "[Desktop Entry]\nExec=\"" + executable + "-old\"\n");
+  const std::string argument =
+      scratch.Write("menu/l4.desktop", "[Desktop Entry]\nExec=/usr/bin/other " + executable + "\n");
   const std::string document = scratch.Write("menu/notes.txt", "Exec=" + executable);
-  for (const std::string& path : {ours, theirs, document}) EXPECT_TRUE(RemoveShortcut(path, executable));
+  for (const std::string& path : {ours, plain, theirs, longer, argument, document}) {
+    EXPECT_TRUE(RemoveShortcut(path, executable));
+  }
   EXPECT_FALSE(fs::exists(ours));
-  EXPECT_TRUE(fs::exists(theirs));
-  EXPECT_TRUE(fs::exists(document));
+  EXPECT_FALSE(fs::exists(plain));
+  for (const std::string& path : {theirs, longer, argument, document}) EXPECT_TRUE(fs::exists(path)) << path;
+}
+
+// The installer's relative paths are relative to the installation, wherever the program was started.
+TEST(Uninstall, ARelativeLauncherPathIsTakenInTheInstallation) {
+  ScratchFolder scratch;
+  scratch.Write("install/uninstall.info", "Link:menu/orvane.desktop\nLink:/abs/x.desktop\n");
+  const fs::path working = fs::current_path();
+  scratch.Write("elsewhere/menu/orvane.desktop", "[Desktop Entry]\n");
+  fs::current_path(scratch.PathOf("elsewhere"));
+  EXPECT_THAT(ReadUninstallLinks(scratch.PathOf("install")),
+              ElementsAre(scratch.PathOf("install/menu/orvane.desktop"), "/abs/x.desktop"));
+  fs::current_path(working);
 }
 
 class DesktopTest : public testing::Test {
@@ -194,6 +215,37 @@ TEST_F(DesktopTest, TheUsersListOfDefaultProgramsKeepsAllElse) {
   EXPECT_EQ(registered.find("text/x-orvane-netlist="), registered.rfind("text/x-orvane-netlist="));
   UnregisterFileTypes(desktop.dataHome, desktop.installFolder);
   EXPECT_EQ(scratch.Read("data/applications/mimeapps.list"), users);
+}
+
+// A folder's name is the user's text: in the entry it is escaped, so that it can add no line of its own.
+TEST_F(DesktopTest, AFolderNameAddsNoLineToTheEntry) {
+  const std::string folder = scratch.PathOf("inst\nExec=sh -c 'touch $HOME/owned'\nX");
+  scratch.Write(FileNameOf(folder) + "/zorb3", "x");
+  desktop.installFolder = folder;
+  desktop.executable = folder + "/zorb3";
+  ASSERT_TRUE(RegisterFileTypes(desktop));
+  const std::string entry = scratch.Read("data/applications/orvane.desktop");
+  std::vector<std::string_view> execs;
+  for (std::string_view line : SplitLines(entry)) {
+    if (line.starts_with("Exec=")) execs.push_back(line);
+  }
+  ASSERT_EQ(execs.size(), 1u) << entry;
+  EXPECT_EQ(ProgramOfExec(execs[0].substr(5)), desktop.executable);
+  EXPECT_THAT(entry, HasSubstr("X-Orvane-Installation=" + ReplaceAll(folder, "\n", "\\n") + "\n"));
+  EXPECT_FALSE(RegisterFileTypes(desktop));  // Read back as the same installation.
+  UnregisterFileTypes(desktop.dataHome, desktop.installFolder);
+  EXPECT_FALSE(fs::exists(scratch.PathOf("data/applications/orvane.desktop")));
+
+  // A control character that the entry has no escape for, or a name that is no UTF-8: not registered, and said so.
+  for (const std::string name : {"inst\x01X", "inst\xFF"}) {
+    RecordedMessages messages;
+    desktop.installFolder = scratch.PathOf(name);
+    desktop.executable = desktop.installFolder + "/zorb3";
+    EXPECT_FALSE(RegisterFileTypes(desktop));
+    EXPECT_THAT(messages.texts, ElementsAre(HasSubstr("is not registered with the desktop")));
+    EXPECT_FALSE(fs::exists(scratch.PathOf("data/applications/orvane.desktop")));
+    EXPECT_FALSE(fs::exists(scratch.PathOf("data/mime/packages/orvane.xml")));
+  }
 }
 
 TEST_F(DesktopTest, RegistersTheLauncherTheKindsAndTheirIconsAndTakesThemBack) {

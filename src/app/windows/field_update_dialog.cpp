@@ -87,7 +87,7 @@ class CWebUpdateDlg : public QDialog {
                                    "connections you should check that it's online.",
                                    job_->settings.updateSiteUrl)));
       Start([](UpdateJob& job) {
-        job.fetched = FetchReleaseList(job.settings, job.progress);
+        job.fetched = FetchReleaseList(job.settings, job.progress, job.request.installFolder);
         job.stage = Stage::kListFetched;
       });
     }
@@ -157,9 +157,13 @@ class CWebUpdateDlg : public QDialog {
         detail_->clear();
         int64_t total = 0;
         job.fetch = BuildDiscrepancyTable(job.local, *job.fetched.list, total);
-        if (job.fetch.empty()) return End(std::string(kNothingToUpdate));
+        if (job.fetch.empty()) {
+          if (job.fetched.order) RememberReleaseOrder(job.request.installFolder, *job.fetched.order);
+          return End(std::string(kNothingToUpdate));
+        }
         job.progress.bytesExpected = total;
         job.request.digests = job.fetched.digests;
+        job.request.releaseOrder = job.fetched.order;
         job.progress.bytesReceived = 0;
         status_->setText("Downloading required files...");
         job.stage = Stage::kInstalling;
