@@ -9,6 +9,7 @@
 
 #include "foundation/gzip.h"
 #include "support/full_disk.h"
+#include "support/interrupted_writes.h"
 #include "support/loopback_server.h"
 #include "support/recorded_messages.h"
 #include "support/scratch_folder.h"
@@ -233,6 +234,13 @@ TEST_F(FieldUpdateTest, GenerationNeedsAKeyOfTheOwnersAlone) {
   chmod(inside.c_str(), 0600);
   EXPECT_THAT(GenerateReleaseDatabase(A(), inside, settings, progress).Message(), HasSubstr("is published"));
   EXPECT_FALSE(fs::exists(scratch.PathOf("a/release.log")));
+}
+
+// Also in a folder where this one writes nothing.
+TEST_F(FieldUpdateTest, AGenerationClearsAwayWhatAKilledOneLeft) {
+  const std::string left = scratch.Write("a/lib/sym/" + AbandonedTemporaryName(), "half a compressed file");
+  Publish();
+  EXPECT_FALSE(fs::exists(left));
 }
 
 TEST_F(FieldUpdateTest, ACanceledGenerationWritesNothing) {
