@@ -24,7 +24,7 @@ struct MeasResult {
   double from = 0;  // The interval; both are the point of a point measurement.
   double to = 0;
   // Where the measured quantity was infinite or no number within the interval, when it was.
-  std::optional<UnboundedSample> unbounded;
+  std::optional<UnboundedSample> unbounded = std::nullopt;
 };
 
 // The parameters of each step of the run.
