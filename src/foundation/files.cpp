@@ -53,9 +53,9 @@ std::string TemporaryPathBeside(const std::string& path) {
   return Format("%s%s%d-%d%s", StripFileName(path), kTempPrefix, getpid(), NextTempNumber(), kTempExtension);
 }
 
-// Removes the temporary files in the folder of `path` whose process has gone, killed in the middle of a save.
-void RemoveAbandonedTemporaries(const std::string& path) {
-  const std::string folder = StripFileName(path);
+}  // namespace
+
+void RemoveAbandonedTemporaries(const std::string& folder) {
   std::error_code error;
   for (fs::directory_iterator entry(folder.empty() ? "." : folder, error), end; !error && entry != end;
        entry.increment(error)) {
@@ -65,8 +65,6 @@ void RemoveAbandonedTemporaries(const std::string& path) {
     if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) RemoveFile(entry->path());
   }
 }
-
-}  // namespace
 
 bool FileExists(const std::string& path) { return FileSize(path).has_value(); }
 
@@ -161,7 +159,7 @@ SafeFileWriter::SafeFileWriter(const std::string& path, LinkAtPath link) : path_
     std::error_code error;
     if (const fs::path target = fs::canonical(path, error); !error && link == LinkAtPath::kFollow) path_ = target;
   }
-  if (Good()) RemoveAbandonedTemporaries(path_);
+  if (Good()) RemoveAbandonedTemporaries(StripFileName(path_));
   while (Good() && !file_) {
     const std::string candidate = TemporaryPathBeside(path_);
     file_.reset(std::fopen(candidate.c_str(), "wbxe"));

@@ -52,6 +52,9 @@ std::optional<DecodedText> ReadTextFile(const std::string& path);
 // its target alone.
 enum class LinkAtPath { kFollow, kReplace };
 
+// Removes the temporary files of SafeFileWriter in `folder` whose process has gone, killed in the middle of a save.
+void RemoveAbandonedTemporaries(const std::string& folder);
+
 // Writes to a temporary file beside the target, which replaces the target only in a successful Commit().
 // A failure of any step is remembered and reported there. The temporary files that a killed process left beside the
 // target are removed by its next save.

@@ -104,6 +104,8 @@ class TreeScanner {
   void Scan(const fs::path& folder) {
     std::error_code error;
     if (!seen_.insert(fs::canonical(folder, error)).second || error) return;  // A link that leads back.
+    // A release made before this one and killed may have left a compressed file half made here.
+    RemoveAbandonedTemporaries(folder.string());
     std::vector<fs::directory_entry> entries;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) entries.push_back(entry);
     for (const fs::directory_entry& entry : entries) {

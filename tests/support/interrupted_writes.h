@@ -24,6 +24,14 @@ inline int CountTemporaryFiles(const std::string& folder) {
   }));
 }
 
+// The name of a temporary file that a save of a process that has gone left behind.
+inline std::string AbandonedTemporaryName() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return ".orvane-" + std::to_string(child) + "-0.tmp";
+}
+
 // Starts the process with `start`, which returns its id, `rounds` times, and kills it after waits spread evenly from
 // nothing to `longest`. `check` looks at the disk after each kill. Given the folder it saves in, one more round kills
 // the process as soon as its temporary file is there, so that one kill at least lands in the middle of a save however

@@ -11,6 +11,7 @@
 
 #include "foundation/gzip.h"
 #include "support/full_disk.h"
+#include "support/interrupted_writes.h"
 #include "support/loopback_server.h"
 #include "support/recorded_messages.h"
 #include "support/scratch_folder.h"
@@ -427,6 +428,13 @@ TEST_F(FieldUpdateTest, AReleaseStaysInsideItsFolder) {
   EXPECT_THAT(log, HasSubstr(".\\lib\\sub\\big.lib\n"));
   EXPECT_FALSE(fs::is_symlink(scratch.PathOf("a/lib/sub/big.lib.gz")));
   EXPECT_EQ(published.count("/updates/docs/manual.txt.gz"), 0u);
+}
+
+// Also in a folder where this one writes nothing.
+TEST_F(FieldUpdateTest, AGenerationClearsAwayWhatAKilledOneLeft) {
+  const std::string left = scratch.Write("a/lib/sym/" + AbandonedTemporaryName(), "half a compressed file");
+  Publish();
+  EXPECT_FALSE(fs::exists(left));
 }
 
 TEST_F(FieldUpdateTest, ACanceledGenerationWritesNothing) {

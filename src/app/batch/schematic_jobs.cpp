@@ -33,12 +33,16 @@ Status NetlistToFile(const std::string& schematicPath, const std::string& output
   const std::optional<std::string> netlist =
       netlister(*sheet, {.folder = StripFileName(sheet->path), .requireAllSymbols = true});
   if (netlisterFailed) *netlisterFailed = !netlist;
-  if (netlist && SaveTextFile(outputPath, *netlist)) return Status::Ok();
-  // A netlist of an earlier state of the schematic would be run by mistake.
-  RemoveFile(outputPath);
-  // The netlister has told why.
-  if (!netlist) return Status::Failure({});
-  return Status::Failure(Format("Trouble creating netlist file \"%s\"", outputPath));
+  if (!netlist) {
+    // A netlist of an earlier state of the schematic would be run by mistake. The netlister has told why.
+    RemoveFile(outputPath);
+    return Status::Failure({});
+  }
+  // A failed write leaves the file as it was.
+  if (const Status saved = SaveTextFile(outputPath, *netlist); !saved) {
+    return Status::Failure(Format("Trouble creating netlist file \"%s\"\n\n%s", outputPath, saved.Message()));
+  }
+  return Status::Ok();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "schematic/files/kvd_symbol_library.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -313,16 +314,18 @@ std::optional<std::vector<int>> KvdIntegers(const std::vector<std::string_view>&
   return values;
 }
 
-int ParseKvdVersionLine(std::string_view text) {
+std::optional<int> ParseKvdVersionLine(std::string_view text) {
   if (!text.starts_with("*version")) return 0;
   const std::vector<std::string_view> words = SplitWords(text.substr(8, text.find_first_of("\r\n") - 8));
   if (words.size() < 2) return 0;
   const ScannedNumber version = ScanDecimal(words[0]);
   if (version.length == 0 || !IsDigit(words[1].front())) return 0;
-  return static_cast<int>(version.value * 10 + 0.000001);
+  const double tenths = std::trunc(version.value * 10 + 0.000001);
+  if (!(tenths >= INT_MIN && tenths <= INT_MAX)) return std::nullopt;
+  return static_cast<int>(tenths);
 }
 
-int ReadKvdVersionLine(const std::string& path) {
+std::optional<int> ReadKvdVersionLine(const std::string& path) {
   const FileHandle file = OpenFileExpanded(path, "rb");
   if (!file) return 0;
   char start[128] = {};

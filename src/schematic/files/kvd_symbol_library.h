@@ -11,9 +11,10 @@
 
 namespace orvane {
 
-// The version of a file whose first line is "*version 5.11 ..." times ten (51); 0 for any other file.
-int ReadKvdVersionLine(const std::string& path);
-int ParseKvdVersionLine(std::string_view text);
+// The version of a file whose first line is "*version 5.11 ..." times ten (51); 0 for any other file. Nothing
+// when the line is the design environment's but its version is beyond what that holds, as in a damaged file.
+std::optional<int> ReadKvdVersionLine(const std::string& path);
+std::optional<int> ParseKvdVersionLine(std::string_view text);
 
 // The integers of words[first] to words[first + count - 1], when all of them read.
 std::optional<std::vector<int>> KvdIntegers(const std::vector<std::string_view>& words, std::size_t first,

@@ -67,13 +67,10 @@ std::string LvsNetlistPreamble(LvsFlavour flavour, std::string_view sheetPath, s
   return out + *header + "**.GLOBAL GND VCC\n***\n";
 }
 
-Status FixUpAssuraNetlist(const std::string& path) {
-  const Status trouble = Status::Failure("Trouble fixing up ASSURA format");
-  std::optional<std::string> bytes = ReadFileBytes(path);
-  if (!bytes || bytes->empty()) return trouble;
-  std::ranges::replace(*bytes, '{', '(');
-  std::ranges::replace(*bytes, '}', ')');
-  return SaveFile(path, *bytes) ? Status::Ok() : trouble;
+std::string FixUpAssuraNetlist(std::string netlist) {
+  std::ranges::replace(netlist, '{', '(');
+  std::ranges::replace(netlist, '}', ')');
+  return netlist;
 }
 
 std::string WrapNetlistText(std::string_view text, std::size_t width) {
@@ -85,12 +82,6 @@ std::string WrapNetlistText(std::string_view text, std::size_t width) {
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
   }
   return out;
-}
-
-Status WrapNetlistLines(const std::string& path, std::size_t width) {
-  const std::optional<std::string> bytes = ReadFileBytes(path);
-  if (!bytes) return Status::Failure(Format("Trouble reading file \"%s\"", path));
-  return SaveFile(path, WrapNetlistText(*bytes, width));
 }
 
 }  // namespace orvane

@@ -25,11 +25,10 @@ std::string LvsNetlistPreamble(LvsFlavour flavour, std::string_view sheetPath, s
                                std::string_view templateFolder);
 
 // Braces become parentheses, which the Assura checker reads where the simulator's netlists have braces.
-Status FixUpAssuraNetlist(const std::string& path);
+std::string FixUpAssuraNetlist(std::string netlist);
 
 // No line longer than `width`: lines are trimmed, comments cut, and others broken at a blank or a bracket into
 // continuation lines that begin with "+ ". A line without such a place stays whole.
 std::string WrapNetlistText(std::string_view text, std::size_t width);
-Status WrapNetlistLines(const std::string& path, std::size_t width);
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #include "schematic/files/lvs_netlisting.h"
 
+#include "foundation/encoding.h"
 #include "foundation/files.h"
 #include "foundation/format.h"
 #include "foundation/paths.h"
@@ -23,11 +24,15 @@ Status WriteLvsNetlistFile(SchematicSheet& sheet, LvsFlavour flavour, NetlistCon
   const std::string head = LvsNetlistPreamble(flavour, sheet.path, ReplaceExtension(outputPath, ""), templateFolder);
   context.lvs = LvsLineOptions{.flavour = flavour};
   const std::optional<std::string> body = NetlistHierarchy(sheet, context);
-  Status written = body ? SaveTextFile(outputPath, head + *body) : Status::Failure({});
-  if (written && flavour == LvsFlavour::kAssura) written = FixUpAssuraNetlist(outputPath);
-  if (written) written = WrapNetlistLines(outputPath, kLvsLineWidth);
-  if (!written) RemoveFile(outputPath);
-  return written;
+  if (!body) {
+    // A netlist of an earlier state of the schematic would be checked by mistake. The netlister has told why.
+    RemoveFile(outputPath);
+    return Status::Failure({});
+  }
+  // The file is made whole before it is written, so that a failed write leaves the one before.
+  std::string bytes = EncodeText(head + *body, TextEncoding::kWindows1252);
+  if (flavour == LvsFlavour::kAssura) bytes = FixUpAssuraNetlist(std::move(bytes));
+  return SaveFile(outputPath, WrapNetlistText(bytes, kLvsLineWidth));
 }
 
 }  // namespace orvane

@@ -64,7 +64,12 @@ std::optional<SchematicSheet> ConvertBinarySchematic(const std::string& path, st
 // The three forms of the design environment's schematics: text, and binary read here or by its converter.
 std::optional<SchematicSheet> LoadDesignEnvironmentSchematic(const std::string& path, std::string_view folder) {
   const std::string searched = folder.empty() ? StripFileName(AbsolutePath(path)) : std::string(folder);
-  if (ReadKvdVersionLine(path) != 0) return ImportSlbLibrary(searched, path);
+  const std::optional<int> version = ReadKvdVersionLine(path);
+  if (!version) {
+    MsgBoxF("Trouble reading %s\n\nThe version on its first line is out of range.", path);
+    return std::nullopt;
+  }
+  if (*version != 0) return ImportSlbLibrary(searched, path);
   const KvdEnvironment& environment = LiveKvdEnvironment();
   if (LiveSettings().binarySchematicInternal || environment.converter.empty() || !FileExists(environment.converter)) {
     return LoadKvdBinarySchematic(path, searched);
@@ -85,7 +90,8 @@ std::optional<SchematicSheet> ReadSchematic(const std::string& path, std::string
     MsgBoxF("Schematic not found: \"%s\"", path);
     return std::nullopt;
   }
-  if (HasExtension(path, kBinarySchematicExtension) || ParseKvdVersionLine(file->text) != 0) {
+  // A version line that gives no version is the design environment's all the same, and is reported there.
+  if (HasExtension(path, kBinarySchematicExtension) || ParseKvdVersionLine(file->text) != std::optional(0)) {
     return LoadDesignEnvironmentSchematic(path, folder);
   }
   if (IsEncryptedLibrary(path)) {

@@ -79,7 +79,8 @@ struct StepMeasurer {
     const MeasFunction& function = statement.functions[0];
     const auto expression = MeasExpr::Compile(function.expression, data, options);
     if (!expression) return std::nullopt;
-    const MeasResult result = {EvaluateMeasFunction(function.kind, *expression, data, *from, *to), from->x, to->x};
+    const IntervalMeasure measure = EvaluateMeasFunction(function.kind, *expression, data, *from, *to);
+    const MeasResult result = {measure.value, from->x, to->x, measure.unbounded};
     return expression->TableFailed() ? std::nullopt : std::optional(result);
   }
 };
@@ -117,14 +118,21 @@ std::string DescribeNonFinite(const MeasStatement& statement, std::span<const st
                               const CRawData& data) {
   for (std::size_t step = 0; step < results.size(); ++step) {
     const std::optional<MeasResult>& result = results[step];
-    if (!result || (IsFiniteResult(result->value.real()) && IsFiniteResult(result->value.imag()))) continue;
-    const bool isNumber = !std::isnan(result->value.real()) && !std::isnan(result->value.imag());
+    if (!result) continue;
+    const bool isFinite = IsFiniteResult(result->value.real()) && IsFiniteResult(result->value.imag());
+    if (isFinite && !result->unbounded) continue;
+    const bool isNumber = result->unbounded ? result->unbounded->isNumber
+                                            : !std::isnan(result->value.real()) && !std::isnan(result->value.imag());
     std::string text = Format("The measurement %s is %s", statement.name, isNumber ? "infinite" : "not a number");
     const std::string& abscissa = data.VariableCount() > 0 ? data.Variables()[0].name : "time";
     if (result->from == result->to) {
       AppendFormat(text, " at %s = %g", abscissa, result->from);
     } else {
       AppendFormat(text, " from %s = %g to %g", abscissa, result->from, result->to);
+    }
+    if (result->unbounded) {
+      AppendFormat(text, ": its quantity is %s at %s = %g", isNumber ? "infinite" : "not a number", abscissa,
+                   result->unbounded->x);
     }
     if (results.size() > 1) AppendFormat(text, " in step %zu", step + 1);
     return text + ".";

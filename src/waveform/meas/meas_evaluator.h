@@ -11,6 +11,7 @@
 
 #include "foundation/status.h"
 #include "waveform/expr/wave_expr_options.h"
+#include "waveform/meas/meas_expr.h"
 #include "waveform/meas/meas_statement.h"
 
 namespace orvane {
@@ -22,6 +23,8 @@ struct MeasResult {
   std::complex<double> value;
   double from = 0;  // The interval; both are the point of a point measurement.
   double to = 0;
+  // Where the measured quantity was infinite or no number within the interval, when it was.
+  std::optional<UnboundedSample> unbounded = std::nullopt;
 };
 
 // The parameters of each step of the run.

@@ -19,6 +19,12 @@ struct SamplePlace {
   double x = 0;
 };
 
+// A place at which a measured quantity is infinite, or no number.
+struct UnboundedSample {
+  double x = 0;
+  bool isNumber = true;
+};
+
 // Many places, gathered so that they can be evaluated at once.
 struct SampleBatch {
   static constexpr std::size_t kFull = 1024;

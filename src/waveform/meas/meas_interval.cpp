@@ -1,6 +1,9 @@
 #include "waveform/meas/meas_interval.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "waveform/expr/wave_operations.h"
 
 namespace orvane {
 namespace {
@@ -16,6 +19,8 @@ int SamplesPerInterval(std::size_t intervalsSpanned) {
 double Level(double value) { return value; }
 double Level(Complex value) { return std::abs(value); }
 
+bool IsBounded(double level) { return std::abs(level) < kLargestWaveValue; }
+
 template <class Value>
 class IntervalSums {
  public:
@@ -30,6 +35,11 @@ class IntervalSums {
     batch_.Add(point, to);
     weights_.resize(batch_.size(), 0);
     if (batch_.size() >= SampleBatch::kFull) Flush();
+  }
+
+  std::optional<UnboundedSample> Unbounded() {
+    Flush();
+    return unbounded_;
   }
 
   Complex Result(MeasFunction::Kind kind, bool isNoise, bool reversed) {
@@ -51,6 +61,9 @@ class IntervalSums {
     expression_.Sample(batch_, values_);
     for (std::size_t k = 0; k < values_.size(); ++k) {
       const double level = Level(values_[k]);
+      if (!IsBounded(level) && (!unbounded_ || batch_.x[k] < unbounded_->x)) {
+        unbounded_ = UnboundedSample{batch_.x[k], !std::isnan(level)};
+      }
       if (level > Level(highest_) || std::isnan(Level(highest_))) highest_ = values_[k];
       if (level < Level(lowest_) || std::isnan(Level(lowest_))) lowest_ = values_[k];
       if (weights_[k] == 0) continue;
@@ -71,12 +84,13 @@ class IntervalSums {
   double sum_ = 0;
   double sumOfSquares_ = 0;
   double span_ = 0;
+  std::optional<UnboundedSample> unbounded_;
 };
 
 }  // namespace
 
-Complex EvaluateMeasFunction(MeasFunction::Kind kind, const MeasExpr& expression, const CRawData& data,
-                             SamplePlace from, SamplePlace to) {
+IntervalMeasure EvaluateMeasFunction(MeasFunction::Kind kind, const MeasExpr& expression, const CRawData& data,
+                                     SamplePlace from, SamplePlace to) {
   const bool reversed = to.point < from.point;
   if (reversed) std::swap(from, to);
   const auto measure = [&](auto first) {
@@ -87,7 +101,8 @@ Complex EvaluateMeasFunction(MeasFunction::Kind kind, const MeasExpr& expression
       const double end = point == to.point ? to.x : data.AbscissaAt(point + 1);
       sums.AddStretch(point, start, end, samples);
     }
-    return sums.Result(kind, data.IsNoise(), reversed);
+    const Complex value = sums.Result(kind, data.IsNoise(), reversed);
+    return IntervalMeasure{value, sums.Unbounded()};
   };
   const Complex first = expression.Value(from);
   return data.IsComplex() ? measure(first) : measure(first.real());

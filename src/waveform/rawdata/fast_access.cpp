@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include "foundation/files.h"
 #include "foundation/format.h"
+#include "foundation/paths.h"
 #include "waveform/rawdata/column_loader.h"
 
 namespace orvane {
@@ -111,6 +113,8 @@ class FastAccessConversion {
 }  // namespace
 
 std::string ConvertToFastAccess(const std::string& path, const FastAccessOptions& options) {
+  // What a killed conversion left goes, whether or not this one comes to write.
+  RemoveAbandonedTemporaries(StripFileName(path));
   RawReader reader(path);
   if (!reader.IsOpen()) return Format("Can't open input file \"%s\"", path);
   RawHeader header;

@@ -94,6 +94,14 @@ TEST_F(BatchRun, ARunThatFailsBeforeItWritesAnythingLeavesTheLastResultsWhole) {
   EXPECT_FALSE(FileExists(folder.PathOf("bob.op.raw")));
 }
 
+// Also when the file is none that it converts, and it writes nothing there.
+TEST_F(BatchRun, AConversionClearsAwayWhatAKilledOneLeft) {
+  folder.Write("runs/bob.cir", "RC\n");
+  folder.Write("runs/" + AbandonedTemporaryName(), "half a conversion");
+  EXPECT_EQ(Zorb3("-FastAccess runs/bob.cir").exitCode, 1);
+  EXPECT_EQ(CountTemporaryFiles(folder.PathOf("runs")), 0);
+}
+
 // A conversion in place, and a .wav file that a run writes, replace the old file only when they are complete.
 TEST_F(BatchRun, AConversionOrARunKilledMidwayLeavesTheOldFileWhole) {
   folder.Write("sound.cir", "Sound\nV1 in 0 SINE(0 0.5 1k)\nR1 in out 1k\nC1 out 0 1u\n.tran 0 1 0 20u\n"

@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 
 #include "foundation/files.h"
+#include "foundation/format.h"
 #include "schematic/attributes/attr_registry.h"
 #include "schematic/files/symbol_library.h"
 #include "schematic/kit/sheets.h"
+#include "support/full_disk.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
 
@@ -175,6 +177,29 @@ TEST_F(DesignEnvironmentSwitches, EachFlavourWritesItsOwnLvsNetlist) {
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_THAT(refused.errors, HasSubstr("Native Orvane symbols"));
   EXPECT_FALSE(FileExists(folder_.PathOf("cell.lvs")));
+}
+
+TEST_F(DesignEnvironmentSwitches, AnLvsNetlistThatCantBeWrittenKeepsTheOneBefore) {
+  OpenProject(false);
+  folder_.Write("nmos.asy",
+                "Version 4\nSymbolType CELL\nSYMATTR Prefix M\nPIN 0 0 NONE 0\nPINATTR PinName d\nPINATTR SpiceOrder 1\n"
+                "PIN 0 96 NONE 0\nPINATTR PinName g\nPINATTR SpiceOrder 2\nPIN 0 192 NONE 0\nPINATTR PinName s\n"
+                "PINATTR SpiceOrder 3\nPIN 0 288 NONE 0\nPINATTR PinName b\nPINATTR SpiceOrder 4\n");
+  std::string cell = "Version 4\nSHEET 1 880 680\n";
+  for (int k = 0; k < 40; ++k) {
+    cell += Format("SYMBOL nmos %d 0 R0\nSYMATTR InstName M%d\nSYMATTR LVS_Type nch\nSYMATTR Width {%d}\n", 96 * k, k, k);
+  }
+  folder_.Write("cell.asc", cell + "FLAG 0 0 D\nFLAG 0 96 G\nFLAG 0 192 0\nFLAG 0 288 0\n");
+  for (const char* flavour : {"-LVS", "-ASSURA"}) {
+    folder_.Write("cell.lvs", "* the netlist before\n");
+    const FullDisk full(1000);
+    const ProgramResult result = Run({"-Tarnwell", flavour, "cell.asc"});
+    EXPECT_EQ(result.exitCode, 1) << flavour;
+    EXPECT_THAT(result.errors, HasSubstr("cell.lvs")) << flavour;
+    EXPECT_EQ(folder_.Read("cell.lvs"), "* the netlist before\n") << flavour;
+  }
+  ASSERT_EQ(Run({"-Tarnwell", "-LVS", "cell.asc"}).exitCode, 0);
+  EXPECT_THAT(folder_.Read("cell.lvs"), HasSubstr("\nM39 "));
 }
 
 }  // namespace

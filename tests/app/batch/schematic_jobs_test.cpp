@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 
 #include "app/batch/batch_run.h"
+#include "foundation/format.h"
 #include "foundation/text.h"
 #include "schematic/files/instance.h"
 #include "schematic/files/symbol_library.h"
 #include "schematic/kit/sheets.h"
+#include "support/full_disk.h"
+#include "support/interrupted_writes.h"
 #include "support/recorded_messages.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
@@ -60,6 +63,19 @@ TEST_F(SchematicJobs, TheCommandLineWritesTheNetlistOrSaysWhyNot) {
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_THAT(missing.errors, HasSubstr("Trouble reading file \"nothere.asc\""));
   EXPECT_EQ(Run("-sub", "DIV.asc").exitCode, 1);
+}
+
+TEST_F(SchematicJobs, AWriteThatFailsKeepsTheNetlistBefore) {
+  std::string parameters;
+  for (int k = 0; k < 100; ++k) parameters += DirectiveText(Format(".param p%d=%d", k, k));
+  folder_.Write("DIV.asc", kDivider + parameters);
+  folder_.Write("DIV.net", "* the netlist before\n");
+  const FullDisk full(1000);
+  const ProgramResult result = Run("-netlist", "DIV.asc");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.errors, HasSubstr("Trouble creating netlist file"));
+  EXPECT_EQ(folder_.Read("DIV.net"), "* the netlist before\n");
+  EXPECT_EQ(CountTemporaryFiles(folder_.Path()), 0);
 }
 
 TEST_F(SchematicJobs, TheCommandLineNeverAsksAboutOverlappingPartsAndKeepsBoth) {

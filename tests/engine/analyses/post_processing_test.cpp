@@ -131,7 +131,15 @@ TEST(PostProcessing, NoRunSucceedsWithAFigureThatIsNoNumber) {
       // A measurement of an infinite figure is listed, and then fails the run.
       {"V1 a 0 1\n R1 a 0 1\n .tran 1m\n .meas tran m PARAM 1/0", "^The measurement m is infinite at time = 0.001\\.$"},
       {"V1 a 0 PWL(0 1 0.5m 0 1m 1)\n R1 a 0 1\n .tran 1m\n .meas tran top MAX 1/V(a) FROM 0.4m TO 0.6m",
-       "^The measurement top is infinite from time = 0.0004 to 0.0006\\.$"},
+       "^The measurement top is infinite from time = 0.0004 to 0.0006: its quantity is infinite at time = 0.0005\\.$"},
+      // The largest value stands for an infinite one: whatever a sum or the other extreme makes of it, a quantity
+      // that reaches it anywhere gives no figure.
+      {"V1 a 0 SIN(0 1 1k)\n R1 a 0 1\n .tran 2m\n .meas tran m AVG V(a)/0",
+       "^The measurement m is infinite from time = 0 to 0.002: its quantity is infinite at time = [0-9.e-]+\\.$"},
+      {"V1 a 0 SIN(0 1 1k)\n R1 a 0 1\n .tran 2m\n .meas tran m INTEG V(a)*1e300*1e300", "^The measurement m is infinite"},
+      {"V1 a 0 PWL(0 1 0.5m 0 1m 1)\n R1 a 0 1\n .tran 1m\n .meas tran low MIN 1/V(a)", "^The measurement low is infinite"},
+      {"V1 a 0 PWL(0 1 0.5m 0 1m 1)\n R1 a 0 1\n .tran 1m\n .meas tran m RMS 1/V(a) FROM 0.2m TO 0.8m",
+       "^The measurement m is infinite"},
   };
   for (const Case& c : cases) {
     const SimResult result = Simulate(c.cards);

@@ -58,5 +58,10 @@ TEST_F(DesignEnvironmentDocument, ATextDividerShowsItsTranslatedSymbolsAndRuns) 
   EXPECT_NEAR(FirstValueOf(folder.PathOf("divider.raw"), "V(out)"), 7.5, 1e-9);
 }
 
+TEST_F(DesignEnvironmentDocument, ADamagedVersionLineIsReportedAndOpensNothing) {
+  EXPECT_FALSE(Open(folder.Write("damaged.sch", "*version 1e12 2\n@parts\npart 1 res 0 0 h\n")));
+  EXPECT_THAT(messages, testing::ElementsAre(HasSubstr("The version on its first line is out of range.")));
+}
+
 }  // namespace
 }  // namespace orvane

@@ -34,8 +34,14 @@ std::vector<std::pair<std::string, int>> PinOrder(const SymbolData& symbol) {
 }
 
 TEST(KvdSymbolLibrary, ReadsLinesInOurUnits) {
-  for (const auto& [line, version] :
-       {std::pair{"*version 5.11 3", 51}, {"*version 0.05 3", 0}, {"*version 5.11", 0}, {"Version 4", 0}}) {
+  for (const auto& [line, version] : {std::pair<const char*, std::optional<int>>{"*version 5.11 3", 51},
+                                      {"*version 0.05 3", 0},
+                                      {"*version 5.11", 0},
+                                      {"Version 4", 0},
+                                      {"*version -0.2 3", -1},
+                                      {"*version 1e12 2", std::nullopt},
+                                      {"*version -1e12 2", std::nullopt},
+                                      {"*version 1e400 2", std::nullopt}}) {
     EXPECT_EQ(ParseKvdVersionLine(line), version) << line;
   }
   EXPECT_EQ(KvdPinCoordinate(-15), -16);
@@ -139,6 +145,11 @@ TEST_F(KvdTextSchematic, TheDividerIsImportedWithItsSymbols) {
   RemoveFile(Translated("res"));
   ASSERT_TRUE(Load(kvd::kDividerText));
   EXPECT_THAT(ReadFileBytes(Translated("res")).value_or(""), testing::StartsWith(kTranslatedSymbolMark));
+}
+
+TEST_F(KvdTextSchematic, AVersionOutOfRangeIsReportedAndReadsNothing) {
+  EXPECT_FALSE(Load("*version 1e12 2\n@parts\npart 1 res 0 0 h\n"));
+  EXPECT_THAT(messages_.texts, testing::ElementsAre(HasSubstr("version on its first line is out of range")));
 }
 
 TEST_F(KvdTextSchematic, PartsAndPortsTakeTheirPlacesAndNames) {

@@ -60,14 +60,7 @@ TEST(LvsNetlistFile, TheHeadCopiesTheHeaderFromItsTemplate) {
 }
 
 TEST(LvsNetlistFile, TheAssuraFixUpTurnsBracesIntoParentheses) {
-  ScratchFolder folder;
-  const std::string path = folder.Write("top.lvs", "M1 d g s b n L={(1*0.9)-0.1}\n");
-  EXPECT_TRUE(FixUpAssuraNetlist(path));
-  EXPECT_EQ(folder.Read("top.lvs"), "M1 d g s b n L=((1*0.9)-0.1)\n");
-  folder.Write("empty.lvs", "");
-  for (const char* name : {"empty.lvs", "missing.lvs"}) {
-    EXPECT_EQ(FixUpAssuraNetlist(folder.PathOf(name)).Message(), "Trouble fixing up ASSURA format") << name;
-  }
+  EXPECT_EQ(FixUpAssuraNetlist("M1 d g s b n L={(1*0.9)-0.1}\n"), "M1 d g s b n L=((1*0.9)-0.1)\n");
 }
 
 }  // namespace

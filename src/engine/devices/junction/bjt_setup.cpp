@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/devices/junction/bjt.h"
+#include "foundation/format.h"
 
 namespace orvane::ORVANE_PRECISION {
 namespace {
@@ -29,6 +30,15 @@ void CheckModel(BjtModel& model, SimCircuit& circuit) {
     model.parasitic.reset();
   }
   if (model.parasitic && model.parasitic->bf <= 0) FatalError("PP %s: P_BF must be positive definate.\n", model.DisplayName());
+  RequirePositiveEmission(Format("BJT %s", model.DisplayName()), {{"nf", model.nf},
+                                                                  {"nr", model.nr},
+                                                                  {"ne", model.ne},
+                                                                  {"nc", model.nc},
+                                                                  {"ns", model.ns, model.iss != 0}});
+  if (model.parasitic) {
+    RequirePositiveEmission(Format("PP %s", model.DisplayName()),
+                            {{"p_nf", model.parasitic->nf}, {"p_nc", model.parasitic->nc, model.parasitic->isc != 0}});
+  }
   if (model.fc > kLargestFc) {
     circuit.log.Notice("BJT model %s, parameter Fc limited to 0.9999\n", model.DisplayName());
     model.fc = kLargestFc;

@@ -34,6 +34,12 @@ IdealDiode MakeIdealDiode(const DiodeModel& model, Real gmin) {
 
 void SetupModel(DiodeModel& model, SimCircuit& circuit) {
   if (model.IsIdeal()) model.ideal = MakeIdealDiode(model, circuit.options.gmin);
+  if (!model.IsIdeal()) {
+    RequirePositiveEmission(model.DisplayName(), {{"n", model.n},
+                                                  {"nr", model.nr, model.isr != 0},
+                                                  {"nbv", model.nbv, model.bv != 0},
+                                                  {"nbvl", model.nbvl, model.bv != 0 && model.ibvl != 0}});
+  }
   if (model.eg < kLeastEg) {
     circuit.log.Printf("%s: Activation energy, Eg=%g, too small, limited to 0.1\n", model.DisplayName(), model.eg);
     model.eg = kLeastEg;
@@ -194,6 +200,8 @@ void DiodeSetup(DiodeModels& models, SimCircuit& circuit) {
     const Equation anode = diode.nodes[0];
     const Equation cathode = diode.nodes[1];
     circuit.topology.RecordNodePair(anode, cathode);
+    // The number of junctions in series divides the voltage as an emission coefficient does.
+    RequirePositiveEmission(diode.DisplayName(), {{"n", diode.n}});
     diode.size = diode.area * diode.m;
     diode.inverseN = 1 / diode.n;
     const Equation innerAnode = diode.resistance.Setup(circuit, diode, anode, "int1", model.ideal ? 0 : model.rs);

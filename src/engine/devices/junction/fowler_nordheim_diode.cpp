@@ -1,5 +1,6 @@
 // The Fowler-Nordheim diode: the tunnelling current through a thin oxide, and that oxide's capacitance.
 #include "engine/devices/nonlinear_branch.h"
+#include "engine/devices/pn_junction.h"
 #include "engine/devices/thermal_model.h"
 #include "engine/run/op_table.h"
 
@@ -47,6 +48,8 @@ const ParamTable<TunnelModel> kTunnelModelParams = {
 
 void FowlerNordheimDiodeSetup(TunnelModels& models, SimCircuit& circuit) {
   ForEachInstance(models, [&](const TunnelModel& model, TunnelInstance& diode) {
+    // The devices in series share the voltage: a count that is not positive leaves no field.
+    RequirePositiveEmission(diode.DisplayName(), {{"n", diode.n}});
     diode.oxide.Bind(circuit, {diode.nodes[0], diode.nodes[1]});
     circuit.topology.RecordNodePair(diode.nodes[0], diode.nodes[1]);
     circuit.states.Allocate(diode.charge);

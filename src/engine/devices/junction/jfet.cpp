@@ -67,6 +67,7 @@ const ParamTable<JfetModel> kJfetModelParams = {
 
 void JfetPrepare(JfetModels& models, SimCircuit& circuit) {
   for (JfetModel& model : models.models) {
+    RequirePositiveEmission(model.DisplayName(), {{"n", model.n}, {"nr", model.nr}});
     model.dopingTail = QuotientOrZero(1 - model.b, model.pb - model.vto);
     if (model.fc <= kLargestFc) continue;
     circuit.log.Notice("%s: Depletion cap. coefficient too large, limited to .95\n", model.DisplayName());

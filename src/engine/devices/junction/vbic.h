@@ -16,6 +16,7 @@
 
 #include "engine/core/limiters.h"
 #include "engine/devices/nonlinear_branch.h"
+#include "engine/devices/pn_junction.h"
 
 namespace orvane::ORVANE_PRECISION {
 

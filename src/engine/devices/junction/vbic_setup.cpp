@@ -273,6 +273,16 @@ void VbicSetup(VbicModels& models, SimCircuit& circuit) {
   // The outer resistances that a card leaves out are all but shorts in a small-signal run.
   const bool smallSignalFloor = circuit.IsSmallSignalRun() && !circuit.options.noachack;
   for (VbicModel& model : models.models) {
+    RequirePositiveEmission(model.DisplayName(), {{"nf", model.nf},
+                                                  {"nr", model.nr},
+                                                  {"nei", model.nei, model.ibei != 0},
+                                                  {"nen", model.nen, model.iben != 0},
+                                                  {"nci", model.nci, model.ibci != 0},
+                                                  {"ncn", model.ncn, model.ibcn != 0},
+                                                  {"nfp", model.nfp, model.isp != 0},
+                                                  {"ncip", model.ncip, model.ibcip != 0},
+                                                  {"ncnp", model.ncnp, model.ibcnp != 0},
+                                                  {"nbbe", model.nbbe, model.vbbe > 0}});
     const auto inUse = [&](bool given, Real ohms) {
       return given || !smallSignalFloor ? ohms : kSmallSignalResistance;
     };

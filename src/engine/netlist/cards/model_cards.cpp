@@ -1,8 +1,10 @@
 #include "engine/netlist/cards/model_cards.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
+#include "foundation/format.h"
 #include "foundation/numbers.h"
 #include "foundation/text.h"
 
@@ -66,13 +68,32 @@ bool IsModelType(std::string_view word) {
   return std::ranges::any_of(kModelTypes, [&](const ModelType& row) { return IsAmong(word, row.words); });
 }
 
-DeviceKind KindOfModel(std::string_view type, int level) {
+// A card's level: the last that its lineage gives, 1 when none does. `unreadable` holds the text of one that is no
+// whole number, which names no level of any kind.
+struct ModelLevel {
+  int number = 1;
+  std::optional<std::string> unreadable;
+};
+
+std::string_view LevelFamily(std::string_view type) {
+  if (IsAmong(type, kMos)) return "MOS";
+  if (IsAmong(type, kVdmos)) return "VDMOS";
+  if (IsAmong(type, kBipolar)) return "BJT";
+  return IsAmong(type, " d ") ? "diode" : "switch";
+}
+
+DeviceKind KindOfModel(std::string_view type, const ModelLevel& level) {
+  const auto takesType = [&](const ModelType& row) { return IsAmong(type, row.words); };
+  const bool levelChoosesKind = std::ranges::any_of(kModelTypes, [&](const ModelType& row) {
+    return takesType(row) && *row.levels.begin() != kAnyLevel;
+  });
+  if (level.unreadable && levelChoosesKind) FatalError("Unknown %s level: %s", LevelFamily(type), *level.unreadable);
   for (const ModelType& row : kModelTypes) {
-    const bool levelFits = *row.levels.begin() == kAnyLevel || std::ranges::count(row.levels, level) > 0;
-    if (levelFits && IsAmong(type, row.words)) return row.kind;
+    const bool levelFits = *row.levels.begin() == kAnyLevel || std::ranges::count(row.levels, level.number) > 0;
+    if (levelFits && takesType(row)) return row.kind;
   }
   if (!IsModelType(type)) FatalError("Unknown model type \"%s\"", type);
-  FatalError("Unknown %s level: %d", IsAmong(type, kMos) ? "MOS" : IsAmong(type, kVdmos) ? "VDMOS" : "BJT", level);
+  FatalError("Unknown %s level: %d", LevelFamily(type), level.number);
 }
 
 struct FoundModel {
@@ -143,6 +164,27 @@ double InheritedValue(const std::vector<ModelHead>& lineage, std::string_view na
     value = WithCard(head.reader.Card(), [&] { return FindValue(head.reader, name); }).value_or(value);
   }
   return value;
+}
+
+ModelLevel ReadLevel(const std::vector<ModelHead>& lineage) {
+  ModelLevel level;
+  for (const ModelHead& head : lineage) {
+    WithCard(head.reader.Card(), [&] {
+      for (CardReader reader = head.reader; !reader.AtEnd();) {
+        if (reader.Next() != "level") continue;
+        const bool assigned = reader.NextChar() == '=';
+        if (reader.AtValue()) {
+          const double value = reader.ReadValue("level");
+          const bool whole = std::abs(value) < std::numeric_limits<int>::max();
+          level = whole ? ModelLevel{.number = RoundToInt(value)} : ModelLevel{.unreadable = Format("%g", value)};
+        } else if (assigned) {
+          if (reader.AtEnd() || reader.AtAssignment()) FatalError("Missing value of \"level\"");
+          level = {.unreadable = reader.Original(reader.Peek())};
+        }
+      }
+    });
+  }
+  return level;
 }
 
 class ModelFiller {
@@ -249,12 +291,12 @@ BuiltModel BuildModel(const DefinitionCard& definition, Scope& scope) {
   const std::string name = scope.Qualified(localName);
   std::string_view type;
   for (const ModelHead& head : lineage) type = head.type.empty() ? type : head.type;
-  const int level = RoundToInt(InheritedValue(lineage, "level", 1));
+  const ModelLevel level = ReadLevel(lineage);
 
   const DeviceKind kind = WithCard(definition.card, [&] { return KindOfModel(type, level); });
   WithCard(definition.card, [&] { context.Describe(kind); });
   const bool hidden = definition.card.file->Origin() == CardOrigin::kEnciphered;
-  if (kind == DeviceKind::kVbic && level == 4 && !hidden) {
+  if (kind == DeviceKind::kVbic && level.number == 4 && !hidden) {
     context.log.Notice("Model %s: Using VBIC99(level 9) for VBIC95(level 4)\n", name);
   }
   const BuiltModel model = {kind, context.builder->AddModel(kind, name)};

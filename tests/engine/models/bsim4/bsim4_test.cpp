@@ -188,6 +188,26 @@ TEST(Bsim4, RepairsAndRefusals) {
   EXPECT_THAT(refused.errorText,
               HasSubstr("Fatal error(s) detected during BSIM4.6.1 parameter checking for M1 in model n"));
 
+  // Model, size-dependent and instance values alike. A coefficient that no check reads is taken as it is given.
+  const struct {
+    const char* instance;
+    const char* model;
+    const char* line;
+  } fatal[] = {
+      {"", "ndep=-1e17", "Fatal: Ndep = -1e+17 is not positive.\n"},
+      {"", "dvt1=-1", "Fatal: Dvt1 = -1 is negative.\n"},
+      {"", "pclm=0", "Fatal: Pclm = 0 is not positive.\n"},
+      {"", "u0=-0.01", "Fatal: u0 at current temperature = -0.01 is not positive.\n"},
+      {"nf=0.5", "", "Fatal: Number of finger = 0.5 is smaller than one.\n"},
+      {"", "vtss=-1", "Fatal: Vtss = -1 is negative.\n"},
+  };
+  for (const auto& [instance, model, line] : fatal) {
+    const SimResult checked = Biased(1, 1, 0, instance, model);
+    EXPECT_FALSE(checked.ok) << instance << model;
+    EXPECT_THAT(checked.log, HasSubstr(line));
+  }
+  EXPECT_THAT(Biased(1, 1, 0, "", "dvt2=-1e300").log, Not(HasSubstr("Fatal:")));
+
   const SimResult newer = Biased(1, 1, 0, "", "version=4.7");
   EXPECT_THAT(newer.log, HasSubstr("Warning: Orvane uses BSIM4 version 4.6.1. Your model specified an unrecognized "
                                    "version number: 4.7\n"));
