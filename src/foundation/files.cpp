@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -53,16 +54,31 @@ std::string TemporaryPathBeside(const std::string& path) {
   return Format("%s%s%d-%d%s", StripFileName(path), kTempPrefix, getpid(), NextTempNumber(), kTempExtension);
 }
 
+// The process that wrote a temporary file of TemporaryPathBeside's form; none for a name of any other form, which
+// is no file of ours.
+std::optional<pid_t> WriterOfTemporary(std::string_view name) {
+  if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempExtension)) return std::nullopt;
+  name = name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempExtension.size());
+  const size_t dash = name.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const std::string_view number = name.substr(dash + 1);
+  pid_t pid = 0;
+  const auto [end, failed] = std::from_chars(name.data(), name.data() + dash, pid);
+  if (failed != std::errc() || end != name.data() + dash || pid <= 0 || number.empty() ||
+      !std::ranges::all_of(number, IsDigit)) {
+    return std::nullopt;
+  }
+  return pid;
+}
+
 }  // namespace
 
 void RemoveAbandonedTemporaries(const std::string& folder) {
   std::error_code error;
   for (fs::directory_iterator entry(folder.empty() ? "." : folder, error), end; !error && entry != end;
        entry.increment(error)) {
-    const std::string name = entry->path().filename();
-    if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempExtension)) continue;
-    const long pid = std::strtol(name.c_str() + kTempPrefix.size(), nullptr, 10);
-    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) RemoveFile(entry->path());
+    const std::optional<pid_t> pid = WriterOfTemporary(entry->path().filename().string());
+    if (pid && kill(*pid, 0) != 0 && errno == ESRCH) RemoveFile(entry->path());
   }
 }
 

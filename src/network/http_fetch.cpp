@@ -80,9 +80,18 @@ Outcome Transfer(const QUrl& url, const Settings& settings, const FetchHooks& ho
     stopped = true;
     transfer.abort();
   };
-  // An error's page is not the file: only a success's body goes to the sink.
+  // An error's page is not the file: only a success's body goes to the sink. Nothing of the page is wanted, and once
+  // it filled the read buffer it would hold the transfer up until the silence limit: the transfer ends at its start,
+  // with the error's status known.
   const auto drain = [&] {
-    if (stopped || !IsSuccess(transfer)) return;
+    if (stopped) return;
+    if (!IsSuccess(transfer)) {
+      if (transfer.bytesAvailable() > 0) {
+        stopped = true;
+        transfer.abort();
+      }
+      return;
+    }
     while (!stopped && transfer.bytesAvailable() > 0) {
       const QByteArray block = transfer.read(kReadBufferBytes);
       received += block.size();

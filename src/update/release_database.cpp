@@ -97,6 +97,13 @@ bool PathLess(const ReleaseRecord& a, const ReleaseRecord& b) {
 
 bool IsReadOnlyFile(const fs::path& path) { return access(path.c_str(), W_OK) != 0; }
 
+// A name that a record's path can carry as one of its parts. Hidden names are no files of a release: the update
+// keeps its own work under such.
+bool IsRecordName(std::string_view name) {
+  const bool isControl = std::ranges::any_of(name, [](char c) { return static_cast<unsigned char>(c) < ' '; });
+  return !name.empty() && !name.starts_with('.') && name.find_first_of("\\/:") == std::string_view::npos && !isControl;
+}
+
 class TreeScanner {
  public:
   TreeScanner(const fs::path& root, const ScanOptions& options) : root_(root), options_(options) {}
@@ -111,7 +118,8 @@ class TreeScanner {
     for (const fs::directory_entry& entry : entries) {
       if (options_.canceled && options_.canceled()) return;
       const std::string name = entry.path().filename();
-      if (name.starts_with('.') || name.find('\\') != std::string::npos) continue;
+      // A name that no record can carry would make a list that no installation takes.
+      if (!IsRecordName(name)) continue;
       // A link leads out of the tree, or to what the tree holds anyway: it is no part of the release.
       const fs::file_status own = entry.symlink_status(error);
       if (error || fs::is_symlink(own)) continue;
@@ -349,14 +357,9 @@ bool ReleaseRecordsDiffer(const ReleaseRecord& a, const ReleaseRecord& b) {
 std::optional<std::string> LocalPathOfRecord(std::string_view folder, std::string_view recordPath) {
   std::string_view rest = recordPath;
   if (rest.starts_with(".\\")) rest.remove_prefix(2);
-  if (rest.empty() || rest.find('/') != std::string_view::npos || rest.find(':') != std::string_view::npos) {
-    return std::nullopt;
-  }
   std::string relative;
   for (std::string_view part : Split(rest, '\\')) {
-    const bool isControl = std::ranges::any_of(part, [](char c) { return static_cast<unsigned char>(c) < ' '; });
-    // Hidden names are no files of a release: the update keeps its own work under such.
-    if (part.empty() || part.starts_with('.') || isControl) return std::nullopt;
+    if (!IsRecordName(part)) return std::nullopt;
     relative += relative.empty() ? "" : "/";
     relative += part;
   }

@@ -92,6 +92,26 @@ TEST(SaveFile, AProcessKilledWhileSavingLeavesTheOldOrTheNewFileWhole) {
   EXPECT_EQ(ListFolder(folder.Path()).size(), 1u);
 }
 
+// Only a temporary file of the form that a save gives, of a process that has gone, is cleared away.
+TEST(SaveFile, TheSweepTakesOnlyTemporaryFilesOfGoneProcesses) {
+  const ScratchFolder folder;
+  const std::string gone = AbandonedTemporaryName();
+  const std::string pid = gone.substr(8, gone.find('-', 8) - 8);
+  const std::string kept[] = {
+      ".orvane-" + std::to_string(getpid()) + "-0.tmp",  // Of a live process.
+      ".orvane-" + pid + "-notes.tmp",                   // Not of our form.
+      ".orvane-" + pid + ".tmp",
+      ".orvane-" + pid + "-.tmp",
+      ".orvane-" + pid + "-0.tmp.old",
+      ".orvane-" + std::to_string(std::stoll(pid) + (int64_t{1} << 32)) + "-0.tmp",  // No process id.
+  };
+  for (const std::string& name : kept) folder.Write(name, "x");
+  folder.Write(gone, "x");
+  RemoveAbandonedTemporaries(folder.Path());
+  EXPECT_FALSE(fs::exists(folder.PathOf(gone)));
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(folder.PathOf(name))) << name;
+}
+
 TEST(Gzip, RoundTripsAndRefusesDamagedFiles) {
   const ScratchFolder folder;
   std::string text;

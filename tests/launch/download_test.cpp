@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <chrono>
+
 #include "engine/output/engine_listener.h"
 #include "launch/run_launch.h"
 #include "network/http_fetch.h"
@@ -87,6 +89,18 @@ TEST_F(DownloadTest, FailuresAreReportedAsFailures) {
   EXPECT_FALSE(HttpGetFile(server.Url("/good/x.lib"), folder.PathOf("no/folder/x.lib"), settings));
   EXPECT_THAT(messages.texts,
               ElementsAre(HasSubstr("Could not access web file"), HasSubstr("Could not open tranferred file")));
+}
+
+// The page of an error that is larger than what the transfer holds unread: its status comes at once, not after the
+// silence limit of 30 s.
+TEST_F(DownloadTest, ALargeErrorPageEndsTheTransferAtOnce) {
+  const LoopbackServer pages{{{"/x.lib", HttpResponse(404, std::string(2 << 20, 'e'))}}};
+  const auto start = std::chrono::steady_clock::now();
+  const HttpReply reply = HttpGet(pages.Url("/x.lib"), settings);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_FALSE(reply.complete);
+  EXPECT_EQ(reply.errorStatus, 404);
+  EXPECT_THAT(messages.texts, testing::IsEmpty());
 }
 
 TEST(ByteSizes, HaveThreeDigits) {

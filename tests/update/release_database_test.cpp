@@ -111,6 +111,10 @@ TEST(ReleaseScan, TakesTheFilesOfARelease) {
   folder.Write(".hidden", "x");
   folder.Write(".svn/entries", "x");
   folder.Write("run.log", "x");
+  // Names that no record can carry, which every installation would refuse.
+  folder.Write("at 12:30.txt", std::string(2000, 'c'));
+  folder.Write("tab\there.txt", "x");
+  folder.Write("line\nbreak/x.txt", "x");
   const std::string readOnly = folder.Write("ro.asc", "Version 4\n");
   chmod(readOnly.c_str(), 0444);
   std::filesystem::create_symlink(folder.PathOf("lib/sym/a.asy"), folder.PathOf("link.asy"));
