@@ -280,8 +280,12 @@ class Installer {
     for (const auto& [path, text] : ownCopies) {
       if (!MakeFolders(StripFileName(path)) || !SaveFile(path, text)) return {TroubleInstalling(path)};
     }
+    // Without its order an installation could be taken back to an older release: a failure to keep it fails the
+    // update while the files can still go back.
+    if (request_.releaseOrder && !RememberReleaseOrder(root_, *request_.releaseOrder)) {
+      return {TroubleInstalling(kReleaseOrderName)};
+    }
     placement.Commit();
-    if (request_.releaseOrder) RememberReleaseOrder(root_, *request_.releaseOrder);
     InstallOutcome outcome = executable ? HandOverExecutable(*executable) : InstallOutcome{};
     outcome.installed = true;
     return outcome;
@@ -454,10 +458,11 @@ std::optional<ReleaseOrder> InstalledReleaseOrder(const std::string& installFold
   return remembered ? remembered : shipped;
 }
 
-void RememberReleaseOrder(const std::string& installFolder, ReleaseOrder order) {
+bool RememberReleaseOrder(const std::string& installFolder, ReleaseOrder order) {
   const std::optional<ReleaseOrder> installed = InstalledReleaseOrder(installFolder);
-  if (installed && *installed >= order) return;
-  (void)SaveFile(JoinPath(installFolder, kReleaseOrderName), Format("%d\n", order), LinkAtPath::kReplace);
+  if (installed && *installed >= order) return true;
+  return static_cast<bool>(
+      SaveFile(JoinPath(installFolder, kReleaseOrderName), Format("%d\n", order), LinkAtPath::kReplace));
 }
 
 Status CheckReleaseOrder(const std::string& installFolder, std::optional<ReleaseOrder> offered) {

@@ -62,7 +62,8 @@ FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateTransferStat
 // No installation goes back to an older release: it remembers the newest that it took, and a release without an
 // order is older than any with one. A release of the order installed still mends the files that differ from it.
 std::optional<ReleaseOrder> InstalledReleaseOrder(const std::string& installFolder);
-void RememberReleaseOrder(const std::string& installFolder, ReleaseOrder order);
+// False when the order could not be kept.
+bool RememberReleaseOrder(const std::string& installFolder, ReleaseOrder order);
 Status CheckReleaseOrder(const std::string& installFolder, std::optional<ReleaseOrder> offered);
 
 ReleaseList ScanInstallation(const std::string& folder, const Settings& settings, UpdateTransferState* progress = nullptr);

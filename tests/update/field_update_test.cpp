@@ -99,7 +99,7 @@ class FieldUpdateTest : public testing::Test {
     int64_t total = 0;
     const auto fetch = BuildDiscrepancyTable(local, *fetched.list, total);
     if (fetch.empty()) {
-      if (fetched.order) RememberReleaseOrder(B(), *fetched.order);
+      if (fetched.order && !RememberReleaseOrder(B(), *fetched.order)) return "The release order was not kept.";
       return std::string(kNothingToUpdate);
     }
     progress.bytesExpected = total;
@@ -293,6 +293,18 @@ TEST_F(FieldUpdateTest, AnOlderReleaseIsNeverPutBack) {
   EXPECT_EQ(Update(), "");
   EXPECT_EQ(scratch.Read("b/readme.txt"), "Release three.\n");
   EXPECT_EQ(Update(), kNothingToUpdate);
+}
+
+// An installation that can't keep the order of what it takes could later be taken back to an older release: the
+// update fails, and its files go back.
+TEST_F(FieldUpdateTest, AnUpdateThatCantKeepItsOrderChangesNothing) {
+  Serve(Publish());
+  fs::create_directory(scratch.PathOf("b/.release-order"));
+  const std::map<std::string, std::string> before = ReadTree(B());
+  EXPECT_THAT(Update(), HasSubstr(".release-order"));
+  std::map<std::string, std::string> after = ReadTree(B());
+  after.erase("lib/cmp/standard.dio.bak");  // The merge's backup holds the library as it was.
+  EXPECT_EQ(after, before);
 }
 
 // A link planted in the installation leads no file out of it: a folder's way is checked after its links are

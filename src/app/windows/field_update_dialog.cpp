@@ -158,7 +158,9 @@ class CWebUpdateDlg : public QDialog {
         int64_t total = 0;
         job.fetch = BuildDiscrepancyTable(job.local, *job.fetched.list, total);
         if (job.fetch.empty()) {
-          if (job.fetched.order) RememberReleaseOrder(job.request.installFolder, *job.fetched.order);
+          if (job.fetched.order && !RememberReleaseOrder(job.request.installFolder, *job.fetched.order)) {
+            return End("Nothing to update, but the release's order could not be kept in the installation folder.");
+          }
           return End(std::string(kNothingToUpdate));
         }
         job.progress.bytesExpected = total;
