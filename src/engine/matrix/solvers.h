@@ -154,7 +154,11 @@ class RealSolver : public PivotedFactors<T> {
     }
     const auto piece = [&](int number) {
       Piece& piece = pieces_[number];
-      lu.CopyCoupling(number, pieces_.size());
+      if (pieces_.size() == 1) {
+        lu.CopyCoupling();
+      } else {
+        lu.CopyCoupling(number, pieces_.size());
+      }
       if (piece.refactor.Mode() == MatrixMode::kLoops) {
         lu.RefactorBlocks(piece.firstBlock, piece.endBlock);
       } else {

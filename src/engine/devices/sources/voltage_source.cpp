@@ -109,8 +109,8 @@ void VoltageSourceUpdateTriggers(VoltageSourceModels& models, SimCircuit& circui
   });
 }
 
-Real PresentValue(const VoltageSourceInstance& source, const SimCircuit& circuit) {
-  if (source.FollowsWaveform(circuit)) return EvaluateSourceWaveform(*source.waveform, WaveformTime(source, circuit));
+Real PresentValue(VoltageSourceInstance& source, const SimCircuit& circuit) {
+  if (source.FollowsWaveform(circuit)) return source.WaveformValue(WaveformTime(source, circuit));
   return source.dc.value_or(0) * source.StartupFactor(circuit);
 }
 
