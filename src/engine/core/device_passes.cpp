@@ -36,7 +36,10 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
       groups.push_back({.tasks = {task}, .threads = useful});
     }
   };
-  for (const DeviceSet::Kind& kind : circuit.devices.Kinds()) enlist(loads_, kind.type->serialLoad, kind, 1);
+  for (const DeviceSet::Kind& kind : circuit.devices.Kinds()) {
+    const bool hasSerialLoad = !kind.type->hasSerialLoad || kind.type->hasSerialLoad(*kind.list);
+    if (hasSerialLoad) enlist(loads_, kind.type->serialLoad, kind, 1);
+  }
 
   for (const DeviceSet::Kind& kind : circuit.devices.Kinds()) {
     const int useful = UsefulThreads(kind);

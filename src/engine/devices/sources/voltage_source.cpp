@@ -248,6 +248,7 @@ DeviceType VoltageSourceType() {
       .isNonlinear = VoltageSourceIsNonlinear,
       .fixedLoad = VoltageSourceFixedLoad,
       .serialLoad = VoltageSourceUpdateTriggers,
+      .hasSerialLoad = VoltageSourceIsNonlinear,  // Only a trigger reads other instances.
       .load = VoltageSourceLoad,
       .limitTransient = VoltageSourceLimitTransient,
       .truncError = VoltageSourceTruncError,
