@@ -56,6 +56,7 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
   for (Pass* pass : {&loads_, &convergenceTests_, &truncations_}) {
     for (Group& group : pass->groups) {
       if (group.threads <= 1) continue;
+      pass->inPieces = true;
       const std::vector<std::vector<int>> pieceOf = LayOut(group);
       if (pass == &loads_) {
         group.stamps = true;
@@ -75,7 +76,6 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
       }
       group.threads = std::min(group.threads, std::max(circuit.settings.maxThreads, 1));
       if (group.threads > 1) group.choice = &choices_.emplace_back(group.threads);
-      pass->shared = pass->shared || group.choice;
     }
   }
   markedAt_ = circuit.stampCensus.Now();
@@ -148,7 +148,7 @@ PassFindings DevicePasses::Run(const Pass& pass, int& widest, Real stepLimit) {
   alone_.rhs = circuit_.rhs.data();
   alone_.findings = {.stepLimit = stepLimit};
   widest = 1;
-  if (!pass.shared) {
+  if (!pass.inPieces) {
     alone_.first = 0;
     for (const Task& task : pass.tasks) {
       alone_.end = task.list->InstanceCount();

@@ -86,8 +86,9 @@ class DevicePasses {
   };
   struct Pass {
     std::vector<Group> groups;
-    // When no group may be shared, one thread takes the tasks straight through, without the groups' machinery.
-    bool shared = false;
+    // When no group is cut into pieces, one thread takes the tasks straight through, without the groups' machinery.
+    // A group in pieces keeps their order on one thread too, so that its stamps add up in the order of several.
+    bool inPieces = false;
     std::vector<Task> tasks;
   };
 
