@@ -21,9 +21,12 @@ constexpr size_t kMostUnresolvedNodes = 8;
 }  // namespace
 
 CircuitSolver::CircuitSolver(SimCircuit& circuit) : circuit(circuit), setup(SetUpCircuit(circuit)), passes(circuit) {
-  circuit.matrix.ShareBlocks(
-      {.count = [this] { return passes.LoadThreads(); },
-       .run = [this](int jobs, const std::function<void(int)>& job) { passes.RunJobs(jobs, job); }});
+  // A matrix that no pass can share stays on the run's thread, and does not ask.
+  if (passes.MostThreads() > 1) {
+    circuit.matrix.ShareBlocks(
+        {.count = [this] { return passes.LoadThreads(); },
+         .run = [this](int jobs, const std::function<void(int)>& job) { passes.RunJobs(jobs, job); }});
+  }
   circuit.sharing = {.threads = passes.MostThreads(),
                      .run = [this](int jobs, const std::function<void(int)>& job) { passes.ShareWidely(jobs, job); }};
   UpdateTemperatures();

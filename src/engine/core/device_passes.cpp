@@ -19,8 +19,6 @@ constexpr size_t kMostPieces = 64;
 // A thread that waits for another's piece yields after so many pauses, some tens of microseconds: longer than a piece
 // takes unless its thread has been held up.
 constexpr int kLongestPause = 512;
-// A smaller copy takes no longer than handing it over.
-constexpr size_t kLeastSharedBytes = size_t{256} << 10;
 }  // namespace
 
 DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circuit.settings.spinCount) {
@@ -29,14 +27,19 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
   const auto enlist = [&](Pass& pass, PassSlot operation, const DeviceSet::Kind& kind, int useful) {
     if (!operation) return;
     const Task task{operation, kind.list, kind.type->kind, kind.type->rhsBesideDiagonals};
-    if (useful > 1 && !pass.empty() && pass.back().threads > 1) {
-      pass.back().tasks.push_back(task);
-      pass.back().threads = std::max(pass.back().threads, useful);
+    pass.tasks.push_back(task);
+    std::vector<Group>& groups = pass.groups;
+    if (useful > 1 && !groups.empty() && groups.back().threads > 1) {
+      groups.back().tasks.push_back(task);
+      groups.back().threads = std::max(groups.back().threads, useful);
     } else {
-      pass.push_back({.tasks = {task}, .threads = useful});
+      groups.push_back({.tasks = {task}, .threads = useful});
     }
   };
-  for (const DeviceSet::Kind& kind : circuit.devices.Kinds()) enlist(loads_, kind.type->serialLoad, kind, 1);
+  for (const DeviceSet::Kind& kind : circuit.devices.Kinds()) {
+    const bool hasSerialLoad = !kind.type->hasSerialLoad || kind.type->hasSerialLoad(*kind.list);
+    if (hasSerialLoad) enlist(loads_, kind.type->serialLoad, kind, 1);
+  }
 
   for (const DeviceSet::Kind& kind : circuit.devices.Kinds()) {
     const int useful = UsefulThreads(kind);
@@ -51,8 +54,9 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
   }
   circuit.run.figures.threads = std::max(circuit.run.figures.threads, mostThreads_);
   for (Pass* pass : {&loads_, &convergenceTests_, &truncations_}) {
-    for (Group& group : *pass) {
+    for (Group& group : pass->groups) {
       if (group.threads <= 1) continue;
+      pass->inPieces = true;
       const std::vector<std::vector<int>> pieceOf = LayOut(group);
       if (pass == &loads_) {
         group.stamps = true;
@@ -136,8 +140,7 @@ int DevicePasses::UsefulThreads(const DeviceSet::Kind& kind) {
   return std::max(useful, 1);
 }
 
-void DevicePasses::Share(size_t bytes, const std::function<void(int, int)>& part) {
-  if (loadThreads_ <= 1 || bytes < kLeastSharedBytes) return part(0, 1);
+void DevicePasses::ShareOnTeam(const std::function<void(int, int)>& part) {
   team_.Run(loadThreads_, loadThreads_, [&](int number) { part(number, loadThreads_); });
 }
 
@@ -145,7 +148,15 @@ PassFindings DevicePasses::Run(const Pass& pass, int& widest, Real stepLimit) {
   alone_.rhs = circuit_.rhs.data();
   alone_.findings = {.stepLimit = stepLimit};
   widest = 1;
-  for (const Group& group : pass) {
+  if (!pass.inPieces) {
+    alone_.first = 0;
+    for (const Task& task : pass.tasks) {
+      alone_.end = task.list->InstanceCount();
+      task.operation(*task.list, circuit_, alone_);
+    }
+    return alone_.findings;
+  }
+  for (const Group& group : pass.groups) {
     const int threads = group.choice ? group.choice->Next() : 1;
     widest = std::max(widest, threads);
     if (group.choice && !group.choice->Settled()) {

@@ -37,7 +37,11 @@ class DevicePasses {
   }
   // Work that stamps nothing, such as a copy of so many `bytes`: part(k, n) does the k-th of n parts. It is shared by
   // as many threads as the last loads of the devices were, unless it is too small to pay for the hand-over.
-  void Share(size_t bytes, const std::function<void(int, int)>& part);
+  template <class Part>
+  void Share(size_t bytes, const Part& part) {
+    if (loadThreads_ <= 1 || bytes < kLeastSharedBytes) return part(0, 1);
+    ShareOnTeam(part);
+  }
   // Jobs of the matrix, shared by as many threads as the last loads of the devices were.
   int LoadThreads() const { return loadThreads_; }
   void RunJobs(int jobs, const std::function<void(int)>& job) { team_.Run(loadThreads_, jobs, job); }
@@ -80,7 +84,16 @@ class DevicePasses {
     std::vector<int> taskOfSpan;
     std::vector<int> firstSpans;
   };
-  using Pass = std::vector<Group>;
+  struct Pass {
+    std::vector<Group> groups;
+    // When no group is cut into pieces, one thread takes the tasks straight through, without the groups' machinery.
+    // A group in pieces keeps their order on one thread too, so that its stamps add up in the order of several.
+    bool inPieces = false;
+    std::vector<Task> tasks;
+  };
+
+  // A smaller copy takes no longer than handing it over.
+  static constexpr size_t kLeastSharedBytes = size_t{256} << 10;
 
   // How many threads could share the kind, whatever the number that may run.
   static int UsefulThreads(const DeviceSet::Kind& kind);
@@ -92,6 +105,7 @@ class DevicePasses {
   bool MarksHold();
   // `widest`: the most threads that shared a group.
   PassFindings Run(const Pass& pass, int& widest, Real stepLimit = kInfinity);
+  void ShareOnTeam(const std::function<void(int, int)>& part);
   void RunGroup(const Group& group, int threads);
   void RunShared(const Group& group, int threads);
   // One thread's part of a shared pass of loads: it follows the pieces in their order and adds its lanes of each

@@ -109,6 +109,8 @@ struct DeviceType {
 
   // Each Newton iteration.
   PassSlot serialLoad;  // On one thread, before any `load`: for what reads or writes other instances.
+  // Whether the set-up has left the serial load anything to do. Empty: it has.
+  Slot<bool(DeviceList&)> hasSerialLoad;
   PassSlot load;
   PassSlot convergenceTest;  // After the solve, when no load has objected.
   // Its `load` adds to a row of the right-hand side only together with a stamp of that row's diagonal that the

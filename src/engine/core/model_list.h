@@ -137,19 +137,24 @@ void ForEachInstance(ModelList<Model, Instance>& list, WorkerThreadRecord& worke
   size_t toSkip = worker.first;
   size_t toVisit = worker.end - worker.first;
   for (auto block = list.blocks.begin(); toVisit > 0; ++block) {
-    const size_t skipped = std::min(toSkip, block->instances.size());
-    const size_t count = std::min(toVisit, block->instances.size() - skipped);
-    toSkip -= skipped;
+    const size_t size = block->instances.size();
+    if (toSkip >= size) {
+      toSkip -= size;
+      continue;
+    }
+    const size_t count = std::min(toVisit, size - toSkip);
+    Instance* instance = block->instances.data() + toSkip;
+    Instance* const end = instance + count;
+    toSkip = 0;
     toVisit -= count;
     const Model& model = *block->model;
-    const std::span<Instance> share(block->instances.data() + skipped, count);
-    for (Instance& instance : share) {
+    for (; instance != end; ++instance) {
       if constexpr (sizeof(Instance) >= kLargeRecordBytes) {
-        if (&instance != &share.back()) AskForRecord(&instance + 1);
+        if (instance + 1 != end) AskForRecord(instance + 1);
       }
-      if (instance.m == 0) continue;
-      worker.instance = &instance;
-      visit(model, instance);
+      if (instance->m == 0) continue;
+      worker.instance = instance;
+      visit(model, *instance);
     }
   }
 }

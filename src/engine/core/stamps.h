@@ -30,7 +30,9 @@ class ElementStamp {
   Real Value() const { return Element()->real; }
 
   void Add(WorkerThreadRecord& worker, Real value) const {
-    if (bits_ & kOwned) {
+    if (worker.batch == nullptr) [[likely]] {
+      if (!(bits_ & kTrash)) Element()->real += value;
+    } else if (bits_ & kOwned) {
       worker.AddOwned(Element()->real, value);
     } else if (!(bits_ & kTrash)) {
       worker.Add(Element()->real, value);

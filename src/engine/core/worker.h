@@ -83,7 +83,7 @@ struct alignas(64) WorkerThreadRecord {
   // row's diagonal stamp of the instance owns its element, so that no earlier piece adds to the row.
   void AddRhs(Equation row, Real value, bool owned) {
     if (row == kGround) return;
-    if (owned && rhsOwnersAdd) {
+    if (batch == nullptr || (owned && rhsOwnersAdd)) {
       rhs[row] += value;
     } else {
       Add(rhs[row], value);

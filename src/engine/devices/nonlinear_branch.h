@@ -117,7 +117,8 @@ class NonlinearBranch {
   Real smallSignalDelay = 0;  // With which the current follows the first voltage.
 
  private:
-  void Stamp(WorkerThreadRecord& worker, const Voltages& at, const Dual<N>& total) {
+  // Inlined: its stamps cost no more than the call.
+  [[gnu::always_inline]] void Stamp(WorkerThreadRecord& worker, const Voltages& at, const Dual<N>& total) {
     at_ = at;
     total_ = total;
     Real atZero = total.value;

@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstdint>
 #include <span>
+#include <type_traits>
+
+#include <emmintrin.h>
 
 namespace orvane {
 
@@ -87,9 +90,20 @@ void ElementPool<T>::RestorePart(size_t part, size_t parts) {
   const size_t end = std::min(positions_.size(), lines * (part + 1) / parts * kLine);
   for (size_t first = lines * part / parts * kLine; first < end;) {
     const size_t chunkEnd = std::min(end, (first / kChunkSize + 1) * kChunkSize);
-    const T* saved = &saved_[first];
-    for (Element *element = At(first), *last = element + (chunkEnd - first); element != last; ++element) {
-      *element = {*saved++, 0};
+    const T* __restrict saved = &saved_[first];
+    Element* __restrict element = At(first);
+    const size_t count = chunkEnd - first;
+    if constexpr (std::is_same_v<T, double>) {
+      // One store of both parts each, two at a time: the loop costs as much as the stores.
+      static_assert(sizeof(Element) == sizeof(__m128d));
+      size_t k = 0;
+      for (; k + 1 < count; k += 2) {
+        _mm_storeu_pd(&element[k].real, _mm_load_sd(&saved[k]));
+        _mm_storeu_pd(&element[k + 1].real, _mm_load_sd(&saved[k + 1]));
+      }
+      if (k < count) _mm_storeu_pd(&element[k].real, _mm_load_sd(&saved[k]));
+    } else {
+      for (size_t k = 0; k < count; ++k) element[k] = {saved[k], 0};
     }
     first = chunkEnd;
   }

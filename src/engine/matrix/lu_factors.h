@@ -125,7 +125,11 @@ struct LuFactors {
   // The columns that no list takes, in ascending order. Like RefactorBlocks, it touches only their blocks.
   void RefactorColumns(std::span<const int> columns);
   Real Growth() const;
-  void CopyCoupling() { CopyCoupling(0, 1); }
+  void CopyCoupling() {
+    for (size_t entry = 0; entry < couplingElements.size(); ++entry) {
+      coupling.values[entry] = Traits::Read(couplingElements[entry]);
+    }
+  }
 
   // The same for the blocks from `first` up to `end`, which touch nothing of the others'.
   void RefactorBlocks(int first, int end);

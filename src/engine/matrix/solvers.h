@@ -154,18 +154,27 @@ class RealSolver : public PivotedFactors<T> {
     }
     const auto piece = [&](int number) {
       Piece& piece = pieces_[number];
-      lu.CopyCoupling(number, pieces_.size());
+      if (pieces_.size() == 1) {
+        lu.CopyCoupling();
+      } else {
+        lu.CopyCoupling(number, pieces_.size());
+      }
       if (piece.refactor.Mode() == MatrixMode::kLoops) {
         lu.RefactorBlocks(piece.firstBlock, piece.endBlock);
       } else {
         piece.refactor.Run();
-        lu.RefactorColumns(piece.loopColumns);
+        if (!piece.loopColumns.empty()) lu.RefactorColumns(piece.loopColumns);
       }
       // The thread that wrote the piece's pivots tests those of them that no multiplier guards.
       piece.resolved = lu.PivotsAreResolved(piece.firstUnguarded, piece.endUnguarded);
     };
     const int pieces = static_cast<int>(pieces_.size());
-    if (pieces == 1 && !scheduled_ && Threads() > 1) Schedule();
+    // A matrix of one piece on one thread, as every small circuit has, goes straight through.
+    if (pieces == 1 && Threads() <= 1) {
+      piece(0);
+      return pieces_[0].resolved && lu.Growth() <= lu.growthLimit;
+    }
+    if (pieces == 1 && !scheduled_) Schedule();
     std::optional<bool> withinLimit;  // Of the growth, when the columns of a block were shared.
     const auto refactor = [&](bool shared) {
       if (!shared) {
@@ -279,13 +288,19 @@ class RealSolver : public PivotedFactors<T> {
     constexpr int kAhead = 32;
     const int size = static_cast<int>(places.size());
     const int* place = places.data();
-    for (int k = 0; k < size; ++k) {
-      if (k + kAhead < size) __builtin_prefetch(scatter ? &to[place[k + kAhead]] : &from[place[k + kAhead]], 1);
-      if (scatter) {
+    int k = 0;
+    if (scatter) {
+      for (; k + kAhead < size; ++k) {
+        __builtin_prefetch(&to[place[k + kAhead]], 1);
         to[place[k]] = from[k];
-      } else {
+      }
+      for (; k < size; ++k) to[place[k]] = from[k];
+    } else {
+      for (; k + kAhead < size; ++k) {
+        __builtin_prefetch(&from[place[k + kAhead]], 1);
         to[k] = from[place[k]];
       }
+      for (; k < size; ++k) to[k] = from[place[k]];
     }
   }
 

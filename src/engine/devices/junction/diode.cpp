@@ -32,7 +32,7 @@ Dual<1> BiasJunction(const DiodeInstance& diode, NodePair nodes, Real vcrit, Dio
   return Dual<1>::Variable(0, voltage) * diode.inverseN;
 }
 
-inline Dual<1> JunctionCurrent(const DiodeInstance& diode, const Dual<1>& vd) {
+[[gnu::always_inline]] inline Dual<1> JunctionCurrent(const DiodeInstance& diode, const Dual<1>& vd) {
   Dual<1> current = diode.nonideal ? diode.nonideal->Current(vd) : diode.diffusion.Current(vd);
   if (diode.breakdown.breakdownVoltage != 0) {
     current += diode.breakdown.Current(vd) + diode.lowLevelBreakdown.Current(vd) - diode.lowLevelCurrentAtZero;

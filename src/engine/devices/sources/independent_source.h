@@ -1,6 +1,7 @@
 // What the independent voltage and current sources share: a DC value, an AC value and a time function.
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,15 @@ struct IndependentSource : DeviceInstance {
   // The share of a DC value that ".tran ... startup" lets through by now.
   Real StartupFactor(const SimCircuit& circuit) const;
 
+  // The time function at `time`. Every iteration of a time point asks for the same value, so the last one is kept.
+  Real WaveformValue(Real time) {
+    if (time != waveformTime_) {
+      waveformValue_ = EvaluateSourceWaveform(*waveform, time);
+      waveformTime_ = time;
+    }
+    return waveformValue_;
+  }
+
   std::optional<Real> dc;
   std::unique_ptr<SourceWaveform> waveform;  // Made by the set-up.
   Real nextCorner = 0;                       // The breakpoint that was asked for last.
@@ -37,6 +47,10 @@ struct IndependentSource : DeviceInstance {
   std::vector<Real> numbers;  // Of the time function, as on the card.
   std::string waveFile;
   int channel = 0;
+
+ private:
+  Real waveformTime_ = std::numeric_limits<Real>::quiet_NaN();
+  Real waveformValue_ = 0;
 };
 
 // The kinds differ in whether they take a SINE, SFFM or PWL of fewer than two numbers.

@@ -109,8 +109,8 @@ void VoltageSourceUpdateTriggers(VoltageSourceModels& models, SimCircuit& circui
   });
 }
 
-Real PresentValue(const VoltageSourceInstance& source, const SimCircuit& circuit) {
-  if (source.FollowsWaveform(circuit)) return EvaluateSourceWaveform(*source.waveform, WaveformTime(source, circuit));
+Real PresentValue(VoltageSourceInstance& source, const SimCircuit& circuit) {
+  if (source.FollowsWaveform(circuit)) return source.WaveformValue(WaveformTime(source, circuit));
   return source.dc.value_or(0) * source.StartupFactor(circuit);
 }
 
@@ -248,6 +248,7 @@ DeviceType VoltageSourceType() {
       .isNonlinear = VoltageSourceIsNonlinear,
       .fixedLoad = VoltageSourceFixedLoad,
       .serialLoad = VoltageSourceUpdateTriggers,
+      .hasSerialLoad = VoltageSourceIsNonlinear,  // Only a trigger reads other instances.
       .load = VoltageSourceLoad,
       .limitTransient = VoltageSourceLimitTransient,
       .truncError = VoltageSourceTruncError,
