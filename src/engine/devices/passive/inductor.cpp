@@ -226,10 +226,11 @@ void InductorSetInitialConditions(InductorModels& models, SimCircuit& circuit) {
 }
 
 // The currents that meet at a node balance only to the rounding of the largest of them, and the inductor may carry
-// what is left. A capacitor between two nodes near V holds its current only to ε·V·C/h, and where nothing else takes
-// up that remainder, the flux shows a noise that grows as 1/h² when the step is cut.
-Real CurrentResolution(const InductorInstance& inductor, const SimCircuit& circuit) {
-  const Real voltage = MaxMagnitude(circuit.solution[inductor.nodes[0]], circuit.solution[inductor.nodes[1]]);
+// what is left. A capacitor from a terminal to a node at V holds its current only to ε·V·C/h, and where nothing else
+// takes up that remainder, the flux shows a noise that grows as 1/h² when the step is cut. V is the far end's voltage,
+// not the terminal's: a terminal near 0 V whose capacitor goes up to a supply carries the supply's rounding. The far
+// ends are not known here, so `voltage` is the largest node voltage of the circuit.
+Real CurrentResolution(const InductorInstance& inductor, Real voltage) {
   Real conductance = 0;
   for (const ElementStamp& diagonal : inductor.nodeDiagonals) {
     if (diagonal.IsBound()) conductance = Max(conductance, std::abs(diagonal.Value()));
@@ -238,18 +239,30 @@ Real CurrentResolution(const InductorInstance& inductor, const SimCircuit& circu
 }
 
 // A coupled winding's flux carries the rounding of every current that it links.
-Real FluxResolution(const InductorInstance& inductor, const SimCircuit& circuit) {
-  Real resolution = std::abs(inductor.totalInductance) * CurrentResolution(inductor, circuit);
+Real FluxResolution(const InductorInstance& inductor, const SimCircuit& circuit, Real voltage) {
+  Real resolution = std::abs(inductor.totalInductance) * CurrentResolution(inductor, voltage);
   for (const Coupling& coupling : inductor.couplings) {
-    resolution += std::abs(coupling.inductance) * CurrentResolution(*coupling.other, circuit);
+    resolution += std::abs(coupling.inductance) * CurrentResolution(*coupling.other, voltage);
   }
   const Real flux = circuit.states[inductor.state].flux.charge;
   return resolution + std::numeric_limits<Real>::epsilon() * std::abs(flux);
 }
 
+Real LargestNodeVoltage(const SimCircuit& circuit) {
+  Real largest = 0;
+  for (Equation unknown = 1; unknown < circuit.unknowns.size(); ++unknown) {
+    if (!circuit.unknowns.IsBranch(unknown)) largest = Max(largest, std::abs(circuit.solution[unknown]));
+  }
+  return largest;
+}
+
 void InductorTruncError(InductorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+  std::optional<Real> voltage;  // Found once, and only for an inductor whose error is in doubt.
   ForEachInstance(models, worker, [&](const DeviceModel&, const InductorInstance& inductor) {
-    TruncationTimestep(circuit.states[inductor.state].flux, circuit, worker, 0, FluxResolution(inductor, circuit));
+    TruncationTimestep(circuit.states[inductor.state].flux, circuit, worker, Real{0}, [&] {
+      if (!voltage) voltage = LargestNodeVoltage(circuit);
+      return FluxResolution(inductor, circuit, *voltage);
+    });
     if (inductor.cpar != 0) TruncationTimestep(circuit.states[inductor.parallelCharge], circuit, worker);
   });
 }
