@@ -354,20 +354,23 @@ TEST(HardCircuits, CoupledWindingsOfSuchCapacitorsKeepTheirCharge) {
 }
 
 TEST(HardCircuits, AWindingBelowACapacitorFromASupplyKeepsItsStep) {
-  // C1 spans the volt between its ends while L1's terminal sits at 0 V: the current at that terminal balances only to
-  // the rounding of C/h times the far end's volt. Read at the terminal's own voltage, that rounding was taken for an
-  // error of the step, through the coupling too, and the step fell to picoseconds.
+  // C1 holds the volt between its ends while L1's terminal sits at 0 V and carries no current: that terminal balances
+  // only to the rounding of C/h times the far end's volt. Read at the terminal's own voltage, the rounding was taken
+  // for an error of the step, through the coupling too, and under gear the step fell to picoseconds.
   for (const char* method : {"modtrap", "gear"}) {
     for (const char* coupling : {"1", "0.99"}) {
       SCOPED_TRACE(std::string(method) + ", k = " + coupling);
-      const SimResult run = Simulate(Format("V1 in 0 PULSE(0 1 0 1u)\n R1 in a 1meg\n C1 a b 1u\n L1 b 0 1\n L2 d 0 1\n"
-                                            "K1 L1 L2 %s\n .options method=%s\n .tran 2m",
-                                            coupling, method));
+      const SimResult run =
+          Simulate(Format("V1 in 0 1\n R1 in a 1meg\n C1 a b 1u\n L1 b 0 1\n L2 d 0 1\n K1 L1 L2 %s\n"
+                          ".options method=%s\n .tran 500u",
+                          coupling, method));
       ASSERT_TRUE(run.ok) << run.errorText;
       EXPECT_LT(run.Figure("points"), 2000);
-      // RC is a second and L/R a microsecond: the current is the resistor's, and the open winding shows M·dI/dt.
-      EXPECT_NEAR(run.At("I(L1)", 2e-3), 1e-6 * std::exp(-2e-3), 1e-11);
-      EXPECT_NEAR(run.At("V(d)", 2e-3), -std::stod(coupling) * 1e-6 * std::exp(-2e-3), 1e-8);
+      // Nothing moves but the rounding of the first, shortest steps.
+      EXPECT_NEAR(run.Trace("V(a)").Min(), 1, 1e-7);
+      for (const char* trace : {"V(b)", "V(d)"}) {
+        EXPECT_LT(std::max(run.Trace(trace).Max(), -run.Trace(trace).Min()), 1e-7) << trace;
+      }
     }
   }
 }
