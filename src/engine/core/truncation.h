@@ -1,6 +1,8 @@
 // The time step that the local truncation error of a charge allows. For the truncError operations.
 #pragma once
 
+#include <concepts>
+
 #include "engine/core/sim_circuit.h"
 #include "engine/core/worker.h"
 
@@ -15,9 +17,11 @@ struct ChargeTolerances {
   Real resolution = 0;
 };
 
-// `state` is a reference into the circuit's states. The step is never asked to fall below `floor`.
-inline void TruncationTimestep(const Charge& state, const SimCircuit& circuit, WorkerThreadRecord& worker,
-                               const ChargeTolerances& tolerances, Real floor = 0) {
+// `state` is a reference into the circuit's states. The step is never asked to fall below `floor`. `resolution` gives
+// the tolerances' resolution; it is asked only of an error that the tolerance does not allow.
+template <std::invocable Resolution>
+void TruncationTimestep(const Charge& state, const SimCircuit& circuit, WorkerThreadRecord& worker,
+                        const ChargeTolerances& tolerances, Real floor, Resolution resolution) {
   const Integrator& integrator = circuit.integrator;
   const Charge& previous = circuit.states.Previous(state);
   const auto term = [&](int index, const Charge& point) {
@@ -35,10 +39,15 @@ inline void TruncationTimestep(const Charge& state, const SimCircuit& circuit, W
   const Real growth = worker.findings.stepLimit * integrator.inverseStep;
   if (!(error * (integrator.order == 1 ? growth : Square(growth)) > tolerance)) return;
   const auto& weights = integrator.errorWeights;
-  const Real noise = (std::abs(weights[0]) + std::abs(weights[1]) + std::abs(weights[2])) * tolerances.resolution;
+  const Real noise = (std::abs(weights[0]) + std::abs(weights[1]) + std::abs(weights[2])) * resolution();
   if (error <= noise) return;
   const Real ratio = tolerance / error;
   worker.LimitStep(Max(floor, integrator.step * (integrator.order == 1 ? ratio : std::sqrt(ratio))));
+}
+
+inline void TruncationTimestep(const Charge& state, const SimCircuit& circuit, WorkerThreadRecord& worker,
+                               const ChargeTolerances& tolerances, Real floor = 0) {
+  TruncationTimestep(state, circuit, worker, tolerances, floor, [&] { return tolerances.resolution; });
 }
 
 // With the run's tolerances.
@@ -46,6 +55,13 @@ inline void TruncationTimestep(const Charge& state, const SimCircuit& circuit, W
                                Real floor = 0, Real resolution = 0) {
   const RunOptions& options = circuit.options;
   TruncationTimestep(state, circuit, worker, {options.reltol, options.abstol, options.chgtol, resolution}, floor);
+}
+
+template <std::invocable Resolution>
+void TruncationTimestep(const Charge& state, const SimCircuit& circuit, WorkerThreadRecord& worker, Real floor,
+                        Resolution resolution) {
+  const RunOptions& options = circuit.options;
+  TruncationTimestep(state, circuit, worker, {options.reltol, options.abstol, options.chgtol}, floor, resolution);
 }
 
 }  // namespace orvane::ORVANE_PRECISION

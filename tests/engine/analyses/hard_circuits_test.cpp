@@ -353,6 +353,31 @@ TEST(HardCircuits, CoupledWindingsOfSuchCapacitorsKeepTheirCharge) {
   }
 }
 
+TEST(HardCircuits, InductorsInSeriesWithACapacitorAtRestKeepTheirStep) {
+  // C1 holds the volt between its ends, so its current, and that of everything in series with it, is known only to
+  // the rounding of C/h times a volt. Read at the inductor's own terminals, at 0 V, or beside the resistor between it
+  // and the capacitor, that rounding was taken for an error of the step, through a coupling too: the step fell to
+  // picoseconds, or the run ended with a step too small.
+  const char* chains[] = {
+      "R1 in a 1meg\n C1 a b 1u\n L1 b 0 1\n L2 d 0 1\n K1 L1 L2 1",     // nothing else meets the far end of L2
+      "R1 in a 1meg\n C1 a b 1u\n L1 b 0 1\n L2 d 0 1\n K1 L1 L2 0.99",  // less than fully coupled
+      "L0 in a 1\n C1 a b 1u\n R1 b c 1meg\n L1 c 0 1",                  // an inductor on each side
+      "L0 in a 1\n R0 a b 1meg\n C1 b c 1u\n R1 c d 1meg\n L1 d 0 1",    // and resistors between
+  };
+  for (const char* chain : chains) {
+    for (const char* method : {"modtrap", "gear"}) {
+      SCOPED_TRACE(std::string(method) + ": " + chain);
+      const SimResult run = Simulate(Format("V1 in 0 1\n %s\n .options method=%s\n .tran 100u", chain, method));
+      ASSERT_TRUE(run.ok) << run.errorText;
+      EXPECT_LT(run.Figure("points"), 2000);
+      // Nothing moves but the rounding of the first, shortest steps: there L/h ties the capacitor's ends to the rest.
+      EXPECT_NEAR(run.Trace("V(a)").Min(), 1, 1e-4);
+      EXPECT_NEAR(run.Trace("V(a)").Max(), 1, 1e-4);
+      EXPECT_LT(std::max(run.Trace("I(L1)").Max(), -run.Trace("I(L1)").Min()), 1e-12);
+    }
+  }
+}
+
 TEST(HardCircuits, NodesWhoseTiesAreLostInTheRoundingKeepTheirVoltage) {
   // At a short step the conductance C/h of the capacitor swamps what else ties its two ends to the rest, the
   // inductor's h/L and the leak, so that the matrix was singular as stamped: at the first step of a short run, or at a

@@ -85,10 +85,6 @@ void InductorSetup(InductorModels& models, SimCircuit& circuit) {
       inductor.terminals.Bind(circuit, inductor.nodes[0], inductor.nodes[1]);
     }
     circuit.topology.RecordNodePair(inductor.nodes[0], inductor.nodes[1]);
-    for (int end = 0; end < 2; ++end) {
-      const Equation node = inductor.nodes[end];
-      if (node != kGround) inductor.nodeDiagonals[end].Bind(circuit, node, node);
-    }
     circuit.states.Allocate(inductor.state);
     if (inductor.cpar != 0) circuit.states.Allocate(inductor.parallelCharge);
   });
@@ -225,31 +221,41 @@ void InductorSetInitialConditions(InductorModels& models, SimCircuit& circuit) {
   });
 }
 
-// The currents that meet at a node balance only to the rounding of the largest of them, and the inductor may carry
-// what is left. A capacitor between two nodes near V holds its current only to ε·V·C/h, and where nothing else takes
-// up that remainder, the flux shows a noise that grows as 1/h² when the step is cut.
-Real CurrentResolution(const InductorInstance& inductor, const SimCircuit& circuit) {
-  const Real voltage = MaxMagnitude(circuit.solution[inductor.nodes[0]], circuit.solution[inductor.nodes[1]]);
+// The rounding of the currents that the solve leaves at the nodes: ε times the largest conductance at a node and the
+// largest node voltage, as the norms bound the residual of an elimination. A capacitor between nodes near V holds its
+// current only to ε·V·C/h, and that remainder is not the capacitor's terminals' alone: in a chain of elements in
+// series it is the current of every one of them, and an inductor two nodes away carries it as well as one beside the
+// capacitor. Where nothing else takes it up, the flux shows a noise that grows as 1/h² when the step is cut.
+Real CurrentResolution(const SimCircuit& circuit) {
   Real conductance = 0;
-  for (const ElementStamp& diagonal : inductor.nodeDiagonals) {
-    if (diagonal.IsBound()) conductance = Max(conductance, std::abs(diagonal.Value()));
+  const std::vector<MatrixPosition>& positions = circuit.matrix.Positions();
+  for (size_t index = 0; index < positions.size(); ++index) {
+    const MatrixPosition& position = positions[index];
+    if (position.row != position.column || circuit.unknowns.IsBranch(position.row)) continue;
+    conductance = Max(conductance, std::abs(circuit.matrix.ElementAt(index)->real));
+  }
+  Real voltage = 0;
+  for (Equation unknown = 1; unknown < circuit.unknowns.size(); ++unknown) {
+    if (!circuit.unknowns.IsBranch(unknown)) voltage = Max(voltage, std::abs(circuit.solution[unknown]));
   }
   return kRoundingsInABalance * std::numeric_limits<Real>::epsilon() * conductance * voltage;
 }
 
 // A coupled winding's flux carries the rounding of every current that it links.
-Real FluxResolution(const InductorInstance& inductor, const SimCircuit& circuit) {
-  Real resolution = std::abs(inductor.totalInductance) * CurrentResolution(inductor, circuit);
-  for (const Coupling& coupling : inductor.couplings) {
-    resolution += std::abs(coupling.inductance) * CurrentResolution(*coupling.other, circuit);
-  }
+Real FluxResolution(const InductorInstance& inductor, const SimCircuit& circuit, Real current) {
+  Real inductance = std::abs(inductor.totalInductance);
+  for (const Coupling& coupling : inductor.couplings) inductance += std::abs(coupling.inductance);
   const Real flux = circuit.states[inductor.state].flux.charge;
-  return resolution + std::numeric_limits<Real>::epsilon() * std::abs(flux);
+  return inductance * current + std::numeric_limits<Real>::epsilon() * std::abs(flux);
 }
 
 void InductorTruncError(InductorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+  std::optional<Real> current;  // Found once, and only for an inductor whose error is in doubt.
   ForEachInstance(models, worker, [&](const DeviceModel&, const InductorInstance& inductor) {
-    TruncationTimestep(circuit.states[inductor.state].flux, circuit, worker, 0, FluxResolution(inductor, circuit));
+    TruncationTimestep(circuit.states[inductor.state].flux, circuit, worker, Real{0}, [&] {
+      if (!current) current = CurrentResolution(circuit);
+      return FluxResolution(inductor, circuit, *current);
+    });
     if (inductor.cpar != 0) TruncationTimestep(circuit.states[inductor.parallelCharge], circuit, worker);
   });
 }

@@ -45,7 +45,6 @@ struct InductorInstance : WoundInstance {
   BranchStamp incidence;
   ElementStamp branchDiagonal;
   ConductanceStamp terminals;
-  std::array<ElementStamp, 2> nodeDiagonals;  // For the rounding of the currents that meet at its terminals.
   StateSlot<InductorState> state;
   StateSlot<Charge> parallelCharge;
 
