@@ -590,7 +590,8 @@ B3soiCharges B3soiIntrinsicCharges(const B3soiModel& model, const B3soiInstance&
     const D coxEffD = cox * ccen / (cox + ccen);
     coxEff = coxEffD.value;
     const Real k1ox = Max(k1, 1e-3);
-    const D deltaPhi = SurfacePotentialRise(dc.vtm, vgsteffCv, k1ox, std::sqrt(2 * phi), s.moin);
+    // The rise is over the surface potential at threshold, phi (twice the Fermi potential), as the bulk MOSFET's.
+    const D deltaPhi = SurfacePotentialRise(dc.vtm, vgsteffCv, k1ox, std::sqrt(phi), s.moin);
     vgsteff = Max(vgsteffCv - deltaPhi, D(0) * vgsteffCv);
   }
   const Real coxWLinv = coxEff * s.weffCV / mos.nseg * s.leffCV;
