@@ -59,7 +59,8 @@ TEST(Cmos45, ARingOfThirtyOneStagesOscillatesAlikeOnOneAndEightThreads) {
 // finds its operating point directly, whatever the gate resistance.
 TEST(Cmos45, GateTunnellingStaysBoundedFarBeyondTheSupply) {
   const auto gateCurrent = [](double vg) {
-    const SimResult result = Simulate(Format(".lib cmos45.lib\nVd d 0 0\nVg g 0 %g\nMn1 d g 0 0 nch45 l=45n w=200n\n.op", vg));
+    const SimResult result =
+        Simulate(Format(".lib cmos45.lib\nVd d 0 0\nVg g 0 %g\nMn1 d g 0 0 nch45 l=45n w=200n\n.op", vg));
     EXPECT_TRUE(result.ok) << result.errorText;
     return std::abs(result.Op("I(Vg)"));
   };
@@ -72,8 +73,8 @@ TEST(Cmos45, GateTunnellingStaysBoundedFarBeyondTheSupply) {
   for (const int rgatemod : {0, 2, 3}) {
     std::string cards = ".lib cmos45.lib\nVdd vdd 0 1\nVin n0 0 0\n";
     for (int stage = 0; stage < 40; ++stage) {
-      cards += Format("Mp%d n%d n%d vdd vdd pch45 l=45n w=400n rgatemod=%d\nMn%d n%d n%d 0 0 nch45 l=45n w=200n rgatemod=%d\n",
-                      stage, stage + 1, stage, rgatemod, stage, stage + 1, stage, rgatemod);
+      cards += Format("Mp%d n%d n%d vdd vdd pch45 l=45n w=400n rgatemod=%d\n", stage, stage + 1, stage, rgatemod);
+      cards += Format("Mn%d n%d n%d 0 0 nch45 l=45n w=200n rgatemod=%d\n", stage, stage + 1, stage, rgatemod);
     }
     const SimResult result = Simulate(cards + ".op\n");
     ASSERT_TRUE(result.ok) << result.errorText;
