@@ -7,7 +7,8 @@ namespace orvane::ORVANE_PRECISION {
 DeviceSet::DeviceSet(Unknowns& unknowns, RunLog& log) : unknowns_(unknowns), log_(log) {
   for (int kind = 0; kind < kDeviceKindCount; ++kind) {
     if (const DeviceType* type = FindDeviceType(static_cast<DeviceKind>(kind))) {
-      descs_[kind] = {type->instanceParams.Descs(), type->modelParams.Descs(), type->hasBuiltInType};
+      descs_[kind] = {type->instanceParams.Descs(), type->modelParams.Descs(), type->hasBuiltInType,
+                       type->ownDefaultChannel};
     }
   }
 }

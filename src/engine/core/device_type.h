@@ -93,6 +93,8 @@ struct DeviceType {
   ParamRows<DeviceModel> modelParams;
   // For a kind whose cards name a built-in type in place of a model.
   bool (*hasBuiltInType)(std::string_view name) = nullptr;
+  // The length and width of a device that gives neither, for a kind that settles them itself.
+  std::optional<ChannelSize> ownDefaultChannel;
 
   // Building the circuit, once. Each step is done for all kinds before the next begins.
   SerialSlot prepare;        // What the set-ups of other kinds depend on.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -89,11 +90,19 @@ struct ParamValue {
   std::shared_ptr<const BehavioralExpr> expression;
 };
 
+// The channel of a MOSFET.
+struct ChannelSize {
+  double length = 0;
+  double width = 0;
+};
+
 struct DeviceKindDesc {
   std::span<const ParamDesc> instanceParams;
   std::span<const ParamDesc> modelParams;
   // For a kind whose cards name a built-in type where others name a model: whether there is a type of this name.
   bool (*hasBuiltInType)(std::string_view name) = nullptr;
+  // For a kind that sizes a device without l or w itself, whatever the run options defl and defw say.
+  std::optional<ChannelSize> ownDefaultChannel;
 };
 
 }  // namespace orvane

@@ -161,6 +161,7 @@ DeviceType B3soiType() {
                   .makeList = Models::Make,
                   .instanceParams = B3soiInstanceParams(),
                   .modelParams = B3soiModelParams(),
+                  .ownDefaultChannel = kCompactDefaultChannel,
                   .isNonlinear = AlwaysNonlinear};
   type.setup = B3soiSetup;
   type.temperature = B3soiTemperature;

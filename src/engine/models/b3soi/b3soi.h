@@ -185,7 +185,7 @@ struct B3soiInstance : DeviceInstance {
   Real effectivePd = 0, effectivePs = 0, csdmin = 0;
 
   // The card.
-  Real l = 5e-6, w = 5e-6, ad = 0, as = 0, pd = 0, ps = 0, nrd = 1, nrs = 1;
+  Real l = kCompactDefaultChannel.length, w = kCompactDefaultChannel.width, ad = 0, as = 0, pd = 0, ps = 0, nrd = 1, nrs = 1;
   bool off = false;
   std::optional<Real> icVds, icVgs, icVbs, icVes, icVps;
   int bjtoff = 0;

@@ -572,7 +572,7 @@ B3soiCharges B3soiIntrinsicCharges(const B3soiModel& model, const B3soiInstance&
 
   // Inversion. With the charge-thickness model the inversion layer sits off the interface, which lowers the oxide
   // capacitance and shifts the surface potential.
-  Real coxEff = cox;
+  D coxEff = cox;
   D vgsteff = vgsteff0;
   if (chargeThickness) {
     // The drive of the charges with its own subthreshold slope, noff times that of the current; the card has no
@@ -587,13 +587,13 @@ B3soiCharges B3soiIntrinsicCharges(const B3soiModel& model, const B3soiInstance&
     const D arg = Max((vgsteffCv + 4 * (dc.vth - s.vfbzb - phi)) / (1e8 * toxp), D(1e-10));
     const D xdc = 1.9e-9 / (1 + Pow(arg, 0.7));
     const D ccen = kCompactSiliconPermittivity / xdc;
-    const D coxEffD = cox * ccen / (cox + ccen);
-    coxEff = coxEffD.value;
+    coxEff = cox * ccen / (cox + ccen);
     const Real k1ox = Max(k1, 1e-3);
-    const D deltaPhi = SurfacePotentialRise(dc.vtm, vgsteffCv, k1ox, std::sqrt(2 * phi), s.moin);
+    // The rise is over the surface potential at threshold, phi (twice the Fermi potential), as the bulk MOSFET's.
+    const D deltaPhi = SurfacePotentialRise(dc.vtm, vgsteffCv, k1ox, std::sqrt(phi), s.moin);
     vgsteff = Max(vgsteffCv - deltaPhi, D(0) * vgsteffCv);
   }
-  const Real coxWLinv = coxEff * s.weffCV / mos.nseg * s.leffCV;
+  const D coxWLinv = coxEff * s.weffCV / mos.nseg * s.leffCV;
   const D abulkCV = dc.abulk0 * s.abulkCVfactor;
   const D vdsatCV = vgsteff / abulkCV;
   const D v4 = vdsatCV - bias.vds - 0.02;

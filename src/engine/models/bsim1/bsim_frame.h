@@ -91,8 +91,8 @@ struct BsimInstance : DeviceInstance {
   std::array<BsimSlopes, 2> conductionSlopes{};
   std::unique_ptr<BsimOperatingPoint> operatingPoint;
 
-  Real l = 5e-6;
-  Real w = 5e-6;
+  Real l = kCompactDefaultChannel.length;
+  Real w = kCompactDefaultChannel.width;
   Real ad = 0;
   Real as = 0;
   Real pd = 0;
@@ -175,6 +175,7 @@ DeviceType BsimType(DeviceKind kind, ParamRows<DeviceModel> modelParams) {
                   .makeList = Models::Make,
                   .instanceParams = BsimInstanceParams() + MultiplierParams(),
                   .modelParams = std::move(modelParams),
+                  .ownDefaultChannel = kCompactDefaultChannel,
                   .isNonlinear = AlwaysNonlinear};
   type.setup = Kind::Setup;
   type.temperature = Kind::Temperature;

@@ -520,6 +520,7 @@ DeviceType Bsim3Type() {
                   .makeList = Models::Make,
                   .instanceParams = Bsim3InstanceParams(),
                   .modelParams = Bsim3ModelParams(),
+                  .ownDefaultChannel = kCompactDefaultChannel,
                   .isNonlinear = AlwaysNonlinear};
   type.setup = Bsim3Setup;
   type.temperature = Bsim3Temperature;

@@ -265,8 +265,8 @@ struct Bsim3Instance : DeviceInstance {
 
   std::unique_ptr<Bsim3OperatingPoint> operatingPoint;
 
-  Real l = 5e-6;
-  Real w = 5e-6;
+  Real l = kCompactDefaultChannel.length;
+  Real w = kCompactDefaultChannel.width;
   Real ad = 0;
   Real as = 0;
   Real pd = 0;

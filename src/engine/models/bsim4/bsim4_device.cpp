@@ -283,6 +283,7 @@ DeviceType Bsim4Type() {
   DeviceType type{.kind = DeviceKind::kBsim4, .makeList = Bsim4Models::Make, .isNonlinear = AlwaysNonlinear};
   type.instanceParams = Bsim4InstanceParams();
   type.modelParams = Bsim4ModelParams();
+  type.ownDefaultChannel = kCompactDefaultChannel;
   type.setup = Bsim4Setup;
   type.temperature = Bsim4Temperature;
   type.load = Bsim4Load;

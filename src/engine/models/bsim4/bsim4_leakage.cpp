@@ -8,9 +8,13 @@ namespace {
 using namespace bsim4;
 using D = B4Dual;
 
-// Tunnelling exponent, limited as the model limits it.
+// The tunnelling probability from its exponent. The exponent's field factor (a − b·Vox)(1 + c·Vox) is fitted
+// below a/b, and past it would turn positive: the probability would exceed one and the current grow faster than
+// exponentially with the oxide's voltage (hundreds of amperes through a gate 45 nm long at 5 V), and Newton's
+// iterates through such voltages would lose their way. The probability stays at one there, and the current grows
+// with its prefactor alone.
 D TunnelFactor(const D& exponent) {
-  if (exponent.value > kExpThreshold) return D(kMaxExp);
+  if (exponent.value > 0) return D(1);
   if (exponent.value < -kExpThreshold) return D(kMinExp);
   return Exp(exponent);
 }

@@ -357,8 +357,8 @@ void Bsim4Setup(Bsim4Models& models, SimCircuit& circuit) {
       b4.asGiven = b4.as.has_value();
       b4.pdGiven = b4.pd.has_value();
       b4.psGiven = b4.ps.has_value();
-      settle(b4.l, 5e-6);
-      settle(b4.w, 5e-6);
+      settle(b4.l, kCompactDefaultChannel.length);
+      settle(b4.w, kCompactDefaultChannel.width);
       settle(b4.nf, 1);
       if (!b4.min) b4.min = 0;
       settle(b4.ad, 0);

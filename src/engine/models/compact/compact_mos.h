@@ -25,6 +25,8 @@ inline constexpr Real kCompactOxidePermittivity = 3.453133e-11;   // F/m
 inline constexpr Real kCompactSiliconPermittivity = 1.03594e-10;  // F/m
 inline constexpr Real kCompactCharge = 1.60219e-19;               // C
 inline constexpr Real kCompactBoltzmannOverCharge = 8.617087e-5;  // V/K
+// The channel of a device whose card gives no l or w.
+inline constexpr ChannelSize kCompactDefaultChannel = {5e-6, 5e-6};
 // The junctions are limited with the thermal voltage at 27 °C, whatever the temperature.
 inline constexpr Real kLimitingVt = 0.025864952917090102;  // V
 

@@ -19,6 +19,7 @@ DeviceType HisimHvType() {
                   .makeList = Models::Make,
                   .instanceParams = HisimHvInstanceParams() + MultiplierParams(),
                   .modelParams = HisimHvModelParams(),
+                  .ownDefaultChannel = kHisimHvDefaultChannel,
                   .isNonlinear = AlwaysNonlinear};
   type.setup = HisimHvSetup;
   type.temperature = Temperature;

@@ -9,6 +9,9 @@
 
 namespace orvane::ORVANE_PRECISION {
 
+// The channel of a device whose card gives no l or w.
+inline constexpr ChannelSize kHisimHvDefaultChannel = {2e-6, 5e-6};
+
 struct HisimHvBinned {
 #define ORVANE_MEMBER(name, value) Real name = value;
   ORVANE_HISIMHV_BINNED(ORVANE_MEMBER)

@@ -128,8 +128,8 @@ void ResolveInstance(const M& model, I& mos, RunLog& log) {
   v.lovers = mos.lovers.value_or(model.lovers);
   v.lover = mos.lover.value_or(0);
   if (mos.lover) v.lovers = *mos.lover;
-  v.l = mos.l.value_or(2e-6);
-  v.w = mos.w.value_or(5e-6);
+  v.l = mos.l.value_or(kHisimHvDefaultChannel.length);
+  v.w = mos.w.value_or(kHisimHvDefaultChannel.width);
   v.ad = mos.ad.value_or(0);
   v.as = mos.as.value_or(0);
   v.pd = mos.pd.value_or(0);

@@ -259,18 +259,38 @@ const SizeRange& BinRange(FoundModel bin) {
   return entry->second;
 }
 
-FoundModel ChooseBin(std::string_view name, const CardReader& element) {
+std::string_view LineageType(const std::vector<ModelHead>& lineage) {
+  std::string_view type;
+  for (const ModelHead& head : lineage) type = head.type.empty() ? type : head.type;
+  return type;
+}
+
+DeviceKind KindOfLineage(const std::vector<ModelHead>& lineage) {
+  const ModelLevel level = ReadLevel(lineage);
+  return WithCard(lineage.back().reader.Card(), [&] { return KindOfModel(LineageType(lineage), level); });
+}
+
+// The size that the device will have: a kind that settles a missing l or w itself is chosen for at that size, the
+// others at the run options'.
+ChannelSize ElementChannel(const CardReader& element, const std::vector<ModelHead>& someBin) {
   constexpr double kDefaultSize = 100e-6;
+  const BuildContext& context = element.Context();
+  const std::optional<ChannelSize> own = context.Describe(KindOfLineage(someBin)).ownDefaultChannel;
+  const double length = own ? own->length : context.Option("defl").value_or(kDefaultSize);
+  const double width = own ? own->width : context.Option("defw").value_or(kDefaultSize);
+  return {FindValue(element, "l").value_or(length), FindValue(element, "w").value_or(width)};
+}
+
+FoundModel ChooseBin(std::string_view name, const CardReader& element) {
   // So that 0.18u lies on the edge 180n, whatever the last digit of either.
   constexpr double kRounding = 1 + 1e-12;
-  const BuildContext& context = element.Context();
-  const double length = FindValue(element, "l").value_or(context.Option("defl").value_or(kDefaultSize));
-  const double width = FindValue(element, "w").value_or(context.Option("defw").value_or(kDefaultSize));
   const auto within = [](double size, double least, double bound) {
     return least <= size * kRounding && size * kRounding < bound;
   };
   Scope& scope = *FindBins(element.GetScope(), name);
-  for (const std::string_view binName : scope.Definition().bins.at(name)) {
+  const std::vector<std::string_view>& bins = scope.Definition().bins.at(name);
+  const auto [length, width] = ElementChannel(element, ReadLineage(FindModel(scope, bins.front())));
+  for (const std::string_view binName : bins) {
     const FoundModel bin = FindModel(scope, binName);
     const SizeRange& range = BinRange(bin);
     if (within(length, range.lmin, range.lmax) && within(width, range.wmin, range.wmax)) return bin;
@@ -289,11 +309,8 @@ BuiltModel BuildModel(const DefinitionCard& definition, Scope& scope) {
   std::vector<ModelHead> lineage = ReadLineage({&definition, &scope});
   const std::string_view localName = lineage.back().name;
   const std::string name = scope.Qualified(localName);
-  std::string_view type;
-  for (const ModelHead& head : lineage) type = head.type.empty() ? type : head.type;
   const ModelLevel level = ReadLevel(lineage);
-
-  const DeviceKind kind = WithCard(definition.card, [&] { return KindOfModel(type, level); });
+  const DeviceKind kind = KindOfLineage(lineage);
   WithCard(definition.card, [&] { context.Describe(kind); });
   const bool hidden = definition.card.file->Origin() == CardOrigin::kEnciphered;
   if (kind == DeviceKind::kVbic && level.number == 4 && !hidden) {
@@ -302,7 +319,7 @@ BuiltModel BuildModel(const DefinitionCard& definition, Scope& scope) {
   const BuiltModel model = {kind, context.builder->AddModel(kind, name)};
   if (hidden) context.netlist.protectedModels.push_back(model.id);
   ModelFiller filler(context, model, name);
-  filler.SetTypeFlag(type);
+  filler.SetTypeFlag(LineageType(lineage));
   for (ModelHead& head : lineage) WithCard(head.reader.Card(), [&] { filler.ReadParameters(head.reader); });
   filler.ApplySweeps(localName);
   return model;

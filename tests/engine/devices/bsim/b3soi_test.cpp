@@ -123,6 +123,25 @@ TEST(B3soi, GateCapacitanceAndChannelNoiseOfAnOpenChannel) {
   }
 }
 
+// The small-signal gate capacitance is the slope of the gate charge that a slow ramp of the gate carries, with the
+// charge-thickness model too, whose effective oxide capacitance varies with the bias.
+TEST(B3soi, TheGateCapacitanceIsTheSlopeOfTheGateCharge) {
+  for (const int capmod : {2, 3}) {
+    for (const double vg : {1.5, 2.5}) {
+      const std::string cards = Format(
+          "Vd d 0 0\nVp p 0 0\nM1 d g 0 0 p n1 w=10u l=2u\n.model n1 nmos level=9 soimod=0 tox=5n nch=6e17 "
+          "vth0=0.5 k1=0.6 k2=0 capmod=%d cgso=0 cgdo=0 cgbo=0 cf=0\n",
+          capmod);
+      const SimResult ac = Soi(cards + Format("Vg g 0 %g ac 1\n.ac list 1meg", vg));
+      const double small = -ac.Ac("I(Vg)").imag() / (2 * M_PI * 1e6);
+      const SimResult ramp = Soi(cards + Format("Vg g 0 pwl(0 %g 1u %g)\n.tran 1n 1u 0 0.5n", vg - 0.1, vg + 0.1));
+      ASSERT_TRUE(ramp.ok) << ramp.errorText;
+      const double carried = -ramp.At("I(Vg)", 0.5e-6) / (0.2 / 1e-6);
+      EXPECT_NEAR(small, carried, 1e-3 * carried) << "capmod " << capmod << " vg " << vg;
+    }
+  }
+}
+
 TEST(B3soi, InstancesKeepTheirOwnSizeValues) {
   const std::string model = ".model n1 nmos level=9 soimod=1 csdmin=0 csdesw=1e-11 cjswg=2e-10\n";
   const std::pair<const char*, const char*> pairs[] = {{"nseg=1", "nseg=2"}, {"as=1p", "as=40p"}};

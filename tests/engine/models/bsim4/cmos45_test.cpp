@@ -54,5 +54,35 @@ TEST(Cmos45, ARingOfThirtyOneStagesOscillatesAlikeOnOneAndEightThreads) {
   EXPECT_NEAR(RingPeriod(8), one, 1e-4 * one);
 }
 
+// Past the voltage where the tunnelling fit's field factor changes sign the gate current grows with its prefactor,
+// not faster than exponentially: a chain of inverters, whose first Newton iterates put volts across the oxides,
+// finds its operating point directly, whatever the gate resistance.
+TEST(Cmos45, GateTunnellingStaysBoundedFarBeyondTheSupply) {
+  const auto gateCurrent = [](double vg) {
+    const SimResult result =
+        Simulate(Format(".lib cmos45.lib\nVd d 0 0\nVg g 0 %g\nMn1 d g 0 0 nch45 l=45n w=200n\n.op", vg));
+    EXPECT_TRUE(result.ok) << result.errorText;
+    return std::abs(result.Op("I(Vg)"));
+  };
+  for (const double vg : {5.0, -5.0}) {
+    const double current = gateCurrent(vg);
+    EXPECT_LT(current, 0.1) << vg;
+    EXPECT_GT(gateCurrent(2 * vg), current) << vg;
+    EXPECT_LT(gateCurrent(2 * vg), 20 * current) << vg;
+  }
+  for (const int rgatemod : {0, 2, 3}) {
+    std::string cards = ".lib cmos45.lib\nVdd vdd 0 1\nVin n0 0 0\n";
+    for (int stage = 0; stage < 40; ++stage) {
+      cards += Format("Mp%d n%d n%d vdd vdd pch45 l=45n w=400n rgatemod=%d\n", stage, stage + 1, stage, rgatemod);
+      cards += Format("Mn%d n%d n%d 0 0 nch45 l=45n w=200n rgatemod=%d\n", stage, stage + 1, stage, rgatemod);
+    }
+    const SimResult result = Simulate(cards + ".op\n");
+    ASSERT_TRUE(result.ok) << result.errorText;
+    EXPECT_THAT(result.log, testing::Not(testing::HasSubstr("Direct Newton iteration failed"))) << rgatemod;
+    EXPECT_NEAR(result.Op("V(n40)"), 0, 1e-3);
+    EXPECT_NEAR(result.Op("V(n39)"), 1, 1e-3);
+  }
+}
+
 }  // namespace
 }  // namespace orvane
