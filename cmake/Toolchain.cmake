@@ -17,9 +17,13 @@ endif()
 add_compile_options(-Wall -Wextra -Werror -fno-math-errno)
 # Designated initialisers leave members to their defaults on purpose.
 add_compile_options(-Wno-missing-field-initializers)
+# A pointer, reference or view that outlives what it points into, such as a string_view of a temporary string: GCC's
+# -Wall holds -Wdangling-pointer=2, and clang's checks are named here so that they stay on.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 raises these falsely inside std::string and std::optional.
   add_compile_options(-Wno-restrict -Wno-maybe-uninitialized)
+else()
+  add_compile_options(-Wdangling -Wdangling-gsl -Wreturn-stack-address -Wdangling-initializer-list)
 endif()
 
 if(ORVANE_SANITIZERS)

@@ -52,7 +52,7 @@ void FitToScreen(QDialog& dialog) {
   auto* scroll = new QScrollArea;
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  layout->replaceWidget(body, scroll);
+  delete layout->replaceWidget(body, scroll);  // The body's old place in the layout, which is ours to free.
   scroll->setWidget(body);
   layout->setSizeConstraint(QLayout::SetDefaultConstraint);
   const int bar = dialog.style()->pixelMetric(QStyle::PM_ScrollBarExtent);

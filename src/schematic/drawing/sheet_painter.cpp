@@ -158,7 +158,7 @@ void SheetPainter::DrawArc(const SchArc& arc) {
 void SheetPainter::FillBackground() { GetCanvas().FillRect(canvas_.Bounds(), ColorOf(SchematicColor::kBackground)); }
 
 void SheetPainter::FillRect(const SheetBox& box, Color color) {
-  const auto pixel = [this](CanvasPoint point) { return PixelPoint{RoundToInt(point.x), RoundToInt(point.y)}; };
+  const auto pixel = [](CanvasPoint point) { return PixelPoint{RoundToInt(point.x), RoundToInt(point.y)}; };
   GetCanvas().FillRect(PixelRect::Spanning(pixel(Map(box.left, box.top)), pixel(Map(box.right, box.bottom))), color);
 }
 

@@ -26,7 +26,8 @@ constexpr std::size_t kNextSymbol = 0, kFirstInstance = 2, kSymbolName = 16;
 constexpr std::size_t kNextInstance = 0, kInstanceX = 8, kInstanceY = 10, kFirstAttribute = 22, kFirstWindow = 24,
                       kOrientation = 27;
 constexpr std::size_t kNextWindow = 0, kWindowX = 2, kWindowY = 4, kWindowFormat = 6, kWindowNumber = 7;
-constexpr std::size_t kVertexX = 4, kVertexY = 6, kVertexMember = 10, kConnections = 12;
+// A vertex's member, at 10, is found from the member's side instead.
+constexpr std::size_t kVertexX = 4, kVertexY = 6, kConnections = 12;
 // Header words.
 constexpr std::size_t kFirstChainedNet = 10, kFirstChainedSymbol = 12;
 

@@ -84,6 +84,12 @@ std::string SymbolAttr(const SymbolData& symbol, std::string_view name) {
   return std::string(symbol.attrs.Value(AttrRegistry().AttrIdFromName(name)));
 }
 
+// A layout cell's parameters follow its ports on the ".SUBCKT" line, without a continuation's '+'.
+std::string ParameterTail(std::string_view parameters) {
+  const std::string_view shown = parameters.substr(std::min(parameters.find_first_not_of(" \t+"), parameters.size()));
+  return shown.empty() ? std::string() : ' ' + std::string(shown);
+}
+
 void AppendBlockDefinition(std::string& out, SchematicSheet& sheet, const SymbolData& symbol, NetlistNeeds& needs,
                            SheetLineOptions options = {}) {
   const std::string name = SubcircuitNameOfBlock(symbol);
@@ -107,8 +113,7 @@ void AppendBlockDefinition(std::string& out, SchematicSheet& sheet, const Symbol
   }
   const std::string parameters(TrimLeft(SymbolAttr(symbol, "SpiceLine2")));
   if (options.lvs) {
-    const std::string_view shown = parameters.substr(std::min(parameters.find_first_not_of(" \t+"), parameters.size()));
-    if (!shown.empty()) out += ' ' + std::string(shown);
+    out += ParameterTail(parameters);
   } else if (project && !parameters.empty()) {
     out += " params: " + parameters;
   }
@@ -215,10 +220,7 @@ class HierarchyNetlister {
       }
     }
     if (symbol) {
-      const std::string parameters = SymbolAttr(*symbol, "SpiceLine2");
-      const std::string_view shown =
-          std::string_view(parameters).substr(std::min(parameters.find_first_not_of(" \t+"), parameters.size()));
-      if (!shown.empty()) out_ += ' ' + std::string(shown);
+      out_ += ParameterTail(SymbolAttr(*symbol, "SpiceLine2"));
     }
     out_ += '\n';
     RequireSymbols(sheet_);

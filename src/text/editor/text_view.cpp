@@ -20,7 +20,6 @@ namespace orvane {
 namespace {
 
 constexpr int kLeftMargin = 10;
-constexpr int kTabStopCount = 32;
 constexpr char kFaceBlank[] = "¯";
 
 // The fixed font that the program installs with itself, so that lines and pages come out alike on every machine;

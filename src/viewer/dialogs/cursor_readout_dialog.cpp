@@ -56,13 +56,13 @@ void CursorReadoutWindows::MakeReal() {
   const auto has = [this](int c) { return !realValues_.cursors[c].trace.empty(); };
   for (int c = 0; c < 2; ++c) {
     Form& group = real_->Group(c == 0 ? "Cursor 1" : "Cursor 2");
-    group.Box().EnabledIf([=, this] { return has(c); });
+    group.Box().EnabledIf([=] { return has(c); });
     group.Readout("", [this, has, c] { return has(c) ? realValues_.cursors[c].trace : "<trace name>"; });
     group.Readout("Horz:", [this, c] { return realValues_.cursors[c].horizontal; });
     group.Readout("Vert:", [this, c] { return realValues_.cursors[c].vertical; });
   }
   Form& diff = real_->Group("Diff (Cursor2 - Cursor1)");
-  diff.Box().EnabledIf([=, this] { return has(0) && has(1); });
+  diff.Box().EnabledIf([=] { return has(0) && has(1); });
   diff.Readout("Horz:", [this] { return realValues_.dx; });
   diff.Readout("Vert:", [this] { return realValues_.dy; });
   diff.Readout("Freq:", [this] { return realValues_.frequency; }).VisibleIf([this] {
@@ -79,13 +79,13 @@ void CursorReadoutWindows::MakeComplex() {
   for (int c = 0; c < 2; ++c) {
     const auto& values = [this, c]() -> const ComplexReadout::Cursor& { return complexValues_.cursors[c]; };
     Form& group = complex_->Group(c == 0 ? "Cursor 1" : "Cursor 2");
-    group.Box().EnabledIf([=, this] { return has(c); });
-    group.Readout("", [=, this] { return has(c) ? values().trace : "<trace name>"; });
+    group.Box().EnabledIf([=] { return has(c); });
+    group.Readout("", [=] { return has(c) ? values().trace : "<trace name>"; });
     // The values in one column and the buttons that choose among them in the next.
     Form& table = group.Row();
     Form& numbers = table.Column();
     Form& buttons = table.Column();
-    FormField& frequency = numbers.Readout("Freq:", [=, this] { return values().frequency; });
+    FormField& frequency = numbers.Readout("Freq:", [=] { return values().frequency; });
     buttons.Label("");
     const auto pick = [this, c] {
       if (actions_.axis) actions_.axis(c, choices_[c] == 0);
@@ -94,7 +94,7 @@ void CursorReadoutWindows::MakeComplex() {
       FormField& field = numbers.Readout(label, std::move(text));
       buttons.Radio("", &choices_[c], index)
           .OnChange(pick)
-          .EnabledIf([=, this] { return has(c) && values().shown[index]; })
+          .EnabledIf([=] { return has(c) && values().shown[index]; })
           .VisibleIf([=, this] {
             const Representation shown = values().representation;
             return shown == Representation::kBode ? (index < 2 || complexValues_.frequencyLabels)
@@ -102,12 +102,12 @@ void CursorReadoutWindows::MakeComplex() {
           });
       return field;
     };
-    FormField& magnitude = quantity("Mag:", 0, [=, this] { return values().magnitude; });
-    FormField& phase = quantity("Phase:", 1, [=, this] { return values().phase; });
-    FormField& delay = quantity("Group Delay:", 2, [=, this] { return values().groupDelay; });
+    FormField& magnitude = quantity("Mag:", 0, [=] { return values().magnitude; });
+    FormField& phase = quantity("Phase:", 1, [=] { return values().phase; });
+    FormField& delay = quantity("Group Delay:", 2, [=] { return values().groupDelay; });
     delay.VisibleIf(
         [=, this] { return values().representation != Representation::kCartesian && complexValues_.frequencyLabels; });
-    labels_.push_back([=, this, &frequency, &magnitude, &phase] {
+    labels_.push_back([=, &frequency, &magnitude, &phase] {
       const bool cartesian = values().representation == Representation::kCartesian;
       SetCaption(frequency, frequencyLabel());
       SetCaption(magnitude, cartesian ? "Real:" : "Mag:");
@@ -115,7 +115,7 @@ void CursorReadoutWindows::MakeComplex() {
     });
   }
   Form& ratio = complex_->Group("Ratio (Cursor2 / Cursor1)");
-  ratio.Box().EnabledIf([=, this] { return has(0) && has(1); });
+  ratio.Box().EnabledIf([=] { return has(0) && has(1); });
   FormField& frequency = ratio.Readout("Freq:", [this] { return complexValues_.frequency; });
   FormField& magnitude = ratio.Readout("Mag:", [this] { return complexValues_.magnitude; });
   FormField& phase = ratio.Readout("Phase:", [this] { return complexValues_.phase; });

@@ -29,6 +29,14 @@ class DesignEnvironmentSwitches : public testing::Test {
                                   "\nProjectIniFile=" + folder_.PathOf("project/demo.ini") + "\n");
   }
 
+  // A cell of the project's layout library, with pins d, g, s and b 96 apart downward from (0,0).
+  void WriteLayoutTransistor() {
+    folder_.Write("nmos.asy",
+                  "Version 4\nSymbolType CELL\nSYMATTR Prefix M\nPIN 0 0 NONE 0\nPINATTR PinName d\nPINATTR SpiceOrder 1\n"
+                  "PIN 0 96 NONE 0\nPINATTR PinName g\nPINATTR SpiceOrder 2\nPIN 0 192 NONE 0\nPINATTR PinName s\n"
+                  "PINATTR SpiceOrder 3\nPIN 0 288 NONE 0\nPINATTR PinName b\nPINATTR SpiceOrder 4\n");
+  }
+
   ProgramResult Run(std::vector<std::string> words) {
     words.insert(words.begin(), {"zorb3", "-ini", "test.ini"});
     return RunProgram(folder_.Path(), std::move(words));
@@ -142,10 +150,7 @@ TEST_F(DesignEnvironmentSwitches, EachFlavourWritesItsOwnLvsNetlist) {
   folder_.Write("project/demo.ini", "[GlobalConstants]\nSHRINK = 1,0.9\nresize = 2,0.1\n");
   folder_.Write("lib/dracula/std.lvh", "*.BIPOLAR\n");
   folder_.Write("lib/assura/std.alvh", "; assura\n");
-  folder_.Write("nmos.asy",
-                "Version 4\nSymbolType CELL\nSYMATTR Prefix M\nPIN 0 0 NONE 0\nPINATTR PinName d\nPINATTR SpiceOrder 1\n"
-                "PIN 0 96 NONE 0\nPINATTR PinName g\nPINATTR SpiceOrder 2\nPIN 0 192 NONE 0\nPINATTR PinName s\n"
-                "PINATTR SpiceOrder 3\nPIN 0 288 NONE 0\nPINATTR PinName b\nPINATTR SpiceOrder 4\n");
+  WriteLayoutTransistor();
   folder_.Write("cell.asc",
                 "Version 4\nSHEET 1 880 680\nSYMBOL nmos 0 0 R0\nSYMATTR InstName M1\nSYMATTR LVS_Type nch\n"
                 "SYMATTR Length {1}\nSYMATTR Width 10\nSYMATTR Gate_Resize 0.1\nSYMATTR SpiceLine3 " +
@@ -181,10 +186,7 @@ TEST_F(DesignEnvironmentSwitches, EachFlavourWritesItsOwnLvsNetlist) {
 
 TEST_F(DesignEnvironmentSwitches, AnLvsNetlistThatCantBeWrittenKeepsTheOneBefore) {
   OpenProject(false);
-  folder_.Write("nmos.asy",
-                "Version 4\nSymbolType CELL\nSYMATTR Prefix M\nPIN 0 0 NONE 0\nPINATTR PinName d\nPINATTR SpiceOrder 1\n"
-                "PIN 0 96 NONE 0\nPINATTR PinName g\nPINATTR SpiceOrder 2\nPIN 0 192 NONE 0\nPINATTR PinName s\n"
-                "PINATTR SpiceOrder 3\nPIN 0 288 NONE 0\nPINATTR PinName b\nPINATTR SpiceOrder 4\n");
+  WriteLayoutTransistor();
   std::string cell = "Version 4\nSHEET 1 880 680\n";
   for (int k = 0; k < 40; ++k) {
     cell += Format("SYMBOL nmos %d 0 R0\nSYMATTR InstName M%d\nSYMATTR LVS_Type nch\nSYMATTR Width {%d}\n", 96 * k, k, k);
@@ -200,6 +202,23 @@ TEST_F(DesignEnvironmentSwitches, AnLvsNetlistThatCantBeWrittenKeepsTheOneBefore
   }
   ASSERT_EQ(Run({"-Tarnwell", "-LVS", "cell.asc"}).exitCode, 0);
   EXPECT_THAT(folder_.Read("cell.lvs"), HasSubstr("\nM39 "));
+}
+
+TEST_F(DesignEnvironmentSwitches, ABlockOfTheLayoutTakesItsParametersOntoItsSubcircuitLine) {
+  OpenProject(false);
+  WriteLayoutTransistor();
+  // Longer than a short string's own room, so that a view of a copy that is gone reads freed memory.
+  std::string parameters;
+  for (int i = 0; i < 12; ++i) parameters += Format(" p%d=%d", i, i);
+  folder_.Write("amp.asy", BlockSymbolText({"in", "out"}) + "SYMATTR SpiceLine2 +" + parameters + "\n");
+  folder_.Write("amp.asc",
+                "Version 4\nSHEET 1 880 680\nSYMBOL nmos 0 0 R0\nSYMATTR InstName M1\nSYMATTR LVS_Type nch\n"
+                "FLAG 0 0 out\nFLAG 0 96 in\nFLAG 0 192 0\nFLAG 0 288 0\n");
+  folder_.Write("top.asc", "Version 4\nSHEET 1 880 680\nSYMBOL amp 0 0 R0\nSYMATTR InstName X1\nFLAG 0 0 A\nFLAG 0 64 B\n");
+
+  const ProgramResult netlisted = Run({"-Tarnwell", "-LVS", "top.asc"});
+  ASSERT_EQ(netlisted.exitCode, 0) << netlisted.errors;
+  EXPECT_THAT(folder_.Read("top.lvs"), HasSubstr("\n.SUBCKT amp in out" + parameters + "\n"));
 }
 
 }  // namespace
