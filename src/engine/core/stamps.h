@@ -31,12 +31,16 @@ class ElementStamp {
 
   void Add(WorkerThreadRecord& worker, Real value) const {
     if (worker.batch == nullptr) [[likely]] {
-      if (!(bits_ & kTrash)) Element()->real += value;
+      AddAtOnce(value);
     } else if (bits_ & kOwned) {
       worker.AddOwned(Element()->real, value);
     } else if (!(bits_ & kTrash)) {
       worker.Add(Element()->real, value);
     }
+  }
+  // Where the worker batches nothing.
+  [[gnu::always_inline]] void AddAtOnce(Real value) const {
+    if (!(bits_ & kTrash)) Element()->real += value;
   }
   void AddAc(Complex value) const {
     if (bits_ & kTrash) return;
@@ -77,6 +81,13 @@ class TransconductanceStamp {
   bool IsBound() const { return fromPlus_.IsBound(); }
 
   void Add(WorkerThreadRecord& worker, Real gain) const {
+    if (worker.batch == nullptr) [[likely]] {
+      fromPlus_.AddAtOnce(gain);
+      fromMinus_.AddAtOnce(-gain);
+      toPlus_.AddAtOnce(-gain);
+      toMinus_.AddAtOnce(gain);
+      return;
+    }
     fromPlus_.Add(worker, gain);
     fromMinus_.Add(worker, -gain);
     toPlus_.Add(worker, -gain);

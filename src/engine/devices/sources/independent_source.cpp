@@ -100,6 +100,9 @@ void SetStartupBreakpoint(SimCircuit& circuit) {
 void SourceWaveformStepLimit(const IndependentSource& source, Real time, const SimCircuit& circuit,
                              WorkerThreadRecord& worker) {
   if (!source.waveform) return;
+  // Most steps are far shorter than any that a sine asks for, which then need not work out its cosine.
+  const auto* sine = std::get_if<SineWave>(source.waveform.get());
+  if (sine && sine->LeastStepLimit() >= worker.findings.stepLimit) return;
   const Real limit = std::visit([&](const auto& wave) { return wave.StepLimit(time); }, *source.waveform);
   if (limit > 10 * circuit.minStep) worker.LimitStep(limit);
 }

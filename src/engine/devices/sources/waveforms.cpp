@@ -16,7 +16,8 @@ Real NumberAt(std::span<const Real> numbers, size_t position, Real whenAbsent = 
 Real NonzeroOr(Real value, Real fallback) { return value != 0 ? value : fallback; }
 
 // As a share of the period: short at the crests, where a sine bends most.
-Real SineStep(Real angle) { return 0.1 * (std::abs(std::cos(angle)) + 0.15); }
+Real SineStepAtSlope(Real cosineMagnitude) { return 0.1 * (cosineMagnitude + 0.15); }
+Real SineStep(Real angle) { return SineStepAtSlope(std::abs(std::cos(angle))); }
 
 enum PulsePosition : size_t { kDelay = 2, kRise, kFall, kOnTime, kPeriod, kCycles };
 
@@ -126,6 +127,11 @@ Real SineWave::StepLimit(Real time) const {
   const Real decay = damping_ * x;  // In time constants.
   if (x < 0 || x >= duration_ || frequency_ == 0 || decay >= 30) return kInfinity;
   return (decay >= 10 ? 0.1 : SineStep(2 * kPi * frequency_ * x + phase_)) / std::abs(frequency_);
+}
+
+Real SineWave::LeastStepLimit() const {
+  // That of the crests, where the cosine is 0: rounding keeps the order of the sums and of the quotients.
+  return frequency_ == 0 ? kInfinity : SineStepAtSlope(0) / std::abs(frequency_);
 }
 
 ExpWave::ExpWave(std::span<const Real> numbers, const WaveformContext& context)

@@ -51,6 +51,8 @@ class SineWave {
   Real Value(Real time) const;
   Real NextCorner(Real time) const { return time < delay_ ? delay_ : kInfinity; }
   Real StepLimit(Real time) const;
+  // No time asks for a shorter step than this.
+  Real LeastStepLimit() const;
   Real ShortestEdge() const { return kInfinity; }
   Real Phase() const { return phase_; }  // Radians.
 

@@ -68,6 +68,19 @@ TEST_F(SourceWaveforms, ValuesFollowTheirDefinitions) {
   }
 }
 
+// The run skips a sine's step limit where its least is no shorter than the step in force.
+TEST(SineStepLimit, NeverFallsBelowItsLeast) {
+  for (const SineWave& sine : {SineWave(Numbers{0, 1, 50}), SineWave(Numbers{0, 1, -3, 0.01, 0, 17}),
+                               SineWave(Numbers{0, 1, 7, 0, 0.5})}) {
+    const Real least = sine.LeastStepLimit();
+    Real shortest = kInfinity;
+    for (Real time = 0; time < 1; time += 1.0 / 4099) shortest = Min(shortest, sine.StepLimit(time));
+    EXPECT_GE(shortest, least);
+    EXPECT_LT(shortest, 1.3 * least);
+  }
+  EXPECT_EQ(SineWave(Numbers{1, 1, 0}).LeastStepLimit(), kInfinity);
+}
+
 TEST_F(SourceWaveforms, RepeatedExponentialsAddUpInBursts) {
   const ExpWave single = Exp({0, 1, 0.1, 1, 0.5, 2});
   const ExpWave bursts = Exp({0, 1, 0.1, 1, 0.5, 2, 2, 3, 5});
