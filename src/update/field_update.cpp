@@ -300,13 +300,14 @@ class Installer {
     if (const Status allowed = CheckUpdateUrl(url, settings_); !allowed) return allowed.Message();
     const int64_t expected = record.compressedSize != 0 ? record.compressedSize : record.size;
     if (expected <= 0 || record.size <= 0) return wrongContent;
+    const std::string notReceived = Format("Error receiving file \"%s\"", record.path);
     const int fd = openat(staging_.Descriptor(), file.stagedName.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPlainFileMode);
-    if (fd < 0) return Format("Error receiving file \"%s\"", record.path);
+    if (fd < 0) return notReceived;
     const FileHandle staged(fdopen(fd, "wb"));
     if (!staged) {
       close(fd);
-      return Format("Error receiving file \"%s\"", record.path);
+      return notReceived;
     }
     const HttpReply reply =
         HttpGetInto(url, settings_, HooksFor(progress_, expected),
@@ -322,9 +323,9 @@ class Installer {
     }
     if (reply.writeFailed || (reply.complete && !written)) {
       MsgBoxF("Trouble writing file!\n\n   Disk full?  Permission problem?");
-      return Format("Error receiving file \"%s\"", record.path);
+      return notReceived;
     }
-    if (!reply.complete) return Format("Error receiving file \"%s\"", record.path);
+    if (!reply.complete) return notReceived;
     const std::string stagedPath = staging_.PathOf(file.stagedName);
     if (record.compressedSize != 0) {
       if (const Status unpacked = UncompressFileInPlace(stagedPath, record.size); !unpacked) {
@@ -510,11 +511,15 @@ FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateTransferStat
   const std::string folderUrl = JoinUrl(settings.updateSiteUrl, "/updates");
   const std::string digestsUrl = JoinUrl(folderUrl, kReleaseDigestsName);
   const std::string signatureUrl = JoinUrl(folderUrl, kReleaseLogName) + std::string(kReleaseSignatureSuffix);
-  const std::optional<std::string> digests = Fetch(digestsUrl, settings, HooksFor(progress, 0), tooLarge);
-  const std::optional<std::string> signature = Fetch(signatureUrl, settings, HooksFor(progress, 0), tooLarge);
+  bool digestsTooLarge = false;
+  bool signatureTooLarge = false;
+  const std::optional<std::string> digests = Fetch(digestsUrl, settings, HooksFor(progress, 0), digestsTooLarge);
+  const std::optional<std::string> signature =
+      Fetch(signatureUrl, settings, HooksFor(progress, 0), signatureTooLarge);
   if (progress.canceled) return {};
   if (!digests || !signature || !VerifySignature(*text + *digests, *signature, settings.updatePublicKey)) {
-    if (tooLarge) return {.error = TooLargeList(digests ? signatureUrl : digestsUrl)};
+    if (digestsTooLarge) return {.error = TooLargeList(digestsUrl)};
+    if (signatureTooLarge) return {.error = TooLargeList(signatureUrl)};
     return {.error = Format("The release list of %s is not signed with the key that the Internet page names. "
                             "Nothing was installed.",
                             settings.updateSiteUrl)};

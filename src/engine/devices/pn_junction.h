@@ -11,6 +11,16 @@
 
 namespace orvane::ORVANE_PRECISION {
 
+// saturation·exp(voltage·inverseVt) up to `largestExponent`, and on its tangent beyond it: the law by which every
+// junction's current goes on where its conductance would pass gmax, or where a double would overflow.
+template <int N>
+Dual<N> TangentExponential(Real saturation, const Dual<N>& voltage, Real inverseVt, Real largestExponent) {
+  const Real exponent = voltage.value * inverseVt;
+  const Real beyond = Max(exponent - largestExponent, 0);
+  const Real onCurve = saturation * std::exp(exponent - beyond);
+  return voltage.Chain(onCurve + onCurve * beyond, onCurve * inverseVt);
+}
+
 // The ideal diode law. Above its largest conductance it continues on its tangent, so a bad Newton guess cannot
 // overflow.
 class ExponentialJunction {
@@ -32,10 +42,11 @@ class ExponentialJunction {
   template <int N>
   Dual<N> Injection(const Dual<N>& voltage) const {
     if (!Conducts()) return 0;
-    const Real exponent = voltage.value * inverseVt_;
-    const Real beyond = Max(exponent - largestExponent_, 0);
-    const Real onCurve = saturationCurrent * (exponent < kLeastExponent ? kLeastPower : std::exp(exponent - beyond));
-    return voltage.Chain(onCurve + onCurve * beyond, onCurve * inverseVt_);
+    if (voltage.value * inverseVt_ < kLeastExponent) {
+      const Real onCurve = saturationCurrent * kLeastPower;
+      return voltage.Chain(onCurve, onCurve * inverseVt_);
+    }
+    return TangentExponential(saturationCurrent, voltage, inverseVt_, largestExponent_);
   }
 
   Real Limit(Real proposed, Real old, bool& limited) const {

@@ -1,5 +1,6 @@
 // The equations of the VBIC transistor, written for an npn, and its load.
 #include "engine/devices/junction/vbic.h"
+#include "engine/devices/pn_junction.h"
 
 namespace orvane::ORVANE_PRECISION {
 namespace {
@@ -21,18 +22,12 @@ Quantity Exponential(const Quantity& x) {
 // the engine: a junction driven forward by volts then carries currents that the arithmetic can still balance.
 Quantity Injection(Real saturation, const Quantity& v, Real nVt, Real gmax) {
   if (saturation == 0) return 0;
-  const bool capped = saturation > 0 && gmax > 0;
-  const Real x = v.value / nVt;
   Real edge = kLargestExponent;
-  if (x <= edge) {
-    const Real current = saturation * std::exp(x);
-    if (!capped || current <= gmax * nVt) return v.Chain(current, current / nVt);
-    edge = std::log(gmax * nVt / saturation);
-  } else if (capped) {
+  // The logarithm only for a junction that may be near its largest conductance.
+  if (saturation > 0 && gmax > 0 && saturation * std::exp(Min(v.value / nVt, edge)) > gmax * nVt) {
     edge = Min(edge, std::log(gmax * nVt / saturation));
   }
-  const Real atEdge = saturation * std::exp(edge);
-  return v.Chain(atEdge * (1 + x - edge), atEdge / nVt);
+  return TangentExponential(saturation, v, 1 / nVt, edge);
 }
 
 // saturation·(exp(v/nVt) − 1)
