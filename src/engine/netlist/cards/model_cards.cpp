@@ -265,8 +265,7 @@ std::string_view LineageType(const std::vector<ModelHead>& lineage) {
   return type;
 }
 
-DeviceKind KindOfLineage(const std::vector<ModelHead>& lineage) {
-  const ModelLevel level = ReadLevel(lineage);
+DeviceKind KindOfLineage(const std::vector<ModelHead>& lineage, const ModelLevel& level) {
   return WithCard(lineage.back().reader.Card(), [&] { return KindOfModel(LineageType(lineage), level); });
 }
 
@@ -275,7 +274,8 @@ DeviceKind KindOfLineage(const std::vector<ModelHead>& lineage) {
 ChannelSize ElementChannel(const CardReader& element, const std::vector<ModelHead>& someBin) {
   constexpr double kDefaultSize = 100e-6;
   const BuildContext& context = element.Context();
-  const std::optional<ChannelSize> own = context.Describe(KindOfLineage(someBin)).ownDefaultChannel;
+  const DeviceKind kind = KindOfLineage(someBin, ReadLevel(someBin));
+  const std::optional<ChannelSize> own = context.Describe(kind).ownDefaultChannel;
   const double length = own ? own->length : context.Option("defl").value_or(kDefaultSize);
   const double width = own ? own->width : context.Option("defw").value_or(kDefaultSize);
   return {FindValue(element, "l").value_or(length), FindValue(element, "w").value_or(width)};
@@ -310,7 +310,7 @@ BuiltModel BuildModel(const DefinitionCard& definition, Scope& scope) {
   const std::string_view localName = lineage.back().name;
   const std::string name = scope.Qualified(localName);
   const ModelLevel level = ReadLevel(lineage);
-  const DeviceKind kind = KindOfLineage(lineage);
+  const DeviceKind kind = KindOfLineage(lineage, level);
   WithCard(definition.card, [&] { context.Describe(kind); });
   const bool hidden = definition.card.file->Origin() == CardOrigin::kEnciphered;
   if (kind == DeviceKind::kVbic && level.number == 4 && !hidden) {
