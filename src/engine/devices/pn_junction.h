@@ -38,6 +38,16 @@ class ExponentialJunction {
     return Injection(voltage) - saturationCurrent;
   }
 
+  // Current, for a junction that often has no voltage at all, as one whose ends the circuit joins: there the
+  // exponential is 1 and is not computed. The result is the same to the bit.
+  template <int N>
+  Dual<N> CurrentOftenAtZero(const Dual<N>& voltage) const {
+    if (voltage.value == 0 && largestExponent_ >= 0 && Conducts()) {
+      return voltage.Chain(saturationCurrent, saturationCurrent * inverseVt_) - saturationCurrent;
+    }
+    return Current(voltage);
+  }
+
   // The current without its constant part.
   template <int N>
   Dual<N> Injection(const Dual<N>& voltage) const {

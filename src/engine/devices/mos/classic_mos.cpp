@@ -11,7 +11,7 @@ enum NoiseLevel { kFlickerByLength, kFlickerByArea, kFlickerByGm, kBiasDependent
 Dual<1> JunctionCurrent(const ExponentialJunction& junction, Real voltage, Real gmin) {
   if (!junction.Conducts()) return 0;
   const auto variable = Dual<1>::Variable(0, voltage);
-  return junction.Current(variable) + gmin * variable;
+  return junction.CurrentOftenAtZero(variable) + gmin * variable;
 }
 
 JunctionPair JunctionCharges(const ClassicMosModel& model, const MosCapacitances& capacitances, const MosVoltages& at,

@@ -16,17 +16,43 @@ std::array<Real, kMosTerminalCount> NodeSlopes(const MosQuantity& quantity) {
   return {byVds, byVgs, -(byVgs + byVds + byVbs), byVbs};
 }
 
-// Rows and columns of ground have no elements, which saves a third of the work in a logic gate.
+// Rows and columns of ground have no elements, which saves a third of the work in a logic gate. `kAtOnce`: the
+// worker batches nothing, so that every stamp adds straight to its element.
+template <bool kAtOnce>
 [[gnu::always_inline]] inline void StampRow(const MosFrame& mos, MosTerminal row, const MosQuantity& tangent,
                                             WorkerThreadRecord& worker) {
-  if (mos.innerNodes[row] == kGround) return;
+  const Equation node = mos.innerNodes[row];
+  if (node == kGround) return;
   const std::array slopes = NodeSlopes(tangent);
 #pragma GCC unroll kMosTerminalCount
   for (int column = 0; column < kMosTerminalCount; ++column) {
     const ElementStamp& element = mos.elements[row][column];
-    if (element.IsBound()) element.Add(worker, mos.m * slopes[column]);
+    if (!element.IsBound()) continue;
+    if constexpr (kAtOnce) {
+      element.AddAtOnce(mos.m * slopes[column]);
+    } else {
+      element.Add(worker, mos.m * slopes[column]);
+    }
   }
-  worker.AddRhs(mos.innerNodes[row], -mos.polarity * mos.m * tangent.value, mos.elements[row][row].IsOwned());
+  const Real current = -mos.polarity * mos.m * tangent.value;
+  if constexpr (kAtOnce) {
+    worker.rhs[node] += current;
+  } else {
+    worker.AddRhs(node, current, mos.elements[row][row].IsOwned());
+  }
+}
+
+template <bool kAtOnce>
+void StampRows(const MosFrame& mos, WorkerThreadRecord& worker) {
+  const MosTerminalValues& tangents = mos.tangents;
+  StampRow<kAtOnce>(mos, kDrain, tangents.drain, worker);
+  if (mos.capacitances) StampRow<kAtOnce>(mos, kGate, tangents.gate, worker);
+  if (mos.innerNodes[kSource] == mos.innerNodes[kBulk]) {
+    StampRow<kAtOnce>(mos, kSource, -(tangents.drain + tangents.gate), worker);
+  } else {
+    StampRow<kAtOnce>(mos, kSource, tangents[kSource], worker);
+    StampRow<kAtOnce>(mos, kBulk, tangents.bulk, worker);
+  }
 }
 
 // The current into a terminal for a unit voltage at each inner node.
@@ -104,19 +130,17 @@ inline MosVoltages MosInstance::Limited(const MosVoltages& proposed, const MosVo
 
 void MosInstance::Stamp(WorkerThreadRecord& worker, const MosVoltages& at, const MosTerminalValues& currents) {
   tangents.drain = currents.drain - at.Change(currents.drain);
-  tangents.gate = currents.gate - at.Change(currents.gate);
+  // Without charges no current flows into the gate, and its tangent stays 0.
+  if (capacitances) tangents.gate = currents.gate - at.Change(currents.gate);
   tangents.bulk = currents.bulk - at.Change(currents.bulk);
   StampTangents(worker);
 }
 
 void MosInstance::StampTangents(WorkerThreadRecord& worker) const {
-  StampRow(*this, kDrain, tangents.drain, worker);
-  if (capacitances) StampRow(*this, kGate, tangents.gate, worker);
-  if (innerNodes[kSource] == innerNodes[kBulk]) {
-    StampRow(*this, kSource, -(tangents.drain + tangents.gate), worker);
+  if (worker.batch == nullptr) [[likely]] {
+    StampRows<true>(*this, worker);
   } else {
-    StampRow(*this, kSource, tangents[kSource], worker);
-    StampRow(*this, kBulk, tangents.bulk, worker);
+    StampRows<false>(*this, worker);
   }
 }
 
