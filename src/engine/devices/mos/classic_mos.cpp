@@ -8,7 +8,7 @@ namespace {
 
 enum NoiseLevel { kFlickerByLength, kFlickerByArea, kFlickerByGm, kBiasDependentThermal };
 
-Dual<1> JunctionCurrent(const ExponentialJunction& junction, Real voltage, Real gmin) {
+[[gnu::always_inline]] inline Dual<1> JunctionCurrent(const ExponentialJunction& junction, Real voltage, Real gmin) {
   if (!junction.Conducts()) return 0;
   const auto variable = Dual<1>::Variable(0, voltage);
   return junction.CurrentOftenAtZero(variable) + gmin * variable;
@@ -32,7 +32,7 @@ MosTerminalValues StoredCharges(const ClassicMosModel& model, const MosFrame& mo
   return charges;
 }
 
-void AddDisplacementCurrents(MosTerminalValues& currents, const MosTerminalValues& charges, NodeCharges& state,
+[[gnu::always_inline]] inline void AddDisplacementCurrents(MosTerminalValues& currents, const MosTerminalValues& charges, NodeCharges& state,
                              const SimCircuit& circuit) {
   currents.drain += DisplacementCurrent(circuit, state.drain, charges.drain);
   currents.gate += DisplacementCurrent(circuit, state.gate, charges.gate);
@@ -122,19 +122,27 @@ void ClassicMosInstance::Load(const ClassicMosModel& card, const MosVoltages& at
   MosTerminalValues currents = ChannelAndJunctions(at, channel, junctions);
   AddShunt(currents.drain, card.shuntConductance, at.vds);
   const bool linearises = circuit.InMode(kModeInitSmallSignal);
-  if (linearises) KeepOperatingPoint(at, channel, currents, junctions);
+  // A copy, so that the currents can stay in registers on the usual way.
+  if (linearises) KeepOperatingPoint(at, channel, MosTerminalValues(currents), junctions);
 
-  if (capacitances) {
-    const JunctionPair junctionCharges = JunctionCharges(card, *capacitances, at, junctions);
-    const MosTerminalValues stored = StoredCharges(card, *this, at, junctionCharges);
-    AddDisplacementCurrents(currents, stored, circuit.states[charges], circuit);
-    if (linearises) {
-      operatingPoint->charges = stored;
-      operatingPoint->junctionCharges = junctionCharges;
-    }
-  }
+  if (capacitances) currents = WithDisplacementCurrents(card, at, junctions, currents, linearises, circuit);
   AddShunt(currents.drain, circuit.gmin, at.vds);
   Stamp(worker, at, currents);
+}
+
+// Out of line, and by value, so that a load without charges keeps its currents in registers.
+MosTerminalValues ClassicMosInstance::WithDisplacementCurrents(const ClassicMosModel& card, const MosVoltages& at,
+                                                               const JunctionPair& junctions,
+                                                               MosTerminalValues currents, bool linearises,
+                                                               SimCircuit& circuit) {
+  const JunctionPair junctionCharges = JunctionCharges(card, *capacitances, at, junctions);
+  const MosTerminalValues stored = StoredCharges(card, *this, at, junctionCharges);
+  AddDisplacementCurrents(currents, stored, circuit.states[charges], circuit);
+  if (linearises) {
+    operatingPoint->charges = stored;
+    operatingPoint->junctionCharges = junctionCharges;
+  }
+  return currents;
 }
 
 // A small resistance carries much more current for a change that the test of the node voltages lets pass.

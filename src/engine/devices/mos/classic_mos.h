@@ -42,6 +42,12 @@ struct ClassicMosInstance : MosInstance {
   void AddOpColumn(const SimCircuit& circuit, OpTable& table) const;
 
   StateSlot<NodeCharges> charges;  // Only with capacitances.
+
+ private:
+  [[gnu::noinline]] MosTerminalValues WithDisplacementCurrents(const ClassicMosModel& card, const MosVoltages& at,
+                                                               const JunctionPair& junctions,
+                                                               MosTerminalValues currents, bool linearises,
+                                                               SimCircuit& circuit);
 };
 
 // The rows of the three levels, but for those of the temperature.

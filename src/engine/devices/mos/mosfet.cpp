@@ -128,14 +128,6 @@ inline MosVoltages MosInstance::Limited(const MosVoltages& proposed, const MosVo
   return {vgs, vds, vds + drainJunction.Limit(proposed.vbs - proposed.vds, last.vbs - last.vds, limited)};
 }
 
-void MosInstance::Stamp(WorkerThreadRecord& worker, const MosVoltages& at, const MosTerminalValues& currents) {
-  tangents.drain = currents.drain - at.Change(currents.drain);
-  // Without charges no current flows into the gate, and its tangent stays 0.
-  if (capacitances) tangents.gate = currents.gate - at.Change(currents.gate);
-  tangents.bulk = currents.bulk - at.Change(currents.bulk);
-  StampTangents(worker);
-}
-
 void MosInstance::StampTangents(WorkerThreadRecord& worker) const {
   if (worker.batch == nullptr) [[likely]] {
     StampRows<true>(*this, worker);

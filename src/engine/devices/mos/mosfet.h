@@ -223,7 +223,14 @@ struct MosInstance : MosFrame, MosGeometry {
 
   // A load takes its voltages from Bias, and hands the currents at those to Stamp.
   MosVoltages Bias(SimCircuit& circuit, WorkerThreadRecord& worker);
-  void Stamp(WorkerThreadRecord& worker, const MosVoltages& at, const MosTerminalValues& currents);
+  // Inline, so that the currents of a load need never be stored.
+  void Stamp(WorkerThreadRecord& worker, const MosVoltages& at, const MosTerminalValues& currents) {
+    tangents.drain = currents.drain - at.Change(currents.drain);
+    // Without charges no current flows into the gate, and its tangent stays 0.
+    if (capacitances) tangents.gate = currents.gate - at.Change(currents.gate);
+    tangents.bulk = currents.bulk - at.Change(currents.bulk);
+    StampTangents(worker);
+  }
   void StampTangents(WorkerThreadRecord& worker) const;
   void LoadResistances(WorkerThreadRecord& worker) const;
 
