@@ -89,22 +89,12 @@ PowerProbe MosProbe(std::string_view currentName, std::string_view voltageName) 
 
 }  // namespace
 
-MosVoltages MosInstance::Bias(SimCircuit& circuit, WorkerThreadRecord& worker) {
+MosVoltages MosInstance::StartingBias(SimCircuit& circuit, WorkerThreadRecord& worker) {
   MosVoltages& last = circuit.states[voltages];
-  MosVoltages proposed;
-  if (circuit.InMode(kModeInitFloat)) [[likely]] {
-    proposed = VoltagesIn(circuit.solution);
-  } else if (circuit.InMode(kModeInitPredictor)) {
-    proposed = {circuit.PredictState(last.vgs), circuit.PredictState(last.vds), circuit.PredictState(last.vbs)};
-  } else {
-    const BiasSource source(circuit, off);
-    proposed = StartingVoltages(source, last);
-    if (!source.IsNewtonStep()) return last = proposed;
-  }
-  bool limited = false;
-  last = Limited(proposed, last, limited);
-  if (limited) worker.ReportNonConvergence();
-  return last;
+  const BiasSource source(circuit, off);
+  const MosVoltages proposed = StartingVoltages(source, last);
+  if (!source.IsNewtonStep()) return last = proposed;
+  return LimitedBias(proposed, last, worker);
 }
 
 // Initial conditions are also where the search for an operating point starts.
@@ -119,13 +109,6 @@ MosVoltages MosInstance::StartingVoltages(const BiasSource& source, const MosVol
   return {source.Voltage(toSource(kGate), last.vgs, initial.vgs, guess.vgs),
           source.Voltage(toSource(kDrain), last.vds, initial.vds, guess.vds),
           source.Voltage(toSource(kBulk), last.vbs, initial.vbs, guess.vbs)};
-}
-
-// Of the junctions, that at the lower end of the channel is the one that can run away.
-inline MosVoltages MosInstance::Limited(const MosVoltages& proposed, const MosVoltages& last, bool& limited) const {
-  const auto [vgs, vds] = LimitChannelStep({proposed.vgs, proposed.vds}, {last.vgs, last.vds}, von, limited);
-  if (vds >= 0) return {vgs, vds, sourceJunction.Limit(proposed.vbs, last.vbs, limited)};
-  return {vgs, vds, vds + drainJunction.Limit(proposed.vbs - proposed.vds, last.vbs - last.vds, limited)};
 }
 
 void MosInstance::StampTangents(WorkerThreadRecord& worker) const {

@@ -221,8 +221,15 @@ struct MosInstance : MosFrame, MosGeometry {
   void WarmResistances(const MosModel& card, Real factor);
   void SetInitialConditions(const SimCircuit& circuit);
 
-  // A load takes its voltages from Bias, and hands the currents at those to Stamp.
-  MosVoltages Bias(SimCircuit& circuit, WorkerThreadRecord& worker);
+  // A load takes its voltages from Bias, and hands the currents at those to Stamp. Inline, as every load of every
+  // iteration asks for them.
+  [[gnu::always_inline]] MosVoltages Bias(SimCircuit& circuit, WorkerThreadRecord& worker) {
+    MosVoltages& last = circuit.states[voltages];
+    if (circuit.InMode(kModeInitFloat)) [[likely]] return LimitedBias(VoltagesIn(circuit.solution), last, worker);
+    if (!circuit.InMode(kModeInitPredictor)) return StartingBias(circuit, worker);
+    return LimitedBias({circuit.PredictState(last.vgs), circuit.PredictState(last.vds), circuit.PredictState(last.vbs)},
+                       last, worker);
+  }
   // Inline, so that the currents of a load need never be stored.
   void Stamp(WorkerThreadRecord& worker, const MosVoltages& at, const MosTerminalValues& currents) {
     tangents.drain = currents.drain - at.Change(currents.drain);
@@ -262,8 +269,22 @@ struct MosInstance : MosFrame, MosGeometry {
   std::optional<Real> icVbs;
 
  private:
+  MosVoltages StartingBias(SimCircuit& circuit, WorkerThreadRecord& worker);
   MosVoltages StartingVoltages(const BiasSource& source, const MosVoltages& last) const;
-  MosVoltages Limited(const MosVoltages& proposed, const MosVoltages& last, bool& limited) const;
+
+  // Keeps the new voltages as the last.
+  MosVoltages LimitedBias(const MosVoltages& proposed, MosVoltages& last, WorkerThreadRecord& worker) const {
+    bool limited = false;
+    last = Limited(proposed, last, limited);
+    if (limited) worker.ReportNonConvergence();
+    return last;
+  }
+  // Of the junctions, that at the lower end of the channel is the one that can run away.
+  MosVoltages Limited(const MosVoltages& proposed, const MosVoltages& last, bool& limited) const {
+    const auto [vgs, vds] = LimitChannelStep({proposed.vgs, proposed.vds}, {last.vgs, last.vds}, von, limited);
+    if (vds >= 0) return {vgs, vds, sourceJunction.Limit(proposed.vbs, last.vbs, limited)};
+    return {vgs, vds, vds + drainJunction.Limit(proposed.vbs - proposed.vds, last.vbs - last.vds, limited)};
+  }
 };
 
 // The root of the surface potential under body bias. In forward bias it continues on its tangent, down to 0.
