@@ -1,6 +1,8 @@
 // Levels 1, 2 and 3, which differ only in their channel: their charges, their noise and their table in the log.
 #pragma once
 
+#include <algorithm>
+
 #include "engine/devices/mos/mos_process.h"
 
 namespace orvane::ORVANE_PRECISION {
@@ -19,6 +21,9 @@ struct ClassicMosModel : ProcessModel {
   [[nodiscard]] bool Prepare(const MosLevel& level, SimCircuit& circuit);
 
   Real shuntConductance = 0;  // From `rds`.
+  // After the set-up, of the instances in the circuit: whether any holds charges, or has a series resistance.
+  bool anyCharges = false;
+  bool anyResistance = false;
 
   Real rds = 0;
   Real k1 = 0.25;
@@ -67,6 +72,11 @@ DeviceType ClassicMosType(DeviceKind kind) {
   type.instanceParams = ClassicMosInstanceParams();
   type.setup = +[](Models& models, SimCircuit& circuit) {
     ForEachListedInstance(models, [&](const Model& model, Instance& mos) { mos.Setup(model, Model::kLevel, circuit); });
+    for (Model& model : models.models) model.anyCharges = model.anyResistance = false;
+    ForEachInstance(models, [&](Model& model, const Instance& mos) {
+      model.anyCharges = model.anyCharges || mos.capacitances;
+      model.anyResistance = model.anyResistance || mos.resistances;
+    });
   };
   type.temperature = +[](Models& models, SimCircuit& circuit) {
     ProcessWarming warming;
@@ -79,13 +89,20 @@ DeviceType ClassicMosType(DeviceKind kind) {
     });
   };
   type.rhsBesideDiagonals = true;  // Through `StampRow`.
+  // A kind whose instances have neither resistances nor charges skips the passes that would look at them.
   type.convergenceTest = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+    if (std::ranges::none_of(models.models, [](const Model& model) {
+          return model.anyResistance || model.shuntConductance != 0;
+        })) {
+      return;
+    }
     ForEachInstance(models, worker, [&](const Model& model, const Instance& mos) {
       const bool hasResistance = mos.resistances || model.shuntConductance != 0;
       if (hasResistance && !mos.HasSettled(model, circuit)) worker.ReportNonConvergence();
     });
   };
   type.truncError = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+    if (std::ranges::none_of(models.models, &Model::anyCharges)) return;
     ForEachInstance(models, worker, [&](const Model&, const Instance& mos) {
       if (mos.capacitances) mos.LimitTimeStep(circuit, worker);
     });
