@@ -32,7 +32,7 @@ MosTerminalValues StoredCharges(const ClassicMosModel& model, const MosFrame& mo
   return charges;
 }
 
-[[gnu::always_inline]] inline void AddDisplacementCurrents(MosTerminalValues& currents, const MosTerminalValues& charges, NodeCharges& state,
+void AddDisplacementCurrents(MosTerminalValues& currents, const MosTerminalValues& charges, NodeCharges& state,
                              const SimCircuit& circuit) {
   currents.drain += DisplacementCurrent(circuit, state.drain, charges.drain);
   currents.gate += DisplacementCurrent(circuit, state.gate, charges.gate);

@@ -91,11 +91,8 @@ DeviceType ClassicMosType(DeviceKind kind) {
   type.rhsBesideDiagonals = true;  // Through `StampRow`.
   // A kind whose instances have neither resistances nor charges skips the passes that would look at them.
   type.convergenceTest = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
-    if (std::ranges::none_of(models.models, [](const Model& model) {
-          return model.anyResistance || model.shuntConductance != 0;
-        })) {
-      return;
-    }
+    const auto resists = [](const Model& model) { return model.anyResistance || model.shuntConductance != 0; };
+    if (std::ranges::none_of(models.models, resists)) return;
     ForEachInstance(models, worker, [&](const Model& model, const Instance& mos) {
       const bool hasResistance = mos.resistances || model.shuntConductance != 0;
       if (hasResistance && !mos.HasSettled(model, circuit)) worker.ReportNonConvergence();

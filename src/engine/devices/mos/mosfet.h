@@ -225,7 +225,9 @@ struct MosInstance : MosFrame, MosGeometry {
   // iteration asks for them.
   [[gnu::always_inline]] MosVoltages Bias(SimCircuit& circuit, WorkerThreadRecord& worker) {
     MosVoltages& last = circuit.states[voltages];
-    if (circuit.InMode(kModeInitFloat)) [[likely]] return LimitedBias(VoltagesIn(circuit.solution), last, worker);
+    if (circuit.InMode(kModeInitFloat)) [[likely]] {
+      return LimitedBias(VoltagesIn(circuit.solution), last, worker);
+    }
     if (!circuit.InMode(kModeInitPredictor)) return StartingBias(circuit, worker);
     return LimitedBias({circuit.PredictState(last.vgs), circuit.PredictState(last.vds), circuit.PredictState(last.vbs)},
                        last, worker);
