@@ -360,31 +360,6 @@ void LuFactors<Scalar>::RefactorColumns(std::span<const int> columns) {
 }
 
 template <class Scalar>
-auto LuFactors<Scalar>::Growth() const -> Real {
-  Real growth = 0;
-  for (size_t block = 0; block < blockGrowth.size(); ++block) growth += blockGrowth[block] + loopGrowth[block];
-  return growth;
-}
-
-template <class Scalar>
-bool LuFactors<Scalar>::IsResolved(const UnguardedPivot& pivot) const {
-  constexpr Real kRounding = 2 * std::numeric_limits<Real>::epsilon();
-  const Real element = Traits::Magnitude(Traits::Read(pivot.element));
-  return kRounding * element * Traits::Magnitude(inversePivots[pivot.column]) < 1;
-}
-
-template <class Scalar>
-bool LuFactors<Scalar>::PivotsAreResolved() const {
-  return PivotsAreResolved(0, static_cast<int>(unguardedPivots.size()));
-}
-
-template <class Scalar>
-bool LuFactors<Scalar>::PivotsAreResolved(int first, int end) const {
-  return std::all_of(unguardedPivots.begin() + first, unguardedPivots.begin() + end,
-                     [&](const UnguardedPivot& pivot) { return IsResolved(pivot); });
-}
-
-template <class Scalar>
 void LuFactors<Scalar>::CopyCoupling(size_t part, size_t parts) {
   const size_t entries = couplingElements.size();
   for (size_t entry = entries * part / parts; entry < entries * (part + 1) / parts; ++entry) {

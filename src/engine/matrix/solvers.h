@@ -25,7 +25,10 @@ namespace orvane {
 // run the same bits.
 class CompileClock {
  public:
-  bool BecomesDue(int size) { return ++uses_ == kUsesToPay + kFixedCostInUnknowns / (size + 1); }
+  bool BecomesDue(int size) {
+    if (usesLeft_ < 0) usesLeft_ = kUsesToPay + kFixedCostInUnknowns / (size + 1);
+    return usesLeft_ > 0 && --usesLeft_ == 0;
+  }
 
  private:
   // Compiling costs about as much as this many runs of the loops, and mapping the pages as much as the loops spend on
@@ -33,7 +36,7 @@ class CompileClock {
   static constexpr long kUsesToPay = 60;
   static constexpr long kFixedCostInUnknowns = 2000;
 
-  long uses_ = 0;
+  long usesLeft_ = -1;  // Until it is due, from the first use on; none once it has been.
 };
 
 // Whether sharing a step among the threads pays: a few uses each way are timed, and the faster way is kept for a while
@@ -81,7 +84,13 @@ class UnrolledRoutine {
   }
 
   MatrixMode Mode() const { return mode_; }
-  void Run() const { code_ ? code_->Run() : list_.Run(); }
+  // `vector` is the caller's, which only a solve reads and writes.
+  void Run(T* vector = nullptr) const {
+    if constexpr (std::is_same_v<T, double>) {
+      if (code_) return code_->Run(vector);
+    }
+    list_.Run(vector);
+  }
 
  private:
   MatrixMode mode_ = MatrixMode::kLoops;
@@ -147,33 +156,27 @@ class RealSolver : public PivotedFactors<T> {
     lu.refactoredColumns = lu.Size();
     if (pieces_.empty()) Split();
     if (due && wanted != MatrixMode::kLoops) {
+      // A single piece copies all of the coupling, which its list then does.
       for (Piece& piece : pieces_) {
-        piece.refactor.Compile(ListRefactorization(lu, piece.firstBlock, piece.endBlock, piece.loopColumns), wanted);
+        piece.refactor.Compile(ListRefactorization(lu, piece.firstBlock, piece.endBlock, piece.loopColumns,
+                                                   pieces_.size() == 1),
+                               wanted);
       }
       refactorChoice_ = {};  // Each way is another now.
     }
-    const auto piece = [&](int number) {
-      Piece& piece = pieces_[number];
-      if (pieces_.size() == 1) {
-        lu.CopyCoupling();
-      } else {
-        lu.CopyCoupling(number, pieces_.size());
-      }
-      if (piece.refactor.Mode() == MatrixMode::kLoops) {
-        lu.RefactorBlocks(piece.firstBlock, piece.endBlock);
-      } else {
-        piece.refactor.Run();
-        if (!piece.loopColumns.empty()) lu.RefactorColumns(piece.loopColumns);
-      }
-      // The thread that wrote the piece's pivots tests those of them that no multiplier guards.
-      piece.resolved = lu.PivotsAreResolved(piece.firstUnguarded, piece.endUnguarded);
-    };
     const int pieces = static_cast<int>(pieces_.size());
     // A matrix of one piece on one thread, as every small circuit has, goes straight through.
     if (pieces == 1 && Threads() <= 1) {
-      piece(0);
-      return pieces_[0].resolved && lu.Growth() <= lu.growthLimit;
+      RefactorPiece(pieces_[0], 0, 1);
+      return lu.PivotsAreResolved(pieces_[0].firstUnguarded, pieces_[0].endUnguarded) &&
+             lu.Growth() <= lu.growthLimit;
     }
+    const auto piece = [&](int number) {
+      Piece& piece = pieces_[number];
+      RefactorPiece(piece, number, pieces);
+      // The thread that wrote the piece's pivots tests those of them that no multiplier guards.
+      piece.resolved = lu.PivotsAreResolved(piece.firstUnguarded, piece.endUnguarded);
+    };
     if (pieces == 1 && !scheduled_) Schedule();
     std::optional<bool> withinLimit;  // Of the growth, when the columns of a block were shared.
     const auto refactor = [&](bool shared) {
@@ -195,51 +198,18 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   void Solve(T* vector, MatrixMode wanted) {
-    const int size = lu.Size();
-    const std::vector<int>& columnEquation = lu.pattern->columnEquation;
-    const auto solve = [&](bool shared) {
-      if (shared) {
-        // Each block takes in its rows of the right-hand side on the thread that solves it, and gives back its part
-        // of the solution there when no other block reads those places.
-        for (const std::vector<std::vector<int>>& level : levels_) {
-          const auto job = [&](int number) {
-            for (const int block : level[number]) {
-              const int first = lu.pattern->blockStart[block];
-              const int end = lu.pattern->blockStart[block + 1];
-              for (int k = first; k < end; ++k) lu.vector[k] = vector[lu.rowEquation[k]];
-              lu.SolveBlock(block, couplingByRow_);
-              if (!givesBack_[block]) continue;
-              for (int k = first; k < end; ++k) vector[columnEquation[k]] = lu.vector[k];
-            }
-          };
-          if (level.size() == 1) {
-            job(0);
-          } else {
-            threads_.run(static_cast<int>(level.size()), job);
-          }
-        }
-        for (const int k : keptBack_) vector[columnEquation[k]] = lu.vector[k];
-        return;
-      }
-      Permute(lu.vector.data(), vector, lu.rowEquation);
-      if (solve_.Mode() == MatrixMode::kLoops) {
-        lu.Solve();
-      } else {
-        solve_.Run();
-      }
-      Permute(vector, lu.vector.data(), columnEquation, true);
-    };
-    if (solveClock_.BecomesDue(size) && wanted != MatrixMode::kLoops) {
+    if (solveClock_.BecomesDue(lu.Size()) && wanted != MatrixMode::kLoops) {
       solve_.Compile(ListSolve(lu), wanted);
       solveChoice_ = {};
     }
-    if (!levels_.empty() && Threads() > 1) {
-      solveChoice_.Run(solve);
+    if (levels_.empty() || Threads() <= 1) {
+      SolveAlone(vector);
     } else {
-      solve(false);
+      solveChoice_.Run([&](bool shared) { shared ? SolveShared(vector) : SolveAlone(vector); });
     }
     vector[0] = 0;
   }
+
 
   // The routines hold the addresses of the factors, so they must go before a new search.
   void DropRoutines() {
@@ -279,6 +249,54 @@ class RealSolver : public PivotedFactors<T> {
   };
 
   int Threads() const { return threads_.count ? threads_.count() : 1; }
+
+  void SolveAlone(T* vector) {
+    // The unrolled solve permutes the vector itself.
+    if (solve_.Mode() != MatrixMode::kLoops) return solve_.Run(vector);
+    Permute(lu.vector.data(), vector, lu.rowEquation);
+    lu.Solve();
+    Permute(vector, lu.vector.data(), lu.pattern->columnEquation, true);
+  }
+
+  // Each block takes in its rows of the right-hand side on the thread that solves it, and gives back its part of the
+  // solution there when no other block reads those places.
+  void SolveShared(T* vector) {
+    const std::vector<int>& columnEquation = lu.pattern->columnEquation;
+    for (const std::vector<std::vector<int>>& level : levels_) {
+      const auto job = [&](int number) {
+        for (const int block : level[number]) {
+          const int first = lu.pattern->blockStart[block];
+          const int end = lu.pattern->blockStart[block + 1];
+          for (int k = first; k < end; ++k) lu.vector[k] = vector[lu.rowEquation[k]];
+          lu.SolveBlock(block, couplingByRow_);
+          if (!givesBack_[block]) continue;
+          for (int k = first; k < end; ++k) vector[columnEquation[k]] = lu.vector[k];
+        }
+      };
+      if (level.size() == 1) {
+        job(0);
+      } else {
+        threads_.run(static_cast<int>(level.size()), job);
+      }
+    }
+    for (const int k : keptBack_) vector[columnEquation[k]] = lu.vector[k];
+  }
+
+  // Piece `number` of `pieces`, which copies its share of the coupling unless its list copies all of it.
+  void RefactorPiece(const Piece& piece, int number, int pieces) {
+    if (piece.refactor.Mode() == MatrixMode::kLoops) {
+      if (pieces == 1) {
+        lu.CopyCoupling();
+      } else {
+        lu.CopyCoupling(number, pieces);
+      }
+      lu.RefactorBlocks(piece.firstBlock, piece.endBlock);
+      return;
+    }
+    if (pieces > 1) lu.CopyCoupling(number, pieces);
+    piece.refactor.Run();
+    if (!piece.loopColumns.empty()) lu.RefactorColumns(piece.loopColumns);
+  }
 
   // to[k] = from[places[k]], or to[places[k]] = from[k] with `scatter`. The right-hand side comes from the loads of
   // every thread, and its lines lie in their caches: they are asked for some way ahead, to be written, so that they
