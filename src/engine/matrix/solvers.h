@@ -136,7 +136,10 @@ class RealSolver : public PivotedFactors<T> {
  public:
   using PivotedFactors<T>::lu;
 
-  void ShareBlocks(MatrixThreads threads) { threads_ = std::move(threads); }
+  void ShareBlocks(MatrixThreads threads) {
+    threads_ = std::move(threads);
+    straight_ = false;
+  }
 
   std::optional<MatrixPosition> Search(const OrderedPattern& pattern, const ElementPool<typename PivotedFactors<T>::Real>& elements,
                                        const MatrixOptions& options) {
@@ -146,74 +149,31 @@ class RealSolver : public PivotedFactors<T> {
   // False when the pivots no longer serve.
   bool Refactor(MatrixMode wanted) {
     const bool due = refactorClock_.BecomesDue(lu.Size());
-    if (!refactoredOnPivots_) {
-      // While the operating point's iterates still move far, the first refactorisation on new pivots is often the
-      // last. It goes alone, stops where the growth passes its limit, and leaves the splitting of the work for the
-      // threads and the lists until it holds.
-      refactoredOnPivots_ = true;
-      return lu.RefactorWithinLimit() && lu.PivotsAreResolved();
-    }
-    lu.refactoredColumns = lu.Size();
-    if (pieces_.empty()) Split();
-    if (due && wanted != MatrixMode::kLoops) {
-      // A single piece copies all of the coupling, which its list then does.
-      for (Piece& piece : pieces_) {
-        piece.refactor.Compile(ListRefactorization(lu, piece.firstBlock, piece.endBlock, piece.loopColumns,
-                                                   pieces_.size() == 1),
-                               wanted);
-      }
-      refactorChoice_ = {};  // Each way is another now.
-    }
-    const int pieces = static_cast<int>(pieces_.size());
-    // A matrix of one piece on one thread, as every small circuit has, goes straight through.
-    if (pieces == 1 && Threads() <= 1) {
+    if (straight_ && !due) {
+      lu.refactoredColumns = lu.Size();
       RefactorPiece(pieces_[0], 0, 1);
       return lu.PivotsAreResolved(pieces_[0].firstUnguarded, pieces_[0].endUnguarded) &&
              lu.Growth() <= lu.growthLimit;
     }
-    const auto piece = [&](int number) {
-      Piece& piece = pieces_[number];
-      RefactorPiece(piece, number, pieces);
-      // The thread that wrote the piece's pivots tests those of them that no multiplier guards.
-      piece.resolved = lu.PivotsAreResolved(piece.firstUnguarded, piece.endUnguarded);
-    };
-    if (pieces == 1 && !scheduled_) Schedule();
-    std::optional<bool> withinLimit;  // Of the growth, when the columns of a block were shared.
-    const auto refactor = [&](bool shared) {
-      if (!shared) {
-        for (int number = 0; number < pieces; ++number) piece(number);
-      } else if (pieces > 1) {
-        threads_.run(pieces, piece);
-      } else {
-        withinLimit = RefactorByColumns();
-      }
-    };
-    if ((pieces > 1 || schedule_.Chunks() > 0) && Threads() > 1) {
-      refactorChoice_.Run(refactor);
-    } else {
-      refactor(false);
-    }
-    if (withinLimit) return *withinLimit && lu.PivotsAreResolved();
-    return lu.Growth() <= lu.growthLimit && std::ranges::all_of(pieces_, &Piece::resolved);
+    return RefactorInGeneral(wanted, due);
   }
 
   void Solve(T* vector, MatrixMode wanted) {
-    if (solveClock_.BecomesDue(lu.Size()) && wanted != MatrixMode::kLoops) {
-      solve_.Compile(ListSolve(lu), wanted);
-      solveChoice_ = {};
-    }
-    if (levels_.empty() || Threads() <= 1) {
-      SolveAlone(vector);
+    if (solveClock_.BecomesDue(lu.Size()) && wanted != MatrixMode::kLoops) CompileSolve(wanted);
+    if (!levels_.empty() && Threads() > 1) {
+      SolveOnThreads(vector);
+    } else if (solve_.Mode() != MatrixMode::kLoops) {
+      solve_.Run(vector);  // It permutes the vector itself.
     } else {
-      solveChoice_.Run([&](bool shared) { shared ? SolveShared(vector) : SolveAlone(vector); });
+      SolveWithLoops(vector);
     }
     vector[0] = 0;
   }
 
-
   // The routines hold the addresses of the factors, so they must go before a new search.
   void DropRoutines() {
     refactoredOnPivots_ = false;
+    straight_ = false;
     refactorClock_ = {};
     solveClock_ = {};
     solve_ = {};
@@ -248,11 +208,82 @@ class RealSolver : public PivotedFactors<T> {
     bool resolved = true;
   };
 
+  // All but the straight way of Refactor, which a matrix takes once it is split and compiled.
+  [[gnu::noinline]] bool RefactorInGeneral(MatrixMode wanted, bool due) {
+    if (!refactoredOnPivots_) {
+      // While the operating point's iterates still move far, the first refactorisation on new pivots is often the
+      // last. It goes alone, stops where the growth passes its limit, and leaves the splitting of the work for the
+      // threads and the lists until it holds.
+      refactoredOnPivots_ = true;
+      return lu.RefactorWithinLimit() && lu.PivotsAreResolved();
+    }
+    lu.refactoredColumns = lu.Size();
+    if (pieces_.empty()) Split();
+    if (due && wanted != MatrixMode::kLoops) {
+      // A single piece copies all of the coupling, which its list then does.
+      for (Piece& piece : pieces_) {
+        piece.refactor.Compile(ListRefactorization(lu, piece.firstBlock, piece.endBlock, piece.loopColumns,
+                                                   pieces_.size() == 1),
+                               wanted);
+      }
+      refactorChoice_ = {};  // Each way is another now.
+    }
+    const int pieces = static_cast<int>(pieces_.size());
+    // A matrix of one piece on one thread, as every small circuit has, goes straight through, and takes the short
+    // way above from now on unless it may have threads.
+    if (pieces == 1 && Threads() <= 1) {
+      straight_ = !threads_.count;
+      RefactorPiece(pieces_[0], 0, 1);
+      return lu.PivotsAreResolved(pieces_[0].firstUnguarded, pieces_[0].endUnguarded) &&
+             lu.Growth() <= lu.growthLimit;
+    }
+    const auto piece = [&](int number) {
+      Piece& piece = pieces_[number];
+      RefactorPiece(piece, number, pieces);
+      // The thread that wrote the piece's pivots tests those of them that no multiplier guards.
+      piece.resolved = lu.PivotsAreResolved(piece.firstUnguarded, piece.endUnguarded);
+    };
+    if (pieces == 1 && !scheduled_) Schedule();
+    std::optional<bool> withinLimit;  // Of the growth, when the columns of a block were shared.
+    const auto refactor = [&](bool shared) {
+      if (!shared) {
+        for (int number = 0; number < pieces; ++number) piece(number);
+      } else if (pieces > 1) {
+        threads_.run(pieces, piece);
+      } else {
+        withinLimit = RefactorByColumns();
+      }
+    };
+    if ((pieces > 1 || schedule_.Chunks() > 0) && Threads() > 1) {
+      refactorChoice_.Run(refactor);
+    } else {
+      refactor(false);
+    }
+    if (withinLimit) return *withinLimit && lu.PivotsAreResolved();
+    return lu.Growth() <= lu.growthLimit && std::ranges::all_of(pieces_, &Piece::resolved);
+  }
+
   int Threads() const { return threads_.count ? threads_.count() : 1; }
 
-  void SolveAlone(T* vector) {
-    // The unrolled solve permutes the vector itself.
-    if (solve_.Mode() != MatrixMode::kLoops) return solve_.Run(vector);
+  [[gnu::noinline]] void CompileSolve(MatrixMode wanted) {
+    solve_.Compile(ListSolve(lu), wanted);
+    solveChoice_ = {};
+  }
+
+  // Timing chooses whether the threads share the solve.
+  [[gnu::noinline]] void SolveOnThreads(T* vector) {
+    solveChoice_.Run([&](bool shared) {
+      if (shared) {
+        SolveShared(vector);
+      } else if (solve_.Mode() != MatrixMode::kLoops) {
+        solve_.Run(vector);
+      } else {
+        SolveWithLoops(vector);
+      }
+    });
+  }
+
+  [[gnu::noinline]] void SolveWithLoops(T* vector) {
     Permute(lu.vector.data(), vector, lu.rowEquation);
     lu.Solve();
     Permute(vector, lu.vector.data(), lu.pattern->columnEquation, true);
@@ -445,6 +476,7 @@ class RealSolver : public PivotedFactors<T> {
 
   MatrixThreads threads_;
   bool refactoredOnPivots_ = false;
+  bool straight_ = false;  // One piece, and no threads to share it.
   ShareChoice refactorChoice_;
   ShareChoice solveChoice_;
   CompileClock refactorClock_;
