@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <cstdint>
 #include <span>
 #include <type_traits>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace orvane {
 
@@ -75,11 +76,18 @@ void ElementPool<T>::SaveRealParts() {
   saved_.resize(positions_.size());
   ForEachChunk(
       [&](std::span<Element> chunk, size_t first) { std::ranges::transform(chunk, &saved_[first], &Element::real); });
+  savedElements_.clear();
+  if (positions_.size() <= kChunkSize) {
+    for (const T value : saved_) savedElements_.push_back({value, 0});
+  }
 }
 
 template <class T>
 void ElementPool<T>::BeginRestore() {
-  if (saved_.size() < positions_.size()) saved_.resize(positions_.size());
+  if (saved_.size() < positions_.size()) {
+    saved_.resize(positions_.size());
+    if (!savedElements_.empty()) savedElements_.resize(positions_.size());
+  }
 }
 
 namespace {
@@ -103,11 +111,44 @@ void RestoreRun(BasicMatrixElement<T>* __restrict element, const T* __restrict s
   }
 }
 
+// to[k] = from[k] for `count` elements of 16 bytes, two at a time. A library's copy spends more in choosing its way
+// than this loop in copying the few hundred bytes of a small circuit.
+[[gnu::target("avx")]] void CopyPairs(void* __restrict to, const void* __restrict from, size_t count) {
+  auto* out = static_cast<double*>(to);
+  const auto* in = static_cast<const double*>(from);
+  size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    _mm256_storeu_pd(out + 2 * k, _mm256_loadu_pd(in + 2 * k));
+    _mm256_storeu_pd(out + 2 * k + 4, _mm256_loadu_pd(in + 2 * k + 4));
+    _mm256_storeu_pd(out + 2 * k + 8, _mm256_loadu_pd(in + 2 * k + 8));
+    _mm256_storeu_pd(out + 2 * k + 12, _mm256_loadu_pd(in + 2 * k + 12));
+  }
+  for (; k + 2 <= count; k += 2) _mm256_storeu_pd(out + 2 * k, _mm256_loadu_pd(in + 2 * k));
+  if (k < count) _mm_storeu_pd(out + 2 * k, _mm_loadu_pd(in + 2 * k));
+}
+
+bool HasAvx() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+  }();
+  return has;
+}
+
 }  // namespace
 
 template <class T>
 void ElementPool<T>::RestorePart(size_t part, size_t parts) {
   const size_t count = positions_.size();
+  // A pool of one chunk, as a small circuit has, is copied whole.
+  if (parts == 1 && count <= kChunkSize && savedElements_.size() == count) {
+    if (sizeof(Element) == 16 && HasAvx()) {
+      CopyPairs(At(0), savedElements_.data(), count);
+    } else if (count > 0) {
+      std::memcpy(static_cast<void*>(At(0)), savedElements_.data(), count * sizeof(Element));
+    }
+    return;
+  }
   if (parts == 1) {
     for (size_t first = 0; first < count; first += kChunkSize) {
       RestoreRun(At(first), &saved_[first], std::min(kChunkSize, count - first));
