@@ -113,7 +113,7 @@ template <bool kFused, class T>
 
 template <class T>
 void OperationList<T>::Run(T* vector) const {
-  for (const Move& move : takeIn) *move.value = vector[move.place];
+  for (size_t k = 0; vector && k < takeIn.size(); ++k) *takeIn[k].value = vector[takeIn[k].place];
   if constexpr (std::is_same_v<T, double>) {
     if (FusesMultiplyAdd()) {
       RunFused(*this);
@@ -123,7 +123,7 @@ void OperationList<T>::Run(T* vector) const {
   } else {
     RunList<false>(*this);
   }
-  for (const Move& move : giveBack) vector[move.place] = *move.value;
+  for (size_t k = 0; vector && k < giveBack.size(); ++k) vector[giveBack[k].place] = *giveBack[k].value;
 }
 
 template <class T>

@@ -45,7 +45,7 @@ struct OperationList {
   std::vector<Move> takeIn;
   std::vector<Move> giveBack;
 
-  // `vector` is the caller's, which only a solve reads and writes.
+  // `vector` is the caller's, which only a solve reads and writes. Without it, the caller permutes.
   void Run(T* vector = nullptr) const;
 };
 
@@ -56,7 +56,7 @@ void ChooseListableColumns(LuFactors<T>& lu, int firstBlock, int endBlock);
 
 // Lists the columns of the blocks from `firstBlock` up to `endBlock` that were chosen. The others, the dense tails, are
 // added to `loopColumns` and must be refactored after the list has run. With `copyCoupling` the list first copies
-// all of the coupling from its elements, as LuFactors::CopyCoupling does.
+// all of the coupling from its elements, as LuFactors::CopyCoupling does, which pays only in machine code.
 template <class T>
 OperationList<T> ListRefactorization(LuFactors<T>& lu, int firstBlock, int endBlock, std::vector<int>& loopColumns,
                                      bool copyCoupling = false);

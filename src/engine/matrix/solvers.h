@@ -83,6 +83,8 @@ class UnrolledRoutine {
     if (!code_) list_ = std::move(list);
   }
 
+  static bool MayGenerateCode() { return std::is_same_v<T, double> && MachineCode::IsSupported(); }
+
   MatrixMode Mode() const { return mode_; }
   // `vector` is the caller's, which only a solve reads and writes.
   void Run(T* vector = nullptr) const {
@@ -162,10 +164,10 @@ class RealSolver : public PivotedFactors<T> {
     if (solveClock_.BecomesDue(lu.Size()) && wanted != MatrixMode::kLoops) CompileSolve(wanted);
     if (!levels_.empty() && Threads() > 1) {
       SolveOnThreads(vector);
-    } else if (solve_.Mode() != MatrixMode::kLoops) {
+    } else if (solve_.Mode() == MatrixMode::kMachineCode) {
       solve_.Run(vector);  // It permutes the vector itself.
     } else {
-      SolveWithLoops(vector);
+      SolveAlone(vector);
     }
     vector[0] = 0;
   }
@@ -206,6 +208,7 @@ class RealSolver : public PivotedFactors<T> {
     int firstUnguarded = 0;
     int endUnguarded = 0;
     bool resolved = true;
+    bool copiesCoupling = false;  // Its routine copies all of the coupling.
   };
 
   // All but the straight way of Refactor, which a matrix takes once it is split and compiled.
@@ -220,11 +223,14 @@ class RealSolver : public PivotedFactors<T> {
     lu.refactoredColumns = lu.Size();
     if (pieces_.empty()) Split();
     if (due && wanted != MatrixMode::kLoops) {
-      // A single piece copies all of the coupling, which its list then does.
+      // The code of a single piece copies all of the coupling, in two instructions for each value. A list would
+      // spend more on it than the loop.
+      const bool codeCopiesCoupling =
+          pieces_.size() == 1 && wanted == MatrixMode::kMachineCode && UnrolledRoutine<T>::MayGenerateCode();
       for (Piece& piece : pieces_) {
-        piece.refactor.Compile(ListRefactorization(lu, piece.firstBlock, piece.endBlock, piece.loopColumns,
-                                                   pieces_.size() == 1),
-                               wanted);
+        piece.refactor.Compile(
+            ListRefactorization(lu, piece.firstBlock, piece.endBlock, piece.loopColumns, codeCopiesCoupling), wanted);
+        piece.copiesCoupling = codeCopiesCoupling && piece.refactor.Mode() != MatrixMode::kLoops;
       }
       refactorChoice_ = {};  // Each way is another now.
     }
@@ -275,17 +281,22 @@ class RealSolver : public PivotedFactors<T> {
     solveChoice_.Run([&](bool shared) {
       if (shared) {
         SolveShared(vector);
-      } else if (solve_.Mode() != MatrixMode::kLoops) {
+      } else if (solve_.Mode() == MatrixMode::kMachineCode) {
         solve_.Run(vector);
       } else {
-        SolveWithLoops(vector);
+        SolveAlone(vector);
       }
     });
   }
 
-  [[gnu::noinline]] void SolveWithLoops(T* vector) {
+  // With the loops or the list, which then leaves the permutations to these loops of their own.
+  [[gnu::noinline]] void SolveAlone(T* vector) {
     Permute(lu.vector.data(), vector, lu.rowEquation);
-    lu.Solve();
+    if (solve_.Mode() == MatrixMode::kLoops) {
+      lu.Solve();
+    } else {
+      solve_.Run();
+    }
     Permute(vector, lu.vector.data(), lu.pattern->columnEquation, true);
   }
 
@@ -313,18 +324,19 @@ class RealSolver : public PivotedFactors<T> {
     for (const int k : keptBack_) vector[columnEquation[k]] = lu.vector[k];
   }
 
-  // Piece `number` of `pieces`, which copies its share of the coupling unless its list copies all of it.
+  // Piece `number` of `pieces`, which copies its share of the coupling unless its routine copies all of it.
   void RefactorPiece(const Piece& piece, int number, int pieces) {
-    if (piece.refactor.Mode() == MatrixMode::kLoops) {
+    if (!piece.copiesCoupling) {
       if (pieces == 1) {
         lu.CopyCoupling();
       } else {
         lu.CopyCoupling(number, pieces);
       }
+    }
+    if (piece.refactor.Mode() == MatrixMode::kLoops) {
       lu.RefactorBlocks(piece.firstBlock, piece.endBlock);
       return;
     }
-    if (pieces > 1) lu.CopyCoupling(number, pieces);
     piece.refactor.Run();
     if (!piece.loopColumns.empty()) lu.RefactorColumns(piece.loopColumns);
   }
