@@ -7,7 +7,7 @@
 #include <span>
 #include <type_traits>
 
-#include <immintrin.h>
+#include <emmintrin.h>
 
 namespace orvane {
 
@@ -111,30 +111,6 @@ void RestoreRun(BasicMatrixElement<T>* __restrict element, const T* __restrict s
   }
 }
 
-// to[k] = from[k] for `count` elements of 16 bytes, two at a time. A library's copy spends more in choosing its way
-// than this loop in copying the few hundred bytes of a small circuit.
-[[gnu::target("avx")]] void CopyPairs(void* __restrict to, const void* __restrict from, size_t count) {
-  auto* out = static_cast<double*>(to);
-  const auto* in = static_cast<const double*>(from);
-  size_t k = 0;
-  for (; k + 8 <= count; k += 8) {
-    _mm256_storeu_pd(out + 2 * k, _mm256_loadu_pd(in + 2 * k));
-    _mm256_storeu_pd(out + 2 * k + 4, _mm256_loadu_pd(in + 2 * k + 4));
-    _mm256_storeu_pd(out + 2 * k + 8, _mm256_loadu_pd(in + 2 * k + 8));
-    _mm256_storeu_pd(out + 2 * k + 12, _mm256_loadu_pd(in + 2 * k + 12));
-  }
-  for (; k + 2 <= count; k += 2) _mm256_storeu_pd(out + 2 * k, _mm256_loadu_pd(in + 2 * k));
-  if (k < count) _mm_storeu_pd(out + 2 * k, _mm_loadu_pd(in + 2 * k));
-}
-
-bool HasAvx() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
-  }();
-  return has;
-}
-
 }  // namespace
 
 template <class T>
@@ -142,11 +118,7 @@ void ElementPool<T>::RestorePart(size_t part, size_t parts) {
   const size_t count = positions_.size();
   // A pool of one chunk, as a small circuit has, is copied whole.
   if (parts == 1 && count <= kChunkSize && savedElements_.size() == count) {
-    if (sizeof(Element) == 16 && HasAvx()) {
-      CopyPairs(At(0), savedElements_.data(), count);
-    } else if (count > 0) {
-      std::memcpy(static_cast<void*>(At(0)), savedElements_.data(), count * sizeof(Element));
-    }
+    if (count > 0) std::memcpy(static_cast<void*>(At(0)), savedElements_.data(), count * sizeof(Element));
     return;
   }
   if (parts == 1) {
