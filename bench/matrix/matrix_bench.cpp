@@ -171,7 +171,15 @@ void TimeMode(benchmark::State& state, Circuit circuit, MatrixMode mode) {
   step();
   // Long enough for the matrix to compile.
   for (int i = 0; mode != MatrixMode::kLoops && i < 64 + 2000 / stamps.size; ++i) step();
-  for (auto _ : state) step();
+  double solving = 0;
+  for (auto _ : state) {
+    if (!matrix.Factor()) return state.SkipWithError("singular");
+    std::ranges::fill(vector, 1);
+    const auto start = std::chrono::steady_clock::now();
+    matrix.Solve(vector.data());
+    solving += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["solve"] = benchmark::Counter(solving, benchmark::Counter::kAvgIterations);
 }
 
 void TimeKlu(benchmark::State& state, Circuit circuit) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <cstdint>
 #include <span>
 #include <type_traits>
@@ -75,36 +76,64 @@ void ElementPool<T>::SaveRealParts() {
   saved_.resize(positions_.size());
   ForEachChunk(
       [&](std::span<Element> chunk, size_t first) { std::ranges::transform(chunk, &saved_[first], &Element::real); });
+  savedElements_.clear();
+  if (positions_.size() <= kChunkSize) {
+    for (const T value : saved_) savedElements_.push_back({value, 0});
+  }
 }
 
 template <class T>
 void ElementPool<T>::BeginRestore() {
-  if (saved_.size() < positions_.size()) saved_.resize(positions_.size());
+  if (saved_.size() < positions_.size()) {
+    saved_.resize(positions_.size());
+    if (!savedElements_.empty()) savedElements_.resize(positions_.size());
+  }
 }
+
+namespace {
+
+// element[k] = {saved[k], 0} for `count` elements.
+template <class T>
+void RestoreRun(BasicMatrixElement<T>* __restrict element, const T* __restrict saved, size_t count) {
+  size_t k = 0;
+  if constexpr (std::is_same_v<T, double>) {
+    // One store of both parts each, four at a time: the loop costs as much as the stores.
+    static_assert(sizeof(BasicMatrixElement<T>) == sizeof(__m128d));
+    for (; k + 4 <= count; k += 4) {
+      _mm_storeu_pd(&element[k].real, _mm_load_sd(&saved[k]));
+      _mm_storeu_pd(&element[k + 1].real, _mm_load_sd(&saved[k + 1]));
+      _mm_storeu_pd(&element[k + 2].real, _mm_load_sd(&saved[k + 2]));
+      _mm_storeu_pd(&element[k + 3].real, _mm_load_sd(&saved[k + 3]));
+    }
+    for (; k < count; ++k) _mm_storeu_pd(&element[k].real, _mm_load_sd(&saved[k]));
+  } else {
+    for (; k < count; ++k) element[k] = {saved[k], 0};
+  }
+}
+
+}  // namespace
 
 template <class T>
 void ElementPool<T>::RestorePart(size_t part, size_t parts) {
+  const size_t count = positions_.size();
+  // A pool of one chunk, as a small circuit has, is copied whole.
+  if (parts == 1 && count <= kChunkSize && savedElements_.size() == count) {
+    if (count > 0) std::memcpy(static_cast<void*>(At(0)), savedElements_.data(), count * sizeof(Element));
+    return;
+  }
+  if (parts == 1) {
+    for (size_t first = 0; first < count; first += kChunkSize) {
+      RestoreRun(At(first), &saved_[first], std::min(kChunkSize, count - first));
+    }
+    return;
+  }
   // Parts of whole cache lines, so that threads never write the same one.
   constexpr size_t kLine = std::max<size_t>(1, 64 / sizeof(Element));
-  const size_t lines = (positions_.size() + kLine - 1) / kLine;
-  const size_t end = std::min(positions_.size(), lines * (part + 1) / parts * kLine);
+  const size_t lines = (count + kLine - 1) / kLine;
+  const size_t end = std::min(count, lines * (part + 1) / parts * kLine);
   for (size_t first = lines * part / parts * kLine; first < end;) {
     const size_t chunkEnd = std::min(end, (first / kChunkSize + 1) * kChunkSize);
-    const T* __restrict saved = &saved_[first];
-    Element* __restrict element = At(first);
-    const size_t count = chunkEnd - first;
-    if constexpr (std::is_same_v<T, double>) {
-      // One store of both parts each, two at a time: the loop costs as much as the stores.
-      static_assert(sizeof(Element) == sizeof(__m128d));
-      size_t k = 0;
-      for (; k + 1 < count; k += 2) {
-        _mm_storeu_pd(&element[k].real, _mm_load_sd(&saved[k]));
-        _mm_storeu_pd(&element[k + 1].real, _mm_load_sd(&saved[k + 1]));
-      }
-      if (k < count) _mm_storeu_pd(&element[k].real, _mm_load_sd(&saved[k]));
-    } else {
-      for (size_t k = 0; k < count; ++k) element[k] = {saved[k], 0};
-    }
+    RestoreRun(At(first), &saved_[first], chunkEnd - first);
     first = chunkEnd;
   }
 }

@@ -47,6 +47,7 @@ class ElementPool {
   std::vector<int> firstInBucket_;  // A power of two long.
   std::vector<int> nextInBucket_;
   std::vector<T> saved_;
+  std::vector<Element> savedElements_;  // The same as whole elements, while the pool is no larger than a chunk.
 };
 
 }  // namespace orvane

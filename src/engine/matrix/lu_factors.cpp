@@ -30,6 +30,19 @@ template <bool kFused, class Scalar>
   }
 }
 
+// The same from the column's last entry to its first, which gives every row the same product. The backward
+// substitution takes the columns of U from last to first, so it then reads their values from the end of the array to
+// its start, a stream that the processor fetches ahead, instead of a jump back at every column.
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void LessColumnBackwards(const SparseColumns<Scalar>& matrix, int column, Scalar factor,
+                                                       Scalar* __restrict x) {
+  const int* rows = matrix.rows.data();
+  const Scalar* values = matrix.values.data();
+  for (int entry = matrix.End(column) - 1, first = matrix.Begin(column); entry >= first; --entry) {
+    x[rows[entry]] = LessProduct<kFused>(x[rows[entry]], values[entry], factor);
+  }
+}
+
 template <bool kFused, class Scalar>
 [[gnu::always_inline]] inline void AddSquare(typename ScalarTraits<Scalar>::Real& growth, Scalar multiplier) {
   if constexpr (kFused) {
@@ -225,7 +238,7 @@ template <bool kFused, class Scalar>
   for (int k = first; k < end - 1;) k += ApplyLower<kFused>(lu, k, end, x);
   for (int k = end - 1; k >= first; --k) {
     x[k] *= lu.inversePivots[k];
-    LessColumn<kFused>(lu.upper, k, x[k], x);
+    LessColumnBackwards<kFused>(lu.upper, k, x[k], x);
   }
 }
 
@@ -344,31 +357,6 @@ void LuFactors<Scalar>::RefactorColumns(std::span<const int> columns) {
     if (FusesMultiplyAdd()) return FusedRefactorColumns(*this, columns);
   }
   orvane::RefactorColumns<false>(*this, columns);
-}
-
-template <class Scalar>
-auto LuFactors<Scalar>::Growth() const -> Real {
-  Real growth = 0;
-  for (size_t block = 0; block < blockGrowth.size(); ++block) growth += blockGrowth[block] + loopGrowth[block];
-  return growth;
-}
-
-template <class Scalar>
-bool LuFactors<Scalar>::IsResolved(const UnguardedPivot& pivot) const {
-  constexpr Real kRounding = 2 * std::numeric_limits<Real>::epsilon();
-  const Real element = Traits::Magnitude(Traits::Read(pivot.element));
-  return kRounding * element * Traits::Magnitude(inversePivots[pivot.column]) < 1;
-}
-
-template <class Scalar>
-bool LuFactors<Scalar>::PivotsAreResolved() const {
-  return PivotsAreResolved(0, static_cast<int>(unguardedPivots.size()));
-}
-
-template <class Scalar>
-bool LuFactors<Scalar>::PivotsAreResolved(int first, int end) const {
-  return std::all_of(unguardedPivots.begin() + first, unguardedPivots.begin() + end,
-                     [&](const UnguardedPivot& pivot) { return IsResolved(pivot); });
 }
 
 template <class Scalar>

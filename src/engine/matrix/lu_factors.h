@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -105,10 +106,19 @@ struct LuFactors {
     const Element* element;  // Where the pivot was before the elimination.
   };
   std::vector<UnguardedPivot> unguardedPivots;  // In the order of their columns.
-  bool IsResolved(const UnguardedPivot& pivot) const;
-  bool PivotsAreResolved() const;
+  bool IsResolved(const UnguardedPivot& pivot) const {
+    constexpr Real kRounding = 2 * std::numeric_limits<Real>::epsilon();
+    const Real element = Traits::Magnitude(Traits::Read(pivot.element));
+    return kRounding * element * Traits::Magnitude(inversePivots[pivot.column]) < 1;
+  }
+  bool PivotsAreResolved() const { return PivotsAreResolved(0, static_cast<int>(unguardedPivots.size())); }
   // Those of unguardedPivots[first, end).
-  bool PivotsAreResolved(int first, int end) const;
+  bool PivotsAreResolved(int first, int end) const {
+    for (int pivot = first; pivot < end; ++pivot) {
+      if (!IsResolved(unguardedPivots[pivot])) return false;
+    }
+    return true;
+  }
 
   std::vector<Scalar> column;  // Scratch of the refactorisation, zero between columns.
   std::vector<Scalar> vector;  // The right-hand side before a solve and the solution after it.
@@ -124,7 +134,11 @@ struct LuFactors {
   bool RefactorWithinLimit();
   // The columns that no list takes, in ascending order. Like RefactorBlocks, it touches only their blocks.
   void RefactorColumns(std::span<const int> columns);
-  Real Growth() const;
+  Real Growth() const {
+    Real growth = 0;
+    for (size_t block = 0; block < blockGrowth.size(); ++block) growth += blockGrowth[block] + loopGrowth[block];
+    return growth;
+  }
   void CopyCoupling() {
     for (size_t entry = 0; entry < couplingElements.size(); ++entry) {
       coupling.values[entry] = Traits::Read(couplingElements[entry]);

@@ -25,8 +25,10 @@ constexpr x86::Xmm kGrowth = x86::xmm0;
 constexpr x86::Xmm kOne = x86::xmm1;
 constexpr uint32_t kFirstValueRegister = 2;
 constexpr size_t kValueRegisters = 14;
-constexpr std::array<x86::Gpq, 9> kBaseRegisters = {x86::rax, x86::rcx, x86::rdx, x86::rsi, x86::rdi,
+constexpr std::array<x86::Gpq, 8> kBaseRegisters = {x86::rax, x86::rcx, x86::rdx, x86::rsi,
                                                     x86::r8,  x86::r9,  x86::r10, x86::r11};
+// The caller's vector, the code's one argument.
+constexpr x86::Gpq kVector = x86::rdi;
 
 // Addresses values through base registers that follow the runs of accesses, so that most displacements take one byte.
 class Addressing {
@@ -94,9 +96,13 @@ class Emitter : private asmjit::ErrorHandler {
 
   // Empty after an error. The code refers to no address of its own, so it runs wherever it is copied to.
   std::span<const uint8_t> Translate(const OperationList<double>& list) {
-    assembler_.vxorps(kGrowth, kGrowth, kGrowth);
     assembler_.mov(x86::rax, std::bit_cast<uint64_t>(1.0));
     assembler_.vmovq(kOne, x86::rax);
+    for (const OperationList<double>::Move& move : list.takeIn) {
+      assembler_.vmovsd(kGrowth, InVector(move.place));
+      assembler_.vmovsd(addressing_.Of(move.value), kGrowth);
+    }
+    assembler_.vxorps(kGrowth, kGrowth, kGrowth);
     const Product* products = list.products.data();
     for (size_t i = 0; i < list.operations.size(); ++i) {
       const Operation& operation = list.operations[i];
@@ -105,6 +111,17 @@ class Emitter : private asmjit::ErrorHandler {
       Emit(operation, {products, products + operation.productCount}, multiplierFollows);
       products += operation.productCount;
     }
+    // The solution is final now, so the registers may be overwritten.
+    for (const OperationList<double>::Move& move : list.giveBack) {
+      const size_t slot = SlotOf(move.value);
+      x86::Xmm value = kGrowth;
+      if (slot == kValueRegisters) {
+        assembler_.vmovsd(kGrowth, addressing_.Of(move.value));
+      } else {
+        value = Register(slot);
+      }
+      assembler_.vmovsd(InVector(move.place), value);
+    }
     assembler_.ret();
     if (failed_) return {};
     return {code_.textSection()->data(), code_.textSection()->bufferSize()};
@@ -112,6 +129,8 @@ class Emitter : private asmjit::ErrorHandler {
 
  private:
   void handleError(asmjit::Error, const char*, asmjit::BaseEmitter*) override { failed_ = true; }
+
+  static x86::Mem InVector(int place) { return x86::ptr(kVector, static_cast<int32_t>(place * sizeof(double))); }
 
   void Emit(const Operation& operation, std::span<const Product> products, bool multiplierFollows) {
     if (operation.kind == OperationKind::kGrowth) {

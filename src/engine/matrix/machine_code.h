@@ -20,7 +20,7 @@ class MachineCode {
   MachineCode& operator=(const MachineCode&) = delete;
 
   // Does what the list's Run does.
-  void Run() const { reinterpret_cast<void (*)()>(pages_)(); }
+  void Run(double* vector = nullptr) const { reinterpret_cast<void (*)(double*)>(pages_)(vector); }
 
  private:
   MachineCode(void* pages, size_t bytes) : pages_(pages), bytes_(bytes) {}

@@ -112,11 +112,18 @@ template <bool kFused, class T>
 }  // namespace
 
 template <class T>
-void OperationList<T>::Run() const {
+void OperationList<T>::Run(T* vector) const {
+  for (size_t k = 0; vector && k < takeIn.size(); ++k) *takeIn[k].value = vector[takeIn[k].place];
   if constexpr (std::is_same_v<T, double>) {
-    if (FusesMultiplyAdd()) return RunFused(*this);
+    if (FusesMultiplyAdd()) {
+      RunFused(*this);
+    } else {
+      RunList<false>(*this);
+    }
+  } else {
+    RunList<false>(*this);
   }
-  RunList<false>(*this);
+  for (size_t k = 0; vector && k < giveBack.size(); ++k) vector[giveBack[k].place] = *giveBack[k].value;
 }
 
 template <class T>
@@ -136,8 +143,13 @@ void ChooseListableColumns(LuFactors<T>& lu, int firstBlock, int endBlock) {
 }
 
 template <class T>
-OperationList<T> ListRefactorization(LuFactors<T>& lu, int firstBlock, int endBlock, std::vector<int>& loopColumns) {
+OperationList<T> ListRefactorization(LuFactors<T>& lu, int firstBlock, int endBlock, std::vector<int>& loopColumns,
+                                     bool copyCoupling) {
   ListBuilder<T> builder(lu.Size());
+  for (size_t entry = 0; copyCoupling && entry < lu.couplingElements.size(); ++entry) {
+    builder.list.operations.push_back(
+        {&lu.coupling.values[entry], &lu.couplingElements[entry]->real, nullptr, 0, OperationKind::kPlain});
+  }
   std::vector<const T*> sources(lu.Size());
   const std::vector<int>& blockStart = lu.pattern->blockStart;
   for (int block = firstBlock; block < endBlock; ++block) {
@@ -176,6 +188,10 @@ OperationList<T> ListSolve(LuFactors<T>& lu) {
     }
     for (int k = first; k <= last; ++k) builder.SubtractColumn(lu.coupling, k, &x[k]);
   }
+  for (int k = 0; k < lu.Size(); ++k) {
+    builder.list.takeIn.push_back({&x[k], lu.rowEquation[k]});
+    builder.list.giveBack.push_back({&x[k], lu.pattern->columnEquation[k]});
+  }
   return std::move(builder.list);
 }
 
@@ -183,8 +199,8 @@ template struct OperationList<double>;
 template struct OperationList<long double>;
 template void ChooseListableColumns(LuFactors<double>&, int, int);
 template void ChooseListableColumns(LuFactors<long double>&, int, int);
-template OperationList<double> ListRefactorization(LuFactors<double>&, int, int, std::vector<int>&);
-template OperationList<long double> ListRefactorization(LuFactors<long double>&, int, int, std::vector<int>&);
+template OperationList<double> ListRefactorization(LuFactors<double>&, int, int, std::vector<int>&, bool);
+template OperationList<long double> ListRefactorization(LuFactors<long double>&, int, int, std::vector<int>&, bool);
 template OperationList<double> ListSolve(LuFactors<double>&);
 template OperationList<long double> ListSolve(LuFactors<long double>&);
 

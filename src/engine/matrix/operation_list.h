@@ -32,10 +32,21 @@ struct OperationList {
     OperationKind kind;
   };
 
+  // A value of the routine and its place in the caller's vector.
+  struct Move {
+    T* value;
+    int place;
+  };
+
   std::vector<Operation> operations;
   std::vector<Product> products;  // Those of all the operations, in their order.
+  // A solve takes its right-hand side from the caller's vector before its operations, and gives the solution back
+  // there after them.
+  std::vector<Move> takeIn;
+  std::vector<Move> giveBack;
 
-  void Run() const;
+  // `vector` is the caller's, which only a solve reads and writes. Without it, the caller permutes.
+  void Run(T* vector = nullptr) const;
 };
 
 // Chooses the columns of the blocks from `firstBlock` up to `endBlock` that are sparse enough to gain by a list, and
@@ -44,11 +55,14 @@ template <class T>
 void ChooseListableColumns(LuFactors<T>& lu, int firstBlock, int endBlock);
 
 // Lists the columns of the blocks from `firstBlock` up to `endBlock` that were chosen. The others, the dense tails, are
-// added to `loopColumns` and must be refactored after the list has run.
+// added to `loopColumns` and must be refactored after the list has run. With `copyCoupling` the list first copies
+// all of the coupling from its elements, as LuFactors::CopyCoupling does, which pays only in machine code.
 template <class T>
-OperationList<T> ListRefactorization(LuFactors<T>& lu, int firstBlock, int endBlock, std::vector<int>& loopColumns);
+OperationList<T> ListRefactorization(LuFactors<T>& lu, int firstBlock, int endBlock, std::vector<int>& loopColumns,
+                                     bool copyCoupling = false);
 
-// Empty when the factors are so dense or so large that loops solve faster.
+// Empty when the factors are so dense or so large that loops solve faster. It takes its right-hand side from the
+// caller's vector and gives the solution back there, as RealSolver's permutations would.
 template <class T>
 OperationList<T> ListSolve(LuFactors<T>& lu);
 

@@ -25,7 +25,10 @@ namespace orvane {
 // run the same bits.
 class CompileClock {
  public:
-  bool BecomesDue(int size) { return ++uses_ == kUsesToPay + kFixedCostInUnknowns / (size + 1); }
+  bool BecomesDue(int size) {
+    if (usesLeft_ < 0) usesLeft_ = kUsesToPay + kFixedCostInUnknowns / (size + 1);
+    return usesLeft_ > 0 && --usesLeft_ == 0;
+  }
 
  private:
   // Compiling costs about as much as this many runs of the loops, and mapping the pages as much as the loops spend on
@@ -33,7 +36,7 @@ class CompileClock {
   static constexpr long kUsesToPay = 60;
   static constexpr long kFixedCostInUnknowns = 2000;
 
-  long uses_ = 0;
+  long usesLeft_ = -1;  // Until it is due, from the first use on; none once it has been.
 };
 
 // Whether sharing a step among the threads pays: a few uses each way are timed, and the faster way is kept for a while
@@ -80,8 +83,16 @@ class UnrolledRoutine {
     if (!code_) list_ = std::move(list);
   }
 
+  static bool MayGenerateCode() { return std::is_same_v<T, double> && MachineCode::IsSupported(); }
+
   MatrixMode Mode() const { return mode_; }
-  void Run() const { code_ ? code_->Run() : list_.Run(); }
+  // `vector` is the caller's, which only a solve reads and writes.
+  void Run(T* vector = nullptr) const {
+    if constexpr (std::is_same_v<T, double>) {
+      if (code_) return code_->Run(vector);
+    }
+    list_.Run(vector);
+  }
 
  private:
   MatrixMode mode_ = MatrixMode::kLoops;
@@ -127,7 +138,10 @@ class RealSolver : public PivotedFactors<T> {
  public:
   using PivotedFactors<T>::lu;
 
-  void ShareBlocks(MatrixThreads threads) { threads_ = std::move(threads); }
+  void ShareBlocks(MatrixThreads threads) {
+    threads_ = std::move(threads);
+    straight_ = false;
+  }
 
   std::optional<MatrixPosition> Search(const OrderedPattern& pattern, const ElementPool<typename PivotedFactors<T>::Real>& elements,
                                        const MatrixOptions& options) {
@@ -137,106 +151,23 @@ class RealSolver : public PivotedFactors<T> {
   // False when the pivots no longer serve.
   bool Refactor(MatrixMode wanted) {
     const bool due = refactorClock_.BecomesDue(lu.Size());
-    if (!refactoredOnPivots_) {
-      // While the operating point's iterates still move far, the first refactorisation on new pivots is often the
-      // last. It goes alone, stops where the growth passes its limit, and leaves the splitting of the work for the
-      // threads and the lists until it holds.
-      refactoredOnPivots_ = true;
-      return lu.RefactorWithinLimit() && lu.PivotsAreResolved();
+    if (straight_ && !due) {
+      lu.refactoredColumns = lu.Size();
+      RefactorPiece(pieces_[0], 0, 1);
+      return lu.PivotsAreResolved(pieces_[0].firstUnguarded, pieces_[0].endUnguarded) &&
+             lu.Growth() <= lu.growthLimit;
     }
-    lu.refactoredColumns = lu.Size();
-    if (pieces_.empty()) Split();
-    if (due && wanted != MatrixMode::kLoops) {
-      for (Piece& piece : pieces_) {
-        piece.refactor.Compile(ListRefactorization(lu, piece.firstBlock, piece.endBlock, piece.loopColumns), wanted);
-      }
-      refactorChoice_ = {};  // Each way is another now.
-    }
-    const auto piece = [&](int number) {
-      Piece& piece = pieces_[number];
-      if (pieces_.size() == 1) {
-        lu.CopyCoupling();
-      } else {
-        lu.CopyCoupling(number, pieces_.size());
-      }
-      if (piece.refactor.Mode() == MatrixMode::kLoops) {
-        lu.RefactorBlocks(piece.firstBlock, piece.endBlock);
-      } else {
-        piece.refactor.Run();
-        if (!piece.loopColumns.empty()) lu.RefactorColumns(piece.loopColumns);
-      }
-      // The thread that wrote the piece's pivots tests those of them that no multiplier guards.
-      piece.resolved = lu.PivotsAreResolved(piece.firstUnguarded, piece.endUnguarded);
-    };
-    const int pieces = static_cast<int>(pieces_.size());
-    // A matrix of one piece on one thread, as every small circuit has, goes straight through.
-    if (pieces == 1 && Threads() <= 1) {
-      piece(0);
-      return pieces_[0].resolved && lu.Growth() <= lu.growthLimit;
-    }
-    if (pieces == 1 && !scheduled_) Schedule();
-    std::optional<bool> withinLimit;  // Of the growth, when the columns of a block were shared.
-    const auto refactor = [&](bool shared) {
-      if (!shared) {
-        for (int number = 0; number < pieces; ++number) piece(number);
-      } else if (pieces > 1) {
-        threads_.run(pieces, piece);
-      } else {
-        withinLimit = RefactorByColumns();
-      }
-    };
-    if ((pieces > 1 || schedule_.Chunks() > 0) && Threads() > 1) {
-      refactorChoice_.Run(refactor);
-    } else {
-      refactor(false);
-    }
-    if (withinLimit) return *withinLimit && lu.PivotsAreResolved();
-    return lu.Growth() <= lu.growthLimit && std::ranges::all_of(pieces_, &Piece::resolved);
+    return RefactorInGeneral(wanted, due);
   }
 
   void Solve(T* vector, MatrixMode wanted) {
-    const int size = lu.Size();
-    const std::vector<int>& columnEquation = lu.pattern->columnEquation;
-    const auto solve = [&](bool shared) {
-      if (shared) {
-        // Each block takes in its rows of the right-hand side on the thread that solves it, and gives back its part
-        // of the solution there when no other block reads those places.
-        for (const std::vector<std::vector<int>>& level : levels_) {
-          const auto job = [&](int number) {
-            for (const int block : level[number]) {
-              const int first = lu.pattern->blockStart[block];
-              const int end = lu.pattern->blockStart[block + 1];
-              for (int k = first; k < end; ++k) lu.vector[k] = vector[lu.rowEquation[k]];
-              lu.SolveBlock(block, couplingByRow_);
-              if (!givesBack_[block]) continue;
-              for (int k = first; k < end; ++k) vector[columnEquation[k]] = lu.vector[k];
-            }
-          };
-          if (level.size() == 1) {
-            job(0);
-          } else {
-            threads_.run(static_cast<int>(level.size()), job);
-          }
-        }
-        for (const int k : keptBack_) vector[columnEquation[k]] = lu.vector[k];
-        return;
-      }
-      Permute(lu.vector.data(), vector, lu.rowEquation);
-      if (solve_.Mode() == MatrixMode::kLoops) {
-        lu.Solve();
-      } else {
-        solve_.Run();
-      }
-      Permute(vector, lu.vector.data(), columnEquation, true);
-    };
-    if (solveClock_.BecomesDue(size) && wanted != MatrixMode::kLoops) {
-      solve_.Compile(ListSolve(lu), wanted);
-      solveChoice_ = {};
-    }
+    if (solveClock_.BecomesDue(lu.Size()) && wanted != MatrixMode::kLoops) CompileSolve(wanted);
     if (!levels_.empty() && Threads() > 1) {
-      solveChoice_.Run(solve);
+      SolveOnThreads(vector);
+    } else if (solve_.Mode() == MatrixMode::kMachineCode) {
+      solve_.Run(vector);  // It permutes the vector itself.
     } else {
-      solve(false);
+      SolveAlone(vector);
     }
     vector[0] = 0;
   }
@@ -244,6 +175,7 @@ class RealSolver : public PivotedFactors<T> {
   // The routines hold the addresses of the factors, so they must go before a new search.
   void DropRoutines() {
     refactoredOnPivots_ = false;
+    straight_ = false;
     refactorClock_ = {};
     solveClock_ = {};
     solve_ = {};
@@ -276,9 +208,138 @@ class RealSolver : public PivotedFactors<T> {
     int firstUnguarded = 0;
     int endUnguarded = 0;
     bool resolved = true;
+    bool copiesCoupling = false;  // Its routine copies all of the coupling.
   };
 
+  // All but the straight way of Refactor, which a matrix takes once it is split and compiled.
+  [[gnu::noinline]] bool RefactorInGeneral(MatrixMode wanted, bool due) {
+    if (!refactoredOnPivots_) {
+      // While the operating point's iterates still move far, the first refactorisation on new pivots is often the
+      // last. It goes alone, stops where the growth passes its limit, and leaves the splitting of the work for the
+      // threads and the lists until it holds.
+      refactoredOnPivots_ = true;
+      return lu.RefactorWithinLimit() && lu.PivotsAreResolved();
+    }
+    lu.refactoredColumns = lu.Size();
+    if (pieces_.empty()) Split();
+    if (due && wanted != MatrixMode::kLoops) {
+      // The code of a single piece copies all of the coupling, in two instructions for each value. A list would
+      // spend more on it than the loop.
+      const bool codeCopiesCoupling =
+          pieces_.size() == 1 && wanted == MatrixMode::kMachineCode && UnrolledRoutine<T>::MayGenerateCode();
+      for (Piece& piece : pieces_) {
+        piece.refactor.Compile(
+            ListRefactorization(lu, piece.firstBlock, piece.endBlock, piece.loopColumns, codeCopiesCoupling), wanted);
+        piece.copiesCoupling = codeCopiesCoupling && piece.refactor.Mode() != MatrixMode::kLoops;
+      }
+      refactorChoice_ = {};  // Each way is another now.
+    }
+    const int pieces = static_cast<int>(pieces_.size());
+    // A matrix of one piece on one thread, as every small circuit has, goes straight through, and takes the short
+    // way above from now on unless it may have threads.
+    if (pieces == 1 && Threads() <= 1) {
+      straight_ = !threads_.count;
+      RefactorPiece(pieces_[0], 0, 1);
+      return lu.PivotsAreResolved(pieces_[0].firstUnguarded, pieces_[0].endUnguarded) &&
+             lu.Growth() <= lu.growthLimit;
+    }
+    const auto piece = [&](int number) {
+      Piece& piece = pieces_[number];
+      RefactorPiece(piece, number, pieces);
+      // The thread that wrote the piece's pivots tests those of them that no multiplier guards.
+      piece.resolved = lu.PivotsAreResolved(piece.firstUnguarded, piece.endUnguarded);
+    };
+    if (pieces == 1 && !scheduled_) Schedule();
+    std::optional<bool> withinLimit;  // Of the growth, when the columns of a block were shared.
+    const auto refactor = [&](bool shared) {
+      if (!shared) {
+        for (int number = 0; number < pieces; ++number) piece(number);
+      } else if (pieces > 1) {
+        threads_.run(pieces, piece);
+      } else {
+        withinLimit = RefactorByColumns();
+      }
+    };
+    if ((pieces > 1 || schedule_.Chunks() > 0) && Threads() > 1) {
+      refactorChoice_.Run(refactor);
+    } else {
+      refactor(false);
+    }
+    if (withinLimit) return *withinLimit && lu.PivotsAreResolved();
+    return lu.Growth() <= lu.growthLimit && std::ranges::all_of(pieces_, &Piece::resolved);
+  }
+
   int Threads() const { return threads_.count ? threads_.count() : 1; }
+
+  [[gnu::noinline]] void CompileSolve(MatrixMode wanted) {
+    solve_.Compile(ListSolve(lu), wanted);
+    solveChoice_ = {};
+  }
+
+  // Timing chooses whether the threads share the solve.
+  [[gnu::noinline]] void SolveOnThreads(T* vector) {
+    solveChoice_.Run([&](bool shared) {
+      if (shared) {
+        SolveShared(vector);
+      } else if (solve_.Mode() == MatrixMode::kMachineCode) {
+        solve_.Run(vector);
+      } else {
+        SolveAlone(vector);
+      }
+    });
+  }
+
+  // With the loops or the list, which then leaves the permutations to these loops of their own.
+  [[gnu::noinline]] void SolveAlone(T* vector) {
+    Permute(lu.vector.data(), vector, lu.rowEquation);
+    if (solve_.Mode() == MatrixMode::kLoops) {
+      lu.Solve();
+    } else {
+      solve_.Run();
+    }
+    Permute(vector, lu.vector.data(), lu.pattern->columnEquation, true);
+  }
+
+  // Each block takes in its rows of the right-hand side on the thread that solves it, and gives back its part of the
+  // solution there when no other block reads those places.
+  void SolveShared(T* vector) {
+    const std::vector<int>& columnEquation = lu.pattern->columnEquation;
+    for (const std::vector<std::vector<int>>& level : levels_) {
+      const auto job = [&](int number) {
+        for (const int block : level[number]) {
+          const int first = lu.pattern->blockStart[block];
+          const int end = lu.pattern->blockStart[block + 1];
+          for (int k = first; k < end; ++k) lu.vector[k] = vector[lu.rowEquation[k]];
+          lu.SolveBlock(block, couplingByRow_);
+          if (!givesBack_[block]) continue;
+          for (int k = first; k < end; ++k) vector[columnEquation[k]] = lu.vector[k];
+        }
+      };
+      if (level.size() == 1) {
+        job(0);
+      } else {
+        threads_.run(static_cast<int>(level.size()), job);
+      }
+    }
+    for (const int k : keptBack_) vector[columnEquation[k]] = lu.vector[k];
+  }
+
+  // Piece `number` of `pieces`, which copies its share of the coupling unless its routine copies all of it.
+  void RefactorPiece(const Piece& piece, int number, int pieces) {
+    if (!piece.copiesCoupling) {
+      if (pieces == 1) {
+        lu.CopyCoupling();
+      } else {
+        lu.CopyCoupling(number, pieces);
+      }
+    }
+    if (piece.refactor.Mode() == MatrixMode::kLoops) {
+      lu.RefactorBlocks(piece.firstBlock, piece.endBlock);
+      return;
+    }
+    piece.refactor.Run();
+    if (!piece.loopColumns.empty()) lu.RefactorColumns(piece.loopColumns);
+  }
 
   // to[k] = from[places[k]], or to[places[k]] = from[k] with `scatter`. The right-hand side comes from the loads of
   // every thread, and its lines lie in their caches: they are asked for some way ahead, to be written, so that they
@@ -427,6 +488,7 @@ class RealSolver : public PivotedFactors<T> {
 
   MatrixThreads threads_;
   bool refactoredOnPivots_ = false;
+  bool straight_ = false;  // One piece, and no threads to share it.
   ShareChoice refactorChoice_;
   ShareChoice solveChoice_;
   CompileClock refactorClock_;

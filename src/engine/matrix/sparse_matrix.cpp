@@ -39,6 +39,11 @@ void BasicSparseMatrix<T>::Grow(int size) {
 template <class T>
 bool BasicSparseMatrix<T>::Factor() {
   if (real_->hasPivots && real_->Refactor(options_.mode)) return true;
+  return SearchPivots();
+}
+
+template <class T>
+bool BasicSparseMatrix<T>::SearchPivots() {
   real_->DropRoutines();
   singular_ = real_->Search(Ordering(), elements_, options_).value_or(MatrixPosition{});
   return real_->hasPivots;

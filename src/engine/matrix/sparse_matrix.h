@@ -78,6 +78,8 @@ class BasicSparseMatrix {
   MatrixStatistics Statistics() const;
 
  private:
+  // The rest of Factor, when the pivots no longer serve.
+  [[gnu::noinline]] bool SearchPivots();
   void ForgetOrdering();
   const OrderedPattern& Ordering();
 

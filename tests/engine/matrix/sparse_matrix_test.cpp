@@ -405,6 +405,33 @@ TEST(SparseMatrix, KeepsAddressesAndRestoresValuesAsItGrows) {
   EXPECT_EQ(matrix.GetElement(9000, 9000)->real, 0);
 }
 
+// A pool of up to one chunk of elements is restored whole, a larger one in runs; in parts, it is cut by cache lines.
+TEST(SparseMatrix, RestoresTheSavedValuesOfPoolsSmallAndLarge) {
+  for (const int size : {3, 4096, 4097}) {
+    SCOPED_TRACE(size);
+    Matrix matrix;
+    for (int i = 1; i < size; ++i) *matrix.GetElement(i, i) = {double(i), -1};
+    matrix.SaveValues();
+    const auto check = [&] {
+      for (int i = 1; i < size; ++i) {
+        const auto* element = matrix.GetElement(i, i);
+        ASSERT_TRUE(element->real == i && element->imag == 0) << i;
+      }
+      EXPECT_TRUE(matrix.GetElement(size, size)->real == 0 && matrix.GetElement(size, size)->imag == 0);
+    };
+    const auto spoil = [&] {
+      for (int i = 1; i <= size; ++i) *matrix.GetElement(i, i) = {99, 7};
+    };
+    spoil();  // The last element is made after the save, and becomes zero.
+    matrix.RestoreValues();
+    check();
+    spoil();
+    matrix.BeginRestore();
+    for (size_t part = 0; part < 3; ++part) matrix.RestoreValues(part, 3);
+    check();
+  }
+}
+
 TEST(SparseMatrix, GeneratedCodeIsNotWritable) {
   Matrix matrix;
   Load(matrix, MeshWithSources(3, 1));
