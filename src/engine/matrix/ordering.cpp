@@ -117,8 +117,8 @@ void SortShort(int* begin, int* end) {
   }
 }
 
-// Orders the columns of each block by minimum degree. `rowPositions`, the inverse of the rows' order, follows.
-void ReduceFillInBlocks(const OrderedPattern& natural, Permutation& order, std::vector<int>& rowPositions) {
+void ReduceFillInBlocks(const OrderedPattern& natural, Permutation& order) {
+  const std::vector<int> rowPositions = order.RowPositions();
   ColumnPattern block;
   for (size_t b = 0; b + 1 < order.blockStart.size(); ++b) {
     const int first = order.blockStart[b];
@@ -143,11 +143,10 @@ void ReduceFillInBlocks(const OrderedPattern& natural, Permutation& order, std::
     const std::vector<int> within = MinimumDegreeOrder(block);
     Rearrange(&order.rows[first], within);
     Rearrange(&order.columns[first], within);
-    for (int k = first; k < end; ++k) rowPositions[order.rows[k]] = k;
   }
 }
 
-OrderedPattern Permuted(const OrderedPattern& natural, Permutation order, const std::vector<int>& rowPositions) {
+OrderedPattern Permuted(const OrderedPattern& natural, Permutation order) {
   OrderedPattern pattern;
   pattern.size = natural.size;
   pattern.start.resize(natural.start.size());
@@ -155,6 +154,7 @@ OrderedPattern Permuted(const OrderedPattern& natural, Permutation order, const 
   pattern.elements.resize(natural.rows.size());
   int* const rows = pattern.rows.data();
   int* const elements = pattern.elements.data();
+  const std::vector<int> rowPositions = order.RowPositions();
   int at = 0;
   for (int k = 0; k < natural.size; ++k) {
     pattern.start[k] = at;
@@ -178,9 +178,8 @@ OrderedPattern Permuted(const OrderedPattern& natural, Permutation order, const 
 OrderedPattern OrderPattern(int size, const std::vector<MatrixPosition>& positions) {
   OrderedPattern natural = NaturalOrder(size, positions);
   Permutation order = BlockTriangularForm(natural);
-  std::vector<int> rowPositions = order.RowPositions();
-  ReduceFillInBlocks(natural, order, rowPositions);
-  return Permuted(natural, std::move(order), rowPositions);
+  ReduceFillInBlocks(natural, order);
+  return Permuted(natural, std::move(order));
 }
 
 }  // namespace orvane
