@@ -247,7 +247,7 @@ class SimCircuit {
   ComplexVector acSolution;
 
  private:
-  std::vector<bool> inMatrix_;
+  std::vector<char> inMatrix_;  // Bytes: set up a million times, where bits would cost a read each.
 };
 
 // Probe voltages, with the terminals counted from 1: TerminalVoltage<1, 2> is that of a two-terminal device.

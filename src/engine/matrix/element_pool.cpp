@@ -32,6 +32,9 @@ template <class T>
 void ElementPool<T>::BuildIndex() {
   constexpr size_t kFewestBuckets = 64;
   firstInBucket_.assign(std::bit_ceil(std::max(kFewestBuckets, 4 * positions_.size())), kNone);
+  // Up to the next index the positions grow without moving: once for four times as many, not twice.
+  positions_.reserve(firstInBucket_.size());
+  nextInBucket_.reserve(firstInBucket_.size());
   nextInBucket_.resize(positions_.size());
   for (size_t index = 0; index < positions_.size(); ++index) Link(index, Bucket(positions_[index]));
 }

@@ -23,6 +23,7 @@ template <class T>
 BasicMatrixElement<T>* BasicSparseMatrix<T>::GetElement(int row, int column) {
   Grow(std::max(row, column));
   if (row == 0 || column == 0) return &trash_;
+  if (!ordering_) return elements_.FindOrAdd({row, column});  // As while the circuit is set up.
   const size_t count = Positions().size();
   Element* element = elements_.FindOrAdd({row, column});
   if (Positions().size() > count) ForgetOrdering();
