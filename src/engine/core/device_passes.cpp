@@ -146,6 +146,26 @@ void DevicePasses::ShareOnTeam(const std::function<void(int, int)>& part) {
   team_.Run(loadThreads_, loadThreads_, [&](int number) { part(number, loadThreads_); });
 }
 
+// The matrix's jobs come in the order of its unknowns, which in a circuit of like cells is about that of the
+// instances: so the thread that loads the piece where a job lies finds most of its elements and rows in its cache.
+void DevicePasses::RunJobs(int jobs, const std::function<void(int)>& job) {
+  const int threads = loadThreads_;
+  if (!firstRoundShared_ || jobs <= threads) return team_.Run(threads, jobs, job);
+  if (jobsLaidOut_ != std::pair{jobs, threads}) {
+    jobsLaidOut_ = {jobs, threads};
+    const long pieces = loads_.groups.front().pieces;
+    jobOrder_.clear();
+    jobEnds_.clear();
+    for (int thread = 0; thread < threads; ++thread) {
+      for (int number = 0; number < jobs; ++number) {
+        if ((2 * number + 1) * pieces / (2 * jobs) % threads == thread) jobOrder_.push_back(number);
+      }
+      jobEnds_.push_back(static_cast<int>(jobOrder_.size()));
+    }
+  }
+  team_.Run(jobEnds_, [&](int number) { job(jobOrder_[number]); });
+}
+
 void DevicePasses::RestoreOnTeam(const std::function<void(int, int)>& part) {
   if (!firstRoundShared_) return ShareOnTeam(part);
   restore_ = part;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/core/sim_circuit.h"
@@ -51,9 +52,10 @@ class DevicePasses {
     if (loadThreads_ <= 1 || bytes < kLeastSharedBytes) return part(0, 1);
     ShareOnTeam(part);
   }
-  // Jobs of the matrix, shared by as many threads as the last loads of the devices were.
+  // Jobs of the matrix, shared by as many threads as the last loads of the devices were. Where there are more jobs
+  // than threads, job j goes first to the thread that loads the piece that lies j / jobs of the way through.
   int LoadThreads() const { return loadThreads_; }
-  void RunJobs(int jobs, const std::function<void(int)>& job) { team_.Run(loadThreads_, jobs, job); }
+  void RunJobs(int jobs, const std::function<void(int)>& job);
   // Other work, shared by the most threads that any pass may have.
   int MostThreads() const { return mostThreads_; }
   void ShareWidely(int jobs, const std::function<void(int)>& job) { team_.Run(mostThreads_, jobs, job); }
@@ -159,6 +161,10 @@ class DevicePasses {
   // The pieces that each thread starts on, thread after thread, and where each thread's end.
   std::vector<int> order_;
   std::vector<int> runEnds_;
+  // Likewise for the jobs of the matrix, for so many jobs on so many threads.
+  std::vector<int> jobOrder_;
+  std::vector<int> jobEnds_;
+  std::pair<int, int> jobsLaidOut_{0, 0};
   ThreadTeam team_;
 };
 
