@@ -321,16 +321,19 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
 
 // The parts are cut as the pieces are, and the elements and the rows of a circuit of like cells lie in about the order
 // of its instances, so part k holds about what piece k adds to. A thread restores the parts of its own pieces, then
-// any that no thread has taken, so that one that wakes late holds up nobody, and waits for the rest.
+// any that no thread has taken, so that one that wakes late holds up nobody, and waits for the rest. It counts its
+// parts once, as a shared count for each part would pass from thread to thread.
 void DevicePasses::Restore(std::uint64_t pass, int thread, int threads, int parts) {
+  int restored = 0;
   const auto restore = [&](int part) {
     std::atomic<std::uint64_t>& taken = pieces_[part].restored;
     if (taken.load(std::memory_order_relaxed) == pass || taken.exchange(pass, std::memory_order_relaxed) == pass) return;
     restore_(part, parts);
-    restoredParts_.fetch_add(1, std::memory_order_release);
+    ++restored;
   };
   for (int part = thread; part < parts; part += threads) restore(part);
   for (int part = parts; part-- > 0;) restore(part);
+  if (restored > 0) restoredParts_.fetch_add(restored, std::memory_order_release);
   for (int idle = 0; restoredParts_.load(std::memory_order_acquire) < parts; ++idle) {
     if (idle < kLongestPause) {
       __builtin_ia32_pause();
