@@ -126,7 +126,7 @@ NewtonResult CircuitSolver::SolveLinear() {
 
 PassFindings CircuitSolver::Load() {
   circuit.matrix.BeginRestore();
-  passes.Share(circuit.matrix.ElementBytes() + circuit.rhs.size() * sizeof(Real), [&](int part, int parts) {
+  passes.RestoreForLoads(circuit.matrix.ElementBytes() + circuit.rhs.size() * sizeof(Real), [&](int part, int parts) {
     circuit.matrix.RestoreValues(part, parts);
     const size_t size = circuit.rhs.size();
     std::fill(circuit.rhs.begin() + size * part / parts, circuit.rhs.begin() + size * (part + 1) / parts, 0);

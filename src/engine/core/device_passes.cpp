@@ -4,6 +4,7 @@
 #include <bit>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "engine/core/element_owners.h"
 
@@ -79,6 +80,7 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
     }
   }
   markedAt_ = circuit.stampCensus.Now();
+  firstRoundShared_ = !loads_.groups.empty() && loads_.groups.front().stamps && loads_.groups.front().choice;
 }
 
 std::vector<std::vector<int>> DevicePasses::LayOut(Group& group) {
@@ -144,6 +146,31 @@ void DevicePasses::ShareOnTeam(const std::function<void(int, int)>& part) {
   team_.Run(loadThreads_, loadThreads_, [&](int number) { part(number, loadThreads_); });
 }
 
+// The matrix's jobs come in the order of its unknowns, which in a circuit of like cells is about that of the
+// instances: so the thread that loads the piece where a job lies finds most of its elements and rows in its cache.
+void DevicePasses::RunJobs(int jobs, const std::function<void(int)>& job) {
+  const int threads = loadThreads_;
+  if (!firstRoundShared_ || jobs <= threads) return team_.Run(threads, jobs, job);
+  if (jobsLaidOut_ != std::pair{jobs, threads}) {
+    jobsLaidOut_ = {jobs, threads};
+    const long pieces = loads_.groups.front().pieces;
+    jobOrder_.clear();
+    jobEnds_.clear();
+    for (int thread = 0; thread < threads; ++thread) {
+      for (int number = 0; number < jobs; ++number) {
+        if ((2 * number + 1) * pieces / (2 * jobs) % threads == thread) jobOrder_.push_back(number);
+      }
+      jobEnds_.push_back(static_cast<int>(jobOrder_.size()));
+    }
+  }
+  team_.Run(jobEnds_, [&](int number) { job(jobOrder_[number]); });
+}
+
+void DevicePasses::RestoreOnTeam(const std::function<void(int, int)>& part) {
+  if (!firstRoundShared_) return ShareOnTeam(part);
+  restore_ = part;
+}
+
 PassFindings DevicePasses::Run(const Pass& pass, int& widest, Real stepLimit) {
   alone_.rhs = circuit_.rhs.data();
   alone_.findings = {.stepLimit = stepLimit};
@@ -179,8 +206,11 @@ void DevicePasses::RunPiece(const Group& group, int piece, WorkerThreadRecord& w
   }
 }
 
+// The first group of a pass of loads restores first (see RestoreForLoads), timed with its loads on any number of
+// threads.
 void DevicePasses::RunGroup(const Group& group, int threads) {
   if (threads > 1) return RunShared(group, threads);
+  if (restore_) std::exchange(restore_, nullptr)(0, 1);
   for (int piece = 0; piece < group.pieces; ++piece) RunPiece(group, piece, alone_);
   if (group.pieces > 0) return;
   alone_.first = 0;
@@ -197,6 +227,11 @@ void DevicePasses::RunShared(const Group& group, int threads) {
   const int pieces = group.pieces;
   while (std::ssize(pieces_) < pieces) pieces_.emplace_back();
   const bool ownersAdd = group.ownersAdd && MarksHold();
+  // The restore is done in this round, or not at all if a load throws.
+  struct Forget {
+    std::function<void(int, int)>& restore;
+    ~Forget() { restore = nullptr; }
+  } forget{restore_};
   const auto load = [&](int piece) {
     WorkerThreadRecord& worker = pieces_[piece].worker;
     worker = {
@@ -211,6 +246,7 @@ void DevicePasses::RunShared(const Group& group, int threads) {
   if (group.stamps) {
     // The batches are added while the loads go on, in the same round.
     const std::uint64_t pass = ++sharedLoads_;
+    restoredParts_.store(0, std::memory_order_relaxed);  // The start of the round publishes it.
     team_.Run(threads, threads, [&](int thread) { Follow(pass, thread, threads, pieces, load); });
   } else {
     // Each thread starts on the pieces that it loads, every threads-th, so that it meets the instances, their states
@@ -244,6 +280,7 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
     } done{pieces_[piece], pass};
     load(piece);
   };
+  if (restore_) Restore(pass, thread, threads, pieces);
   // Its own pieces are every threads-th, so that the pieces of all threads finish in about their order.
   int own = thread;
   int free = 0;  // No piece before it is still free.
@@ -278,6 +315,30 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
     if (piece == 0) continue;
     for (std::uint32_t lanes = next.usedLanes & ownLanes; lanes != 0; lanes &= lanes - 1) {
       next.batch.Flush(std::countr_zero(lanes));
+    }
+  }
+}
+
+// The parts are cut as the pieces are, and the elements and the rows of a circuit of like cells lie in about the order
+// of its instances, so part k holds about what piece k adds to. A thread restores the parts of its own pieces, then
+// any that no thread has taken, so that one that wakes late holds up nobody, and waits for the rest. It counts its
+// parts once, as a shared count for each part would pass from thread to thread.
+void DevicePasses::Restore(std::uint64_t pass, int thread, int threads, int parts) {
+  int restored = 0;
+  const auto restore = [&](int part) {
+    std::atomic<std::uint64_t>& taken = pieces_[part].restored;
+    if (taken.load(std::memory_order_relaxed) == pass || taken.exchange(pass, std::memory_order_relaxed) == pass) return;
+    restore_(part, parts);
+    ++restored;
+  };
+  for (int part = thread; part < parts; part += threads) restore(part);
+  for (int part = parts; part-- > 0;) restore(part);
+  if (restored > 0) restoredParts_.fetch_add(restored, std::memory_order_release);
+  for (int idle = 0; restoredParts_.load(std::memory_order_acquire) < parts; ++idle) {
+    if (idle < kLongestPause) {
+      __builtin_ia32_pause();
+    } else {
+      std::this_thread::yield();
     }
   }
 }

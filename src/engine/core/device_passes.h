@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/core/sim_circuit.h"
@@ -26,6 +27,15 @@ class DevicePasses {
     Run(fixedLoads_, widest);
   }
   PassFindings LoadDevices() { return Run(loads_, loadThreads_); }
+  // Restores what the next pass of loads adds to, `bytes` of it, as Share does. Where that pass begins with a round
+  // of loads that its threads share, they restore first in that round, each thread the parts that lie where its own
+  // pieces do, and load once every part is done: that spares the hand-over of a round, and a thread mostly restores
+  // what it then adds to.
+  template <class Part>
+  void RestoreForLoads(size_t bytes, const Part& part) {
+    if (loadThreads_ <= 1 || bytes < kLeastSharedBytes) return part(0, 1);
+    RestoreOnTeam(part);
+  }
   PassFindings TestConvergence() {
     int widest = 1;
     return Run(convergenceTests_, widest);
@@ -42,9 +52,10 @@ class DevicePasses {
     if (loadThreads_ <= 1 || bytes < kLeastSharedBytes) return part(0, 1);
     ShareOnTeam(part);
   }
-  // Jobs of the matrix, shared by as many threads as the last loads of the devices were.
+  // Jobs of the matrix, shared by as many threads as the last loads of the devices were. Where there are more jobs
+  // than threads, job j goes first to the thread that loads the piece that lies j / jobs of the way through.
   int LoadThreads() const { return loadThreads_; }
-  void RunJobs(int jobs, const std::function<void(int)>& job) { team_.Run(loadThreads_, jobs, job); }
+  void RunJobs(int jobs, const std::function<void(int)>& job);
   // Other work, shared by the most threads that any pass may have.
   int MostThreads() const { return mostThreads_; }
   void ShareWidely(int jobs, const std::function<void(int)>& job) { team_.Run(mostThreads_, jobs, job); }
@@ -106,12 +117,15 @@ class DevicePasses {
   // `widest`: the most threads that shared a group.
   PassFindings Run(const Pass& pass, int& widest, Real stepLimit = kInfinity);
   void ShareOnTeam(const std::function<void(int, int)>& part);
+  void RestoreOnTeam(const std::function<void(int, int)>& part);
   void RunGroup(const Group& group, int threads);
   void RunShared(const Group& group, int threads);
   // One thread's part of a shared pass of loads: it follows the pieces in their order and adds its lanes of each
   // one's batch as soon as that piece and those before it are done, loading its own pieces while it waits for another
   // thread's. `load` loads a piece, once: the first thread that takes it does.
   void Follow(std::uint64_t pass, int thread, int threads, int pieces, const std::function<void(int)>& load);
+  // One thread's part of the restore with which a shared pass of loads begins, in as many parts as it has pieces.
+  void Restore(std::uint64_t pass, int thread, int threads, int parts);
 
   SimCircuit& circuit_;
   Pass fixedLoads_;
@@ -128,6 +142,7 @@ class DevicePasses {
     // The number of the pass of loads that has taken it, and that has finished it.
     alignas(64) std::atomic<std::uint64_t> taken = 0;
     std::atomic<std::uint64_t> done = 0;
+    std::atomic<std::uint64_t> restored = 0;  // The pass of loads that has taken its part of the restore.
     std::uint32_t usedLanes = 0;  // Of its batch, once it is done: the lanes that the others need not look at.
   };
 
@@ -138,9 +153,18 @@ class DevicePasses {
   WorkerThreadRecord alone_;
   std::deque<Piece> pieces_;
   std::uint64_t sharedLoads_ = 0;  // Passes of loads that were shared, to tell their pieces apart.
+  // The restore that the first round of the pass of loads in hand does first, if any, and how many of its parts are
+  // done.
+  std::function<void(int, int)> restore_;
+  bool firstRoundShared_ = false;  // The pass of loads begins with a group that its threads may share.
+  alignas(64) std::atomic<int> restoredParts_ = 0;
   // The pieces that each thread starts on, thread after thread, and where each thread's end.
   std::vector<int> order_;
   std::vector<int> runEnds_;
+  // Likewise for the jobs of the matrix, for so many jobs on so many threads.
+  std::vector<int> jobOrder_;
+  std::vector<int> jobEnds_;
+  std::pair<int, int> jobsLaidOut_{0, 0};
   ThreadTeam team_;
 };
 
