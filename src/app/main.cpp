@@ -1,4 +1,5 @@
 // The entry of zorb3: reads the command line and the settings, does the job, and stores the settings.
+#include <dlfcn.h>
 #include <spawn.h>
 
 #include <csignal>
@@ -11,7 +12,8 @@
 #include "app/batch/command_line.h"
 #include "app/batch/console_modes.h"
 #include "app/batch/design_environment.h"
-#include "app/windows/application.h"
+#include "app/batch/program_arguments.h"
+#include "app/windows_module.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
@@ -47,6 +49,22 @@ void RestartProgram() {
   }
 }
 
+// Loads the module of the windows on first use; null, after telling the user why, where it cannot be loaded.
+const WindowsModule* Windows() {
+  static const WindowsModule* const module = []() -> const WindowsModule* {
+    const std::string path = JoinPath(StripFileName(ExecutablePath()), kWindowsModuleFile);
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto entry = handle ? reinterpret_cast<WindowsModuleEntry>(dlsym(handle, kWindowsModuleEntry)) : nullptr;
+    if (!entry) {
+      const char* error = dlerror();
+      MsgBoxF("The windows of Orvane could not be loaded: %s", error ? error : path.c_str());
+      return nullptr;
+    }
+    return entry();
+  }();
+  return module;
+}
+
 int RunProgram(const CommandLine& commandLine) {
   SettingsStore store(SettingsPathFor(commandLine));
   Settings& settings = LiveSettings();
@@ -62,11 +80,11 @@ int RunProgram(const CommandLine& commandLine) {
   ApplyDesignEnvironmentSetup(commandLine, store.Ini());
   int exitCode = 0;
   if (commandLine.mode == StartMode::kWindows) {
-    exitCode = RunWindows(commandLine, store.Ini());
+    exitCode = Windows() ? Windows()->runWindows(commandLine, store.Ini()) : EXIT_FAILURE;
   } else if (commandLine.mode == StartMode::kUninstall) {
-    exitCode = RunUninstallMode();
+    exitCode = Windows() ? Windows()->runUninstallMode() : EXIT_FAILURE;
   } else if (commandLine.mode == StartMode::kReleaseDatabase) {
-    exitCode = RunReleaseDatabaseMode(commandLine, store.Ini());
+    exitCode = Windows() ? Windows()->runReleaseDatabaseMode(commandLine, store.Ini()) : EXIT_FAILURE;
   } else {
     exitCode = RunConsoleMode(commandLine, settings, store.Ini());
   }
