@@ -81,10 +81,13 @@ TEST_F(BatchRun, FailuresGiveAMessageAndExitCodeOne) {
   EXPECT_THAT(result.errors, HasSubstr("Trouble writing"));
 }
 
-// The windows are a module that the executable loads when a mode needs it: the executable does not even name Qt's
-// widgets, and the module finds all that it takes from the executable.
+// The windows and the network's transfers are modules that the executable loads when it needs them: it does not even
+// name Qt's widgets or network, and the windows find all that they take from the executable.
 TEST_F(BatchRun, OnlyTheWindowsLoadTheLibrariesOfTheDesktop) {
-  EXPECT_THAT(ReadFileBytes(JoinPath(InstallFolder(), "zorb3")).value_or(""), Not(HasSubstr("libQt6Widgets")));
+  const std::string executable = ReadFileBytes(JoinPath(InstallFolder(), "zorb3")).value_or("");
+  EXPECT_THAT(executable, HasSubstr("libQt6Core"));
+  EXPECT_THAT(executable, Not(HasSubstr("libQt6Widgets")));
+  EXPECT_THAT(executable, Not(HasSubstr("libQt6Network")));
 
   std::vector<std::pair<std::string, std::string>> displays;
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
