@@ -1,5 +1,4 @@
 // The entry of zorb3: reads the command line and the settings, does the job, and stores the settings.
-#include <dlfcn.h>
 #include <spawn.h>
 
 #include <csignal>
@@ -16,6 +15,7 @@
 #include "app/windows_module.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/program_modules.h"
 #include "foundation/text.h"
 #include "settings/settings_store.h"
 
@@ -49,18 +49,12 @@ void RestartProgram() {
   }
 }
 
-// Loads the module of the windows on first use; null, after telling the user why, where it cannot be loaded.
+// Loaded on first use; null where it cannot be.
 const WindowsModule* Windows() {
-  static const WindowsModule* const module = []() -> const WindowsModule* {
-    const std::string path = JoinPath(StripFileName(ExecutablePath()), kWindowsModuleFile);
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto entry = handle ? reinterpret_cast<WindowsModuleEntry>(dlsym(handle, kWindowsModuleEntry)) : nullptr;
-    if (!entry) {
-      const char* error = dlerror();
-      MsgBoxF("The windows of Orvane could not be loaded: %s", error ? error : path.c_str());
-      return nullptr;
-    }
-    return entry();
+  static const WindowsModule* const module = [] {
+    auto entry =
+        reinterpret_cast<WindowsModuleEntry>(FindModuleEntry(kWindowsModuleFile, kWindowsModuleEntry, "windows"));
+    return entry ? entry() : nullptr;
   }();
   return module;
 }

@@ -1,12 +1,11 @@
 #include "network/http_fetch.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 
 #include "foundation/files.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/program_modules.h"
 #include "foundation/text.h"
 #include "network/http_transfer.h"
 
@@ -15,18 +14,10 @@ namespace {
 
 constexpr int kNotFoundStatus = 404;
 
-// Loads the module of the transfers on first use; null, after telling the user why, where it cannot be loaded.
+// Loaded on first use; null where it cannot be.
 TransferEntry LoadTransfer() {
-  static const TransferEntry transfer = []() -> TransferEntry {
-    const std::string path = JoinPath(StripFileName(ExecutablePath()), kNetworkModuleFile);
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto entry = handle ? reinterpret_cast<TransferEntry>(dlsym(handle, kNetworkModuleEntry)) : nullptr;
-    if (!entry) {
-      const char* error = dlerror();
-      MsgBoxF("The network access of Orvane could not be loaded: %s", error ? error : path.c_str());
-    }
-    return entry;
-  }();
+  static const auto transfer =
+      reinterpret_cast<TransferEntry>(FindModuleEntry(kNetworkModuleFile, kNetworkModuleEntry, "network access"));
   return transfer;
 }
 

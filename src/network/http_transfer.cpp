@@ -14,7 +14,6 @@
 namespace orvane {
 namespace {
 
-
 constexpr int kSilenceLimitMilliseconds = 30000;
 constexpr int kCancelPollMilliseconds = 50;
 constexpr int kUsualProxyPort = 80;
