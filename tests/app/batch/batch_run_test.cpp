@@ -82,12 +82,9 @@ TEST_F(BatchRun, FailuresGiveAMessageAndExitCodeOne) {
 }
 
 // The windows and the network's transfers are modules that the executable loads when it needs them: it does not even
-// name Qt's widgets or network, and the windows find all that they take from the executable.
+// name Qt's libraries, and the windows find all that they take from the executable.
 TEST_F(BatchRun, OnlyTheWindowsLoadTheLibrariesOfTheDesktop) {
-  const std::string executable = ReadFileBytes(JoinPath(InstallFolder(), "zorb3")).value_or("");
-  EXPECT_THAT(executable, HasSubstr("libQt6Core"));
-  EXPECT_THAT(executable, Not(HasSubstr("libQt6Widgets")));
-  EXPECT_THAT(executable, Not(HasSubstr("libQt6Network")));
+  EXPECT_THAT(ReadFileBytes(JoinPath(InstallFolder(), "zorb3")).value_or(""), Not(HasSubstr("libQt6")));
 
   std::vector<std::pair<std::string, std::string>> displays;
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
