@@ -19,7 +19,7 @@ TEST(Process, AProgramThatOutlastsItsTimeIsKilled) {
   EXPECT_EQ(FindProgramOnPath("bin/sh"), std::nullopt);  // A path is no name to look up.
 
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(RunProgramAndWait({.program = shell, .arguments = {"-c", "sleep 20"}, .timeoutMilliseconds = 100}),
+  EXPECT_EQ(RunProgramAndWait({.program = shell, .arguments = {"-c", "exec sleep 20"}, .timeoutMilliseconds = 100}),
             std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_EQ(RunProgramAndWait({.program = shell, .arguments = {"-c", "exit 3"}, .timeoutMilliseconds = 10000}), 3);
