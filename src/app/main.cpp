@@ -11,9 +11,11 @@
 #include "app/batch/command_line.h"
 #include "app/batch/console_modes.h"
 #include "app/batch/design_environment.h"
-#include "app/windows/application.h"
+#include "app/batch/program_arguments.h"
+#include "app/windows_module.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/program_modules.h"
 #include "foundation/text.h"
 #include "settings/settings_store.h"
 
@@ -47,6 +49,16 @@ void RestartProgram() {
   }
 }
 
+// Loaded on first use; null where it cannot be.
+const WindowsModule* Windows() {
+  static const WindowsModule* const module = [] {
+    auto entry =
+        reinterpret_cast<WindowsModuleEntry>(FindModuleEntry(kWindowsModuleFile, kWindowsModuleEntry, "windows"));
+    return entry ? entry() : nullptr;
+  }();
+  return module;
+}
+
 int RunProgram(const CommandLine& commandLine) {
   SettingsStore store(SettingsPathFor(commandLine));
   Settings& settings = LiveSettings();
@@ -62,11 +74,11 @@ int RunProgram(const CommandLine& commandLine) {
   ApplyDesignEnvironmentSetup(commandLine, store.Ini());
   int exitCode = 0;
   if (commandLine.mode == StartMode::kWindows) {
-    exitCode = RunWindows(commandLine, store.Ini());
+    exitCode = Windows() ? Windows()->runWindows(commandLine, store.Ini()) : EXIT_FAILURE;
   } else if (commandLine.mode == StartMode::kUninstall) {
-    exitCode = RunUninstallMode();
+    exitCode = Windows() ? Windows()->runUninstallMode() : EXIT_FAILURE;
   } else if (commandLine.mode == StartMode::kReleaseDatabase) {
-    exitCode = RunReleaseDatabaseMode(commandLine, store.Ini());
+    exitCode = Windows() ? Windows()->runReleaseDatabaseMode(commandLine, store.Ini()) : EXIT_FAILURE;
   } else {
     exitCode = RunConsoleMode(commandLine, settings, store.Ini());
   }

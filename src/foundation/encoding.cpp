@@ -55,13 +55,6 @@ std::optional<char32_t> TakeUtf8Sequence(std::string_view& cursor) {
   return character;
 }
 
-bool IsValidUtf8(std::string_view bytes) {
-  while (!bytes.empty()) {
-    if (!TakeUtf8Sequence(bytes)) return false;
-  }
-  return true;
-}
-
 // Without a byte-order mark, UTF-16 shows in the zero halves of its ASCII characters.
 std::optional<TextEncoding> DetectUtf16(std::string_view bytes) {
   if (bytes.starts_with("\xFF\xFE")) return TextEncoding::kUtf16Le;
@@ -120,6 +113,13 @@ std::string ToUtf16(std::string_view text, TextEncoding encoding) {
 }
 
 }  // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (!TakeUtf8Sequence(bytes)) return false;
+  }
+  return true;
+}
 
 bool IsAllAscii(std::string_view bytes) {
   // Eight bytes at a time: a netlist or the header of a raw file may hold megabytes.

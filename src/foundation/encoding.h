@@ -21,6 +21,8 @@ DecodedText DecodeText(std::string bytes);
 std::string EncodeText(std::string_view text, TextEncoding encoding = TextEncoding::kWindows1252);
 // Such text is the same in every encoding but UTF-16.
 bool IsAllAscii(std::string_view bytes);
+// Well-formed: no stray or missing continuation, no longer form than needed, no surrogate, nothing beyond U+10FFFF.
+bool IsValidUtf8(std::string_view bytes);
 
 std::string FromWindows1252(std::string_view bytes);
 // For formats that know no other encoding: what doesn't fit becomes "?".

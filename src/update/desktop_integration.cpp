@@ -1,17 +1,15 @@
 #include "update/desktop_integration.h"
 
-#include <QProcess>
-#include <QStandardPaths>
-#include <QString>
-#include <QStringList>
 #include <algorithm>
 #include <optional>
 #include <vector>
 
+#include "foundation/encoding.h"
 #include "foundation/files.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/process.h"
 #include "foundation/text.h"
 
 namespace orvane {
@@ -51,8 +49,7 @@ std::string TypeIcon(std::string_view dataHome, std::string_view mimeType) {
 // blank and the backslash itself. None for a text that is no UTF-8 or holds another control character, which an
 // entry can't hold.
 std::optional<std::string> EscapedForEntry(std::string_view text) {
-  const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
-  if (QString::fromUtf8(bytes).toUtf8() != bytes) return std::nullopt;
+  if (!IsValidUtf8(text)) return std::nullopt;
   std::string escaped;
   for (const char c : text) {
     switch (c) {
@@ -228,12 +225,10 @@ void RunDesktopTools(const std::string& dataHome) {
       {"update-desktop-database", JoinPath(dataHome, "applications")},
   };
   for (const auto& [tool, folder] : tools) {
-    const QString program = QStandardPaths::findExecutable(tool);
-    if (program.isEmpty() || !DirectoryExists(folder)) continue;
-    QProcess process;
-    process.start(program, {QString::fromStdString(folder)});
-    if (!process.waitForFinished(kToolTimeoutMilliseconds)) process.kill();
-    process.waitForFinished();
+    const std::optional<std::string> program = FindProgramOnPath(tool);
+    if (!program || !DirectoryExists(folder)) continue;
+    RunProgramAndWait(
+        {.program = *program, .arguments = {folder}, .quiet = true, .timeoutMilliseconds = kToolTimeoutMilliseconds});
   }
 }
 

@@ -5,9 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QProcess>
-#include <QString>
-#include <QStringList>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -23,6 +20,7 @@
 #include "foundation/gzip.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/process.h"
 #include "foundation/text.h"
 #include "network/http_fetch.h"
 #include "update/confined_folder.h"
@@ -375,15 +373,16 @@ class Installer {
       return {Format("Internal error copying \"%s\" to \"%s\"", staging_.PathOf(file.stagedName), file.record->path)};
     }
     placement.Commit();
-    QStringList arguments = {QString::fromStdString(replacement), QString::fromStdString(executable)};
-    if (request_.projectMode) arguments << "-Tarnwell";
+    std::vector<std::string> arguments = {replacement, executable};
+    if (request_.projectMode) arguments.emplace_back("-Tarnwell");
     // The helper's own folder is the installation; the program comes back in the folder that its words are relative to.
     std::error_code error;
-    arguments << "-wait" << QString::number(getpid()) << "-cd" << QString::fromStdString(fs::current_path(error))
-              << "--";
-    for (const std::string& argument : request_.restartArguments) arguments << QString::fromStdString(argument);
-    if (!QProcess::startDetached(QString::fromStdString(helper), arguments,
-                                 QString::fromStdString(request_.installFolder))) {
+    for (std::string word : {std::string("-wait"), std::to_string(getpid()), std::string("-cd"),
+                             fs::current_path(error).string(), std::string("--")}) {
+      arguments.push_back(std::move(word));
+    }
+    arguments.insert(arguments.end(), request_.restartArguments.begin(), request_.restartArguments.end());
+    if (!StartDetachedProgram({.program = helper, .arguments = arguments, .folder = request_.installFolder})) {
       RemoveFile(replacement);
       return {std::string(kTroubleUpdatingExecutable)};
     }

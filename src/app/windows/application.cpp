@@ -28,13 +28,6 @@ bool HasDisplay() {
          !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-std::vector<std::string>& Arguments() {
-  static std::vector<std::string> arguments;
-  return arguments;
-}
-
-bool restartRequested = false;
-
 // At every start, so that the desktop follows the installation wherever it is.
 void RegisterWithTheDesktop() {
   RegisterFileTypes({.dataHome = DesktopDataHome(),
@@ -47,11 +40,6 @@ void RegisterWithTheDesktop() {
 }
 
 }  // namespace
-
-void SetProgramArguments(std::vector<std::string> arguments) { Arguments() = std::move(arguments); }
-const std::vector<std::string>& ProgramArguments() { return Arguments(); }
-void RequestRestart() { restartRequested = true; }
-bool IsRestartRequested() { return restartRequested; }
 
 int RunUninstallMode() {
   if (!HasDisplay()) {

@@ -2,10 +2,8 @@
 #pragma once
 
 #include "app/batch/command_line.h"
+#include "app/batch/program_arguments.h"
 #include "foundation/ini_file.h"
-
-#include <string>
-#include <vector>
 
 namespace orvane {
 
@@ -15,12 +13,5 @@ int RunWindows(const CommandLine& commandLine, IniFile& ini);
 int RunUninstallMode();
 // "genweb update": in the update dialog where there is a display, else on the command line.
 int RunReleaseDatabaseMode(const CommandLine& commandLine, const IniFile& ini);
-
-// The words that the program was started with, for a start after an update.
-void SetProgramArguments(std::vector<std::string> arguments);
-const std::vector<std::string>& ProgramArguments();
-// Asks for the program to be started again with those words once it has ended and stored its settings.
-void RequestRestart();
-bool IsRestartRequested();
 
 }  // namespace orvane

@@ -4,18 +4,9 @@
 
 namespace orvane::ORVANE_PRECISION {
 
-DeviceSet::DeviceSet(Unknowns& unknowns, RunLog& log) : unknowns_(unknowns), log_(log) {
-  for (int kind = 0; kind < kDeviceKindCount; ++kind) {
-    if (const DeviceType* type = FindDeviceType(static_cast<DeviceKind>(kind))) {
-      descs_[kind] = {type->instanceParams.Descs(), type->modelParams.Descs(), type->hasBuiltInType,
-                       type->ownDefaultChannel};
-    }
-  }
-}
+DeviceSet::DeviceSet(Unknowns& unknowns, RunLog& log) : unknowns_(unknowns), log_(log) {}
 
-const DeviceKindDesc* DeviceSet::Describe(DeviceKind kind) const {
-  return FindDeviceType(kind) ? &descs_[static_cast<int>(kind)] : nullptr;
-}
+const DeviceKindDesc* DeviceSet::Describe(DeviceKind kind) const { return DescribeDeviceKind(kind); }
 
 DeviceList& DeviceSet::ListFor(const DeviceType& type) {
   std::unique_ptr<DeviceList>& list = lists_[static_cast<int>(type.kind)];

@@ -63,7 +63,6 @@ class DeviceSet final : public CircuitBuilder {
 
   Unknowns& unknowns_;
   RunLog& log_;
-  std::array<DeviceKindDesc, kDeviceKindCount> descs_;
   std::array<std::unique_ptr<DeviceList>, kDeviceKindCount> lists_;
   std::vector<Kind> kinds_;
   std::vector<ModelEntry> models_;

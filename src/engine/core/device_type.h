@@ -156,5 +156,7 @@ inline constexpr TerminalCurrentTerm kTwoTerminalCurrents[] = {{0, 0, 1}, {1, 0,
 
 // Null for a kind that Orvane does not have.
 const DeviceType* FindDeviceType(DeviceKind kind);
+// What the netlist's reader needs to know of the kind; null likewise.
+const DeviceKindDesc* DescribeDeviceKind(DeviceKind kind);
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -1,5 +1,9 @@
 // The device kinds that Orvane has. A new one needs a line in each of the two lists, in any place.
+#include <algorithm>
 #include <array>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
 
 #include "engine/core/device_type.h"
 
@@ -52,70 +56,89 @@ DeviceType HisimHvType();
 
 namespace {
 
-constexpr DeviceType (*kDeviceTypeMakers[])() = {
-    ResistorType,
-    CapacitorType,
-    BehavioralSourceType,
-    NonlinearCapacitorType,
-    VcvsType,
-    VccsType,
-    CccsType,
-    CcvsType,
-    SwitchType,
-    Switch2Type,
-    CurrentSwitchType,
-    DiodeType,
-    FowlerNordheimDiodeType,
-    BjtType,
-    MextramType,
-    JfetType,
-    MesfetType,
-    VbicType,
-    UrcType,
-    TranlineType,
-    LtraType,
-    TxlType,
-    CplType,
-    Mos1Type,
-    Mos2Type,
-    Mos3Type,
-    Mos6Type,
-    Bsim1Type,
-    Bsim2Type,
-    Bsim3Type,
-    B3soiType,
-    HisimHvType,
-    EkvType,
-    VdmosType,
-    IgbtType,
-    InductorType,
-    MutualInductanceType,
-    VoltageSourceType,
-    CurrentSourceType,
-    MachineType,
-    SpecialFunctionType,
-    CosimType,
-    Bsim4Type,
+struct DeviceTypeMaker {
+  DeviceKind kind;
+  DeviceType (*make)();
+};
+
+constexpr DeviceTypeMaker kDeviceTypeMakers[] = {
+    {DeviceKind::kResistor, ResistorType},
+    {DeviceKind::kCapacitor, CapacitorType},
+    {DeviceKind::kBehavioralSource, BehavioralSourceType},
+    {DeviceKind::kNonlinearCapacitor, NonlinearCapacitorType},
+    {DeviceKind::kVcvs, VcvsType},
+    {DeviceKind::kVccs, VccsType},
+    {DeviceKind::kCccs, CccsType},
+    {DeviceKind::kCcvs, CcvsType},
+    {DeviceKind::kSwitch, SwitchType},
+    {DeviceKind::kSwitch2, Switch2Type},
+    {DeviceKind::kCurrentSwitch, CurrentSwitchType},
+    {DeviceKind::kDiode, DiodeType},
+    {DeviceKind::kFowlerNordheimDiode, FowlerNordheimDiodeType},
+    {DeviceKind::kBjt, BjtType},
+    {DeviceKind::kMextram, MextramType},
+    {DeviceKind::kJfet, JfetType},
+    {DeviceKind::kMesfet, MesfetType},
+    {DeviceKind::kVbic, VbicType},
+    {DeviceKind::kUrc, UrcType},
+    {DeviceKind::kTranline, TranlineType},
+    {DeviceKind::kLtra, LtraType},
+    {DeviceKind::kTxl, TxlType},
+    {DeviceKind::kCpl, CplType},
+    {DeviceKind::kMos1, Mos1Type},
+    {DeviceKind::kMos2, Mos2Type},
+    {DeviceKind::kMos3, Mos3Type},
+    {DeviceKind::kMos6, Mos6Type},
+    {DeviceKind::kBsim1, Bsim1Type},
+    {DeviceKind::kBsim2, Bsim2Type},
+    {DeviceKind::kBsim3, Bsim3Type},
+    {DeviceKind::kB3soi, B3soiType},
+    {DeviceKind::kHisimHv, HisimHvType},
+    {DeviceKind::kEkv, EkvType},
+    {DeviceKind::kVdmos, VdmosType},
+    {DeviceKind::kIgbt, IgbtType},
+    {DeviceKind::kInductor, InductorType},
+    {DeviceKind::kMutualInductance, MutualInductanceType},
+    {DeviceKind::kVoltageSource, VoltageSourceType},
+    {DeviceKind::kCurrentSource, CurrentSourceType},
+    {DeviceKind::kMachine, MachineType},
+    {DeviceKind::kSpecialFunction, SpecialFunctionType},
+    {DeviceKind::kCosim, CosimType},
+    {DeviceKind::kBsim4, Bsim4Type},
 };
 // clang-format on
 
-using DeviceTypeTable = std::array<std::optional<DeviceType>, kDeviceKindCount>;
+// Each kind is made when it is first asked for: a run makes only the few that its circuit uses, where all of them,
+// with their tables of parameters, cost as much as a short simulation.
+struct LazyDeviceType {
+  std::once_flag made;
+  std::optional<DeviceType> type;
+  DeviceKindDesc desc;
+};
 
-DeviceTypeTable MakeDeviceTypeTable() {
-  DeviceTypeTable table;
-  for (const auto make : kDeviceTypeMakers) {
-    DeviceType type = make();
-    table[static_cast<int>(type.kind)] = std::move(type);
-  }
-  return table;
+const LazyDeviceType& MadeDeviceType(DeviceKind kind) {
+  static std::array<LazyDeviceType, kDeviceKindCount> table;
+  LazyDeviceType& entry = table[static_cast<int>(kind)];
+  std::call_once(entry.made, [&] {
+    const auto maker = std::ranges::find(kDeviceTypeMakers, kind, &DeviceTypeMaker::kind);
+    if (maker == std::end(kDeviceTypeMakers)) return;
+    const DeviceType& type = entry.type.emplace(maker->make());
+    if (type.kind != kind) throw std::logic_error("The list of device kinds names one under another's kind.");
+    entry.desc = {type.instanceParams.Descs(), type.modelParams.Descs(), type.hasBuiltInType, type.ownDefaultChannel};
+  });
+  return entry;
 }
 
 }  // namespace
 
 const DeviceType* FindDeviceType(DeviceKind kind) {
-  static const DeviceTypeTable table = MakeDeviceTypeTable();
-  const std::optional<DeviceType>& type = table[static_cast<int>(kind)];
-  return type ? &*type : nullptr;
+  const LazyDeviceType& entry = MadeDeviceType(kind);
+  return entry.type ? &*entry.type : nullptr;
+}
+
+const DeviceKindDesc* DescribeDeviceKind(DeviceKind kind) {
+  const LazyDeviceType& entry = MadeDeviceType(kind);
+  return entry.type ? &entry.desc : nullptr;
 }
 
 }  // namespace orvane::ORVANE_PRECISION

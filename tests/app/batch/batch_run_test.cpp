@@ -1,8 +1,11 @@
 // Runs the real program as a script would.
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <fstream>
 
+#include "foundation/files.h"
+#include "foundation/paths.h"
 #include "foundation/text.h"
 #include "support/full_disk.h"
 #include "support/interrupted_writes.h"
@@ -14,6 +17,7 @@ namespace orvane {
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 
 class BatchRun : public testing::Test {
  protected:
@@ -75,6 +79,22 @@ TEST_F(BatchRun, FailuresGiveAMessageAndExitCodeOne) {
   const ProgramResult result = Zorb3("-b bob.cir -ascii");
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_THAT(result.errors, HasSubstr("Trouble writing"));
+}
+
+// The windows and the network's transfers are modules that the executable loads when it needs them: it does not even
+// name Qt's libraries, and the windows find all that they take from the executable.
+TEST_F(BatchRun, OnlyTheWindowsLoadTheLibrariesOfTheDesktop) {
+  EXPECT_THAT(ReadFileBytes(JoinPath(InstallFolder(), "zorb3")).value_or(""), Not(HasSubstr("libQt6")));
+
+  std::vector<std::pair<std::string, std::string>> displays;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    if (const char* value = std::getenv(name)) displays.emplace_back(name, value);
+    unsetenv(name);
+  }
+  const ProgramResult result = Zorb3("");
+  for (const auto& [name, value] : displays) setenv(name.c_str(), value.c_str(), 1);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.errors, HasSubstr("There is no display to open a window on"));
 }
 
 TEST_F(BatchRun, ARunThatFailsBeforeItWritesAnythingLeavesTheLastResultsWhole) {
