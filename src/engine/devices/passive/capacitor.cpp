@@ -269,7 +269,8 @@ class PlainTransientLoad {
   bool active_;
 };
 
-void CapacitorLoad(CapacitorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+// Flattened, so that the general companions too are worked out in the loop.
+[[gnu::flatten]] void CapacitorLoad(CapacitorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
   const PlainTransientLoad plain(circuit);
   const bool heldByCharge = circuit.ChargeHoldsFloatingParts();
   ForEachInstance(models, worker, [&](const CapacitorModel& model, CapacitorInstance& capacitor) {
