@@ -66,7 +66,8 @@ struct CapacitorInstance : DeviceInstance {
   Real totalCapacitance = 0;  // Of all m, at their temperature.
   Real parallelConductance = 0;
   Real leakage = 0;  // From the option gfarad; not in the small-signal model.
-  Norton companion;  // Of the last load.
+  bool plain = false;  // Of constant capacitance, without parasitics, and not so large that its conductance is limited.
+  Norton companion;    // Of the last load.
   ConductanceStamp stamp;
   StateSlot<Charge> charge;
   std::optional<StateSlot<ParasiticState>> parasitics;
@@ -142,6 +143,8 @@ void CapacitorTemperature(CapacitorModels& models, SimCircuit& circuit) {
     capacitor.parallelConductance =
         capacitor.details->rpar.value_or(0) != 0 ? capacitor.m / *capacitor.details->rpar : 0;
     capacitor.leakage = capacitor.details->rpar ? 0 : Max(0, circuit.options.gfarad * capacitor.totalCapacitance);
+    capacitor.plain = !capacitor.parasitics && capacitor.totalCapacitance <= kHugeCapacitance &&
+                      !model.HasVoltageCoefficients();
   });
 }
 
@@ -230,19 +233,62 @@ Norton TransientCompanion(const CapacitorModel& model, const CapacitorInstance& 
   return companion;
 }
 
-void CapacitorLoad(CapacitorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+// A capacitor of constant capacitance without parasitics, past the first point of a transient: the same sums as
+// MainCompanion's, with what depends only on the step and the method read once for all instances.
+class PlainTransientLoad {
+ public:
+  explicit PlainTransientLoad(SimCircuit& circuit)
+      : circuit_(circuit),
+        states_(circuit.states),
+        ag0_(circuit.integrator.ag0),
+        ag2_(circuit.integrator.ag2),
+        carry_(circuit.integrator.carry),
+        active_(circuit.InMode(kModeTransient) && !circuit.InMode(kModeInitTransient)) {}
+
+  bool Covers(const CapacitorInstance& capacitor) const { return active_ && capacitor.plain; }
+
+  Norton operator()(const CapacitorInstance& capacitor) const {
+    Charge& state = states_[capacitor.charge];
+    const Charge& previous = states_.Previous(state);
+    const Real older = states_.Previous(state, 2).charge - previous.charge;
+    const Real c = capacitor.totalCapacitance;
+    const Real voltage = capacitor.stamp.Voltage(circuit_);
+    const Real charge = c * voltage;
+    const Real conductance = ag0_ * c;
+    state.charge = charge;
+    state.current = ag0_ * (charge - previous.charge) + ag2_ * older - carry_ * previous.current;
+    return {conductance + capacitor.parallelConductance, state.current - conductance * voltage};
+  }
+
+ private:
+  const SimCircuit& circuit_;
+  StateHistory& states_;
+  Real ag0_;
+  Real ag2_;
+  Real carry_;
+  bool active_;
+};
+
+// Flattened, so that the general companions too are worked out in the loop.
+[[gnu::flatten]] void CapacitorLoad(CapacitorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+  const PlainTransientLoad plain(circuit);
+  const bool heldByCharge = circuit.ChargeHoldsFloatingParts();
   ForEachInstance(models, worker, [&](const CapacitorModel& model, CapacitorInstance& capacitor) {
-    Norton companion = circuit.InMode(kModeTransient) ? TransientCompanion(model, capacitor, circuit)
-                                                      : DcCompanion(capacitor, circuit);
+    Norton companion = plain.Covers(capacitor)                 ? plain(capacitor)
+                       : circuit.InMode(kModeTransient) ? TransientCompanion(model, capacitor, circuit)
+                                                        : DcCompanion(capacitor, circuit);
     companion.conductance += capacitor.leakage;
-    capacitor.stamp.AddNorton(worker, companion.conductance, companion.current, circuit.ChargeHoldsFloatingParts());
+    capacitor.stamp.AddNorton(worker, companion.conductance, companion.current, heldByCharge);
     capacitor.companion = companion;
   });
 }
 
-void CapacitorTruncError(CapacitorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+// Flattened, so that the estimate of each charge is worked out in the loop, with the tolerances read once.
+[[gnu::flatten]] void CapacitorTruncError(CapacitorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+  const RunOptions& options = circuit.options;
+  const ChargeTolerances tolerances{options.reltol, options.abstol, options.chgtol};
   ForEachInstance(models, worker, [&](const CapacitorModel&, const CapacitorInstance& capacitor) {
-    TruncationTimestep(circuit.states[capacitor.charge], circuit, worker);
+    TruncationTimestep(circuit.states[capacitor.charge], circuit, worker, tolerances);
     if (!capacitor.parasitics) return;
     const ParasiticState& state = circuit.states[*capacitor.parasitics];
     if (capacitor.details->cpar) TruncationTimestep(state.parallel, circuit, worker);
