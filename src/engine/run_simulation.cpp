@@ -1,11 +1,13 @@
 #include "engine/run_simulation.h"
 
 #include <chrono>
+#include <memory>
 
 #include "engine/analyses/simulation.h"
 #include "engine/common/fatal_error.h"
 #include "engine/run/log_file.h"
 #include "engine/run/sim_run.h"
+#include "foundation/left_to_exit.h"
 #include "foundation/library_cipher.h"
 #include "foundation/paths.h"
 
@@ -38,17 +40,19 @@ ReaderSettings MakeReaderSettings(const RunRequest& request, SimRun& run) {
 void ReadAndSimulate(const RunRequest& request, SimRun& run, LogFile& logFile) {
   logFile.Open(request.logPath);
   run.ShowStatus("Reading the netlist...");
-  NetlistReader reader(request.netlistPath, MakeReaderSettings(request, run), run.log);
-  run.reader = &reader;
+  auto reader = std::make_unique<NetlistReader>(request.netlistPath, MakeReaderSettings(request, run), run.log);
+  run.reader = reader.get();
   run.netlistFolder = StripFileName(AbsolutePath(request.netlistPath));
-  if (request.parseOnly) return logFile.WriteHeading(reader.Title() + "\n" + normal::ListExpandedNetlist(run));
+  if (request.parseOnly) return logFile.WriteHeading(reader->Title() + "\n" + normal::ListExpandedNetlist(run));
 
-  logFile.WriteHeading(Format("Circuit: %s\n\n", reader.Title()));
+  logFile.WriteHeading(Format("Circuit: %s\n\n", reader->Title()));
   if (request.settings.solver == Solver::kAlternate) {
     extended::Simulate(run, request.rawPath);
   } else {
     normal::Simulate(run, request.rawPath);
   }
+  run.reader = nullptr;
+  if (run.processEndsWithRun) LeaveToExit(std::move(reader));
 }
 
 const char* MatrixModeName(MatrixCompilerMode mode) {
@@ -88,6 +92,7 @@ RunResult RunSimulation(const RunRequest& request, EngineGuiFlags& gui) {
     if (!request.parseOnly) logFile.Write(text);
   });
   SimRun run(request.settings, log, gui);
+  run.processEndsWithRun = request.processEndsWithRun;
 
   std::optional<std::string> error = Attempt(request, run, logFile);
   if (error) {

@@ -24,12 +24,13 @@ Status ReportMissingDeck(const std::string& deckPath, const Settings& settings) 
 
 }  // namespace
 
-Status RunBatch(const std::string& deckPath, const std::string& parseOnlyPath, const Settings& settings) {
+Status RunBatch(const std::string& deckPath, const std::string& parseOnlyPath, const Settings& settings,
+                AfterBatch after) {
   const std::optional<std::string> found = ResolvePath(deckPath);
   if (!found || !FileExists(*found) || !OpenFileExpanded(*found, "rb")) return ReportMissingDeck(deckPath, settings);
   if (IsSchematicPath(*found)) {
     const Status written = WriteNetlistOfSchematic(*found);
-    return written ? RunBatch(NetlistPathOfSchematic(*found), parseOnlyPath, settings) : written;
+    return written ? RunBatch(NetlistPathOfSchematic(*found), parseOnlyPath, settings, after) : written;
   }
 
   RunRequest request = MakeRunRequest(*found, settings);
@@ -37,6 +38,7 @@ Status RunBatch(const std::string& deckPath, const std::string& parseOnlyPath, c
     request.parseOnly = true;
     request.logPath = AbsolutePath(parseOnlyPath);
   }
+  request.processEndsWithRun = after == AfterBatch::kProcessEnds;
   if (const Status distinct = CheckOutputPaths(request); !distinct) return distinct;
   EngineGuiFlags noWindow;
   const RunResult result = LaunchSimulation(request, noWindow);

@@ -57,7 +57,8 @@ Status DoJob(const CommandLine& commandLine, const Settings& settings, const Ini
     return WriteProjectNetlistOfSchematic(commandLine, ini);
   }
   switch (commandLine.mode) {
-    case StartMode::kBatch: return RunBatch(commandLine.file, commandLine.parseOnlyPath, settings);
+    case StartMode::kBatch:
+      return RunBatch(commandLine.file, commandLine.parseOnlyPath, settings, AfterBatch::kProcessEnds);
     case StartMode::kSubcircuit: return WriteSubcircuitFile(commandLine.file);
     case StartMode::kEncipher: return EncipherLibraryFile(commandLine.file, settings);
     case StartMode::kFastAccess: return ConvertWaveformFile(commandLine.file, settings);

@@ -22,6 +22,8 @@ struct BuiltCircuit {
 
   // The first call sets the circuit up.
   CircuitSolver& Solver() { return solver_ ? *solver_ : solver_.emplace(circuit); }
+  // Stops the solver's threads and reports its figures to the run, which its end does too.
+  void StopSolver() { solver_.reset(); }
 
   const std::vector<SweepSetting> settings;
   SimCircuit circuit;

@@ -13,6 +13,7 @@
 #include "engine/run/post_processing.h"
 #include "engine/run/sweep_grid.h"
 #include "foundation/files.h"
+#include "foundation/left_to_exit.h"
 #include "foundation/text.h"
 #include "settings/run_paths.h"
 #include "waveform/rawdata/fast_access.h"
@@ -50,6 +51,10 @@ class Simulation {
     if (output_) run_.DiscountSeconds(output_->SecondsWaitingForGui());
     if (built_) PostProcess(built_->circuit);
     output_.reset();
+    if (built_ && run_.processEndsWithRun) {
+      built_->StopSolver();
+      LeaveToExit(std::move(built_));
+    }
   }
 
  private:

@@ -14,6 +14,8 @@ struct RunRequest {
   std::string rawPath;
   std::string logPath;     // Empty: no log.
   bool parseOnly = false;  // The log receives the expanded netlist and nothing else, and nothing is simulated.
+  // Nothing runs after this run but the end of the process: the reader and the circuit are left to it, not freed.
+  bool processEndsWithRun = false;
   Settings settings;
   // The library folders, downloads and deciphering. The run fills in the rest from `settings`.
   ReaderSettings reader;

@@ -61,6 +61,7 @@ class SimRun {
   std::optional<PlotStep> step;
   RunFigures figures;
   bool leftIterationsToView = false;  // By the option debugop, after the operating point failed.
+  bool processEndsWithRun = false;    // See RunRequest.
 
  private:
   using Clock = std::chrono::steady_clock;

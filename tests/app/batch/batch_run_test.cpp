@@ -37,7 +37,9 @@ TEST_F(BatchRun, WritesTheRawFileAndTheLogAsTheWordsAndSettingsAsk) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.errors, "");
   EXPECT_THAT(folder.Read("bob.raw"), HasSubstr("\nValues:\n"));
-  EXPECT_THAT(folder.Read("bob.log"), HasSubstr("Circuit: RC"));
+  const std::string log = folder.Read("bob.log");
+  EXPECT_THAT(log, HasSubstr("Circuit: RC"));
+  EXPECT_THAT(log, HasSubstr("\nunknowns = 3\nfillins = 0\n"));  // From the solver as it stops.
   EXPECT_THAT(folder.Read("settings.ini"), HasSubstr("Solver=0"));
 
   folder.Write("settings.ini", "[Options]\nSolver=1\nUseRawTempDir=true\nRawTempDir=runs\n");
