@@ -135,7 +135,7 @@ PassFindings CircuitSolver::Load() {
     std::fill(circuit.rhs.begin() + size * part / parts, circuit.rhs.begin() + size * (part + 1) / parts, 0);
   });
   const PassFindings findings = passes.LoadDevices();
-  TieFloatingNodes(circuit.InMode(kModeDc) ? kRoundingMarginAtDc : kRoundingMargin);
+  if (setup.HasFloatingNodes()) TieFloatingNodes(circuit.InMode(kModeDc) ? kRoundingMarginAtDc : kRoundingMargin);
   if (circuit.steppingGmin != 0) LoadSteppingGmin();
   if (circuit.InMode(kModeDc)) LoadHintsAndInitialConditions();
   AddSeriesStimulus();
