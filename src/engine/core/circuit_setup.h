@@ -40,6 +40,9 @@ struct CircuitSetup {
   // their charge holds them.
   std::vector<MatrixElement*> capacitiveFloatingNodes;
   std::vector<MatrixElement*> islandAnchors;
+  bool HasFloatingNodes() const {
+    return !floatingNodes.empty() || !capacitiveFloatingNodes.empty() || !islandAnchors.empty();
+  }
   std::vector<HeldVoltage> initialConditions;
   std::vector<HeldVoltage> nodesets;
   std::string voltageLoop;  // Names its elements; empty when there is none.

@@ -72,19 +72,22 @@ bool CircuitSolver::IterateOnce(NewtonResult& result) {
   if (result.stepRejected) return false;
   if (!Factor(result)) return false;
   circuit.matrix.Solve(circuit.rhs.data());
-  result.troubleUnknown = FirstNonFiniteUnknown();
-  if (result.troubleUnknown != kGround) return false;
 
   // The first iteration has nothing but a guess to compare with.
   bool settled = false;
   if (result.iterations > 1 && findings.unconverged == nullptr) {
-    result.troubleUnknown = FirstUnsettledUnknown();
+    bool finite = true;
+    result.troubleUnknown = FirstUnsettledUnknown(finite);
+    if (!finite) return false;
     if (result.troubleUnknown == kGround) {
       findings = passes.TestConvergence();
       result.troubleInstance = findings.unconverged;
       result.stepRejected = findings.stepRejected && inTransient;
       settled = findings.unconverged == nullptr;
     }
+  } else {
+    result.troubleUnknown = FirstNonFiniteUnknown(1);
+    if (result.troubleUnknown != kGround) return false;
   }
   TakeNewSolution();
 
@@ -111,7 +114,7 @@ NewtonResult CircuitSolver::SolveLinear() {
     factoredFor_ = key;
   }
   circuit.matrix.Solve(circuit.rhs.data());
-  result.troubleUnknown = FirstNonFiniteUnknown();
+  result.troubleUnknown = FirstNonFiniteUnknown(1);
   if (result.troubleUnknown != kGround) return result;
   TakeNewSolution();
 
@@ -132,7 +135,7 @@ PassFindings CircuitSolver::Load() {
     std::fill(circuit.rhs.begin() + size * part / parts, circuit.rhs.begin() + size * (part + 1) / parts, 0);
   });
   const PassFindings findings = passes.LoadDevices();
-  TieFloatingNodes(circuit.InMode(kModeDc) ? kRoundingMarginAtDc : kRoundingMargin);
+  if (setup.HasFloatingNodes()) TieFloatingNodes(circuit.InMode(kModeDc) ? kRoundingMarginAtDc : kRoundingMargin);
   if (circuit.steppingGmin != 0) LoadSteppingGmin();
   if (circuit.InMode(kModeDc)) LoadHintsAndInitialConditions();
   AddSeriesStimulus();
@@ -230,20 +233,33 @@ void CircuitSolver::LoadUnresolvedNodeHolds() {
   for (const UnresolvedNode& held : unresolvedNodes_) circuit.rhs[held.node] += held.value;
 }
 
-Equation CircuitSolver::FirstUnsettledUnknown() const {
+// The same walk tells whether the new solution is finite: a value that is not would pass the test of its change, for
+// it compares false. So that the fault is told at the first such unknown, those after an unsettled one are looked at
+// too.
+Equation CircuitSolver::FirstUnsettledUnknown(bool& finite) const {
   const RunOptions& options = circuit.options;
   const Equation size = circuit.unknowns.size();
   for (Equation unknown = 1; unknown < size; ++unknown) {
     const Real now = circuit.rhs[unknown];
     const Real before = circuit.solution[unknown];
+    if (!std::isfinite(now)) {
+      finite = false;
+      return unknown;
+    }
     const Real floor = circuit.unknowns.IsBranch(unknown) ? options.abstol : options.vntol;
-    if (std::abs(now - before) > options.reltol * MaxMagnitude(now, before) + floor) return unknown;
+    if (std::abs(now - before) > options.reltol * MaxMagnitude(now, before) + floor) {
+      const Equation nonFinite = FirstNonFiniteUnknown(unknown + 1);
+      finite = nonFinite == kGround;
+      return finite ? unknown : nonFinite;
+    }
   }
   return kGround;
 }
 
-Equation CircuitSolver::FirstNonFiniteUnknown() const {
-  const auto found = std::ranges::find_if_not(circuit.rhs, [](Real value) { return std::isfinite(value); });
+// The ground's value, which no equation sets, is not looked at.
+Equation CircuitSolver::FirstNonFiniteUnknown(Equation from) const {
+  const auto found = std::ranges::find_if_not(circuit.rhs.begin() + from, circuit.rhs.end(),
+                                              [](Real value) { return std::isfinite(value); });
   return found == circuit.rhs.end() ? kGround : static_cast<Equation>(found - circuit.rhs.begin());
 }
 
@@ -266,9 +282,8 @@ void CircuitSolver::FactorSmallSignal(Real frequency) {
 std::string CircuitSolver::DescribeTrouble(const NewtonResult& result, bool withNode) const {
   if (const DeviceInstance* instance = result.troubleInstance) {
     std::string text = Format("trouble with instance \"%s\"", instance->DisplayName());
-    const auto node = std::ranges::find_if(instance->nodes, [&](Equation n) {
-      return n != kNoTerminal && n != kGround && !circuit.unknowns.IsBranch(n);
-    });
+    const auto node = std::ranges::find_if(
+        instance->nodes, [&](Equation n) { return n != kNoTerminal && n != kGround && !circuit.unknowns.IsBranch(n); });
     if (withNode && node != instance->nodes.end()) AppendFormat(text, " at %s", circuit.unknowns.Describe(*node));
     return text;
   }

@@ -70,8 +70,10 @@ class CircuitSolver {
   bool Factor(NewtonResult& result);
   bool HoldUnresolvedNodes();
   void LoadUnresolvedNodeHolds();
-  Equation FirstUnsettledUnknown() const;
-  Equation FirstNonFiniteUnknown() const;
+  // kGround when every unknown has settled; `finite` turns false where the one returned is not finite.
+  Equation FirstUnsettledUnknown(bool& finite) const;
+  // From unknown `from` on; kGround when all are.
+  Equation FirstNonFiniteUnknown(Equation from) const;
   void TakeNewSolution();
 
   // What the matrix of a linear circuit depends on.
