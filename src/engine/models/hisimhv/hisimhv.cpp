@@ -38,7 +38,7 @@ DeviceType HisimHvType() {
     });
   };
   type.serialLoad = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
-    ForEachInstance(models, [&](const M& model, I& mos) { Load(model, mos, circuit, worker); });
+    ForEachInstance(models, worker, [&](const M& model, I& mos) { Load(model, mos, circuit, worker); });
   };
   type.convergenceTest = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
     ForEachInstance(models, worker, [&](const M& model, const I& mos) {
