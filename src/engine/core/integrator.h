@@ -10,6 +10,17 @@ namespace orvane::ORVANE_PRECISION {
 
 // The current of a charge q is ag0·(q₀ − q₁) + ag2·(q₂ − q₁) − carry·i₁, the index being the age of a point.
 // Outside a transient every coefficient is 0, and so is every such current.
+struct ChargeFormula {
+  Real ag0 = 0;
+  Real ag2 = 0;
+  Real carry = 0;
+
+  // `change` is q₀ − q₁, `older` q₂ − q₁ and `previousCurrent` i₁.
+  Real Current(Real change, Real older, Real previousCurrent) const {
+    return ag0 * change + ag2 * older - carry * previousCurrent;
+  }
+};
+
 struct Integrator {
   // Prepares a step that follows those accepted so far.
   void BeginStep(IntegrationMethod method, int newOrder, Real newStep);
@@ -23,6 +34,7 @@ struct Integrator {
   Real ag0 = 0;  // Times a capacitance, it is the conductance that the capacitor shows in this step.
   Real ag2 = 0;
   Real carry = 0;
+  ChargeFormula Formula() const { return {ag0, ag2, carry}; }
 
   Real inverseStep = 0;
   Real predictorRatio = 0;  // This step over the one before.

@@ -175,8 +175,7 @@ class SimCircuit {
     if (InMode(kModeInitTransient)) previous = {charge, 0};
     const Real older = states.Previous(state, 2).charge - previous.charge;
     state.charge = charge;
-    state.current =
-        integrator.ag0 * (charge - previous.charge) + integrator.ag2 * older - integrator.carry * previous.current;
+    state.current = integrator.Formula().Current(charge - previous.charge, older, previous.current);
     return state.current;
   }
 

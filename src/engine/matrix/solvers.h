@@ -153,9 +153,7 @@ class RealSolver : public PivotedFactors<T> {
     const bool due = refactorClock_.BecomesDue(lu.Size());
     if (straight_ && !due) {
       lu.refactoredColumns = lu.Size();
-      RefactorPiece(pieces_[0], 0, 1);
-      return lu.PivotsAreResolved(pieces_[0].firstUnguarded, pieces_[0].endUnguarded) &&
-             lu.Growth() <= lu.growthLimit;
+      return RefactorTheOnePiece();
     }
     return RefactorInGeneral(wanted, due);
   }
@@ -239,9 +237,7 @@ class RealSolver : public PivotedFactors<T> {
     // way above from now on unless it may have threads.
     if (pieces == 1 && Threads() <= 1) {
       straight_ = !threads_.count;
-      RefactorPiece(pieces_[0], 0, 1);
-      return lu.PivotsAreResolved(pieces_[0].firstUnguarded, pieces_[0].endUnguarded) &&
-             lu.Growth() <= lu.growthLimit;
+      return RefactorTheOnePiece();
     }
     const auto piece = [&](int number) {
       Piece& piece = pieces_[number];
@@ -322,6 +318,13 @@ class RealSolver : public PivotedFactors<T> {
       }
     }
     for (const int k : keptBack_) vector[columnEquation[k]] = lu.vector[k];
+  }
+
+  // A matrix in one piece that no thread shares; false when the pivots no longer serve.
+  [[gnu::always_inline]] bool RefactorTheOnePiece() {
+    const Piece& piece = pieces_[0];
+    RefactorPiece(piece, 0, 1);
+    return lu.PivotsAreResolved(piece.firstUnguarded, piece.endUnguarded) && lu.Growth() <= lu.growthLimit;
   }
 
   // Piece `number` of `pieces`, which copies its share of the coupling unless its routine copies all of it.

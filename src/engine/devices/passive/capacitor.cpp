@@ -234,15 +234,13 @@ Norton TransientCompanion(const CapacitorModel& model, const CapacitorInstance& 
 }
 
 // A capacitor of constant capacitance without parasitics, past the first point of a transient: the same sums as
-// MainCompanion's, with what depends only on the step and the method read once for all instances.
+// MainCompanion's, with the step's formula read once for all instances.
 class PlainTransientLoad {
  public:
   explicit PlainTransientLoad(SimCircuit& circuit)
       : circuit_(circuit),
         states_(circuit.states),
-        ag0_(circuit.integrator.ag0),
-        ag2_(circuit.integrator.ag2),
-        carry_(circuit.integrator.carry),
+        formula_(circuit.integrator.Formula()),
         active_(circuit.InMode(kModeTransient) && !circuit.InMode(kModeInitTransient)) {}
 
   bool Covers(const CapacitorInstance& capacitor) const { return active_ && capacitor.plain; }
@@ -254,18 +252,16 @@ class PlainTransientLoad {
     const Real c = capacitor.totalCapacitance;
     const Real voltage = capacitor.stamp.Voltage(circuit_);
     const Real charge = c * voltage;
-    const Real conductance = ag0_ * c;
+    const Real conductance = formula_.ag0 * c;
     state.charge = charge;
-    state.current = ag0_ * (charge - previous.charge) + ag2_ * older - carry_ * previous.current;
+    state.current = formula_.Current(charge - previous.charge, older, previous.current);
     return {conductance + capacitor.parallelConductance, state.current - conductance * voltage};
   }
 
  private:
   const SimCircuit& circuit_;
   StateHistory& states_;
-  Real ag0_;
-  Real ag2_;
-  Real carry_;
+  ChargeFormula formula_;
   bool active_;
 };
 
