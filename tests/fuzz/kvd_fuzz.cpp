@@ -22,7 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> problems;
   if (const std::size_t header = text.find("*symbol "); header != std::string_view::npos) {
     const std::string_view rest = text.substr(header + 8);
-    static_cast<void>(ParseKvdLibrarySymbol(text, rest.substr(0, rest.find_first_of(" \r\n")), symbol, problems));
+    try {
+      static_cast<void>(ParseKvdLibrarySymbol(text, rest.substr(0, rest.find_first_of(" \r\n")), symbol, problems));
+    } catch (const KvdCoordinateOutOfRange& fault) {
+      static_cast<void>(DescribeOutOfRange(text, fault));
+    }
     OrderPinsByTemplate(symbol);
   }
   return 0;

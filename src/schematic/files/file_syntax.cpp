@@ -12,9 +12,6 @@
 namespace orvane {
 namespace {
 
-// Leaves room to scale, place and measure anything without overflow.
-constexpr int kLargestNumber = 50'000'000;
-
 constexpr std::string_view kLineStyleNames[] = {"Solid", "Dash", "Dot", "DashDot", "DashDotDot"};
 
 struct GraphicKind {
@@ -52,7 +49,7 @@ bool LineFields::TakeKeyword(std::string_view keyword) {
 
 int LineFields::TakeInt() {
   const std::optional<int> number = ParseInt(TakeWord());
-  good_ = good_ && number && -kLargestNumber <= *number && *number <= kLargestNumber;
+  good_ = good_ && number && -kLargestFileNumber <= *number && *number <= kLargestFileNumber;
   return good_ ? *number : 0;
 }
 

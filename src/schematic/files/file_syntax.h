@@ -9,6 +9,10 @@
 
 namespace orvane {
 
+// The largest number of a coordinate in our own files, either way: it leaves room to scale, place and measure anything
+// without overflow. A line that holds a larger one is malformed.
+inline constexpr int kLargestFileNumber = 50'000'000;
+
 // The lines that are neither empty nor comments, which begin with ";" or "*".
 std::vector<std::string_view> ContentLines(std::string_view text);
 

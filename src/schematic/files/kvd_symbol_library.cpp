@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <span>
 
 #include "foundation/files.h"
 #include "foundation/format.h"
@@ -12,6 +14,7 @@
 #include "foundation/paths.h"
 #include "foundation/text.h"
 #include "schematic/attributes/attr_registry.h"
+#include "schematic/files/file_syntax.h"
 #include "schematic/files/kvd_environment.h"
 #include "schematic/files/symbol_file.h"
 
@@ -33,6 +36,11 @@ constexpr std::string_view kLibraryPathSections[] = {"[KVD LIBRARY]", "[KVD PATH
 constexpr std::string_view kPartLibrariesSection = "[PART LIBS]";
 constexpr std::string_view kAppIniNames[] = {"KVDAPP.INI", "KVDWIN.INI", "KVD.INI"};
 constexpr std::string_view kLastLibrary = "marker";
+// The most of a coordinate that a message quotes.
+constexpr std::size_t kLongestQuotedNumber = 24;
+
+static_assert(kLargestKvdCoordinate * 16 / 10 == kLargestFileNumber);  // Times the graphics' 1.6,
+static_assert(kLargestKvdCoordinate / 10 * 16 == kLargestFileNumber);  // and on the pins' grid.
 
 std::string& FoundAppIni() {
   static std::string path;
@@ -40,6 +48,19 @@ std::string& FoundAppIni() {
 }
 
 std::optional<int> Int(std::string_view token) { return ParseInt(token); }
+
+// A word that begins as an integer does, whether or not an int holds it.
+bool IsIntegerWord(std::string_view word) {
+  if (word.starts_with('+') || word.starts_with('-')) word.remove_prefix(1);
+  return !word.empty() && IsDigit(word.front());
+}
+
+// None when the word is no integer.
+std::optional<int> Coordinate(std::string_view word) {
+  const std::optional<int> value = Int(word);
+  if (value ? -kLargestKvdCoordinate <= *value && *value <= kLargestKvdCoordinate : !IsIntegerWord(word)) return value;
+  throw KvdCoordinateOutOfRange{word};
+}
 
 // The text after `count` words and the blanks that follow them.
 std::string_view AfterWords(std::string_view line, int count) {
@@ -157,8 +178,9 @@ class SymbolParser {
     if (words.size() < 11) return;
     const auto first = KvdIntegers(words, 1, 3);
     const auto fifth = KvdIntegers(words, 5, 1);
-    const auto at = KvdIntegers(words, 8, 2);
-    if (!first || !fifth || !at) return;
+    if (!first || !fifth) return;
+    const auto at = KvdCoordinates(words, 8, 2);
+    if (!at) return;
     const std::string_view name = words[6];
     if (std::ranges::any_of(excluded_, [&](const std::string& out) { return EqualsNoCase(out, name); })) return;
     AddPin(first->front(), words[4], name, words[7], (*at)[0], (*at)[1], words[10].front());
@@ -227,29 +249,29 @@ class SymbolParser {
     if (words.empty()) return line;
     const std::string_view kind = words[0];
     if (kind == "v" || kind == "V") {
-      const auto start = KvdIntegers(words, 2, 2);
+      const auto start = KvdCoordinates(words, 2, 2);
       if (!start) return line;
       return ReadKvdPolyline(symbol_, lines_, line + 1, {(*start)[0], (*start)[1]});
     }
     if (kind == "c" || kind == "C") {
-      if (const auto circle = KvdIntegers(words, 2, 3)) {
+      if (const auto circle = KvdCoordinates(words, 2, 3)) {
         const auto [x, y, r] = std::tuple((*circle)[0], (*circle)[1], (*circle)[2]);
         symbol_.circles.push_back({GraphicPoint(x - r, y - r), GraphicPoint(x + r, y + r)});
       }
     } else if (kind == "r" || kind == "R") {
-      if (const auto box = KvdIntegers(words, 2, 4)) {
+      if (const auto box = KvdCoordinates(words, 2, 4)) {
         symbol_.rectangles.push_back({GraphicPoint((*box)[0], (*box)[1]), GraphicPoint((*box)[2], (*box)[3])});
       }
     } else if (kind == "a" || kind == "A") {
-      if (const auto p = KvdIntegers(words, 2, 6))
+      if (const auto p = KvdCoordinates(words, 2, 6))
         AddKvdArc(symbol_, {p->at(0), p->at(1)}, {p->at(2), p->at(3)}, {p->at(4), p->at(5)});
     } else if ((kind == "s" || kind == "S") && words.size() >= 6) {
       const std::string_view content = TrimRight(AfterWords(text, 6));
-      const auto x = Int(words[2]);
-      const auto y = Int(words[3]);
-      if (!content.empty() && x && y) {
-        symbol_.texts.push_back(
-            {.anchor = GraphicPoint(*x, *y), .justification = Justification::kLeft, .text = std::string(content)});
+      if (content.empty()) return line;
+      if (const auto at = KvdCoordinates(words, 2, 2)) {
+        symbol_.texts.push_back({.anchor = GraphicPoint(at->at(0), at->at(1)),
+                                 .justification = Justification::kLeft,
+                                 .text = std::string(content)});
       }
     }
     return line;
@@ -314,6 +336,26 @@ std::optional<std::vector<int>> KvdIntegers(const std::vector<std::string_view>&
   return values;
 }
 
+std::optional<std::vector<int>> KvdCoordinates(const std::vector<std::string_view>& words, std::size_t first,
+                                               std::size_t count) {
+  if (words.size() < first + count) return std::nullopt;
+  const std::span taken(words.begin() + static_cast<std::ptrdiff_t>(first), count);
+  if (!std::ranges::all_of(taken, IsIntegerWord)) return std::nullopt;
+  std::vector<int> values;
+  for (const std::string_view word : taken) values.push_back(*Coordinate(word));
+  return values;
+}
+
+std::string DescribeOutOfRange(std::string_view text, const KvdCoordinateOutOfRange& fault) {
+  const std::vector<std::string_view> lines = SplitLines(text);
+  // The line that holds the word is the last one that starts before it.
+  const auto after = std::ranges::upper_bound(lines, fault.word.data(), std::less<>(),
+                                              [](std::string_view line) { return line.data(); });
+  const std::string_view number = fault.word.substr(0, kLongestQuotedNumber);
+  return Format("The coordinate %s%s on line %d is out of range.", number,
+                number.size() < fault.word.size() ? "..." : "", after - lines.begin());
+}
+
 std::optional<int> ParseKvdVersionLine(std::string_view text) {
   if (!text.starts_with("*version")) return 0;
   const std::vector<std::string_view> words = SplitWords(text.substr(8, text.find_first_of("\r\n") - 8));
@@ -350,8 +392,8 @@ std::optional<KvdAttrLine> ParseKvdAttrLine(std::string_view line) {
   attribute.justification = side == 'r'   ? Justification::kRight
                             : side == 'c' ? Justification::kCenter
                                           : Justification::kLeft;
-  const int x = Int(words[4]).value_or(0);
-  const int y = Int(words[5]).value_or(0);
+  const int x = Coordinate(words[4]).value_or(0);
+  const int y = Coordinate(words[5]).value_or(0);
   attribute.point = {RoundToInt(x * kGraphicScale), RoundToInt((y - kAttributeDrop) * kGraphicScale)};
   return attribute;
 }
@@ -400,7 +442,7 @@ std::size_t ReadKvdPolyline(SchGraphics& graphics, const std::vector<std::string
                             SheetPoint first) {
   SheetPoint previous = GraphicPoint(first.x, first.y);
   for (; next < lines.size(); ++next) {
-    const auto point = KvdIntegers(SplitWords(lines[next]), 0, 2);
+    const auto point = KvdCoordinates(SplitWords(lines[next]), 0, 2);
     if (!point) return next;
     const SheetPoint scaled = GraphicPoint((*point)[0], (*point)[1]);
     graphics.lines.push_back({previous, scaled});
@@ -567,9 +609,15 @@ bool KvdSymbolLibraries::TranslateKvdSymbol(std::string_view name, const std::st
   if (!text) return false;
   SymbolData symbol{.symbolType = SymbolType::kCell};
   std::vector<std::string> problems;
-  if (!ParseKvdLibrarySymbol(text->text, name, symbol, problems)) {
-    MsgBoxF("The library %s lists the symbol \"%s\" but holds no definition of it.\n\nNo symbol was written.",
-            libraryPath, name);
+  try {
+    if (!ParseKvdLibrarySymbol(text->text, name, symbol, problems)) {
+      MsgBoxF("The library %s lists the symbol \"%s\" but holds no definition of it.\n\nNo symbol was written.",
+              libraryPath, name);
+      return false;
+    }
+  } catch (const KvdCoordinateOutOfRange& fault) {
+    MsgBoxF("Trouble reading %s\n\n%s\n\nThe symbol \"%s\" was not written.", libraryPath,
+            DescribeOutOfRange(text->text, fault), name);
     return false;
   }
   for (const std::string& problem : problems) MsgBoxF("%s\n\nin %s", problem, libraryPath);

@@ -20,7 +20,23 @@ std::optional<int> ParseKvdVersionLine(std::string_view text);
 std::optional<std::vector<int>> KvdIntegers(const std::vector<std::string_view>& words, std::size_t first,
                                             std::size_t count);
 
-// "a ... name=value": an attribute with the place of its window, in our units.
+// The largest coordinate of these files, either way: converted into our units it is the largest of our own files.
+inline constexpr int kLargestKvdCoordinate = 31'250'000;
+
+// A coordinate beyond kLargestKvdCoordinate, which no sheet of ours could hold. The readers refuse the file that holds
+// one rather than leave its line out. `word` lies in the file's text.
+struct KvdCoordinateOutOfRange {
+  std::string_view word;
+};
+// "The coordinate 40000000 on line 7 is out of range." `text` is the file's.
+std::string DescribeOutOfRange(std::string_view text, const KvdCoordinateOutOfRange& fault);
+
+// The same as KvdIntegers for coordinates; throws KvdCoordinateOutOfRange when all of them are integers and one is out
+// of range, however many digits it has.
+std::optional<std::vector<int>> KvdCoordinates(const std::vector<std::string_view>& words, std::size_t first,
+                                               std::size_t count);
+
+// "a ... name=value": an attribute with the place of its window, in our units. Throws KvdCoordinateOutOfRange.
 struct KvdAttrLine {
   std::string name;
   std::string value;
@@ -44,7 +60,8 @@ std::string KvdBareFileName(std::string_view name);
 std::optional<SchArc> ArcFromThreePoints(SheetPoint first, SheetPoint second, SheetPoint third);
 
 // Adds the lines of a polyline that starts at `first` (library units), whose further points follow one a line from
-// lines[next] on. The first line that holds no point ends them and is taken with them; returns its index.
+// lines[next] on. The first line that holds no point ends them and is taken with them; returns its index. Throws
+// KvdCoordinateOutOfRange.
 std::size_t ReadKvdPolyline(SchGraphics& graphics, const std::vector<std::string_view>& lines, std::size_t next,
                             SheetPoint first);
 
@@ -60,7 +77,7 @@ bool KvdLibraryHasSymbol(const std::string& libraryPath, std::string_view name);
 
 // Adds the definition of `name` in `text` to the symbol: for a symbol based on another ("ako"), the other's first.
 // False, with nothing added, when the text holds no definition of it. Problems that it works around are added to
-// `problems`, one line each.
+// `problems`, one line each. Throws KvdCoordinateOutOfRange, with the symbol part read.
 bool ParseKvdLibrarySymbol(std::string_view text, std::string_view name, SymbolData& symbol,
                            std::vector<std::string>& problems);
 

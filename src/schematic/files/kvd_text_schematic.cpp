@@ -42,17 +42,23 @@ class TextSchematicReader {
         lines_(SplitLines(text)),
         libraries_(std::string(folder), KvdTranslatedSymbolFolder()) {}
 
-  SchematicSheet Read() {
+  // None, after a message, when a coordinate is out of range.
+  std::optional<SchematicSheet> Read() {
     sheet_.path = path_;
-    for (std::size_t line = 1; line < lines_.size(); ++line) {
-      const std::string_view text = lines_[line];
-      if (text.starts_with('@')) {
-        const auto named =
-            std::ranges::find_if(kSections, [&](const auto& entry) { return IsPrefixNoCase(entry.first, text); });
-        if (named != std::end(kSections)) section_ = named->second;
-        continue;
+    try {
+      for (std::size_t line = 1; line < lines_.size(); ++line) {
+        const std::string_view text = lines_[line];
+        if (text.starts_with('@')) {
+          const auto named =
+              std::ranges::find_if(kSections, [&](const auto& entry) { return IsPrefixNoCase(entry.first, text); });
+          if (named != std::end(kSections)) section_ = named->second;
+          continue;
+        }
+        line = ReadLine(line);
       }
-      line = ReadLine(line);
+    } catch (const KvdCoordinateOutOfRange& fault) {
+      MsgBoxF("Trouble reading %s\n\n%s", path_, DescribeOutOfRange(text_, fault));
+      return std::nullopt;
     }
     if (!sheet_.instances.empty()) TranslateLibrarySymbols();
     BindSheetSymbols(sheet_, folder_);
@@ -79,7 +85,7 @@ class TextSchematicReader {
       case Section::kParts: return ReadPart(line, words);
       case Section::kConnections:
         if (IsWord(words[0], "s")) {
-          if (const auto ends = KvdIntegers(words, 1, 4)) {
+          if (const auto ends = KvdCoordinates(words, 1, 4)) {
             sheet_.wires.push_back(
                 {.p1 = GridPoint(ends->at(0), ends->at(1)), .p2 = GridPoint(ends->at(2), ends->at(3))});
           }
@@ -93,8 +99,9 @@ class TextSchematicReader {
 
   void ReadPort(std::string_view text, const std::vector<std::string_view>& words) {
     if (IsPrefixNoCase("port ", text)) {
-      const auto at = KvdIntegers(words, 3, 2);
-      if (words.size() < 5 || !KvdIntegers(words, 1, 1) || !at) return;
+      if (words.size() < 5 || !KvdIntegers(words, 1, 1)) return;
+      const auto at = KvdCoordinates(words, 3, 2);
+      if (!at) return;
       const std::string_view name = words[2];
       SchFlag& flag = sheet_.flags.emplace_back();
       const bool isGround = EqualsNoCase(name, "agnd") || EqualsNoCase(name, "GND_ANALOG");
@@ -128,8 +135,9 @@ class TextSchematicReader {
   std::size_t ReadPart(std::size_t line, const std::vector<std::string_view>& words) {
     const std::string_view text = lines_[line];
     if (IsPrefixNoCase("part ", text) || IsPrefixNoCase("block ", text)) {
-      const auto at = KvdIntegers(words, 3, 2);
-      if (words.size() < 6 || !KvdIntegers(words, 1, 1) || !at) return line;
+      if (words.size() < 6 || !KvdIntegers(words, 1, 1)) return line;
+      const auto at = KvdCoordinates(words, 3, 2);
+      if (!at) return line;
       SchSymbolInst& instance = sheet_.instances.emplace_back();
       libraryNames_.push_back(KvdFileNamePart(words[2]));
       const std::string bare = KvdBareFileName(words[2]);
@@ -204,24 +212,26 @@ class TextSchematicReader {
     const char kind = ToLower(words[0].front());
     if (words[0].size() != 1) return line;
     if (kind == 'v') {
-      const auto start = KvdIntegers(words, 4, 2);
+      const auto start = KvdCoordinates(words, 4, 2);
       return start ? ReadKvdPolyline(sheet_, lines_, line + 1, {start->at(0), start->at(1)}) : line;
     }
     if (kind == 'c') {
-      if (const auto c = KvdIntegers(words, 4, 3)) {
+      if (const auto c = KvdCoordinates(words, 4, 3)) {
         const int x = c->at(0), y = c->at(1), r = c->at(2);
         sheet_.circles.push_back({GraphicPoint(x - r, y - r), GraphicPoint(x + r, y + r)});
       }
     } else if (kind == 'r') {
-      if (const auto box = KvdIntegers(words, 4, 4)) {
+      if (const auto box = KvdCoordinates(words, 4, 4)) {
         sheet_.rectangles.push_back({GraphicPoint(box->at(0), box->at(1)), GraphicPoint(box->at(2), box->at(3))});
       }
     } else if (kind == 'a') {
-      if (const auto p = KvdIntegers(words, 4, 6)) {
+      if (const auto p = KvdCoordinates(words, 4, 6)) {
         AddKvdArc(sheet_, {p->at(0), p->at(1)}, {p->at(2), p->at(3)}, {p->at(4), p->at(5)});
       }
     } else if (kind == 't') {
-      const auto at = KvdIntegers(words, 4, 4);
+      // Of the four numbers, the first two place the text.
+      if (!KvdIntegers(words, 6, 2)) return line;
+      const auto at = KvdCoordinates(words, 4, 2);
       if (!at || line + 1 >= lines_.size()) return line;
       const std::string_view content = TrimBlanks(lines_[line + 1]);
       if (!content.empty()) {
@@ -273,8 +283,8 @@ Orientation KvdOrientationFromLetter(char letter) {
 std::optional<SchematicSheet> ImportSlbLibrary(std::string_view folder, const std::string& path) {
   const std::optional<DecodedText> file = ReadTextFile(path);
   if (!file) return std::nullopt;
-  SchematicSheet sheet = TextSchematicReader(folder, path, file->text).Read();
-  sheet.encoding = file->encoding;
+  std::optional<SchematicSheet> sheet = TextSchematicReader(folder, path, file->text).Read();
+  if (sheet) sheet->encoding = file->encoding;
   return sheet;
 }
 

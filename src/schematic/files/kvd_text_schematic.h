@@ -10,7 +10,7 @@
 
 namespace orvane {
 
-// None when the file cannot be read. `folder` is searched for symbols first, and receives the symbols that the
+// None when the file cannot be read, and after a message when it holds a coordinate out of range. `folder` is searched for symbols first, and receives the symbols that the
 // schematic defines itself.
 std::optional<SchematicSheet> ImportSlbLibrary(std::string_view folder, const std::string& path);
 

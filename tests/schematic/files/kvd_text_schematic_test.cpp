@@ -152,6 +152,41 @@ TEST_F(KvdTextSchematic, AVersionOutOfRangeIsReportedAndReadsNothing) {
   EXPECT_THAT(messages_.texts, testing::ElementsAre(HasSubstr("version on its first line is out of range")));
 }
 
+// A coordinate that no sheet of ours could hold, including those whose conversion overflowed an int: the file is
+// refused, naming the line, rather than read without that line or with wrong points.
+TEST_F(KvdTextSchematic, ACoordinateOutOfRangeIsReportedAndReadsNothing) {
+  const struct {
+    const char* lines;
+    const char* message;
+  } cases[] = {
+      {"@conn\ns 0 0 2147483647 0\n", "coordinate 2147483647 on line 3 is"},
+      {"@ports\nport 0 a 0 -31250001\n", "coordinate -31250001 on line 3 is"},
+      {"@parts\npart 1 res 99999999999999999999999999 0 h\n", "coordinate 999999999999999999999999... on line 3 is"},
+      {"@parts\npart 1 res 0 0 h\na 0 s 0 0 0 -2147483648 hln 100 value=1k\n", "coordinate -2147483648 on line 4"},
+      {"@graphics\nc 0 c 0 0 0 2147483647\n", "coordinate 2147483647 on line 3"},
+      {"@graphics\nv 0 v 0 0 0\n5 0\n-40000000 5\n", "coordinate -40000000 on line 5"},
+      {"@parts\n*symbol blk\n@pins\np 2 0 0 xn 0 a n 2147483647 0 h\n*end symbol\n", "coordinate 2147483647 on line 5"},
+  };
+  for (const auto& [lines, message] : cases) {
+    messages_.texts.clear();
+    EXPECT_FALSE(Load(std::string("*version 5.11 2\n") + lines, "huge.sch")) << lines;
+    EXPECT_THAT(messages_.texts, testing::ElementsAre(testing::AllOf(HasSubstr(folder_.PathOf("huge.sch")),
+                                                                     HasSubstr(message), HasSubstr("out of range"))))
+        << lines;
+  }
+  // The largest reads, and what an ignored field holds is never a coordinate.
+  messages_.texts.clear();
+  const std::optional<SchematicSheet> sheet = Load(
+      "*version 5.11 2\n@ports\nport 99999999999 a 0 0\nport 1 b 31250000 -31250000\n"
+      "@conn\ns -31250000 0 0 0\n");
+  ASSERT_TRUE(sheet);
+  ASSERT_EQ(sheet->flags.size(), 1u);
+  EXPECT_EQ(sheet->flags[0].point, (SheetPoint{50'000'000, -50'000'000}));
+  ASSERT_EQ(sheet->wires.size(), 1u);
+  EXPECT_EQ(sheet->wires[0].p1, (SheetPoint{-50'000'000, 0}));
+  EXPECT_THAT(messages_.texts, testing::IsEmpty());
+}
+
 TEST_F(KvdTextSchematic, PartsAndPortsTakeTheirPlacesAndNames) {
   const std::optional<SchematicSheet> sheet = Load(
       "*version 5.11 2\n@libraries\nparts\n@ports\nport 0 IF_CLK 10 10\nport 0 gnd_analog 20 20\n@nonesuch\n"
@@ -222,6 +257,19 @@ TEST_F(KvdTextSchematic, ALibraryThatListsASymbolItDoesNotDefineWritesNothing) {
   ASSERT_TRUE(Load("*version 5.11 2\n@libraries\nhollow\n@parts\npart 1 ghost 0 0 h\n"));
   EXPECT_FALSE(FileExists(Translated("ghost")));
   EXPECT_THAT(messages_.texts, testing::Contains(HasSubstr("holds no definition")));
+}
+
+TEST_F(KvdTextSchematic, ALibrarySymbolWithACoordinateOutOfRangeIsNotWritten) {
+  const std::string library = folder_.Write("wide.slb",
+                                            "*version 5.11 1\n@index\nsymloc wide 1\n*symbol wide\n@pins\n"
+                                            "p 2 0 0 xn 0 a n 0 0 h\n@graphics\nr 0 0 0 40000000 10\n");
+  RemoveFile(Translated("wide"));
+  const std::optional<SchematicSheet> sheet = Load("*version 5.11 2\n@libraries\nwide\n@parts\npart 1 wide 0 0 h\n");
+  ASSERT_TRUE(sheet);
+  EXPECT_FALSE(FileExists(Translated("wide")));
+  EXPECT_THAT(messages_.texts, testing::Contains(testing::AllOf(
+                                   HasSubstr(library), HasSubstr("coordinate 40000000 on line 8 is out of range"),
+                                   HasSubstr("\"wide\" was not written"))));
 }
 
 }  // namespace
