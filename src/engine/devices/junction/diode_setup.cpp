@@ -1,4 +1,5 @@
 // The diode's parameters, its set-up, and its values at a temperature.
+#include "engine/common/fatal_error.h"
 #include "engine/devices/junction/diode.h"
 #include "foundation/text.h"
 
@@ -39,6 +40,8 @@ void SetupModel(DiodeModel& model, SimCircuit& circuit) {
                                                   {"nr", model.nr, model.isr != 0},
                                                   {"nbv", model.nbv, model.bv != 0},
                                                   {"nbvl", model.nbvl, model.bv != 0 && model.ibvl != 0}});
+    // A negative saturation current would turn the junction's law around; none at all leaves only the other currents.
+    if (model.is < 0) FatalError("%s: is must be zero or greater, not %g", model.DisplayName(), model.is);
   }
   if (model.eg < kLeastEg) {
     circuit.log.Printf("%s: Activation energy, Eg=%g, too small, limited to 0.1\n", model.DisplayName(), model.eg);

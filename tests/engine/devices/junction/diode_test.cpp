@@ -149,6 +149,12 @@ TEST(Diode, LogsItsOperatingPointAndTheValuesThatItLimits) {
   EXPECT_THAT(log, HasSubstr("d: coefficient Fc too large, limited to 0.95\n"));
 }
 
+TEST(Diode, RefusesANegativeSaturationCurrent) {
+  EXPECT_THAT(RunDiode("I1 0 a 1m", "", "is=-1").errorText, HasSubstr("d: is must be zero or greater, not -1"));
+  // An ideal diode has no saturation current to look at.
+  EXPECT_EQ(RunDiode("I1 0 a 1m", "", "is=-1 ron=1").errorText, "");
+}
+
 TEST(Diode, StressRemarksBeginAtFourFifthsOfARating) {
   EXPECT_THAT(normal::DiodeStressCheck({100, 1}, -85, 0.8),
               ElementsAre("Reverse Voltage is 85% of 100V", "Average Current is 80% of 1A"));
