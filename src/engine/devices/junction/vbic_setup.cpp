@@ -1,5 +1,6 @@
 // The VBIC transistor's parameters, its nodes and branches, and its values at a temperature.
 #include "engine/devices/junction/vbic.h"
+#include "foundation/format.h"
 
 namespace orvane::ORVANE_PRECISION {
 namespace {
@@ -299,6 +300,9 @@ void VbicTemperature(VbicModels& models, SimCircuit& circuit) {
     const Real nominal = model.tnom ? *model.tnom + kZeroCelsius : circuit.nominalTemperature;
     const Real tdev = vbic.kelvin + model.dtemp;
     vbic.warm = Warm(model, tdev, nominal);
+    // The load takes these as the temperature made them, which the card's own check cannot see.
+    RequirePositiveEmission(Format("%s at %g°C", vbic.DisplayName(), tdev - kZeroCelsius),
+                            {{"nf", vbic.warm.nf}, {"nr", vbic.warm.nr}, {"nbbe", vbic.warm.nbbe, vbic.warm.vbbe > 0}});
     vbic.vt = ThermalVoltage(vbic.kelvin);
     vbic.vtv = kBoltzmannConstant * tdev / kCharge;
     const Real saturation = model.is * vbic.area * vbic.m;  // Without one, no step is limited.

@@ -40,6 +40,11 @@ TEST(EmissionCoefficient, ThatIsNotPositiveIsRefusedByName) {
       {"Q1 c a 0 0 x", "npn level=9 iben=1f nen=0", "x: nen must be greater than zero"},
       {"Q1 c a 0 0 x", "npn level=9 isp=1f nfp=0", "x: nfp must be greater than zero"},
       {"Q1 c a 0 0 x", "npn level=9 vbbe=5 nbbe=0", "x: nbbe must be greater than zero"},
+      // As the temperature makes them.
+      {"Q1 c a 0 0 x temp=227", "npn level=9 tnf=-0.01", "Q1 at 227°C: nf must be greater than zero, not -1"},
+      {"Q1 c a 0 0 x temp=127", "npn level=9 tnf=-0.01 dtemp=50",
+       "Q1 at 177°C: nf must be greater than zero, not -0.5"},
+      {"Q1 c a 0 0 x", "npn level=9 vbbe=5 tnbbe=0.02 tnom=77", "Q1 at 27°C: nbbe must be greater than zero, not 0"},
       {"J1 c a 0 x", "njf n=0", "x: n must be greater than zero"},
       {"J1 c a 0 x", "njf nr=-1", "x: nr must be greater than zero"},
   };
@@ -57,6 +62,8 @@ TEST(EmissionCoefficient, OfACurrentThatIsNothingChangesNothing) {
       {"D1 a 0 x", "d nbv=0"},
       {"Q1 c a 0 0 x", "npn ns=0"},
       {"Q1 c a 0 0 x", "npn level=9 nen=0 ncn=0 nfp=0 ncip=0 ncnp=0 nbbe=0"},
+      {"Q1 c a 0 0 x temp=227", "npn level=9 tnbbe=-0.01"},
+      {"Q1 c a 0 0 x temp=127", "npn level=9 tnf=-0.001"},
   };
   for (const auto& [element, model] : cases) {
     EXPECT_EQ(Bias(element, model).errorText, "") << element << " " << model;
