@@ -103,6 +103,31 @@ TEST_F(DownloadTest, ALargeErrorPageEndsTheTransferAtOnce) {
   EXPECT_THAT(messages.texts, testing::IsEmpty());
 }
 
+// A redirect goes on at once, however large its own body, to wherever it may lead; one that may not be followed, or
+// one too many, ends the transfer with its status.
+TEST_F(DownloadTest, RedirectsAreFollowedAtOnce) {
+  const LoopbackServer target{{{"/x.lib", HttpResponse(200, kLibrary)}}};
+  const LoopbackServer moves{{
+      {"/moved/x.lib", HttpRedirect(302, target.Url("/x.lib"), std::string(2 << 20, 'r'))},
+      {"/relative", HttpRedirect(303, "moved/x.lib", std::string(2 << 20, 'r'))},
+      {"/loop", HttpRedirect(301, "/loop")},
+      {"/ftp", HttpRedirect(307, "ftp://" + target.Host() + "/x.lib")},
+  }};
+  const auto start = std::chrono::steady_clock::now();
+  for (const char* path : {"/moved/x.lib", "/relative"}) {
+    const HttpReply reply = HttpGet(moves.Url(path), settings);
+    EXPECT_TRUE(reply.complete) << path;
+    EXPECT_EQ(reply.body, kLibrary) << path;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  for (const auto& [path, status] : {std::pair{"/loop", 301}, std::pair{"/ftp", 307}}) {
+    const HttpReply reply = HttpGet(moves.Url(path), settings);
+    EXPECT_FALSE(reply.complete) << path;
+    EXPECT_EQ(reply.errorStatus, status) << path;
+  }
+  EXPECT_THAT(messages.texts, testing::IsEmpty());
+}
+
 TEST(ByteSizes, HaveThreeDigits) {
   EXPECT_EQ(FormatByteSize(532), "532 bytes");
   EXPECT_EQ(FormatByteSize(1331), "1.30 KB");
