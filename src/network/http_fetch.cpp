@@ -72,32 +72,32 @@ HttpReply HttpGet(const std::string& url, const Settings& settings, const FetchH
   return reply;
 }
 
-bool SaveDownload(const std::string& path, std::string_view body) {
+HttpReply HttpGetFile(const std::string& url, const std::string& path, const Settings& settings,
+                      const FetchHooks& hooks, const FileDownload& download) {
   SafeFileWriter file(path);
   if (!file.Good()) {
     MsgBoxF("Could not open tranferred file: %s", path);
-    return false;
+    return {.writeFailed = true};
   }
-  file.Write(body);
-  if (file.Commit()) return true;
-  MsgBoxF("Trouble writing file!\n\n   Disk full?  Permission problem?");
-  return false;
-}
-
-bool HttpGetFile(const std::string& url, const std::string& path, const Settings& settings, const FetchHooks& hooks) {
-  SafeFileWriter file(path);
-  if (!file.Good()) {
-    MsgBoxF("Could not open tranferred file: %s", path);
-    return false;
+  HttpReply reply = HttpGetInto(url, settings, hooks,
+                                {.write =
+                                     [&file](std::string_view block) {
+                                       file.Write(block);
+                                       return file.Good();
+                                     },
+                                 .largestSize = download.largestSize});
+  if (reply.tooLarge) {
+    MsgBoxF("The server sent more than %s as \"%s\": the download is refused.", FormatByteSize(download.largestSize),
+            url);
+    return reply;
   }
-  const HttpReply reply = HttpGetInto(url, settings, hooks, {.write = [&file](std::string_view block) {
-                                        file.Write(block);
-                                        return file.Good();
-                                      }});
-  if (!reply.complete && !reply.writeFailed) return false;
-  if (reply.complete && file.Commit()) return true;
+  if (reply.complete && download.accept && !download.accept(reply)) reply.complete = false;
+  if (!reply.complete && !reply.writeFailed) return reply;
+  if (reply.complete && file.Commit()) return reply;
   MsgBoxF("Trouble writing file!\n\n   Disk full?  Permission problem?");
-  return false;
+  reply.complete = false;
+  reply.writeFailed = true;
+  return reply;
 }
 
 std::string LibraryUrl(std::string_view name) {

@@ -19,9 +19,9 @@ struct FetchHooks {
 struct HttpReply {
   // False when the connection failed or broke, or the server answered with an error or with too much.
   bool complete = false;
-  int errorStatus = 0;  // The server's error; 404 also for a page that only says so.
+  int errorStatus = 0;       // The server's error; 404 also for a page that only says so.
   bool tooLarge = false;     // The body passed the bound given, and the transfer stopped there.
-  bool writeFailed = false;  // The body's sink refused a block.
+  bool writeFailed = false;  // The body's sink refused a block; of HttpGetFile, the file could not be written.
   // The body; of a streamed one only its start, by which an error page is known.
   std::string body;
 };
@@ -38,11 +38,20 @@ HttpReply HttpGet(const std::string& url, const Settings& settings, const FetchH
                   int64_t largestSize = 0);
 // The body goes to the sink block by block, and is never held whole.
 HttpReply HttpGetInto(const std::string& url, const Settings& settings, const FetchHooks& hooks, const BodySink& sink);
-// The file is replaced only by a complete reply.
-bool HttpGetFile(const std::string& url, const std::string& path, const Settings& settings,
-                 const FetchHooks& hooks = {});
-// Reports a failure.
-bool SaveDownload(const std::string& path, std::string_view body);
+// A library named by a web address may be no larger: far more than any model library needs.
+inline constexpr int64_t kLargestLibraryBytes = 64 << 20;
+
+struct FileDownload {
+  int64_t largestSize = 0;  // A reply that passes it is refused (0: no bound).
+  // Shown a complete reply, with the start of its body, before it replaces the file; false refuses it.
+  std::function<bool(const HttpReply& reply)> accept;
+};
+
+// The body goes to the file as it arrives, and replaces it only when complete: `complete` tells whether it did. A
+// reply refused as too large or a file that could not be written has been reported, and sets `tooLarge` or
+// `writeFailed`.
+HttpReply HttpGetFile(const std::string& url, const std::string& path, const Settings& settings,
+                      const FetchHooks& hooks = {}, const FileDownload& download = {});
 
 // The address that a netlist means by "http:\\server\dir\x.lib".
 std::string LibraryUrl(std::string_view name);

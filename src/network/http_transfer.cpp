@@ -8,7 +8,9 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QTimer>
+#include <algorithm>
 #include <clocale>
+#include <iterator>
 #include <memory>
 
 namespace orvane {
@@ -55,16 +57,34 @@ QNetworkRequest MakeRequest(const QUrl& url, const Settings& settings) {
 constexpr qint64 kReadBufferBytes = 256 * 1024;  // What Qt holds of a body before it is read.
 constexpr size_t kHeadBytes = 8192;              // Of a streamed body, kept to know an error page by.
 
-bool IsSuccess(const QNetworkReply& transfer) {
-  return transfer.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100 == 2;
+int StatusOf(const QNetworkReply& transfer) {
+  return transfer.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-TransferOutcome Transfer(const QUrl& url, const Settings& settings, const FetchHooks& hooks, const BodySink& sink,
-                         HttpReply& reply) {
-  if (url.scheme() != "http" && url.scheme() != "https") return TransferOutcome::kBroken;
-  QNetworkAccessManager manager;
-  manager.setProxy(ChooseProxy(url, settings));
-  QNetworkReply& transfer = *manager.get(MakeRequest(url, settings));
+bool IsSuccess(const QNetworkReply& transfer) { return StatusOf(transfer) / 100 == 2; }
+
+bool IsRedirect(int status) {
+  constexpr int kRedirects[] = {301, 302, 303, 305, 307, 308};
+  return std::ranges::find(kRedirects, status) != std::end(kRedirects);
+}
+
+// Where a redirect leads, or nowhere (an empty address) when it may not be followed: only to http or https, and
+// never from https down to http.
+QUrl RedirectTarget(const QNetworkReply& transfer) {
+  const QUrl from = transfer.url();
+  const QUrl location = QUrl::fromEncoded(transfer.rawHeader("Location"));
+  if (!location.isValid() || location.isEmpty()) return {};
+  const QUrl target = from.resolved(location);
+  if (target.scheme() != "http" && target.scheme() != "https") return {};
+  if (from.scheme() == "https" && target.scheme() == "http") return {};
+  return target;
+}
+
+// One request and its reply. `redirect` is set to where a reply that redirects leads; its body is never read.
+TransferOutcome Exchange(QNetworkAccessManager& manager, const QNetworkRequest& request, const FetchHooks& hooks,
+                         const BodySink& sink, HttpReply& reply, QUrl& redirect) {
+  const std::unique_ptr<QNetworkReply> owned(manager.get(request));
+  QNetworkReply& transfer = *owned;
   transfer.setReadBufferSize(kReadBufferBytes);
   int64_t received = 0;
   bool stopped = false;
@@ -73,6 +93,7 @@ TransferOutcome Transfer(const QUrl& url, const Settings& settings, const FetchH
     stopped = true;
     transfer.abort();
   };
+  bool redirected = false;
   // An error's page is not the file: only a success's body goes to the sink. Nothing of the page is wanted, and once
   // it filled the read buffer it would hold the transfer up until the silence limit: the transfer ends at its start,
   // with the error's status known.
@@ -96,9 +117,11 @@ TransferOutcome Transfer(const QUrl& url, const Settings& settings, const FetchH
     }
   };
   QObject::connect(&transfer, &QNetworkReply::metaDataChanged, [&] {
+    if (stopped) return;
+    // Its headers say all there is of a redirect.
+    if (IsRedirect(StatusOf(transfer))) return stop(redirected);
     const QVariant length = transfer.header(QNetworkRequest::ContentLengthHeader);
-    if (!stopped && sink.largestSize > 0 && IsSuccess(transfer) && length.isValid() &&
-        length.toLongLong() > sink.largestSize) {
+    if (sink.largestSize > 0 && IsSuccess(transfer) && length.isValid() && length.toLongLong() > sink.largestSize) {
       stop(reply.tooLarge);
     }
   });
@@ -115,8 +138,9 @@ TransferOutcome Transfer(const QUrl& url, const Settings& settings, const FetchH
   drain();
 
   if (reply.tooLarge || reply.writeFailed) return TransferOutcome::kAnswered;
-  const int status = transfer.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const int status = StatusOf(transfer);
   if (status == 0) return TransferOutcome::kNoConnection;
+  if (redirected) redirect = RedirectTarget(transfer);
   if (status / 100 != 2) {
     reply.errorStatus = status;
     return TransferOutcome::kAnswered;
@@ -124,6 +148,24 @@ TransferOutcome Transfer(const QUrl& url, const Settings& settings, const FetchH
   if (transfer.error() != QNetworkReply::NoError) return TransferOutcome::kBroken;
   reply.complete = true;
   return TransferOutcome::kAnswered;
+}
+
+// Redirects are followed here rather than by Qt, which reads a redirect's whole body first, and holds the transfer
+// up until the silence limit once that body fills the read buffer. The same ones are followed, as many times.
+TransferOutcome Transfer(const QUrl& url, const Settings& settings, const FetchHooks& hooks, const BodySink& sink,
+                         HttpReply& reply) {
+  if (url.scheme() != "http" && url.scheme() != "https") return TransferOutcome::kBroken;
+  QNetworkAccessManager manager;
+  manager.setProxy(ChooseProxy(url, settings));
+  QNetworkRequest request = MakeRequest(url, settings);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  for (int redirectsLeft = request.maximumRedirectsAllowed();; --redirectsLeft) {
+    QUrl redirect;
+    const TransferOutcome outcome = Exchange(manager, request, hooks, sink, reply, redirect);
+    if (redirect.isEmpty() || redirectsLeft == 0 || (hooks.canceled && hooks.canceled())) return outcome;
+    reply = {};
+    request.setUrl(redirect);
+  }
 }
 
 }  // namespace

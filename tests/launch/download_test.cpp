@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <filesystem>
+#include <set>
 
 #include "engine/output/engine_listener.h"
 #include "launch/run_launch.h"
 #include "network/http_fetch.h"
 #include "support/loopback_server.h"
+#include "support/memory_figures.h"
 #include "support/recorded_messages.h"
 #include "support/scratch_folder.h"
 
@@ -85,8 +88,8 @@ TEST_F(DownloadTest, TheProxyOfTheSettingsIsUsed) {
 
 TEST_F(DownloadTest, FailuresAreReportedAsFailures) {
   const std::string closedPort = LoopbackServer({}).Url("/x.lib");
-  EXPECT_FALSE(HttpGetFile(closedPort, folder.PathOf("x.lib"), settings));
-  EXPECT_FALSE(HttpGetFile(server.Url("/good/x.lib"), folder.PathOf("no/folder/x.lib"), settings));
+  EXPECT_FALSE(HttpGetFile(closedPort, folder.PathOf("x.lib"), settings).complete);
+  EXPECT_FALSE(HttpGetFile(server.Url("/good/x.lib"), folder.PathOf("no/folder/x.lib"), settings).complete);
   EXPECT_THAT(messages.texts,
               ElementsAre(HasSubstr("Could not access web file"), HasSubstr("Could not open tranferred file")));
 }
@@ -100,6 +103,63 @@ TEST_F(DownloadTest, ALargeErrorPageEndsTheTransferAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_FALSE(reply.complete);
   EXPECT_EQ(reply.errorStatus, 404);
+  EXPECT_THAT(messages.texts, testing::IsEmpty());
+}
+
+// More than any library is refused at the bound, announced or not: the run goes on with the older copy, and neither
+// the memory nor the folder keeps any of what came.
+TEST_F(DownloadTest, AHugeLibraryIsRefusedAtTheBound) {
+  folder.Write("x.lib", kOlderLibrary);
+  ASSERT_TRUE(Run(".lib x.lib").ok);
+  const auto files = [this] {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+      names.insert(entry.path().filename());
+    }
+    return names;
+  };
+  const std::set<std::string> before = files();
+  for (const bool announced : {false, true}) {
+    SCOPED_TRACE(announced ? "announced" : "unannounced");
+    const LoopbackServer floods({}, {{"/x.lib", {600'000'000, announced}}});
+    const int64_t memory = MemoryFigure("VmRSS");
+    const bool measured = ResetPeakMemory();
+    const RunResult result = Run(".lib " + floods.Url("/x.lib"));
+    EXPECT_TRUE(result.ok) << result.errorText;
+    EXPECT_LT(floods.FloodBytesSent(), kLargestLibraryBytes + (32 << 20));
+    if (measured) {
+      EXPECT_LT(MemoryFigure("VmHWM") - memory, 32 << 10) << "kB";
+    }
+    EXPECT_TRUE(folder.Read("x.lib") == kOlderLibrary) << "The older copy was replaced.";
+    EXPECT_EQ(files(), before);
+    EXPECT_THAT(messages.texts, ElementsAre("The server sent more than 64.0 MB as \"" + floods.Url("/x.lib") +
+                                            "\": the download is refused."));
+    messages.texts.clear();
+  }
+}
+
+// A redirect goes on at once, however large its own body, to wherever it may lead; one that may not be followed, or
+// one too many, ends the transfer with its status.
+TEST_F(DownloadTest, RedirectsAreFollowedAtOnce) {
+  const LoopbackServer target{{{"/x.lib", HttpResponse(200, kLibrary)}}};
+  const LoopbackServer moves{{
+      {"/moved/x.lib", HttpRedirect(302, target.Url("/x.lib"), std::string(2 << 20, 'r'))},
+      {"/relative", HttpRedirect(303, "moved/x.lib", std::string(2 << 20, 'r'))},
+      {"/loop", HttpRedirect(301, "/loop")},
+      {"/ftp", HttpRedirect(307, "ftp://" + target.Host() + "/x.lib")},
+  }};
+  const auto start = std::chrono::steady_clock::now();
+  for (const char* path : {"/moved/x.lib", "/relative"}) {
+    const HttpReply reply = HttpGet(moves.Url(path), settings);
+    EXPECT_TRUE(reply.complete) << path;
+    EXPECT_EQ(reply.body, kLibrary) << path;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  for (const auto& [path, status] : {std::pair{"/loop", 301}, std::pair{"/ftp", 307}}) {
+    const HttpReply reply = HttpGet(moves.Url(path), settings);
+    EXPECT_FALSE(reply.complete) << path;
+    EXPECT_EQ(reply.errorStatus, status) << path;
+  }
   EXPECT_THAT(messages.texts, testing::IsEmpty());
 }
 

@@ -24,6 +24,11 @@ inline std::string HttpResponse(int status, std::string_view body, size_t missin
                 body.size() + missingBytes, body);
 }
 
+inline std::string HttpRedirect(int status, std::string_view location, std::string_view body = {}) {
+  return Format("HTTP/1.1 %d X\r\nLocation: %s\r\nConnection: close\r\nContent-Length: %d\r\n\r\n%s", status, location,
+                body.size(), body);
+}
+
 // A body of `bytes` zero bytes, sent as fast as the client takes it, with its length in the header when `announced`.
 struct Flood {
   int64_t bytes = 0;

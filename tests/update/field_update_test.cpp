@@ -6,13 +6,13 @@
 
 #include <gmock/gmock.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "foundation/gzip.h"
 #include "support/full_disk.h"
 #include "support/interrupted_writes.h"
 #include "support/loopback_server.h"
+#include "support/memory_figures.h"
 #include "support/recorded_messages.h"
 #include "support/scratch_folder.h"
 #include "update/release_signature.h"
@@ -29,17 +29,6 @@ constexpr const char* kReleasedDiodes =
     "* The standard diodes.\n.model D1N1 D(Is=1e-14 Rs=0.1 mfg=Orvane)\n.model D1N2 D(Is=2e-14 Rs=0.2 mfg=Orvane)\n";
 constexpr const char* kOlderDiodes = "* The standard diodes.\n.model D1N1 D(Is=5e-14 Rs=0.5 mfg=Orvane)\n";
 constexpr const char* kUsersDiode = ".model MyDiode D(Is=3e-15 mfg=Me)\n";
-
-// Of this process, in kB: "VmRSS" now, "VmHWM" the most since the last ResetPeakMemory.
-int64_t MemoryFigure(std::string_view name) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(std::string(name) + ":")) return std::stoll(line.substr(name.size() + 1));
-  }
-  return -1;
-}
-
-bool ResetPeakMemory() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5\n"); }
 
 std::map<std::string, std::string> ReadTree(const std::string& folder) {
   std::map<std::string, std::string> files;

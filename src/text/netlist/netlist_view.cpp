@@ -53,15 +53,15 @@ std::optional<std::string> DownloadIncludedFile(const std::string& argument, con
   }
   SetRunStatusText("Downloading " + argument);
   const std::string temporary = MakeTempFileName(folder, "download");
-  const bool fetched = [&] {
+  const HttpReply reply = [&] {
     const WaitPointer wait;
-    return HttpGetFile(url, temporary, LiveSettings());
+    return HttpGetFile(url, temporary, LiveSettings(), {}, {.largestSize = kLargestLibraryBytes});
   }();
   SetRunStatusText("");
-  const std::optional<std::string> body = fetched ? ReadFileBytes(temporary) : std::nullopt;
+  const std::optional<std::string> body = reply.complete ? ReadFileBytes(temporary) : std::nullopt;
   if (!body || IsHttpErrorPage(*body)) {
     RemoveFile(temporary);
-    MsgBoxF("Trouble downloading \"%s\"", url);
+    if (!reply.tooLarge) MsgBoxF("Trouble downloading \"%s\"", url);
     return std::nullopt;
   }
   const std::string target = JoinPath(folder, name);

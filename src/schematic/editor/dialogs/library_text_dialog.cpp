@@ -171,15 +171,12 @@ std::optional<std::string> DownloadLibrary(std::string_view name, const std::str
   SetStatusText("Downloading " + std::string(name));
   const HttpReply reply = [&] {
     const WaitPointer busy;
-    return HttpGet(url, LiveSettings());
+    return HttpGetFile(url, path, LiveSettings(), {}, {.largestSize = kLargestLibraryBytes});
   }();
   SetStatusText({});
-  if (!reply.complete || IsHttpErrorPage(reply.body)) {
-    MsgBoxF("Trouble downloading \"%s\"", url);
-    return std::nullopt;
-  }
-  if (!SaveDownload(path, reply.body)) return std::nullopt;
-  return path;
+  if (reply.complete) return path;
+  if (!reply.tooLarge && !reply.writeFailed) MsgBoxF("Trouble downloading \"%s\"", url);
+  return std::nullopt;
 }
 
 bool EditLibraryText(SchText& text, const std::string& folder) { return LibraryTextDialog(text, folder).Run(); }
