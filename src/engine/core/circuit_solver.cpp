@@ -45,6 +45,11 @@ CircuitSolver::~CircuitSolver() {
 
 void CircuitSolver::UpdateTemperatures() {
   CallEachKind(circuit, &DeviceType::temperature, circuit);
+  LoadFixedStamps();
+}
+
+void CircuitSolver::LoadFixedStamps() {
+  fixedGainFactor_ = circuit.ControlledSourceFactor();
   circuit.matrix.Clear();
   passes.LoadFixedStamps();
   circuit.matrix.SaveValues();
@@ -101,6 +106,7 @@ NewtonResult CircuitSolver::SolveLinear() {
   NewtonResult result{.iterations = 1};
   circuit.run.Poll();
   circuit.newtonIteration = 0;
+  FollowGainFactor();
   const MatrixKey key{circuit.mode & ~kModePhases, circuit.integrator.ag0};
   if (key == factoredFor_ && !circuit.InMode(kModeTransientOp)) {
     std::ranges::fill(circuit.rhs, 0);
@@ -128,6 +134,7 @@ NewtonResult CircuitSolver::SolveLinear() {
 }
 
 PassFindings CircuitSolver::Load() {
+  FollowGainFactor();
   circuit.matrix.BeginRestore();
   passes.RestoreForLoads(circuit.matrix.ElementBytes() + circuit.rhs.size() * sizeof(Real), [&](int part, int parts) {
     circuit.matrix.RestoreValues(part, parts);

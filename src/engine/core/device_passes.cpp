@@ -48,10 +48,10 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
       mostThreads_ = std::max(mostThreads_, std::min(useful, circuit.settings.maxThreads));
     }
     enlist(fixedLoads_, kind.type->fixedLoad, kind, 1);
-    enlist(loads_, kind.type->load, kind, useful);
+    if (!kind.type->hasLoad || kind.type->hasLoad(*kind.list)) enlist(loads_, kind.type->load, kind, useful);
     enlist(convergenceTests_, kind.type->convergenceTest, kind, useful);
     enlist(truncations_, kind.type->truncError, kind, useful);
-    if (kind.type->accept) accepting_.push_back(kind);
+    if (kind.type->accept && (!kind.type->hasAccept || kind.type->hasAccept(*kind.list))) accepting_.push_back(kind);
   }
   circuit.run.figures.threads = std::max(circuit.run.figures.threads, mostThreads_);
   for (Pass* pass : {&loads_, &convergenceTests_, &truncations_}) {

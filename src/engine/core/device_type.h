@@ -114,6 +114,8 @@ struct DeviceType {
   // Whether the set-up has left the serial load anything to do. Empty: it has.
   Slot<bool(DeviceList&)> hasSerialLoad;
   PassSlot load;
+  // Whether the fixed stamps have left the load anything to do. Empty: they have.
+  Slot<bool(DeviceList&)> hasLoad;
   PassSlot convergenceTest;  // After the solve, when no load has objected.
   // Its `load` adds to a row of the right-hand side only together with a stamp of that row's diagonal that the
   // instance holds, and tells the worker whether that stamp owns its element (`ElementStamp::IsOwned`). A shared load
@@ -129,6 +131,7 @@ struct DeviceType {
   SerialSlot setInitialConditions;  // With "uic": the solution holds the .ic values.
   PassSlot truncError;              // After Newton has converged, before the point is accepted.
   SerialSlot accept;                // At every accepted point; first at time 0, in kModeInitTransient.
+  Slot<bool(DeviceList&)> hasAccept;  // Whether any instance has something to accept. Empty: some has.
 
   // Small signal.
   SerialSlot acLoad;
