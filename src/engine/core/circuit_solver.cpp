@@ -126,7 +126,7 @@ NewtonResult CircuitSolver::SolveLinear() {
 
   SetPhase(kModeInitFloat);
   circuit.newtonIteration = 1;
-  const PassFindings findings = passes.LoadDevices();  // For the states only.
+  const PassFindings findings = passes.LoadStates();
   result.troubleInstance = findings.unconverged;
   result.stepRejected = findings.stepRejected && circuit.InMode(kModeTransient);
   result.converged = !result.stepRejected;
