@@ -56,8 +56,10 @@ void CircuitSolver::LoadFixedStamps() {
   factoredFor_ = {};
 }
 
+// The share of the sources changes between solves only.
 NewtonResult CircuitSolver::Iterate(int mostIterations) {
   if (setup.isLinear) return SolveLinear();
+  FollowGainFactor();
   NewtonResult result;
   while (!result.converged && result.iterations < mostIterations) {
     circuit.run.Poll();
@@ -134,7 +136,6 @@ NewtonResult CircuitSolver::SolveLinear() {
 }
 
 PassFindings CircuitSolver::Load() {
-  FollowGainFactor();
   circuit.matrix.BeginRestore();
   passes.RestoreForLoads(circuit.matrix.ElementBytes() + circuit.rhs.size() * sizeof(Real), [&](int part, int parts) {
     circuit.matrix.RestoreValues(part, parts);
