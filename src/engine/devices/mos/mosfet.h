@@ -186,6 +186,12 @@ struct JunctionWarming {
   Real sidewallFactor;
 };
 
+// The slopes of a quantity by the voltage of each inner node.
+inline std::array<Real, kMosTerminalCount> NodeSlopes(const MosQuantity& quantity) {
+  const auto [byVgs, byVds, byVbs] = quantity.slope;
+  return {byVds, byVgs, -(byVgs + byVds + byVbs), byVbs};
+}
+
 // All values are those of one of the m devices. What every load reads comes first, and what many devices lack lies
 // outside the record.
 struct MosFrame : DeviceInstance {
@@ -232,12 +238,16 @@ struct MosInstance : MosFrame, MosGeometry {
     return LimitedBias({circuit.PredictState(last.vgs), circuit.PredictState(last.vds), circuit.PredictState(last.vbs)},
                        last, worker);
   }
-  // Inline, so that the currents of a load need never be stored.
-  void Stamp(WorkerThreadRecord& worker, const MosVoltages& at, const MosTerminalValues& currents) {
-    tangents.drain = currents.drain - at.Change(currents.drain);
+  // Inline, so that the currents of a load need never be stored, and its tangents are stamped from registers.
+  [[gnu::always_inline]] void Stamp(WorkerThreadRecord& worker, const MosVoltages& at,
+                                    const MosTerminalValues& currents) {
+    MosTerminalValues lines = {currents.drain - at.Change(currents.drain), {}, currents.bulk - at.Change(currents.bulk)};
     // Without charges no current flows into the gate, and its tangent stays 0.
-    if (capacitances) tangents.gate = currents.gate - at.Change(currents.gate);
-    tangents.bulk = currents.bulk - at.Change(currents.bulk);
+    if (capacitances) lines.gate = currents.gate - at.Change(currents.gate);
+    tangents.drain = lines.drain;
+    if (capacitances) tangents.gate = lines.gate;
+    tangents.bulk = lines.bulk;
+    if (worker.batch == nullptr) [[likely]] return StampRows<true>(lines, worker);
     StampTangents(worker);
   }
   void StampTangents(WorkerThreadRecord& worker) const;
@@ -271,6 +281,42 @@ struct MosInstance : MosFrame, MosGeometry {
   std::optional<Real> icVbs;
 
  private:
+  // Rows and columns of ground have no elements, which saves a third of the work in a logic gate. `kAtOnce`: the
+  // worker batches nothing, so that every stamp adds straight to its element.
+  template <bool kAtOnce>
+  [[gnu::always_inline]] void StampRow(MosTerminal row, const MosQuantity& tangent, WorkerThreadRecord& worker) const {
+    const Equation node = innerNodes[row];
+    if (node == kGround) return;
+    const std::array slopes = NodeSlopes(tangent);
+#pragma GCC unroll kMosTerminalCount
+    for (int column = 0; column < kMosTerminalCount; ++column) {
+      const ElementStamp& element = elements[row][column];
+      if (!element.IsBound()) continue;
+      if constexpr (kAtOnce) {
+        element.AddAtOnceOffGround(m * slopes[column]);
+      } else {
+        element.Add(worker, m * slopes[column]);
+      }
+    }
+    const Real current = -polarity * m * tangent.value;
+    if constexpr (kAtOnce) {
+      worker.rhs[node] += current;
+    } else {
+      worker.AddRhs(node, current, elements[row][row].IsOwned());
+    }
+  }
+  template <bool kAtOnce>
+  [[gnu::always_inline]] void StampRows(const MosTerminalValues& lines, WorkerThreadRecord& worker) const {
+    StampRow<kAtOnce>(kDrain, lines.drain, worker);
+    if (capacitances) StampRow<kAtOnce>(kGate, lines.gate, worker);
+    if (innerNodes[kSource] == innerNodes[kBulk]) {
+      StampRow<kAtOnce>(kSource, -(lines.drain + lines.gate), worker);
+    } else {
+      StampRow<kAtOnce>(kSource, lines[kSource], worker);
+      StampRow<kAtOnce>(kBulk, lines.bulk, worker);
+    }
+  }
+
   MosVoltages StartingBias(SimCircuit& circuit, WorkerThreadRecord& worker);
   MosVoltages StartingVoltages(const BiasSource& source, const MosVoltages& last) const;
 
