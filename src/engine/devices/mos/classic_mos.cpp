@@ -76,7 +76,7 @@ ParamTable<ClassicMosModel> ClassicMosModelParams() {
 
 ParamTable<MosInstance> ClassicMosInstanceParams() {
   using I = MosInstance;
-  return MosInstanceParams() + ParamTable<I>{{"nrg", &I::nrg}, {"nrb", &I::nrb}, {"m", &I::m}};
+  return MosInstanceParams() + ParamTable<I>{{"nrg", &I::geometry, &MosGeometry::nrg}, {"nrb", &I::geometry, &MosGeometry::nrb}, {"m", &I::m}};
 }
 
 bool ClassicMosModel::Prepare(const MosLevel& level, SimCircuit& circuit) {

@@ -54,8 +54,8 @@ MosVoltages MosInstance::StartingBias(SimCircuit& circuit, WorkerThreadRecord& w
 
 // Initial conditions are also where the search for an operating point starts.
 MosVoltages MosInstance::StartingVoltages(const BiasSource& source, const MosVoltages& last) const {
-  const MosVoltages initial = {polarity * icVgs.value_or(0), polarity * icVds.value_or(0),
-                               polarity * icVbs.value_or(0)};
+  const MosVoltages initial = {polarity * conditions->icVgs.value_or(0), polarity * conditions->icVds.value_or(0),
+                               polarity * conditions->icVbs.value_or(0)};
   const bool hasInitial = initial.vgs != 0 || initial.vds != 0 || initial.vbs != 0;
   const MosVoltages guess = hasInitial ? initial : MosVoltages{threshold, 0, kBulkGuess};
   const auto toSource = [&](MosTerminal terminal) {

@@ -217,8 +217,17 @@ struct MosFrame : DeviceInstance {
   std::array<std::array<ElementStamp, kMosTerminalCount>, kMosTerminalCount> elements;
 };
 
-// The set-up fills the gaps in the geometry.
-struct MosInstance : MosFrame, MosGeometry {
+// What a card seldom gives an instance besides its sizes.
+struct MosConditions {
+  std::optional<Real> temp;
+  std::optional<Real> icVds;
+  std::optional<Real> icVgs;
+  std::optional<Real> icVbs;
+};
+
+// The set-up fills the gaps in the geometry. Only the set-up and the temperature read the geometry and the
+// conditions, so they lie outside the record, which every load walks over.
+struct MosInstance : MosFrame {
   // Set-up. The effective size is to be set between the two.
   void SettleGeometry(const MosModel& card, const RunOptions& options);
   void Connect(const MosModel& card, SimCircuit& circuit);
@@ -275,10 +284,8 @@ struct MosInstance : MosFrame, MosGeometry {
   Real threshold = 0;  // Without body bias, at that temperature.
   std::unique_ptr<MosOperatingPoint> operatingPoint;
 
-  std::optional<Real> temp;
-  std::optional<Real> icVds;
-  std::optional<Real> icVgs;
-  std::optional<Real> icVbs;
+  SeldomGiven<MosGeometry> geometry;
+  SeldomGiven<MosConditions> conditions;
 
  private:
   // Rows and columns of ground have no elements, which saves a third of the work in a logic gate. `kAtOnce`: the
