@@ -201,7 +201,6 @@ struct MosFrame : DeviceInstance {
   StateSlot<MosVoltages> voltages;  // Of the last load.
   Real von = 0;                     // Likewise.
   std::unique_ptr<MosCapacitances> capacitances;
-  std::unique_ptr<std::array<TerminalResistance, kMosTerminalCount>> resistances;
 
   // At the device's temperature.
   Real beta = 0;
@@ -283,6 +282,8 @@ struct MosInstance : MosFrame {
   Real kelvin = 0;
   Real threshold = 0;  // Without body bias, at that temperature.
   std::unique_ptr<MosOperatingPoint> operatingPoint;
+  // The series resistances, whose stamps are loaded once with the temperature: no iteration reads them.
+  std::unique_ptr<std::array<TerminalResistance, kMosTerminalCount>> resistances;
 
   SeldomGiven<MosGeometry> geometry;
   SeldomGiven<MosConditions> conditions;
