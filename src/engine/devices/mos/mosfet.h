@@ -290,9 +290,11 @@ struct MosInstance : MosFrame {
 
  private:
   // Rows and columns of ground have no elements, which saves a third of the work in a logic gate. `kAtOnce`: the
-  // worker batches nothing, so that every stamp adds straight to its element.
+  // worker batches nothing, so that every stamp adds straight to its element. `count` is m, and `sign` -polarity·m,
+  // handed in, as every add to an element could have changed m for all the compiler knows.
   template <bool kAtOnce>
-  [[gnu::always_inline]] void StampRow(MosTerminal row, const MosQuantity& tangent, WorkerThreadRecord& worker) const {
+  [[gnu::always_inline]] void StampRow(MosTerminal row, const MosQuantity& tangent, Real count, Real sign,
+                                       WorkerThreadRecord& worker) const {
     const Equation node = innerNodes[row];
     if (node == kGround) return;
     const std::array slopes = NodeSlopes(tangent);
@@ -301,12 +303,12 @@ struct MosInstance : MosFrame {
       const ElementStamp& element = elements[row][column];
       if (!element.IsBound()) continue;
       if constexpr (kAtOnce) {
-        element.AddAtOnceOffGround(m * slopes[column]);
+        element.AddAtOnceOffGround(count * slopes[column]);
       } else {
-        element.Add(worker, m * slopes[column]);
+        element.Add(worker, count * slopes[column]);
       }
     }
-    const Real current = -polarity * m * tangent.value;
+    const Real current = sign * tangent.value;
     if constexpr (kAtOnce) {
       worker.rhs[node] += current;
     } else {
@@ -315,13 +317,15 @@ struct MosInstance : MosFrame {
   }
   template <bool kAtOnce>
   [[gnu::always_inline]] void StampRows(const MosTerminalValues& lines, WorkerThreadRecord& worker) const {
-    StampRow<kAtOnce>(kDrain, lines.drain, worker);
-    if (capacitances) StampRow<kAtOnce>(kGate, lines.gate, worker);
+    const Real count = m;
+    const Real sign = -polarity * count;
+    StampRow<kAtOnce>(kDrain, lines.drain, count, sign, worker);
+    if (capacitances) StampRow<kAtOnce>(kGate, lines.gate, count, sign, worker);
     if (innerNodes[kSource] == innerNodes[kBulk]) {
-      StampRow<kAtOnce>(kSource, -(lines.drain + lines.gate), worker);
+      StampRow<kAtOnce>(kSource, -(lines.drain + lines.gate), count, sign, worker);
     } else {
-      StampRow<kAtOnce>(kSource, lines[kSource], worker);
-      StampRow<kAtOnce>(kBulk, lines.bulk, worker);
+      StampRow<kAtOnce>(kSource, lines[kSource], count, sign, worker);
+      StampRow<kAtOnce>(kBulk, lines.bulk, count, sign, worker);
     }
   }
 
