@@ -20,12 +20,16 @@ void FaultInSpareRoom(const Vector& vector) {
   FaultInElsewhere(vector.data() + vector.size(), (vector.capacity() - vector.size()) * sizeof(*vector.data()));
 }
 
+template <class Vector>
+[[gnu::noinline]] void DoubleFaultingElsewhere(Vector& vector) {
+  vector.reserve(std::max<size_t>(16, 2 * vector.size()));
+  FaultInSpareRoom(vector);
+}
+
 // Before a push_back: a full vector grows twice as large, as it would, and the new room is faulted in elsewhere.
 template <class Vector>
 void MakeRoomForOne(Vector& vector) {
-  if (vector.size() < vector.capacity()) return;
-  vector.reserve(std::max<size_t>(16, 2 * vector.size()));
-  FaultInSpareRoom(vector);
+  if (vector.size() == vector.capacity()) [[unlikely]] DoubleFaultingElsewhere(vector);
 }
 
 }  // namespace orvane
