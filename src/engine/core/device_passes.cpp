@@ -172,7 +172,6 @@ void DevicePasses::RestoreOnTeam(const std::function<void(int, int)>& part) {
 }
 
 PassFindings DevicePasses::Run(const Pass& pass, int& widest, Real stepLimit) {
-  if (&pass != &loads_) FinishBeforeLoads();
   alone_.rhs = circuit_.rhs.data();
   alone_.findings = {.stepLimit = stepLimit};
   widest = 1;
@@ -184,6 +183,8 @@ PassFindings DevicePasses::Run(const Pass& pass, int& widest, Real stepLimit) {
     }
     return alone_.findings;
   }
+  // A pass in pieces belongs to a circuit whose loads may be shared; what other passes read of the states is there.
+  if (&pass != &loads_) FinishBeforeLoads();
   for (const Group& group : pass.groups) {
     const int threads = group.choice ? group.choice->Next() : 1;
     widest = std::max(widest, threads);

@@ -73,7 +73,6 @@ class DevicePasses {
   int MostThreads() const { return mostThreads_; }
   void ShareWidely(int jobs, const std::function<void(int)>& job) { team_.Run(mostThreads_, jobs, job); }
   void Accept() {
-    FinishBeforeLoads();
     for (const DeviceSet::Kind& kind : accepting_) kind.type->accept(*kind.list, circuit_);
   }
 
