@@ -45,14 +45,21 @@ CircuitSolver::~CircuitSolver() {
 
 void CircuitSolver::UpdateTemperatures() {
   CallEachKind(circuit, &DeviceType::temperature, circuit);
+  LoadFixedStamps();
+}
+
+void CircuitSolver::LoadFixedStamps() {
+  fixedGainFactor_ = circuit.ControlledSourceFactor();
   circuit.matrix.Clear();
   passes.LoadFixedStamps();
   circuit.matrix.SaveValues();
   factoredFor_ = {};
 }
 
+// The share of the sources changes between solves only.
 NewtonResult CircuitSolver::Iterate(int mostIterations) {
   if (setup.isLinear) return SolveLinear();
+  FollowGainFactor();
   NewtonResult result;
   while (!result.converged && result.iterations < mostIterations) {
     circuit.run.Poll();
@@ -101,6 +108,7 @@ NewtonResult CircuitSolver::SolveLinear() {
   NewtonResult result{.iterations = 1};
   circuit.run.Poll();
   circuit.newtonIteration = 0;
+  FollowGainFactor();
   const MatrixKey key{circuit.mode & ~kModePhases, circuit.integrator.ag0};
   if (key == factoredFor_ && !circuit.InMode(kModeTransientOp)) {
     std::ranges::fill(circuit.rhs, 0);
@@ -120,7 +128,7 @@ NewtonResult CircuitSolver::SolveLinear() {
 
   SetPhase(kModeInitFloat);
   circuit.newtonIteration = 1;
-  const PassFindings findings = passes.LoadDevices();  // For the states only.
+  const PassFindings findings = passes.LoadStates();
   result.troubleInstance = findings.unconverged;
   result.stepRejected = findings.stepRejected && circuit.InMode(kModeTransient);
   result.converged = !result.stepRejected;

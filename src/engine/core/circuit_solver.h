@@ -59,6 +59,13 @@ class CircuitSolver {
   std::function<void()> watchIteration;
 
  private:
+  void LoadFixedStamps();
+  // After a change of the factor of the gains that lie among the fixed stamps.
+  void FollowGainFactor() {
+    if (circuit.fixedStampsScaleGains && circuit.ControlledSourceFactor() != fixedGainFactor_) [[unlikely]] {
+      LoadFixedStamps();
+    }
+  }
   NewtonResult SolveLinear();
   bool IterateOnce(NewtonResult& result);
   PassFindings Load();
@@ -83,6 +90,7 @@ class CircuitSolver {
     bool operator==(const MatrixKey&) const = default;
   };
   MatrixKey factoredFor_;
+  Real fixedGainFactor_ = 1;  // That the fixed stamps hold.
 
   // Nodes that the last factorisation held at a voltage, since their ties were lost in the rounding: what each adds to
   // its right-hand side. And the voltages at which the nodes are held at this time point.

@@ -40,6 +40,7 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
   for (const DeviceSet::Kind& kind : circuit.devices.Kinds()) {
     const bool hasSerialLoad = !kind.type->hasSerialLoad || kind.type->hasSerialLoad(*kind.list);
     if (hasSerialLoad) enlist(loads_, kind.type->serialLoad, kind, 1);
+    if (hasSerialLoad) enlist(stateLoads_, kind.type->serialLoad, kind, 1);
   }
 
   for (const DeviceSet::Kind& kind : circuit.devices.Kinds()) {
@@ -48,10 +49,14 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
       mostThreads_ = std::max(mostThreads_, std::min(useful, circuit.settings.maxThreads));
     }
     enlist(fixedLoads_, kind.type->fixedLoad, kind, 1);
-    enlist(loads_, kind.type->load, kind, useful);
+    const auto asks = [&](const Slot<bool(DeviceList&)>& whether) { return !whether || whether(*kind.list); };
+    if (asks(kind.type->hasLoad)) {
+      enlist(loads_, kind.type->load, kind, useful);
+      if (asks(kind.type->loadKeepsStates)) enlist(stateLoads_, kind.type->load, kind, 1);
+    }
     enlist(convergenceTests_, kind.type->convergenceTest, kind, useful);
-    enlist(truncations_, kind.type->truncError, kind, useful);
-    if (kind.type->accept) accepting_.push_back(kind);
+    if (asks(kind.type->hasTruncError)) enlist(truncations_, kind.type->truncError, kind, useful);
+    if (kind.type->accept && asks(kind.type->hasAccept)) accepting_.push_back(kind);
   }
   circuit.run.figures.threads = std::max(circuit.run.figures.threads, mostThreads_);
   for (Pass* pass : {&loads_, &convergenceTests_, &truncations_}) {

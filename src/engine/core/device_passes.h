@@ -27,6 +27,13 @@ class DevicePasses {
     Run(fixedLoads_, widest);
   }
   PassFindings LoadDevices() { return Run(loads_, loadThreads_); }
+  // Loads for what the devices keep of the solution alone: what they stamp is not used. On one thread, the kinds that
+  // keep nothing are left out.
+  PassFindings LoadStates() {
+    if (loads_.inPieces) return LoadDevices();
+    int widest = 1;
+    return Run(stateLoads_, widest);
+  }
   // Restores what the next pass of loads adds to, `bytes` of it, as Share does. Where that pass begins with a round
   // of loads that its threads share, they restore first in that round, each thread the parts that lie where its own
   // pieces do, and load once every part is done: that spares the hand-over of a round, and a thread mostly restores
@@ -144,6 +151,7 @@ class DevicePasses {
   SimCircuit& circuit_;
   Pass fixedLoads_;
   Pass loads_;
+  Pass stateLoads_;  // The loads of the kinds that keep something of the solution, on one thread.
   Pass convergenceTests_;
   Pass truncations_;
   std::vector<DeviceSet::Kind> accepting_;

@@ -34,13 +34,13 @@ struct DeviceInstance {
   const DeviceModel* model = nullptr;
   std::string_view name;  // "r5", or "r:x1:5" inside a subcircuit.
   std::array<Equation, kTerminals> nodes{};
-  // The number of devices in parallel. With 0 the instance is out of the circuit: no operation visits it, and its
-  // currents read 0.
-  Real m = 1;
   bool unsaved = false;  // A part of another element, with no variable of its own in the raw file.
   bool hidden = false;   // From an enciphered library, whose text no message may show.
   std::string_view shownIn;  // Of a hidden instance: the innermost call that the user wrote, "x1"; may be empty.
   std::string_view writtenName;  // Of a top-level element, as its card spells it: "RLoad". May be empty.
+  // The number of devices in parallel. With 0 the instance is out of the circuit: no operation visits it, and its
+  // currents read 0. Every pass reads it first, so it lies last, beside the fields of the kind's record.
+  Real m = 1;
 
   std::string DisplayName() const {
     if (!hidden) return writtenName.empty() ? FormatInstanceName(name) : std::string(writtenName);

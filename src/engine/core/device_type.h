@@ -114,6 +114,11 @@ struct DeviceType {
   // Whether the set-up has left the serial load anything to do. Empty: it has.
   Slot<bool(DeviceList&)> hasSerialLoad;
   PassSlot load;
+  // Whether the fixed stamps have left the load anything to do. Empty: they have.
+  Slot<bool(DeviceList&)> hasLoad;
+  // Whether the load keeps anything of the solution that it starts from, such as a charge, for the states of a linear
+  // circuit are taken by a load at its solution. Empty: it does.
+  Slot<bool(DeviceList&)> loadKeepsStates;
   PassSlot convergenceTest;  // After the solve, when no load has objected.
   // Its `load` adds to a row of the right-hand side only together with a stamp of that row's diagonal that the
   // instance holds, and tells the worker whether that stamp owns its element (`ElementStamp::IsOwned`). A shared load
@@ -128,7 +133,9 @@ struct DeviceType {
   Slot<void(DeviceList&, SimCircuit&, TransientLimits&)> limitTransient;
   SerialSlot setInitialConditions;  // With "uic": the solution holds the .ic values.
   PassSlot truncError;              // After Newton has converged, before the point is accepted.
+  Slot<bool(DeviceList&)> hasTruncError;  // Whether any instance has an error to estimate. Empty: some has.
   SerialSlot accept;                // At every accepted point; first at time 0, in kModeInitTransient.
+  Slot<bool(DeviceList&)> hasAccept;  // Whether any instance has something to accept. Empty: some has.
 
   // Small signal.
   SerialSlot acLoad;

@@ -216,6 +216,8 @@ class SimCircuit {
   Real gmin = 0;          // Across junctions: the option, or more during Gmin stepping.
   Real steppingGmin = 0;  // From every node to ground; 0 unless an aid is at work.
   Real sourceFactor = 1;  // The share of the independent sources that is applied.
+  // Some fixed stamps are gains, which ControlledSourceFactor() scales: they are loaded again when it changes.
+  bool fixedStampsScaleGains = false;
   int defConLevel = 0;    // Above 0 while the transient recovers from repeated failures.
 
   // The transient. The present and the past steps are the integrator's.

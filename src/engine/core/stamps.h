@@ -42,6 +42,8 @@ class ElementStamp {
   [[gnu::always_inline]] void AddAtOnce(Real value) const {
     if (!(bits_ & kTrash)) Element()->real += value;
   }
+  // Likewise, for a stamp that was bound in no row or column of ground.
+  [[gnu::always_inline]] void AddAtOnceOffGround(Real value) const { Element()->real += value; }
   void AddAc(Complex value) const {
     if (bits_ & kTrash) return;
     Element()->real += value.real();

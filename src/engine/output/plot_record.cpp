@@ -159,21 +159,12 @@ double PlotRecord::LeadingValue(double reference) {
   return elapsed_;
 }
 
-void PlotRecord::RefuseNonFinite(double reference, size_t width) const {
-  const double largest = file_.Layout().doubles || width == 2 ? std::numeric_limits<double>::max()
-                                                               : std::numeric_limits<float>::max();
-  const double* value = row_.data() + (hasLeadingVariable_ || width == 2 ? width : 0);
-  for (const OutputVariable& variable : table_.Variables()) {
-    for (size_t part = 0; part < width; ++part, ++value) {
-      if (std::abs(*value) <= largest) continue;
-      const std::string place = leadingName_.empty() ? "" : Format(" at %s = %g", leadingName_, stepValue_.value_or(reference));
-      if (std::isfinite(*value)) {
-        FatalError("%s is %g%s, more than the raw file can hold.", variable.name, *value, place);
-      }
-      FatalError("The solution is no longer a number: %s is %s%s.", variable.name,
-                 std::isnan(*value) ? "not a number" : "infinite", place);
-    }
-  }
+void PlotRecord::FailNonFinite(double reference, double value, size_t variable) const {
+  const std::string& name = table_.Variables()[variable].name;
+  const std::string place = leadingName_.empty() ? "" : Format(" at %s = %g", leadingName_, stepValue_.value_or(reference));
+  if (std::isfinite(value)) FatalError("%s is %g%s, more than the raw file can hold.", name, value, place);
+  FatalError("The solution is no longer a number: %s is %s%s.", name, std::isnan(value) ? "not a number" : "infinite",
+             place);
 }
 
 void PlotRecord::CountPoint() {

@@ -1,7 +1,9 @@
 // The plot that is open: takes each point from the analysis through smoothing and compression to the raw file.
 #pragma once
 
+#include <cmath>
 #include <complex>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -70,7 +72,16 @@ class PlotRecord {
   double LeadingValue(double reference);
   // Ends the run when a value of the row in hand is no number, or one that the file would store as infinite.
   // `width` is 2 for complex values.
-  void RefuseNonFinite(double reference, size_t width) const;
+  void RefuseNonFinite(double reference, size_t width) const {
+    const double largest = file_.Layout().doubles || width == 2 ? std::numeric_limits<double>::max()
+                                                                 : std::numeric_limits<float>::max();
+    const double* const first = row_.data() + (hasLeadingVariable_ || width == 2 ? width : 0);
+    const size_t count = table_.Variables().size() * width;
+    for (size_t k = 0; k < count; ++k) {
+      if (!(std::abs(first[k]) <= largest)) [[unlikely]] return FailNonFinite(reference, first[k], k / width);
+    }
+  }
+  [[noreturn]] void FailNonFinite(double reference, double value, size_t variable) const;
   void CountPoint();
 
   VariableTable table_;

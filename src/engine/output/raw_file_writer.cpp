@@ -146,7 +146,8 @@ void RawFileWriter::Add(std::span<const double> row) {
   ++pointCount_;
 }
 
-void RawFileWriter::AddBinary(std::span<const double> row) {
+// With the encoding inline, as it is done for every row.
+[[gnu::flatten]] void RawFileWriter::AddBinary(std::span<const double> row) {
   const size_t size = format_.BinarySize();
   std::byte* const record = file_->Extend(size);
   EncodeBinary(row, record);

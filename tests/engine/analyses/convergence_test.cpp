@@ -14,6 +14,9 @@ const std::string kTunnelDiode = "Id a 0 tbl=(-10 -50 1 5 2 1 10 41)\n V1 in 0 3
 constexpr double kLowPoint = 3 / 5.1;
 constexpr double kHighPoint = 12 / 5.1;
 
+// The same, driven through a gain, which a source stepping scales with the sources.
+const std::string kTunnelDiodeThroughGain = "Id a 0 tbl=(-10 -50 1 5 2 1 10 41)\n V1 c 0 10\n E1 in 0 c 0 3\n R1 in a 10\n";
+
 // It takes 2 A at the most.
 const std::string kWeakLoad = "Id a 0 tbl=(-1 -2 1 2 2 0)\n";
 
@@ -23,10 +26,12 @@ TEST(Convergence, EachAidArrivesAtTheTrueSolution) {
       {"Source stepping", "gminsteps=0"},
       {"Pseudo-transient", "gminsteps=0 srcsteps=0"},
   };
-  for (const auto& [aid, options] : aids) {
-    const SimResult result = Simulate(kTunnelDiode + ".op\n .options noopiter " + options);
-    EXPECT_THAT(result.log, HasSubstr(Format("\n\n%s started.\n%s succeeded", aid, aid)));
-    EXPECT_NEAR(result.Op("V(a)"), kLowPoint, 1e-9) << aid;
+  for (const std::string& circuit : {kTunnelDiode, kTunnelDiodeThroughGain}) {
+    for (const auto& [aid, options] : aids) {
+      const SimResult result = Simulate(circuit + ".op\n .options noopiter " + options);
+      EXPECT_THAT(result.log, HasSubstr(Format("\n\n%s started.\n%s succeeded", aid, aid))) << circuit;
+      EXPECT_NEAR(result.Op("V(a)"), kLowPoint, 1e-9) << aid << "\n" << circuit;
+    }
   }
 }
 

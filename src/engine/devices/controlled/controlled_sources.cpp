@@ -21,6 +21,8 @@ struct ControlledSource : FilteredSource {
   ExprTable table;
   Real threshold = 0;
   int direction = 0;  // Of the square law; 0: there is none.
+  // A constant gain, whose stamps lie among the fixed ones.
+  bool fixedGain = false;
 
   DeviceKind Kind() const { return model->type->kind; }
   bool DrivesVoltage() const { return Kind() == DeviceKind::kVcvs || Kind() == DeviceKind::kCcvs; }
@@ -84,6 +86,8 @@ void ControlledSourceSetup(ControlledSources& sources, SimCircuit& circuit) {
       source.coupling.Bind(circuit, source.nodes[0], source.nodes[1], source.controlPlus, source.controlMinus);
     }
     if (source.laplace) source.transfer = std::make_unique<TransferFunction>(source, std::nullopt, circuit);
+    source.fixedGain = !source.laplace && source.direction == 0 && source.table.x.empty();
+    circuit.fixedStampsScaleGains = circuit.fixedStampsScaleGains || source.fixedGain;
   });
 }
 
@@ -94,9 +98,16 @@ bool ControlledSourceIsNonlinear(ControlledSources& sources) {
   });
 }
 
-void ControlledSourceFixedLoad(ControlledSources& sources, SimCircuit&, WorkerThreadRecord& worker) {
-  ForEachInstance(sources, worker, [&](const DeviceModel&, const ControlledSource& source) {
+bool ControlledSourceHasTransfer(ControlledSources& sources) {
+  return AnyInstance(sources, [](const DeviceModel&, const ControlledSource& source) { return source.laplace; });
+}
+
+void ControlledSourceFixedLoad(ControlledSources& sources, SimCircuit& circuit, WorkerThreadRecord& worker) {
+  ForEachInstance(sources, worker, [&](const DeviceModel&, ControlledSource& source) {
     source.DrivesVoltage() ? source.voltage.AddFixed(worker) : source.shunt.AddFixed(worker);
+    if (!source.fixedGain) return;
+    source.law = {*source.gain * circuit.ControlledSourceFactor(), 0};
+    source.coupling.Add(worker, source.law.gain);
   });
 }
 
@@ -118,6 +129,7 @@ Linearised LineariseLaw(ControlledSource& source, const SimCircuit& circuit) {
 
 void ControlledSourceLoad(ControlledSources& sources, SimCircuit& circuit, WorkerThreadRecord& worker) {
   ForEachInstance(sources, worker, [&](const DeviceModel&, ControlledSource& source) {
+    if (source.fixedGain) return;
     source.law = LineariseLaw(source, circuit);
     source.coupling.Add(worker, source.law.gain);
     if (source.DrivesVoltage()) {
@@ -165,7 +177,9 @@ DeviceType ControlledSourceType(DeviceKind kind, const ParamTable<ControlledSour
       .isNonlinear = ControlledSourceIsNonlinear,
       .fixedLoad = ControlledSourceFixedLoad,
       .load = ControlledSourceLoad,
+      .hasLoad = ControlledSourceIsNonlinear,
       .accept = ControlledSourceAccept,
+      .hasAccept = ControlledSourceHasTransfer,
       .acLoad = ControlledSourceAcLoad,
       .probes = {{"I", ControlledSourceCurrent, ControlledSourceAcCurrent, "V", TerminalVoltage<1, 2>}},
       .terminalCurrents = kTwoTerminalCurrents,

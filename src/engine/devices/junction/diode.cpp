@@ -149,6 +149,13 @@ void DiodeSetInitialConditions(DiodeModels& models, SimCircuit& circuit) {
   });
 }
 
+// Only a charge has an error; a capacitance that is zero at one temperature is zero at all.
+bool DiodeStoresAnyCharge(DiodeModels& models) {
+  return AnyInstance(models, [](const DiodeModel& model, const DiodeInstance& diode) {
+    return diode.sidewall || (!model.ideal && (model.cjo != 0 || model.tt != 0));
+  });
+}
+
 void DiodeTruncError(DiodeModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
   ForEachInstance(models, worker, [&](const DiodeModel&, const DiodeInstance& diode) {
     if (diode.storesCharge) TruncationTimestep(circuit.states[diode.state].charge, circuit, worker);
@@ -262,6 +269,7 @@ DeviceType DiodeType() {
       .limitTransient = DiodeLimitTransient,
       .setInitialConditions = DiodeSetInitialConditions,
       .truncError = DiodeTruncError,
+      .hasTruncError = DiodeStoresAnyCharge,
       .acLoad = DiodeAcLoad,
       .noise = DiodeNoise,
       .probes = {{"I", DiodeCurrent, DiodeAcCurrent, "V", TerminalVoltage<1, 2>}},

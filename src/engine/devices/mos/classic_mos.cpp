@@ -8,12 +8,6 @@ namespace {
 
 enum NoiseLevel { kFlickerByLength, kFlickerByArea, kFlickerByGm, kBiasDependentThermal };
 
-[[gnu::always_inline]] inline Dual<1> JunctionCurrent(const ExponentialJunction& junction, Real voltage, Real gmin) {
-  if (!junction.Conducts()) return 0;
-  const auto variable = Dual<1>::Variable(0, voltage);
-  return junction.CurrentOftenAtZero(variable) + gmin * variable;
-}
-
 JunctionPair JunctionCharges(const ClassicMosModel& model, const MosCapacitances& capacitances, const MosVoltages& at,
                              const JunctionPair& currents) {
   return {capacitances.drainJunction.StoredCharge(at.vbs - at.vds) + model.tt * currents.drain,
@@ -37,11 +31,6 @@ void AddDisplacementCurrents(MosTerminalValues& currents, const MosTerminalValue
   currents.drain += DisplacementCurrent(circuit, state.drain, charges.drain);
   currents.gate += DisplacementCurrent(circuit, state.gate, charges.gate);
   currents.bulk += DisplacementCurrent(circuit, state.bulk, charges.bulk);
-}
-
-void AddShunt(MosQuantity& drainCurrent, Real conductance, Real vds) {
-  drainCurrent.value += conductance * vds;
-  drainCurrent.slope[kByVds] += conductance;
 }
 
 // That whose thermal noise the channel has.
@@ -87,7 +76,7 @@ ParamTable<ClassicMosModel> ClassicMosModelParams() {
 
 ParamTable<MosInstance> ClassicMosInstanceParams() {
   using I = MosInstance;
-  return MosInstanceParams() + ParamTable<I>{{"nrg", &I::nrg}, {"nrb", &I::nrb}, {"m", &I::m}};
+  return MosInstanceParams() + ParamTable<I>{{"nrg", &I::geometry, &MosGeometry::nrg}, {"nrb", &I::geometry, &MosGeometry::nrb}, {"m", &I::m}};
 }
 
 bool ClassicMosModel::Prepare(const MosLevel& level, SimCircuit& circuit) {
@@ -112,22 +101,6 @@ void ClassicMosInstance::Setup(const ClassicMosModel& card, const MosLevel& leve
   if (weff < level.narrowestChannel) {
     circuit.log.Printf("Instance \"%s\": Width narrower than recommended for a level %d MOSFET.\n", name, level.number);
   }
-}
-
-void ClassicMosInstance::Load(const ClassicMosModel& card, const MosVoltages& at, const Channel& channel,
-                              SimCircuit& circuit, WorkerThreadRecord& worker) {
-  von = channel.von;
-  const JunctionPair junctions = {JunctionCurrent(drainJunction, at.vbs - at.vds, circuit.gmin),
-                                  JunctionCurrent(sourceJunction, at.vbs, circuit.gmin)};
-  MosTerminalValues currents = ChannelAndJunctions(at, channel, junctions);
-  AddShunt(currents.drain, card.shuntConductance, at.vds);
-  const bool linearises = circuit.InMode(kModeInitSmallSignal);
-  // A copy, so that the currents can stay in registers on the usual way.
-  if (linearises) KeepOperatingPoint(at, channel, MosTerminalValues(currents), junctions);
-
-  if (capacitances) currents = WithDisplacementCurrents(card, at, junctions, currents, linearises, circuit);
-  AddShunt(currents.drain, circuit.gmin, at.vds);
-  Stamp(worker, at, currents);
 }
 
 // Out of line, and by value, so that a load without charges keeps its currents in registers.

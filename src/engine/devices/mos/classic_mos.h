@@ -39,8 +39,22 @@ struct NodeCharges {
 
 struct ClassicMosInstance : MosInstance {
   void Setup(const ClassicMosModel& card, const MosLevel& level, SimCircuit& circuit);
-  void Load(const ClassicMosModel& card, const MosVoltages& at, const Channel& channel, SimCircuit& circuit,
-            WorkerThreadRecord& worker);
+  // Inline in every level's pass of loads, so that the voltages, the channel and the currents stay in registers.
+  [[gnu::always_inline]] void Load(const ClassicMosModel& card, const MosVoltages& at, const Channel& channel,
+                                   SimCircuit& circuit, WorkerThreadRecord& worker) {
+    von = channel.von;
+    const JunctionPair junctions = {JunctionCurrent(drainJunction, at.vbs - at.vds, circuit.gmin),
+                                    JunctionCurrent(sourceJunction, at.vbs, circuit.gmin)};
+    MosTerminalValues currents = ChannelAndJunctions(at, channel, junctions);
+    AddShunt(currents.drain, card.shuntConductance, at.vds);
+    const bool linearises = circuit.InMode(kModeInitSmallSignal);
+    // A copy, so that the currents can stay in registers on the usual way.
+    if (linearises) KeepOperatingPoint(at, channel, MosTerminalValues(currents), junctions);
+
+    if (capacitances) currents = WithDisplacementCurrents(card, at, junctions, currents, linearises, circuit);
+    AddShunt(currents.drain, circuit.gmin, at.vds);
+    Stamp(worker, at, currents);
+  }
   bool HasSettled(const ClassicMosModel& card, const SimCircuit& circuit) const;
   void LimitTimeStep(const SimCircuit& circuit, WorkerThreadRecord& worker) const;
   void AddNoise(const ClassicMosModel& card, NoiseRecord& noise) const;
@@ -49,6 +63,15 @@ struct ClassicMosInstance : MosInstance {
   StateSlot<NodeCharges> charges;  // Only with capacitances.
 
  private:
+  [[gnu::always_inline]] static Dual<1> JunctionCurrent(const ExponentialJunction& junction, Real voltage, Real gmin) {
+    if (!junction.Conducts()) return 0;
+    const auto variable = Dual<1>::Variable(0, voltage);
+    return junction.CurrentOftenAtZero(variable) + gmin * variable;
+  }
+  static void AddShunt(MosQuantity& drainCurrent, Real conductance, Real vds) {
+    drainCurrent.value += conductance * vds;
+    drainCurrent.slope[kByVds] += conductance;
+  }
   [[gnu::noinline]] MosTerminalValues WithDisplacementCurrents(const ClassicMosModel& card, const MosVoltages& at,
                                                                const JunctionPair& junctions,
                                                                MosTerminalValues currents, bool linearises,
@@ -83,7 +106,7 @@ DeviceType ClassicMosType(DeviceKind kind) {
     ForEachInstance(models, [&](const Model& model, Instance& mos) { WarmProcessMos(model, mos, circuit, warming); });
   };
   type.load = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
-    ForEachInstance(models, worker, [&](const Model& model, Instance& mos) {
+    ForEachInstance(models, worker, [&](const Model& model, Instance& mos) __attribute__((always_inline)) {
       const MosVoltages at = mos.Bias(circuit, worker);
       mos.Load(model, at, kChannel(model, mos, at.Forward()), circuit, worker);
     });

@@ -47,8 +47,8 @@ void EkvSetup(EkvModels& models, SimCircuit& circuit) {
           "simulation.");
     }
     mos.SettleGeometry(model, circuit.options);
-    mos.leff = *mos.l + model.dl;
-    mos.weff = *mos.w + model.dw;
+    mos.leff = *mos.geometry->l + model.dl;
+    mos.weff = *mos.geometry->w + model.dw;
     mos.Connect(model, circuit);
     mos.AllocateCharges(circuit);
   });
@@ -90,7 +90,7 @@ JunctionWarming WarmingOf(const EkvModel& model, const JunctionTemperature& temp
 
 void EkvTemperature(EkvModels& models, SimCircuit& circuit) {
   ForEachInstance(models, [&](const EkvModel& model, EkvInstance& mos) {
-    mos.kelvin = mos.temp.value_or(circuit.temperature);
+    mos.kelvin = mos.conditions->temp.value_or(circuit.temperature);
     const JunctionTemperature temperature{mos.kelvin, model.NominalTemperature(circuit)};
     WarmChannel(model, mos, temperature);
     mos.WarmJunctions(model, WarmingOf(model, temperature), circuit.options);

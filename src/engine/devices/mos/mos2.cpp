@@ -69,7 +69,7 @@ void Mos2Temperature(Mos2Models& models, SimCircuit& circuit) {
   ProcessWarming warming;
   ForEachInstance(models, [&](const Mos2Model& model, Mos2Instance& mos) {
     WarmProcessMos(model, mos, circuit, warming);
-    mos.capacitances->oxide = model.cox * mos.leff * *mos.w;  // This level takes the drawn width.
+    mos.capacitances->oxide = model.cox * mos.leff * *mos.geometry->w;  // This level takes the drawn width.
     const JunctionTemperature temperature{mos.kelvin, model.NominalTemperature(circuit)};
     mos.junctionWidth = model.derived.depletionCoefficient * std::sqrt(JunctionWarmingOf(model, temperature).potential);
   });

@@ -26,6 +26,9 @@ struct Mos3Model : ClassicMosModel {
 
 struct Mos3Instance : ClassicMosInstance {
   Real mobility = 0;  // m²/Vs, at the device's temperature.
+  // Of the drawn width, for the threshold: its narrow-channel term and the share of the surface states.
+  Real narrowness = 0;
+  Real surfaceStates = 0;
 };
 
 using Mos3Models = ModelList<Mos3Model, Mos3Instance>;
@@ -46,6 +49,9 @@ void Mos3Temperature(Mos3Models& models, SimCircuit& circuit) {
   ForEachInstance(models, [&](const Mos3Model& model, Mos3Instance& mos) {
     WarmProcessMos(model, mos, circuit, warming);
     mos.mobility = model.u0 * kSquareCentimetre * MobilityFactor({mos.kelvin, model.NominalTemperature(circuit)});
+    const Real width = *mos.geometry->w;
+    mos.narrowness = model.delta * kPi / 2 * kSiliconPermittivity / (model.cox * width);
+    mos.surfaceStates = kElectronCharge * model.nfs / kSquareCentimetre * width / (model.cox * mos.weff);
   });
 }
 
@@ -60,17 +66,16 @@ MosQuantity ShortChannelFactor(const Mos3Model& model, const MosInstance& mos, c
 }
 
 struct Threshold {
-  Threshold(const Mos3Model& model, const MosInstance& mos, const MosVoltages& at) {
+  Threshold(const Mos3Model& model, const Mos3Instance& mos, const MosVoltages& at) {
     const MosQuantity root = SmoothSurfaceRoot(mos, at.Vbs());
     const MosQuantity gamma = model.derived.gamma * ShortChannelFactor(model, mos, root);
-    const Real narrowness = model.delta * kPi / 2 * kSiliconPermittivity / (model.cox * *mos.w);
+    const Real narrowness = mos.narrowness;
     const MosQuantity bulkCharge = (gamma + narrowness * root) * root;
     const Real feedback = model.eta * kFeedbackScale / (model.cox * mos.leff * Square(mos.leff));
     vth = mos.vbi - feedback * at.Vds() + bulkCharge;
     body = 1 + narrowness + gamma / (4 * root);
     if (model.nfs == 0) return;
-    const Real surfaceStates = kElectronCharge * model.nfs / kSquareCentimetre * *mos.w / (model.cox * mos.weff);
-    swing = ThermalVoltage(mos.kelvin) * (1 + surfaceStates + bulkCharge / (2 * Square(root)));
+    swing = ThermalVoltage(mos.kelvin) * (1 + mos.surfaceStates + bulkCharge / (2 * Square(root)));
   }
 
   MosQuantity vth;

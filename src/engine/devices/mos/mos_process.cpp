@@ -72,14 +72,14 @@ JunctionWarming JunctionWarmingOf(const ProcessModel& model, const JunctionTempe
 
 void SetUpProcessMos(const ProcessModel& model, MosInstance& mos, SimCircuit& circuit) {
   mos.SettleGeometry(model, circuit.options);
-  mos.leff = *mos.l - 2 * model.ld;
-  mos.weff = *mos.w - 2 * model.wd;
+  mos.leff = *mos.geometry->l - 2 * model.ld;
+  mos.weff = *mos.geometry->w - 2 * model.wd;
   mos.Connect(model, circuit);
   mos.WarmResistances(model, 1);
 }
 
 void WarmProcessMos(const ProcessModel& model, MosInstance& mos, const SimCircuit& circuit, ProcessWarming& last) {
-  mos.kelvin = model.InstanceTemperature(mos.temp, circuit);
+  mos.kelvin = model.InstanceTemperature(mos.conditions->temp, circuit);
   const Real nominal = model.NominalTemperature(circuit);
   if (last.model != &model || last.kelvin != mos.kelvin || last.nominal != nominal) {
     const JunctionTemperature temperature{mos.kelvin, nominal};

@@ -10,51 +10,6 @@ enum ProbeRow { kIdRow, kIgRow, kIbRow, kIsRow };
 constexpr TerminalCurrentTerm kMosTerminalCurrents[] = {
     {kDrain, kIdRow, 1}, {kGate, kIgRow, 1}, {kSource, kIsRow, 1}, {kBulk, kIbRow, 1}};
 
-// The slopes of a quantity by the voltage of each inner node.
-std::array<Real, kMosTerminalCount> NodeSlopes(const MosQuantity& quantity) {
-  const auto [byVgs, byVds, byVbs] = quantity.slope;
-  return {byVds, byVgs, -(byVgs + byVds + byVbs), byVbs};
-}
-
-// Rows and columns of ground have no elements, which saves a third of the work in a logic gate. `kAtOnce`: the
-// worker batches nothing, so that every stamp adds straight to its element.
-template <bool kAtOnce>
-[[gnu::always_inline]] inline void StampRow(const MosFrame& mos, MosTerminal row, const MosQuantity& tangent,
-                                            WorkerThreadRecord& worker) {
-  const Equation node = mos.innerNodes[row];
-  if (node == kGround) return;
-  const std::array slopes = NodeSlopes(tangent);
-#pragma GCC unroll kMosTerminalCount
-  for (int column = 0; column < kMosTerminalCount; ++column) {
-    const ElementStamp& element = mos.elements[row][column];
-    if (!element.IsBound()) continue;
-    if constexpr (kAtOnce) {
-      element.AddAtOnce(mos.m * slopes[column]);
-    } else {
-      element.Add(worker, mos.m * slopes[column]);
-    }
-  }
-  const Real current = -mos.polarity * mos.m * tangent.value;
-  if constexpr (kAtOnce) {
-    worker.rhs[node] += current;
-  } else {
-    worker.AddRhs(node, current, mos.elements[row][row].IsOwned());
-  }
-}
-
-template <bool kAtOnce>
-void StampRows(const MosFrame& mos, WorkerThreadRecord& worker) {
-  const MosTerminalValues& tangents = mos.tangents;
-  StampRow<kAtOnce>(mos, kDrain, tangents.drain, worker);
-  if (mos.capacitances) StampRow<kAtOnce>(mos, kGate, tangents.gate, worker);
-  if (mos.innerNodes[kSource] == mos.innerNodes[kBulk]) {
-    StampRow<kAtOnce>(mos, kSource, -(tangents.drain + tangents.gate), worker);
-  } else {
-    StampRow<kAtOnce>(mos, kSource, tangents[kSource], worker);
-    StampRow<kAtOnce>(mos, kBulk, tangents.bulk, worker);
-  }
-}
-
 // The current into a terminal for a unit voltage at each inner node.
 std::array<Complex, kMosTerminalCount> Admittances(const MosInstance& mos, MosTerminal terminal, Real omega) {
   const std::array conductances = NodeSlopes(mos.operatingPoint->conduction[terminal]);
@@ -99,8 +54,8 @@ MosVoltages MosInstance::StartingBias(SimCircuit& circuit, WorkerThreadRecord& w
 
 // Initial conditions are also where the search for an operating point starts.
 MosVoltages MosInstance::StartingVoltages(const BiasSource& source, const MosVoltages& last) const {
-  const MosVoltages initial = {polarity * icVgs.value_or(0), polarity * icVds.value_or(0),
-                               polarity * icVbs.value_or(0)};
+  const MosVoltages initial = {polarity * conditions->icVgs.value_or(0), polarity * conditions->icVds.value_or(0),
+                               polarity * conditions->icVbs.value_or(0)};
   const bool hasInitial = initial.vgs != 0 || initial.vds != 0 || initial.vbs != 0;
   const MosVoltages guess = hasInitial ? initial : MosVoltages{threshold, 0, kBulkGuess};
   const auto toSource = [&](MosTerminal terminal) {
@@ -113,9 +68,9 @@ MosVoltages MosInstance::StartingVoltages(const BiasSource& source, const MosVol
 
 void MosInstance::StampTangents(WorkerThreadRecord& worker) const {
   if (worker.batch == nullptr) [[likely]] {
-    StampRows<true>(*this, worker);
+    StampRows<true>(tangents, worker);
   } else {
-    StampRows<false>(*this, worker);
+    StampRows<false>(tangents, worker);
   }
 }
 

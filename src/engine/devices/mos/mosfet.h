@@ -186,6 +186,12 @@ struct JunctionWarming {
   Real sidewallFactor;
 };
 
+// The slopes of a quantity by the voltage of each inner node.
+inline std::array<Real, kMosTerminalCount> NodeSlopes(const MosQuantity& quantity) {
+  const auto [byVgs, byVds, byVbs] = quantity.slope;
+  return {byVds, byVgs, -(byVgs + byVds + byVbs), byVbs};
+}
+
 // All values are those of one of the m devices. What every load reads comes first, and what many devices lack lies
 // outside the record.
 struct MosFrame : DeviceInstance {
@@ -195,7 +201,6 @@ struct MosFrame : DeviceInstance {
   StateSlot<MosVoltages> voltages;  // Of the last load.
   Real von = 0;                     // Likewise.
   std::unique_ptr<MosCapacitances> capacitances;
-  std::unique_ptr<std::array<TerminalResistance, kMosTerminalCount>> resistances;
 
   // At the device's temperature.
   Real beta = 0;
@@ -211,8 +216,17 @@ struct MosFrame : DeviceInstance {
   std::array<std::array<ElementStamp, kMosTerminalCount>, kMosTerminalCount> elements;
 };
 
-// The set-up fills the gaps in the geometry.
-struct MosInstance : MosFrame, MosGeometry {
+// What a card seldom gives an instance besides its sizes.
+struct MosConditions {
+  std::optional<Real> temp;
+  std::optional<Real> icVds;
+  std::optional<Real> icVgs;
+  std::optional<Real> icVbs;
+};
+
+// The set-up fills the gaps in the geometry. Only the set-up and the temperature read the geometry and the
+// conditions, so they lie outside the record, which every load walks over.
+struct MosInstance : MosFrame {
   // Set-up. The effective size is to be set between the two.
   void SettleGeometry(const MosModel& card, const RunOptions& options);
   void Connect(const MosModel& card, SimCircuit& circuit);
@@ -232,12 +246,16 @@ struct MosInstance : MosFrame, MosGeometry {
     return LimitedBias({circuit.PredictState(last.vgs), circuit.PredictState(last.vds), circuit.PredictState(last.vbs)},
                        last, worker);
   }
-  // Inline, so that the currents of a load need never be stored.
-  void Stamp(WorkerThreadRecord& worker, const MosVoltages& at, const MosTerminalValues& currents) {
-    tangents.drain = currents.drain - at.Change(currents.drain);
+  // Inline, so that the currents of a load need never be stored, and its tangents are stamped from registers.
+  [[gnu::always_inline]] void Stamp(WorkerThreadRecord& worker, const MosVoltages& at,
+                                    const MosTerminalValues& currents) {
+    MosTerminalValues lines = {currents.drain - at.Change(currents.drain), {}, currents.bulk - at.Change(currents.bulk)};
     // Without charges no current flows into the gate, and its tangent stays 0.
-    if (capacitances) tangents.gate = currents.gate - at.Change(currents.gate);
-    tangents.bulk = currents.bulk - at.Change(currents.bulk);
+    if (capacitances) lines.gate = currents.gate - at.Change(currents.gate);
+    tangents.drain = lines.drain;
+    if (capacitances) tangents.gate = lines.gate;
+    tangents.bulk = lines.bulk;
+    if (worker.batch == nullptr) [[likely]] return StampRows<true>(lines, worker);
     StampTangents(worker);
   }
   void StampTangents(WorkerThreadRecord& worker) const;
@@ -264,13 +282,53 @@ struct MosInstance : MosFrame, MosGeometry {
   Real kelvin = 0;
   Real threshold = 0;  // Without body bias, at that temperature.
   std::unique_ptr<MosOperatingPoint> operatingPoint;
+  // The series resistances, whose stamps are loaded once with the temperature: no iteration reads them.
+  std::unique_ptr<std::array<TerminalResistance, kMosTerminalCount>> resistances;
 
-  std::optional<Real> temp;
-  std::optional<Real> icVds;
-  std::optional<Real> icVgs;
-  std::optional<Real> icVbs;
+  SeldomGiven<MosGeometry> geometry;
+  SeldomGiven<MosConditions> conditions;
 
  private:
+  // Rows and columns of ground have no elements, which saves a third of the work in a logic gate. `kAtOnce`: the
+  // worker batches nothing, so that every stamp adds straight to its element. `count` is m, and `sign` -polarity·m,
+  // handed in, as every add to an element could have changed m for all the compiler knows.
+  template <bool kAtOnce>
+  [[gnu::always_inline]] void StampRow(MosTerminal row, const MosQuantity& tangent, Real count, Real sign,
+                                       WorkerThreadRecord& worker) const {
+    const Equation node = innerNodes[row];
+    if (node == kGround) return;
+    const std::array slopes = NodeSlopes(tangent);
+#pragma GCC unroll kMosTerminalCount
+    for (int column = 0; column < kMosTerminalCount; ++column) {
+      const ElementStamp& element = elements[row][column];
+      if (!element.IsBound()) continue;
+      if constexpr (kAtOnce) {
+        element.AddAtOnceOffGround(count * slopes[column]);
+      } else {
+        element.Add(worker, count * slopes[column]);
+      }
+    }
+    const Real current = sign * tangent.value;
+    if constexpr (kAtOnce) {
+      worker.rhs[node] += current;
+    } else {
+      worker.AddRhs(node, current, elements[row][row].IsOwned());
+    }
+  }
+  template <bool kAtOnce>
+  [[gnu::always_inline]] void StampRows(const MosTerminalValues& lines, WorkerThreadRecord& worker) const {
+    const Real count = m;
+    const Real sign = -polarity * count;
+    StampRow<kAtOnce>(kDrain, lines.drain, count, sign, worker);
+    if (capacitances) StampRow<kAtOnce>(kGate, lines.gate, count, sign, worker);
+    if (innerNodes[kSource] == innerNodes[kBulk]) {
+      StampRow<kAtOnce>(kSource, -(lines.drain + lines.gate), count, sign, worker);
+    } else {
+      StampRow<kAtOnce>(kSource, lines[kSource], count, sign, worker);
+      StampRow<kAtOnce>(kBulk, lines.bulk, count, sign, worker);
+    }
+  }
+
   MosVoltages StartingBias(SimCircuit& circuit, WorkerThreadRecord& worker);
   MosVoltages StartingVoltages(const BiasSource& source, const MosVoltages& last) const;
 

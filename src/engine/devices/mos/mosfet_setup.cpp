@@ -6,17 +6,18 @@ namespace {
 
 // "ic=vds[,vgs[,vbs]]"
 bool SetIc(MosInstance& mos, ParamValue& value, RunLog&) {
-  const std::array members = {&mos.icVds, &mos.icVgs, &mos.icVbs};
+  MosConditions& conditions = mos.conditions.Edit();
+  const std::array members = {&conditions.icVds, &conditions.icVgs, &conditions.icVbs};
   if (value.reals.empty() || value.reals.size() > members.size()) return false;
   for (size_t i = 0; i < value.reals.size(); ++i) *members[i] = value.reals[i];
   return true;
 }
 
 // By terminal.
-std::array<Real, kMosTerminalCount> SeriesResistances(const MosModel& card, const MosGeometry& geometry) {
+std::array<Real, kMosTerminalCount> SeriesResistances(const MosModel& card, const MosInstance& mos) {
   const auto choose = [&](Real ohms, Real squares) { return ohms != 0 ? ohms : card.rsh * squares; };
-  return {choose(card.rd, *geometry.nrd), choose(card.rg, *geometry.nrg), choose(card.rs, *geometry.nrs),
-          choose(card.rb, *geometry.nrb)};
+  return {choose(card.rd, *mos.geometry->nrd), choose(card.rg, *mos.geometry->nrg),
+          choose(card.rs, *mos.geometry->nrs), choose(card.rb, *mos.geometry->nrb)};
 }
 
 bool HoldsCharge(const MosModel& card) {
@@ -62,27 +63,28 @@ ParamTable<MosModel> MosModelParams() {
 ParamTable<MosInstance> MosInstanceParams() {
   using I = MosInstance;
   return {
-      {"l", &I::l},
-      {"w", &I::w},
-      {"ad", &I::ad},
-      {"as", &I::as},
-      {"pd", &I::pd},
-      {"ps", &I::ps},
-      {"nrd", &I::nrd},
-      {"nrs", &I::nrs},
+      {"l", &I::geometry, &MosGeometry::l},
+      {"w", &I::geometry, &MosGeometry::w},
+      {"ad", &I::geometry, &MosGeometry::ad},
+      {"as", &I::geometry, &MosGeometry::as},
+      {"pd", &I::geometry, &MosGeometry::pd},
+      {"ps", &I::geometry, &MosGeometry::ps},
+      {"nrd", &I::geometry, &MosGeometry::nrd},
+      {"nrs", &I::geometry, &MosGeometry::nrs},
       {"off", &I::off},
-      {"icvds", &I::icVds},
-      {"icvgs", &I::icVgs},
-      {"icvbs", &I::icVbs},
-      {"temp", &I::temp, kCelsius},
+      {"icvds", &I::conditions, &MosConditions::icVds},
+      {"icvgs", &I::conditions, &MosConditions::icVgs},
+      {"icvbs", &I::conditions, &MosConditions::icVbs},
+      {"temp", &I::conditions, &MosConditions::temp, kCelsius},
       {"ic", ParamType::kRealVector, SetIc},
   };
 }
 
 void MosInstance::SettleGeometry(const MosModel& card, const RunOptions& options) {
   using G = MosGeometry;
+  G& given = geometry.Edit();
   const auto settle = [&](std::optional<Real> G::*size, Real fallback) {
-    if (!(this->*size)) this->*size = (card.*size).value_or(fallback);
+    if (!(given.*size)) given.*size = (card.*size).value_or(fallback);
   };
   settle(&G::l, options.defl);
   settle(&G::w, options.defw);
@@ -125,16 +127,20 @@ void MosInstance::Connect(const MosModel& card, SimCircuit& circuit) {
 }
 
 void MosInstance::WarmJunctions(const MosModel& card, const JunctionWarming& warming, const RunOptions& options) {
-  const bool byArea = card.js != 0 && *ad != 0 && *as != 0;
+  const Real ad = *geometry->ad;
+  const Real as = *geometry->as;
+  const Real pd = *geometry->pd;
+  const Real ps = *geometry->ps;
+  const bool byArea = card.js != 0 && ad != 0 && as != 0;
   const auto junction = [&](Real area, Real perimeter) {
     const Real saturationCurrent = byArea ? area * card.js + perimeter * card.jssw : card.is;
     return ExponentialJunction(Max(saturationCurrent, 0) * warming.saturationFactor, card.n * warming.vt, options);
   };
-  drainJunction = junction(*ad, *pd);
-  sourceJunction = junction(*as, *ps);
+  drainJunction = junction(ad, pd);
+  sourceJunction = junction(as, ps);
   if (!capacitances) return;
-  capacitances->drainJunction = WarmLayers(card, warming, card.cbd.value_or(card.cj * *ad), *pd);
-  capacitances->sourceJunction = WarmLayers(card, warming, card.cbs.value_or(card.cj * *as), *ps);
+  capacitances->drainJunction = WarmLayers(card, warming, card.cbd.value_or(card.cj * ad), pd);
+  capacitances->sourceJunction = WarmLayers(card, warming, card.cbs.value_or(card.cj * as), ps);
 }
 
 void MosInstance::WarmResistances(const MosModel& card, Real factor) {
@@ -146,9 +152,10 @@ void MosInstance::WarmResistances(const MosModel& card, Real factor) {
 }
 
 void MosInstance::SetInitialConditions(const SimCircuit& circuit) {
-  icVds = icVds.value_or(TerminalVoltage<1, 3>(*this, circuit));
-  icVgs = icVgs.value_or(TerminalVoltage<2, 3>(*this, circuit));
-  icVbs = icVbs.value_or(TerminalVoltage<4, 3>(*this, circuit));
+  MosConditions& given = conditions.Edit();
+  given.icVds = given.icVds.value_or(TerminalVoltage<1, 3>(*this, circuit));
+  given.icVgs = given.icVgs.value_or(TerminalVoltage<2, 3>(*this, circuit));
+  given.icVbs = given.icVbs.value_or(TerminalVoltage<4, 3>(*this, circuit));
 }
 
 }  // namespace orvane::ORVANE_PRECISION

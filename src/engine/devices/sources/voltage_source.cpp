@@ -103,6 +103,12 @@ bool VoltageSourceIsNonlinear(VoltageSourceModels& models) {
                      [](const DeviceModel&, const VoltageSourceInstance& source) { return source.trigger != nullptr; });
 }
 
+// Only the charge of a parallel capacitance is a state; the source's value is worked out again by the next load.
+bool VoltageSourceKeepsStates(VoltageSourceModels& models) {
+  return AnyInstance(models,
+                     [](const DeviceModel&, const VoltageSourceInstance& source) { return source.Capacitance() != 0; });
+}
+
 void VoltageSourceUpdateTriggers(VoltageSourceModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
   ForEachInstance(models, worker, [&](const DeviceModel&, VoltageSourceInstance& source) {
     if (source.trigger && source.trigger->Update(circuit)) worker.ReportNonConvergence();
@@ -250,6 +256,7 @@ DeviceType VoltageSourceType() {
       .serialLoad = VoltageSourceUpdateTriggers,
       .hasSerialLoad = VoltageSourceIsNonlinear,  // Only a trigger reads other instances.
       .load = VoltageSourceLoad,
+      .loadKeepsStates = VoltageSourceKeepsStates,
       .limitTransient = VoltageSourceLimitTransient,
       .truncError = VoltageSourceTruncError,
       .accept = VoltageSourceAccept,
