@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/fresh_memory.h"
+
 namespace orvane {
 namespace {
 
@@ -46,6 +48,7 @@ NameTable::Entry NameTable::Intern(std::string_view name) {
   Slot& slot = slots_[SlotOf(name, hash)];
   if (slot.index != kAbsent) return {slot.index, false};
   slot = {hash, size()};
+  MakeRoomForOne(names_);
   names_.push_back(Store(name));
   return {slot.index, true};
 }
@@ -67,9 +70,11 @@ std::string_view NameTable::Store(std::string_view name) {
   const size_t bytes = name.size() + 1;
   if (bytes > room_) {
     room_ = std::max(bytes, kFirstBlockSize << std::min(blocks_.size(), kMaxBlockDoublings));
-    free_ = blocks_.emplace_back(std::make_unique<char[]>(room_)).get();
+    free_ = blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(room_)).get();
+    FaultInElsewhere(free_, room_);
   }
   const std::string_view stored(free_, name.copy(free_, name.size()));
+  free_[name.size()] = '\0';
   free_ += bytes;
   room_ -= bytes;
   return stored;

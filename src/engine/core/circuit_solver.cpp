@@ -112,7 +112,7 @@ NewtonResult CircuitSolver::SolveLinear() {
   const MatrixKey key{circuit.mode & ~kModePhases, circuit.integrator.ag0};
   if (key == factoredFor_ && !circuit.InMode(kModeTransientOp)) {
     std::ranges::fill(circuit.rhs, 0);
-    passes.LoadDevices();  // For the right-hand side only.
+    LoadFor(SimCircuit::LoadsFor::kRightHandSide);
     AddSeriesStimulus();
     LoadUnresolvedNodeHolds();
   } else {
@@ -128,11 +128,20 @@ NewtonResult CircuitSolver::SolveLinear() {
 
   SetPhase(kModeInitFloat);
   circuit.newtonIteration = 1;
-  const PassFindings findings = passes.LoadStates();
+  const PassFindings findings = LoadFor(SimCircuit::LoadsFor::kStates);
   result.troubleInstance = findings.unconverged;
   result.stepRejected = findings.stepRejected && circuit.InMode(kModeTransient);
   result.converged = !result.stepRejected;
   return result;
+}
+
+PassFindings CircuitSolver::LoadFor(SimCircuit::LoadsFor part) {
+  circuit.loadsFor = part;
+  struct Reset {
+    SimCircuit& circuit;
+    ~Reset() { circuit.loadsFor = SimCircuit::LoadsFor::kAll; }
+  } reset{circuit};
+  return part == SimCircuit::LoadsFor::kStates ? passes.LoadStates() : passes.LoadDevices();
 }
 
 PassFindings CircuitSolver::Load() {

@@ -69,6 +69,8 @@ class CircuitSolver {
   NewtonResult SolveLinear();
   bool IterateOnce(NewtonResult& result);
   PassFindings Load();
+  // A pass of loads on the factors in hand, for `part` alone.
+  PassFindings LoadFor(SimCircuit::LoadsFor part);
   void LoadSteppingGmin();
   void AddSeriesStimulus();
   void LoadHintsAndInitialConditions();

@@ -11,6 +11,7 @@
 
 #include "engine/core/device_records.h"
 #include "engine/core/worker.h"
+#include "foundation/fresh_memory.h"
 
 namespace orvane::ORVANE_PRECISION {
 
@@ -102,6 +103,7 @@ class ModelList final : public DeviceList {
     open = blocks.size();
     blocks.push_back({&models[model], {}, model});
     blocks.back().instances.reserve(capacity);
+    FaultInSpareRoom(blocks.back().instances);
     return blocks.back();
   }
 

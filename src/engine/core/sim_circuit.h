@@ -205,6 +205,10 @@ class SimCircuit {
 
   unsigned mode = kModeDcOp | kModeInitJunction;
   int newtonIteration = 0;  // From 0 in each solve.
+  // A linear circuit loads again on the factors that it has for the right-hand side alone, and after the solution for
+  // the states alone; a load may then leave out what the matrix, or the matrix and the right-hand side, would receive.
+  enum class LoadsFor : char { kAll, kRightHandSide, kStates };
+  LoadsFor loadsFor = LoadsFor::kAll;
   // By equation. `solution` is the iterate that loads start from, and the result that probes read.
   std::vector<Real> solution;
   std::vector<Real> rhs;

@@ -125,6 +125,13 @@ class ConductanceStamp : public TransconductanceStamp {
     worker.AddRhs(b_, current, toMinus_.IsOwned());
   }
 
+  // The current alone, as the last call would add it, for a matrix that holds the conductance already.
+  void AddNortonCurrent(WorkerThreadRecord& worker, Real current, bool heldByCharge) const {
+    const bool both = !heldByCharge || soleBridgeInto_ < 0;
+    if (both || soleBridgeInto_ == 0) worker.AddRhs(a_, -current, fromPlus_.IsOwned());
+    if (both || soleBridgeInto_ == 1) worker.AddRhs(b_, current, toMinus_.IsOwned());
+  }
+
   // For a capacitance that alone joins the part of the circuit at one of its terminals (0 for a, 1 for b) to the
   // rest. Where the charge of that part holds it, no current can flow through the element. It then enters the
   // equations of that part only: the nodes beyond see none of the rounding of its large conductance.

@@ -8,6 +8,8 @@
 #include <tuple>
 #include <utility>
 
+#include "foundation/fresh_memory.h"
+
 namespace orvane {
 namespace {
 
@@ -120,7 +122,7 @@ class PivotSearch {
     lu_.rowEquation.resize(pattern_.size);
     lu_.couplingElements = std::move(last.couplingElements);
     lu_.couplingElements.clear();
-    const auto reuse = [&](auto& columns, auto& old, size_t entries) {
+    const auto reuse = [&](auto& columns, auto& old, size_t entries, size_t surelyFilled) {
       columns.start = std::move(old.start);
       columns.rows = std::move(old.rows);
       columns.values = std::move(old.values);
@@ -130,11 +132,17 @@ class PivotSearch {
       columns.start.reserve(pattern_.size + 1);
       columns.rows.reserve(entries);
       columns.values.reserve(entries);
+      // The search fills them in order: another core takes the page faults of what it fills in any case.
+      FaultInElsewhere(columns.rows.data(), surelyFilled * sizeof(columns.rows[0]));
+      FaultInElsewhere(columns.values.data(), surelyFilled * sizeof(columns.values[0]));
     };
-    reuse(lu_.blockElements, last.blockElements, pattern_.rows.size());
-    reuse(lu_.lower, last.lower, pattern_.rows.size());
-    reuse(lu_.upper, last.upper, pattern_.rows.size());
-    reuse(lu_.coupling, last.coupling, 0);
+    const size_t entries = pattern_.rows.size();
+    const size_t diagonal = std::min(entries, static_cast<size_t>(pattern_.size));
+    reuse(lu_.blockElements, last.blockElements, entries, entries);
+    // Beside the diagonal, L and U take half the entries each where the pattern is symmetric, as a circuit's mostly is.
+    reuse(lu_.lower, last.lower, entries, (entries - diagonal) / 2);
+    reuse(lu_.upper, last.upper, entries, (entries - diagonal) / 2);
+    reuse(lu_.coupling, last.coupling, 0, 0);
   }
 
   // Takes the factors of the columns before `end` as the search would have left them there: the rows of L, of the

@@ -27,6 +27,7 @@ TEST(NameTable, NumbersNamesOnceAndFindsThemAgain) {
     EXPECT_EQ(table.Find(names[i]), static_cast<int>(i)) << names[i];
     EXPECT_FALSE(table.Intern(names[i]).isNew) << names[i];
     EXPECT_EQ(table[static_cast<int>(i)], names[i]);
+    EXPECT_EQ(table[static_cast<int>(i)].data()[names[i].size()], '\0') << "the stored text ends in a null";
   }
   EXPECT_EQ(table.Find("N1"), NameTable::kAbsent) << "letter case matters";
   EXPECT_EQ(table.Find("n5000"), NameTable::kAbsent);

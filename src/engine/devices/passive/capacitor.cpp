@@ -269,10 +269,22 @@ class PlainTransientLoad {
 [[gnu::flatten]] void CapacitorLoad(CapacitorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
   const PlainTransientLoad plain(circuit);
   const bool heldByCharge = circuit.ChargeHoldsFloatingParts();
+  const SimCircuit::LoadsFor part = circuit.loadsFor;
   ForEachInstance(models, worker, [&](const CapacitorModel& model, CapacitorInstance& capacitor) {
-    Norton companion = plain.Covers(capacitor)                 ? plain(capacitor)
-                       : circuit.InMode(kModeTransient) ? TransientCompanion(model, capacitor, circuit)
-                                                        : DcCompanion(capacitor, circuit);
+    if (plain.Covers(capacitor)) [[likely]] {
+      Norton companion = plain(capacitor);
+      companion.conductance += capacitor.leakage;
+      capacitor.companion = companion;
+      if (part == SimCircuit::LoadsFor::kAll) [[likely]] {
+        capacitor.stamp.AddNorton(worker, companion.conductance, companion.current, heldByCharge);
+      } else if (part == SimCircuit::LoadsFor::kRightHandSide) {
+        // The matrix holds the conductance of this step already.
+        capacitor.stamp.AddNortonCurrent(worker, companion.current, heldByCharge);
+      }
+      return;
+    }
+    Norton companion = circuit.InMode(kModeTransient) ? TransientCompanion(model, capacitor, circuit)
+                                                      : DcCompanion(capacitor, circuit);
     companion.conductance += capacitor.leakage;
     capacitor.stamp.AddNorton(worker, companion.conductance, companion.current, heldByCharge);
     capacitor.companion = companion;

@@ -3,7 +3,12 @@
 namespace orvane {
 
 const DeviceKindDesc& BuildContext::Describe(DeviceKind kind) const {
-  const DeviceKindDesc* description = builder->Describe(kind);
+  if (describedBy != builder) {
+    descriptions = {};
+    describedBy = builder;
+  }
+  const DeviceKindDesc*& description = descriptions[static_cast<int>(kind)];
+  if (!description) description = builder->Describe(kind);
   if (!description) FatalError("%s devices are not available in this version of Orvane", DeviceKindName(kind));
   return *description;
 }

@@ -1,6 +1,7 @@
 // What the card parsers share while one circuit is built.
 #pragma once
 
+#include <array>
 #include <map>
 #include <random>
 #include <set>
@@ -55,6 +56,8 @@ struct BuildContext {
     }
   };
   std::map<std::pair<DeviceKind, std::string>, ModelId, KindAndName> defaultModels;
+  // The default model that each kind used last: the cards of a kind mostly share one.
+  std::array<const decltype(defaultModels)::value_type*, kDeviceKindCount> lastDefaultModels{};
   NameTable callNames;
   std::unordered_set<const DeckCard*> ignoredCards;
   long long expandedCards = 0;
@@ -63,6 +66,10 @@ struct BuildContext {
   const DeviceKindDesc& Describe(DeviceKind kind) const;
   // The last value that an .options card gives.
   std::optional<double> Option(std::string_view name) const;
+
+  // Every card asks for its kind's description; the builder is asked once. Kept by Describe.
+  mutable std::array<const DeviceKindDesc*, kDeviceKindCount> descriptions{};
+  mutable const CircuitBuilder* describedBy = nullptr;
 };
 
 }  // namespace orvane

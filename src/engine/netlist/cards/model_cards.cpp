@@ -342,11 +342,14 @@ BuiltModel UseModel(std::string_view name, const CardReader& element) {
 }
 
 BuiltModel DefaultModel(BuildContext& context, DeviceKind kind, std::string_view name) {
+  auto& last = context.lastDefaultModels[static_cast<int>(kind)];
+  if (last && last->first.second == name) return {kind, last->second};
   auto entry = context.defaultModels.find(std::pair(kind, name));
   if (entry == context.defaultModels.end()) {
     context.Describe(kind);
     entry = context.defaultModels.emplace(std::pair(kind, std::string(name)), context.builder->AddModel(kind, name)).first;
   }
+  last = &*entry;
   return {kind, entry->second};
 }
 

@@ -1,30 +1,17 @@
 #include "engine/netlist/deck/field_cursor.h"
 
-#include <array>
-
 #include "engine/common/fatal_error.h"
 #include "foundation/text.h"
 
 namespace orvane {
-namespace {
 
-// The characters at which a field outside braces may end: the separators and an opening brace.
-constexpr std::array<bool, 256> kFieldStops = [] {
-  std::array<bool, 256> stops{};
-  for (int c = 0; c < 256; ++c) stops[c] = IsFieldSeparator(static_cast<char>(c)) || c == '{';
-  return stops;
-}();
-
-bool IsFieldStop(char c) { return kFieldStops[static_cast<unsigned char>(c)]; }
-
-size_t FieldLength(std::string_view text) {
+size_t FieldCursor::QuotedOrBracedLength(std::string_view text) {
   if (text.starts_with('"') || text.starts_with('\'')) {
     const size_t closer = text.find(text[0], 1);
     return closer == kNotFound ? text.size() : closer + 1;
   }
-  // Most fields hold no brace: they end at the first separator.
   size_t length = 0;
-  while (length < text.size() && !IsFieldStop(text[length])) ++length;
+  while (length < text.size() && !kFieldStops[static_cast<unsigned char>(text[length])]) ++length;
   if (length == text.size() || text[length] != '{' || IsLetter(text[0])) return length;
   int depth = 0;
   for (; length < text.size(); ++length) {
@@ -34,17 +21,6 @@ size_t FieldLength(std::string_view text) {
     if (c == '}' && depth > 0) --depth;
   }
   return length;
-}
-
-}  // namespace
-
-std::string_view FieldCursor::Peek() const { return FieldCursor(*this).Next(); }
-
-std::string_view FieldCursor::Next() {
-  SkipSeparators();
-  const std::string_view field = rest_.substr(0, FieldLength(rest_));
-  Advance(field.size());
-  return field;
 }
 
 std::string_view FieldCursor::Require(std::string_view what) {
@@ -73,14 +49,6 @@ char FieldCursor::CharAfterField() const {
   FieldCursor after = *this;
   after.Next();
   return after.NextChar();
-}
-
-int FieldCursor::SkipSeparators() {
-  int opened = 0;
-  size_t at = 0;
-  for (; at < rest_.size() && IsFieldSeparator(rest_[at]); ++at) opened += (rest_[at] == '(') - (rest_[at] == ')');
-  Advance(at);
-  return opened;
 }
 
 bool FieldCursor::Skip(char c) {

@@ -2,19 +2,32 @@
 // double quotes is one field.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace orvane {
 
 constexpr bool IsFieldSeparator(char c) { return c == ' ' || c == ',' || c == '=' || c == '(' || c == ')'; }
 
+// The characters at which a field outside braces may end: the separators and an opening brace.
+inline constexpr std::array<bool, 256> kFieldStops = [] {
+  std::array<bool, 256> stops{};
+  for (int c = 0; c < 256; ++c) stops[c] = IsFieldSeparator(static_cast<char>(c)) || c == '{';
+  return stops;
+}();
+
 class FieldCursor {
  public:
   explicit FieldCursor(std::string_view text) : rest_(text) {}
 
-  // Empty at the end.
-  std::string_view Peek() const;
-  std::string_view Next();
+  // Empty at the end. Every card's every field passes here, so the plain field is read in place.
+  std::string_view Peek() const { return FieldCursor(*this).Next(); }
+  std::string_view Next() {
+    SkipSeparators();
+    const std::string_view field = rest_.substr(0, FieldLength(rest_));
+    Advance(field.size());
+    return field;
+  }
   // Like Next; ends the run with "Missing <what>" when there is none.
   std::string_view Require(std::string_view what);
   // Takes the next field when it is this word.
@@ -31,7 +44,13 @@ class FieldCursor {
 
   // Passes the separators before the next field, and returns the parentheses among them that open less those that
   // close.
-  int SkipSeparators();
+  int SkipSeparators() {
+    int opened = 0;
+    size_t at = 0;
+    for (; at < rest_.size() && IsFieldSeparator(rest_[at]); ++at) opened += (rest_[at] == '(') - (rest_[at] == ')');
+    Advance(at);
+    return opened;
+  }
   // Passes blanks and one such character, when it stands there.
   bool Skip(char c);
 
@@ -39,6 +58,15 @@ class FieldCursor {
   void Advance(size_t length) { rest_.remove_prefix(length); }
 
  private:
+  // Most fields are neither quoted nor hold a brace: they end at the first separator.
+  static size_t FieldLength(std::string_view text) {
+    if (text.starts_with('"') || text.starts_with('\'')) return QuotedOrBracedLength(text);
+    size_t length = 0;
+    while (length < text.size() && !kFieldStops[static_cast<unsigned char>(text[length])]) ++length;
+    return length == text.size() || text[length] != '{' ? length : QuotedOrBracedLength(text);
+  }
+  static size_t QuotedOrBracedLength(std::string_view text);
+
   std::string_view rest_;
 };
 
