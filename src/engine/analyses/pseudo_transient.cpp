@@ -11,6 +11,7 @@ constexpr Real kLeastRiseSteps = 50;
 // The backward Euler formula damps all ringing, and its step grows until the capacitors no longer show.
 NewtonResult Settle(CircuitSolver& solver, Real riseTime, int mostSteps) {
   SimCircuit& circuit = solver.circuit;
+  solver.passes.FinishBeforeLoads();  // The checkpoint reads the states.
   Checkpoint solved(circuit);
   NewtonResult result;
   Real time = 0;

@@ -188,6 +188,8 @@ PassFindings DevicePasses::Run(const Pass& pass, int& widest, Real stepLimit) {
     }
     return alone_.findings;
   }
+  // A pass in pieces belongs to a circuit whose loads may be shared; what other passes read of the states is there.
+  if (&pass != &loads_) FinishBeforeLoads();
   for (const Group& group : pass.groups) {
     const int threads = group.choice ? group.choice->Next() : 1;
     widest = std::max(widest, threads);
@@ -216,6 +218,7 @@ void DevicePasses::RunPiece(const Group& group, int piece, WorkerThreadRecord& w
 void DevicePasses::RunGroup(const Group& group, int threads) {
   if (threads > 1) return RunShared(group, threads);
   if (restore_) std::exchange(restore_, nullptr)(0, 1);
+  if (beforeLoads_) std::exchange(beforeLoads_, nullptr)(0, 1);
   for (int piece = 0; piece < group.pieces; ++piece) RunPiece(group, piece, alone_);
   if (group.pieces > 0) return;
   alone_.first = 0;
@@ -232,11 +235,11 @@ void DevicePasses::RunShared(const Group& group, int threads) {
   const int pieces = group.pieces;
   while (std::ssize(pieces_) < pieces) pieces_.emplace_back();
   const bool ownersAdd = group.ownersAdd && MarksHold();
-  // The restore is done in this round, or not at all if a load throws.
+  // The restore and what waits for it are done in this round, or not at all if a load throws.
   struct Forget {
-    std::function<void(int, int)>& restore;
-    ~Forget() { restore = nullptr; }
-  } forget{restore_};
+    DevicePasses& passes;
+    ~Forget() { passes.restore_ = passes.beforeLoads_ = nullptr; }
+  } forget{*this};
   const auto load = [&](int piece) {
     WorkerThreadRecord& worker = pieces_[piece].worker;
     worker = {
@@ -285,7 +288,7 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
     } done{pieces_[piece], pass};
     load(piece);
   };
-  if (restore_) Restore(pass, thread, threads, pieces);
+  if (restore_ || beforeLoads_) Restore(pass, thread, threads, pieces);
   // Its own pieces are every threads-th, so that the pieces of all threads finish in about their order.
   int own = thread;
   int free = 0;  // No piece before it is still free.
@@ -333,7 +336,8 @@ void DevicePasses::Restore(std::uint64_t pass, int thread, int threads, int part
   const auto restore = [&](int part) {
     std::atomic<std::uint64_t>& taken = pieces_[part].restored;
     if (taken.load(std::memory_order_relaxed) == pass || taken.exchange(pass, std::memory_order_relaxed) == pass) return;
-    restore_(part, parts);
+    if (restore_) restore_(part, parts);
+    if (beforeLoads_) beforeLoads_(part, parts);
     ++restored;
   };
   for (int part = thread; part < parts; part += threads) restore(part);

@@ -52,6 +52,19 @@ class DevicePasses {
     int widest = 1;
     return Run(truncations_, widest, longestWanted);
   }
+  // Work of so many `bytes` that stamps nothing and that nothing reads before the next pass of loads, such as the
+  // copy of the states with which a time point begins: part(k, n) does the k-th of n parts. Where that pass begins
+  // with a round of loads that its threads share, they do it there, with the restore (see RestoreForLoads), which
+  // spares the hand-over of a round; else it is shared at once, as Share does. Whatever would read it before those
+  // loads calls FinishBeforeLoads first.
+  template <class Part>
+  void ShareBeforeLoads(size_t bytes, const Part& part) {
+    if (!firstRoundShared_ || loadThreads_ <= 1 || bytes < kLeastSharedBytes) return Share(bytes, part);
+    beforeLoads_ = part;
+  }
+  void FinishBeforeLoads() {
+    if (beforeLoads_) ShareOnTeam(std::exchange(beforeLoads_, nullptr));
+  }
   // Work that stamps nothing, such as a copy of so many `bytes`: part(k, n) does the k-th of n parts. It is shared by
   // as many threads as the last loads of the devices were, unless it is too small to pay for the hand-over.
   template <class Part>
@@ -131,7 +144,8 @@ class DevicePasses {
   // one's batch as soon as that piece and those before it are done, loading its own pieces while it waits for another
   // thread's. `load` loads a piece, once: the first thread that takes it does.
   void Follow(std::uint64_t pass, int thread, int threads, int pieces, const std::function<void(int)>& load);
-  // One thread's part of the restore with which a shared pass of loads begins, in as many parts as it has pieces.
+  // One thread's part of the restore with which a shared pass of loads begins, and of the work that waits for it, in
+  // as many parts as it has pieces.
   void Restore(std::uint64_t pass, int thread, int threads, int parts);
 
   SimCircuit& circuit_;
@@ -164,6 +178,7 @@ class DevicePasses {
   // The restore that the first round of the pass of loads in hand does first, if any, and how many of its parts are
   // done.
   std::function<void(int, int)> restore_;
+  std::function<void(int, int)> beforeLoads_;  // See ShareBeforeLoads; done in the same parts as the restore.
   bool firstRoundShared_ = false;  // The pass of loads begins with a group that its threads may share.
   alignas(64) std::atomic<int> restoredParts_ = 0;
   // The pieces that each thread starts on, thread after thread, and where each thread's end.

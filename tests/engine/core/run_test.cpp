@@ -102,6 +102,22 @@ TEST(Run, GivesTheSameBitsOnAnyNumberOfThreads) {
   EXPECT_EQ(mixedShared.Figure("threads"), 3);
   EXPECT_EQ(mixedAlone.Trace("V(a1500)").y, mixedShared.Trace("V(a1500)").y);
   EXPECT_EQ(mixedAlone.Trace("I(I1)").y, mixedShared.Trace("I(I1)").y);
+
+  // Rings of inverters whose states are large enough for the threads to copy them in the first loads of each point.
+  std::string rings = ".model n nmos vto=.7 kp=200u lambda=.02\n .model p pmos vto=-.7 kp=160u lambda=.02\n"
+                      " Vdd vdd 0 3.3\n .save V(n0_0) V(n999_2)\n .tran 0 0.5n 0 30p\n";
+  for (int ring = 0; ring < 1000; ++ring) {
+    for (int stage = 0; stage < 5; ++stage) {
+      rings += Format("Mn%d_%d n%d_%d n%d_%d 0 0 n\n Mp%d_%d n%d_%d n%d_%d vdd vdd p\n C%d_%d n%d_%d 0 100f\n"
+                      " .ic V(n%d_%d)=%d\n",
+                      ring, stage, ring, stage, ring, (stage + 4) % 5, ring, stage, ring, stage, ring, (stage + 4) % 5,
+                      ring, stage, ring, stage, ring, stage, 3 * (stage % 2));
+    }
+  }
+  const SimResult ringsAlone = Simulate(rings, {.settings = {.maxThreads = 1}});
+  const SimResult ringsShared = Simulate(rings, {.settings = {.maxThreads = 3}});
+  EXPECT_EQ(ringsShared.Figure("threads"), 3);
+  for (const char* trace : {"V(n0_0)", "V(n999_2)"}) EXPECT_EQ(ringsAlone.Trace(trace).y, ringsShared.Trace(trace).y);
 }
 
 // The operating point of thousands of devices lists their currents in parts, on several threads: the same variables
