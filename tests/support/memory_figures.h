@@ -17,7 +17,14 @@ inline int64_t MemoryFigure(std::string_view name) {
   return -1;
 }
 
-// False where the system can't.
-inline bool ResetPeakMemory() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5\n"); }
+// False where the system can't, or where the peak says nothing of what the program holds: the address sanitizer keeps
+// freed blocks in quarantine, so every byte that passes through a buffer raises the peak.
+inline bool ResetPeakMemory() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#else
+  return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5\n");
+#endif
+}
 
 }  // namespace orvane
