@@ -15,6 +15,7 @@
 #include "support/memory_figures.h"
 #include "support/recorded_messages.h"
 #include "support/scratch_folder.h"
+#include "support/tls_loopback.h"
 #include "update/release_signature.h"
 
 namespace orvane {
@@ -239,6 +240,27 @@ TEST_F(FieldUpdateTest, OnlyASignedListFromAnAllowedServerIsTaken) {
   EXPECT_THAT(messages.texts, testing::Contains(HasSubstr("Trouble parsing")));
 
   EXPECT_EQ(ReadTree(B()).at("readme.txt"), "Release one.\n");
+}
+
+// Over https, as updates go unless plain http is allowed: a file that the server moves to a plain http address is
+// not fetched from there, and nothing is installed; in its place the same update goes through.
+TEST_F(FieldUpdateTest, OverHttpsAFileMovedToPlainHttpIsRefused) {
+  const TrustedLoopbackCertificate trusted;
+  settings.allowPlainHttpUpdates = false;
+  const std::map<std::string, std::string> published = Publish();
+  const LoopbackServer plain(published);
+  std::map<std::string, std::string> moved = published;
+  moved.at("/updates/readme.txt") = HttpRedirect(302, plain.Url("/updates/readme.txt"));
+  const auto updateOverHttps = [this](const std::map<std::string, std::string>& replies) {
+    const LoopbackServer secure(replies, {}, TlsLoopbackLayer());
+    settings.updateSiteUrl = secure.Url("");
+    return Update();
+  };
+  const std::map<std::string, std::string> before = ReadTree(B());
+  EXPECT_THAT(updateOverHttps(moved), HasSubstr("Error receiving file \".\\readme.txt\""));
+  EXPECT_EQ(ReadTree(B()), before);
+  EXPECT_EQ(updateOverHttps(published), "");
+  EXPECT_EQ(ReadTree(B()).at("readme.txt"), "Release two.\n");
 }
 
 // The signed list carries its order: an installation takes no release older than the one it has, and a release of
