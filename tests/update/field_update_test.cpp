@@ -347,6 +347,47 @@ TEST_F(FieldUpdateTest, NothingIsWrittenThroughALinkInTheInstallation) {
   EXPECT_THAT(scratch.Read("b/lib/cmp/standard.dio.bak"), HasSubstr("MyDiode"));
 }
 
+// Runs `act` once the request for `target` has come, before it is answered.
+class Tripwire : public LoopbackConnection {
+ public:
+  Tripwire(int socket, std::string target, std::function<void()> act)
+      : LoopbackConnection(socket), target_("GET " + std::move(target) + " "), act_(std::move(act)) {}
+  bool ReadByte(char& c) override {
+    if (!LoopbackConnection::ReadByte(c)) return false;
+    request_ += c;
+    if (request_.ends_with("\r\n\r\n") && request_.starts_with(target_)) act_();
+    return true;
+  }
+
+ private:
+  std::string target_;
+  std::function<void()> act_;
+  std::string request_;
+};
+
+// The folders' way is checked before the downloads, and a link may be put on it while they last: what the merge
+// reads and backs up of the installed library, and what goes into place, goes through its folder as it is then.
+TEST_F(FieldUpdateTest, ALinkPutOnTheWayDuringTheDownloadsLeadsNothingOut) {
+  const std::string folder = scratch.PathOf("b/lib/cmp");
+  const std::string elsewhere = scratch.PathOf("outside/cmp");
+  const auto plant = [&] {
+    fs::create_directories(scratch.PathOf("outside"));
+    fs::rename(folder, elsewhere);
+    fs::create_directory_symlink(elsewhere, folder);
+  };
+  LoopbackLayer layer;
+  layer.open = [&](int socket) { return std::make_unique<Tripwire>(socket, "/updates/readme.txt", plant); };
+  server = std::make_unique<LoopbackServer>(Publish(), std::map<std::string, Flood>{}, layer);
+  settings.updateSiteUrl = server->Url("");
+  const std::map<std::string, std::string> before = ReadTree(B());
+  EXPECT_THAT(Update(), HasSubstr("outside the installation: \".\\lib\\cmp\\standard.dio\""));
+  EXPECT_EQ(ReadTree(scratch.PathOf("outside")),
+            (std::map<std::string, std::string>{{"cmp/standard.dio", before.at("lib/cmp/standard.dio")}}));
+  fs::remove(folder);
+  fs::rename(elsewhere, folder);
+  EXPECT_EQ(ReadTree(B()), before);
+}
+
 // A hostile server's answer can't fill the memory or the disk: a body stops as soon as it passes its record, and an
 // archive as soon as it unpacks to more.
 TEST_F(FieldUpdateTest, AServerGetsNoMoreInThanTheReleaseLists) {
