@@ -242,6 +242,77 @@ template <bool kFused, class Scalar>
   }
 }
 
+// Backward substitution with the rows from `first` of U by rows, which have the same columns beyond the last of them.
+// Each row's value stays in a register and takes its products one at a time, from its last column down, as the
+// columns of U would give them.
+template <int kWidth, bool kFused, class Scalar>
+[[gnu::always_inline]] inline void ApplyUpperRows(const LuFactors<Scalar>& lu, int first, Scalar* __restrict x) {
+  const SparseColumns<Scalar>& upper = lu.upperByRows;
+  const int* columns = upper.rows.data() + upper.Begin(first + kWidth - 1);
+  const int common = upper.Count(first + kWidth - 1);
+  Scalar values[kWidth];
+  const Scalar* rows[kWidth];
+#pragma GCC unroll 8
+  for (int c = 0; c < kWidth; ++c) {
+    values[c] = x[first + c];
+    rows[c] = upper.values.data() + upper.Begin(first + c);
+  }
+  for (int i = 0; i < common; ++i) {
+    const Scalar solved = x[columns[i]];
+#pragma GCC unroll 8
+    for (int c = 0; c < kWidth; ++c) values[c] = LessProduct<kFused>(values[c], rows[c][i], solved);
+  }
+  // Then the triangle of the rows themselves: row c takes the rows after it, the last first.
+#pragma GCC unroll 8
+  for (int c = kWidth - 1; c >= 0; --c) {
+#pragma GCC unroll 8
+    for (int d = kWidth - 1; d > c; --d) {
+      values[c] = LessProduct<kFused>(values[c], rows[c][common + kWidth - 1 - d], x[first + d]);
+    }
+    x[first + c] = values[c] * lu.inversePivots[first + c];
+  }
+}
+
+template <class Scalar>
+using UpperRowsRoutine = void (*)(const LuFactors<Scalar>&, int, Scalar*);
+
+template <int kWidth, class Scalar>
+void PlainUpperRows(const LuFactors<Scalar>& lu, int first, Scalar* x) {
+  ApplyUpperRows<kWidth, false>(lu, first, x);
+}
+
+template <int kWidth>
+[[gnu::target("fma")]] void FusedUpperRows(const LuFactors<double>& lu, int first, double* x) {
+  ApplyUpperRows<kWidth, true>(lu, first, x);
+}
+
+template <bool kFused, class Scalar>
+constexpr std::array<UpperRowsRoutine<Scalar>, kMaxPanelWidth> kUpperRowsByWidth = {
+    PlainUpperRows<1, Scalar>, PlainUpperRows<2, Scalar>, PlainUpperRows<3, Scalar>, PlainUpperRows<4, Scalar>,
+    PlainUpperRows<5, Scalar>, PlainUpperRows<6, Scalar>, PlainUpperRows<7, Scalar>, PlainUpperRows<8, Scalar>};
+template <>
+constexpr std::array<UpperRowsRoutine<double>, kMaxPanelWidth> kUpperRowsByWidth<true, double> = {
+    FusedUpperRows<1>, FusedUpperRows<2>, FusedUpperRows<3>, FusedUpperRows<4>,
+    FusedUpperRows<5>, FusedUpperRows<6>, FusedUpperRows<7>, FusedUpperRows<8>};
+
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void SolveByRows(LuFactors<Scalar>& lu) {
+  Scalar* x = lu.vector.data();
+  const std::vector<int>& blockStart = lu.pattern->blockStart;
+  for (size_t block = blockStart.size() - 1; block > 0; --block) {
+    const int first = blockStart[block - 1];
+    const int end = blockStart[block];
+    for (int k = first; k < end - 1;) k += ApplyLower<kFused>(lu, k, end, x);
+    for (int k = end; k > first;) {
+      const int width = std::min<int>(lu.upperRowPanelEnd[k - 1], k - first);
+      k -= width;
+      kUpperRowsByWidth<kFused, Scalar>[width - 1](lu, k, x);
+    }
+    if (lu.coupling.Begin(first) == lu.coupling.Begin(end)) continue;
+    for (int k = first; k < end; ++k) LessColumn<kFused>(lu.coupling, k, x[k], x);
+  }
+}
+
 template <bool kFused, class Scalar>
 [[gnu::always_inline]] inline void Solve(LuFactors<Scalar>& lu) {
   Scalar* x = lu.vector.data();
@@ -283,6 +354,7 @@ template <bool kFused, class Scalar>
 [[gnu::target("fma")]] int FusedRefactorWithinLimit(LuFactors<double>& lu) { return RefactorWithinLimit<true>(lu); }
 [[gnu::target("fma")]] void FusedSumGrowth(LuFactors<double>& lu) { SumGrowth<true>(lu); }
 [[gnu::target("fma")]] void FusedSolve(LuFactors<double>& lu) { Solve<true>(lu); }
+[[gnu::target("fma")]] void FusedSolveByRows(LuFactors<double>& lu) { SolveByRows<true>(lu); }
 [[gnu::target("fma")]] void FusedSolveBlock(LuFactors<double>& lu, int block, const SparseColumns<int>& byRow) {
   SolveBlock<true>(lu, block, byRow);
 }
@@ -373,6 +445,61 @@ void LuFactors<Scalar>::Solve() {
     if (FusesMultiplyAdd()) return FusedSolve(*this);
   }
   orvane::Solve<false>(*this);
+}
+
+template <class Scalar>
+bool LuFactors<Scalar>::MakeUpperByRows() {
+  const int size = Size();
+  upperByRows = {};
+  upperByRows.start.assign(size + 1, 0);
+  for (const int row : upper.rows) ++upperByRows.start[row + 1];
+  for (int row = 0; row < size; ++row) upperByRows.start[row + 1] += upperByRows.start[row];
+  upperByRows.rows.resize(upper.rows.size());
+  upperByRows.values.resize(upper.rows.size());
+  upperByRowsEntry.resize(upper.rows.size());
+  std::vector<int> next(upperByRows.start.begin(), upperByRows.start.end() - 1);
+  for (int k = size - 1; k >= 0; --k) {
+    for (int entry = upper.Begin(k); entry < upper.End(k); ++entry) {
+      const int place = next[upper.rows[entry]]++;
+      upperByRows.rows[place] = k;
+      upperByRowsEntry[place] = entry;
+    }
+  }
+  // Row k goes with the row after it when it has that row's columns and then that row itself.
+  upperRowPanelEnd.assign(size, 1);
+  for (int k = 1; k < size; ++k) {
+    const std::span<const int> columns = upperByRows.Rows(k - 1);
+    if (columns.empty() || columns.back() != k ||
+        !std::ranges::equal(columns.first(columns.size() - 1), upperByRows.Rows(k))) {
+      continue;
+    }
+    upperRowPanelEnd[k] = static_cast<uint8_t>(std::min(upperRowPanelEnd[k - 1] + 1, kMaxPanelWidth));
+  }
+  size_t together = 0;
+  for (int k = 0; k < size; ++k) {
+    if (upperRowPanelEnd[k] > 1 || (k + 1 < size && upperRowPanelEnd[k + 1] > 1)) together += upperByRows.Count(k);
+  }
+  if (2 * together >= upper.rows.size()) return true;
+  upperByRows = {};
+  upperByRowsEntry = {};
+  upperRowPanelEnd = {};
+  return false;
+}
+
+template <class Scalar>
+void LuFactors<Scalar>::CopyUpperByRows() {
+  const int* entry = upperByRowsEntry.data();
+  const Scalar* from = upper.values.data();
+  Scalar* to = upperByRows.values.data();
+  for (size_t place = 0, end = upperByRowsEntry.size(); place < end; ++place) to[place] = from[entry[place]];
+}
+
+template <class Scalar>
+void LuFactors<Scalar>::SolveByRows() {
+  if constexpr (kMayFuse<Scalar>) {
+    if (FusesMultiplyAdd()) return FusedSolveByRows(*this);
+  }
+  orvane::SolveByRows<false>(*this);
 }
 
 template <class Scalar>

@@ -160,6 +160,18 @@ struct LuFactors {
   void Solve();
   void SolveTransposed();
 
+  // U by rows, each row's columns descending, for a backward substitution that keeps the value of a row in a register
+  // and reads the solution of the rows below once for a panel of rows with the same columns. Each value still takes
+  // its products in the order of Solve, so the bits are the same. MakeUpperByRows lays it out for the pattern of U,
+  // CopyUpperByRows takes the values of each new refactorisation, and SolveByRows uses it.
+  SparseColumns<Scalar> upperByRows;
+  std::vector<int> upperByRowsEntry;      // The entry of `upper` that each one copies.
+  std::vector<uint8_t> upperRowPanelEnd;  // How many rows, up to this one, go together (at most kMaxPanelWidth).
+  // False, and nothing made, when fewer than half of its entries lie in rows that go together.
+  bool MakeUpperByRows();
+  void CopyUpperByRows();
+  void SolveByRows();
+
   // The rows that the coupling reaches, each with the entries that reach it in the order in which Solve applies them.
   SparseColumns<int> CouplingByRow() const;
   // A block of Solve for itself: what the coupling of later blocks takes from its rows, which must be solved already,

@@ -143,13 +143,16 @@ class RealSolver : public PivotedFactors<T> {
     straight_ = false;
   }
 
-  std::optional<MatrixPosition> Search(const OrderedPattern& pattern, const ElementPool<typename PivotedFactors<T>::Real>& elements,
+  std::optional<MatrixPosition> Search(const OrderedPattern& pattern,
+                                       const ElementPool<typename PivotedFactors<T>::Real>& elements,
                                        const MatrixOptions& options) {
+    ForgetUpperByRows();
     return PivotedFactors<T>::Search(pattern, elements, options, &threads_);
   }
 
   // False when the pivots no longer serve.
   bool Refactor(MatrixMode wanted) {
+    upperByRowsStale_ = true;
     const bool due = refactorClock_.BecomesDue(lu.Size());
     if (straight_ && !due) {
       lu.refactoredColumns = lu.Size();
@@ -270,6 +273,16 @@ class RealSolver : public PivotedFactors<T> {
   [[gnu::noinline]] void CompileSolve(MatrixMode wanted) {
     solve_.Compile(ListSolve(lu), wanted);
     solveChoice_ = {};
+    if (solve_.Mode() != MatrixMode::kLoops) ForgetUpperByRows();
+  }
+
+  void ForgetUpperByRows() {
+    byRows_ = ByRows::kUndecided;
+    loopSolves_ = 0;
+    lu.upperByRows = {};
+    lu.upperByRowsEntry = {};
+    lu.upperRowPanelEnd = {};
+    upperByRowsStale_ = true;
   }
 
   // Timing chooses whether the threads share the solve.
@@ -289,12 +302,31 @@ class RealSolver : public PivotedFactors<T> {
   [[gnu::noinline]] void SolveAlone(T* vector) {
     Permute(lu.vector.data(), vector, lu.rowEquation);
     if (solve_.Mode() == MatrixMode::kLoops) {
-      lu.Solve();
+      SolveWithLoops();
     } else {
       solve_.Run();
     }
     Permute(vector, lu.vector.data(), lu.pattern->columnEquation, true);
   }
+
+  // A large matrix that is solved again and again on the same pivots takes U by rows for its backward substitution
+  // (see LuFactors::SolveByRows), copied again after each refactorisation, where most of its rows go in panels. A
+  // few solves do not pay for the copy.
+  void SolveWithLoops() {
+    if (byRows_ == ByRows::kNo || lu.upper.rows.size() < kLeastEntriesByRows || ++loopSolves_ <= kSolvesBeforeRows) {
+      return lu.Solve();
+    }
+    if (byRows_ == ByRows::kUndecided) {
+      byRows_ = lu.MakeUpperByRows() ? ByRows::kYes : ByRows::kNo;
+      if (byRows_ == ByRows::kNo) return lu.Solve();
+    }
+    if (upperByRowsStale_) lu.CopyUpperByRows();
+    upperByRowsStale_ = false;
+    lu.SolveByRows();
+  }
+  enum class ByRows : uint8_t { kUndecided, kYes, kNo };
+  static constexpr size_t kLeastEntriesByRows = 20000;
+  static constexpr long kSolvesBeforeRows = 8;
 
   // Each block takes in its rows of the right-hand side on the thread that solves it, and gives back its part of the
   // solution there when no other block reads those places.
@@ -491,6 +523,9 @@ class RealSolver : public PivotedFactors<T> {
 
   MatrixThreads threads_;
   bool refactoredOnPivots_ = false;
+  ByRows byRows_ = ByRows::kUndecided;
+  bool upperByRowsStale_ = true;
+  long loopSolves_ = 0;    // Since the last search.
   bool straight_ = false;  // One piece, and no threads to share it.
   ShareChoice refactorChoice_;
   ShareChoice solveChoice_;

@@ -155,6 +155,36 @@ TEST(SparseMatrix, EveryModeGivesTheSameBits) {
   CheckModesAgree<long double>();
 }
 
+// A large matrix solved again and again on the same pivots changes the way of its backward substitution, and still
+// gives every solution the bits of its first solve, before and after a refactorisation with other values.
+TEST(SparseMatrix, RepeatedSolvesKeepTheBitsOfTheFirst) {
+  constexpr int kSide = 50;
+  const auto solve = [](Matrix& matrix) {
+    std::vector<double> vector(matrix.Size() + 1);
+    for (int i = 1; i <= matrix.Size(); ++i) vector[i] = std::sin(i);
+    matrix.Solve(vector.data());
+    return vector;
+  };
+  Matrix matrix({.mode = MatrixMode::kLoops});
+  Load(matrix, MeshWithSources(kSide, 1));
+  ASSERT_TRUE(matrix.Factor());
+  ASSERT_GT(matrix.Statistics().fillIns, 40000);
+  const std::vector<double> first = solve(matrix);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(solve(matrix), first) << "solve " << i;
+
+  Load(matrix, MeshWithSources(kSide, 2));
+  ASSERT_TRUE(matrix.Factor());
+  Matrix fresh({.mode = MatrixMode::kLoops});
+  Load(fresh, MeshWithSources(kSide, 1));
+  ASSERT_TRUE(fresh.Factor());
+  Load(fresh, MeshWithSources(kSide, 2));
+  ASSERT_TRUE(fresh.Factor());
+  const std::vector<double> refactored = solve(fresh);
+  EXPECT_NE(refactored, first);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(solve(matrix), refactored) << "solve " << i;
+  EXPECT_EQ(matrix.Statistics().pivotSearches, 1);
+}
+
 // Rings of one-way stages on a supply that a source holds: the rings are independent blocks, the supply's node and
 // the source's current blocks of their own, and the coupling reaches from the supply to the rings and back.
 Entries RingsOnASupply(int rings, unsigned seed) {
