@@ -304,9 +304,16 @@ template <bool kFused, class Scalar>
     const int end = blockStart[block];
     for (int k = first; k < end - 1;) k += ApplyLower<kFused>(lu, k, end, x);
     for (int k = end; k > first;) {
-      const int width = std::min<int>(lu.upperRowPanelEnd[k - 1], k - first);
+      const int width = lu.upperRowPanelEnd[k - 1];
+      if (width == 0) {
+        --k;
+        x[k] *= lu.inversePivots[k];
+        LessColumnBackwards<kFused>(lu.upperAlone, k, x[k], x);
+        continue;
+      }
       k -= width;
       kUpperRowsByWidth<kFused, Scalar>[width - 1](lu, k, x);
+      for (int row = k + width - 1; row >= k; --row) LessColumnBackwards<kFused>(lu.upperAlone, row, x[row], x);
     }
     if (lu.coupling.Begin(first) == lu.coupling.Begin(end)) continue;
     for (int k = first; k < end; ++k) LessColumn<kFused>(lu.coupling, k, x[k], x);
@@ -450,48 +457,83 @@ void LuFactors<Scalar>::Solve() {
 template <class Scalar>
 bool LuFactors<Scalar>::MakeUpperByRows() {
   const int size = Size();
-  upperByRows = {};
-  upperByRows.start.assign(size + 1, 0);
-  for (const int row : upper.rows) ++upperByRows.start[row + 1];
-  for (int row = 0; row < size; ++row) upperByRows.start[row + 1] += upperByRows.start[row];
-  upperByRows.rows.resize(upper.rows.size());
-  upperByRows.values.resize(upper.rows.size());
-  upperByRowsEntry.resize(upper.rows.size());
-  std::vector<int> next(upperByRows.start.begin(), upperByRows.start.end() - 1);
+  // Every row of U with its columns descending, and the entry of `upper` of each.
+  ColumnPattern all;
+  all.start.assign(size + 1, 0);
+  for (const int row : upper.rows) ++all.start[row + 1];
+  for (int row = 0; row < size; ++row) all.start[row + 1] += all.start[row];
+  all.rows.resize(upper.rows.size());
+  std::vector<int> entryOf(upper.rows.size());
+  std::vector<int> next(all.start.begin(), all.start.end() - 1);
   for (int k = size - 1; k >= 0; --k) {
     for (int entry = upper.Begin(k); entry < upper.End(k); ++entry) {
       const int place = next[upper.rows[entry]]++;
-      upperByRows.rows[place] = k;
-      upperByRowsEntry[place] = entry;
+      all.rows[place] = k;
+      entryOf[place] = entry;
     }
   }
-  // Row k goes with the row after it when it has that row's columns and then that row itself.
-  upperRowPanelEnd.assign(size, 1);
+  // Row k goes with the row after it when it has that row's columns and then that row itself. From the end of each
+  // block, the rows are cut into panels of as many as go together, and those of fewer than kLeastRowsTogether rows
+  // stay alone.
+  std::vector<uint8_t> together(size, 1);
   for (int k = 1; k < size; ++k) {
-    const std::span<const int> columns = upperByRows.Rows(k - 1);
-    if (columns.empty() || columns.back() != k ||
-        !std::ranges::equal(columns.first(columns.size() - 1), upperByRows.Rows(k))) {
-      continue;
+    const std::span<const int> columns = all.Rows(k - 1);
+    if (!columns.empty() && columns.back() == k && std::ranges::equal(columns.first(columns.size() - 1), all.Rows(k))) {
+      together[k] = static_cast<uint8_t>(std::min(together[k - 1] + 1, kMaxPanelWidth));
     }
-    upperRowPanelEnd[k] = static_cast<uint8_t>(std::min(upperRowPanelEnd[k - 1] + 1, kMaxPanelWidth));
   }
-  size_t together = 0;
+  upperRowPanelEnd.assign(size, 0);
+  size_t byRows = 0;
+  const std::vector<int>& blockStart = pattern->blockStart;
+  for (size_t block = 0; block + 1 < blockStart.size(); ++block) {
+    for (int k = blockStart[block + 1]; k > blockStart[block];) {
+      const int width = std::min<int>(together[k - 1], k - blockStart[block]);
+      k -= width;
+      if (width < kLeastRowsTogether) continue;
+      upperRowPanelEnd[k + width - 1] = static_cast<uint8_t>(width);
+      byRows += all.start[k + width] - all.start[k];
+    }
+  }
+  if (2 * byRows < upper.rows.size()) {
+    upperRowPanelEnd = {};
+    return false;
+  }
+  std::vector<char> inPanel(size, 0);
   for (int k = 0; k < size; ++k) {
-    if (upperRowPanelEnd[k] > 1 || (k + 1 < size && upperRowPanelEnd[k + 1] > 1)) together += upperByRows.Count(k);
+    for (int row = k - upperRowPanelEnd[k] + 1; row <= k && upperRowPanelEnd[k] > 0; ++row) inPanel[row] = 1;
   }
-  if (2 * together >= upper.rows.size()) return true;
   upperByRows = {};
-  upperByRowsEntry = {};
-  upperRowPanelEnd = {};
-  return false;
+  upperByRowsEntry.clear();
+  for (int row = 0; row < size; ++row) {
+    for (int place = all.Begin(row); place < all.End(row) && inPanel[row]; ++place) {
+      upperByRows.Append(all.rows[place], 0);
+      upperByRowsEntry.push_back(entryOf[place]);
+    }
+    upperByRows.CloseColumn();
+  }
+  upperAlone = {};
+  upperAloneEntry.clear();
+  for (int k = 0; k < size; ++k) {
+    for (int entry = upper.Begin(k); entry < upper.End(k); ++entry) {
+      if (inPanel[upper.rows[entry]]) continue;
+      upperAlone.Append(upper.rows[entry], 0);
+      upperAloneEntry.push_back(entry);
+    }
+    upperAlone.CloseColumn();
+  }
+  return true;
 }
 
 template <class Scalar>
 void LuFactors<Scalar>::CopyUpperByRows() {
-  const int* entry = upperByRowsEntry.data();
   const Scalar* from = upper.values.data();
-  Scalar* to = upperByRows.values.data();
-  for (size_t place = 0, end = upperByRowsEntry.size(); place < end; ++place) to[place] = from[entry[place]];
+  const auto copy = [&](const std::vector<int>& entries, std::vector<Scalar>& values) {
+    const int* entry = entries.data();
+    Scalar* to = values.data();
+    for (size_t place = 0, end = entries.size(); place < end; ++place) to[place] = from[entry[place]];
+  };
+  copy(upperByRowsEntry, upperByRows.values);
+  copy(upperAloneEntry, upperAlone.values);
 }
 
 template <class Scalar>

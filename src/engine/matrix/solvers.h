@@ -281,6 +281,8 @@ class RealSolver : public PivotedFactors<T> {
     loopSolves_ = 0;
     lu.upperByRows = {};
     lu.upperByRowsEntry = {};
+    lu.upperAlone = {};
+    lu.upperAloneEntry = {};
     lu.upperRowPanelEnd = {};
     upperByRowsStale_ = true;
   }

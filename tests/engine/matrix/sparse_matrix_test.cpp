@@ -155,6 +155,25 @@ TEST(SparseMatrix, EveryModeGivesTheSameBits) {
   CheckModesAgree<long double>();
 }
 
+// A grid of conductances to ground and to each neighbour, drawn at random, and a source at a corner.
+Entries Grid(int side, unsigned seed) {
+  std::mt19937 random(seed);
+  const auto draw = [&] { return std::uniform_real_distribution(0.5, 2.0)(random); };
+  Entries entries;
+  const auto conductance = [&](int a, int b) {
+    const double g = draw();
+    entries.insert(entries.end(), {{a, a, g}, {b, b, g}, {a, b, -g}, {b, a, -g}});
+  };
+  for (int node = 1; node <= side * side; ++node) {
+    conductance(node, 0);
+    if (node % side != 0) conductance(node, node + 1);
+    if (node > side) conductance(node, node - side);
+  }
+  const int source = side * side + 1;
+  entries.insert(entries.end(), {{1, source, 1}, {source, 1, 1}});
+  return entries;
+}
+
 // A large matrix solved again and again on the same pivots changes the way of its backward substitution, and still
 // gives every solution the bits of its first solve, before and after a refactorisation with other values.
 TEST(SparseMatrix, RepeatedSolvesKeepTheBitsOfTheFirst) {
@@ -166,18 +185,18 @@ TEST(SparseMatrix, RepeatedSolvesKeepTheBitsOfTheFirst) {
     return vector;
   };
   Matrix matrix({.mode = MatrixMode::kLoops});
-  Load(matrix, MeshWithSources(kSide, 1));
+  Load(matrix, Grid(kSide, 1));
   ASSERT_TRUE(matrix.Factor());
   ASSERT_GT(matrix.Statistics().fillIns, 40000);
   const std::vector<double> first = solve(matrix);
   for (int i = 0; i < 20; ++i) ASSERT_EQ(solve(matrix), first) << "solve " << i;
 
-  Load(matrix, MeshWithSources(kSide, 2));
+  Load(matrix, Grid(kSide, 2));
   ASSERT_TRUE(matrix.Factor());
   Matrix fresh({.mode = MatrixMode::kLoops});
-  Load(fresh, MeshWithSources(kSide, 1));
+  Load(fresh, Grid(kSide, 1));
   ASSERT_TRUE(fresh.Factor());
-  Load(fresh, MeshWithSources(kSide, 2));
+  Load(fresh, Grid(kSide, 2));
   ASSERT_TRUE(fresh.Factor());
   const std::vector<double> refactored = solve(fresh);
   EXPECT_NE(refactored, first);
