@@ -152,7 +152,6 @@ class RealSolver : public PivotedFactors<T> {
 
   // False when the pivots no longer serve.
   bool Refactor(MatrixMode wanted) {
-    upperByRowsStale_ = true;
     const bool due = refactorClock_.BecomesDue(lu.Size());
     if (straight_ && !due) {
       lu.refactoredColumns = lu.Size();
@@ -214,6 +213,7 @@ class RealSolver : public PivotedFactors<T> {
 
   // All but the straight way of Refactor, which a matrix takes once it is split and compiled.
   [[gnu::noinline]] bool RefactorInGeneral(MatrixMode wanted, bool due) {
+    upperByRowsStale_ = true;
     if (!refactoredOnPivots_) {
       // While the operating point's iterates still move far, the first refactorisation on new pivots is often the
       // last. It goes alone, stops where the growth passes its limit, and leaves the splitting of the work for the
@@ -239,7 +239,7 @@ class RealSolver : public PivotedFactors<T> {
     // A matrix of one piece on one thread, as every small circuit has, goes straight through, and takes the short
     // way above from now on unless it may have threads.
     if (pieces == 1 && Threads() <= 1) {
-      straight_ = !threads_.count;
+      straight_ = !threads_.count && byRows_ != ByRows::kYes;
       return RefactorTheOnePiece();
     }
     const auto piece = [&](int number) {
@@ -321,6 +321,7 @@ class RealSolver : public PivotedFactors<T> {
     if (byRows_ == ByRows::kUndecided) {
       byRows_ = lu.MakeUpperByRows() ? ByRows::kYes : ByRows::kNo;
       if (byRows_ == ByRows::kNo) return lu.Solve();
+      straight_ = false;  // Its refactorisations must tell that U has changed.
     }
     if (upperByRowsStale_) lu.CopyUpperByRows();
     upperByRowsStale_ = false;
@@ -362,7 +363,7 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   // Piece `number` of `pieces`, which copies its share of the coupling unless its routine copies all of it.
-  void RefactorPiece(const Piece& piece, int number, int pieces) {
+  [[gnu::always_inline]] void RefactorPiece(const Piece& piece, int number, int pieces) {
     if (!piece.copiesCoupling) {
       if (pieces == 1) {
         lu.CopyCoupling();
