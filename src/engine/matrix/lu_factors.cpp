@@ -55,61 +55,71 @@ template <bool kFused, class Scalar>
 // Forward substitution with a panel of L. Each row below the panel is looked up, read and written once for all its
 // columns, which is what makes the dense tail of a mesh affordable. Each row takes its products one at a time, in the
 // order of the columns, as a column alone would give them.
-template <int kWidth, bool kFused, class Scalar>
-[[gnu::always_inline]] inline void ApplyPanel(const SparseColumns<Scalar>& lower, int first, Scalar* __restrict x) {
-  Scalar factors[kWidth];
-  const Scalar* columns[kWidth];
+struct LowerPanel {
+  template <class Scalar>
+  using Factors = SparseColumns<Scalar>;
+  template <int kWidth, bool kFused, class Scalar>
+  [[gnu::always_inline]] static void Apply(const SparseColumns<Scalar>& lower, int first, Scalar* __restrict x) {
+    Scalar factors[kWidth];
+    const Scalar* columns[kWidth];
 #pragma GCC unroll 8
-  for (int c = 0; c < kWidth; ++c) {
-    factors[c] = x[first + c];
-    columns[c] = lower.values.data() + lower.Begin(first + c);
+    for (int c = 0; c < kWidth; ++c) {
+      factors[c] = x[first + c];
+      columns[c] = lower.values.data() + lower.Begin(first + c);
 #pragma GCC unroll 8
-    for (int row = c + 1; row < kWidth; ++row) {
-      x[first + row] = LessProduct<kFused>(x[first + row], *columns[c]++, factors[c]);
+      for (int row = c + 1; row < kWidth; ++row) {
+        x[first + row] = LessProduct<kFused>(x[first + row], *columns[c]++, factors[c]);
+      }
+    }
+    const std::span<const int> rows = lower.Rows(first + kWidth - 1);
+    size_t i = 0;
+    if constexpr (std::is_same_v<Scalar, double> && !kFused) {
+      for (; i + 2 <= rows.size(); i += 2) {
+        const auto pair = [&](int c) { return TwoDoubles{columns[c][i], columns[c][i + 1]}; };
+        TwoDoubles values = {x[rows[i]], x[rows[i + 1]]};
+#pragma GCC unroll 8
+        for (int c = 0; c < kWidth; ++c) values -= pair(c) * factors[c];
+        x[rows[i]] = values[0];
+        x[rows[i + 1]] = values[1];
+      }
+    }
+    for (; i < rows.size(); ++i) {
+      Scalar value = x[rows[i]];
+#pragma GCC unroll 8
+      for (int c = 0; c < kWidth; ++c) value = LessProduct<kFused>(value, columns[c][i], factors[c]);
+      x[rows[i]] = value;
     }
   }
-  const std::span<const int> rows = lower.Rows(first + kWidth - 1);
-  size_t i = 0;
-  if constexpr (std::is_same_v<Scalar, double> && !kFused) {
-    for (; i + 2 <= rows.size(); i += 2) {
-      const auto pair = [&](int c) { return TwoDoubles{columns[c][i], columns[c][i + 1]}; };
-      TwoDoubles values = {x[rows[i]], x[rows[i + 1]]};
-#pragma GCC unroll 8
-      for (int c = 0; c < kWidth; ++c) values -= pair(c) * factors[c];
-      x[rows[i]] = values[0];
-      x[rows[i + 1]] = values[1];
+};
+
+// A kernel for each width from 1 to kMaxPanelWidth, in a table: Kernel::Apply<kWidth, kFused>(factors, first, x),
+// the fused forms compiled for processors that have the instruction.
+template <class Kernel, int kWidth, class Scalar>
+void PlainRoutine(const typename Kernel::template Factors<Scalar>& factors, int first, Scalar* x) {
+  Kernel::template Apply<kWidth, false>(factors, first, x);
+}
+
+template <class Kernel, int kWidth>
+[[gnu::target("fma")]] void FusedRoutine(const typename Kernel::template Factors<double>& factors, int first,
+                                         double* x) {
+  Kernel::template Apply<kWidth, true>(factors, first, x);
+}
+
+template <class Kernel, bool kFused, class Scalar>
+constexpr auto RoutinesByWidth() {
+  using Routine = void (*)(const typename Kernel::template Factors<Scalar>&, int, Scalar*);
+  return []<int... kWidths>(std::integer_sequence<int, kWidths...>) {
+    if constexpr (kFused) {
+      return std::array<Routine, kMaxPanelWidth>{&FusedRoutine<Kernel, kWidths + 1>...};
+    } else {
+      return std::array<Routine, kMaxPanelWidth>{&PlainRoutine<Kernel, kWidths + 1, Scalar>...};
     }
   }
-  for (; i < rows.size(); ++i) {
-    Scalar value = x[rows[i]];
-#pragma GCC unroll 8
-    for (int c = 0; c < kWidth; ++c) value = LessProduct<kFused>(value, columns[c][i], factors[c]);
-    x[rows[i]] = value;
-  }
-}
-
-template <class Scalar>
-using PanelRoutine = void (*)(const SparseColumns<Scalar>&, int, Scalar*);
-
-template <int kWidth, class Scalar>
-void PlainPanel(const SparseColumns<Scalar>& lower, int first, Scalar* x) {
-  ApplyPanel<kWidth, false>(lower, first, x);
-}
-
-template <int kWidth>
-[[gnu::target("fma")]] void FusedPanel(const SparseColumns<double>& lower, int first, double* x) {
-  ApplyPanel<kWidth, true>(lower, first, x);
+  (std::make_integer_sequence<int, kMaxPanelWidth>{});
 }
 
 template <bool kFused, class Scalar>
-constexpr std::array<PanelRoutine<Scalar>, kMaxPanelWidth> kPanelsByWidth = {
-    PlainPanel<1, Scalar>, PlainPanel<2, Scalar>, PlainPanel<3, Scalar>, PlainPanel<4, Scalar>,
-    PlainPanel<5, Scalar>, PlainPanel<6, Scalar>, PlainPanel<7, Scalar>, PlainPanel<8, Scalar>};
-template <>
-constexpr std::array<PanelRoutine<double>, kMaxPanelWidth> kPanelsByWidth<true, double> = {
-    FusedPanel<1>, FusedPanel<2>, FusedPanel<3>, FusedPanel<4>,
-    FusedPanel<5>, FusedPanel<6>, FusedPanel<7>, FusedPanel<8>};
-static_assert(kMaxPanelWidth == 8);
+constexpr auto kPanelsByWidth = RoutinesByWidth<LowerPanel, kFused, Scalar>();
 
 // Forward substitution with as many columns of L from `first` as go together, short of `end`. Returns their number.
 template <bool kFused, class Scalar>
@@ -245,89 +255,71 @@ template <bool kFused, class Scalar>
 // Backward substitution with the rows from `first` of U by rows, which have the same columns beyond the last of them.
 // Each row's value stays in a register and takes its products one at a time, from its last column down, as the
 // columns of U would give them.
-template <int kWidth, bool kFused, class Scalar>
-[[gnu::always_inline]] inline void ApplyUpperRows(const LuFactors<Scalar>& lu, int first, Scalar* __restrict x) {
-  const SparseColumns<Scalar>& upper = lu.upperByRows;
-  const int* columns = upper.rows.data() + upper.Begin(first + kWidth - 1);
-  const int common = upper.Count(first + kWidth - 1);
-  Scalar values[kWidth];
-  const Scalar* rows[kWidth];
+struct UpperRows {
+  template <class Scalar>
+  using Factors = LuFactors<Scalar>;
+  template <int kWidth, bool kFused, class Scalar>
+  [[gnu::always_inline]] static void Apply(const LuFactors<Scalar>& lu, int first, Scalar* __restrict x) {
+    const SparseColumns<Scalar>& upper = lu.upperByRows;
+    const int* columns = upper.rows.data() + upper.Begin(first + kWidth - 1);
+    const int common = upper.Count(first + kWidth - 1);
+    Scalar values[kWidth];
+    const Scalar* rows[kWidth];
 #pragma GCC unroll 8
-  for (int c = 0; c < kWidth; ++c) {
-    values[c] = x[first + c];
-    rows[c] = upper.values.data() + upper.Begin(first + c);
-  }
-  for (int i = 0; i < common; ++i) {
-    const Scalar solved = x[columns[i]];
-#pragma GCC unroll 8
-    for (int c = 0; c < kWidth; ++c) values[c] = LessProduct<kFused>(values[c], rows[c][i], solved);
-  }
-  // Then the triangle of the rows themselves: row c takes the rows after it, the last first.
-#pragma GCC unroll 8
-  for (int c = kWidth - 1; c >= 0; --c) {
-#pragma GCC unroll 8
-    for (int d = kWidth - 1; d > c; --d) {
-      values[c] = LessProduct<kFused>(values[c], rows[c][common + kWidth - 1 - d], x[first + d]);
+    for (int c = 0; c < kWidth; ++c) {
+      values[c] = x[first + c];
+      rows[c] = upper.values.data() + upper.Begin(first + c);
     }
-    x[first + c] = values[c] * lu.inversePivots[first + c];
-  }
-}
-
-template <class Scalar>
-using UpperRowsRoutine = void (*)(const LuFactors<Scalar>&, int, Scalar*);
-
-template <int kWidth, class Scalar>
-void PlainUpperRows(const LuFactors<Scalar>& lu, int first, Scalar* x) {
-  ApplyUpperRows<kWidth, false>(lu, first, x);
-}
-
-template <int kWidth>
-[[gnu::target("fma")]] void FusedUpperRows(const LuFactors<double>& lu, int first, double* x) {
-  ApplyUpperRows<kWidth, true>(lu, first, x);
-}
-
-template <bool kFused, class Scalar>
-constexpr std::array<UpperRowsRoutine<Scalar>, kMaxPanelWidth> kUpperRowsByWidth = {
-    PlainUpperRows<1, Scalar>, PlainUpperRows<2, Scalar>, PlainUpperRows<3, Scalar>, PlainUpperRows<4, Scalar>,
-    PlainUpperRows<5, Scalar>, PlainUpperRows<6, Scalar>, PlainUpperRows<7, Scalar>, PlainUpperRows<8, Scalar>};
-template <>
-constexpr std::array<UpperRowsRoutine<double>, kMaxPanelWidth> kUpperRowsByWidth<true, double> = {
-    FusedUpperRows<1>, FusedUpperRows<2>, FusedUpperRows<3>, FusedUpperRows<4>,
-    FusedUpperRows<5>, FusedUpperRows<6>, FusedUpperRows<7>, FusedUpperRows<8>};
-
-template <bool kFused, class Scalar>
-[[gnu::always_inline]] inline void SolveByRows(LuFactors<Scalar>& lu) {
-  Scalar* x = lu.vector.data();
-  const std::vector<int>& blockStart = lu.pattern->blockStart;
-  for (size_t block = blockStart.size() - 1; block > 0; --block) {
-    const int first = blockStart[block - 1];
-    const int end = blockStart[block];
-    for (int k = first; k < end - 1;) k += ApplyLower<kFused>(lu, k, end, x);
-    for (int k = end; k > first;) {
-      const int width = lu.upperRowPanelEnd[k - 1];
-      if (width == 0) {
-        --k;
-        x[k] *= lu.inversePivots[k];
-        LessColumnBackwards<kFused>(lu.upperAlone, k, x[k], x);
-        continue;
+    for (int i = 0; i < common; ++i) {
+      const Scalar solved = x[columns[i]];
+#pragma GCC unroll 8
+      for (int c = 0; c < kWidth; ++c) values[c] = LessProduct<kFused>(values[c], rows[c][i], solved);
+    }
+    // Then the triangle of the rows themselves: row c takes the rows after it, the last first.
+#pragma GCC unroll 8
+    for (int c = kWidth - 1; c >= 0; --c) {
+#pragma GCC unroll 8
+      for (int d = kWidth - 1; d > c; --d) {
+        values[c] = LessProduct<kFused>(values[c], rows[c][common + kWidth - 1 - d], x[first + d]);
       }
-      k -= width;
-      kUpperRowsByWidth<kFused, Scalar>[width - 1](lu, k, x);
-      for (int row = k + width - 1; row >= k; --row) LessColumnBackwards<kFused>(lu.upperAlone, row, x[row], x);
+      x[first + c] = values[c] * lu.inversePivots[first + c];
     }
-    if (lu.coupling.Begin(first) == lu.coupling.Begin(end)) continue;
-    for (int k = first; k < end; ++k) LessColumn<kFused>(lu.coupling, k, x[k], x);
+  }
+};
+
+template <bool kFused, class Scalar>
+constexpr auto kUpperRowsByWidth = RoutinesByWidth<UpperRows, kFused, Scalar>();
+
+// The same with U by rows (see LuFactors::SolveByRows).
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void SubstituteByRows(const LuFactors<Scalar>& lu, int first, int end, Scalar* x) {
+  for (int k = first; k < end - 1;) k += ApplyLower<kFused>(lu, k, end, x);
+  for (int k = end; k > first;) {
+    const int width = lu.upperRowPanelEnd[k - 1];
+    if (width == 0) {
+      --k;
+      x[k] *= lu.inversePivots[k];
+      LessColumnBackwards<kFused>(lu.upperAlone, k, x[k], x);
+      continue;
+    }
+    k -= width;
+    kUpperRowsByWidth<kFused, Scalar>[width - 1](lu, k, x);
+    for (int row = k + width - 1; row >= k; --row) LessColumnBackwards<kFused>(lu.upperAlone, row, x[row], x);
   }
 }
 
-template <bool kFused, class Scalar>
+template <bool kFused, bool kByRows, class Scalar>
 [[gnu::always_inline]] inline void Solve(LuFactors<Scalar>& lu) {
   Scalar* x = lu.vector.data();
   const std::vector<int>& blockStart = lu.pattern->blockStart;
   for (size_t block = blockStart.size() - 1; block > 0; --block) {
     const int first = blockStart[block - 1];
     const int end = blockStart[block];
-    Substitute<kFused>(lu, first, end, x);
+    if constexpr (kByRows) {
+      SubstituteByRows<kFused>(lu, first, end, x);
+    } else {
+      Substitute<kFused>(lu, first, end, x);
+    }
     if (lu.coupling.Begin(first) == lu.coupling.Begin(end)) continue;
     for (int k = first; k < end; ++k) LessColumn<kFused>(lu.coupling, k, x[k], x);
   }
@@ -360,8 +352,8 @@ template <bool kFused, class Scalar>
 }
 [[gnu::target("fma")]] int FusedRefactorWithinLimit(LuFactors<double>& lu) { return RefactorWithinLimit<true>(lu); }
 [[gnu::target("fma")]] void FusedSumGrowth(LuFactors<double>& lu) { SumGrowth<true>(lu); }
-[[gnu::target("fma")]] void FusedSolve(LuFactors<double>& lu) { Solve<true>(lu); }
-[[gnu::target("fma")]] void FusedSolveByRows(LuFactors<double>& lu) { SolveByRows<true>(lu); }
+[[gnu::target("fma")]] void FusedSolve(LuFactors<double>& lu) { Solve<true, false>(lu); }
+[[gnu::target("fma")]] void FusedSolveByRows(LuFactors<double>& lu) { Solve<true, true>(lu); }
 [[gnu::target("fma")]] void FusedSolveBlock(LuFactors<double>& lu, int block, const SparseColumns<int>& byRow) {
   SolveBlock<true>(lu, block, byRow);
 }
@@ -451,7 +443,7 @@ void LuFactors<Scalar>::Solve() {
   if constexpr (kMayFuse<Scalar>) {
     if (FusesMultiplyAdd()) return FusedSolve(*this);
   }
-  orvane::Solve<false>(*this);
+  orvane::Solve<false, false>(*this);
 }
 
 template <class Scalar>
@@ -541,7 +533,7 @@ void LuFactors<Scalar>::SolveByRows() {
   if constexpr (kMayFuse<Scalar>) {
     if (FusesMultiplyAdd()) return FusedSolveByRows(*this);
   }
-  orvane::SolveByRows<false>(*this);
+  orvane::Solve<false, true>(*this);
 }
 
 template <class Scalar>
