@@ -55,71 +55,61 @@ template <bool kFused, class Scalar>
 // Forward substitution with a panel of L. Each row below the panel is looked up, read and written once for all its
 // columns, which is what makes the dense tail of a mesh affordable. Each row takes its products one at a time, in the
 // order of the columns, as a column alone would give them.
-struct LowerPanel {
-  template <class Scalar>
-  using Factors = SparseColumns<Scalar>;
-  template <int kWidth, bool kFused, class Scalar>
-  [[gnu::always_inline]] static void Apply(const SparseColumns<Scalar>& lower, int first, Scalar* __restrict x) {
-    Scalar factors[kWidth];
-    const Scalar* columns[kWidth];
+template <int kWidth, bool kFused, class Scalar>
+[[gnu::always_inline]] inline void ApplyPanel(const SparseColumns<Scalar>& lower, int first, Scalar* __restrict x) {
+  Scalar factors[kWidth];
+  const Scalar* columns[kWidth];
 #pragma GCC unroll 8
-    for (int c = 0; c < kWidth; ++c) {
-      factors[c] = x[first + c];
-      columns[c] = lower.values.data() + lower.Begin(first + c);
+  for (int c = 0; c < kWidth; ++c) {
+    factors[c] = x[first + c];
+    columns[c] = lower.values.data() + lower.Begin(first + c);
 #pragma GCC unroll 8
-      for (int row = c + 1; row < kWidth; ++row) {
-        x[first + row] = LessProduct<kFused>(x[first + row], *columns[c]++, factors[c]);
-      }
-    }
-    const std::span<const int> rows = lower.Rows(first + kWidth - 1);
-    size_t i = 0;
-    if constexpr (std::is_same_v<Scalar, double> && !kFused) {
-      for (; i + 2 <= rows.size(); i += 2) {
-        const auto pair = [&](int c) { return TwoDoubles{columns[c][i], columns[c][i + 1]}; };
-        TwoDoubles values = {x[rows[i]], x[rows[i + 1]]};
-#pragma GCC unroll 8
-        for (int c = 0; c < kWidth; ++c) values -= pair(c) * factors[c];
-        x[rows[i]] = values[0];
-        x[rows[i + 1]] = values[1];
-      }
-    }
-    for (; i < rows.size(); ++i) {
-      Scalar value = x[rows[i]];
-#pragma GCC unroll 8
-      for (int c = 0; c < kWidth; ++c) value = LessProduct<kFused>(value, columns[c][i], factors[c]);
-      x[rows[i]] = value;
+    for (int row = c + 1; row < kWidth; ++row) {
+      x[first + row] = LessProduct<kFused>(x[first + row], *columns[c]++, factors[c]);
     }
   }
-};
-
-// A kernel for each width from 1 to kMaxPanelWidth, in a table: Kernel::Apply<kWidth, kFused>(factors, first, x),
-// the fused forms compiled for processors that have the instruction.
-template <class Kernel, int kWidth, class Scalar>
-void PlainRoutine(const typename Kernel::template Factors<Scalar>& factors, int first, Scalar* x) {
-  Kernel::template Apply<kWidth, false>(factors, first, x);
-}
-
-template <class Kernel, int kWidth>
-[[gnu::target("fma")]] void FusedRoutine(const typename Kernel::template Factors<double>& factors, int first,
-                                         double* x) {
-  Kernel::template Apply<kWidth, true>(factors, first, x);
-}
-
-template <class Kernel, bool kFused, class Scalar>
-constexpr auto RoutinesByWidth() {
-  using Routine = void (*)(const typename Kernel::template Factors<Scalar>&, int, Scalar*);
-  return []<int... kWidths>(std::integer_sequence<int, kWidths...>) {
-    if constexpr (kFused) {
-      return std::array<Routine, kMaxPanelWidth>{&FusedRoutine<Kernel, kWidths + 1>...};
-    } else {
-      return std::array<Routine, kMaxPanelWidth>{&PlainRoutine<Kernel, kWidths + 1, Scalar>...};
+  const std::span<const int> rows = lower.Rows(first + kWidth - 1);
+  size_t i = 0;
+  if constexpr (std::is_same_v<Scalar, double> && !kFused) {
+    for (; i + 2 <= rows.size(); i += 2) {
+      const auto pair = [&](int c) { return TwoDoubles{columns[c][i], columns[c][i + 1]}; };
+      TwoDoubles values = {x[rows[i]], x[rows[i + 1]]};
+#pragma GCC unroll 8
+      for (int c = 0; c < kWidth; ++c) values -= pair(c) * factors[c];
+      x[rows[i]] = values[0];
+      x[rows[i + 1]] = values[1];
     }
   }
-  (std::make_integer_sequence<int, kMaxPanelWidth>{});
+  for (; i < rows.size(); ++i) {
+    Scalar value = x[rows[i]];
+#pragma GCC unroll 8
+    for (int c = 0; c < kWidth; ++c) value = LessProduct<kFused>(value, columns[c][i], factors[c]);
+    x[rows[i]] = value;
+  }
+}
+
+template <class Scalar>
+using PanelRoutine = void (*)(const SparseColumns<Scalar>&, int, Scalar*);
+
+template <int kWidth, class Scalar>
+void PlainPanel(const SparseColumns<Scalar>& lower, int first, Scalar* x) {
+  ApplyPanel<kWidth, false>(lower, first, x);
+}
+
+template <int kWidth>
+[[gnu::target("fma")]] void FusedPanel(const SparseColumns<double>& lower, int first, double* x) {
+  ApplyPanel<kWidth, true>(lower, first, x);
 }
 
 template <bool kFused, class Scalar>
-constexpr auto kPanelsByWidth = RoutinesByWidth<LowerPanel, kFused, Scalar>();
+constexpr std::array<PanelRoutine<Scalar>, kMaxPanelWidth> kPanelsByWidth = {
+    PlainPanel<1, Scalar>, PlainPanel<2, Scalar>, PlainPanel<3, Scalar>, PlainPanel<4, Scalar>,
+    PlainPanel<5, Scalar>, PlainPanel<6, Scalar>, PlainPanel<7, Scalar>, PlainPanel<8, Scalar>};
+template <>
+constexpr std::array<PanelRoutine<double>, kMaxPanelWidth> kPanelsByWidth<true, double> = {
+    FusedPanel<1>, FusedPanel<2>, FusedPanel<3>, FusedPanel<4>,
+    FusedPanel<5>, FusedPanel<6>, FusedPanel<7>, FusedPanel<8>};
+static_assert(kMaxPanelWidth == 8);
 
 // Forward substitution with as many columns of L from `first` as go together, short of `end`. Returns their number.
 template <bool kFused, class Scalar>
@@ -252,74 +242,14 @@ template <bool kFused, class Scalar>
   }
 }
 
-// Backward substitution with the rows from `first` of U by rows, which have the same columns beyond the last of them.
-// Each row's value stays in a register and takes its products one at a time, from its last column down, as the
-// columns of U would give them.
-struct UpperRows {
-  template <class Scalar>
-  using Factors = LuFactors<Scalar>;
-  template <int kWidth, bool kFused, class Scalar>
-  [[gnu::always_inline]] static void Apply(const LuFactors<Scalar>& lu, int first, Scalar* __restrict x) {
-    const SparseColumns<Scalar>& upper = lu.upperByRows;
-    const int* columns = upper.rows.data() + upper.Begin(first + kWidth - 1);
-    const int common = upper.Count(first + kWidth - 1);
-    Scalar values[kWidth];
-    const Scalar* rows[kWidth];
-#pragma GCC unroll 8
-    for (int c = 0; c < kWidth; ++c) {
-      values[c] = x[first + c];
-      rows[c] = upper.values.data() + upper.Begin(first + c);
-    }
-    for (int i = 0; i < common; ++i) {
-      const Scalar solved = x[columns[i]];
-#pragma GCC unroll 8
-      for (int c = 0; c < kWidth; ++c) values[c] = LessProduct<kFused>(values[c], rows[c][i], solved);
-    }
-    // Then the triangle of the rows themselves: row c takes the rows after it, the last first.
-#pragma GCC unroll 8
-    for (int c = kWidth - 1; c >= 0; --c) {
-#pragma GCC unroll 8
-      for (int d = kWidth - 1; d > c; --d) {
-        values[c] = LessProduct<kFused>(values[c], rows[c][common + kWidth - 1 - d], x[first + d]);
-      }
-      x[first + c] = values[c] * lu.inversePivots[first + c];
-    }
-  }
-};
-
 template <bool kFused, class Scalar>
-constexpr auto kUpperRowsByWidth = RoutinesByWidth<UpperRows, kFused, Scalar>();
-
-// The same with U by rows (see LuFactors::SolveByRows).
-template <bool kFused, class Scalar>
-[[gnu::always_inline]] inline void SubstituteByRows(const LuFactors<Scalar>& lu, int first, int end, Scalar* x) {
-  for (int k = first; k < end - 1;) k += ApplyLower<kFused>(lu, k, end, x);
-  for (int k = end; k > first;) {
-    const int width = lu.upperRowPanelEnd[k - 1];
-    if (width == 0) {
-      --k;
-      x[k] *= lu.inversePivots[k];
-      LessColumnBackwards<kFused>(lu.upperAlone, k, x[k], x);
-      continue;
-    }
-    k -= width;
-    kUpperRowsByWidth<kFused, Scalar>[width - 1](lu, k, x);
-    for (int row = k + width - 1; row >= k; --row) LessColumnBackwards<kFused>(lu.upperAlone, row, x[row], x);
-  }
-}
-
-template <bool kFused, bool kByRows, class Scalar>
 [[gnu::always_inline]] inline void Solve(LuFactors<Scalar>& lu) {
   Scalar* x = lu.vector.data();
   const std::vector<int>& blockStart = lu.pattern->blockStart;
   for (size_t block = blockStart.size() - 1; block > 0; --block) {
     const int first = blockStart[block - 1];
     const int end = blockStart[block];
-    if constexpr (kByRows) {
-      SubstituteByRows<kFused>(lu, first, end, x);
-    } else {
-      Substitute<kFused>(lu, first, end, x);
-    }
+    Substitute<kFused>(lu, first, end, x);
     if (lu.coupling.Begin(first) == lu.coupling.Begin(end)) continue;
     for (int k = first; k < end; ++k) LessColumn<kFused>(lu.coupling, k, x[k], x);
   }
@@ -352,8 +282,7 @@ template <bool kFused, class Scalar>
 }
 [[gnu::target("fma")]] int FusedRefactorWithinLimit(LuFactors<double>& lu) { return RefactorWithinLimit<true>(lu); }
 [[gnu::target("fma")]] void FusedSumGrowth(LuFactors<double>& lu) { SumGrowth<true>(lu); }
-[[gnu::target("fma")]] void FusedSolve(LuFactors<double>& lu) { Solve<true, false>(lu); }
-[[gnu::target("fma")]] void FusedSolveByRows(LuFactors<double>& lu) { Solve<true, true>(lu); }
+[[gnu::target("fma")]] void FusedSolve(LuFactors<double>& lu) { Solve<true>(lu); }
 [[gnu::target("fma")]] void FusedSolveBlock(LuFactors<double>& lu, int block, const SparseColumns<int>& byRow) {
   SolveBlock<true>(lu, block, byRow);
 }
@@ -443,97 +372,7 @@ void LuFactors<Scalar>::Solve() {
   if constexpr (kMayFuse<Scalar>) {
     if (FusesMultiplyAdd()) return FusedSolve(*this);
   }
-  orvane::Solve<false, false>(*this);
-}
-
-template <class Scalar>
-bool LuFactors<Scalar>::MakeUpperByRows() {
-  const int size = Size();
-  // Every row of U with its columns descending, and the entry of `upper` of each.
-  ColumnPattern all;
-  all.start.assign(size + 1, 0);
-  for (const int row : upper.rows) ++all.start[row + 1];
-  for (int row = 0; row < size; ++row) all.start[row + 1] += all.start[row];
-  all.rows.resize(upper.rows.size());
-  std::vector<int> entryOf(upper.rows.size());
-  std::vector<int> next(all.start.begin(), all.start.end() - 1);
-  for (int k = size - 1; k >= 0; --k) {
-    for (int entry = upper.Begin(k); entry < upper.End(k); ++entry) {
-      const int place = next[upper.rows[entry]]++;
-      all.rows[place] = k;
-      entryOf[place] = entry;
-    }
-  }
-  // Row k goes with the row after it when it has that row's columns and then that row itself. From the end of each
-  // block, the rows are cut into panels of as many as go together, and those of fewer than kLeastRowsTogether rows
-  // stay alone.
-  std::vector<uint8_t> together(size, 1);
-  for (int k = 1; k < size; ++k) {
-    const std::span<const int> columns = all.Rows(k - 1);
-    if (!columns.empty() && columns.back() == k && std::ranges::equal(columns.first(columns.size() - 1), all.Rows(k))) {
-      together[k] = static_cast<uint8_t>(std::min(together[k - 1] + 1, kMaxPanelWidth));
-    }
-  }
-  upperRowPanelEnd.assign(size, 0);
-  size_t byRows = 0;
-  const std::vector<int>& blockStart = pattern->blockStart;
-  for (size_t block = 0; block + 1 < blockStart.size(); ++block) {
-    for (int k = blockStart[block + 1]; k > blockStart[block];) {
-      const int width = std::min<int>(together[k - 1], k - blockStart[block]);
-      k -= width;
-      if (width < kLeastRowsTogether) continue;
-      upperRowPanelEnd[k + width - 1] = static_cast<uint8_t>(width);
-      byRows += all.start[k + width] - all.start[k];
-    }
-  }
-  if (2 * byRows < upper.rows.size()) {
-    upperRowPanelEnd = {};
-    return false;
-  }
-  std::vector<char> inPanel(size, 0);
-  for (int k = 0; k < size; ++k) {
-    for (int row = k - upperRowPanelEnd[k] + 1; row <= k && upperRowPanelEnd[k] > 0; ++row) inPanel[row] = 1;
-  }
-  upperByRows = {};
-  upperByRowsEntry.clear();
-  for (int row = 0; row < size; ++row) {
-    for (int place = all.Begin(row); place < all.End(row) && inPanel[row]; ++place) {
-      upperByRows.Append(all.rows[place], 0);
-      upperByRowsEntry.push_back(entryOf[place]);
-    }
-    upperByRows.CloseColumn();
-  }
-  upperAlone = {};
-  upperAloneEntry.clear();
-  for (int k = 0; k < size; ++k) {
-    for (int entry = upper.Begin(k); entry < upper.End(k); ++entry) {
-      if (inPanel[upper.rows[entry]]) continue;
-      upperAlone.Append(upper.rows[entry], 0);
-      upperAloneEntry.push_back(entry);
-    }
-    upperAlone.CloseColumn();
-  }
-  return true;
-}
-
-template <class Scalar>
-void LuFactors<Scalar>::CopyUpperByRows() {
-  const Scalar* from = upper.values.data();
-  const auto copy = [&](const std::vector<int>& entries, std::vector<Scalar>& values) {
-    const int* entry = entries.data();
-    Scalar* to = values.data();
-    for (size_t place = 0, end = entries.size(); place < end; ++place) to[place] = from[entry[place]];
-  };
-  copy(upperByRowsEntry, upperByRows.values);
-  copy(upperAloneEntry, upperAlone.values);
-}
-
-template <class Scalar>
-void LuFactors<Scalar>::SolveByRows() {
-  if constexpr (kMayFuse<Scalar>) {
-    if (FusesMultiplyAdd()) return FusedSolveByRows(*this);
-  }
-  orvane::Solve<false, true>(*this);
+  orvane::Solve<false>(*this);
 }
 
 template <class Scalar>

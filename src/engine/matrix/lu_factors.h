@@ -160,23 +160,6 @@ struct LuFactors {
   void Solve();
   void SolveTransposed();
 
-  // U by rows, each row's columns descending, for a backward substitution that keeps the values of a panel of rows
-  // with the same columns in registers and reads the solution of the rows below once for all of them. The rows that
-  // go in no such panel keep their entries by columns (`upperAlone`), which the solution of each row then takes from
-  // as in Solve. Each value still takes its products in the order of Solve, so the bits are the same. MakeUpperByRows
-  // lays them out for the pattern of U, CopyUpperByRows takes the values of each new refactorisation, and SolveByRows
-  // uses them.
-  static constexpr int kLeastRowsTogether = 4;
-  SparseColumns<Scalar> upperByRows;  // Of the rows in panels; the others have none.
-  std::vector<int> upperByRowsEntry;  // The entry of `upper` that each one copies.
-  SparseColumns<Scalar> upperAlone;   // The entries of the other rows.
-  std::vector<int> upperAloneEntry;
-  std::vector<uint8_t> upperRowPanelEnd;  // The rows of the panel that ends with this row, or 0.
-  // False, and nothing made, when fewer than half of the entries lie in panels.
-  bool MakeUpperByRows();
-  void CopyUpperByRows();
-  void SolveByRows();
-
   // The rows that the coupling reaches, each with the entries that reach it in the order in which Solve applies them.
   SparseColumns<int> CouplingByRow() const;
   // A block of Solve for itself: what the coupling of later blocks takes from its rows, which must be solved already,

@@ -143,10 +143,8 @@ class RealSolver : public PivotedFactors<T> {
     straight_ = false;
   }
 
-  std::optional<MatrixPosition> Search(const OrderedPattern& pattern,
-                                       const ElementPool<typename PivotedFactors<T>::Real>& elements,
+  std::optional<MatrixPosition> Search(const OrderedPattern& pattern, const ElementPool<typename PivotedFactors<T>::Real>& elements,
                                        const MatrixOptions& options) {
-    ForgetUpperByRows();
     return PivotedFactors<T>::Search(pattern, elements, options, &threads_);
   }
 
@@ -213,7 +211,6 @@ class RealSolver : public PivotedFactors<T> {
 
   // All but the straight way of Refactor, which a matrix takes once it is split and compiled.
   [[gnu::noinline]] bool RefactorInGeneral(MatrixMode wanted, bool due) {
-    upperByRowsStale_ = true;
     if (!refactoredOnPivots_) {
       // While the operating point's iterates still move far, the first refactorisation on new pivots is often the
       // last. It goes alone, stops where the growth passes its limit, and leaves the splitting of the work for the
@@ -239,7 +236,7 @@ class RealSolver : public PivotedFactors<T> {
     // A matrix of one piece on one thread, as every small circuit has, goes straight through, and takes the short
     // way above from now on unless it may have threads.
     if (pieces == 1 && Threads() <= 1) {
-      straight_ = !threads_.count && byRows_ != ByRows::kYes;
+      straight_ = !threads_.count;
       return RefactorTheOnePiece();
     }
     const auto piece = [&](int number) {
@@ -273,18 +270,6 @@ class RealSolver : public PivotedFactors<T> {
   [[gnu::noinline]] void CompileSolve(MatrixMode wanted) {
     solve_.Compile(ListSolve(lu), wanted);
     solveChoice_ = {};
-    if (solve_.Mode() != MatrixMode::kLoops) ForgetUpperByRows();
-  }
-
-  void ForgetUpperByRows() {
-    byRows_ = ByRows::kUndecided;
-    loopSolves_ = 0;
-    lu.upperByRows = {};
-    lu.upperByRowsEntry = {};
-    lu.upperAlone = {};
-    lu.upperAloneEntry = {};
-    lu.upperRowPanelEnd = {};
-    upperByRowsStale_ = true;
   }
 
   // Timing chooses whether the threads share the solve.
@@ -304,32 +289,12 @@ class RealSolver : public PivotedFactors<T> {
   [[gnu::noinline]] void SolveAlone(T* vector) {
     Permute(lu.vector.data(), vector, lu.rowEquation);
     if (solve_.Mode() == MatrixMode::kLoops) {
-      SolveWithLoops();
+      lu.Solve();
     } else {
       solve_.Run();
     }
     Permute(vector, lu.vector.data(), lu.pattern->columnEquation, true);
   }
-
-  // A large matrix that is solved again and again on the same pivots takes U by rows for its backward substitution
-  // (see LuFactors::SolveByRows), copied again after each refactorisation, where most of its rows go in panels. A
-  // few solves do not pay for the copy.
-  void SolveWithLoops() {
-    if (byRows_ == ByRows::kNo || lu.upper.rows.size() < kLeastEntriesByRows || ++loopSolves_ <= kSolvesBeforeRows) {
-      return lu.Solve();
-    }
-    if (byRows_ == ByRows::kUndecided) {
-      byRows_ = lu.MakeUpperByRows() ? ByRows::kYes : ByRows::kNo;
-      if (byRows_ == ByRows::kNo) return lu.Solve();
-      straight_ = false;  // Its refactorisations must tell that U has changed.
-    }
-    if (upperByRowsStale_) lu.CopyUpperByRows();
-    upperByRowsStale_ = false;
-    lu.SolveByRows();
-  }
-  enum class ByRows : uint8_t { kUndecided, kYes, kNo };
-  static constexpr size_t kLeastEntriesByRows = 20000;
-  static constexpr long kSolvesBeforeRows = 8;
 
   // Each block takes in its rows of the right-hand side on the thread that solves it, and gives back its part of the
   // solution there when no other block reads those places.
@@ -363,7 +328,7 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   // Piece `number` of `pieces`, which copies its share of the coupling unless its routine copies all of it.
-  [[gnu::always_inline]] void RefactorPiece(const Piece& piece, int number, int pieces) {
+  void RefactorPiece(const Piece& piece, int number, int pieces) {
     if (!piece.copiesCoupling) {
       if (pieces == 1) {
         lu.CopyCoupling();
@@ -526,9 +491,6 @@ class RealSolver : public PivotedFactors<T> {
 
   MatrixThreads threads_;
   bool refactoredOnPivots_ = false;
-  ByRows byRows_ = ByRows::kUndecided;
-  bool upperByRowsStale_ = true;
-  long loopSolves_ = 0;    // Since the last search.
   bool straight_ = false;  // One piece, and no threads to share it.
   ShareChoice refactorChoice_;
   ShareChoice solveChoice_;

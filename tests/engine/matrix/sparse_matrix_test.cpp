@@ -155,25 +155,6 @@ TEST(SparseMatrix, EveryModeGivesTheSameBits) {
   CheckModesAgree<long double>();
 }
 
-// A grid of conductances to ground and to each neighbour, drawn at random, and a source at a corner.
-Entries Grid(int side, unsigned seed) {
-  std::mt19937 random(seed);
-  const auto draw = [&] { return std::uniform_real_distribution(0.5, 2.0)(random); };
-  Entries entries;
-  const auto conductance = [&](int a, int b) {
-    const double g = draw();
-    entries.insert(entries.end(), {{a, a, g}, {b, b, g}, {a, b, -g}, {b, a, -g}});
-  };
-  for (int node = 1; node <= side * side; ++node) {
-    conductance(node, 0);
-    if (node % side != 0) conductance(node, node + 1);
-    if (node > side) conductance(node, node - side);
-  }
-  const int source = side * side + 1;
-  entries.insert(entries.end(), {{1, source, 1}, {source, 1, 1}});
-  return entries;
-}
-
 // Rings of one-way stages on a supply that a source holds: the rings are independent blocks, the supply's node and
 // the source's current blocks of their own, and the coupling reaches from the supply to the rings and back.
 Entries RingsOnASupply(int rings, unsigned seed) {
@@ -211,51 +192,6 @@ MatrixThreads OwnThreads(int threads, int& rounds) {
                 }
                 for (int number = 0; number < jobs; number += threads) job(number);
               }};
-}
-
-// A large matrix solved again and again on the same pivots changes the way of its backward substitution, and still
-// gives every solution the bits of its first solve, before and after a refactorisation with other values, with and
-// without threads.
-template <class T>
-void CheckRepeatedSolves(int threads) {
-  constexpr int kSide = 50;
-  const auto solve = [](BasicSparseMatrix<T>& matrix) {
-    std::vector<T> vector(matrix.Size() + 1);
-    for (int i = 1; i <= matrix.Size(); ++i) vector[i] = std::sin(T(i));
-    matrix.Solve(vector.data());
-    return vector;
-  };
-  int rounds = 0;
-  BasicSparseMatrix<T> matrix({.mode = MatrixMode::kLoops});
-  if (threads > 0) matrix.ShareBlocks(OwnThreads(threads, rounds));
-  Load(matrix, Grid(kSide, 1));
-  // Refactored on the pivots that it found, a matrix without threads takes the straight way from the second time on.
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(matrix.Factor());
-  ASSERT_GT(matrix.Statistics().fillIns, 40000);
-  const std::vector<T> first = solve(matrix);
-  for (int i = 0; i < 20; ++i) ASSERT_EQ(solve(matrix), first) << "solve " << i;
-
-  BasicSparseMatrix<T> fresh({.mode = MatrixMode::kLoops});
-  Load(fresh, Grid(kSide, 1));
-  ASSERT_TRUE(fresh.Factor());
-  for (const unsigned seed : {2, 3}) {
-    Load(matrix, Grid(kSide, seed));
-    ASSERT_TRUE(matrix.Factor());
-    Load(fresh, Grid(kSide, seed));
-    ASSERT_TRUE(fresh.Factor());
-    const std::vector<T> refactored = solve(fresh);
-    EXPECT_NE(refactored, first);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(solve(matrix), refactored) << "seed " << seed << ", solve " << i;
-  }
-  EXPECT_EQ(matrix.Statistics().pivotSearches, 1);
-}
-
-TEST(SparseMatrix, RepeatedSolvesKeepTheBitsOfTheFirst) {
-  for (const int threads : {0, 3}) {
-    SCOPED_TRACE(testing::Message() << threads << " threads");
-    CheckRepeatedSolves<double>(threads);
-    CheckRepeatedSolves<long double>(threads);
-  }
 }
 
 // Every solution of a sequence of refactorisations, through the compiling and the timing of each way, alone and
