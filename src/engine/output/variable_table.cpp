@@ -110,8 +110,9 @@ void VariableTable::AddSolutionVariables(const PlotRequest& request, const SaveL
     if (variable.hidden || variable.name.ends_with(kBranchSuffix)) continue;
     // A run of a million nodes that saves a few of them asks this of every node: no copy for the names left out.
     std::string stripped;
-    const std::string_view name =
-        HasHierarchyMarks(variable.name) ? std::string_view(stripped = StripHierarchyMarks(variable.name)) : variable.name;
+    const std::string_view name = HasHierarchyMarks(variable.name)
+                                      ? std::string_view(stripped = StripHierarchyMarks(variable.name))
+                                      : variable.name;
     if (!saveList.SavesNode(name)) continue;
     if (icCapNoise && (name == "gain" || name.find(':') != std::string::npos)) continue;
     const std::string_view type = SolutionVariableType(request, variable, icCapMode);

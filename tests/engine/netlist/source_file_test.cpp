@@ -28,7 +28,8 @@ TEST(SourceFile, GivesTheSameCardsForAnyNumberOfThreads) {
       "*!Orvane: C1 a 0 1p $ gone\n"
       "V1\tin 0 \x01 DC 1\n"
       "+ ac 1\n"
-      "Q2 Collector\tBase Emitter\x1f QMOD\xc3\x89 Area=2 ; Not Read\n";
+      "Q2 Collector\tBase Emitter\x1f QMOD\xc3\x89 Area=2 ; Not Read\n"
+      "V2 B 0 DC 1 AC 2\n";
   std::string leadingComments = "title\n";
   while (leadingComments.size() < (size_t{3} << 20)) leadingComments += "* nothing here\n";
   std::vector<std::string> contents = {leadingComments + "+ first\nR1 a b 1\n", leadingComments + std::string(lines)};
@@ -57,7 +58,8 @@ TEST(SourceFile, GivesTheSameCardsForAnyNumberOfThreads) {
             "7|.tran 1m|.tran 1m\n"
             "8|c1 a 0 1p|C1 a 0 1p\n"
             "9|v1 in 0   dc 1  ac 1|V1 in 0   DC 1  ac 1\n"
-            "11|q2 collector base emitter  qmod\xc3\x89 area=2|Q2 Collector Base Emitter  QMOD\xc3\x89 Area=2\n");
+            "11|q2 collector base emitter  qmod\xc3\x89 area=2|Q2 Collector Base Emitter  QMOD\xc3\x89 Area=2\n"
+            "12|v2 b 0 dc 1 ac 2|V2 B 0 DC 1 AC 2\n");
 }
 
 }  // namespace

@@ -36,33 +36,55 @@ constexpr size_t kBlock = 16;
 
 __m128i LoadBlock(const char* text) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text)); }
 
+bool HasCommentMark(__m128i block) {
+  const __m128i quotes = _mm_cmpeq_epi8(block, _mm_set1_epi8('"'));
+  const __m128i semicolons = _mm_cmpeq_epi8(block, _mm_set1_epi8(';'));
+  const __m128i dollars = _mm_cmpeq_epi8(block, _mm_set1_epi8('$'));
+  return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quotes, semicolons), dollars)) != 0;
+}
+
+// A line of a block or more ends in a block that may overlap the one before it.
 bool MayHoldComment(std::string_view line) {
-  size_t at = 0;
-  for (; at + kBlock <= line.size(); at += kBlock) {
-    const __m128i block = LoadBlock(line.data() + at);
-    const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
-                                                    _mm_cmpeq_epi8(block, _mm_set1_epi8(';'))),
-                                       _mm_cmpeq_epi8(block, _mm_set1_epi8('$')));
-    if (_mm_movemask_epi8(marks) != 0) return true;
+  if (line.size() < kBlock) return line.find_first_of("\";$") != kNotFound;
+  for (size_t at = 0; at + kBlock < line.size(); at += kBlock) {
+    if (HasCommentMark(LoadBlock(line.data() + at))) return true;
   }
-  return line.substr(at).find_first_of("\";$") != kNotFound;
+  return HasCommentMark(LoadBlock(line.data() + line.size() - kBlock));
 }
 
 size_t CountLineEnds(std::string_view text) {
+  const __m128i newline = _mm_set1_epi8('\n');
   size_t count = 0;
   size_t at = 0;
-  for (; at + kBlock <= text.size(); at += kBlock) {
-    const int ends = _mm_movemask_epi8(_mm_cmpeq_epi8(LoadBlock(text.data() + at), _mm_set1_epi8('\n')));
-    count += std::popcount(static_cast<unsigned>(ends));
+  while (at + kBlock <= text.size()) {
+    // Up to 255 blocks are counted in bytes, and then summed.
+    __m128i counts = _mm_setzero_si128();
+    for (int blocks = 0; blocks < 255 && at + kBlock <= text.size(); ++blocks, at += kBlock) {
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(LoadBlock(text.data() + at), newline));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
   }
   return count + std::ranges::count(text.substr(at), '\n');
 }
 
 // The line up to the first line end, which is "\n", "\r\n" or a lone "\r"; the cursor moves behind it.
 std::string_view TakeLine(std::string_view& cursor) {
-  const auto* newline = static_cast<const char*>(std::memchr(cursor.data(), '\n', cursor.size()));
-  size_t end = newline == nullptr ? cursor.size() : newline - cursor.data();
-  if (const auto* ret = static_cast<const char*>(std::memchr(cursor.data(), '\r', end))) end = ret - cursor.data();
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  size_t end = 0;
+  for (;; end += kBlock) {
+    if (end + kBlock > cursor.size()) {
+      while (end < cursor.size() && cursor[end] != '\n' && cursor[end] != '\r') ++end;
+      break;
+    }
+    const __m128i block = LoadBlock(cursor.data() + end);
+    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(block, newline), _mm_cmpeq_epi8(block, carriageReturn));
+    if (const int found = _mm_movemask_epi8(ends); found != 0) {
+      end += std::countr_zero(static_cast<unsigned>(found));
+      break;
+    }
+  }
   const std::string_view line = cursor.substr(0, end);
   cursor.remove_prefix(end);
   if (cursor.starts_with('\r')) cursor.remove_prefix(1);
@@ -72,23 +94,30 @@ std::string_view TakeLine(std::string_view& cursor) {
 
 char Blanked(char c) { return IsControlOrBlank(c) ? ' ' : c; }
 
-// The line as written, with blanks for its control characters, and in lower case.
-void CopyLine(std::string_view line, char* original, char* lower) {
+// Sixteen characters as written but with blanks for control characters, and in lower case.
+void CopyBlock(const char* text, char* original, char* lower) {
   const __m128i blank = _mm_set1_epi8(' ');
-  size_t at = 0;
-  for (; at + kBlock <= line.size(); at += kBlock) {
-    const __m128i block = LoadBlock(line.data() + at);
-    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(block, blank), blank);
-    const __m128i shown = _mm_or_si128(_mm_and_si128(control, blank), _mm_andnot_si128(control, block));
-    const __m128i fromA = _mm_sub_epi8(shown, _mm_set1_epi8('A'));
-    const __m128i capital = _mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8('Z' - 'A')), fromA);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(original + at), shown);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lower + at), _mm_or_si128(shown, _mm_and_si128(capital, blank)));
+  const __m128i block = LoadBlock(text);
+  const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(block, blank), blank);
+  const __m128i shown = _mm_or_si128(_mm_and_si128(control, blank), _mm_andnot_si128(control, block));
+  const __m128i fromA = _mm_sub_epi8(shown, _mm_set1_epi8('A'));
+  const __m128i capital = _mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8('Z' - 'A')), fromA);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(original), shown);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lower), _mm_or_si128(shown, _mm_and_si128(capital, blank)));
+}
+
+// The same for a line. One of a block or more ends in a block that may overlap the one before it.
+void CopyLine(std::string_view line, char* original, char* lower) {
+  if (line.size() < kBlock) {
+    for (size_t at = 0; at < line.size(); ++at) {
+      original[at] = Blanked(line[at]);
+      lower[at] = ToLower(original[at]);
+    }
+    return;
   }
-  for (; at < line.size(); ++at) {
-    original[at] = Blanked(line[at]);
-    lower[at] = ToLower(original[at]);
-  }
+  for (size_t at = 0; at + kBlock < line.size(); at += kBlock) CopyBlock(line.data() + at, original + at, lower + at);
+  const size_t last = line.size() - kBlock;
+  CopyBlock(line.data() + last, original + last, lower + last);
 }
 
 std::string_view WithoutComment(std::string_view line) {
@@ -127,7 +156,7 @@ void RunOnThreads(int count, const std::function<void(int)>& job) {
 }  // namespace
 
 std::string_view DeckCard::Command() const {
-  return text.starts_with('.') ? text.substr(0, text.find_first_of(" =(,{\"'")) : std::string_view();
+  return isCommand ? text.substr(0, text.find_first_of(" =(,{\"'")) : std::string_view();
 }
 
 // A run of whole lines of the file. Its cards' texts point at first where the run stands in the file's buffers.
@@ -192,7 +221,8 @@ void SourceFile::CutPiece(Piece& piece, std::string_view contents) const {
     if (line.starts_with("..")) line.remove_prefix(1);
 
     const bool continues = line[0] == '+' && (!piece.cards.empty() || afterCards);
-    if (!continues) piece.cards.push_back({{lower + piece.written, 0}, this, piece.lines});
+    const bool isCommand = line[0] == '.' || line[0] == ',';
+    if (!continues) piece.cards.push_back({{lower + piece.written, 0}, this, piece.lines, isCommand});
     CopyLine(line, original + piece.written, lower + piece.written);
     original[piece.written] = Blanked(continues ? ' ' : line[0] == ',' ? '.' : line[0]);
     lower[piece.written] = ToLower(original[piece.written]);
@@ -235,7 +265,7 @@ void SourceFile::JoinPieces(std::vector<Piece>& pieces, int firstLine) {
     DeckCard* card = cards_.data() + firstCard[k];
     for (const DeckCard& cut : piece.cards) {
       const std::string_view text(cut.text.data() - piece.moved, cut.text.size());
-      std::construct_at(card++, DeckCard{text, this, cut.line + piece.firstLine});
+      std::construct_at(card++, DeckCard{text, this, cut.line + piece.firstLine, cut.isCommand});
     }
     piece.cards = {};
   });

@@ -23,6 +23,8 @@ struct DeckCard {
   std::string_view text;  // lower case; a command starts with a single "."
   const SourceFile* file = nullptr;
   int line = 0;
+  // Set as the card is cut: the passes that sort a million cards then need not reach each one's text.
+  bool isCommand = false;
 
   // ".tran"; empty for an element card.
   std::string_view Command() const;
