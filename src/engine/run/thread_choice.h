@@ -9,8 +9,8 @@ namespace orvane {
 // The candidates are the most threads, the powers of two below it, and one. They take turns of a few passes, so that
 // each is timed on passes of the same kinds (those of an operating point cost more than those of a time step); the
 // fastest of a few passes of each decides. The first pass of a turn is not counted: it finds the instances and the
-// matrix in the caches of the threads of the turn before (a pass on one thread after one on eight takes several times
-// as long as the next), so that counting it favours whichever number suffers least from that, not the fastest. A
+// matrix in the caches of the threads of the turn before (a pass on one thread after one on eight may take twice as
+// long as the next), so that counting it favours whichever number suffers least from that, not the fastest. A
 // number of fewer threads than the fastest so far that is clearly slower than it is given up at once, so that a short
 // run spends few passes on numbers that do not pay. The choice is made again after a while, as the load of the machine
 // changes.
