@@ -210,10 +210,18 @@ struct MosFrame : DeviceInstance {
   ExponentialJunction drainJunction;
   ExponentialJunction sourceJunction;
 
-  // The currents of the last load as straight lines: their values are those at no voltage.
-  MosTerminalValues tangents;
-  // By row and column.
-  std::array<std::array<ElementStamp, kMosTerminalCount>, kMosTerminalCount> elements;
+  // The currents of the last load as straight lines: their values are those at no voltage. Without charges no current
+  // flows into the gate, and its line, which stays 0, lies after the stamps.
+  MosQuantity drainTangent;
+  MosQuantity bulkTangent;
+  // The bound elements, row after row and in each row column after column. A row or a column of ground has none, nor
+  // has the gate's row without charges, so a load reads only the stamps that it adds to, and they lie together.
+  std::array<ElementStamp, kMosTerminalCount * kMosTerminalCount> stamps;
+  MosQuantity gateTangent;
+
+  MosTerminalValues Tangents() const { return {drainTangent, gateTangent, bulkTangent}; }
+  // Whether the row of that terminal has stamps.
+  bool HasRow(MosTerminal row) const { return innerNodes[row] != kGround && (row != kGate || capacitances); }
 };
 
 // What a card seldom gives an instance besides its sizes.
@@ -252,9 +260,9 @@ struct MosInstance : MosFrame {
     MosTerminalValues lines = {currents.drain - at.Change(currents.drain), {}, currents.bulk - at.Change(currents.bulk)};
     // Without charges no current flows into the gate, and its tangent stays 0.
     if (capacitances) lines.gate = currents.gate - at.Change(currents.gate);
-    tangents.drain = lines.drain;
-    if (capacitances) tangents.gate = lines.gate;
-    tangents.bulk = lines.bulk;
+    drainTangent = lines.drain;
+    if (capacitances) gateTangent = lines.gate;
+    bulkTangent = lines.bulk;
     if (worker.batch == nullptr) [[likely]] return StampRows<true>(lines, worker);
     StampTangents(worker);
   }
@@ -291,20 +299,23 @@ struct MosInstance : MosFrame {
  private:
   // Rows and columns of ground have no elements, which saves a third of the work in a logic gate. `kAtOnce`: the
   // worker batches nothing, so that every stamp adds straight to its element. `count` is m, and `sign` -polarity·m,
-  // handed in, as every add to an element could have changed m for all the compiler knows.
+  // handed in, as every add to an element could have changed m for all the compiler knows. `next` is the row's first
+  // stamp, and is left at the next row's.
   template <bool kAtOnce>
   [[gnu::always_inline]] void StampRow(MosTerminal row, const MosQuantity& tangent, Real count, Real sign,
-                                       WorkerThreadRecord& worker) const {
+                                       const ElementStamp*& next, WorkerThreadRecord& worker) const {
     const Equation node = innerNodes[row];
     if (node == kGround) return;
     const std::array slopes = NodeSlopes(tangent);
+    const ElementStamp* diagonal = next;
 #pragma GCC unroll kMosTerminalCount
     for (int column = 0; column < kMosTerminalCount; ++column) {
-      const ElementStamp& element = elements[row][column];
-      if (!element.IsBound()) continue;
+      if (innerNodes[column] == kGround) continue;
+      const ElementStamp& element = *next++;
       if constexpr (kAtOnce) {
         element.AddAtOnceOffGround(count * slopes[column]);
       } else {
+        if (column == row) diagonal = &element;
         element.Add(worker, count * slopes[column]);
       }
     }
@@ -312,20 +323,21 @@ struct MosInstance : MosFrame {
     if constexpr (kAtOnce) {
       worker.rhs[node] += current;
     } else {
-      worker.AddRhs(node, current, elements[row][row].IsOwned());
+      worker.AddRhs(node, current, diagonal->IsOwned());
     }
   }
   template <bool kAtOnce>
   [[gnu::always_inline]] void StampRows(const MosTerminalValues& lines, WorkerThreadRecord& worker) const {
     const Real count = m;
     const Real sign = -polarity * count;
-    StampRow<kAtOnce>(kDrain, lines.drain, count, sign, worker);
-    if (capacitances) StampRow<kAtOnce>(kGate, lines.gate, count, sign, worker);
+    const ElementStamp* next = stamps.data();
+    StampRow<kAtOnce>(kDrain, lines.drain, count, sign, next, worker);
+    if (capacitances) StampRow<kAtOnce>(kGate, lines.gate, count, sign, next, worker);
     if (innerNodes[kSource] == innerNodes[kBulk]) {
-      StampRow<kAtOnce>(kSource, -(lines.drain + lines.gate), count, sign, worker);
+      StampRow<kAtOnce>(kSource, -(lines.drain + lines.gate), count, sign, next, worker);
     } else {
-      StampRow<kAtOnce>(kSource, lines[kSource], count, sign, worker);
-      StampRow<kAtOnce>(kBulk, lines.bulk, count, sign, worker);
+      StampRow<kAtOnce>(kSource, lines[kSource], count, sign, next, worker);
+      StampRow<kAtOnce>(kBulk, lines.bulk, count, sign, next, worker);
     }
   }
 
