@@ -91,13 +91,11 @@ void MosInstance::KeepOperatingPoint(const MosVoltages& at, const Channel& chann
 }
 
 void MosInstance::AcLoad(const SimCircuit& circuit) const {
-  const ElementStamp* next = stamps.data();
   for (const MosTerminal row : {kDrain, kGate, kSource, kBulk}) {
     if (resistances) (*resistances)[row].AcLoad();
-    if (!HasRow(row)) continue;
     const std::array admittances = Admittances(*this, row, circuit.omega);
     for (int column = 0; column < kMosTerminalCount; ++column) {
-      if (innerNodes[column] != kGround) (next++)->AddAc(admittances[column]);
+      if (Row(row)[column].IsBound()) Row(row)[column].AddAc(admittances[column]);
     }
   }
 }

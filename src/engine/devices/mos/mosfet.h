@@ -214,14 +214,14 @@ struct MosFrame : DeviceInstance {
   // flows into the gate, and its line, which stays 0, lies after the stamps.
   MosQuantity drainTangent;
   MosQuantity bulkTangent;
-  // The bound elements, row after row and in each row column after column. A row or a column of ground has none, nor
-  // has the gate's row without charges, so a load reads only the stamps that it adds to, and they lie together.
-  std::array<ElementStamp, kMosTerminalCount * kMosTerminalCount> stamps;
+  // By row and column, the rows in the order of RowPlace: the gate's, which only charges use, comes last, so that the
+  // rows that a load adds to lie together. A row or a column of ground has no element.
+  std::array<std::array<ElementStamp, kMosTerminalCount>, kMosTerminalCount> elements;
   MosQuantity gateTangent;
 
+  static constexpr int RowPlace(MosTerminal row) { return row == kGate ? kMosTerminalCount - 1 : row - (row > kGate); }
+  const std::array<ElementStamp, kMosTerminalCount>& Row(MosTerminal row) const { return elements[RowPlace(row)]; }
   MosTerminalValues Tangents() const { return {drainTangent, gateTangent, bulkTangent}; }
-  // Whether the row of that terminal has stamps.
-  bool HasRow(MosTerminal row) const { return innerNodes[row] != kGround && (row != kGate || capacitances); }
 };
 
 // What a card seldom gives an instance besides its sizes.
@@ -299,23 +299,20 @@ struct MosInstance : MosFrame {
  private:
   // Rows and columns of ground have no elements, which saves a third of the work in a logic gate. `kAtOnce`: the
   // worker batches nothing, so that every stamp adds straight to its element. `count` is m, and `sign` -polarity·m,
-  // handed in, as every add to an element could have changed m for all the compiler knows. `next` is the row's first
-  // stamp, and is left at the next row's.
+  // handed in, as every add to an element could have changed m for all the compiler knows.
   template <bool kAtOnce>
   [[gnu::always_inline]] void StampRow(MosTerminal row, const MosQuantity& tangent, Real count, Real sign,
-                                       const ElementStamp*& next, WorkerThreadRecord& worker) const {
+                                       WorkerThreadRecord& worker) const {
     const Equation node = innerNodes[row];
     if (node == kGround) return;
     const std::array slopes = NodeSlopes(tangent);
-    const ElementStamp* diagonal = next;
 #pragma GCC unroll kMosTerminalCount
     for (int column = 0; column < kMosTerminalCount; ++column) {
-      if (innerNodes[column] == kGround) continue;
-      const ElementStamp& element = *next++;
+      const ElementStamp& element = Row(row)[column];
+      if (!element.IsBound()) continue;
       if constexpr (kAtOnce) {
         element.AddAtOnceOffGround(count * slopes[column]);
       } else {
-        if (column == row) diagonal = &element;
         element.Add(worker, count * slopes[column]);
       }
     }
@@ -323,21 +320,20 @@ struct MosInstance : MosFrame {
     if constexpr (kAtOnce) {
       worker.rhs[node] += current;
     } else {
-      worker.AddRhs(node, current, diagonal->IsOwned());
+      worker.AddRhs(node, current, Row(row)[row].IsOwned());
     }
   }
   template <bool kAtOnce>
   [[gnu::always_inline]] void StampRows(const MosTerminalValues& lines, WorkerThreadRecord& worker) const {
     const Real count = m;
     const Real sign = -polarity * count;
-    const ElementStamp* next = stamps.data();
-    StampRow<kAtOnce>(kDrain, lines.drain, count, sign, next, worker);
-    if (capacitances) StampRow<kAtOnce>(kGate, lines.gate, count, sign, next, worker);
+    StampRow<kAtOnce>(kDrain, lines.drain, count, sign, worker);
+    if (capacitances) StampRow<kAtOnce>(kGate, lines.gate, count, sign, worker);
     if (innerNodes[kSource] == innerNodes[kBulk]) {
-      StampRow<kAtOnce>(kSource, -(lines.drain + lines.gate), count, sign, next, worker);
+      StampRow<kAtOnce>(kSource, -(lines.drain + lines.gate), count, sign, worker);
     } else {
-      StampRow<kAtOnce>(kSource, lines[kSource], count, sign, next, worker);
-      StampRow<kAtOnce>(kBulk, lines.bulk, count, sign, next, worker);
+      StampRow<kAtOnce>(kSource, lines[kSource], count, sign, worker);
+      StampRow<kAtOnce>(kBulk, lines.bulk, count, sign, worker);
     }
   }
 

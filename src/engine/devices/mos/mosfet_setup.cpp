@@ -117,11 +117,11 @@ void MosInstance::Connect(const MosModel& card, SimCircuit& circuit) {
     capacitances->oxide = card.cox * leff * weff;
     capacitances->overlap = {card.cgso * weff, card.cgdo * weff, card.cgbo * leff};
   }
-  ElementStamp* next = stamps.data();
-  for (const MosTerminal row : {kDrain, kGate, kSource, kBulk}) {
-    if (!HasRow(row)) continue;
+  for (int row = 0; row < kMosTerminalCount; ++row) {
+    if (row == kGate && !capacitances) continue;
     for (int column = 0; column < kMosTerminalCount; ++column) {
-      if (innerNodes[column] != kGround) (next++)->Bind(circuit, innerNodes[row], innerNodes[column]);
+      if (innerNodes[row] == kGround || innerNodes[column] == kGround) continue;
+      elements[RowPlace(static_cast<MosTerminal>(row))][column].Bind(circuit, innerNodes[row], innerNodes[column]);
     }
   }
 }
