@@ -140,6 +140,9 @@ struct MosCapacitances {
   GateCapacitances overlap;
   JunctionLayers drainJunction;
   JunctionLayers sourceJunction;
+  // The current into the gate at the last load, as a straight line. Without charges it is 0, and has no room in the
+  // record.
+  MosQuantity gateTangent;
 };
 
 // Of each of the two bulk junctions: a current or a charge, as a function of the voltage across it.
@@ -211,17 +214,18 @@ struct MosFrame : DeviceInstance {
   ExponentialJunction sourceJunction;
 
   // The currents of the last load as straight lines: their values are those at no voltage. Without charges no current
-  // flows into the gate, and its line, which stays 0, lies after the stamps.
+  // flows into the gate; with them its line lies with the capacitances.
   MosQuantity drainTangent;
   MosQuantity bulkTangent;
   // By row and column, the rows in the order of RowPlace: the gate's, which only charges use, comes last, so that the
   // rows that a load adds to lie together. A row or a column of ground has no element.
   std::array<std::array<ElementStamp, kMosTerminalCount>, kMosTerminalCount> elements;
-  MosQuantity gateTangent;
 
   static constexpr int RowPlace(MosTerminal row) { return row == kGate ? kMosTerminalCount - 1 : row - (row > kGate); }
   const std::array<ElementStamp, kMosTerminalCount>& Row(MosTerminal row) const { return elements[RowPlace(row)]; }
-  MosTerminalValues Tangents() const { return {drainTangent, gateTangent, bulkTangent}; }
+  MosTerminalValues Tangents() const {
+    return {drainTangent, capacitances ? capacitances->gateTangent : MosQuantity{}, bulkTangent};
+  }
 };
 
 // What a card seldom gives an instance besides its sizes.
@@ -261,7 +265,7 @@ struct MosInstance : MosFrame {
     // Without charges no current flows into the gate, and its tangent stays 0.
     if (capacitances) lines.gate = currents.gate - at.Change(currents.gate);
     drainTangent = lines.drain;
-    if (capacitances) gateTangent = lines.gate;
+    if (capacitances) capacitances->gateTangent = lines.gate;
     bulkTangent = lines.bulk;
     if (worker.batch == nullptr) [[likely]] return StampRows<true>(lines, worker);
     StampTangents(worker);
