@@ -68,9 +68,9 @@ MosVoltages MosInstance::StartingVoltages(const BiasSource& source, const MosVol
 
 void MosInstance::StampTangents(WorkerThreadRecord& worker) const {
   if (worker.batch == nullptr) [[likely]] {
-    StampRows<true>(tangents, worker);
+    StampRows<true>(Tangents(), worker);
   } else {
-    StampRows<false>(tangents, worker);
+    StampRows<false>(Tangents(), worker);
   }
 }
 
@@ -80,7 +80,7 @@ void MosInstance::LoadResistances(WorkerThreadRecord& worker) const {
 }
 
 Real MosInstance::TerminalCurrent(MosTerminal terminal, const SimCircuit& circuit) const {
-  const MosQuantity tangent = tangents[terminal];
+  const MosQuantity tangent = Tangents()[terminal];
   return polarity * m * (tangent.value + VoltagesIn(circuit.solution).Change(tangent));
 }
 
@@ -95,7 +95,7 @@ void MosInstance::AcLoad(const SimCircuit& circuit) const {
     if (resistances) (*resistances)[row].AcLoad();
     const std::array admittances = Admittances(*this, row, circuit.omega);
     for (int column = 0; column < kMosTerminalCount; ++column) {
-      if (elements[row][column].IsBound()) elements[row][column].AddAc(admittances[column]);
+      if (Row(row)[column].IsBound()) Row(row)[column].AddAc(admittances[column]);
     }
   }
 }

@@ -140,6 +140,9 @@ struct MosCapacitances {
   GateCapacitances overlap;
   JunctionLayers drainJunction;
   JunctionLayers sourceJunction;
+  // The current into the gate at the last load, as a straight line. Without charges it is 0, and has no room in the
+  // record.
+  MosQuantity gateTangent;
 };
 
 // Of each of the two bulk junctions: a current or a charge, as a function of the voltage across it.
@@ -210,10 +213,19 @@ struct MosFrame : DeviceInstance {
   ExponentialJunction drainJunction;
   ExponentialJunction sourceJunction;
 
-  // The currents of the last load as straight lines: their values are those at no voltage.
-  MosTerminalValues tangents;
-  // By row and column.
+  // The currents of the last load as straight lines: their values are those at no voltage. Without charges no current
+  // flows into the gate; with them its line lies with the capacitances.
+  MosQuantity drainTangent;
+  MosQuantity bulkTangent;
+  // By row and column, the rows in the order of RowPlace: the gate's, which only charges use, comes last, so that the
+  // rows that a load adds to lie together. A row or a column of ground has no element.
   std::array<std::array<ElementStamp, kMosTerminalCount>, kMosTerminalCount> elements;
+
+  static constexpr int RowPlace(MosTerminal row) { return row == kGate ? kMosTerminalCount - 1 : row - (row > kGate); }
+  const std::array<ElementStamp, kMosTerminalCount>& Row(MosTerminal row) const { return elements[RowPlace(row)]; }
+  MosTerminalValues Tangents() const {
+    return {drainTangent, capacitances ? capacitances->gateTangent : MosQuantity{}, bulkTangent};
+  }
 };
 
 // What a card seldom gives an instance besides its sizes.
@@ -252,9 +264,9 @@ struct MosInstance : MosFrame {
     MosTerminalValues lines = {currents.drain - at.Change(currents.drain), {}, currents.bulk - at.Change(currents.bulk)};
     // Without charges no current flows into the gate, and its tangent stays 0.
     if (capacitances) lines.gate = currents.gate - at.Change(currents.gate);
-    tangents.drain = lines.drain;
-    if (capacitances) tangents.gate = lines.gate;
-    tangents.bulk = lines.bulk;
+    drainTangent = lines.drain;
+    if (capacitances) capacitances->gateTangent = lines.gate;
+    bulkTangent = lines.bulk;
     if (worker.batch == nullptr) [[likely]] return StampRows<true>(lines, worker);
     StampTangents(worker);
   }
@@ -300,7 +312,7 @@ struct MosInstance : MosFrame {
     const std::array slopes = NodeSlopes(tangent);
 #pragma GCC unroll kMosTerminalCount
     for (int column = 0; column < kMosTerminalCount; ++column) {
-      const ElementStamp& element = elements[row][column];
+      const ElementStamp& element = Row(row)[column];
       if (!element.IsBound()) continue;
       if constexpr (kAtOnce) {
         element.AddAtOnceOffGround(count * slopes[column]);
@@ -312,7 +324,7 @@ struct MosInstance : MosFrame {
     if constexpr (kAtOnce) {
       worker.rhs[node] += current;
     } else {
-      worker.AddRhs(node, current, elements[row][row].IsOwned());
+      worker.AddRhs(node, current, Row(row)[row].IsOwned());
     }
   }
   template <bool kAtOnce>

@@ -121,7 +121,7 @@ void MosInstance::Connect(const MosModel& card, SimCircuit& circuit) {
     if (row == kGate && !capacitances) continue;
     for (int column = 0; column < kMosTerminalCount; ++column) {
       if (innerNodes[row] == kGround || innerNodes[column] == kGround) continue;
-      elements[row][column].Bind(circuit, innerNodes[row], innerNodes[column]);
+      elements[RowPlace(static_cast<MosTerminal>(row))][column].Bind(circuit, innerNodes[row], innerNodes[column]);
     }
   }
 }

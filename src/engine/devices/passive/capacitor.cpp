@@ -60,17 +60,19 @@ struct CapacitorInstance : DeviceInstance {
   Real ShuntConductance() const { return details->rlshunt != 0 ? m / details->rlshunt : 0; }
   Real ParallelCapacitance() const { return m * details->cpar.value_or(0); }
 
-  std::optional<Real> capacitance;
-  SeldomGiven<CapacitorDetails> details;
-
+  // What the truncation estimate reads lies next to m, where it mostly takes one line of the record, and then what the
+  // load reads.
+  StateSlot<Charge> charge;
+  std::optional<StateSlot<ParasiticState>> parasitics;
   Real totalCapacitance = 0;  // Of all m, at their temperature.
   Real parallelConductance = 0;
   Real leakage = 0;  // From the option gfarad; not in the small-signal model.
   bool plain = false;  // Of constant capacitance, without parasitics, and not so large that its conductance is limited.
   Norton companion;    // Of the last load.
   ConductanceStamp stamp;
-  StateSlot<Charge> charge;
-  std::optional<StateSlot<ParasiticState>> parasitics;
+
+  std::optional<Real> capacitance;
+  SeldomGiven<CapacitorDetails> details;
 };
 
 using CapacitorModels = ModelList<CapacitorModel, CapacitorInstance>;

@@ -151,6 +151,26 @@ TEST(Mosfet, AmplifiesAndMakesNoise) {
   }
 }
 
+// Every row and column of the small-signal model. Source and bulk held at ground through sources of 0 V take the same
+// currents as terminals at ground, which have no elements; driven, the currents of all four terminals sum to 0.
+TEST(Mosfet, SmallSignalCurrentsDoNotDependOnWhereTheTerminalsMeetGround) {
+  for (const std::string& model : {Square("lambda=.1 gamma=.5"), Square("cgso=1n cgdo=2n cgbo=3n cbd=1f cbs=2f"),
+                                   Square("level=3 xj=1u tox=100n cgso=1n")}) {
+    const auto run = [&](const char* element, const char* sourceAc) {
+      return Simulate(Format("Vg g 0 2 ac 1\nVd d 0 3 ac .5\nVs s 0 0 %s\nVb b 0 0 %s\n%s\n.model n %s\n"
+                             ".ac list 1meg", sourceAc, sourceAc, element, model.c_str()));
+    };
+    const SimResult grounded = run("M1 d g 0 0 n", "");
+    const SimResult apart = run("M1 d g s b n", "");
+    for (const char* current : {"I(Vd)", "I(Vg)"}) {
+      EXPECT_LT(std::abs(apart.Ac(current) - grounded.Ac(current)), 1e-9 * std::abs(grounded.Ac("I(Vd)"))) << model;
+    }
+    const SimResult driven = run("M1 d g s b n", "ac .3");
+    const auto sum = driven.Ac("I(Vd)") + driven.Ac("I(Vg)") + driven.Ac("I(Vs)") + driven.Ac("I(Vb)");
+    EXPECT_LT(std::abs(sum), 1e-9 * std::abs(driven.Ac("I(Vd)"))) << model;
+  }
+}
+
 TEST(Mosfet, GateCapacitances) {
   EXPECT_NEAR((MosBench{Square("tox=100n"), -3}.Capacitance()), kOxide, 1e-16);
   EXPECT_NEAR(MosBench{Square("tox=100n")}.Capacitance(), 2.3967e-12, 1e-16);
