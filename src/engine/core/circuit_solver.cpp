@@ -159,8 +159,8 @@ PassFindings CircuitSolver::Load() {
   return findings;
 }
 
-void CircuitSolver::AddSeriesStimulus() {
-  if (circuit.seriesStimulus.branch == kGround || !circuit.InMode(kModeTransient)) return;
+void CircuitSolver::AddSeriesVoltage() {
+  if (!circuit.InMode(kModeTransient)) return;
   circuit.rhs[circuit.seriesStimulus.branch] += circuit.seriesStimulus.voltage(circuit.time);
 }
 
