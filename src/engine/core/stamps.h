@@ -38,9 +38,12 @@ class ElementStamp {
       worker.Add(Element()->real, value);
     }
   }
-  // Where the worker batches nothing. A stamp in a row or a column of ground adds to the trash, which is never read:
-  // that costs less than asking, and only the thread that batches nothing adds there.
-  [[gnu::always_inline]] void AddAtOnce(Real value) const { Element()->real += value; }
+  // Where the worker batches nothing.
+  [[gnu::always_inline]] void AddAtOnce(Real value) const {
+    if (!(bits_ & kTrash)) Element()->real += value;
+  }
+  // Likewise, for a stamp that was bound in no row or column of ground.
+  [[gnu::always_inline]] void AddAtOnceOffGround(Real value) const { Element()->real += value; }
   void AddAc(Complex value) const {
     if (bits_ & kTrash) return;
     Element()->real += value.real();
@@ -54,7 +57,7 @@ class ElementStamp {
 
   // Elements are aligned, so the lowest bits of their address are free for these.
   static constexpr std::uintptr_t kOwned = 1;
-  // A row or a column of ground: the element is never read, so a batch need not take what is added to it.
+  // A row or a column of ground: the element is never read, so nothing need be added.
   static constexpr std::uintptr_t kTrash = 2;
   static constexpr std::uintptr_t kFlags = kOwned | kTrash;
 

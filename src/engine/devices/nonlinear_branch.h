@@ -45,8 +45,8 @@ class NonlinearBranch {
   bool IsBound() const { return stamps_[0].IsBound(); }
   NodePair Path() const { return path_; }
 
-  // Stamps the tangent of a current at the given voltages. Inlined, as its stamps are: a call costs as much.
-  [[gnu::always_inline]] void Load(WorkerThreadRecord& worker, const Voltages& at, const Dual<N>& conduction) {
+  // Stamps the tangent of a current at the given voltages.
+  void Load(WorkerThreadRecord& worker, const Voltages& at, const Dual<N>& conduction) {
     conduction_ = conduction;
     Stamp(worker, at, conduction);
   }

@@ -303,7 +303,7 @@ struct MosInstance : MosFrame {
       const ElementStamp& element = elements[row][column];
       if (!element.IsBound()) continue;
       if constexpr (kAtOnce) {
-        element.AddAtOnce(count * slopes[column]);
+        element.AddAtOnceOffGround(count * slopes[column]);
       } else {
         element.Add(worker, count * slopes[column]);
       }
