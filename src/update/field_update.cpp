@@ -265,8 +265,8 @@ class Installer {
     std::vector<std::pair<Move, std::string>> moves;             // With the record's path.
     std::vector<std::pair<std::string, std::string>> ownCopies;  // Merged libraries for the user's folder.
     for (StagedFile& file : files) {
-      if (IsDatabaseOrLibrary(file.relativePath) && !Merge(file, ownCopies)) {
-        return {TroubleInstalling(file.record->path)};
+      if (IsDatabaseOrLibrary(file.relativePath)) {
+        if (const std::string error = Merge(file, ownCopies); !error.empty()) return {error};
       }
       moves.push_back({{file.stagedName, file.relativePath, file.record->flags}, file.record->path});
     }
@@ -340,25 +340,50 @@ class Installer {
   }
 
   // The release goes into the installation as it is, so that the installation matches the server's list. What the
-  // user had added to the library is kept in the user's own copy of it, which the program reads first.
-  bool Merge(const StagedFile& file, std::vector<std::pair<std::string, std::string>>& ownCopies) {
+  // user had added to the library is kept in the user's own copy of it, which the program reads first. The error is
+  // for the user; empty when the file may go into place.
+  std::string Merge(const StagedFile& file, std::vector<std::pair<std::string, std::string>>& ownCopies) {
     const bool inLibrary = file.relativePath.starts_with("lib/");
     const std::string ownCopy = inLibrary ? JoinPath(request_.userLibraryFolder, file.relativePath.substr(4)) : "";
-    const std::string local = !ownCopy.empty() && FileExists(ownCopy) ? ownCopy : file.destination;
-    if (!IsNonEmptyFile(local)) return true;
+    const bool hasOwnCopy = !ownCopy.empty() && FileExists(ownCopy);
+    const std::string trouble = TroubleInstalling(file.record->path);
+    // The installed copy is read through its folder as that opens inside the installation now: the way was checked
+    // before the downloads, and a link put on it since leads nothing out. The merge takes a copy in the staging
+    // folder, which then goes beside the installed one by a rename as its backup.
+    OpenedFolder installed;
+    const std::string installedName = Format("installed-%s", file.stagedName);
+    const std::string leaf = LeafOf(file.relativePath);
+    if (!hasOwnCopy) {
+      installed = OpenFolderInside(root_, FolderPartOf(file.relativePath), false);
+      if (installed.way == FolderWay::kOutside) return OutsideTheInstallation(file.record->path);
+      if (installed.way == FolderWay::kMissing) return {};
+      if (installed.way != FolderWay::kOpened) return trouble;
+      struct stat status {};
+      const int folder = installed.folder.Get();
+      if (fstatat(folder, leaf.c_str(), &status, 0) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) return {};
+      const std::optional<std::string> content = ReadFileBytes(Format("/proc/self/fd/%d/%s", folder, leaf));
+      if (!content || !SaveFile(staging_.PathOf(installedName), *content)) return trouble;
+    }
+    const std::string local = hasOwnCopy ? ownCopy : staging_.PathOf(installedName);
+    if (!IsNonEmptyFile(local)) return {};
     const std::string stagedPath = staging_.PathOf(file.stagedName);
     const std::string mergedName = Format("merged-%s", file.stagedName) + '/' + FileNameOf(file.destination);
-    if (!MergeReleasedDatabase({staging_.PathOf(""), mergedName, stagedPath, local})) return false;
+    if (!MergeReleasedDatabase({staging_.PathOf(""), mergedName, stagedPath, local})) return trouble;
+    if (!hasOwnCopy &&
+        renameat(staging_.Descriptor(), installedName.c_str(), installed.folder.Get(), (leaf + ".bak").c_str()) != 0) {
+      MsgBoxF("Trouble backing up %s\nas %s.bak\n\nRelease sync aborted.", file.destination, file.destination);
+      return trouble;
+    }
     const std::optional<std::string> merged = ReadFileBytes(staging_.PathOf(mergedName));
     const std::optional<std::string> released = ReadFileBytes(stagedPath);
-    if (!merged || !released) return false;
-    if (local != ownCopy && *merged == *released) return true;
+    if (!merged || !released) return trouble;
+    if (!hasOwnCopy && *merged == *released) return {};
     if (ownCopy.empty()) {
       // Outside the library there is no copy of the user's own: the merged file is installed instead.
-      return SaveFile(stagedPath, *merged, LinkAtPath::kReplace).operator bool();
+      return SaveFile(stagedPath, *merged, LinkAtPath::kReplace) ? std::string() : trouble;
     }
     ownCopies.emplace_back(ownCopy, *merged);
-    return true;
+    return {};
   }
 
   InstallOutcome HandOverExecutable(const StagedFile& file) {

@@ -21,7 +21,7 @@ TEST(Paths, TheExtensionLiesInTheFileName) {
   EXPECT_EQ(ReplaceExtension("a.b\\run.op.cir", ".log"), "a.b\\run.op.log");
   EXPECT_EQ(FileStemOf("/a.b/run.CIR"), "run");
   EXPECT_TRUE(HasExtension("run.CIR", ".cir"));
-  EXPECT_EQ(JoinPath("/work/", "./lib/x", ".lib"), "/work/lib/x.lib");
+  EXPECT_EQ(JoinPath("/data/", "./lib/x", ".lib"), "/data/lib/x.lib");
   EXPECT_EQ(AbsolutePath("..\\x", "/a/b"), "/a/x");
 }
 

@@ -11,6 +11,7 @@
 #include "support/memory_figures.h"
 #include "support/recorded_messages.h"
 #include "support/scratch_folder.h"
+#include "support/tls_loopback.h"
 
 namespace orvane {
 namespace {
@@ -160,6 +161,25 @@ TEST_F(DownloadTest, RedirectsAreFollowedAtOnce) {
     EXPECT_FALSE(reply.complete) << path;
     EXPECT_EQ(reply.errorStatus, status) << path;
   }
+  EXPECT_THAT(messages.texts, testing::IsEmpty());
+}
+
+// From https a redirect goes on over https alone: one down to http ends the transfer with its status.
+TEST_F(DownloadTest, ARedirectFromHttpsNeverLeadsDownToHttp) {
+  const TrustedLoopbackCertificate trusted;
+  const LoopbackServer secure{{
+                                  {"/x.lib", HttpResponse(200, kLibrary)},
+                                  {"/moved/x.lib", HttpRedirect(302, "/x.lib")},
+                                  {"/down/x.lib", HttpRedirect(302, server.Url("/good/x.lib"))},
+                              },
+                              {},
+                              TlsLoopbackLayer()};
+  const HttpReply followed = HttpGet(secure.Url("/moved/x.lib"), settings);
+  EXPECT_TRUE(followed.complete);
+  EXPECT_EQ(followed.body, kLibrary);
+  const HttpReply refused = HttpGet(secure.Url("/down/x.lib"), settings);
+  EXPECT_FALSE(refused.complete);
+  EXPECT_EQ(refused.errorStatus, 302);
   EXPECT_THAT(messages.texts, testing::IsEmpty());
 }
 

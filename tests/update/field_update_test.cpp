@@ -15,6 +15,7 @@
 #include "support/memory_figures.h"
 #include "support/recorded_messages.h"
 #include "support/scratch_folder.h"
+#include "support/tls_loopback.h"
 #include "update/release_signature.h"
 
 namespace orvane {
@@ -241,6 +242,27 @@ TEST_F(FieldUpdateTest, OnlyASignedListFromAnAllowedServerIsTaken) {
   EXPECT_EQ(ReadTree(B()).at("readme.txt"), "Release one.\n");
 }
 
+// Over https, as updates go unless plain http is allowed: a file that the server moves to a plain http address is
+// not fetched from there, and nothing is installed; in its place the same update goes through.
+TEST_F(FieldUpdateTest, OverHttpsAFileMovedToPlainHttpIsRefused) {
+  const TrustedLoopbackCertificate trusted;
+  settings.allowPlainHttpUpdates = false;
+  const std::map<std::string, std::string> published = Publish();
+  const LoopbackServer plain(published);
+  std::map<std::string, std::string> moved = published;
+  moved.at("/updates/readme.txt") = HttpRedirect(302, plain.Url("/updates/readme.txt"));
+  const auto updateOverHttps = [this](const std::map<std::string, std::string>& replies) {
+    const LoopbackServer secure(replies, {}, TlsLoopbackLayer());
+    settings.updateSiteUrl = secure.Url("");
+    return Update();
+  };
+  const std::map<std::string, std::string> before = ReadTree(B());
+  EXPECT_THAT(updateOverHttps(moved), HasSubstr("Error receiving file \".\\readme.txt\""));
+  EXPECT_EQ(ReadTree(B()), before);
+  EXPECT_EQ(updateOverHttps(published), "");
+  EXPECT_EQ(ReadTree(B()).at("readme.txt"), "Release two.\n");
+}
+
 // The signed list carries its order: an installation takes no release older than the one it has, and a release of
 // the same order still mends what differs from it.
 TEST_F(FieldUpdateTest, AnOlderReleaseIsNeverPutBack) {
@@ -323,6 +345,47 @@ TEST_F(FieldUpdateTest, NothingIsWrittenThroughALinkInTheInstallation) {
   }
   EXPECT_EQ(scratch.Read("b/notes.txt"), "Released notes.\n");
   EXPECT_THAT(scratch.Read("b/lib/cmp/standard.dio.bak"), HasSubstr("MyDiode"));
+}
+
+// Runs `act` once the request for `target` has come, before it is answered.
+class Tripwire : public LoopbackConnection {
+ public:
+  Tripwire(int socket, std::string target, std::function<void()> act)
+      : LoopbackConnection(socket), target_("GET " + std::move(target) + " "), act_(std::move(act)) {}
+  bool ReadByte(char& c) override {
+    if (!LoopbackConnection::ReadByte(c)) return false;
+    request_ += c;
+    if (request_.ends_with("\r\n\r\n") && request_.starts_with(target_)) act_();
+    return true;
+  }
+
+ private:
+  std::string target_;
+  std::function<void()> act_;
+  std::string request_;
+};
+
+// The folders' way is checked before the downloads, and a link may be put on it while they last: what the merge
+// reads and backs up of the installed library, and what goes into place, goes through its folder as it is then.
+TEST_F(FieldUpdateTest, ALinkPutOnTheWayDuringTheDownloadsLeadsNothingOut) {
+  const std::string folder = scratch.PathOf("b/lib/cmp");
+  const std::string elsewhere = scratch.PathOf("outside/cmp");
+  const auto plant = [&] {
+    fs::create_directories(scratch.PathOf("outside"));
+    fs::rename(folder, elsewhere);
+    fs::create_directory_symlink(elsewhere, folder);
+  };
+  LoopbackLayer layer;
+  layer.open = [&](int socket) { return std::make_unique<Tripwire>(socket, "/updates/readme.txt", plant); };
+  server = std::make_unique<LoopbackServer>(Publish(), std::map<std::string, Flood>{}, layer);
+  settings.updateSiteUrl = server->Url("");
+  const std::map<std::string, std::string> before = ReadTree(B());
+  EXPECT_THAT(Update(), HasSubstr("outside the installation: \".\\lib\\cmp\\standard.dio\""));
+  EXPECT_EQ(ReadTree(scratch.PathOf("outside")),
+            (std::map<std::string, std::string>{{"cmp/standard.dio", before.at("lib/cmp/standard.dio")}}));
+  fs::remove(folder);
+  fs::rename(elsewhere, folder);
+  EXPECT_EQ(ReadTree(B()), before);
 }
 
 // A hostile server's answer can't fill the memory or the disk: a body stops as soon as it passes its record, and an

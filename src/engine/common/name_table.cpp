@@ -1,6 +1,7 @@
 #include "engine/common/name_table.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/fresh_memory.h"
 
@@ -40,6 +41,28 @@ uint32_t HashOf(std::string_view name) {
   return (static_cast<uint32_t>(mixed) & ~kRunMask) | (static_cast<uint32_t>(number + (mixed >> 32)) & kRunMask);
 }
 
+template <class Word>
+Word LoadWord(const char* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// A short name is compared in two loads of each, which may overlap, instead of a call.
+bool SameText(std::string_view a, std::string_view b) {
+  const size_t size = a.size();
+  if (size != b.size()) return false;
+  if (size >= 8 && size <= 16) {
+    return LoadWord<uint64_t>(a.data()) == LoadWord<uint64_t>(b.data()) &&
+           LoadWord<uint64_t>(a.data() + size - 8) == LoadWord<uint64_t>(b.data() + size - 8);
+  }
+  if (size >= 4 && size < 8) {
+    return LoadWord<uint32_t>(a.data()) == LoadWord<uint32_t>(b.data()) &&
+           LoadWord<uint32_t>(a.data() + size - 4) == LoadWord<uint32_t>(b.data() + size - 4);
+  }
+  return a == b;
+}
+
 }  // namespace
 
 NameTable::Entry NameTable::Intern(std::string_view name) {
@@ -60,7 +83,7 @@ int NameTable::Find(std::string_view name) const {
 size_t NameTable::SlotOf(std::string_view name, uint32_t hash) const {
   const size_t mask = slots_.size() - 1;
   size_t at = hash & mask;
-  while (slots_[at].index != kAbsent && (slots_[at].hash != hash || names_[slots_[at].index] != name)) {
+  while (slots_[at].index != kAbsent && (slots_[at].hash != hash || !SameText(names_[slots_[at].index], name))) {
     at = (at + kProbeStep) & mask;
   }
   return at;

@@ -253,6 +253,7 @@ void DevicePasses::RunShared(const Group& group, int threads) {
   };
   if (group.stamps) {
     // The batches are added while the loads go on, in the same round.
+    DealLanes(threads);
     const std::uint64_t pass = ++sharedLoads_;
     restoredParts_.store(0, std::memory_order_relaxed);  // The start of the round publishes it.
     team_.Run(threads, threads, [&](int thread) { Follow(pass, thread, threads, pieces, load); });
@@ -292,9 +293,8 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
   // Its own pieces are every threads-th, so that the pieces of all threads finish in about their order.
   int own = thread;
   int free = 0;  // No piece before it is still free.
-  const int firstLane = StampBatch::kLanes * thread / threads;
-  const int endLane = StampBatch::kLanes * (thread + 1) / threads;
-  const std::uint32_t ownLanes = static_cast<std::uint32_t>((std::uint64_t{1} << endLane) - (std::uint64_t{1} << firstLane));
+  const std::uint32_t ownLanes = laneMasks_[thread];
+  std::array<std::uint32_t, StampBatch::kLanes> added{};
   for (int piece = 0; piece < pieces; ++piece) {
     Piece& next = pieces_[piece];
     for (int idle = 0; next.done.load(std::memory_order_acquire) != pass; ++idle) {
@@ -322,8 +322,35 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
     }
     if (piece == 0) continue;
     for (std::uint32_t lanes = next.usedLanes & ownLanes; lanes != 0; lanes &= lanes - 1) {
-      next.batch.Flush(std::countr_zero(lanes));
+      const int lane = std::countr_zero(lanes);
+      added[lane] += static_cast<std::uint32_t>(next.batch.Flush(lane));
     }
+  }
+  for (std::uint32_t lanes = ownLanes; lanes != 0; lanes &= lanes - 1) {
+    const int lane = std::countr_zero(lanes);
+    laneEntries_[lane] = added[lane];
+  }
+}
+
+// The lanes go, the fullest first, each to the thread that has the fewest entries so far: so a supply's lanes, which
+// every piece reaches, go to threads of their own. Until a pass has counted them, and for lanes that hold nothing, each
+// thread takes a run of consecutive lanes. They are dealt again now and then, as the loads of a circuit may change,
+// but not at every pass: a thread that adds the same lanes pass after pass finds their targets in its cache.
+void DevicePasses::DealLanes(int threads) {
+  constexpr std::uint64_t kPassesBetweenDeals = 256;
+  if (threads == lanesDealt_ && sharedLoads_ - lanesDealtAt_ < kPassesBetweenDeals) return;
+  lanesDealt_ = threads;
+  lanesDealtAt_ = sharedLoads_;
+  laneMasks_.assign(threads, 0);
+  std::array<int, StampBatch::kLanes> lanes;
+  for (int lane = 0; lane < StampBatch::kLanes; ++lane) lanes[lane] = lane;
+  std::ranges::stable_sort(lanes, std::greater{}, [&](int lane) { return laneEntries_[lane]; });
+  std::vector<std::uint64_t> load(threads, 0);
+  for (const int lane : lanes) {
+    int thread = lane * threads / StampBatch::kLanes;  // Where it lies in the runs of consecutive lanes.
+    if (laneEntries_[lane] > 0) thread = static_cast<int>(std::ranges::min_element(load) - load.begin());
+    load[thread] += laneEntries_[lane];
+    laneMasks_[thread] |= std::uint32_t{1} << lane;
   }
 }
 

@@ -1,6 +1,7 @@
 // Runs the operations of the devices that are repeated at every iteration or time point, on one thread or on several.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -147,6 +148,8 @@ class DevicePasses {
   // One thread's part of the restore with which a shared pass of loads begins, and of the work that waits for it, in
   // as many parts as it has pieces.
   void Restore(std::uint64_t pass, int thread, int threads, int parts);
+  // Hands the lanes of the batches to so many threads for the next pass of loads (see laneEntries_).
+  void DealLanes(int threads);
 
   SimCircuit& circuit_;
   Pass fixedLoads_;
@@ -181,6 +184,14 @@ class DevicePasses {
   std::function<void(int, int)> beforeLoads_;  // See ShareBeforeLoads; done in the same parts as the restore.
   bool firstRoundShared_ = false;  // The pass of loads begins with a group that its threads may share.
   alignas(64) std::atomic<int> restoredParts_ = 0;
+  // The lanes of the batches that each thread adds, as bits, for `lanesDealt_` threads. A lane is added by one thread,
+  // piece after piece, so the bits do not depend on which. The entries of each lane in the last shared pass of loads,
+  // counted by the thread that added them, deal the lanes so that each thread adds about as many: on a circuit with a
+  // supply, its node's lanes hold most of them, and the thread that adds those ends the pass last.
+  std::array<std::uint32_t, StampBatch::kLanes> laneEntries_{};
+  std::vector<std::uint32_t> laneMasks_;
+  int lanesDealt_ = 0;
+  std::uint64_t lanesDealtAt_ = 0;  // The shared pass of loads.
   // The pieces that each thread starts on, thread after thread, and where each thread's end.
   std::vector<int> order_;
   std::vector<int> runEnds_;

@@ -11,9 +11,10 @@ void StampBatch::Grow(Lane& lane) {
   lane.end = lane.entries.data() + lane.entries.size();
 }
 
-void StampBatch::Flush(int lane) {
+size_t StampBatch::Flush(int lane) {
   Lane& entries = lanes_[lane];
   const Entry* entry = entries.entries.data();
+  const size_t count = static_cast<size_t>(entries.next - entry);
   while (entry != entries.next) {
     // A run of entries for one target, such as the node of a supply, is summed in a register, in the same order.
     Real* const target = entry->target;
@@ -22,6 +23,7 @@ void StampBatch::Flush(int lane) {
     *target = sum;
   }
   entries.next = entries.entries.data();
+  return count;
 }
 
 std::uint32_t StampBatch::UsedLanes() const {

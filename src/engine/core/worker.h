@@ -22,8 +22,8 @@ class StampBatch {
       Grow(lane);
     *lane.next++ = {&target, value};
   }
-  // Adds the entries of one lane in the order of their arrival, and forgets them.
-  void Flush(int lane);
+  // Adds the entries of one lane in the order of their arrival, and forgets them. Returns how many there were.
+  size_t Flush(int lane);
   // Bit k is set where lane k holds entries.
   std::uint32_t UsedLanes() const;
 

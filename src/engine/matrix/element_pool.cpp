@@ -9,6 +9,8 @@
 
 #include <emmintrin.h>
 
+#include "foundation/fresh_memory.h"
+
 namespace orvane {
 
 // Tiles of 64 by 64 positions are scattered, but neighbours within a tile stay neighbours: netlists mostly connect
@@ -76,9 +78,13 @@ void ElementPool<T>::Clear() {
 
 template <class T>
 void ElementPool<T>::SaveRealParts() {
-  saved_.resize(positions_.size());
-  ForEachChunk(
-      [&](std::span<Element> chunk, size_t first) { std::ranges::transform(chunk, &saved_[first], &Element::real); });
+  // Filled in order: not cleared first, and first touched by another core.
+  saved_.clear();
+  saved_.reserve(positions_.size());
+  FaultInSpareRoom(saved_);
+  ForEachChunk([&](std::span<Element> chunk, size_t) {
+    for (const Element& element : chunk) saved_.push_back(element.real);
+  });
   savedElements_.clear();
   if (positions_.size() <= kChunkSize) {
     for (const T value : saved_) savedElements_.push_back({value, 0});

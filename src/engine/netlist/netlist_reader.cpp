@@ -1,5 +1,6 @@
 #include "engine/netlist/netlist_reader.h"
 
+#include <stdexcept>
 #include <utility>
 
 #include "engine/netlist/cards/command_cards.h"
@@ -119,7 +120,8 @@ Netlist NetlistReader::Build(CircuitBuilder& builder, std::span<const SweepSetti
 
 std::optional<InstanceId> NetlistReader::AddGeneratedCard(std::string_view text) {
   const SourceFile file("", text, CardOrigin::kGenerated, false);
-  const DeckCard& card = file.Cards().at(0);
+  if (file.Cards().empty()) throw std::out_of_range("A generated card is empty");
+  const DeckCard& card = file.Cards().front();
   return WithCard(card, [&]() -> std::optional<InstanceId> {
     if (card.Command() != ".model") return ParseElementCard(card, *state_->top);
     FieldCursor cursor(card.text);

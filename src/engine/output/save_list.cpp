@@ -88,7 +88,12 @@ NamePatterns::NamePatterns(std::span<const std::string> words) {
 }
 
 bool NamePatterns::MatchesNode(std::string_view node) const {
-  return std::ranges::binary_search(nodes_, node, LessNoCase{}) ||
+  // A few names are compared one by one, most of them only by their length; many are searched by halves.
+  constexpr size_t kFewNames = 8;
+  const auto isNode = [&](const std::string& word) { return word.size() == node.size() && EqualsNoCase(word, node); };
+  const bool named = nodes_.size() <= kFewNames ? std::ranges::any_of(nodes_, isNode)
+                                                : std::ranges::binary_search(nodes_, node, LessNoCase{});
+  return named ||
          std::ranges::any_of(nodePatterns_, [&](const std::string& word) { return MatchWildcardName(word, node); });
 }
 

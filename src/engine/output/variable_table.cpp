@@ -108,12 +108,16 @@ void VariableTable::AddSolutionVariables(const PlotRequest& request, const SaveL
   const bool icCapNoise = icCapMode && request.kind == PlotKind::kNoise;
   for (const SolutionVariable& variable : request.variables) {
     if (variable.hidden || variable.name.ends_with(kBranchSuffix)) continue;
-    std::string name = StripHierarchyMarks(variable.name);
+    // A run of a million nodes that saves a few of them asks this of every node: no copy for the names left out.
+    std::string stripped;
+    const std::string_view name = HasHierarchyMarks(variable.name)
+                                      ? std::string_view(stripped = StripHierarchyMarks(variable.name))
+                                      : variable.name;
     if (!saveList.SavesNode(name)) continue;
     if (icCapNoise && (name == "gain" || name.find(':') != std::string::npos)) continue;
     const std::string_view type = SolutionVariableType(request, variable, icCapMode);
     const bool isCurrent = IsCurrentName(name);
-    variables_.push_back({ListedName(std::move(name), type, icCapMode), type, isCurrent});
+    variables_.push_back({ListedName(std::string(name), type, icCapMode), type, isCurrent});
     solutionIndices_.push_back(variable.index);
   }
 }

@@ -19,6 +19,7 @@ void ThreadChoice::StartTrials() {
     candidate.runs = 0;
   }
   trial_ = 0;
+  turn_ = 0;
   chosen_ = 0;
 }
 
@@ -39,12 +40,16 @@ bool ThreadChoice::StillTimed(const Candidate& candidate, const Candidate& best)
 
 void ThreadChoice::Record(double seconds) {
   Candidate& timed = candidates_[trial_];
+  if (turn_++ == 0) return;  // Warming up.
   timed.fastest = std::min(timed.fastest, seconds);
   ++timed.runs;
   const Candidate& best = *std::ranges::min_element(candidates_, {}, &Candidate::fastest);
+  if (turn_ < kPassesATurn && StillTimed(timed, best)) return;
   for (size_t step = 1; step <= candidates_.size(); ++step) {
     const size_t next = (trial_ + step) % candidates_.size();
     if (StillTimed(candidates_[next], best)) {
+      // The last number still timed goes on with warm caches.
+      if (next != trial_) turn_ = 0;
       trial_ = next;
       return;
     }

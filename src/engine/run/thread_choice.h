@@ -6,16 +6,21 @@
 
 namespace orvane {
 
-// The candidates are the most threads, the powers of two below it, and one. They take turns, pass after pass, so that
+// The candidates are the most threads, the powers of two below it, and one. They take turns of a few passes, so that
 // each is timed on passes of the same kinds (those of an operating point cost more than those of a time step); the
-// fastest of a few passes of each decides. A number of fewer threads than the fastest so far that is clearly slower
-// than it is given up at once, so that a short run spends few passes on numbers that do not pay. The choice is made
-// again after a while, as the load of the machine changes.
+// fastest of a few passes of each decides. The first pass of a turn is not counted: it finds the instances and the
+// matrix in the caches of the threads of the turn before (a pass on one thread after one on eight may take twice as
+// long as the next), so that counting it favours whichever number suffers least from that, not the fastest. A
+// number of fewer threads than the fastest so far that is clearly slower than it is given up at once, so that a short
+// run spends few passes on numbers that do not pay. The choice is made again after a while, as the load of the machine
+// changes.
 class ThreadChoice {
  public:
-  // Each number is timed on at most this many passes, of which the fastest counts: the others may have been slowed by
-  // something else on the machine.
+  // Each number is timed on at most this many passes besides those that warm up, of which the fastest counts: the
+  // others may have been slowed by something else on the machine.
   static constexpr int kTrialRuns = 4;
+  // A turn is this many passes, of which the first warms the caches.
+  static constexpr int kPassesATurn = 3;
   // A smaller number whose fastest pass took this many times the best is not timed again.
   static constexpr double kClearlySlower = 1.5;
   // The choice is made again after so many passes.
@@ -41,6 +46,7 @@ class ThreadChoice {
 
   std::vector<Candidate> candidates_;
   std::size_t trial_ = 0;  // The candidate of the pass in hand.
+  int turn_ = 0;  // Passes of its turn so far.
   int passes_ = 0;  // Since the choice was made.
   int chosen_ = 0;
 };

@@ -100,6 +100,8 @@ std::string StripHierarchyMarks(std::string_view name) {
   return plain += name;
 }
 
+bool HasHierarchyMarks(std::string_view name) { return name.find(kHierarchyMark) != kNotFound; }
+
 std::string DisplayInstanceName(std::string_view name) {
   if (name.size() < 2 || name[1] != ':') return StripHierarchyMarks(name);
   const size_t tail = name.rfind(':') + 1;

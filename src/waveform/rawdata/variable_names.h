@@ -20,6 +20,8 @@ std::string_view NetworkParameterType(std::string_view name);
 
 // A schematic writes an instance whose name lacks its element letter as x§u1. This gives u1 again, at every level.
 std::string StripHierarchyMarks(std::string_view name);
+// Whether StripHierarchyMarks would change the name: few names have a mark, and the others need no copy.
+bool HasHierarchyMarks(std::string_view name);
 // r:x1:x2:5 is x1:x2:r5.
 std::string DisplayInstanceName(std::string_view name);
 // Ic(x1:Q1) from "Ic" and x1:q1.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/kit/simulate.h"
@@ -350,15 +351,26 @@ TEST(ThreadChoice, TakesTurnsAndDropsANumberThatIsClearlySlower) {
     std::vector<int> asked;
     int chosen;
   };
+  int last = 0;
   const std::vector<Case> cases = {
-      // One and two threads are given up after a pass each; four and eight take turns on their four passes.
-      {8, [](int threads, int) { return 8.0 / threads + 1; }, {8, 4, 2, 1, 8, 4, 8, 4, 8, 4}, 8},
+      // Turns of three passes, the first of which warms up. One and two are given up after a counted pass each; four
+      // and eight take two turns.
+      {8, [](int threads, int) { return 8.0 / threads + 1; }, {8, 8, 8, 4, 4, 4, 2, 2, 1, 1, 8, 8, 8, 4, 4, 4}, 8},
       // Only the fastest pass of each counts: eight is held up once; four gains on later passes, until one and two
       // fall clearly behind it.
-      {8, [](int threads, int pass) { return (threads == 8 && pass == 1 ? 9.0 : 2.0) - (threads == 4) * pass * 0.05; },
-       {8, 4, 2, 1, 8, 4, 2, 1, 8, 4, 2, 1, 8, 4}, 4},
+      {8, [](int threads, int pass) { return (threads == 8 && pass == 2 ? 9.0 : 2.0) - (threads == 4) * pass * 0.05; },
+       {8, 8, 8, 4, 4, 4, 2, 2, 2, 1, 1, 1, 8, 8, 8, 4, 4, 4}, 4},
       // Not a power of two. More threads than the fastest keep their passes, as the machine may have held them up.
-      {6, [](int threads, int) { return threads == 6 ? 3.0 : threads == 4 ? 1.0 : 2.5; }, {6, 4, 2, 1, 6, 4, 6, 4, 6, 4}, 4},
+      {6, [](int threads, int) { return threads == 6 ? 3.0 : threads == 4 ? 1.0 : 2.5; },
+       {6, 6, 6, 4, 4, 4, 2, 2, 1, 1, 6, 6, 6, 4, 4, 4}, 4},
+      // The first pass after another number finds the data in other caches and is slow whatever the number: the
+      // fastest number in the passes that follow wins.
+      {8,
+       [&last](int threads, int) {
+         const double warm = threads == 1 ? 1.0 : threads == 8 ? 1.2 : threads == 4 ? 1.4 : 1.6;
+         return std::exchange(last, threads) == threads ? warm : 3.0;
+       },
+       {8, 8, 8, 4, 4, 4, 2, 2, 2, 1, 1, 1, 8, 8, 8, 4, 4, 4, 2, 2, 2, 1, 1, 1}, 1},
   };
   for (const Case& test : cases) {
     ThreadChoice choice(test.most);

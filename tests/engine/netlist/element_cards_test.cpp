@@ -29,6 +29,12 @@ TEST(ElementCards, LinesAndNumbers) {
 TEST(ElementCards, PassivesAndSources) {
   ExpectElements({
       {"R1 a b rm 1k tc=1m,2m m=2\n.model rm res", "r1 a b <Resistor rm> resistance=1000 tc=0.001,0.002 m=2"},
+      // A number that ends the card is the value, also where a model has its name.
+      {"R1 a b 1k", "r1 a b <Resistor R> resistance=1000"},
+      {"R2 a b 2 ,\n.model 2 res rsh=5", "r2 a b <Resistor R> resistance=2"},
+      {"R3 a b 3 rm\n.model rm res", "r3 a b <Resistor rm> resistance=3"},
+      {"C1 a b 1p", "c1 a b <Capacitor C> capacitance=1e-12"},
+      {"C2 a b 2 cm\n.model cm cap", "c2 a b <Capacitor cm> capacitance=2"},
       {"R1 a b R=2 * temp", "r1 a b <Resistor R> resistance=54"},
       {"R1 a b R=1+V(c)", "r1 a b <ASRC B> r=(1+v(c))"},
       {"R1 a b {time}", "r1 a b <ASRC B> r=time"},

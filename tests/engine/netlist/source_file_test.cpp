@@ -16,6 +16,7 @@ std::string Describe(const SourceFile& file) {
 
 // Files of some megabytes, cut by several threads, give the cards that one thread gives: also where a card continues
 // across the place of a cut, where lines end in CR or CR LF, and where the pieces before a continuation hold no card.
+// Lines longer than 16 characters show their control characters, capitals and comments far into the line.
 TEST(SourceFile, GivesTheSameCardsForAnyNumberOfThreads) {
   const std::string_view lines =
       "R1 A b 1k ; a comment\n"
@@ -26,7 +27,9 @@ TEST(SourceFile, GivesTheSameCardsForAnyNumberOfThreads) {
       ",tran 1m\n"
       "*!Orvane: C1 a 0 1p $ gone\n"
       "V1\tin 0 \x01 DC 1\n"
-      "+ ac 1\n";
+      "+ ac 1\n"
+      "Q2 Collector\tBase Emitter\x1f QMOD\xc3\x89 Area=2 ; Not Read\n"
+      "V2 B 0 DC 1 AC 2\n";
   std::string leadingComments = "title\n";
   while (leadingComments.size() < (size_t{3} << 20)) leadingComments += "* nothing here\n";
   std::vector<std::string> contents = {leadingComments + "+ first\nR1 a b 1\n", leadingComments + std::string(lines)};
@@ -54,7 +57,9 @@ TEST(SourceFile, GivesTheSameCardsForAnyNumberOfThreads) {
             "6|.param x=1|.Param X=1\n"
             "7|.tran 1m|.tran 1m\n"
             "8|c1 a 0 1p|C1 a 0 1p\n"
-            "9|v1 in 0   dc 1  ac 1|V1 in 0   DC 1  ac 1\n");
+            "9|v1 in 0   dc 1  ac 1|V1 in 0   DC 1  ac 1\n"
+            "11|q2 collector base emitter  qmod\xc3\x89 area=2|Q2 Collector Base Emitter  QMOD\xc3\x89 Area=2\n"
+            "12|v2 b 0 dc 1 ac 2|V2 B 0 DC 1 AC 2\n");
 }
 
 }  // namespace

@@ -36,10 +36,25 @@ void ReadPassive(ElementReader& element, DeviceKind kind, std::string_view value
   element.ReadParameters(value ? "" : valueName);
 }
 
+// Most cards of a large netlist are as plain as "R1 a b 1k": a number and nothing behind it. That number is the value
+// on the longer road too, even where a model has its name, so the card is read without looking for models or
+// parameters. False, having read nothing, for any other card.
+bool ReadPlainValue(ElementReader& element, DeviceKind kind, std::string_view valueName) {
+  FieldCursor after = element;
+  after.Next();
+  if (!after.AtEnd()) return false;
+  const std::optional<double> value = element.PeekNumber();
+  if (!value) return false;
+  element.Next();
+  element.Create(kind);
+  element.Set(valueName, {.real = *value});
+  return true;
+}
+
 // A resistance that depends on the circuit or on time makes a behavioral source.
 void ParseResistorCard(ElementReader& element) {
   element.ReadNodes(2);
-  if (element.DropIfShorted()) return;
+  if (element.DropIfShorted() || ReadPlainValue(element, kResistor, "resistance")) return;
   const std::optional<BuiltModel> model = ReadOptionalModel(element, kResistor);
   element.SkipSeparators();
   const bool bracketed = element.Rest().starts_with('{') || element.Rest().starts_with('\'');
@@ -75,6 +90,7 @@ void ParseCapacitorCard(ElementReader& element) {
     element.Create(kNonlinearCapacitor);
     return element.ReadParameters("capacitance");
   }
+  if (ReadPlainValue(element, kCapacitor, "capacitance")) return;
   ReadPassive(element, kCapacitor, "capacitance", ReadOptionalModel(element, kCapacitor), {});
 }
 

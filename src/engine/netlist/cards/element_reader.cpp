@@ -101,7 +101,7 @@ BuiltModel ElementReader::StandInModel(std::string_view name, DeviceKind kind) c
 
 bool ElementReader::DropIfShorted() {
   for (int index = 1; index < terminalCount_; ++index) {
-    if (terminals_[index].number != terminals_[0].number) return false;
+    if (terminals_.at[index].number != terminals_.at[0].number) return false;
   }
   Context().netlist.shortedElements.emplace_back(name_);
   if (Card().file->Origin() == CardOrigin::kPlain) {
@@ -115,13 +115,13 @@ void ElementReader::Create(BuiltModel model, std::string_view name) {
   kind_ = model.kind;
   table_ = context.Describe(kind_).instanceParams;
   std::array<int, kMostTerminals> nodes;
-  for (int index = 0; index < terminalCount_; ++index) nodes[index] = terminals_[index].number;
+  for (int index = 0; index < terminalCount_; ++index) nodes[index] = terminals_.at[index].number;
   instance_ = context.builder->AddInstance(model.id, name, std::span(nodes).first(terminalCount_));
   if (!instance_) FatalError("Duplicate element name \"%s\"", FormatInstanceName(name));
   if (name == name_ && !writtenName_.empty()) context.builder->SpellInstance(*instance_, writtenName_);
 
   for (int index = 0; index < terminalCount_; ++index) {
-    const auto [number, port] = terminals_[index];
+    const auto [number, port] = terminals_.at[index];
     if (number == kGroundNode) context.hasGround = true;
     if (port != kNoPort) context.netlist.portTerminals.push_back({port, *instance_, index});
   }

@@ -25,8 +25,8 @@ class ElementReader : public CardReader {
   BuiltModel ReadNodesAndModel(int least, int most, std::span<const DeviceKind> kinds);
   BuiltModel ReadModel(std::span<const DeviceKind> kinds);
   int TerminalCount() const { return terminalCount_; }
-  void AddTerminal(NodeRef node) { terminals_[terminalCount_++] = node; }
-  NodeRef Terminal(int index) const { return terminals_[index]; }
+  void AddTerminal(NodeRef node) { terminals_.at[terminalCount_++] = node; }
+  NodeRef Terminal(int index) const { return terminals_.at[index]; }
 
   // True, with a notice, when all terminals are one node. Such an element is left out.
   bool DropIfShorted();
@@ -51,7 +51,11 @@ class ElementReader : public CardReader {
 
   std::string_view name_;
   std::string_view writtenName_;
-  std::array<NodeRef, kMostTerminals> terminals_;
+  // Only the first terminalCount_ are ever read, and a card names a few: the rest is left as it is, unset.
+  union Terminals {
+    Terminals() {}
+    NodeRef at[kMostTerminals];
+  } terminals_;
   int terminalCount_ = 0;
   DeviceKind kind_ = {};
   std::span<const ParamDesc> table_;

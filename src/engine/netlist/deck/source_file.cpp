@@ -1,10 +1,14 @@
 #include "engine/netlist/deck/source_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <thread>
+
+#include <emmintrin.h>
 
 #include "engine/common/run_log.h"
 #include "foundation/encoding.h"
@@ -26,7 +30,98 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+// Sixteen characters of a line at a time: a netlist of a million cards is 25 MB, which every thread that cuts it reads
+// through in lines of some twenty characters.
+constexpr size_t kBlock = 16;
+
+__m128i LoadBlock(const char* text) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text)); }
+
+bool HasCommentMark(__m128i block) {
+  const __m128i quotes = _mm_cmpeq_epi8(block, _mm_set1_epi8('"'));
+  const __m128i semicolons = _mm_cmpeq_epi8(block, _mm_set1_epi8(';'));
+  const __m128i dollars = _mm_cmpeq_epi8(block, _mm_set1_epi8('$'));
+  return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quotes, semicolons), dollars)) != 0;
+}
+
+// A line of a block or more ends in a block that may overlap the one before it.
+bool MayHoldComment(std::string_view line) {
+  if (line.size() < kBlock) return line.find_first_of("\";$") != kNotFound;
+  for (size_t at = 0; at + kBlock < line.size(); at += kBlock) {
+    if (HasCommentMark(LoadBlock(line.data() + at))) return true;
+  }
+  return HasCommentMark(LoadBlock(line.data() + line.size() - kBlock));
+}
+
+size_t CountLineEnds(std::string_view text) {
+  const __m128i newline = _mm_set1_epi8('\n');
+  size_t count = 0;
+  size_t at = 0;
+  while (at + kBlock <= text.size()) {
+    // Up to 255 blocks are counted in bytes, and then summed.
+    __m128i counts = _mm_setzero_si128();
+    for (int blocks = 0; blocks < 255 && at + kBlock <= text.size(); ++blocks, at += kBlock) {
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(LoadBlock(text.data() + at), newline));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+  }
+  return count + std::ranges::count(text.substr(at), '\n');
+}
+
+// The line up to the first line end, which is "\n", "\r\n" or a lone "\r"; the cursor moves behind it.
+std::string_view TakeLine(std::string_view& cursor) {
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  size_t end = 0;
+  for (;; end += kBlock) {
+    if (end + kBlock > cursor.size()) {
+      while (end < cursor.size() && cursor[end] != '\n' && cursor[end] != '\r') ++end;
+      break;
+    }
+    const __m128i block = LoadBlock(cursor.data() + end);
+    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(block, newline), _mm_cmpeq_epi8(block, carriageReturn));
+    if (const int found = _mm_movemask_epi8(ends); found != 0) {
+      end += std::countr_zero(static_cast<unsigned>(found));
+      break;
+    }
+  }
+  const std::string_view line = cursor.substr(0, end);
+  cursor.remove_prefix(end);
+  if (cursor.starts_with('\r')) cursor.remove_prefix(1);
+  if (cursor.starts_with('\n')) cursor.remove_prefix(1);
+  return line;
+}
+
+char Blanked(char c) { return IsControlOrBlank(c) ? ' ' : c; }
+
+// Sixteen characters as written but with blanks for control characters, and in lower case.
+void CopyBlock(const char* text, char* original, char* lower) {
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i block = LoadBlock(text);
+  const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(block, blank), blank);
+  const __m128i shown = _mm_or_si128(_mm_and_si128(control, blank), _mm_andnot_si128(control, block));
+  const __m128i fromA = _mm_sub_epi8(shown, _mm_set1_epi8('A'));
+  const __m128i capital = _mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8('Z' - 'A')), fromA);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(original), shown);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lower), _mm_or_si128(shown, _mm_and_si128(capital, blank)));
+}
+
+// The same for a line. One of a block or more ends in a block that may overlap the one before it.
+void CopyLine(std::string_view line, char* original, char* lower) {
+  if (line.size() < kBlock) {
+    for (size_t at = 0; at < line.size(); ++at) {
+      original[at] = Blanked(line[at]);
+      lower[at] = ToLower(original[at]);
+    }
+    return;
+  }
+  for (size_t at = 0; at + kBlock < line.size(); at += kBlock) CopyBlock(line.data() + at, original + at, lower + at);
+  const size_t last = line.size() - kBlock;
+  CopyBlock(line.data() + last, original + last, lower + last);
+}
+
 std::string_view WithoutComment(std::string_view line) {
+  if (!MayHoldComment(line)) return line;
   bool quoted = false;
   for (size_t at = 0; at < line.size(); ++at) {
     if (line[at] != '"' && line[at] != ';' && line[at] != '$') continue;
@@ -61,7 +156,7 @@ void RunOnThreads(int count, const std::function<void(int)>& job) {
 }  // namespace
 
 std::string_view DeckCard::Command() const {
-  return text.starts_with('.') ? text.substr(0, text.find_first_of(" =(,{\"'")) : std::string_view();
+  return isCommand ? text.substr(0, text.find_first_of(" =(,{\"'")) : std::string_view();
 }
 
 // A run of whole lines of the file. Its cards' texts point at first where the run stands in the file's buffers.
@@ -117,23 +212,21 @@ void SourceFile::CutPiece(Piece& piece, std::string_view contents) const {
   char* const original = original_.get() + piece.begin;
   char* const lower = lower_.get() + piece.begin;
   const bool afterCards = piece.begin > 0;  // what the earlier pieces hold is not known yet
-  piece.cards.reserve(std::ranges::count(rest, '\n') + 1);
+  piece.cards.reserve(CountLineEnds(rest) + 1);
   for (; !rest.empty(); ++piece.lines) {
-    std::string_view line = Trimmed(NextLine(rest));
+    std::string_view line = Trimmed(TakeLine(rest));
     if (line.starts_with('*') && IsPrefixNoCase(kOwnLinePrefix, line)) line = Trimmed(line.substr(kOwnLinePrefix.size()));
     if (line.empty() || std::string_view("*;#$").find(line[0]) != kNotFound) continue;
     line = WithoutComment(line);
     if (line.starts_with("..")) line.remove_prefix(1);
 
     const bool continues = line[0] == '+' && (!piece.cards.empty() || afterCards);
-    if (!continues) piece.cards.push_back({{lower + piece.written, 0}, this, piece.lines});
-    const auto put = [&](char c) {
-      c = IsControlOrBlank(c) ? ' ' : c;
-      original[piece.written] = c;
-      lower[piece.written++] = ToLower(c);
-    };
-    put(continues ? ' ' : line[0] == ',' ? '.' : line[0]);
-    for (const char c : line.substr(1)) put(c);
+    const bool isCommand = line[0] == '.' || line[0] == ',';
+    if (!continues) piece.cards.push_back({{lower + piece.written, 0}, this, piece.lines, isCommand});
+    CopyLine(line, original + piece.written, lower + piece.written);
+    original[piece.written] = Blanked(continues ? ' ' : line[0] == ',' ? '.' : line[0]);
+    lower[piece.written] = ToLower(original[piece.written]);
+    piece.written += line.size();
     if (piece.cards.empty()) {
       piece.continuing += line.size();
     } else {
@@ -159,20 +252,23 @@ void SourceFile::JoinPieces(std::vector<Piece>& pieces, int firstLine) {
     line += piece.lines;
     firstCard[k + 1] = firstCard[k] + piece.cards.size();
   }
-  const auto place = [&](int k) {
-    const Piece& piece = pieces[k];
-    DeckCard* card = pieces.size() == 1 ? pieces.front().cards.data() : cards_.data() + firstCard[k];
-    for (const DeckCard& cut : piece.cards) {
-      *card++ = {{cut.text.data() - piece.moved, cut.text.size()}, this, cut.line + piece.firstLine};
-    }
-  };
   if (pieces.size() == 1) {
-    place(0);
-    cards_ = std::move(pieces.front().cards);
+    for (DeckCard& card : pieces.front().cards) card.line += pieces.front().firstLine;
+    pieceCards_ = std::move(pieces.front().cards);
+    cards_ = pieceCards_;
     return;
   }
-  cards_.resize(firstCard.back());
-  RunOnThreads(static_cast<int>(pieces.size()), place);
+  joinedCards_.reset(static_cast<DeckCard*>(::operator new(firstCard.back() * sizeof(DeckCard))));
+  cards_ = {joinedCards_.get(), firstCard.back()};
+  RunOnThreads(static_cast<int>(pieces.size()), [&](int k) {
+    Piece& piece = pieces[k];
+    DeckCard* card = cards_.data() + firstCard[k];
+    for (const DeckCard& cut : piece.cards) {
+      const std::string_view text(cut.text.data() - piece.moved, cut.text.size());
+      std::construct_at(card++, DeckCard{text, this, cut.line + piece.firstLine, cut.isCommand});
+    }
+    piece.cards = {};
+  });
   for (size_t k = 1; k < pieces.size(); ++k) {
     if (pieces[k].continuing == 0) continue;
     std::string_view& text = cards_[firstCard[k] - 1].text;

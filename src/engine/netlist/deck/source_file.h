@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ struct DeckCard {
   std::string_view text;  // lower case; a command starts with a single "."
   const SourceFile* file = nullptr;
   int line = 0;
+  // Set as the card is cut: the passes that sort a million cards then need not reach each one's text.
+  bool isCommand = false;
 
   // ".tran"; empty for an element card.
   std::string_view Command() const;
@@ -37,7 +40,7 @@ class SourceFile {
   const std::string& Path() const { return path_; }
   CardOrigin Origin() const { return origin_; }
   const std::string& Title() const { return title_; }
-  const std::vector<DeckCard>& Cards() const { return cards_; }
+  std::span<const DeckCard> Cards() const { return cards_; }
 
   // Any part of a card's text in its own letter case.
   std::string_view Original(std::string_view part) const {
@@ -58,7 +61,14 @@ class SourceFile {
   // The cards' texts one after another, as written and in lower case; neither moves once cut.
   std::unique_ptr<char[]> original_;
   std::unique_ptr<char[]> lower_;
-  std::vector<DeckCard> cards_;
+  // The cards of a file cut in one piece are the piece's own. Those of several pieces go to room that nothing writes
+  // before the threads that cut them place them there: a million cards are 32 MB, whose first touches they share.
+  struct FreeRoom {
+    void operator()(DeckCard* cards) const { ::operator delete(cards); }
+  };
+  std::vector<DeckCard> pieceCards_;
+  std::unique_ptr<DeckCard, FreeRoom> joinedCards_;
+  std::span<DeckCard> cards_;
 };
 
 // An error that already says where it arose.

@@ -810,5 +810,14 @@ TEST(HisimHv, CurrentsCannotBeNamedByOtherElements) {
   EXPECT_FALSE(RunHv("", "", "Vd d 0 1\nVg g 0 3\nVb b 0 0", ".op").Has("Id(m1)"));
 }
 
+// Its load runs before the other kinds' on one thread. A step that its limiting cuts short names the device in a
+// failure, not the element that the thread handled before it.
+TEST(HisimHv, AFailedOperatingPointNamesTheDeviceThatLimitedItsStep) {
+  const SimResult failed = RunHv("", "", "Vd d 0 30\nVg g 0 10\nVb b 0 0",
+                                 ".op\n.options itl1=3 gminsteps=0 srcsteps=0 ptrantau=0");
+  EXPECT_FALSE(failed.ok);
+  EXPECT_THAT(failed.errorText, HasSubstr("trouble with instance \"M1\""));
+}
+
 }  // namespace
 }  // namespace orvane
