@@ -159,8 +159,8 @@ PassFindings CircuitSolver::Load() {
   return findings;
 }
 
-void CircuitSolver::AddSeriesStimulus() {
-  if (circuit.seriesStimulus.branch == kGround || !circuit.InMode(kModeTransient)) return;
+void CircuitSolver::AddSeriesVoltage() {
+  if (!circuit.InMode(kModeTransient)) return;
   circuit.rhs[circuit.seriesStimulus.branch] += circuit.seriesStimulus.voltage(circuit.time);
 }
 
@@ -253,18 +253,25 @@ void CircuitSolver::LoadUnresolvedNodeHolds() {
 // The same walk tells whether the new solution is finite: a value that is not would pass the test of its change, for
 // it compares false. So that the fault is told at the first such unknown, those after an unsettled one are looked at
 // too.
+// The tolerances are read once: the compiler would read them again for every unknown.
 Equation CircuitSolver::FirstUnsettledUnknown(bool& finite) const {
   const RunOptions& options = circuit.options;
-  const Equation size = circuit.unknowns.size();
+  const Real reltol = options.reltol;
+  const Real branchFloor = options.abstol;
+  const Real nodeFloor = options.vntol;
+  const Real* const solved = circuit.rhs.data();
+  const Real* const previous = circuit.solution.data();
+  const Unknowns& unknowns = circuit.unknowns;
+  const Equation size = unknowns.size();
   for (Equation unknown = 1; unknown < size; ++unknown) {
-    const Real now = circuit.rhs[unknown];
-    const Real before = circuit.solution[unknown];
+    const Real now = solved[unknown];
+    const Real before = previous[unknown];
     if (!std::isfinite(now)) {
       finite = false;
       return unknown;
     }
-    const Real floor = circuit.unknowns.IsBranch(unknown) ? options.abstol : options.vntol;
-    if (std::abs(now - before) > options.reltol * MaxMagnitude(now, before) + floor) {
+    const Real floor = unknowns.IsBranch(unknown) ? branchFloor : nodeFloor;
+    if (std::abs(now - before) > reltol * MaxMagnitude(now, before) + floor) {
       const Equation nonFinite = FirstNonFiniteUnknown(unknown + 1);
       finite = nonFinite == kGround;
       return finite ? unknown : nonFinite;

@@ -72,7 +72,11 @@ class CircuitSolver {
   // A pass of loads on the factors in hand, for `part` alone.
   PassFindings LoadFor(SimCircuit::LoadsFor part);
   void LoadSteppingGmin();
-  void AddSeriesStimulus();
+  // Most circuits have no stimulus in series with a source.
+  void AddSeriesStimulus() {
+    if (circuit.seriesStimulus.branch != kGround) AddSeriesVoltage();
+  }
+  void AddSeriesVoltage();
   void LoadHintsAndInitialConditions();
   void LoadHeldVoltages(const std::vector<HeldVoltage>& held);
   void TieFloatingNodes(Real roundingMargin);

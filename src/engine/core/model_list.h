@@ -134,22 +134,29 @@ void ForEachInstance(ModelList<Model, Instance>& list, auto&& visit) {
 }
 
 // Likewise for the worker's share. Other threads may be at other instances, so the model is read-only.
+// A thread alone takes every block whole, by its bounds: only a share is cut out of them.
 template <class Model, class Instance>
 void ForEachInstance(ModelList<Model, Instance>& list, WorkerThreadRecord& worker, auto&& visit) {
+  const bool whole = worker.first == 0 && worker.end == list.InstanceCount();
   size_t toSkip = worker.first;
   size_t toVisit = worker.end - worker.first;
-  for (auto block = list.blocks.begin(); toVisit > 0; ++block) {
-    const size_t size = block->instances.size();
-    if (toSkip >= size) {
-      toSkip -= size;
-      continue;
+  for (auto& block : list.blocks) {
+    Instance* instance = block.instances.data();
+    Instance* end = std::to_address(block.instances.end());
+    if (!whole) [[unlikely]] {
+      if (toVisit == 0) return;
+      const size_t size = block.instances.size();
+      if (toSkip >= size) {
+        toSkip -= size;
+        continue;
+      }
+      const size_t count = std::min(toVisit, size - toSkip);
+      instance += toSkip;
+      end = instance + count;
+      toSkip = 0;
+      toVisit -= count;
     }
-    const size_t count = std::min(toVisit, size - toSkip);
-    Instance* instance = block->instances.data() + toSkip;
-    Instance* const end = instance + count;
-    toSkip = 0;
-    toVisit -= count;
-    const Model& model = *block->model;
+    const Model& model = *block.model;
     for (; instance != end; ++instance) {
       if constexpr (sizeof(Instance) >= kLargeRecordBytes) {
         if (instance + 1 != end) AskForRecord(instance + 1);
