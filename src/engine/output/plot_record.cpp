@@ -87,6 +87,8 @@ PlotRecord::PlotRecord(const PlotRequest& request, VariableTable table, RawFileW
       stepValue_(ListsStepVariable(request) ? std::optional(request.step->value) : std::nullopt),
       leadingName_(LeadingVariable(request) ? LeadingVariable(request)->name : ""),
       windowSize_(WindowSizeOf(request.options, file.Layout(), log)),
+      variableCount_(table_.Variables().size()),
+      largestReal_(file.Layout().doubles ? std::numeric_limits<double>::max() : std::numeric_limits<float>::max()),
       row_(file.Layout().RowLength()),
       sink_(&file),
       pointsUntilUpdate_(windowSize_ + kPipelineDelay) {

@@ -73,10 +73,9 @@ class PlotRecord {
   // Ends the run when a value of the row in hand is no number, or one that the file would store as infinite.
   // `width` is 2 for complex values.
   void RefuseNonFinite(double reference, size_t width) const {
-    const double largest = file_.Layout().doubles || width == 2 ? std::numeric_limits<double>::max()
-                                                                 : std::numeric_limits<float>::max();
     const double* const first = row_.data() + (hasLeadingVariable_ || width == 2 ? width : 0);
-    const size_t count = table_.Variables().size() * width;
+    const size_t count = variableCount_ * width;
+    const double largest = width == 2 ? std::numeric_limits<double>::max() : largestReal_;
     for (size_t k = 0; k < count; ++k) {
       if (!(std::abs(first[k]) <= largest)) [[unlikely]] return FailNonFinite(reference, first[k], k / width);
     }
@@ -93,6 +92,8 @@ class PlotRecord {
   const std::optional<double> stepValue_;  // Stands in place of the reference.
   const std::string leadingName_;          // Empty when the plot has no leading variable.
   const size_t windowSize_;
+  const size_t variableCount_;
+  const double largestReal_;  // That the file can hold of a real value after the first of its record.
 
   std::vector<double> row_;
   std::unique_ptr<RowSink> compressor_;

@@ -97,7 +97,10 @@ double MovedTime(double time, double shift) { return time < 0 ? time + shift : t
 RawFileWriter::RawFileWriter(const OutputSetup& setup, const PlotRequest& request,
                              const std::optional<OutputVariable>& leading, std::span<const OutputVariable> variables,
                              const RecordFormat& format, bool icCapMode)
-    : file_(OutputFile::Create(setup.rawPath)), format_(format), icCapMode_(icCapMode) {
+    : file_(OutputFile::Create(setup.rawPath)),
+      format_(format),
+      recordSize_(format.BinarySize()),
+      icCapMode_(icCapMode) {
   if (!file_) FatalError("Could not open file \"%s\" for output", setup.rawPath);
   const auto eachColumn = [&](auto&& visit) {
     size_t index = 0;
@@ -137,25 +140,23 @@ void RawFileWriter::AddCorner(std::span<const double> row) {
   Add(row);
 }
 
-void RawFileWriter::Add(std::span<const double> row) {
-  if (format_.ascii) {
+// With the encoding inline, as it is done for every row.
+[[gnu::flatten]] void RawFileWriter::Add(std::span<const double> row) {
+  if (format_.ascii) [[unlikely]] {
     AddAscii(row);
   } else {
-    AddBinary(row);
+    std::byte* const record = file_->Extend(recordSize_);
+    EncodeBinary(row, record);
+    if (copy_) [[unlikely]]
+      CopyRecord(record);
   }
   ++pointCount_;
 }
 
-// With the encoding inline, as it is done for every row.
-[[gnu::flatten]] void RawFileWriter::AddBinary(std::span<const double> row) {
-  const size_t size = format_.BinarySize();
-  std::byte* const record = file_->Extend(size);
-  EncodeBinary(row, record);
-  if (copy_) copy_->insert(copy_->end(), record, record + size);
-}
+void RawFileWriter::CopyRecord(const std::byte* record) { copy_->insert(copy_->end(), record, record + recordSize_); }
 
 void RawFileWriter::EncodeBinary(std::span<const double> row, std::byte* record) const {
-  if (format_.BinarySize() == row.size_bytes()) {
+  if (recordSize_ == row.size_bytes()) {
     std::memcpy(record, row.data(), row.size_bytes());
     return;
   }
@@ -167,7 +168,7 @@ void RawFileWriter::EncodeBinary(std::span<const double> row, std::byte* record)
 }
 
 void RawFileWriter::DecodeBinary(const std::byte* record, std::span<double> row) const {
-  if (format_.BinarySize() == row.size_bytes()) {
+  if (recordSize_ == row.size_bytes()) {
     std::memcpy(row.data(), record, row.size_bytes());
     return;
   }

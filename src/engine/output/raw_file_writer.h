@@ -76,16 +76,18 @@ class RawFileWriter final : public RowSink {
   void Close() { file_->Close(); }
 
  private:
-  void AddBinary(std::span<const double> row);
+  // Out of the way of the binary records' inline path, which keeps no registers of its own.
+  [[gnu::noinline]] void CopyRecord(const std::byte* record);
   void EncodeBinary(std::span<const double> row, std::byte* record) const;
   void DecodeBinary(const std::byte* record, std::span<double> row) const;
-  void AddAscii(std::span<const double> row);
+  [[gnu::noinline]] void AddAscii(std::span<const double> row);
   void AppendAsciiValue(double value, bool isRealPart, bool isImaginaryPart);
   bool KeepBinaryRecordsFrom(double from, double& shift);
   bool KeepAsciiRecordsFrom(double from, double& shift);
 
   std::unique_ptr<OutputFile> file_;
-  RecordFormat format_;
+  const RecordFormat format_;
+  const size_t recordSize_;  // Of a binary record.
   bool icCapMode_;
   std::int64_t pointCountPos_ = 0;
   std::int64_t pointCount_ = 0;

@@ -13,20 +13,28 @@ namespace orvane {
 class RingingSmoother {
  public:
   RingingSmoother(size_t rowLength, RowSink& next);
+  RingingSmoother(const RingingSmoother&) = delete;  // It points into its own rows.
+  RingingSmoother& operator=(const RingingSmoother&) = delete;
 
   void Add(std::span<const double> row, bool atBreakpoint);
   // Passes on the last row, and finishes the next stage.
   void Finish();
 
  private:
-  void PassOnSmoothed(std::span<const double> after);
+  // Also copies `after` into the row of `older_`, which is needed no more.
+  void PassOnSmoothed(const double* after);
   void PassOnLast();
+  void PassOnHeld();
 
   RowSink& next_;
-  // The three latest rows as they came; `held_` has not been passed on.
-  std::vector<double> older_;
-  std::vector<double> before_;
-  std::vector<double> held_;
+  const size_t rowLength_;
+  // Four rows: the three latest as they came, which take their places in turn, and the smoothed one.
+  std::vector<double> rows_;
+  // `held_` has not been passed on.
+  double* older_;
+  double* before_;
+  double* held_;
+  double* smoothed_;
   size_t rowCount_ = 0;
   bool heldAtBreakpoint_ = false;
 };
