@@ -150,7 +150,7 @@ void PlotRecord::Flush() {
   }
 }
 
-double PlotRecord::LeadingValue(double reference) {
+double PlotRecord::FirstOrUntimedLeadingValue(double reference) {
   if (!isTransient_) return stepValue_.value_or(reference);
   if (!offset_) {
     offset_ = reference;
@@ -169,8 +169,7 @@ void PlotRecord::FailNonFinite(double reference, double value, size_t variable) 
              place);
 }
 
-void PlotRecord::CountPoint() {
-  if (--pointsUntilUpdate_ > 0) return;
+void PlotRecord::UpdateLiveFeed() {
   pointsUntilUpdate_ = windowSize_;
   live_.UpdateWhenDue();
 }

@@ -69,7 +69,12 @@ class PlotRecord {
   void Flush();
 
  private:
-  double LeadingValue(double reference);
+  double LeadingValue(double reference) {
+    if (!isTransient_ || !offset_) [[unlikely]] return FirstOrUntimedLeadingValue(reference);
+    elapsed_ = reference - *offset_;
+    return elapsed_;
+  }
+  double FirstOrUntimedLeadingValue(double reference);
   // Ends the run when a value of the row in hand is no number, or one that the file would store as infinite.
   // `width` is 2 for complex values.
   void RefuseNonFinite(double reference, size_t width) const {
@@ -81,7 +86,10 @@ class PlotRecord {
     }
   }
   [[noreturn]] void FailNonFinite(double reference, double value, size_t variable) const;
-  void CountPoint();
+  void CountPoint() {
+    if (--pointsUntilUpdate_ == 0) [[unlikely]] UpdateLiveFeed();
+  }
+  void UpdateLiveFeed();
 
   VariableTable table_;
   RawFileWriter& file_;
