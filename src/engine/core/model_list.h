@@ -39,7 +39,7 @@ class DeviceList {
 };
 
 template <class Model, class Instance>
-class ModelList final : public DeviceList {
+class ModelList : public DeviceList {
  public:
   // A run of instances of one model. It never outgrows its first allocation, so they stay in place.
   struct Block {

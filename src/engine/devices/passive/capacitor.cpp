@@ -53,6 +53,19 @@ struct CapacitorDetails {
   bool noiseless = false;
 };
 
+// What a load and the truncation estimate read of one instance, in an array of their own in the order of the
+// positions, so that a pass over a large circuit walks through these bytes alone and not the whole records.
+struct CapacitorHot {
+  StateSlot<Charge> charge;
+  Real capacitance = 0;  // Of all m, at their temperature.
+  Real shunt = 0;        // The parallel conductance and the leakage, of which one at least is zero.
+  Norton companion;      // Of the last load.
+  [[no_unique_address]] ConductanceStamp stamp;
+  bool live = false;       // m is not 0.
+  bool plain = false;      // Of constant capacitance, without parasitics, and not so large that its conductance is limited.
+  bool parasitic = false;  // It has Rser, Lser or Cpar.
+};
+
 struct CapacitorInstance : DeviceInstance {
   // Of all m.
   Real SeriesResistance() const { return details->rser.value_or(0) / m; }
@@ -60,22 +73,52 @@ struct CapacitorInstance : DeviceInstance {
   Real ShuntConductance() const { return details->rlshunt != 0 ? m / details->rlshunt : 0; }
   Real ParallelCapacitance() const { return m * details->cpar.value_or(0); }
 
-  // What the truncation estimate reads lies next to m, where it mostly takes one line of the record, and then what the
-  // load reads.
-  StateSlot<Charge> charge;
+  CapacitorHot* hot = nullptr;  // Set up with the circuit.
   std::optional<StateSlot<ParasiticState>> parasitics;
-  Real totalCapacitance = 0;  // Of all m, at their temperature.
   Real parallelConductance = 0;
   Real leakage = 0;  // From the option gfarad; not in the small-signal model.
-  bool plain = false;  // Of constant capacitance, without parasitics, and not so large that its conductance is limited.
-  Norton companion;    // Of the last load.
-  ConductanceStamp stamp;
 
   std::optional<Real> capacitance;
   SeldomGiven<CapacitorDetails> details;
 };
 
-using CapacitorModels = ModelList<CapacitorModel, CapacitorInstance>;
+// The records of the instances, with their hot parts by position.
+class CapacitorModels final : public ModelList<CapacitorModel, CapacitorInstance> {
+ public:
+  static std::unique_ptr<DeviceList> Make() { return std::make_unique<CapacitorModels>(); }
+
+  // The stamps lie in the hot parts.
+  void VisitRecords(size_t first, size_t end, const std::function<void(std::span<std::byte>)>& visit) override {
+    for (size_t position = first; position < end; ++position) {
+      visit(std::as_writable_bytes(std::span(&hot[position], 1)));
+    }
+  }
+
+  // Gives every instance its hot part. References to them do not survive it.
+  void MakeHotParts() {
+    hot.assign(InstanceCount(), {});
+    records.clear();
+    for (Block& block : blocks) {
+      for (CapacitorInstance& instance : block.instances) {
+        instance.hot = &hot[records.size()];
+        records.push_back(&instance);
+      }
+    }
+  }
+
+  std::vector<CapacitorHot> hot;
+  std::vector<CapacitorInstance*> records;  // By position, as `hot`.
+};
+
+// Calls visit(position, hot part) for every instance of the worker's share that is in the circuit.
+template <class Visit>
+void ForEachHotPart(CapacitorModels& list, WorkerThreadRecord& worker, Visit&& visit) {
+  CapacitorHot* hot = list.hot.data();
+  const size_t end = std::min(worker.end, list.hot.size());
+  for (size_t position = worker.first; position < end; ++position) {
+    if (hot[position].live) [[likely]] visit(position, hot[position]);
+  }
+}
 
 const ParamTable<CapacitorInstance> kCapacitorInstanceParams = {
     {"capacitance", &CapacitorInstance::capacitance},
@@ -113,15 +156,17 @@ void SupplyMinimumCpar(const CapacitorModel& model, CapacitorInstance& capacitor
 }
 
 void CapacitorSetup(CapacitorModels& models, SimCircuit& circuit) {
+  models.MakeHotParts();
   ForEachInstance(models, [&](const CapacitorModel& model, CapacitorInstance& capacitor) {
-    capacitor.stamp.Bind(circuit, capacitor.nodes[0], capacitor.nodes[1]);
+    capacitor.hot->stamp.Bind(circuit, capacitor.nodes[0], capacitor.nodes[1]);
     if (capacitor.details->rpar.value_or(0) != 0)
       circuit.topology.RecordNodePair(capacitor.nodes[0], capacitor.nodes[1]);
     SupplyMinimumCpar(model, capacitor, circuit);
-    circuit.states.Allocate(capacitor.charge);
+    circuit.states.Allocate(capacitor.hot->charge);
     if (capacitor.SeriesResistance() != 0 || capacitor.details->lser != 0 || capacitor.ParallelCapacitance() != 0) {
       circuit.states.Allocate(capacitor.parasitics.emplace());
     }
+    capacitor.hot->parasitic = capacitor.parasitics.has_value();
   });
 }
 
@@ -139,14 +184,17 @@ Real CapacitanceAt(const CapacitorModel& model, const CapacitorInstance& capacit
 }
 
 void CapacitorTemperature(CapacitorModels& models, SimCircuit& circuit) {
+  for (CapacitorHot& hot : models.hot) hot.live = false;
   ForEachInstance(models, [&](const CapacitorModel& model, CapacitorInstance& capacitor) {
+    CapacitorHot& hot = *capacitor.hot;
     const Real dT = model.InstanceTemperature(capacitor.details->temp, circuit) - model.NominalTemperature(circuit);
-    capacitor.totalCapacitance = capacitor.m * CapacitanceAt(model, capacitor, dT);
+    hot.capacitance = capacitor.m * CapacitanceAt(model, capacitor, dT);
     capacitor.parallelConductance =
         capacitor.details->rpar.value_or(0) != 0 ? capacitor.m / *capacitor.details->rpar : 0;
-    capacitor.leakage = capacitor.details->rpar ? 0 : Max(0, circuit.options.gfarad * capacitor.totalCapacitance);
-    capacitor.plain = !capacitor.parasitics && capacitor.totalCapacitance <= kHugeCapacitance &&
-                      !model.HasVoltageCoefficients();
+    capacitor.leakage = capacitor.details->rpar ? 0 : Max(0, circuit.options.gfarad * hot.capacitance);
+    hot.shunt = capacitor.parallelConductance + capacitor.leakage;
+    hot.plain = !capacitor.parasitics && hot.capacitance <= kHugeCapacitance && !model.HasVoltageCoefficients();
+    hot.live = true;
   });
 }
 
@@ -156,8 +204,8 @@ bool CapacitorIsNonlinear(CapacitorModels& models) {
 }
 
 Norton DcCompanion(const CapacitorInstance& capacitor, SimCircuit& circuit) {
-  const Real voltage = capacitor.details->ic.value_or(capacitor.stamp.Voltage(circuit));
-  circuit.states[capacitor.charge].charge = capacitor.totalCapacitance * voltage;
+  const Real voltage = capacitor.details->ic.value_or(capacitor.hot->stamp.Voltage(circuit));
+  circuit.states[capacitor.hot->charge].charge = capacitor.hot->capacitance * voltage;
   if (!capacitor.details->ic) return {capacitor.parallelConductance, 0};
   const Real conductance = capacitor.details->rser.value_or(0) > 0 ? 1 / *capacitor.details->rser : kIcConductance;
   return {conductance, -conductance * voltage};
@@ -176,8 +224,8 @@ Norton NonlinearCompanion(const CapacitorModel& model, Real nominal, Charge& sta
 
 // Of the ideal capacitance alone, with `vc` across it.
 Norton MainCompanion(const CapacitorModel& model, const CapacitorInstance& capacitor, SimCircuit& circuit, Real vc) {
-  Charge& state = circuit.states[capacitor.charge];
-  const Real c = capacitor.totalCapacitance;
+  Charge& state = circuit.states[capacitor.hot->charge];
+  const Real c = capacitor.hot->capacitance;
   if (model.HasVoltageCoefficients()) return NonlinearCompanion(model, c, state, circuit, vc);
   const Norton companion = ChargeCompanion(circuit, state, c * vc, c, vc);
   if (c <= kHugeCapacitance) return companion;
@@ -228,7 +276,7 @@ Norton CompanionWithParasitics(const CapacitorModel& model, const CapacitorInsta
 
 Norton TransientCompanion(const CapacitorModel& model, const CapacitorInstance& capacitor, SimCircuit& circuit) {
   const bool startsFromIc = circuit.InMode(kModeInitTransient) && capacitor.details->ic;
-  const Real voltage = startsFromIc ? *capacitor.details->ic : capacitor.stamp.Voltage(circuit);
+  const Real voltage = startsFromIc ? *capacitor.details->ic : capacitor.hot->stamp.Voltage(circuit);
   Norton companion = capacitor.parasitics ? CompanionWithParasitics(model, capacitor, circuit, voltage)
                                           : MainCompanion(model, capacitor, circuit, voltage);
   companion.conductance += capacitor.parallelConductance;
@@ -245,19 +293,20 @@ class PlainTransientLoad {
         formula_(circuit.integrator.Formula()),
         active_(circuit.InMode(kModeTransient) && !circuit.InMode(kModeInitTransient)) {}
 
-  bool Covers(const CapacitorInstance& capacitor) const { return active_ && capacitor.plain; }
+  bool Covers(const CapacitorHot& hot) const { return active_ && hot.plain; }
 
-  Norton operator()(const CapacitorInstance& capacitor) const {
-    Charge& state = states_[capacitor.charge];
+  // With the shunt added.
+  Norton operator()(const CapacitorHot& hot) const {
+    Charge& state = states_[hot.charge];
     const Charge& previous = states_.Previous(state);
     const Real older = states_.Previous(state, 2).charge - previous.charge;
-    const Real c = capacitor.totalCapacitance;
-    const Real voltage = capacitor.stamp.Voltage(circuit_);
+    const Real c = hot.capacitance;
+    const Real voltage = hot.stamp.Voltage(circuit_);
     const Real charge = c * voltage;
     const Real conductance = formula_.ag0 * c;
     state.charge = charge;
     state.current = formula_.Current(charge - previous.charge, older, previous.current);
-    return {conductance + capacitor.parallelConductance, state.current - conductance * voltage};
+    return {conductance + hot.shunt, state.current - conductance * voltage};
   }
 
  private:
@@ -272,24 +321,26 @@ class PlainTransientLoad {
   const PlainTransientLoad plain(circuit);
   const bool heldByCharge = circuit.ChargeHoldsFloatingParts();
   const SimCircuit::LoadsFor part = circuit.loadsFor;
-  ForEachInstance(models, worker, [&](const CapacitorModel& model, CapacitorInstance& capacitor) {
-    if (plain.Covers(capacitor)) [[likely]] {
-      Norton companion = plain(capacitor);
-      companion.conductance += capacitor.leakage;
-      capacitor.companion = companion;
+  ForEachHotPart(models, worker, [&](size_t position, CapacitorHot& hot) {
+    if (plain.Covers(hot)) [[likely]] {
+      const Norton companion = plain(hot);
+      hot.companion = companion;
       if (part == SimCircuit::LoadsFor::kAll) [[likely]] {
-        capacitor.stamp.AddNorton(worker, companion.conductance, companion.current, heldByCharge);
+        hot.stamp.AddNorton(worker, companion.conductance, companion.current, heldByCharge);
       } else if (part == SimCircuit::LoadsFor::kRightHandSide) {
         // The matrix holds the conductance of this step already.
-        capacitor.stamp.AddNortonCurrent(worker, companion.current, heldByCharge);
+        hot.stamp.AddNortonCurrent(worker, companion.current, heldByCharge);
       }
       return;
     }
+    const CapacitorInstance& capacitor = *models.records[position];
+    worker.instance = &capacitor;
+    const CapacitorModel& model = ModelOf<CapacitorModel>(capacitor);
     Norton companion = circuit.InMode(kModeTransient) ? TransientCompanion(model, capacitor, circuit)
                                                       : DcCompanion(capacitor, circuit);
     companion.conductance += capacitor.leakage;
-    capacitor.stamp.AddNorton(worker, companion.conductance, companion.current, heldByCharge);
-    capacitor.companion = companion;
+    hot.stamp.AddNorton(worker, companion.conductance, companion.current, heldByCharge);
+    hot.companion = companion;
   });
 }
 
@@ -297,14 +348,15 @@ class PlainTransientLoad {
 [[gnu::flatten]] void CapacitorTruncError(CapacitorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
   const RunOptions& options = circuit.options;
   const ChargeTolerances tolerances{options.reltol, options.abstol, options.chgtol};
-  ForEachInstance(models, worker, [&](const CapacitorModel&, const CapacitorInstance& capacitor) {
-    TruncationTimestep(circuit.states[capacitor.charge], circuit, worker, tolerances);
-    if (!capacitor.parasitics) return;
+  ForEachHotPart(models, worker, [&](size_t position, const CapacitorHot& hot) {
+    worker.instance = models.records[position];
+    TruncationTimestep(circuit.states[hot.charge], circuit, worker, tolerances);
+    if (!hot.parasitic) return;
+    const CapacitorInstance& capacitor = *models.records[position];
     const ParasiticState& state = circuit.states[*capacitor.parasitics];
     if (capacitor.details->cpar) TruncationTimestep(state.parallel, circuit, worker);
     if (capacitor.details->lser != 0) {
-      const Real resonancePeriod =
-          2 * kPi * std::sqrt(std::abs(capacitor.totalCapacitance * capacitor.SeriesInductance()));
+      const Real resonancePeriod = 2 * kPi * std::sqrt(std::abs(hot.capacitance * capacitor.SeriesInductance()));
       TruncationTimestep(state.flux, circuit, worker, resonancePeriod / 100);
     }
   });
@@ -317,7 +369,7 @@ Complex CoilImpedance(const CapacitorInstance& capacitor, Real omega) {
 }
 
 Complex SeriesAdmittance(const CapacitorInstance& capacitor, Real omega) {
-  const Complex ideal{0, omega * capacitor.totalCapacitance};
+  const Complex ideal{0, omega * capacitor.hot->capacitance};
   if (!capacitor.parasitics) return ideal;
   return ideal / (Real{1} + ideal * (capacitor.SeriesResistance() + CoilImpedance(capacitor, omega)));
 }
@@ -329,7 +381,7 @@ Complex Admittance(const CapacitorInstance& capacitor, Real omega) {
 
 void CapacitorAcLoad(CapacitorModels& models, SimCircuit& circuit) {
   ForEachInstance(models, [&](const CapacitorModel&, const CapacitorInstance& capacitor) {
-    capacitor.stamp.AddAc(Admittance(capacitor, circuit.omega));
+    capacitor.hot->stamp.AddAc(Admittance(capacitor, circuit.omega));
   });
 }
 
@@ -351,15 +403,15 @@ void CapacitorNoise(CapacitorModels& models, const SimCircuit& circuit, NoiseRec
 }
 
 Real CapacitorCurrent(const CapacitorInstance& capacitor, const SimCircuit& circuit) {
-  return capacitor.companion.CurrentAt(capacitor.stamp.Voltage(circuit));
+  return capacitor.hot->companion.CurrentAt(capacitor.hot->stamp.Voltage(circuit));
 }
 
 Complex CapacitorAcCurrent(const CapacitorInstance& capacitor, const SimCircuit& circuit) {
-  return Admittance(capacitor, circuit.omega) * capacitor.stamp.AcVoltage(circuit);
+  return Admittance(capacitor, circuit.omega) * capacitor.hot->stamp.AcVoltage(circuit);
 }
 
 Real RserCurrent(const CapacitorInstance& capacitor, const SimCircuit& circuit) {
-  return circuit.states[capacitor.charge].current;
+  return circuit.states[capacitor.hot->charge].current;
 }
 
 Real RserVoltage(const CapacitorInstance& capacitor, const SimCircuit& circuit) {
@@ -367,18 +419,18 @@ Real RserVoltage(const CapacitorInstance& capacitor, const SimCircuit& circuit) 
 }
 
 Real RparCurrent(const CapacitorInstance& capacitor, const SimCircuit& circuit) {
-  return capacitor.parallelConductance * capacitor.stamp.Voltage(circuit);
+  return capacitor.parallelConductance * capacitor.hot->stamp.Voltage(circuit);
 }
 
 Real CapacitorEnergy(const CapacitorInstance& capacitor, const SimCircuit& circuit) {
-  if (capacitor.totalCapacitance == 0) return 0;
-  const auto [charge, current] = circuit.states[capacitor.charge];
-  return (Square(charge) / capacitor.totalCapacitance + capacitor.SeriesInductance() * Square(current) +
-          capacitor.ParallelCapacitance() * Square(capacitor.stamp.Voltage(circuit))) /
+  if (capacitor.hot->capacitance == 0) return 0;
+  const auto [charge, current] = circuit.states[capacitor.hot->charge];
+  return (Square(charge) / capacitor.hot->capacitance + capacitor.SeriesInductance() * Square(current) +
+          capacitor.ParallelCapacitance() * Square(capacitor.hot->stamp.Voltage(circuit))) /
          2;
 }
 
-void SetCapacitorSoleBridge(CapacitorInstance& capacitor, int terminal) { capacitor.stamp.SetSoleBridgeInto(terminal); }
+void SetCapacitorSoleBridge(CapacitorInstance& capacitor, int terminal) { capacitor.hot->stamp.SetSoleBridgeInto(terminal); }
 
 }  // namespace
 
