@@ -53,8 +53,8 @@ struct CapacitorDetails {
   bool noiseless = false;
 };
 
-// What a load and the truncation estimate read of one instance, in an array of their own in the order of the
-// positions, so that a pass over a large circuit walks through these bytes alone and not the whole records.
+// What a load reads of one instance, in an array of their own in the order of the positions, so that a pass over a
+// large circuit walks through these bytes alone and not the whole records.
 struct CapacitorHot {
   StateSlot<Charge> charge;
   Real capacitance = 0;  // Of all m, at their temperature.
@@ -62,7 +62,13 @@ struct CapacitorHot {
   Norton companion;      // Of the last load.
   [[no_unique_address]] ConductanceStamp stamp;
   bool live = false;       // m is not 0.
-  bool plain = false;      // Of constant capacitance, without parasitics, and not so large that its conductance is limited.
+  bool plain = false;  // Of constant capacitance, without parasitics, and not so large that its conductance is limited.
+};
+
+// What the truncation estimate reads of one instance, likewise.
+struct CapacitorEstimated {
+  StateSlot<Charge> charge;
+  bool live = false;
   bool parasitic = false;  // It has Rser, Lser or Cpar.
 };
 
@@ -97,6 +103,7 @@ class CapacitorModels final : public ModelList<CapacitorModel, CapacitorInstance
   // Gives every instance its hot part. References to them do not survive it.
   void MakeHotParts() {
     hot.assign(InstanceCount(), {});
+    estimated.assign(InstanceCount(), {});
     records.clear();
     for (Block& block : blocks) {
       for (CapacitorInstance& instance : block.instances) {
@@ -107,16 +114,20 @@ class CapacitorModels final : public ModelList<CapacitorModel, CapacitorInstance
   }
 
   std::vector<CapacitorHot> hot;
+  std::vector<CapacitorEstimated> estimated;
   std::vector<CapacitorInstance*> records;  // By position, as `hot`.
+
+  size_t PositionOf(const CapacitorInstance& instance) const { return instance.hot - hot.data(); }
 };
 
-// Calls visit(position, hot part) for every instance of the worker's share that is in the circuit.
-template <class Visit>
-void ForEachHotPart(CapacitorModels& list, WorkerThreadRecord& worker, Visit&& visit) {
-  CapacitorHot* hot = list.hot.data();
-  const size_t end = std::min(worker.end, list.hot.size());
+// Calls visit(position, part) for every instance of the worker's share that is in the circuit, with its part in
+// `parts` (the hot parts or those of the estimate).
+template <class Part, class Visit>
+void ForEachPart(std::vector<Part>& parts, WorkerThreadRecord& worker, Visit&& visit) {
+  Part* part = parts.data();
+  const size_t end = std::min(worker.end, parts.size());
   for (size_t position = worker.first; position < end; ++position) {
-    if (hot[position].live) [[likely]] visit(position, hot[position]);
+    if (part[position].live) [[likely]] visit(position, part[position]);
   }
 }
 
@@ -166,7 +177,9 @@ void CapacitorSetup(CapacitorModels& models, SimCircuit& circuit) {
     if (capacitor.SeriesResistance() != 0 || capacitor.details->lser != 0 || capacitor.ParallelCapacitance() != 0) {
       circuit.states.Allocate(capacitor.parasitics.emplace());
     }
-    capacitor.hot->parasitic = capacitor.parasitics.has_value();
+    CapacitorEstimated& estimated = models.estimated[models.PositionOf(capacitor)];
+    estimated.charge = capacitor.hot->charge;
+    estimated.parasitic = capacitor.parasitics.has_value();
   });
 }
 
@@ -185,6 +198,7 @@ Real CapacitanceAt(const CapacitorModel& model, const CapacitorInstance& capacit
 
 void CapacitorTemperature(CapacitorModels& models, SimCircuit& circuit) {
   for (CapacitorHot& hot : models.hot) hot.live = false;
+  for (CapacitorEstimated& estimated : models.estimated) estimated.live = false;
   ForEachInstance(models, [&](const CapacitorModel& model, CapacitorInstance& capacitor) {
     CapacitorHot& hot = *capacitor.hot;
     const Real dT = model.InstanceTemperature(capacitor.details->temp, circuit) - model.NominalTemperature(circuit);
@@ -194,7 +208,7 @@ void CapacitorTemperature(CapacitorModels& models, SimCircuit& circuit) {
     capacitor.leakage = capacitor.details->rpar ? 0 : Max(0, circuit.options.gfarad * hot.capacitance);
     hot.shunt = capacitor.parallelConductance + capacitor.leakage;
     hot.plain = !capacitor.parasitics && hot.capacitance <= kHugeCapacitance && !model.HasVoltageCoefficients();
-    hot.live = true;
+    hot.live = models.estimated[models.PositionOf(capacitor)].live = true;
   });
 }
 
@@ -321,7 +335,7 @@ class PlainTransientLoad {
   const PlainTransientLoad plain(circuit);
   const bool heldByCharge = circuit.ChargeHoldsFloatingParts();
   const SimCircuit::LoadsFor part = circuit.loadsFor;
-  ForEachHotPart(models, worker, [&](size_t position, CapacitorHot& hot) {
+  ForEachPart(models.hot, worker, [&](size_t position, CapacitorHot& hot) {
     if (plain.Covers(hot)) [[likely]] {
       const Norton companion = plain(hot);
       hot.companion = companion;
@@ -348,15 +362,19 @@ class PlainTransientLoad {
 [[gnu::flatten]] void CapacitorTruncError(CapacitorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
   const RunOptions& options = circuit.options;
   const ChargeTolerances tolerances{options.reltol, options.abstol, options.chgtol};
-  ForEachHotPart(models, worker, [&](size_t position, const CapacitorHot& hot) {
-    worker.instance = models.records[position];
-    TruncationTimestep(circuit.states[hot.charge], circuit, worker, tolerances);
-    if (!hot.parasitic) return;
+  ForEachPart(models.estimated, worker, [&](size_t position, const CapacitorEstimated& estimated) {
+    // The record is read only if this charge bounds the step.
+    const Real limit = worker.findings.stepLimit;
+    TruncationTimestep(circuit.states[estimated.charge], circuit, worker, tolerances);
+    if (worker.findings.stepLimit < limit) worker.findings.stepLimiter = models.records[position];
+    if (!estimated.parasitic) return;
     const CapacitorInstance& capacitor = *models.records[position];
+    worker.instance = &capacitor;
     const ParasiticState& state = circuit.states[*capacitor.parasitics];
     if (capacitor.details->cpar) TruncationTimestep(state.parallel, circuit, worker);
     if (capacitor.details->lser != 0) {
-      const Real resonancePeriod = 2 * kPi * std::sqrt(std::abs(hot.capacitance * capacitor.SeriesInductance()));
+      const Real resonancePeriod =
+          2 * kPi * std::sqrt(std::abs(capacitor.hot->capacitance * capacitor.SeriesInductance()));
       TruncationTimestep(state.flux, circuit, worker, resonancePeriod / 100);
     }
   });
