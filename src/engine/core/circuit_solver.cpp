@@ -192,7 +192,7 @@ void CircuitSolver::LoadHeldVoltages(const std::vector<HeldVoltage>& held) {
 // the capacitors would even drive a current that grows as the step shrinks.
 void CircuitSolver::TieFloatingNodes(Real roundingMargin) {
   const auto tie = [&](MatrixElement* diagonal) {
-    const Real rounding = std::numeric_limits<Real>::epsilon() * MaxMagnitude(diagonal->real, diagonal->imag);
+    const Real rounding = std::numeric_limits<Real>::epsilon() * MaxMagnitude(diagonal->real, diagonal->imag());
     diagonal->real += Max(circuit.options.gmin, roundingMargin * rounding);
   };
   for (MatrixElement* diagonal : setup.floatingNodes) tie(diagonal);

@@ -47,7 +47,7 @@ class ElementStamp {
   void AddAc(Complex value) const {
     if (bits_ & kTrash) return;
     Element()->real += value.real();
-    Element()->imag += value.imag();
+    Element()->imag() += value.imag();
   }
 
   // No piece of a shared load before that of this stamp's instance reaches its element.

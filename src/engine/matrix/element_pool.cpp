@@ -55,7 +55,7 @@ BasicMatrixElement<T>* ElementPool<T>::FindOrAdd(MatrixPosition position) {
   for (int index = firstInBucket_[bucket]; index != kNone; index = nextInBucket_[index]) {
     if (positions_[index].row == position.row && positions_[index].column == position.column) return At(index);
   }
-  if (count % kChunkSize == 0) chunks_.push_back(std::make_unique<Element[]>(kChunkSize));
+  if (count % kChunkSize == 0) chunks_.push_back(std::make_unique<Element[]>(2 * kChunkSize));
   positions_.push_back(position);
   nextInBucket_.push_back(kNone);
   Link(count, bucket);
@@ -73,7 +73,11 @@ void ElementPool<T>::ForEachChunk(Visit visit) {
 
 template <class T>
 void ElementPool<T>::Clear() {
-  ForEachChunk([](std::span<Element> chunk, size_t) { std::ranges::fill(chunk, Element{}); });
+  ForEachChunk([](std::span<Element> chunk, size_t) {
+    std::ranges::fill(chunk, Element{});
+    std::fill_n(chunk.data() + kChunkSize, chunk.size(), Element{});
+  });
+  imaginaryPartsWritten_ = true;
 }
 
 template <class T>
@@ -85,38 +89,34 @@ void ElementPool<T>::SaveRealParts() {
   ForEachChunk([&](std::span<Element> chunk, size_t) {
     for (const Element& element : chunk) saved_.push_back(element.real);
   });
-  savedElements_.clear();
-  if (positions_.size() <= kChunkSize) {
-    for (const T value : saved_) savedElements_.push_back({value, 0});
-  }
 }
 
 template <class T>
 void ElementPool<T>::BeginRestore() {
-  if (saved_.size() < positions_.size()) {
-    saved_.resize(positions_.size());
-    if (!savedElements_.empty()) savedElements_.resize(positions_.size());
-  }
+  if (saved_.size() < positions_.size()) saved_.resize(positions_.size());
+  if (!imaginaryPartsWritten_) return;
+  ForEachChunk([](std::span<Element> chunk, size_t) { std::fill_n(chunk.data() + kChunkSize, chunk.size(), Element{}); });
+  imaginaryPartsWritten_ = false;
 }
 
 namespace {
 
-// element[k] = {saved[k], 0} for `count` elements.
+// The real parts of `count` elements of one chunk from `saved`.
 template <class T>
-void RestoreRun(BasicMatrixElement<T>* __restrict element, const T* __restrict saved, size_t count) {
+void RestoreRun(BasicMatrixElement<T>* element, const T* __restrict saved, size_t count) {
+  static_assert(sizeof(BasicMatrixElement<T>) == sizeof(T));
+  T* __restrict real = &element->real;
   size_t k = 0;
   if constexpr (std::is_same_v<T, double>) {
-    // One store of both parts each, four at a time: the loop costs as much as the stores.
-    static_assert(sizeof(BasicMatrixElement<T>) == sizeof(__m128d));
+    // Four at a time, inline: a small circuit restores its few elements at every iteration, where a call would cost
+    // more than the stores.
     for (; k + 4 <= count; k += 4) {
-      _mm_storeu_pd(&element[k].real, _mm_load_sd(&saved[k]));
-      _mm_storeu_pd(&element[k + 1].real, _mm_load_sd(&saved[k + 1]));
-      _mm_storeu_pd(&element[k + 2].real, _mm_load_sd(&saved[k + 2]));
-      _mm_storeu_pd(&element[k + 3].real, _mm_load_sd(&saved[k + 3]));
+      _mm_storeu_pd(real + k, _mm_loadu_pd(saved + k));
+      _mm_storeu_pd(real + k + 2, _mm_loadu_pd(saved + k + 2));
     }
-    for (; k < count; ++k) _mm_storeu_pd(&element[k].real, _mm_load_sd(&saved[k]));
+    for (; k < count; ++k) _mm_store_sd(real + k, _mm_load_sd(saved + k));
   } else {
-    for (; k < count; ++k) element[k] = {saved[k], 0};
+    for (; k < count; ++k) real[k] = saved[k];
   }
 }
 
@@ -125,9 +125,9 @@ void RestoreRun(BasicMatrixElement<T>* __restrict element, const T* __restrict s
 template <class T>
 void ElementPool<T>::RestorePart(size_t part, size_t parts) {
   const size_t count = positions_.size();
-  // A pool of one chunk, as a small circuit has, is copied whole.
-  if (parts == 1 && count <= kChunkSize && savedElements_.size() == count) {
-    if (count > 0) std::memcpy(static_cast<void*>(At(0)), savedElements_.data(), count * sizeof(Element));
+  // A pool of one chunk, as a small circuit has, is copied at once.
+  if (parts == 1 && count <= kChunkSize) {
+    if (count > 0) std::memcpy(static_cast<void*>(At(0)), saved_.data(), count * sizeof(T));
     return;
   }
   if (parts == 1) {

@@ -23,17 +23,20 @@ class ElementPool {
 
   void Clear();
   void SaveRealParts();
-  // The imaginary parts become zero, and so do the elements that were added since.
+  // The imaginary parts become zero, and so do the elements that were added since. Only the small-signal analyses
+  // write imaginary parts, into a cleared pool, so these are zeroed only after a Clear.
   void RestoreRealParts() {
     BeginRestore();
     RestorePart(0, 1);
   }
-  // The same cut into parts, which threads may share: BeginRestore once, then RestorePart for each part.
+  // The same cut into parts, which threads may share: BeginRestore once (it zeroes the imaginary parts), then
+  // RestorePart for each part.
   void BeginRestore();
   void RestorePart(size_t part, size_t parts);
 
  private:
-  static constexpr size_t kChunkSize = 4096;
+  // A chunk holds the real parts of so many elements, and then their imaginary parts.
+  static constexpr size_t kChunkSize = Element::kImagDistance;
   static constexpr int kNone = -1;
 
   size_t Bucket(MatrixPosition position) const;
@@ -47,7 +50,7 @@ class ElementPool {
   std::vector<int> firstInBucket_;  // A power of two long.
   std::vector<int> nextInBucket_;
   std::vector<T> saved_;
-  std::vector<Element> savedElements_;  // The same as whole elements, while the pool is no larger than a chunk.
+  bool imaginaryPartsWritten_ = true;  // Since the last restore: a Clear came, after which they may have been.
 };
 
 }  // namespace orvane

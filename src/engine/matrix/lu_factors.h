@@ -39,7 +39,7 @@ struct ScalarTraits {
 template <class T>
 struct ScalarTraits<std::complex<T>> {
   using Real = T;
-  static std::complex<T> Read(const BasicMatrixElement<T>* element) { return {element->real, element->imag}; }
+  static std::complex<T> Read(const BasicMatrixElement<T>* element) { return {element->real, element->imag()}; }
   static T Magnitude(std::complex<T> value) { return std::abs(value.real()) + std::abs(value.imag()); }
   static T Square(std::complex<T> value) { return value.real() * value.real() + value.imag() * value.imag(); }
 };

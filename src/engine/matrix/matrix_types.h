@@ -1,15 +1,21 @@
 // The small types that the users and the inner workings of the sparse matrix share.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 namespace orvane {
 
-// One value of the matrix. Its address stays the same for as long as the matrix lives.
+// One value of the matrix. Its address stays the same for as long as the matrix lives. Its imaginary part lies apart,
+// kImagDistance places on, where the real analyses never read it: the real parts then fill their cache lines alone.
 template <class T>
 struct BasicMatrixElement {
+  static constexpr std::size_t kImagDistance = 4096;
+
+  T& imag() { return (this + kImagDistance)->real; }
+  const T& imag() const { return (this + kImagDistance)->real; }
+
   T real = 0;
-  T imag = 0;
 };
 
 // Equation numbers, counted from 1.

@@ -22,7 +22,7 @@ void BasicSparseMatrix<T>::SetOptions(const MatrixOptions& options) {
 template <class T>
 BasicMatrixElement<T>* BasicSparseMatrix<T>::GetElement(int row, int column) {
   Grow(std::max(row, column));
-  if (row == 0 || column == 0) return &trash_;
+  if (row == 0 || column == 0) return Trash();
   if (!ordering_) return elements_.FindOrAdd({row, column});  // As while the circuit is set up.
   const size_t count = Positions().size();
   Element* element = elements_.FindOrAdd({row, column});

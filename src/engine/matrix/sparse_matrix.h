@@ -36,7 +36,7 @@ class BasicSparseMatrix {
   const std::vector<MatrixPosition>& Positions() const { return elements_.Positions(); }
   // The element at Positions()[index], without a look-up by position.
   Element* ElementAt(size_t index) const { return elements_.At(index); }
-  Element* Trash() { return &trash_; }
+  Element* Trash() { return trash_.get(); }
 
   // The largest equation number that GetElement or Grow has seen.
   int Size() const { return size_; }
@@ -46,7 +46,8 @@ class BasicSparseMatrix {
   void Clear() { elements_.Clear(); }
   // Remembers the real parts, so that stamps which never change need not be added again at each iteration.
   void SaveValues() { elements_.SaveRealParts(); }
-  // Goes back to the saved values; the imaginary parts, and elements made since then, become zero.
+  // Goes back to the saved values; the imaginary parts, and elements made since then, become zero. Imaginary parts are
+  // written only after a Clear.
   void RestoreValues() { elements_.RestoreRealParts(); }
   // The same in parts, which threads may share: BeginRestore once, then RestoreValues for each part.
   void BeginRestore() { elements_.BeginRestore(); }
@@ -85,7 +86,7 @@ class BasicSparseMatrix {
 
   MatrixOptions options_;
   int size_ = 0;
-  Element trash_;
+  std::unique_ptr<Element[]> trash_ = std::make_unique<Element[]>(Element::kImagDistance + 1);  // With its imaginary part.
   ElementPool<T> elements_;
   MatrixPosition singular_;
   std::unique_ptr<OrderedPattern> ordering_;

@@ -30,7 +30,7 @@ struct Network {
     const auto add = [&](int row, int column, double real, double imag) {
       auto* element = elements.FindOrAdd({row, column});
       element->real += real;
-      element->imag += imag;
+      element->imag() += imag;
     };
     for (int node = 1; node <= kSize; ++node) {
       add(node, node, 4, 1);
@@ -50,7 +50,7 @@ struct Network {
     ASSERT_EQ(elements.Positions().size(), count);
     const Scalar pivot = (1 - 1e-12) / lu.inversePivots[column];
     element->real -= std::real(pivot);
-    element->imag -= std::imag(pivot);
+    element->imag() -= std::imag(pivot);
   }
 
   // The largest error of the solution x[i] = i of the present values.

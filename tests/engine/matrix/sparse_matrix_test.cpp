@@ -57,7 +57,7 @@ void Load(BasicSparseMatrix<T>& matrix, const Entries& entries) {
   for (const Entry& entry : entries) {
     auto* element = matrix.GetElement(entry.row, entry.column);
     element->real += entry.value.real();
-    element->imag += entry.value.imag();
+    element->imag() += entry.value.imag();
   }
 }
 
@@ -410,17 +410,23 @@ TEST(SparseMatrix, RestoresTheSavedValuesOfPoolsSmallAndLarge) {
   for (const int size : {3, 4096, 4097}) {
     SCOPED_TRACE(size);
     Matrix matrix;
-    for (int i = 1; i < size; ++i) *matrix.GetElement(i, i) = {double(i), -1};
+    const auto set = [&](int i, double real, double imag) {
+      matrix.GetElement(i, i)->real = real;
+      matrix.GetElement(i, i)->imag() = imag;
+    };
+    for (int i = 1; i < size; ++i) set(i, i, -1);
     matrix.SaveValues();
     const auto check = [&] {
       for (int i = 1; i < size; ++i) {
         const auto* element = matrix.GetElement(i, i);
-        ASSERT_TRUE(element->real == i && element->imag == 0) << i;
+        ASSERT_TRUE(element->real == i && element->imag() == 0) << i;
       }
-      EXPECT_TRUE(matrix.GetElement(size, size)->real == 0 && matrix.GetElement(size, size)->imag == 0);
+      EXPECT_TRUE(matrix.GetElement(size, size)->real == 0 && matrix.GetElement(size, size)->imag() == 0);
     };
+    // As the loads of an analysis would, the small-signal ones into a cleared matrix.
     const auto spoil = [&] {
-      for (int i = 1; i <= size; ++i) *matrix.GetElement(i, i) = {99, 7};
+      matrix.Clear();
+      for (int i = 1; i <= size; ++i) set(i, 99, 7);
     };
     spoil();  // The last element is made after the save, and becomes zero.
     matrix.RestoreValues();
