@@ -78,5 +78,17 @@ TEST(Capacitor, AHugeOneHoldsItsVoltageAndPassesTheCurrentOfItsNode) {
   EXPECT_NEAR(result.At("V(out)", 1e-3), (1e-3 - 0.5e-6) / 2000, 1e-10);
 }
 
+// Plain ones and one with parasitics on either side of the one out of the circuit, so that each load finds its own.
+TEST(Capacitor, OneOutOfTheCircuitLeavesTheOthersAsWithoutIt) {
+  const std::string drive = "V1 in 0 PULSE(0 1 0 1u 1u 5u)\n R1 in a 10\n R2 a b 20\n C1 a 0 1u\n";
+  const std::string rest = "C3 b 0 2u Rser=1 Lser=1u\n C4 b 0 3u\n .tran 0 20u 0 100n\n";
+  const SimResult with = Simulate(drive + "C2 a b 5u m=0\n" + rest);
+  const SimResult without = Simulate(drive + rest);
+  for (const char* trace : {"V(a)", "V(b)", "I(C1)", "I(C3)", "I(C4)"}) {
+    EXPECT_EQ(with.Trace(trace).y, without.Trace(trace).y) << trace;
+  }
+  EXPECT_EQ(with.At("I(C2)", 1e-5), 0);
+}
+
 }  // namespace
 }  // namespace orvane
