@@ -24,6 +24,10 @@ constexpr Real kFirstStepShareWithUic = 1e-6;  // The circuit may be far from re
 
 constexpr Real kStepAfterBreakpoint = 0.1;
 constexpr Real kGrowth = 2;
+// A linear circuit keeps its factors while the step stays the same, and refactoring a large one costs as much as several
+// points. So its step grows only once the error allows one this much longer: a step that grew by a tenth or a fifth
+// at every point, as it does after an edge, would refactor at every point for little.
+constexpr Real kGrowthWorthFactors = 1.5;
 constexpr Real kCutAfterFailure = 8;
 constexpr Real kRejectBelow = 0.8;  // A step is repeated when less than this share of it was allowed.
 // Halving a step lets a smooth error allow twice the share of it, or more. Across a jump it allows no more than this.
@@ -236,6 +240,16 @@ class TimeStepper {
       wantedStep_ = Min(kStepAfterBreakpoint * Min(wantedStep_, toNext), kGrowth * circuit_.integrator.step);
     }
     wantedStep_ = Min(wantedStep_, nextStepLimit_);
+    if (solver_.setup.isLinear && !circuit_.atBreakpoint && order_ == circuit_.integrator.order) KeepStep();
+  }
+
+  // Only a step longer by a clear factor, or the maximum, is worth new factors. The shorter step kept is no less
+  // accurate than the one allowed.
+  void KeepStep() {
+    const Real step = circuit_.integrator.step;
+    if (wantedStep_ > step && wantedStep_ < kGrowthWorthFactors * step && wantedStep_ < circuit_.maxStep) {
+      wantedStep_ = step;
+    }
   }
 
   void CalmDown() {
