@@ -240,14 +240,15 @@ class TimeStepper {
       wantedStep_ = Min(kStepAfterBreakpoint * Min(wantedStep_, toNext), kGrowth * circuit_.integrator.step);
     }
     wantedStep_ = Min(wantedStep_, nextStepLimit_);
-    if (solver_.setup.isLinear && !circuit_.atBreakpoint && order_ == circuit_.integrator.order) KeepStep();
+    // Only a step longer by a clear factor, or the maximum, is worth new factors. The shorter step kept is no less
+    // accurate than the one allowed.
+    if (wantedStep_ < circuit_.maxStep && solver_.setup.isLinear) KeepStep();
   }
 
-  // Only a step longer by a clear factor, or the maximum, is worth new factors. The shorter step kept is no less
-  // accurate than the one allowed.
   void KeepStep() {
     const Real step = circuit_.integrator.step;
-    if (wantedStep_ > step && wantedStep_ < kGrowthWorthFactors * step && wantedStep_ < circuit_.maxStep) {
+    if (wantedStep_ > step && wantedStep_ < kGrowthWorthFactors * step && !circuit_.atBreakpoint &&
+        order_ == circuit_.integrator.order) {
       wantedStep_ = step;
     }
   }
