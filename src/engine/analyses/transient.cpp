@@ -104,6 +104,8 @@ class TimeStepper {
     circuit_.SetBreakpoint(circuit_.stopTime);
     circuit_.SetBreakpoint(job_.start);
     if (biasJob_ && biasJob_->time) circuit_.SetBreakpoint(*biasJob_->time);
+    // No point wants a step longer than twice the longest, but for rounding; those that do take every kind.
+    solver_.passes.PlanTruncations(kGrowth * circuit_.maxStep * (1 + 1e-6));
     solver_.passes.Accept();
     if (!job_.uic) OutputPoint();
     watch_ = SwitchingSupplyWatch::Make(circuit_, job_, plot_);

@@ -178,6 +178,14 @@ void VoltageSourceTruncError(VoltageSourceModels& models, SimCircuit& circuit, W
   });
 }
 
+// Only a parallel capacitance has an error; the corners of a pulse without breakpoints and a trigger bound steps too.
+bool VoltageSourceLimitsStepsBelow(VoltageSourceModels& models, Real longest) {
+  return AnyInstance(models, [&](const DeviceModel&, const VoltageSourceInstance& source) {
+    return source.Capacitance() != 0 || source.noBreakpoints || source.trigger ||
+           WaveformLimitsStepsBelow(source, longest);
+  });
+}
+
 void VoltageSourceAccept(VoltageSourceModels& models, SimCircuit& circuit) {
   SetStartupBreakpoint(circuit);
   ForEachInstance(models, [&](const DeviceModel&, VoltageSourceInstance& source) {
@@ -259,6 +267,7 @@ DeviceType VoltageSourceType() {
       .loadKeepsStates = VoltageSourceKeepsStates,
       .limitTransient = VoltageSourceLimitTransient,
       .truncError = VoltageSourceTruncError,
+      .limitsStepsBelow = VoltageSourceLimitsStepsBelow,
       .accept = VoltageSourceAccept,
       .acLoad = VoltageSourceAcLoad,
       .noise = VoltageSourceNoise,
