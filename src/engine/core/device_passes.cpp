@@ -99,6 +99,13 @@ void DevicePasses::PlanTruncations(Real longest) {
   plannedLongest_ = longest;
 }
 
+void DevicePasses::PlanLaterAccepts() {
+  acceptingLater_.clear();
+  for (const DeviceSet::Kind& kind : accepting_) {
+    if (!kind.type->acceptsLater || kind.type->acceptsLater(*kind.list, circuit_)) acceptingLater_.push_back(kind);
+  }
+}
+
 std::vector<std::vector<int>> DevicePasses::LayOut(Group& group) {
   size_t instances = 0;
   for (const Task& task : group.tasks) instances += task.list->InstanceCount();

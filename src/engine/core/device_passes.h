@@ -84,9 +84,11 @@ class DevicePasses {
   // Other work, shared by the most threads that any pass may have.
   int MostThreads() const { return mostThreads_; }
   void ShareWidely(int jobs, const std::function<void(int)>& job) { team_.Run(mostThreads_, jobs, job); }
-  void Accept() {
-    for (const DeviceSet::Kind& kind : accepting_) kind.type->accept(*kind.list, circuit_);
-  }
+  void Accept() { AcceptBy(accepting_); }
+  // The later points of a transient, once PlanLaterAccepts has left out the kinds with nothing more to accept.
+  void AcceptLater() { AcceptBy(acceptingLater_); }
+  // After the first point of a transient.
+  void PlanLaterAccepts();
 
  private:
   struct Task {
@@ -156,6 +158,9 @@ class DevicePasses {
     return worker.findings;
   }
   PassFindings RunInPieces(const Pass& pass, int& widest, Real stepLimit);
+  void AcceptBy(const std::vector<DeviceSet::Kind>& kinds) {
+    for (const DeviceSet::Kind& kind : kinds) kind.type->accept(*kind.list, circuit_);
+  }
   void ShareOnTeam(const std::function<void(int, int)>& part);
   void RestoreOnTeam(const std::function<void(int, int)>& part);
   void RunGroup(const Group& group, int threads);
@@ -179,6 +184,7 @@ class DevicePasses {
   Pass plannedTruncations_;  // See PlanTruncations: for those that want no step longer than plannedLongest_.
   Real plannedLongest_ = -kInfinity;
   std::vector<DeviceSet::Kind> accepting_;
+  std::vector<DeviceSet::Kind> acceptingLater_;
   std::deque<ThreadChoice> choices_;  // One for each task that may be shared.
 
   // One piece of a shared pass: its instances and the stamps that wait for the pieces before.

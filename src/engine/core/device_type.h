@@ -139,6 +139,9 @@ struct DeviceType {
   Slot<bool(DeviceList&, Real longest)> limitsStepsBelow;
   SerialSlot accept;                // At every accepted point; first at time 0, in kModeInitTransient.
   Slot<bool(DeviceList&)> hasAccept;  // Whether any instance has something to accept. Empty: some has.
+  // After the first point of a transient: whether any instance may have something to accept at the later ones.
+  // Empty: some may.
+  Slot<bool(DeviceList&, const SimCircuit&)> acceptsLater;
 
   // Small signal.
   SerialSlot acLoad;

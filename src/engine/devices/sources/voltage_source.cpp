@@ -186,6 +186,15 @@ bool VoltageSourceLimitsStepsBelow(VoltageSourceModels& models, Real longest) {
   });
 }
 
+// The start-up ramp asks for its breakpoint at every point; a waveform that has asked for no corner after the first
+// point asks for none at a later one.
+bool VoltageSourceAcceptsLater(VoltageSourceModels& models, const SimCircuit& circuit) {
+  return circuit.InMode(kModeStartup) ||
+         AnyInstance(models, [&](const DeviceModel&, const VoltageSourceInstance& source) {
+           return source.trigger || (!source.noBreakpoints && source.waveform && source.nextCorner != kInfinity);
+         });
+}
+
 void VoltageSourceAccept(VoltageSourceModels& models, SimCircuit& circuit) {
   SetStartupBreakpoint(circuit);
   ForEachInstance(models, [&](const DeviceModel&, VoltageSourceInstance& source) {
@@ -269,6 +278,7 @@ DeviceType VoltageSourceType() {
       .truncError = VoltageSourceTruncError,
       .limitsStepsBelow = VoltageSourceLimitsStepsBelow,
       .accept = VoltageSourceAccept,
+      .acceptsLater = VoltageSourceAcceptsLater,
       .acLoad = VoltageSourceAcLoad,
       .noise = VoltageSourceNoise,
       .findBranch = FindSourceBranch,
