@@ -108,7 +108,10 @@ class TimeStepper {
     circuit_.SetBreakpoint(circuit_.stopTime);
     circuit_.SetBreakpoint(job_.start);
     if (biasJob_ && biasJob_->time) circuit_.SetBreakpoint(*biasJob_->time);
+    // No point wants a step longer than twice the longest, but for rounding; those that do take every kind.
+    solver_.passes.PlanTruncations(kGrowth * circuit_.maxStep * (1 + 1e-6));
     solver_.passes.Accept();
+    solver_.passes.PlanLaterAccepts();
     if (!job_.uic) OutputPoint();
     watch_ = SwitchingSupplyWatch::Make(circuit_, job_, plot_);
     circuit_.states.FillPast();
@@ -217,7 +220,7 @@ class TimeStepper {
     circuit_.minStep = Max(circuit_.minStep, kTimeRounding * circuit_.time);
     circuit_.minBreak = Max(circuit_.minBreak, 4 * kTimeRounding * circuit_.time);
     if (circuit_.atBreakpoint) circuit_.breakpoints.DropUpTo(circuit_.time);
-    solver_.passes.Accept();
+    solver_.passes.AcceptLater();
     OutputPoint();
 
     circuit_.states.Advance();

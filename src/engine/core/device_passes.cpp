@@ -27,7 +27,7 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
   // order in which several add their stamps.
   const auto enlist = [&](Pass& pass, PassSlot operation, const DeviceSet::Kind& kind, int useful) {
     if (!operation) return;
-    const Task task{operation, kind.list, kind.type->kind, kind.type->rhsBesideDiagonals};
+    const Task task{operation, kind.type, kind.list, kind.type->kind, kind.type->rhsBesideDiagonals};
     pass.tasks.push_back(task);
     std::vector<Group>& groups = pass.groups;
     if (useful > 1 && !groups.empty() && groups.back().threads > 1) {
@@ -86,6 +86,24 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
   }
   markedAt_ = circuit.stampCensus.Now();
   firstRoundShared_ = !loads_.groups.empty() && loads_.groups.front().stamps && loads_.groups.front().choice;
+}
+
+void DevicePasses::PlanTruncations(Real longest) {
+  plannedLongest_ = -kInfinity;
+  if (truncations_.inPieces) return;
+  plannedTruncations_.tasks.clear();
+  for (const Task& task : truncations_.tasks) {
+    const Slot<bool(DeviceList&, Real)>& limits = task.type->limitsStepsBelow;
+    if (!limits || limits(*task.list, longest)) plannedTruncations_.tasks.push_back(task);
+  }
+  plannedLongest_ = longest;
+}
+
+void DevicePasses::PlanLaterAccepts() {
+  acceptingLater_.clear();
+  for (const DeviceSet::Kind& kind : accepting_) {
+    if (!kind.type->acceptsLater || kind.type->acceptsLater(*kind.list, circuit_)) acceptingLater_.push_back(kind);
+  }
 }
 
 std::vector<std::vector<int>> DevicePasses::LayOut(Group& group) {
@@ -176,18 +194,9 @@ void DevicePasses::RestoreOnTeam(const std::function<void(int, int)>& part) {
   restore_ = part;
 }
 
-PassFindings DevicePasses::Run(const Pass& pass, int& widest, Real stepLimit) {
+PassFindings DevicePasses::RunInPieces(const Pass& pass, int& widest, Real stepLimit) {
   alone_.rhs = circuit_.rhs.data();
   alone_.findings = {.stepLimit = stepLimit};
-  widest = 1;
-  if (!pass.inPieces) {
-    alone_.first = 0;
-    for (const Task& task : pass.tasks) {
-      alone_.end = task.list->InstanceCount();
-      task.operation(*task.list, circuit_, alone_);
-    }
-    return alone_.findings;
-  }
   // A pass in pieces belongs to a circuit whose loads may be shared; what other passes read of the states is there.
   if (&pass != &loads_) FinishBeforeLoads();
   for (const Group& group : pass.groups) {
