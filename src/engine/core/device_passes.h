@@ -198,6 +198,14 @@ class DevicePasses {
     std::uint32_t usedLanes = 0;  // Of its batch, once it is done: the lanes that the others need not look at.
   };
 
+  // Twice as long as the last piece that each thread loaded took, in nanoseconds: while the machine is not crowded, a
+  // thread that waits longer than that for another's piece yields, as that thread has most likely been held up by the
+  // system; before, it only pauses.
+  struct alignas(64) PieceTime {
+    std::int64_t patience = 0;
+  };
+  std::array<PieceTime, ThreadTeam::kMostThreads> pieceTimes_{};
+
   int loadThreads_ = 1;  // That shared the last loads.
   int mostThreads_ = 1;
   StampCensus::Counts markedAt_;
