@@ -24,6 +24,10 @@ constexpr Real kFirstStepShareWithUic = 1e-6;  // The circuit may be far from re
 
 constexpr Real kStepAfterBreakpoint = 0.1;
 constexpr Real kGrowth = 2;
+// A linear circuit keeps its factors while the step stays the same, and refactoring a large one costs as much as several
+// points. So its step grows only once the error allows one this much longer: a step that grew by a tenth or a fifth
+// at every point, as it does after an edge, would refactor at every point for little.
+constexpr Real kGrowthWorthFactors = 1.5;
 constexpr Real kCutAfterFailure = 8;
 constexpr Real kRejectBelow = 0.8;  // A step is repeated when less than this share of it was allowed.
 // Halving a step lets a smooth error allow twice the share of it, or more. Across a jump it allows no more than this.
@@ -104,7 +108,10 @@ class TimeStepper {
     circuit_.SetBreakpoint(circuit_.stopTime);
     circuit_.SetBreakpoint(job_.start);
     if (biasJob_ && biasJob_->time) circuit_.SetBreakpoint(*biasJob_->time);
+    // No point wants a step longer than twice the longest, but for rounding; those that do take every kind.
+    solver_.passes.PlanTruncations(kGrowth * circuit_.maxStep * (1 + 1e-6));
     solver_.passes.Accept();
+    solver_.passes.PlanLaterAccepts();
     if (!job_.uic) OutputPoint();
     watch_ = SwitchingSupplyWatch::Make(circuit_, job_, plot_);
     circuit_.states.FillPast();
@@ -213,7 +220,7 @@ class TimeStepper {
     circuit_.minStep = Max(circuit_.minStep, kTimeRounding * circuit_.time);
     circuit_.minBreak = Max(circuit_.minBreak, 4 * kTimeRounding * circuit_.time);
     if (circuit_.atBreakpoint) circuit_.breakpoints.DropUpTo(circuit_.time);
-    solver_.passes.Accept();
+    solver_.passes.AcceptLater();
     OutputPoint();
 
     circuit_.states.Advance();
@@ -236,6 +243,17 @@ class TimeStepper {
       wantedStep_ = Min(kStepAfterBreakpoint * Min(wantedStep_, toNext), kGrowth * circuit_.integrator.step);
     }
     wantedStep_ = Min(wantedStep_, nextStepLimit_);
+    // Only a step longer by a clear factor, or the maximum, is worth new factors. The shorter step kept is no less
+    // accurate than the one allowed.
+    if (wantedStep_ < circuit_.maxStep && solver_.setup.isLinear) KeepStep();
+  }
+
+  void KeepStep() {
+    const Real step = circuit_.integrator.step;
+    if (wantedStep_ > step && wantedStep_ < kGrowthWorthFactors * step && !circuit_.atBreakpoint &&
+        order_ == circuit_.integrator.order) {
+      wantedStep_ = step;
+    }
   }
 
   void CalmDown() {

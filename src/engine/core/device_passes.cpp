@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -17,9 +18,38 @@ constexpr int kMostThreads = 16;
 // A shared pass is cut into pieces of about this many instances, which the threads take as they come free.
 constexpr size_t kInstancesPerPiece = 128;
 constexpr size_t kMostPieces = 64;
-// A thread that waits for another's piece yields after so many pauses, some tens of microseconds: longer than a piece
-// takes unless its thread has been held up.
-constexpr int kLongestPause = 512;
+// A thread that waits for another's piece pauses at least so many times before it yields.
+constexpr int kLeastPauses = 512;
+// And at most this long, in nanoseconds.
+constexpr std::int64_t kMostPatience = 200'000;
+
+std::int64_t NanosecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A wait for work of other threads that should take no longer than `patience` nanoseconds: it pauses until then, and
+// yields after that, as the thread that it waits for has most likely been held up by the system, which may give it
+// this processor. A wait by a fixed count of pauses would yield too early where the work is longer than they last (on
+// some processors a pause is 27 ns, and a piece of the logic check takes 35 to 45 µs on eight threads), and a yield
+// that lets another process run may cost the pass that process's whole time slice.
+class Wait {
+ public:
+  explicit Wait(std::int64_t patience) : patience_(std::min(patience, kMostPatience)) {}
+  void operator()() {
+    if (!late_ && (++pauses_ < kLeastPauses || pauses_ % 16 != 0 || NanosecondsSince(start_) < patience_)) {
+      __builtin_ia32_pause();
+      return;
+    }
+    late_ = true;
+    std::this_thread::yield();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::int64_t patience_;
+  int pauses_ = 0;
+  bool late_ = false;
+};
 }  // namespace
 
 DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circuit.settings.spinCount) {
@@ -27,7 +57,7 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
   // order in which several add their stamps.
   const auto enlist = [&](Pass& pass, PassSlot operation, const DeviceSet::Kind& kind, int useful) {
     if (!operation) return;
-    const Task task{operation, kind.list, kind.type->kind, kind.type->rhsBesideDiagonals};
+    const Task task{operation, kind.type, kind.list, kind.type->kind, kind.type->rhsBesideDiagonals};
     pass.tasks.push_back(task);
     std::vector<Group>& groups = pass.groups;
     if (useful > 1 && !groups.empty() && groups.back().threads > 1) {
@@ -86,6 +116,24 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
   }
   markedAt_ = circuit.stampCensus.Now();
   firstRoundShared_ = !loads_.groups.empty() && loads_.groups.front().stamps && loads_.groups.front().choice;
+}
+
+void DevicePasses::PlanTruncations(Real longest) {
+  plannedLongest_ = -kInfinity;
+  if (truncations_.inPieces) return;
+  plannedTruncations_.tasks.clear();
+  for (const Task& task : truncations_.tasks) {
+    const Slot<bool(DeviceList&, Real)>& limits = task.type->limitsStepsBelow;
+    if (!limits || limits(*task.list, longest)) plannedTruncations_.tasks.push_back(task);
+  }
+  plannedLongest_ = longest;
+}
+
+void DevicePasses::PlanLaterAccepts() {
+  acceptingLater_.clear();
+  for (const DeviceSet::Kind& kind : accepting_) {
+    if (!kind.type->acceptsLater || kind.type->acceptsLater(*kind.list, circuit_)) acceptingLater_.push_back(kind);
+  }
 }
 
 std::vector<std::vector<int>> DevicePasses::LayOut(Group& group) {
@@ -176,18 +224,9 @@ void DevicePasses::RestoreOnTeam(const std::function<void(int, int)>& part) {
   restore_ = part;
 }
 
-PassFindings DevicePasses::Run(const Pass& pass, int& widest, Real stepLimit) {
+PassFindings DevicePasses::RunInPieces(const Pass& pass, int& widest, Real stepLimit) {
   alone_.rhs = circuit_.rhs.data();
   alone_.findings = {.stepLimit = stepLimit};
-  widest = 1;
-  if (!pass.inPieces) {
-    alone_.first = 0;
-    for (const Task& task : pass.tasks) {
-      alone_.end = task.list->InstanceCount();
-      task.operation(*task.list, circuit_, alone_);
-    }
-    return alone_.findings;
-  }
   // A pass in pieces belongs to a circuit whose loads may be shared; what other passes read of the states is there.
   if (&pass != &loads_) FinishBeforeLoads();
   for (const Group& group : pass.groups) {
@@ -277,6 +316,9 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
     std::atomic<std::uint64_t>& taken = pieces_[piece].taken;
     return taken.load(std::memory_order_relaxed) != pass && taken.exchange(pass, std::memory_order_relaxed) != pass;
   };
+  std::int64_t& patience = pieceTimes_[thread].patience;
+  // On a crowded machine the thread that it waits for may be waiting for this processor.
+  const bool patient = team_.Uncrowded();
   const auto finish = [&](int piece) {
     // Finished even when its load throws, so that no thread waits for it; the round then fails.
     struct Done {
@@ -287,7 +329,10 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
         piece.done.store(pass, std::memory_order_release);
       }
     } done{pieces_[piece], pass};
+    const auto start = std::chrono::steady_clock::now();
     load(piece);
+    // A piece of another thread should take about as long, unless the system holds that thread up.
+    patience = 2 * NanosecondsSince(start);
   };
   if (restore_ || beforeLoads_) Restore(pass, thread, threads, pieces);
   // Its own pieces are every threads-th, so that the pieces of all threads finish in about their order.
@@ -297,7 +342,8 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
   std::array<std::uint32_t, StampBatch::kLanes> added{};
   for (int piece = 0; piece < pieces; ++piece) {
     Piece& next = pieces_[piece];
-    for (int idle = 0; next.done.load(std::memory_order_acquire) != pass; ++idle) {
+    std::optional<Wait> wait;
+    while (next.done.load(std::memory_order_acquire) != pass) {
       if (take(piece)) {
         finish(piece);
         break;
@@ -312,12 +358,10 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
       }
       if (later >= 0) {
         finish(later);
-      } else if (idle < kLongestPause) {
-        __builtin_ia32_pause();
+        wait.reset();
       } else {
-        // A thread that the system holds up in the middle of a piece, on a crowded machine: let it have this
-        // processor.
-        std::this_thread::yield();
+        if (!wait) wait.emplace(patient ? patience : 0);
+        (*wait)();
       }
     }
     if (piece == 0) continue;
@@ -367,16 +411,13 @@ void DevicePasses::Restore(std::uint64_t pass, int thread, int threads, int part
     if (beforeLoads_) beforeLoads_(part, parts);
     ++restored;
   };
+  const auto start = std::chrono::steady_clock::now();
   for (int part = thread; part < parts; part += threads) restore(part);
   for (int part = parts; part-- > 0;) restore(part);
   if (restored > 0) restoredParts_.fetch_add(restored, std::memory_order_release);
-  for (int idle = 0; restoredParts_.load(std::memory_order_acquire) < parts; ++idle) {
-    if (idle < kLongestPause) {
-      __builtin_ia32_pause();
-    } else {
-      std::this_thread::yield();
-    }
-  }
+  // The other threads' parts should take about as long as its own, unless the machine is crowded.
+  Wait wait(team_.Uncrowded() ? 2 * NanosecondsSince(start) : 0);
+  while (restoredParts_.load(std::memory_order_acquire) < parts) wait();
 }
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -51,8 +51,12 @@ class DevicePasses {
   // Only steps below `longestWanted` are worked out.
   PassFindings EstimateTruncation(Real longestWanted) {
     int widest = 1;
-    return Run(truncations_, widest, longestWanted);
+    return Run(longestWanted <= plannedLongest_ ? plannedTruncations_ : truncations_, widest, longestWanted);
   }
+  // The truncation passes that want no step longer than `longest` leave out the kinds that would do nothing in them,
+  // such as sources whose waveforms ask for no shorter step. One thread alone takes the kinds in the same order;
+  // a pass in pieces keeps them all.
+  void PlanTruncations(Real longest);
   // Work of so many `bytes` that stamps nothing and that nothing reads before the next pass of loads, such as the
   // copy of the states with which a time point begins: part(k, n) does the k-th of n parts. Where that pass begins
   // with a round of loads that its threads share, they do it there, with the restore (see RestoreForLoads), which
@@ -80,13 +84,16 @@ class DevicePasses {
   // Other work, shared by the most threads that any pass may have.
   int MostThreads() const { return mostThreads_; }
   void ShareWidely(int jobs, const std::function<void(int)>& job) { team_.Run(mostThreads_, jobs, job); }
-  void Accept() {
-    for (const DeviceSet::Kind& kind : accepting_) kind.type->accept(*kind.list, circuit_);
-  }
+  void Accept() { AcceptBy(accepting_); }
+  // The later points of a transient, once PlanLaterAccepts has left out the kinds with nothing more to accept.
+  void AcceptLater() { AcceptBy(acceptingLater_); }
+  // After the first point of a transient.
+  void PlanLaterAccepts();
 
  private:
   struct Task {
     PassSlot operation;
+    const DeviceType* type;
     DeviceList* list;
     DeviceKind kind;
     bool rhsBesideDiagonals;
@@ -135,8 +142,25 @@ class DevicePasses {
   void RunPiece(const Group& group, int piece, WorkerThreadRecord& worker);
   // Whether the stamps marked at the start still tell all that reaches each element.
   bool MarksHold();
-  // `widest`: the most threads that shared a group.
-  PassFindings Run(const Pass& pass, int& widest, Real stepLimit = kInfinity);
+  // `widest`: the most threads that shared a group. A pass that no group cuts into pieces is inline, and keeps the
+  // groups' machinery and its registers out of the way.
+  PassFindings Run(const Pass& pass, int& widest, Real stepLimit = kInfinity) {
+    widest = 1;
+    if (pass.inPieces) [[unlikely]] return RunInPieces(pass, widest, stepLimit);
+    WorkerThreadRecord& worker = alone_;
+    worker.rhs = circuit_.rhs.data();
+    worker.findings = {.stepLimit = stepLimit};
+    worker.first = 0;
+    for (const Task& task : pass.tasks) {
+      worker.end = task.list->InstanceCount();
+      task.operation(*task.list, circuit_, worker);
+    }
+    return worker.findings;
+  }
+  PassFindings RunInPieces(const Pass& pass, int& widest, Real stepLimit);
+  void AcceptBy(const std::vector<DeviceSet::Kind>& kinds) {
+    for (const DeviceSet::Kind& kind : kinds) kind.type->accept(*kind.list, circuit_);
+  }
   void ShareOnTeam(const std::function<void(int, int)>& part);
   void RestoreOnTeam(const std::function<void(int, int)>& part);
   void RunGroup(const Group& group, int threads);
@@ -157,7 +181,10 @@ class DevicePasses {
   Pass stateLoads_;  // The loads of the kinds that keep something of the solution, on one thread.
   Pass convergenceTests_;
   Pass truncations_;
+  Pass plannedTruncations_;  // See PlanTruncations: for those that want no step longer than plannedLongest_.
+  Real plannedLongest_ = -kInfinity;
   std::vector<DeviceSet::Kind> accepting_;
+  std::vector<DeviceSet::Kind> acceptingLater_;
   std::deque<ThreadChoice> choices_;  // One for each task that may be shared.
 
   // One piece of a shared pass: its instances and the stamps that wait for the pieces before.
@@ -170,6 +197,14 @@ class DevicePasses {
     std::atomic<std::uint64_t> restored = 0;  // The pass of loads that has taken its part of the restore.
     std::uint32_t usedLanes = 0;  // Of its batch, once it is done: the lanes that the others need not look at.
   };
+
+  // Twice as long as the last piece that each thread loaded took, in nanoseconds: while the machine is not crowded, a
+  // thread that waits longer than that for another's piece yields, as that thread has most likely been held up by the
+  // system; before, it only pauses.
+  struct alignas(64) PieceTime {
+    std::int64_t patience = 0;
+  };
+  std::array<PieceTime, ThreadTeam::kMostThreads> pieceTimes_{};
 
   int loadThreads_ = 1;  // That shared the last loads.
   int mostThreads_ = 1;

@@ -134,8 +134,14 @@ struct DeviceType {
   SerialSlot setInitialConditions;  // With "uic": the solution holds the .ic values.
   PassSlot truncError;              // After Newton has converged, before the point is accepted.
   Slot<bool(DeviceList&)> hasTruncError;  // Whether any instance has an error to estimate. Empty: some has.
+  // Whether any instance may do something in a truncation pass that wants no step longer than `longest`: estimate an
+  // error, or ask for a shorter step, this one or the next. Empty: some may.
+  Slot<bool(DeviceList&, Real longest)> limitsStepsBelow;
   SerialSlot accept;                // At every accepted point; first at time 0, in kModeInitTransient.
   Slot<bool(DeviceList&)> hasAccept;  // Whether any instance has something to accept. Empty: some has.
+  // After the first point of a transient: whether any instance may have something to accept at the later ones.
+  // Empty: some may.
+  Slot<bool(DeviceList&, const SimCircuit&)> acceptsLater;
 
   // Small signal.
   SerialSlot acLoad;

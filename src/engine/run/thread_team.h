@@ -33,6 +33,10 @@ class ThreadTeam {
   // runEnds[k], and there are as many threads as runs.
   void Run(std::span<const int> runEnds, const std::function<void(int)>& job);
 
+  // Whether the machine seems to have processors to spare, so that a thread of the team that waits may spin: not
+  // while the system often takes the processors from the team (see NoticeCrowding).
+  bool Uncrowded() const { return MaySpin(RoundOf(state_.load(std::memory_order_relaxed))); }
+
  private:
   using Clock = std::chrono::steady_clock;
   // A helper stays awake for the next round at most this long. A helper that sleeps pays more than its wake-up: its

@@ -44,6 +44,25 @@ TEST(Transient, ErrorControlAloneResolvesAFastEdge) {
   }
 }
 
+// A linear circuit solves on the factors it has while its step stays the same, so after an edge the step grows only
+// by a clear factor, or to the maximum.
+TEST(Transient, ALinearCircuitsStepGrowsByClearFactorsOnly) {
+  const char* const starts[] = {"V1 in 0 1\n .tran 1 uic", "V1 in 0 PULSE(0 1 0 1p 1p 2 4)\n .tran 1"};
+  for (const std::string start : starts) {
+    const std::vector<double> times = Simulate("R1 in out 1\n C1 out 0 1u\n" + start).Trace("V(out)").x;
+    int growths = 0;
+    for (size_t i = 2; i + 2 < times.size(); ++i) {
+      const double step = times[i + 1] - times[i];
+      const double before = times[i] - times[i - 1];
+      // Past the edge, the first points and their order, and below the maximum step.
+      if (times[i - 1] < 1e-9 || step <= before * (1 + 1e-9) || step >= 1e-3 * (1 - 1e-9)) continue;
+      ++growths;
+      EXPECT_GE(step / before, 1.5 * (1 - 1e-9)) << start << " at " << times[i];
+    }
+    EXPECT_GT(growths, 5) << start;
+  }
+}
+
 TEST(Transient, LosslessTankKeepsItsEnergy) {
   const Waveform tank = Simulate("L1 a 0 1m Rser=0 Rpar=0\n C1 a 0 1u ic=1\n .tran 0 10m 0 1u uic").Trace("V(a)");
   EXPECT_NEAR(tank.y.front(), 1, 1e-6);

@@ -205,6 +205,12 @@ void CurrentSourceTruncError(CurrentSourceModels& models, SimCircuit& circuit, W
   });
 }
 
+bool CurrentSourceLimitsStepsBelow(CurrentSourceModels& models, Real longest) {
+  return AnyInstance(models, [&](const DeviceModel&, const CurrentSourceInstance& source) {
+    return WaveformLimitsStepsBelow(source, longest);
+  });
+}
+
 void CurrentSourceAccept(CurrentSourceModels& models, SimCircuit& circuit) {
   SetStartupBreakpoint(circuit);
   ForEachInstance(models, [&](const DeviceModel&, CurrentSourceInstance& source) {
@@ -248,6 +254,7 @@ DeviceType CurrentSourceType() {
       .load = CurrentSourceLoad,
       .limitTransient = CurrentSourceLimitTransient,
       .truncError = CurrentSourceTruncError,
+      .limitsStepsBelow = CurrentSourceLimitsStepsBelow,
       .accept = CurrentSourceAccept,
       .acLoad = CurrentSourceAcLoad,
       .smallSignalPort = CurrentSourcePort,

@@ -1,5 +1,6 @@
 #include "engine/devices/sources/independent_source.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "engine/devices/sources/wave_file_source.h"
@@ -105,6 +106,22 @@ void SourceWaveformStepLimit(const IndependentSource& source, Real time, const S
   if (sine && sine->LeastStepLimit() >= worker.findings.stepLimit) return;
   const Real limit = std::visit([&](const auto& wave) { return wave.StepLimit(time); }, *source.waveform);
   if (limit > 10 * circuit.minStep) worker.LimitStep(limit);
+}
+
+// A pulse asks for none; a sine for none shorter than at its crests.
+bool WaveformLimitsStepsBelow(const IndependentSource& source, Real longest) {
+  if (!source.waveform) return false;
+  return std::visit(
+      [&]<class Wave>(const Wave& wave) {
+        if constexpr (std::is_same_v<Wave, PulseWave>) {
+          return false;
+        } else if constexpr (std::is_same_v<Wave, SineWave>) {
+          return wave.LeastStepLimit() < longest;
+        } else {
+          return true;
+        }
+      },
+      *source.waveform);
 }
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -70,5 +70,7 @@ void SetStartupBreakpoint(SimCircuit& circuit);
 // For a truncation pass. `time` is that of the source's function.
 void SourceWaveformStepLimit(const IndependentSource& source, Real time, const SimCircuit& circuit,
                              WorkerThreadRecord& worker);
+// Whether the last may ever ask for a step shorter than `longest`.
+bool WaveformLimitsStepsBelow(const IndependentSource& source, Real longest);
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -178,6 +178,23 @@ void VoltageSourceTruncError(VoltageSourceModels& models, SimCircuit& circuit, W
   });
 }
 
+// Only a parallel capacitance has an error; the corners of a pulse without breakpoints and a trigger bound steps too.
+bool VoltageSourceLimitsStepsBelow(VoltageSourceModels& models, Real longest) {
+  return AnyInstance(models, [&](const DeviceModel&, const VoltageSourceInstance& source) {
+    return source.Capacitance() != 0 || source.noBreakpoints || source.trigger ||
+           WaveformLimitsStepsBelow(source, longest);
+  });
+}
+
+// The start-up ramp asks for its breakpoint at every point; a waveform that has asked for no corner after the first
+// point asks for none at a later one.
+bool VoltageSourceAcceptsLater(VoltageSourceModels& models, const SimCircuit& circuit) {
+  return circuit.InMode(kModeStartup) ||
+         AnyInstance(models, [&](const DeviceModel&, const VoltageSourceInstance& source) {
+           return source.trigger || (!source.noBreakpoints && source.waveform && source.nextCorner != kInfinity);
+         });
+}
+
 void VoltageSourceAccept(VoltageSourceModels& models, SimCircuit& circuit) {
   SetStartupBreakpoint(circuit);
   ForEachInstance(models, [&](const DeviceModel&, VoltageSourceInstance& source) {
@@ -259,7 +276,9 @@ DeviceType VoltageSourceType() {
       .loadKeepsStates = VoltageSourceKeepsStates,
       .limitTransient = VoltageSourceLimitTransient,
       .truncError = VoltageSourceTruncError,
+      .limitsStepsBelow = VoltageSourceLimitsStepsBelow,
       .accept = VoltageSourceAccept,
+      .acceptsLater = VoltageSourceAcceptsLater,
       .acLoad = VoltageSourceAcLoad,
       .noise = VoltageSourceNoise,
       .findBranch = FindSourceBranch,
