@@ -101,15 +101,17 @@ bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, cons
     Part& part = parts[number];
     const PieceTask& task = tasks[part.task];
     size_t position = part.first;
-    task.list->VisitRecords(part.first, part.end, [&](std::span<std::byte> record) {
+    task.list->VisitParts(part.first, part.end, [&](std::span<const std::span<std::byte>> parts) {
       const int piece = task.pieceOf[position++];
-      for (size_t offset = 0; offset + sizeof(ElementStamp) <= record.size(); offset += alignof(ElementStamp)) {
-        std::uintptr_t word;
-        std::memcpy(&word, record.data() + offset, sizeof word);
-        word &= ~ElementStamp::kFlags;
-        const size_t element = numbers.Of(word);
-        if (element == ElementNumbers::kNone) continue;
-        part.found.push_back({reinterpret_cast<ElementStamp*>(record.data() + offset), element, piece});
+      for (const std::span<std::byte> bytes : parts) {
+        for (size_t offset = 0; offset + sizeof(ElementStamp) <= bytes.size(); offset += alignof(ElementStamp)) {
+          std::uintptr_t word;
+          std::memcpy(&word, bytes.data() + offset, sizeof word);
+          word &= ~ElementStamp::kFlags;
+          const size_t element = numbers.Of(word);
+          if (element == ElementNumbers::kNone) continue;
+          part.found.push_back({reinterpret_cast<ElementStamp*>(bytes.data() + offset), element, piece});
+        }
       }
     });
   });

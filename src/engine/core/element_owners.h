@@ -15,11 +15,11 @@ struct PieceTask {
 };
 
 // Marks each stamp whose element no earlier piece of `tasks` can reach, so that every element still receives its adds
-// in the order of one thread. What an instance can reach is read from the stamps in its record; that holds for a kind
-// only when the census shows that all the stamps bound by its operations lie there, none was copied, and no element
-// was handed out but to a stamp. A piece holds instances of every kind of the pass, so if this fails for one kind,
-// nothing is marked. Returns whether any stamp was marked. The records are read in parts, which `share` may hand to
-// several threads.
+// in the order of one thread. What an instance can reach is read from the stamps in the parts of it that
+// `DeviceList::VisitParts` shows; that holds for a kind only when the census shows that all the stamps bound by its
+// operations lie there, none was copied, and no element was handed out but to a stamp. A piece holds instances of
+// every kind of the pass, so if this fails for one kind, nothing is marked. Returns whether any stamp was marked. The
+// records are read in parts, which `share` may hand to several threads.
 bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const SimCircuit::ShareJobs& share);
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -14,7 +14,7 @@ JunctionPair JunctionCharges(const ClassicMosModel& model, const MosCapacitances
           capacitances.sourceJunction.StoredCharge(at.vbs) + model.tt * currents.source};
 }
 
-MosTerminalValues StoredCharges(const ClassicMosModel& model, const MosFrame& mos, const MosVoltages& at,
+MosTerminalValues StoredCharges(const ClassicMosModel& model, const MosHot& mos, const MosVoltages& at,
                                 const JunctionPair& junctionCharges) {
   MosTerminalValues charges;
   if (const Real oxide = mos.capacitances->oxide; oxide != 0) {
@@ -41,7 +41,7 @@ Real NoiseConductance(const ClassicMosModel& model, const MosInstance& mos) {
   const MosVoltages at = mos.operatingPoint->voltages.Forward();
   const Real openness = channel.region == ChannelRegion::kTriode ? 1 - QuotientOrZero(at.vds, channel.vdsat) : 0;
   const Real shape = (1 + openness + Square(openness)) / (1 + openness);
-  return std::abs(2 * mos.beta / 3 * (at.vgs - mos.threshold) * shape * model.gdsnoi);
+  return std::abs(2 * mos.HotPart().beta / 3 * (at.vgs - mos.threshold) * shape * model.gdsnoi);
 }
 
 // In A²/Hz.
@@ -92,9 +92,11 @@ bool ClassicMosModel::Prepare(const MosLevel& level, SimCircuit& circuit) {
 }
 
 void ClassicMosInstance::Setup(const ClassicMosModel& card, const MosLevel& level, SimCircuit& circuit) {
+  HotOf(*this).m = m;
   if (m == 0) return circuit.log.Notice(level.zeroMultiplierNotice, DisplayName());
   SetUpProcessMos(card, *this, circuit);
-  if (capacitances) circuit.states.Allocate(charges);
+  ClassicMosHot& hot = HotOf(*this);
+  if (hot.capacitances) circuit.states.Allocate(hot.charges);
   if (leff < level.shortestChannel) {
     circuit.log.Printf("Instance \"%s\": Length shorter than recommended for a level %d MOSFET.\n", name, level.number);
   }
@@ -104,13 +106,13 @@ void ClassicMosInstance::Setup(const ClassicMosModel& card, const MosLevel& leve
 }
 
 // Out of line, and by value, so that a load without charges keeps its currents in registers.
-MosTerminalValues ClassicMosInstance::WithDisplacementCurrents(const ClassicMosModel& card, const MosVoltages& at,
-                                                               const JunctionPair& junctions,
+MosTerminalValues ClassicMosInstance::WithDisplacementCurrents(const ClassicMosModel& card, ClassicMosHot& hot,
+                                                               const MosVoltages& at, const JunctionPair& junctions,
                                                                MosTerminalValues currents, bool linearises,
                                                                SimCircuit& circuit) {
-  const JunctionPair junctionCharges = JunctionCharges(card, *capacitances, at, junctions);
-  const MosTerminalValues stored = StoredCharges(card, *this, at, junctionCharges);
-  AddDisplacementCurrents(currents, stored, circuit.states[charges], circuit);
+  const JunctionPair junctionCharges = JunctionCharges(card, *hot.capacitances, at, junctions);
+  const MosTerminalValues stored = StoredCharges(card, hot, at, junctionCharges);
+  AddDisplacementCurrents(currents, stored, circuit.states[hot.charges], circuit);
   if (linearises) {
     operatingPoint->charges = stored;
     operatingPoint->junctionCharges = junctionCharges;
@@ -124,6 +126,7 @@ bool ClassicMosInstance::HasSettled(const ClassicMosModel& card, const SimCircui
     return JunctionCurrentHasSettled(conductance * circuit.Voltage(a, b) + besides,
                                      conductance * circuit.NewVoltage(a, b) + besides, circuit.options);
   };
+  const std::array<Equation, kMosTerminalCount>& innerNodes = HotPart().innerNodes;
   const auto terminalSettled = [&](MosTerminal terminal) {
     return !resistances || settled((*resistances)[terminal].Conductance(), nodes[terminal], innerNodes[terminal], 0);
   };
@@ -134,7 +137,7 @@ bool ClassicMosInstance::HasSettled(const ClassicMosModel& card, const SimCircui
   return settled(shunt, nodes[kDrain], innerNodes[kSource], besides);
 }
 
-void ClassicMosInstance::LimitTimeStep(const SimCircuit& circuit, WorkerThreadRecord& worker) const {
+void ClassicMosHot::LimitTimeStep(const SimCircuit& circuit, WorkerThreadRecord& worker) const {
   const NodeCharges& state = circuit.states[charges];
   for (const Charge* charge : {&state.bulk, &state.gate, &state.drain}) TruncationTimestep(*charge, circuit, worker);
 }
@@ -152,12 +155,13 @@ void ClassicMosInstance::AddNoise(const ClassicMosModel& card, NoiseRecord& nois
 void ClassicMosInstance::AddOpColumn(const SimCircuit& circuit, OpTable& table) const {
   const MosOperatingPoint point = operatingPoint ? *operatingPoint : MosOperatingPoint{};
   const Channel& channel = point.channel;
+  const MosHot& hot = HotPart();
   GateCapacitances overlap;
   GateCapacitances meyer;
-  if (capacitances) {
-    overlap = capacitances->overlap;
-    meyer =
-        Oriented(MeyerGateCapacitances(point.voltages.Forward(), channel, capacitances->oxide, phi), point.voltages);
+  if (hot.capacitances) {
+    overlap = hot.capacitances->overlap;
+    meyer = Oriented(MeyerGateCapacitances(point.voltages.Forward(), channel, hot.capacitances->oxide, hot.phi),
+                     point.voltages);
   }
   const auto toSource = [&](MosTerminal terminal) {
     return m != 0 ? circuit.Voltage(nodes[terminal], nodes[kSource]) : 0;
@@ -167,8 +171,8 @@ void ClassicMosInstance::AddOpColumn(const SimCircuit& circuit, OpTable& table) 
                    {"Vgs:", toSource(kGate)},
                    {"Vds:", toSource(kDrain)},
                    {"Vbs:", toSource(kBulk)},
-                   {"Vth:", polarity * channel.von},
-                   {"Vdsat:", polarity * channel.vdsat},
+                   {"Vth:", hot.polarity * channel.von},
+                   {"Vdsat:", hot.polarity * channel.vdsat},
                    {"Gm:", m * channel.current.slope[kByVgs]},
                    {"Gds:", m * channel.current.slope[kByVds]},
                    {"Gmb:", m * channel.current.slope[kByVbs]},

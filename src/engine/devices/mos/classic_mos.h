@@ -37,30 +37,41 @@ struct NodeCharges {
   Charge bulk;
 };
 
+// What a load of levels 1 to 3 reads, apart from the rest of the instance. A level whose channel reads more of the
+// instance keeps copies of those values in a part of its own, derived from this one.
+struct ClassicMosCount {
+  Real m = 1;  // The instance's, which the walk reads first.
+};
+struct ClassicMosHot : ClassicMosCount, MosHot {
+  void LimitTimeStep(const SimCircuit& circuit, WorkerThreadRecord& worker) const;
+
+  StateSlot<NodeCharges> charges;  // Only with capacitances.
+};
+
 struct ClassicMosInstance : MosInstance {
+  using Hot = ClassicMosHot;
+
   void Setup(const ClassicMosModel& card, const MosLevel& level, SimCircuit& circuit);
-  // Inline in every level's pass of loads, so that the voltages, the channel and the currents stay in registers.
-  [[gnu::always_inline]] void Load(const ClassicMosModel& card, const MosVoltages& at, const Channel& channel,
-                                   SimCircuit& circuit, WorkerThreadRecord& worker) {
-    von = channel.von;
-    const JunctionPair junctions = {JunctionCurrent(drainJunction, at.vbs - at.vds, circuit.gmin),
-                                    JunctionCurrent(sourceJunction, at.vbs, circuit.gmin)};
+  // Inline in every level's pass of loads, so that the voltages, the channel and the currents stay in registers. It
+  // reads the instance's own record only at the operating point and with charges.
+  [[gnu::always_inline]] void Load(const ClassicMosModel& card, ClassicMosHot& hot, const MosVoltages& at,
+                                   const Channel& channel, SimCircuit& circuit, WorkerThreadRecord& worker) {
+    hot.von = channel.von;
+    const JunctionPair junctions = {JunctionCurrent(hot.drainJunction, at.vbs - at.vds, circuit.gmin),
+                                    JunctionCurrent(hot.sourceJunction, at.vbs, circuit.gmin)};
     MosTerminalValues currents = ChannelAndJunctions(at, channel, junctions);
     AddShunt(currents.drain, card.shuntConductance, at.vds);
     const bool linearises = circuit.InMode(kModeInitSmallSignal);
     // A copy, so that the currents can stay in registers on the usual way.
     if (linearises) KeepOperatingPoint(at, channel, MosTerminalValues(currents), junctions);
 
-    if (capacitances) currents = WithDisplacementCurrents(card, at, junctions, currents, linearises, circuit);
+    if (hot.capacitances) currents = WithDisplacementCurrents(card, hot, at, junctions, currents, linearises, circuit);
     AddShunt(currents.drain, circuit.gmin, at.vds);
-    Stamp(worker, at, currents);
+    hot.Stamp(worker, at, currents, hot.m);
   }
   bool HasSettled(const ClassicMosModel& card, const SimCircuit& circuit) const;
-  void LimitTimeStep(const SimCircuit& circuit, WorkerThreadRecord& worker) const;
   void AddNoise(const ClassicMosModel& card, NoiseRecord& noise) const;
   void AddOpColumn(const SimCircuit& circuit, OpTable& table) const;
-
-  StateSlot<NodeCharges> charges;  // Only with capacitances.
 
  private:
   [[gnu::always_inline]] static Dual<1> JunctionCurrent(const ExponentialJunction& junction, Real voltage, Real gmin) {
@@ -72,18 +83,28 @@ struct ClassicMosInstance : MosInstance {
     drainCurrent.value += conductance * vds;
     drainCurrent.slope[kByVds] += conductance;
   }
-  [[gnu::noinline]] MosTerminalValues WithDisplacementCurrents(const ClassicMosModel& card, const MosVoltages& at,
-                                                               const JunctionPair& junctions,
+  [[gnu::noinline]] MosTerminalValues WithDisplacementCurrents(const ClassicMosModel& card, ClassicMosHot& hot,
+                                                               const MosVoltages& at, const JunctionPair& junctions,
                                                                MosTerminalValues currents, bool linearises,
                                                                SimCircuit& circuit);
 };
+
+// The hot part of an instance of levels 1 to 3, as its level's own type.
+template <class Instance>
+typename Instance::Hot& HotOf(Instance& mos) {
+  return static_cast<typename Instance::Hot&>(mos.HotPart());
+}
+template <class Instance>
+const typename Instance::Hot& HotOf(const Instance& mos) {
+  return static_cast<const typename Instance::Hot&>(mos.HotPart());
+}
 
 // The rows of the three levels, but for those of the temperature.
 ParamTable<ClassicMosModel> ClassicMosModelParams();
 ParamTable<MosInstance> ClassicMosInstanceParams();
 
 // The root of the surface potential in levels 2 and 3, which in forward bias falls without ever reaching 0.
-inline MosQuantity SmoothSurfaceRoot(const MosFrame& mos, const MosQuantity& bias) {
+inline MosQuantity SmoothSurfaceRoot(const MosHot& mos, const MosQuantity& bias) {
   return bias.value <= 0 ? Sqrt(mos.phi - bias) : mos.rootPhi / (1 + bias / (2 * mos.phi));
 }
 
@@ -91,13 +112,14 @@ inline MosQuantity SmoothSurfaceRoot(const MosFrame& mos, const MosQuantity& bia
 template <class Model, class Instance, auto kChannel>
 DeviceType ClassicMosType(DeviceKind kind) {
   using Models = ModelList<Model, Instance>;
+  using Hot = typename Instance::Hot;
   DeviceType type = MosfetType<Models>(kind);
   type.instanceParams = ClassicMosInstanceParams();
   type.setup = +[](Models& models, SimCircuit& circuit) {
     ForEachListedInstance(models, [&](const Model& model, Instance& mos) { mos.Setup(model, Model::kLevel, circuit); });
     for (Model& model : models.models) model.anyCharges = model.anyResistance = false;
     ForEachInstance(models, [&](Model& model, const Instance& mos) {
-      model.anyCharges = model.anyCharges || mos.capacitances;
+      model.anyCharges = model.anyCharges || mos.HotPart().capacitances;
       model.anyResistance = model.anyResistance || mos.resistances;
     });
   };
@@ -106,9 +128,9 @@ DeviceType ClassicMosType(DeviceKind kind) {
     ForEachInstance(models, [&](const Model& model, Instance& mos) { WarmProcessMos(model, mos, circuit, warming); });
   };
   type.load = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
-    ForEachInstance(models, worker, [&](const Model& model, Instance& mos) __attribute__((always_inline)) {
-      const MosVoltages at = mos.Bias(circuit, worker);
-      mos.Load(model, at, kChannel(model, mos, at.Forward()), circuit, worker);
+    ForEachHotPart(models, worker, [&](const Model& model, Instance& mos, Hot& hot) __attribute__((always_inline)) {
+      const MosVoltages at = mos.Bias(circuit, worker, hot);
+      mos.Load(model, hot, at, kChannel(model, hot, at.Forward()), circuit, worker);
     });
   };
   type.rhsBesideDiagonals = true;  // Through `StampRow`.
@@ -123,8 +145,8 @@ DeviceType ClassicMosType(DeviceKind kind) {
   };
   type.truncError = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
     if (std::ranges::none_of(models.models, &Model::anyCharges)) return;
-    ForEachInstance(models, worker, [&](const Model&, const Instance& mos) {
-      if (mos.capacitances) mos.LimitTimeStep(circuit, worker);
+    ForEachHotPart(models, worker, [&](const Model&, const Instance&, const Hot& hot) {
+      if (hot.capacitances) hot.LimitTimeStep(circuit, worker);
     });
   };
   type.noise = +[](Models& models, const SimCircuit&, NoiseRecord& noise) {

@@ -75,7 +75,7 @@ void MeyerMosInstance::Load(const MosVoltages& at, const MeyerEvaluation& evalua
       AddGateCapacitors(operatingPoint->charges, gate, at);
     }
   }
-  Stamp(worker, at, currents);
+  Stamp(worker, at, currents, m);
 }
 
 bool MeyerMosInstance::CurrentsHoldAt(const MosVoltages& at, const SimCircuit& circuit) const {

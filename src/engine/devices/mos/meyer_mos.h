@@ -27,7 +27,7 @@ struct MeyerEvaluation {
   GateCapacitances gate;         // Without the overlaps.
 };
 
-struct MeyerMosInstance : MosInstance {
+struct MeyerMosInstance : MosWithHotInside {
   // After Connect.
   void AllocateCharges(SimCircuit& circuit);
   void Load(const MosVoltages& at, const MeyerEvaluation& evaluation, SimCircuit& circuit, WorkerThreadRecord& worker);

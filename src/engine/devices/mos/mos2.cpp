@@ -29,8 +29,16 @@ struct Mos2Model : ClassicMosModel {
   std::optional<Real> pbsw;
 };
 
-struct Mos2Instance : ClassicMosInstance {
+// The channel of this level reads the sizes and the temperature too.
+struct Mos2Hot : ClassicMosHot {
+  Real leff = 0;
+  Real weff = 0;
+  Real kelvin = 0;
   Real junctionWidth = 0;  // Of the depletion layers without bias.
+};
+
+struct Mos2Instance : ClassicMosInstance {
+  using Hot = Mos2Hot;
 };
 
 using Mos2Models = ModelList<Mos2Model, Mos2Instance>;
@@ -69,9 +77,13 @@ void Mos2Temperature(Mos2Models& models, SimCircuit& circuit) {
   ProcessWarming warming;
   ForEachInstance(models, [&](const Mos2Model& model, Mos2Instance& mos) {
     WarmProcessMos(model, mos, circuit, warming);
-    mos.capacitances->oxide = model.cox * mos.leff * *mos.geometry->w;  // This level takes the drawn width.
+    Mos2Hot& hot = HotOf(mos);
+    hot.capacitances->oxide = model.cox * mos.leff * *mos.geometry->w;  // This level takes the drawn width.
     const JunctionTemperature temperature{mos.kelvin, model.NominalTemperature(circuit)};
-    mos.junctionWidth = model.derived.depletionCoefficient * std::sqrt(JunctionWarmingOf(model, temperature).potential);
+    hot.junctionWidth = model.derived.depletionCoefficient * std::sqrt(JunctionWarmingOf(model, temperature).potential);
+    hot.leff = mos.leff;
+    hot.weff = mos.weff;
+    hot.kelvin = mos.kelvin;
   });
 }
 
@@ -80,7 +92,7 @@ MosQuantity Cube(const MosQuantity& x) { return x.Chain(x.value * x.value * x.va
 // One evaluation of the channel.
 class Mos2Equations {
  public:
-  Mos2Equations(const Mos2Model& model, const Mos2Instance& mos, const MosVoltages& at)
+  Mos2Equations(const Mos2Model& model, const Mos2Hot& mos, const MosVoltages& at)
       : model_(model),
         mos_(mos),
         vgs_(at.Vgs()),
@@ -222,7 +234,7 @@ class Mos2Equations {
   }
 
   const Mos2Model& model_;
-  const Mos2Instance& mos_;
+  const Mos2Hot& mos_;
   const MosQuantity vgs_;
   const MosQuantity vds_;
   const MosQuantity vbs_;
@@ -233,7 +245,7 @@ class Mos2Equations {
   const MosQuantity gamma_;
 };
 
-Channel Mos2Channel(const Mos2Model& model, const Mos2Instance& mos, const MosVoltages& at) {
+Channel Mos2Channel(const Mos2Model& model, const Mos2Hot& mos, const MosVoltages& at) {
   return Mos2Equations(model, mos, at).Evaluate();
 }
 

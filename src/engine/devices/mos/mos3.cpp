@@ -24,11 +24,18 @@ struct Mos3Model : ClassicMosModel {
   Real nfs = 0;  // 1/cm²
 };
 
-struct Mos3Instance : ClassicMosInstance {
+// The channel of this level reads the length and the temperature too.
+struct Mos3Hot : ClassicMosHot {
+  Real leff = 0;
+  Real kelvin = 0;
   Real mobility = 0;  // m²/Vs, at the device's temperature.
   // Of the drawn width, for the threshold: its narrow-channel term and the share of the surface states.
   Real narrowness = 0;
   Real surfaceStates = 0;
+};
+
+struct Mos3Instance : ClassicMosInstance {
+  using Hot = Mos3Hot;
 };
 
 using Mos3Models = ModelList<Mos3Model, Mos3Instance>;
@@ -48,15 +55,18 @@ void Mos3Temperature(Mos3Models& models, SimCircuit& circuit) {
   ProcessWarming warming;
   ForEachInstance(models, [&](const Mos3Model& model, Mos3Instance& mos) {
     WarmProcessMos(model, mos, circuit, warming);
-    mos.mobility = model.u0 * kSquareCentimetre * MobilityFactor({mos.kelvin, model.NominalTemperature(circuit)});
+    Mos3Hot& hot = HotOf(mos);
+    hot.mobility = model.u0 * kSquareCentimetre * MobilityFactor({mos.kelvin, model.NominalTemperature(circuit)});
     const Real width = *mos.geometry->w;
-    mos.narrowness = model.delta * kPi / 2 * kSiliconPermittivity / (model.cox * width);
-    mos.surfaceStates = kElectronCharge * model.nfs / kSquareCentimetre * width / (model.cox * mos.weff);
+    hot.narrowness = model.delta * kPi / 2 * kSiliconPermittivity / (model.cox * width);
+    hot.surfaceStates = kElectronCharge * model.nfs / kSquareCentimetre * width / (model.cox * mos.weff);
+    hot.leff = mos.leff;
+    hot.kelvin = mos.kelvin;
   });
 }
 
 // The share of the bulk's charge that the gate controls, after Dang's fit of the junctions' cylindrical edges.
-MosQuantity ShortChannelFactor(const Mos3Model& model, const MosInstance& mos, const MosQuantity& root) {
+MosQuantity ShortChannelFactor(const Mos3Model& model, const Mos3Hot& mos, const MosQuantity& root) {
   const Real xd = model.derived.depletionCoefficient;
   if (model.xj == 0 || xd == 0) return 1;
   const MosQuantity depth = xd / model.xj * root;
@@ -66,7 +76,7 @@ MosQuantity ShortChannelFactor(const Mos3Model& model, const MosInstance& mos, c
 }
 
 struct Threshold {
-  Threshold(const Mos3Model& model, const Mos3Instance& mos, const MosVoltages& at) {
+  Threshold(const Mos3Model& model, const Mos3Hot& mos, const MosVoltages& at) {
     const MosQuantity root = SmoothSurfaceRoot(mos, at.Vbs());
     const MosQuantity gamma = model.derived.gamma * ShortChannelFactor(model, mos, root);
     const Real narrowness = mos.narrowness;
@@ -85,7 +95,7 @@ struct Threshold {
 
 // The channel in strong inversion, at its full length.
 struct StrongChannel {
-  StrongChannel(const Mos3Model& model, const Mos3Instance& mos, const MosQuantity& drive, const MosQuantity& body,
+  StrongChannel(const Mos3Model& model, const Mos3Hot& mos, const MosQuantity& drive, const MosQuantity& body,
                 const MosQuantity& vds) {
     const MosQuantity slowing = 1 + model.theta * drive;
     vdsat = drive / body;
@@ -104,7 +114,7 @@ struct StrongChannel {
 };
 
 // By how much the depletion at the drain shortens the channel.
-MosQuantity Shortening(const Mos3Model& model, const MosInstance& mos, const StrongChannel& channel,
+MosQuantity Shortening(const Mos3Model& model, const Mos3Hot& mos, const StrongChannel& channel,
                        const MosQuantity& vds) {
   const Real alpha = Square(model.derived.depletionCoefficient);
   const MosQuantity beyond = vds - channel.vdsat;
@@ -125,7 +135,7 @@ MosQuantity LengthFactor(const MosQuantity& shortening, Real leff) {
   return shortening.value > leff / 2 ? leff / (4 * shortening) : 1 - shortening / leff;
 }
 
-Channel Mos3Channel(const Mos3Model& model, const Mos3Instance& mos, const MosVoltages& at) {
+Channel Mos3Channel(const Mos3Model& model, const Mos3Hot& mos, const MosVoltages& at) {
   const Threshold threshold(model, mos, at);
   const MosQuantity von = threshold.vth + threshold.swing;
   const bool isWeak = at.vgs <= von.value;

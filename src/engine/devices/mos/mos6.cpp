@@ -60,7 +60,7 @@ void Mos6Temperature(Mos6Models& models, SimCircuit& circuit) {
   });
 }
 
-Channel Mos6Channel(const Mos6Model& model, const MosFrame& mos, const MosVoltages& at) {
+Channel Mos6Channel(const Mos6Model& model, const MosHot& mos, const MosVoltages& at) {
   const Dual<1> root = SurfaceRoot(mos, at.vbs);
   const MosQuantity von = mos.vbi + model.derived.gamma * at.Vbs().Chain(root.value, root.slope[0]) -
                           model.gamma1 * at.Vbs() - model.sigma * at.Vds();
@@ -96,7 +96,7 @@ bool CanBypass(const MeyerMosInstance& mos, const SimCircuit& circuit) {
 
 void Mos6Load(Mos6Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
   ForEachInstance(models, worker, [&](const Mos6Model& model, MeyerMosInstance& mos) {
-    if (CanBypass(mos, circuit)) return mos.StampTangents(worker);
+    if (CanBypass(mos, circuit)) return mos.StampTangents(worker, mos.m);
     const MosVoltages at = mos.Bias(circuit, worker);
     MeyerEvaluation evaluation{.channel = Mos6Channel(model, mos, at.Forward())};
     if (mos.capacitances) {

@@ -87,10 +87,11 @@ void WarmProcessMos(const ProcessModel& model, MosInstance& mos, const SimCircui
     WarmThreshold(model, last, temperature);
     last.junctions = JunctionWarmingOf(model, temperature);
   }
-  mos.beta = model.derived.kp * last.mobilityFactor * mos.weff / mos.leff;
-  mos.phi = last.phi;
-  mos.rootPhi = last.rootPhi;
-  mos.vbi = last.vbi;
+  MosHot& hot = mos.HotPart();
+  hot.beta = model.derived.kp * last.mobilityFactor * mos.weff / mos.leff;
+  hot.phi = last.phi;
+  hot.rootPhi = last.rootPhi;
+  hot.vbi = last.vbi;
   mos.threshold = last.threshold;
   mos.WarmJunctions(model, last.junctions, circuit.options);
 }

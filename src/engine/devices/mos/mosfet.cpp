@@ -30,8 +30,9 @@ template <MosTerminal kTerminal>
 Complex ProbeAcCurrent(const MosInstance& mos, const SimCircuit& circuit) {
   const std::array admittances = Admittances(mos, kTerminal, circuit.omega);
   Complex current = 0;
+  const std::array<Equation, kMosTerminalCount>& innerNodes = mos.HotPart().innerNodes;
   for (const MosTerminal node : {kDrain, kGate, kBulk}) {
-    current += admittances[node] * circuit.acSolution.Between(mos.innerNodes[node], mos.innerNodes[kSource]);
+    current += admittances[node] * circuit.acSolution.Between(innerNodes[node], innerNodes[kSource]);
   }
   return current;
 }
@@ -44,33 +45,35 @@ PowerProbe MosProbe(std::string_view currentName, std::string_view voltageName) 
 
 }  // namespace
 
-MosVoltages MosInstance::StartingBias(SimCircuit& circuit, WorkerThreadRecord& worker) {
-  MosVoltages& last = circuit.states[voltages];
+MosVoltages MosInstance::StartingBias(SimCircuit& circuit, WorkerThreadRecord& worker, MosHot& hot) {
+  MosVoltages& last = circuit.states[hot.voltages];
   const BiasSource source(circuit, off);
-  const MosVoltages proposed = StartingVoltages(source, last);
+  const MosVoltages proposed = StartingVoltages(source, last, hot);
   if (!source.IsNewtonStep()) return last = proposed;
-  return LimitedBias(proposed, last, worker);
+  return hot.LimitedBias(proposed, last, worker);
 }
 
 // Initial conditions are also where the search for an operating point starts.
-MosVoltages MosInstance::StartingVoltages(const BiasSource& source, const MosVoltages& last) const {
+MosVoltages MosInstance::StartingVoltages(const BiasSource& source, const MosVoltages& last,
+                                          const MosHot& hot) const {
+  const int polarity = hot.polarity;
   const MosVoltages initial = {polarity * conditions->icVgs.value_or(0), polarity * conditions->icVds.value_or(0),
                                polarity * conditions->icVbs.value_or(0)};
   const bool hasInitial = initial.vgs != 0 || initial.vds != 0 || initial.vbs != 0;
   const MosVoltages guess = hasInitial ? initial : MosVoltages{threshold, 0, kBulkGuess};
   const auto toSource = [&](MosTerminal terminal) {
-    return NodePair::Oriented(polarity, innerNodes[terminal], innerNodes[kSource]);
+    return NodePair::Oriented(polarity, hot.innerNodes[terminal], hot.innerNodes[kSource]);
   };
   return {source.Voltage(toSource(kGate), last.vgs, initial.vgs, guess.vgs),
           source.Voltage(toSource(kDrain), last.vds, initial.vds, guess.vds),
           source.Voltage(toSource(kBulk), last.vbs, initial.vbs, guess.vbs)};
 }
 
-void MosInstance::StampTangents(WorkerThreadRecord& worker) const {
+void MosHot::StampTangents(WorkerThreadRecord& worker, Real count) const {
   if (worker.batch == nullptr) [[likely]] {
-    StampRows<true>(Tangents(), worker);
+    StampRows<true>(Tangents(), count, worker);
   } else {
-    StampRows<false>(Tangents(), worker);
+    StampRows<false>(Tangents(), count, worker);
   }
 }
 
@@ -80,8 +83,9 @@ void MosInstance::LoadResistances(WorkerThreadRecord& worker) const {
 }
 
 Real MosInstance::TerminalCurrent(MosTerminal terminal, const SimCircuit& circuit) const {
-  const MosQuantity tangent = Tangents()[terminal];
-  return polarity * m * (tangent.value + VoltagesIn(circuit.solution).Change(tangent));
+  const MosHot& hot = HotPart();
+  const MosQuantity tangent = hot.Tangents()[terminal];
+  return hot.polarity * m * (tangent.value + hot.VoltagesIn(circuit.solution).Change(tangent));
 }
 
 void MosInstance::KeepOperatingPoint(const MosVoltages& at, const Channel& channel, const MosTerminalValues& conduction,
@@ -94,8 +98,9 @@ void MosInstance::AcLoad(const SimCircuit& circuit) const {
   for (const MosTerminal row : {kDrain, kGate, kSource, kBulk}) {
     if (resistances) (*resistances)[row].AcLoad();
     const std::array admittances = Admittances(*this, row, circuit.omega);
+    const std::array<ElementStamp, kMosTerminalCount>& elements = HotPart().Row(row);
     for (int column = 0; column < kMosTerminalCount; ++column) {
-      if (Row(row)[column].IsBound()) Row(row)[column].AddAc(admittances[column]);
+      if (elements[column].IsBound()) elements[column].AddAc(admittances[column]);
     }
   }
 }
@@ -105,7 +110,7 @@ Real MosInstance::ResistanceNoise(MosTerminal terminal, const NoiseRecord& noise
 }
 
 Real MosInstance::ChannelNoiseGain(const NoiseRecord& noise) const {
-  return m * noise.NoiseGainSquared(innerNodes[kDrain], innerNodes[kSource]);
+  return m * noise.NoiseGainSquared(HotPart().innerNodes[kDrain], HotPart().innerNodes[kSource]);
 }
 
 void AddMosProbes(DeviceType& type) {

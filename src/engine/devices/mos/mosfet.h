@@ -140,9 +140,10 @@ struct MosCapacitances {
   GateCapacitances overlap;
   JunctionLayers drainJunction;
   JunctionLayers sourceJunction;
-  // The current into the gate at the last load, as a straight line. Without charges it is 0, and has no room in the
-  // record.
+  // The current into the gate at the last load, as a straight line, and the gate's row of stamps, by column. Without
+  // charges the gate carries no current and its row is never bound, so neither has room in what a load walks over.
   MosQuantity gateTangent;
+  std::array<ElementStamp, kMosTerminalCount> gateRow;
 };
 
 // Of each of the two bulk junctions: a current or a charge, as a function of the voltage across it.
@@ -195,11 +196,11 @@ inline std::array<Real, kMosTerminalCount> NodeSlopes(const MosQuantity& quantit
   return {byVds, byVgs, -(byVgs + byVds + byVbs), byVbs};
 }
 
-// All values are those of one of the m devices. What every load reads comes first, and what many devices lack lies
-// outside the record.
-struct MosFrame : DeviceInstance {
+// What every load of a MOSFET reads and writes, for one of its m devices. Levels 1 to 3 keep it apart from the rest of
+// the instance (`ModelList`'s hot parts), so that their pass of loads walks over these bytes alone; level 6 and EKV
+// hold it in their records.
+struct MosHot {
   int polarity = 1;
-  bool off = false;
   std::array<Equation, kMosTerminalCount> innerNodes{};
   StateSlot<MosVoltages> voltages;  // Of the last load.
   Real von = 0;                     // Likewise.
@@ -217,90 +218,59 @@ struct MosFrame : DeviceInstance {
   // flows into the gate; with them its line lies with the capacitances.
   MosQuantity drainTangent;
   MosQuantity bulkTangent;
-  // By row and column, the rows in the order of RowPlace: the gate's, which only charges use, comes last, so that the
-  // rows that a load adds to lie together. A row or a column of ground has no element.
-  std::array<std::array<ElementStamp, kMosTerminalCount>, kMosTerminalCount> elements;
+  // By row and column, the rows of the drain, the source and the bulk in the order of RowPlace; the gate's lies with
+  // the capacitances. A row or a column of ground has no element.
+  std::array<std::array<ElementStamp, kMosTerminalCount>, kMosTerminalCount - 1> elements;
 
-  static constexpr int RowPlace(MosTerminal row) { return row == kGate ? kMosTerminalCount - 1 : row - (row > kGate); }
-  const std::array<ElementStamp, kMosTerminalCount>& Row(MosTerminal row) const { return elements[RowPlace(row)]; }
+  static constexpr int RowPlace(MosTerminal row) { return row - (row > kGate); }
+  std::array<ElementStamp, kMosTerminalCount>& Row(MosTerminal row) {
+    return row == kGate ? capacitances->gateRow : elements[RowPlace(row)];
+  }
+  // Without charges the gate's row has no element.
+  const std::array<ElementStamp, kMosTerminalCount>& Row(MosTerminal row) const {
+    static const std::array<ElementStamp, kMosTerminalCount> kUnbound;
+    if (row == kGate) return capacitances ? capacitances->gateRow : kUnbound;
+    return elements[RowPlace(row)];
+  }
   MosTerminalValues Tangents() const {
     return {drainTangent, capacitances ? capacitances->gateTangent : MosQuantity{}, bulkTangent};
   }
-};
-
-// What a card seldom gives an instance besides its sizes.
-struct MosConditions {
-  std::optional<Real> temp;
-  std::optional<Real> icVds;
-  std::optional<Real> icVgs;
-  std::optional<Real> icVbs;
-};
-
-// The set-up fills the gaps in the geometry. Only the set-up and the temperature read the geometry and the
-// conditions, so they lie outside the record, which every load walks over.
-struct MosInstance : MosFrame {
-  // Set-up. The effective size is to be set between the two.
-  void SettleGeometry(const MosModel& card, const RunOptions& options);
-  void Connect(const MosModel& card, SimCircuit& circuit);
-
-  void WarmJunctions(const MosModel& card, const JunctionWarming& warming, const RunOptions& options);
-  void WarmResistances(const MosModel& card, Real factor);
-  void SetInitialConditions(const SimCircuit& circuit);
-
-  // A load takes its voltages from Bias, and hands the currents at those to Stamp. Inline, as every load of every
-  // iteration asks for them.
-  [[gnu::always_inline]] MosVoltages Bias(SimCircuit& circuit, WorkerThreadRecord& worker) {
-    MosVoltages& last = circuit.states[voltages];
-    if (circuit.InMode(kModeInitFloat)) [[likely]] {
-      return LimitedBias(VoltagesIn(circuit.solution), last, worker);
-    }
-    if (!circuit.InMode(kModeInitPredictor)) return StartingBias(circuit, worker);
-    return LimitedBias({circuit.PredictState(last.vgs), circuit.PredictState(last.vds), circuit.PredictState(last.vbs)},
-                       last, worker);
+  MosVoltages VoltagesIn(const std::vector<Real>& solution) const {
+    const Real source = solution[innerNodes[kSource]];
+    return {polarity * (solution[innerNodes[kGate]] - source), polarity * (solution[innerNodes[kDrain]] - source),
+            polarity * (solution[innerNodes[kBulk]] - source)};
   }
-  // Inline, so that the currents of a load need never be stored, and its tangents are stamped from registers.
+
+  // Keeps the new voltages as the last.
+  MosVoltages LimitedBias(const MosVoltages& proposed, MosVoltages& last, WorkerThreadRecord& worker) const {
+    bool limited = false;
+    last = Limited(proposed, last, limited);
+    if (limited) worker.ReportNonConvergence();
+    return last;
+  }
+  // Inline, so that the currents of a load need never be stored, and its tangents are stamped from registers. `count`
+  // is the instance's m.
   [[gnu::always_inline]] void Stamp(WorkerThreadRecord& worker, const MosVoltages& at,
-                                    const MosTerminalValues& currents) {
+                                    const MosTerminalValues& currents, Real count) {
     MosTerminalValues lines = {currents.drain - at.Change(currents.drain), {}, currents.bulk - at.Change(currents.bulk)};
     // Without charges no current flows into the gate, and its tangent stays 0.
     if (capacitances) lines.gate = currents.gate - at.Change(currents.gate);
     drainTangent = lines.drain;
     if (capacitances) capacitances->gateTangent = lines.gate;
     bulkTangent = lines.bulk;
-    if (worker.batch == nullptr) [[likely]] return StampRows<true>(lines, worker);
-    StampTangents(worker);
+    if (worker.batch == nullptr) [[likely]] return StampRows<true>(lines, count, worker);
+    StampTangents(worker, count);
   }
-  void StampTangents(WorkerThreadRecord& worker) const;
-  void LoadResistances(WorkerThreadRecord& worker) const;
-
-  // For the load after the operating point, which then adds the charges.
-  void KeepOperatingPoint(const MosVoltages& at, const Channel& channel, const MosTerminalValues& conduction,
-                          const JunctionPair& junctions);
-  void AcLoad(const SimCircuit& circuit) const;
-  Real ResistanceNoise(MosTerminal terminal, const NoiseRecord& noise) const;
-  // The output's noise density for a unit density along the channel.
-  Real ChannelNoiseGain(const NoiseRecord& noise) const;
-
-  MosVoltages VoltagesIn(const std::vector<Real>& solution) const {
-    const Real source = solution[innerNodes[kSource]];
-    return {polarity * (solution[innerNodes[kGate]] - source), polarity * (solution[innerNodes[kDrain]] - source),
-            polarity * (solution[innerNodes[kBulk]] - source)};
-  }
-  // Into the m devices together, at the circuit's solution.
-  Real TerminalCurrent(MosTerminal terminal, const SimCircuit& circuit) const;
-
-  Real leff = 0;
-  Real weff = 0;
-  Real kelvin = 0;
-  Real threshold = 0;  // Without body bias, at that temperature.
-  std::unique_ptr<MosOperatingPoint> operatingPoint;
-  // The series resistances, whose stamps are loaded once with the temperature: no iteration reads them.
-  std::unique_ptr<std::array<TerminalResistance, kMosTerminalCount>> resistances;
-
-  SeldomGiven<MosGeometry> geometry;
-  SeldomGiven<MosConditions> conditions;
+  void StampTangents(WorkerThreadRecord& worker, Real count) const;
 
  private:
+  // Of the junctions, that at the lower end of the channel is the one that can run away.
+  MosVoltages Limited(const MosVoltages& proposed, const MosVoltages& last, bool& limited) const {
+    const auto [vgs, vds] = LimitChannelStep({proposed.vgs, proposed.vds}, {last.vgs, last.vds}, von, limited);
+    if (vds >= 0) return {vgs, vds, sourceJunction.Limit(proposed.vbs, last.vbs, limited)};
+    return {vgs, vds, vds + drainJunction.Limit(proposed.vbs - proposed.vds, last.vbs - last.vds, limited)};
+  }
+
   // Rows and columns of ground have no elements, which saves a third of the work in a logic gate. `kAtOnce`: the
   // worker batches nothing, so that every stamp adds straight to its element. `count` is m, and `sign` -polarity·m,
   // handed in, as every add to an element could have changed m for all the compiler knows.
@@ -328,8 +298,7 @@ struct MosInstance : MosFrame {
     }
   }
   template <bool kAtOnce>
-  [[gnu::always_inline]] void StampRows(const MosTerminalValues& lines, WorkerThreadRecord& worker) const {
-    const Real count = m;
+  [[gnu::always_inline]] void StampRows(const MosTerminalValues& lines, Real count, WorkerThreadRecord& worker) const {
     const Real sign = -polarity * count;
     StampRow<kAtOnce>(kDrain, lines.drain, count, sign, worker);
     if (capacitances) StampRow<kAtOnce>(kGate, lines.gate, count, sign, worker);
@@ -340,27 +309,96 @@ struct MosInstance : MosFrame {
       StampRow<kAtOnce>(kBulk, lines.bulk, count, sign, worker);
     }
   }
+};
 
-  MosVoltages StartingBias(SimCircuit& circuit, WorkerThreadRecord& worker);
-  MosVoltages StartingVoltages(const BiasSource& source, const MosVoltages& last) const;
+// What a card seldom gives an instance besides its sizes.
+struct MosConditions {
+  std::optional<Real> temp;
+  std::optional<Real> icVds;
+  std::optional<Real> icVgs;
+  std::optional<Real> icVbs;
+};
 
-  // Keeps the new voltages as the last.
-  MosVoltages LimitedBias(const MosVoltages& proposed, MosVoltages& last, WorkerThreadRecord& worker) const {
-    bool limited = false;
-    last = Limited(proposed, last, limited);
-    if (limited) worker.ReportNonConvergence();
-    return last;
+// The rest of a MOSFET, which no iteration reads but where it starts: the set-up, the temperature, the probes, the
+// tables and the small-signal analyses. The set-up fills the gaps in the geometry. Only the set-up and the temperature
+// read the geometry and the conditions, so they lie outside the record.
+struct MosInstance : DeviceInstance {
+  void AttachHot(MosHot& hot) { hot_ = &hot; }
+  MosHot& HotPart() { return *hot_; }
+  const MosHot& HotPart() const { return *hot_; }
+
+  // Set-up. The effective size is to be set between the two.
+  void SettleGeometry(const MosModel& card, const RunOptions& options);
+  void Connect(const MosModel& card, SimCircuit& circuit);
+
+  void WarmJunctions(const MosModel& card, const JunctionWarming& warming, const RunOptions& options);
+  void WarmResistances(const MosModel& card, Real factor);
+  void SetInitialConditions(const SimCircuit& circuit);
+
+  // A load takes its voltages from Bias, and hands the currents at those to its hot part's Stamp. Inline, as every
+  // load of every iteration asks for it; only the first iterations of a run read the instance's own record.
+  [[gnu::always_inline]] MosVoltages Bias(SimCircuit& circuit, WorkerThreadRecord& worker, MosHot& hot) {
+    MosVoltages& last = circuit.states[hot.voltages];
+    if (circuit.InMode(kModeInitFloat)) [[likely]] {
+      return hot.LimitedBias(hot.VoltagesIn(circuit.solution), last, worker);
+    }
+    if (!circuit.InMode(kModeInitPredictor)) return StartingBias(circuit, worker, hot);
+    return hot.LimitedBias(
+        {circuit.PredictState(last.vgs), circuit.PredictState(last.vds), circuit.PredictState(last.vbs)}, last, worker);
   }
-  // Of the junctions, that at the lower end of the channel is the one that can run away.
-  MosVoltages Limited(const MosVoltages& proposed, const MosVoltages& last, bool& limited) const {
-    const auto [vgs, vds] = LimitChannelStep({proposed.vgs, proposed.vds}, {last.vgs, last.vds}, von, limited);
-    if (vds >= 0) return {vgs, vds, sourceJunction.Limit(proposed.vbs, last.vbs, limited)};
-    return {vgs, vds, vds + drainJunction.Limit(proposed.vbs - proposed.vds, last.vbs - last.vds, limited)};
+  [[gnu::always_inline]] MosVoltages Bias(SimCircuit& circuit, WorkerThreadRecord& worker) {
+    return Bias(circuit, worker, HotPart());
+  }
+  void LoadResistances(WorkerThreadRecord& worker) const;
+
+  // For the load after the operating point, which then adds the charges.
+  void KeepOperatingPoint(const MosVoltages& at, const Channel& channel, const MosTerminalValues& conduction,
+                          const JunctionPair& junctions);
+  void AcLoad(const SimCircuit& circuit) const;
+  Real ResistanceNoise(MosTerminal terminal, const NoiseRecord& noise) const;
+  // The output's noise density for a unit density along the channel.
+  Real ChannelNoiseGain(const NoiseRecord& noise) const;
+
+  // Into the m devices together, at the circuit's solution.
+  Real TerminalCurrent(MosTerminal terminal, const SimCircuit& circuit) const;
+  // For the census of stamps: those that lie neither in the record nor in its hot part.
+  std::span<std::byte> StampsElsewhere() {
+    if (!HotPart().capacitances) return {};
+    return std::as_writable_bytes(std::span(HotPart().capacitances->gateRow));
+  }
+
+ private:
+  MosHot* hot_ = nullptr;  // Beside m, which the probes read with it.
+
+ public:
+  bool off = false;
+  Real leff = 0;
+  Real weff = 0;
+  Real kelvin = 0;
+  Real threshold = 0;  // Without body bias, at that temperature.
+  std::unique_ptr<MosOperatingPoint> operatingPoint;
+  // The series resistances, whose stamps are loaded once with the temperature: no iteration reads them.
+  std::unique_ptr<std::array<TerminalResistance, kMosTerminalCount>> resistances;
+
+  SeldomGiven<MosGeometry> geometry;
+  SeldomGiven<MosConditions> conditions;
+
+ private:
+  MosVoltages StartingBias(SimCircuit& circuit, WorkerThreadRecord& worker, MosHot& hot);
+  MosVoltages StartingVoltages(const BiasSource& source, const MosVoltages& last, const MosHot& hot) const;
+};
+
+// The hot part of a level-6 or EKV instance lies in its record.
+struct MosWithHotInside : MosInstance, MosHot {
+  MosWithHotInside() { AttachHot(*this); }
+  // Only for the vector of the records, which never moves them once they are made.
+  MosWithHotInside(MosWithHotInside&& other) noexcept : MosInstance(std::move(other)), MosHot(std::move(other)) {
+    AttachHot(*this);
   }
 };
 
 // The root of the surface potential under body bias. In forward bias it continues on its tangent, down to 0.
-inline Dual<1> SurfaceRoot(const MosFrame& mos, Real vbs) {
+inline Dual<1> SurfaceRoot(const MosHot& mos, Real vbs) {
   const auto bias = Dual<1>::Variable(0, vbs);
   if (vbs < 0) return Sqrt(mos.phi - bias);
   return Max(mos.rootPhi - bias * (0.5 / mos.rootPhi), 0);

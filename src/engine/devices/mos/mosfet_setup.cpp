@@ -97,10 +97,12 @@ void MosInstance::Connect(const MosModel& card, SimCircuit& circuit) {
   if (leff <= 0) FatalError("%s: effective channel length less than zero\n", DisplayName());
   if (weff <= 0) FatalError("%s: effective channel width less than zero\n", DisplayName());
   RequireFcBelowOne(*this, card.fc);
-  polarity = card.polarity;
+  MosHot& hot = HotPart();
+  hot.polarity = card.polarity;
   circuit.topology.RecordNodePair(nodes[kDrain], nodes[kSource]);
-  circuit.states.Allocate(voltages);
+  circuit.states.Allocate(hot.voltages);
 
+  std::array<Equation, kMosTerminalCount>& innerNodes = hot.innerNodes;
   std::copy_n(nodes.begin(), kMosTerminalCount, innerNodes.begin());
   const std::array ohms = SeriesResistances(card, *this);
   if (ohms != decltype(ohms){}) {
@@ -113,15 +115,15 @@ void MosInstance::Connect(const MosModel& card, SimCircuit& circuit) {
   }
 
   if (HoldsCharge(card)) {
-    capacitances = std::make_unique<MosCapacitances>();
-    capacitances->oxide = card.cox * leff * weff;
-    capacitances->overlap = {card.cgso * weff, card.cgdo * weff, card.cgbo * leff};
+    hot.capacitances = std::make_unique<MosCapacitances>();
+    hot.capacitances->oxide = card.cox * leff * weff;
+    hot.capacitances->overlap = {card.cgso * weff, card.cgdo * weff, card.cgbo * leff};
   }
   for (int row = 0; row < kMosTerminalCount; ++row) {
-    if (row == kGate && !capacitances) continue;
+    if (row == kGate && !hot.capacitances) continue;
     for (int column = 0; column < kMosTerminalCount; ++column) {
       if (innerNodes[row] == kGround || innerNodes[column] == kGround) continue;
-      elements[RowPlace(static_cast<MosTerminal>(row))][column].Bind(circuit, innerNodes[row], innerNodes[column]);
+      hot.Row(static_cast<MosTerminal>(row))[column].Bind(circuit, innerNodes[row], innerNodes[column]);
     }
   }
 }
@@ -136,11 +138,12 @@ void MosInstance::WarmJunctions(const MosModel& card, const JunctionWarming& war
     const Real saturationCurrent = byArea ? area * card.js + perimeter * card.jssw : card.is;
     return ExponentialJunction(Max(saturationCurrent, 0) * warming.saturationFactor, card.n * warming.vt, options);
   };
-  drainJunction = junction(ad, pd);
-  sourceJunction = junction(as, ps);
-  if (!capacitances) return;
-  capacitances->drainJunction = WarmLayers(card, warming, card.cbd.value_or(card.cj * ad), pd);
-  capacitances->sourceJunction = WarmLayers(card, warming, card.cbs.value_or(card.cj * as), ps);
+  MosHot& hot = HotPart();
+  hot.drainJunction = junction(ad, pd);
+  hot.sourceJunction = junction(as, ps);
+  if (!hot.capacitances) return;
+  hot.capacitances->drainJunction = WarmLayers(card, warming, card.cbd.value_or(card.cj * ad), pd);
+  hot.capacitances->sourceJunction = WarmLayers(card, warming, card.cbs.value_or(card.cj * as), ps);
 }
 
 void MosInstance::WarmResistances(const MosModel& card, Real factor) {
