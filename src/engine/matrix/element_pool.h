@@ -44,12 +44,23 @@ class ElementPool {
   void BuildIndex();
   template <class Visit>
   void ForEachChunk(Visit visit);
+  // The real parts of the elements [first, end).
+  void RestoreRange(size_t first, size_t end);
 
   std::vector<std::unique_ptr<Element[]>> chunks_;
   std::vector<MatrixPosition> positions_;
   std::vector<int> firstInBucket_;  // A power of two long.
   std::vector<int> nextInBucket_;
   std::vector<T> saved_;
+  // Where few saved values are other than zero, as when only sources stamp fixed values, a restore of a pool larger
+  // than a chunk zeroes the real parts and writes these alone, by index in ascending order, instead of reading all of
+  // saved_ again.
+  struct Fixed {
+    size_t index;
+    T value;
+  };
+  std::vector<Fixed> fixed_;
+  bool fewFixed_ = false;
   bool imaginaryPartsWritten_ = true;  // Since the last restore: a Clear came, after which they may have been.
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <fstream>
@@ -405,21 +406,29 @@ TEST(SparseMatrix, KeepsAddressesAndRestoresValuesAsItGrows) {
   EXPECT_EQ(matrix.GetElement(9000, 9000)->real, 0);
 }
 
-// A pool of up to one chunk of elements is restored whole, a larger one in runs; in parts, it is cut by cache lines.
+// A pool of up to one chunk of elements is restored whole, a larger one in runs, or, where few of its saved values
+// are not zero, by zeroing it and writing those; in parts, it is cut by cache lines. A saved negative zero stays one.
 TEST(SparseMatrix, RestoresTheSavedValuesOfPoolsSmallAndLarge) {
-  for (const int size : {3, 4096, 4097}) {
-    SCOPED_TRACE(size);
+  struct Case {
+    int size;
+    int every;  // Saved values other than zero.
+  };
+  for (const auto [size, every] : {Case{3, 1}, Case{4096, 1}, Case{4097, 1}, Case{9000, 1000}, Case{9000, 4500}}) {
+    SCOPED_TRACE(testing::Message() << size << " " << every);
     Matrix matrix;
     const auto set = [&](int i, double real, double imag) {
       matrix.GetElement(i, i)->real = real;
       matrix.GetElement(i, i)->imag() = imag;
     };
-    for (int i = 1; i < size; ++i) set(i, i, -1);
+    const auto saved = [&](int i) { return i % every != 0 ? 0.0 : i == every ? -0.0 : double(i); };
+    for (int i = 1; i < size; ++i) set(i, saved(i), -1);
     matrix.SaveValues();
     const auto check = [&] {
       for (int i = 1; i < size; ++i) {
         const auto* element = matrix.GetElement(i, i);
-        ASSERT_TRUE(element->real == i && element->imag() == 0) << i;
+        ASSERT_TRUE(std::bit_cast<uint64_t>(element->real) == std::bit_cast<uint64_t>(saved(i)) &&
+                    element->imag() == 0)
+            << i;
       }
       EXPECT_TRUE(matrix.GetElement(size, size)->real == 0 && matrix.GetElement(size, size)->imag() == 0);
     };
