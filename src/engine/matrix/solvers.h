@@ -440,8 +440,16 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   void Split() {
-    const std::vector<int> starts = SplitRefactorization(lu);
+    std::vector<int> starts = SplitRefactorization(lu);
     const std::vector<int>& blockStart = lu.pattern->blockStart;
+    // Without threads to share them, runs would only cut the refactorisation into routines that each pay for the
+    // calls and the loop of copying their part of the coupling: one takes all the blocks where its list can take
+    // every column, and copies the coupling itself.
+    const int blocks = static_cast<int>(blockStart.size()) - 1;
+    if (!threads_.count && starts.size() > 2) {
+      ChooseListableColumns(lu, 0, blocks);
+      if (std::ranges::all_of(lu.listable, [](char listable) { return listable != 0; })) starts = {0, blocks};
+    }
     const auto unguardedBefore = [&](int block) {
       const auto& pivots = lu.unguardedPivots;
       const auto found = std::ranges::lower_bound(pivots, blockStart[block], {}, &LuFactors<T>::UnguardedPivot::column);
