@@ -142,21 +142,21 @@ bool VoltageHasSettled(const DiodeInstance& diode, const SimCircuit& circuit) {
 }
 
 // The same tests for a plain junction, whose current and voltage are those of one pair of nodes, read once.
-[[gnu::always_inline]] inline bool PlainJunctionHasSettled(const DiodeInstance& diode, const SimCircuit& circuit) {
+[[gnu::always_inline]] inline bool PlainJunctionHasSettled(const DiodeInstance& diode, const SimCircuit& circuit,
+                                                           const JunctionCurrentTolerance& tolerance) {
   const NonlinearBranch<1>& junction = diode.junction;
   const Real solved = junction.Path().NewVoltage(circuit);
-  if (!JunctionCurrentHasSettled(junction.Conduction().value, junction.ConductionAt({solved}), circuit.options)) {
-    return false;
-  }
+  if (!tolerance.HasSettled(junction.Conduction().value, junction.ConductionAt({solved}))) return false;
   bool limited = false;
   diode.diffusion.Limit(solved * diode.inverseN, circuit.states[diode.state].voltage * diode.inverseN, limited);
   return !limited;
 }
 
 void DiodeConvergenceTest(DiodeModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+  const JunctionCurrentTolerance tolerance(circuit.options);
   ForEachInstance(models, worker, [&](const DiodeModel& model, const DiodeInstance& diode) {
     if (diode.plain) [[likely]] {
-      if (BiasSource(circuit, diode.off).IsNewtonStep() && !PlainJunctionHasSettled(diode, circuit)) {
+      if (BiasSource(circuit, diode.off).IsNewtonStep() && !PlainJunctionHasSettled(diode, circuit, tolerance)) {
         worker.ReportNonConvergence();
       }
       return;
