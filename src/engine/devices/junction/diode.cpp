@@ -80,7 +80,7 @@ void LoadJunction(const DiodeModel& model, DiodeInstance& diode, SimCircuit& cir
   const Dual<1> vd = BiasJunction(
       diode, diode.junction.Path(), diode.diffusion.vcrit, state, circuit, worker,
       [&](Real proposed, Real old, bool& limited) { return diode.diffusion.Limit(proposed, old, limited); });
-  const Dual<1> current = diode.size * diode.diffusion.Current(vd);
+  const Dual<1> current = diode.size * diode.diffusion.ConductingCurrent(vd);
   diode.junction.Load(worker, {state.voltage}, current + (circuit.gmin + diode.shuntConductance * diode.n) * vd);
 }
 
