@@ -242,9 +242,20 @@ class BiasSource {
   Kind kind_;
 };
 
-// Whether the solve has left a junction's current close to where the load had it.
+// Whether the solve has left a junction's current close to where the load had it. A test of many junctions reads the
+// tolerances once.
+struct JunctionCurrentTolerance {
+  explicit JunctionCurrentTolerance(const RunOptions& options)
+      : relative(10 * options.reltol), absolute(1000 * options.abstol) {}
+  bool HasSettled(Real loaded, Real solved) const {
+    return std::abs(solved - loaded) <= relative * MaxMagnitude(loaded, solved) + absolute;
+  }
+
+  Real relative;
+  Real absolute;
+};
 inline bool JunctionCurrentHasSettled(Real loaded, Real solved, const RunOptions& options) {
-  return std::abs(solved - loaded) <= 10 * options.reltol * MaxMagnitude(loaded, solved) + 1000 * options.abstol;
+  return JunctionCurrentTolerance(options).HasSettled(loaded, solved);
 }
 
 template <class Models>

@@ -52,6 +52,16 @@ class ExponentialJunction {
   template <int N>
   Dual<N> Injection(const Dual<N>& voltage) const {
     if (!Conducts()) return 0;
+    return ConductingInjection(voltage);
+  }
+
+  // Current and Injection, for a junction that is known to conduct.
+  template <int N>
+  Dual<N> ConductingCurrent(const Dual<N>& voltage) const {
+    return ConductingInjection(voltage) - saturationCurrent;
+  }
+  template <int N>
+  Dual<N> ConductingInjection(const Dual<N>& voltage) const {
     if (voltage.value * inverseVt_ < kLeastExponent) {
       const Real onCurve = saturationCurrent * kLeastPower;
       return voltage.Chain(onCurve, onCurve * inverseVt_);

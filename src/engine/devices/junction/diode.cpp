@@ -73,6 +73,17 @@ void LoadJunction(const DiodeModel& model, DiodeInstance& diode, SimCircuit& cir
   diode.junction.Load(worker, circuit, {state.voltage}, conduction, charge, state.charge);
 }
 
+// The commonest diode, with the same arithmetic as the general load: what it leaves out is nothing there.
+[[gnu::always_inline]] inline void LoadPlainJunction(DiodeInstance& diode, SimCircuit& circuit,
+                                                     WorkerThreadRecord& worker) {
+  DiodeJunctionState& state = circuit.states[diode.state];
+  const Dual<1> vd = BiasJunction(
+      diode, diode.junction.Path(), diode.diffusion.vcrit, state, circuit, worker,
+      [&](Real proposed, Real old, bool& limited) { return diode.diffusion.Limit(proposed, old, limited); });
+  const Dual<1> current = diode.size * diode.diffusion.ConductingCurrent(vd);
+  diode.junction.Load(worker, {state.voltage}, current + (circuit.gmin + diode.shuntConductance * diode.n) * vd);
+}
+
 void LoadSidewall(const DiodeModel& model, DiodeInstance& diode, SimCircuit& circuit, WorkerThreadRecord& worker) {
   DiodeSidewall& sidewall = *diode.sidewall;
   DiodeJunctionState& state = circuit.states[sidewall.state];
@@ -104,6 +115,8 @@ void DiodeFixedLoad(DiodeModels& models, SimCircuit&, WorkerThreadRecord& worker
 
 void DiodeLoad(DiodeModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
   ForEachInstance(models, worker, [&](const DiodeModel& model, DiodeInstance& diode) {
+    if (diode.plain) [[likely]]
+      return LoadPlainJunction(diode, circuit, worker);
     if (model.ideal) return LoadIdealDiode(*model.ideal, diode, circuit, worker);
     LoadJunction(model, diode, circuit, worker);
     if (diode.sidewall) LoadSidewall(model, diode, circuit, worker);
@@ -128,8 +141,26 @@ bool VoltageHasSettled(const DiodeInstance& diode, const SimCircuit& circuit) {
          10 * options.reltol * MaxMagnitude(loaded + bv, solved + bv) + 1000 * options.vntol;
 }
 
+// The same tests for a plain junction, whose current and voltage are those of one pair of nodes, read once.
+[[gnu::always_inline]] inline bool PlainJunctionHasSettled(const DiodeInstance& diode, const SimCircuit& circuit,
+                                                           const JunctionCurrentTolerance& tolerance) {
+  const NonlinearBranch<1>& junction = diode.junction;
+  const Real solved = junction.Path().NewVoltage(circuit);
+  if (!tolerance.HasSettled(junction.Conduction().value, junction.ConductionAt({solved}))) return false;
+  bool limited = false;
+  diode.diffusion.Limit(solved * diode.inverseN, circuit.states[diode.state].voltage * diode.inverseN, limited);
+  return !limited;
+}
+
 void DiodeConvergenceTest(DiodeModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+  const JunctionCurrentTolerance tolerance(circuit.options);
   ForEachInstance(models, worker, [&](const DiodeModel& model, const DiodeInstance& diode) {
+    if (diode.plain) [[likely]] {
+      if (BiasSource(circuit, diode.off).IsNewtonStep() && !PlainJunctionHasSettled(diode, circuit, tolerance)) {
+        worker.ReportNonConvergence();
+      }
+      return;
+    }
     if (model.ideal || !BiasSource(circuit, diode.off).IsNewtonStep()) return;
     const bool settled = CurrentHasSettled(diode.junction, circuit) && VoltageHasSettled(diode, circuit) &&
                          (!diode.sidewall || CurrentHasSettled(diode.sidewall->branch, circuit));

@@ -123,6 +123,9 @@ struct DiodeInstance : DeviceInstance {
   Real inverseN = 1;
   Real shuntConductance = 0;  // Rpar and the leakage.
   bool storesCharge = false;
+  // The junction's exponential law alone, with a current: no other forward law, no breakdown, no charge and no
+  // sidewall.
+  bool plain = false;
   std::unique_ptr<NonidealForwardLaw> nonideal;
   std::unique_ptr<DiodeSidewall> sidewall;
   JunctionBreakdown breakdown;

@@ -232,6 +232,8 @@ void DiodeTemperature(DiodeModels& models, SimCircuit& circuit) {
     WarmForwardCurrent(model, diode, temperature, warm.potential, circuit.options);
     WarmReverseCurrent(model, diode, temperature, circuit.options);
     if (diode.sidewall) WarmSidewall(model, diode, temperature, circuit.options);
+    diode.plain = diode.diffusion.Conducts() && !diode.storesCharge && !diode.nonideal &&
+                  diode.breakdown.breakdownVoltage == 0 && !diode.sidewall;
   });
 }
 

@@ -87,9 +87,8 @@ void LimitTransientByWaveform(const IndependentSource& source, TransientLimits& 
   limits.shortestEdge = Min(limits.shortestEdge, edge);
 }
 
-void SourceWaveformBreakpoints(IndependentSource& source, SimCircuit& circuit) {
+void AskForNextCorner(IndependentSource& source, SimCircuit& circuit) {
   const Real reached = circuit.time + circuit.minBreak;
-  if (!source.waveform || (reached < source.nextCorner && circuit.time > 0)) return;
   source.nextCorner = std::visit([&](const auto& wave) { return wave.NextCorner(reached); }, *source.waveform);
   if (source.nextCorner != kInfinity) circuit.SetBreakpoint(source.nextCorner);
 }

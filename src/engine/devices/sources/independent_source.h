@@ -63,8 +63,13 @@ inline Real SourceTime(const SimCircuit& circuit) { return circuit.InMode(kModeT
 void SetUpWaveform(IndependentSource& source, SimCircuit& circuit);
 void LimitTransientByWaveform(const IndependentSource& source, TransientLimits& limits);
 
-// For an accepted point: have the transient land on the next corner, and on the end of the start-up ramp.
-void SourceWaveformBreakpoints(IndependentSource& source, SimCircuit& circuit);
+// For an accepted point: have the transient land on the next corner, and on the end of the start-up ramp. Most points
+// lie short of the corner that was asked for last, and only tell that.
+void AskForNextCorner(IndependentSource& source, SimCircuit& circuit);
+inline void SourceWaveformBreakpoints(IndependentSource& source, SimCircuit& circuit) {
+  if (!source.waveform || (circuit.time + circuit.minBreak < source.nextCorner && circuit.time > 0)) return;
+  AskForNextCorner(source, circuit);
+}
 void SetStartupBreakpoint(SimCircuit& circuit);
 
 // For a truncation pass. `time` is that of the source's function.
