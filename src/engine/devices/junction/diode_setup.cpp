@@ -218,6 +218,7 @@ void DiodeSetup(DiodeModels& models, SimCircuit& circuit) {
 void DiodeTemperature(DiodeModels& models, SimCircuit& circuit) {
   ForEachInstance(models, [&](const DiodeModel& model, DiodeInstance& diode) {
     diode.kelvin = model.InstanceTemperature(diode.temp, circuit);
+    diode.plain = false;
     if (model.ideal) return;
     const JunctionTemperature temperature{diode.kelvin, model.NominalTemperature(circuit)};
     const WarmJunction warm(model.cjo * diode.size, model.vj, model.mj, temperature,
