@@ -100,8 +100,10 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
         for (size_t number = 0; number < group.tasks.size(); ++number) {
           tasks.push_back({group.tasks[number].kind, group.tasks[number].list, pieceOf[number]});
         }
+        std::vector<int> owners;
         group.ownersAdd = MarkOwnedStamps(
-            circuit, tasks, [this](int jobs, const std::function<void(int)>& job) { ShareWidely(jobs, job); });
+            circuit, tasks, [this](int jobs, const std::function<void(int)>& job) { ShareWidely(jobs, job); },
+            owners);
         // A row's diagonal is owned by the first piece that reaches it. Where every addition to the row comes with a
         // stamp of its diagonal in the adding instance's record, no earlier piece adds to the row either.
         // The census finds an instance that adds to a row without a stamp of its diagonal.
@@ -109,6 +111,7 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
                                return task.rhsBesideDiagonals &&
                                       circuit.stampCensus.byKind[static_cast<int>(task.kind)].rowsWithoutDiagonal == 0;
                              });
+        if (&group == &loads_.groups.front() && group.rhsOwnersAdd) PlanOwnedRestore(group, owners);
       }
       group.threads = std::min(group.threads, std::max(circuit.settings.maxThreads, 1));
       if (group.threads > 1) group.choice = &choices_.emplace_back(group.threads);
@@ -293,6 +296,8 @@ void DevicePasses::RunShared(const Group& group, int threads) {
   if (group.stamps) {
     // The batches are added while the loads go on, in the same round.
     DealLanes(threads);
+    restoreByOwners_ = restore_ && !beforeLoads_ && ownersAdd && &group == ownedRestoreGroup_ &&
+                       circuit_.matrix.Positions().size() == ownedRestoreElements_;
     const std::uint64_t pass = ++sharedLoads_;
     restoredParts_.store(0, std::memory_order_relaxed);  // The start of the round publishes it.
     team_.Run(threads, threads, [&](int thread) { Follow(pass, thread, threads, pieces, load); });
@@ -329,12 +334,17 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
         piece.done.store(pass, std::memory_order_release);
       }
     } done{pieces_[piece], pass};
+    if (restoreByOwners_) RestoreOwned(piece);
     const auto start = std::chrono::steady_clock::now();
     load(piece);
     // A piece of another thread should take about as long, unless the system holds that thread up.
     patience = 2 * NanosecondsSince(start);
   };
-  if (restore_ || beforeLoads_) Restore(pass, thread, threads, pieces);
+  if (restoreByOwners_) {
+    RestoreUnowned(thread, threads);
+  } else if (restore_ || beforeLoads_) {
+    Restore(pass, thread, threads, pieces);
+  }
   // Its own pieces are every threads-th, so that the pieces of all threads finish in about their order.
   int own = thread;
   int free = 0;  // No piece before it is still free.
@@ -418,6 +428,64 @@ void DevicePasses::Restore(std::uint64_t pass, int thread, int threads, int part
   // The other threads' parts should take about as long as its own, unless the machine is crowded.
   Wait wait(team_.Uncrowded() ? 2 * NanosecondsSince(start) : 0);
   while (restoredParts_.load(std::memory_order_acquire) < parts) wait();
+}
+
+// An element that a piece owns receives its direct additions from that piece alone, and the batched ones of later
+// pieces only once that piece is done; so does a row of the right-hand side whose diagonal the piece owns, where every
+// kind of the group adds to a row only beside a stamp of its diagonal. Whatever no piece reaches receives nothing in
+// the round.
+void DevicePasses::PlanOwnedRestore(const Group& group, const std::vector<int>& owners) {
+  const size_t elements = circuit_.matrix.Positions().size();
+  if (owners.size() != elements) return;
+  const int pieces = group.pieces;
+  const auto slotOf = [&](int owner) { return owner < 0 || owner >= pieces ? pieces : owner; };
+  const auto append = [](std::vector<Span>& runs, size_t index) {
+    if (!runs.empty() && runs.back().end == index) {
+      ++runs.back().end;
+    } else {
+      runs.push_back({index, index + 1});
+    }
+  };
+  ownedElements_.assign(pieces + 1, {});
+  ownedRows_.assign(pieces + 1, {});
+  std::vector<int> rowOwners(circuit_.rhs.size(), -1);
+  for (size_t index = 0; index < elements; ++index) {
+    append(ownedElements_[slotOf(owners[index])], index);
+    const MatrixPosition position = circuit_.matrix.Positions()[index];
+    if (position.row == position.column && position.row >= 0 && position.row < std::ssize(rowOwners)) {
+      rowOwners[position.row] = owners[index];
+    }
+  }
+  for (size_t row = 0; row < rowOwners.size(); ++row) append(ownedRows_[slotOf(rowOwners[row])], row);
+  ownedRestoreGroup_ = &group;
+  ownedRestoreElements_ = elements;
+}
+
+void DevicePasses::RestoreOwned(int slot) {
+  for (const Span& run : ownedElements_[slot]) circuit_.matrix.RestoreValueRange(run.first, run.end);
+  Real* const rhs = circuit_.rhs.data();
+  for (const Span& run : ownedRows_[slot]) std::fill(rhs + run.first, rhs + run.end, Real{0});
+}
+
+void DevicePasses::RestoreUnowned(int thread, int threads) {
+  const auto share = [&](const std::vector<Span>& runs, const auto& restore) {
+    size_t count = 0;
+    for (const Span& run : runs) count += run.end - run.first;
+    const size_t first = count * thread / threads;
+    const size_t end = count * (thread + 1) / threads;
+    size_t before = 0;  // Of the runs before this one.
+    for (const Span& run : runs) {
+      const size_t size = run.end - run.first;
+      const size_t from = std::max(first, before);
+      const size_t to = std::min(end, before + size);
+      if (from < to) restore(run.first + (from - before), run.first + (to - before));
+      before += size;
+      if (before >= end) break;
+    }
+  };
+  share(ownedElements_.back(), [&](size_t first, size_t end) { circuit_.matrix.RestoreValueRange(first, end); });
+  Real* const rhs = circuit_.rhs.data();
+  share(ownedRows_.back(), [&](size_t first, size_t end) { std::fill(rhs + first, rhs + end, Real{0}); });
 }
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -139,8 +139,12 @@ void ElementPool<T>::RestorePart(size_t part, size_t parts) {
   // Parts of whole cache lines, so that threads never write the same one.
   constexpr size_t kLine = std::max<size_t>(1, 64 / sizeof(Element));
   const size_t lines = (count + kLine - 1) / kLine;
-  const size_t end = std::min(count, lines * (part + 1) / parts * kLine);
-  for (size_t first = lines * part / parts * kLine; first < end;) {
+  RestoreRange(lines * part / parts * kLine, std::min(count, lines * (part + 1) / parts * kLine));
+}
+
+template <class T>
+void ElementPool<T>::RestoreRange(size_t first, size_t end) {
+  while (first < end) {
     const size_t chunkEnd = std::min(end, (first / kChunkSize + 1) * kChunkSize);
     RestoreRun(At(first), &saved_[first], chunkEnd - first);
     first = chunkEnd;
