@@ -296,7 +296,7 @@ void DevicePasses::RunShared(const Group& group, int threads) {
   if (group.stamps) {
     // The batches are added while the loads go on, in the same round.
     DealLanes(threads);
-    restoreByOwners_ = restore_ && !beforeLoads_ && ownersAdd && &group == ownedRestoreGroup_ &&
+    restoreByOwners_ = restore_ && ownersAdd && &group == ownedRestoreGroup_ &&
                        circuit_.matrix.Positions().size() == ownedRestoreElements_;
     const std::uint64_t pass = ++sharedLoads_;
     restoredParts_.store(0, std::memory_order_relaxed);  // The start of the round publishes it.
@@ -340,11 +340,9 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
     // A piece of another thread should take about as long, unless the system holds that thread up.
     patience = 2 * NanosecondsSince(start);
   };
-  if (restoreByOwners_) {
-    RestoreUnowned(thread, threads);
-  } else if (restore_ || beforeLoads_) {
-    Restore(pass, thread, threads, pieces);
-  }
+  if (restoreByOwners_) RestoreUnowned(thread, threads);
+  // The copy of the states, which every piece reads, is still done in parts that all wait for.
+  if (beforeLoads_ || (restore_ && !restoreByOwners_)) Restore(pass, thread, threads, pieces);
   // Its own pieces are every threads-th, so that the pieces of all threads finish in about their order.
   int own = thread;
   int free = 0;  // No piece before it is still free.
@@ -417,7 +415,7 @@ void DevicePasses::Restore(std::uint64_t pass, int thread, int threads, int part
   const auto restore = [&](int part) {
     std::atomic<std::uint64_t>& taken = pieces_[part].restored;
     if (taken.load(std::memory_order_relaxed) == pass || taken.exchange(pass, std::memory_order_relaxed) == pass) return;
-    if (restore_) restore_(part, parts);
+    if (restore_ && !restoreByOwners_) restore_(part, parts);
     if (beforeLoads_) beforeLoads_(part, parts);
     ++restored;
   };

@@ -40,7 +40,7 @@ class DevicePasses {
   // pieces do, and load once every part is done: that spares the hand-over of a round, and a thread mostly restores
   // what it then adds to. There the restore pays no hand-over of its own, so even a small one is shared. `part`
   // restores the matrix's elements and clears the right-hand side. Where the pieces of that round own what they add
-  // to at once, no thread waits for the others' parts: each piece's loader restores the elements and rows that the
+  // to at once, the restore waits for no other thread: each piece's loader restores the elements and rows that the
   // piece owns just before it loads it, and the threads restore what no piece reaches in shares of their own.
   template <class Part>
   void RestoreForLoads(size_t bytes, const Part& part) {
