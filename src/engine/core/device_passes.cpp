@@ -94,13 +94,13 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
       if (group.threads <= 1) continue;
       pass->inPieces = true;
       const std::vector<std::vector<int>> pieceOf = LayOut(group);
+      std::vector<int> owners;
       if (pass == &loads_) {
         group.stamps = true;
         std::vector<PieceTask> tasks;
         for (size_t number = 0; number < group.tasks.size(); ++number) {
           tasks.push_back({group.tasks[number].kind, group.tasks[number].list, pieceOf[number]});
         }
-        std::vector<int> owners;
         group.ownersAdd = MarkOwnedStamps(
             circuit, tasks, [this](int jobs, const std::function<void(int)>& job) { ShareWidely(jobs, job); },
             owners);
@@ -111,10 +111,10 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
                                return task.rhsBesideDiagonals &&
                                       circuit.stampCensus.byKind[static_cast<int>(task.kind)].rowsWithoutDiagonal == 0;
                              });
-        if (&group == &loads_.groups.front() && group.rhsOwnersAdd) PlanOwnedRestore(group, owners);
       }
       group.threads = std::min(group.threads, std::max(circuit.settings.maxThreads, 1));
       if (group.threads > 1) group.choice = &choices_.emplace_back(group.threads);
+      if (group.choice && group.rhsOwnersAdd && &group == &loads_.groups.front()) PlanOwnedRestore(group, owners);
     }
   }
   markedAt_ = circuit.stampCensus.Now();
