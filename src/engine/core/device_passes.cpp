@@ -94,6 +94,7 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
       if (group.threads <= 1) continue;
       pass->inPieces = true;
       const std::vector<std::vector<int>> pieceOf = LayOut(group);
+      std::vector<int> owners;
       if (pass == &loads_) {
         group.stamps = true;
         std::vector<PieceTask> tasks;
@@ -101,7 +102,8 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
           tasks.push_back({group.tasks[number].kind, group.tasks[number].list, pieceOf[number]});
         }
         group.ownersAdd = MarkOwnedStamps(
-            circuit, tasks, [this](int jobs, const std::function<void(int)>& job) { ShareWidely(jobs, job); });
+            circuit, tasks, [this](int jobs, const std::function<void(int)>& job) { ShareWidely(jobs, job); },
+            owners);
         // A row's diagonal is owned by the first piece that reaches it. Where every addition to the row comes with a
         // stamp of its diagonal in the adding instance's record, no earlier piece adds to the row either.
         // The census finds an instance that adds to a row without a stamp of its diagonal.
@@ -112,6 +114,7 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
       }
       group.threads = std::min(group.threads, std::max(circuit.settings.maxThreads, 1));
       if (group.threads > 1) group.choice = &choices_.emplace_back(group.threads);
+      if (group.choice && group.rhsOwnersAdd && &group == &loads_.groups.front()) PlanOwnedRestore(group, owners);
     }
   }
   markedAt_ = circuit.stampCensus.Now();
@@ -293,6 +296,8 @@ void DevicePasses::RunShared(const Group& group, int threads) {
   if (group.stamps) {
     // The batches are added while the loads go on, in the same round.
     DealLanes(threads);
+    restoreByOwners_ = restore_ && ownersAdd && &group == ownedRestoreGroup_ &&
+                       circuit_.matrix.Positions().size() == ownedRestoreElements_;
     const std::uint64_t pass = ++sharedLoads_;
     restoredParts_.store(0, std::memory_order_relaxed);  // The start of the round publishes it.
     team_.Run(threads, threads, [&](int thread) { Follow(pass, thread, threads, pieces, load); });
@@ -329,12 +334,15 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
         piece.done.store(pass, std::memory_order_release);
       }
     } done{pieces_[piece], pass};
+    if (restoreByOwners_) RestoreOwned(piece);
     const auto start = std::chrono::steady_clock::now();
     load(piece);
     // A piece of another thread should take about as long, unless the system holds that thread up.
     patience = 2 * NanosecondsSince(start);
   };
-  if (restore_ || beforeLoads_) Restore(pass, thread, threads, pieces);
+  if (restoreByOwners_) RestoreUnowned(thread, threads);
+  // The copy of the states, which every piece reads, is still done in parts that all wait for.
+  if (beforeLoads_ || (restore_ && !restoreByOwners_)) Restore(pass, thread, threads, pieces);
   // Its own pieces are every threads-th, so that the pieces of all threads finish in about their order.
   int own = thread;
   int free = 0;  // No piece before it is still free.
@@ -407,7 +415,7 @@ void DevicePasses::Restore(std::uint64_t pass, int thread, int threads, int part
   const auto restore = [&](int part) {
     std::atomic<std::uint64_t>& taken = pieces_[part].restored;
     if (taken.load(std::memory_order_relaxed) == pass || taken.exchange(pass, std::memory_order_relaxed) == pass) return;
-    if (restore_) restore_(part, parts);
+    if (restore_ && !restoreByOwners_) restore_(part, parts);
     if (beforeLoads_) beforeLoads_(part, parts);
     ++restored;
   };
@@ -418,6 +426,64 @@ void DevicePasses::Restore(std::uint64_t pass, int thread, int threads, int part
   // The other threads' parts should take about as long as its own, unless the machine is crowded.
   Wait wait(team_.Uncrowded() ? 2 * NanosecondsSince(start) : 0);
   while (restoredParts_.load(std::memory_order_acquire) < parts) wait();
+}
+
+// An element that a piece owns receives its direct additions from that piece alone, and the batched ones of later
+// pieces only once that piece is done; so does a row of the right-hand side whose diagonal the piece owns, where every
+// kind of the group adds to a row only beside a stamp of its diagonal. Whatever no piece reaches receives nothing in
+// the round.
+void DevicePasses::PlanOwnedRestore(const Group& group, const std::vector<int>& owners) {
+  const size_t elements = circuit_.matrix.Positions().size();
+  if (owners.size() != elements) return;
+  const int pieces = group.pieces;
+  const auto slotOf = [&](int owner) { return owner < 0 || owner >= pieces ? pieces : owner; };
+  const auto append = [](std::vector<Span>& runs, size_t index) {
+    if (!runs.empty() && runs.back().end == index) {
+      ++runs.back().end;
+    } else {
+      runs.push_back({index, index + 1});
+    }
+  };
+  ownedElements_.assign(pieces + 1, {});
+  ownedRows_.assign(pieces + 1, {});
+  std::vector<int> rowOwners(circuit_.rhs.size(), -1);
+  for (size_t index = 0; index < elements; ++index) {
+    append(ownedElements_[slotOf(owners[index])], index);
+    const MatrixPosition position = circuit_.matrix.Positions()[index];
+    if (position.row == position.column && position.row >= 0 && position.row < std::ssize(rowOwners)) {
+      rowOwners[position.row] = owners[index];
+    }
+  }
+  for (size_t row = 0; row < rowOwners.size(); ++row) append(ownedRows_[slotOf(rowOwners[row])], row);
+  ownedRestoreGroup_ = &group;
+  ownedRestoreElements_ = elements;
+}
+
+void DevicePasses::RestoreOwned(int slot) {
+  for (const Span& run : ownedElements_[slot]) circuit_.matrix.RestoreValueRange(run.first, run.end);
+  Real* const rhs = circuit_.rhs.data();
+  for (const Span& run : ownedRows_[slot]) std::fill(rhs + run.first, rhs + run.end, Real{0});
+}
+
+void DevicePasses::RestoreUnowned(int thread, int threads) {
+  const auto share = [&](const std::vector<Span>& runs, const auto& restore) {
+    size_t count = 0;
+    for (const Span& run : runs) count += run.end - run.first;
+    const size_t first = count * thread / threads;
+    const size_t end = count * (thread + 1) / threads;
+    size_t before = 0;  // Of the runs before this one.
+    for (const Span& run : runs) {
+      const size_t size = run.end - run.first;
+      const size_t from = std::max(first, before);
+      const size_t to = std::min(end, before + size);
+      if (from < to) restore(run.first + (from - before), run.first + (to - before));
+      before += size;
+      if (before >= end) break;
+    }
+  };
+  share(ownedElements_.back(), [&](size_t first, size_t end) { circuit_.matrix.RestoreValueRange(first, end); });
+  Real* const rhs = circuit_.rhs.data();
+  share(ownedRows_.back(), [&](size_t first, size_t end) { std::fill(rhs + first, rhs + end, Real{0}); });
 }
 
 }  // namespace orvane::ORVANE_PRECISION

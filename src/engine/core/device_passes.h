@@ -38,10 +38,13 @@ class DevicePasses {
   // Restores what the next pass of loads adds to, `bytes` of it, as Share does. Where that pass begins with a round
   // of loads that its threads share, they restore first in that round, each thread the parts that lie where its own
   // pieces do, and load once every part is done: that spares the hand-over of a round, and a thread mostly restores
-  // what it then adds to.
+  // what it then adds to. There the restore pays no hand-over of its own, so even a small one is shared. `part`
+  // restores the matrix's elements and clears the right-hand side. Where the pieces of that round own what they add
+  // to at once, the restore waits for no other thread: each piece's loader restores the elements and rows that the
+  // piece owns just before it loads it, and the threads restore what no piece reaches in shares of their own.
   template <class Part>
   void RestoreForLoads(size_t bytes, const Part& part) {
-    if (loadThreads_ <= 1 || bytes < kLeastSharedBytes) return part(0, 1);
+    if (loadThreads_ <= 1 || (bytes < kLeastSharedBytes && !firstRoundShared_)) return part(0, 1);
     RestoreOnTeam(part);
   }
   PassFindings TestConvergence() {
@@ -172,6 +175,12 @@ class DevicePasses {
   // One thread's part of the restore with which a shared pass of loads begins, and of the work that waits for it, in
   // as many parts as it has pieces.
   void Restore(std::uint64_t pass, int thread, int threads, int parts);
+  // From the owners of the elements (see MarkOwnedStamps), what each piece of the group restores before its loads.
+  void PlanOwnedRestore(const Group& group, const std::vector<int>& owners);
+  // What piece `slot` owns, or for the slot after the last piece what no piece reaches.
+  void RestoreOwned(int slot);
+  // One thread's share of what no piece reaches.
+  void RestoreUnowned(int thread, int threads);
   // Hands the lanes of the batches to so many threads for the next pass of loads (see laneEntries_).
   void DealLanes(int threads);
 
@@ -218,6 +227,13 @@ class DevicePasses {
   std::function<void(int, int)> restore_;
   std::function<void(int, int)> beforeLoads_;  // See ShareBeforeLoads; done in the same parts as the restore.
   bool firstRoundShared_ = false;  // The pass of loads begins with a group that its threads may share.
+  // For that group, where its pieces own what they add to at once: the runs of elements (by number) and of rows of
+  // the right-hand side that each piece owns, piece after piece, and last those that no piece reaches.
+  const Group* ownedRestoreGroup_ = nullptr;
+  std::vector<std::vector<Span>> ownedElements_;
+  std::vector<std::vector<Span>> ownedRows_;
+  size_t ownedRestoreElements_ = 0;  // The elements of the matrix when it was planned.
+  bool restoreByOwners_ = false;  // In the round in hand.
   alignas(64) std::atomic<int> restoredParts_ = 0;
   // The lanes of the batches that each thread adds, as bits, for `lanesDealt_` threads. A lane is added by one thread,
   // piece after piece, so the bits do not depend on which. The entries of each lane in the last shared pass of loads,

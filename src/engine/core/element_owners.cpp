@@ -76,7 +76,8 @@ class ElementNumbers {
 
 }  // namespace
 
-bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const SimCircuit::ShareJobs& share) {
+bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const SimCircuit::ShareJobs& share,
+                     std::vector<int>& owners) {
   if (!CensusIsClear(circuit.stampCensus)) return false;
   const ElementNumbers numbers(circuit);
   struct Found {
@@ -117,7 +118,7 @@ bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, cons
   });
 
   std::vector<size_t> foundOfTask(tasks.size(), 0);
-  std::vector<int> owners(numbers.Count(), kNoPiece);  // The first piece that reaches each element.
+  owners.assign(numbers.Count(), kNoPiece);  // The first piece that reaches each element.
   for (const Part& part : parts) {
     foundOfTask[part.task] += part.found.size();
     for (const Found& entry : part.found) owners[entry.element] = std::min(owners[entry.element], entry.piece);
@@ -135,6 +136,8 @@ bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, cons
       marked = true;
     }
   }
+  owners.pop_back();  // The trash's.
+  std::ranges::replace(owners, kNoPiece, -1);
   return marked;
 }
 

@@ -19,7 +19,9 @@ struct PieceTask {
 // `DeviceList::VisitParts` shows; that holds for a kind only when the census shows that all the stamps bound by its
 // operations lie there, none was copied, and no element was handed out but to a stamp. A piece holds instances of
 // every kind of the pass, so if this fails for one kind, nothing is marked. Returns whether any stamp was marked. The
-// records are read in parts, which `share` may hand to several threads.
-bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const SimCircuit::ShareJobs& share);
+// records are read in parts, which `share` may hand to several threads. Where it marks, `owners` receives the piece
+// that owns each element (by its number, as `SparseMatrix::ElementAt` takes it), or -1 where no piece reaches it.
+bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const SimCircuit::ShareJobs& share,
+                     std::vector<int>& owners);
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -33,6 +33,8 @@ class ElementPool {
   // RestorePart for each part.
   void BeginRestore();
   void RestorePart(size_t part, size_t parts);
+  // The real parts of the elements numbered from `first` to `end`, after BeginRestore.
+  void RestoreRange(size_t first, size_t end);
 
  private:
   // A chunk holds the real parts of so many elements, and then their imaginary parts.
@@ -44,8 +46,6 @@ class ElementPool {
   void BuildIndex();
   template <class Visit>
   void ForEachChunk(Visit visit);
-  // The real parts of the elements [first, end).
-  void RestoreRange(size_t first, size_t end);
 
   std::vector<std::unique_ptr<Element[]>> chunks_;
   std::vector<MatrixPosition> positions_;

@@ -52,6 +52,8 @@ class BasicSparseMatrix {
   // The same in parts, which threads may share: BeginRestore once, then RestoreValues for each part.
   void BeginRestore() { elements_.BeginRestore(); }
   void RestoreValues(size_t part, size_t parts) { elements_.RestorePart(part, parts); }
+  // Or those of ElementAt(first) to ElementAt(end - 1).
+  void RestoreValueRange(size_t first, size_t end) { elements_.RestoreRange(first, end); }
   size_t ElementBytes() const { return elements_.Positions().size() * sizeof(BasicMatrixElement<T>); }
 
   // Factors the real parts, with the pivots of the last call for as long as they stay large enough. The elements keep
