@@ -135,7 +135,15 @@ struct JunctionLayers {
   DepletionLayer sidewall;
 };
 
+// The charges of levels 1 to 3 on the drain, the gate and the bulk.
+struct NodeCharges {
+  Charge drain;
+  Charge gate;
+  Charge bulk;
+};
+
 struct MosCapacitances {
+  StateSlot<NodeCharges> charges;  // Of levels 1 to 3; the others keep their own states.
   Real oxide = 0;
   GateCapacitances overlap;
   JunctionLayers drainJunction;
