@@ -10,6 +10,7 @@
 #include "engine/core/breakpoints.h"
 #include "engine/core/device_set.h"
 #include "engine/core/integrator.h"
+#include "engine/core/setup_arena.h"
 #include "engine/core/state_history.h"
 #include "engine/core/topology.h"
 #include "engine/core/unknowns.h"
@@ -202,6 +203,7 @@ class SimCircuit {
   Topology topology;
   SparseMatrix matrix;
   StateHistory states;
+  SetupArena arena;  // What devices bind at their set-up and read at every load, in the order of the set-up.
 
   unsigned mode = kModeDcOp | kModeInitJunction;
   int newtonIteration = 0;  // From 0 in each solve.

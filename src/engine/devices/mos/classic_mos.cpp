@@ -96,7 +96,7 @@ void ClassicMosInstance::Setup(const ClassicMosModel& card, const MosLevel& leve
   if (m == 0) return circuit.log.Notice(level.zeroMultiplierNotice, DisplayName());
   SetUpProcessMos(card, *this, circuit);
   ClassicMosHot& hot = HotOf(*this);
-  if (hot.capacitances) circuit.states.Allocate(hot.charges);
+  if (hot.capacitances) circuit.states.Allocate(hot.capacitances->charges);
   if (leff < level.shortestChannel) {
     circuit.log.Printf("Instance \"%s\": Length shorter than recommended for a level %d MOSFET.\n", name, level.number);
   }
@@ -112,7 +112,7 @@ MosTerminalValues ClassicMosInstance::WithDisplacementCurrents(const ClassicMosM
                                                                SimCircuit& circuit) {
   const JunctionPair junctionCharges = JunctionCharges(card, *hot.capacitances, at, junctions);
   const MosTerminalValues stored = StoredCharges(card, hot, at, junctionCharges);
-  AddDisplacementCurrents(currents, stored, circuit.states[hot.charges], circuit);
+  AddDisplacementCurrents(currents, stored, circuit.states[hot.capacitances->charges], circuit);
   if (linearises) {
     operatingPoint->charges = stored;
     operatingPoint->junctionCharges = junctionCharges;
@@ -138,7 +138,7 @@ bool ClassicMosInstance::HasSettled(const ClassicMosModel& card, const SimCircui
 }
 
 void ClassicMosHot::LimitTimeStep(const SimCircuit& circuit, WorkerThreadRecord& worker) const {
-  const NodeCharges& state = circuit.states[charges];
+  const NodeCharges& state = circuit.states[capacitances->charges];
   for (const Charge* charge : {&state.bulk, &state.gate, &state.drain}) TruncationTimestep(*charge, circuit, worker);
 }
 

@@ -31,12 +31,6 @@ struct ClassicMosModel : ProcessModel {
   Real gdsnoi = 1;
 };
 
-struct NodeCharges {
-  Charge drain;
-  Charge gate;
-  Charge bulk;
-};
-
 // What a load of levels 1 to 3 reads, apart from the rest of the instance. A level whose channel reads more of the
 // instance keeps copies of those values in a part of its own, derived from this one.
 struct ClassicMosCount {
@@ -44,8 +38,6 @@ struct ClassicMosCount {
 };
 struct ClassicMosHot : ClassicMosCount, MosHot {
   void LimitTimeStep(const SimCircuit& circuit, WorkerThreadRecord& worker) const;
-
-  StateSlot<NodeCharges> charges;  // Only with capacitances.
 };
 
 struct ClassicMosInstance : MosInstance {

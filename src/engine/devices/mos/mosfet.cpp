@@ -98,9 +98,8 @@ void MosInstance::AcLoad(const SimCircuit& circuit) const {
   for (const MosTerminal row : {kDrain, kGate, kSource, kBulk}) {
     if (resistances) (*resistances)[row].AcLoad();
     const std::array admittances = Admittances(*this, row, circuit.omega);
-    const std::array<ElementStamp, kMosTerminalCount>& elements = HotPart().Row(row);
-    for (int column = 0; column < kMosTerminalCount; ++column) {
-      if (elements[column].IsBound()) elements[column].AddAc(admittances[column]);
+    for (const MosTerminal column : {kDrain, kGate, kSource, kBulk}) {
+      if (const ElementStamp* element = HotPart().StampAt(row, column)) element->AddAc(admittances[column]);
     }
   }
 }

@@ -135,15 +135,22 @@ struct JunctionLayers {
   DepletionLayer sidewall;
 };
 
+// The charges of levels 1 to 3 on the drain, the gate and the bulk.
+struct NodeCharges {
+  Charge drain;
+  Charge gate;
+  Charge bulk;
+};
+
 struct MosCapacitances {
+  StateSlot<NodeCharges> charges;  // Of levels 1 to 3; the others keep their own states.
   Real oxide = 0;
   GateCapacitances overlap;
   JunctionLayers drainJunction;
   JunctionLayers sourceJunction;
-  // The current into the gate at the last load, as a straight line, and the gate's row of stamps, by column. Without
-  // charges the gate carries no current and its row is never bound, so neither has room in what a load walks over.
+  // The current into the gate at the last load, as a straight line. Without charges the gate carries no current, so
+  // it has no room in what a load walks over.
   MosQuantity gateTangent;
-  std::array<ElementStamp, kMosTerminalCount> gateRow;
 };
 
 // Of each of the two bulk junctions: a current or a charge, as a function of the voltage across it.
@@ -218,20 +225,23 @@ struct MosHot {
   // flows into the gate; with them its line lies with the capacitances.
   MosQuantity drainTangent;
   MosQuantity bulkTangent;
-  // By row and column, the rows of the drain, the source and the bulk in the order of RowPlace; the gate's lies with
-  // the capacitances. A row or a column of ground has no element.
-  std::array<std::array<ElementStamp, kMosTerminalCount>, kMosTerminalCount - 1> elements;
+  // The stamps that the terminals' rows and columns have, row after row in the order of the terminals, and within a
+  // row column after column; they lie in the circuit's arena, in the order of the set-up. Only those that are bound
+  // have room: none in a row or a column of ground, none in the gate's row without charges (no current flows into the
+  // gate), and where the bulk shares the source's node, its row and its column are the source's. An n-channel
+  // transistor of an inverter, its source and bulk at ground, has two.
+  ElementStamp* stamps = nullptr;
 
-  static constexpr int RowPlace(MosTerminal row) { return row - (row > kGate); }
-  std::array<ElementStamp, kMosTerminalCount>& Row(MosTerminal row) {
-    return row == kGate ? capacitances->gateRow : elements[RowPlace(row)];
+  bool BulkIsSource() const { return innerNodes[kBulk] == innerNodes[kSource]; }
+  bool HasColumn(MosTerminal terminal) const {
+    return innerNodes[terminal] != kGround && !(terminal == kBulk && BulkIsSource());
   }
-  // Without charges the gate's row has no element.
-  const std::array<ElementStamp, kMosTerminalCount>& Row(MosTerminal row) const {
-    static const std::array<ElementStamp, kMosTerminalCount> kUnbound;
-    if (row == kGate) return capacitances ? capacitances->gateRow : kUnbound;
-    return elements[RowPlace(row)];
-  }
+  bool HasRow(MosTerminal terminal) const { return HasColumn(terminal) && (terminal != kGate || capacitances); }
+  int StampCount() const;
+  // That of an element, where the bulk's is the source's; null where there is none.
+  const ElementStamp* StampAt(MosTerminal row, MosTerminal column) const;
+  // Binds each stamp that the terminals' nodes ask for, as StampCount counts them.
+  void BindStamps(SimCircuit& circuit);
   MosTerminalValues Tangents() const {
     return {drainTangent, capacitances ? capacitances->gateTangent : MosQuantity{}, bulkTangent};
   }
@@ -274,16 +284,21 @@ struct MosHot {
   // Rows and columns of ground have no elements, which saves a third of the work in a logic gate. `kAtOnce`: the
   // worker batches nothing, so that every stamp adds straight to its element. `count` is m, and `sign` -polarity·m,
   // handed in, as every add to an element could have changed m for all the compiler knows.
+  // `next` is the row's first stamp, and is left at the next row's.
   template <bool kAtOnce>
   [[gnu::always_inline]] void StampRow(MosTerminal row, const MosQuantity& tangent, Real count, Real sign,
-                                       WorkerThreadRecord& worker) const {
+                                       const ElementStamp*& next, WorkerThreadRecord& worker) const {
     const Equation node = innerNodes[row];
     if (node == kGround) return;
     const std::array slopes = NodeSlopes(tangent);
+    const bool bulkIsSource = BulkIsSource();
+    const ElementStamp* diagonal = nullptr;
 #pragma GCC unroll kMosTerminalCount
     for (int column = 0; column < kMosTerminalCount; ++column) {
-      const ElementStamp& element = Row(row)[column];
-      if (!element.IsBound()) continue;
+      if (innerNodes[column] == kGround) continue;
+      // The source's column comes right before the bulk's.
+      const ElementStamp& element = column == kBulk && bulkIsSource ? next[-1] : *next++;
+      if (column == row) diagonal = &element;
       if constexpr (kAtOnce) {
         element.AddAtOnceOffGround(count * slopes[column]);
       } else {
@@ -294,19 +309,20 @@ struct MosHot {
     if constexpr (kAtOnce) {
       worker.rhs[node] += current;
     } else {
-      worker.AddRhs(node, current, Row(row)[row].IsOwned());
+      worker.AddRhs(node, current, diagonal->IsOwned());
     }
   }
   template <bool kAtOnce>
   [[gnu::always_inline]] void StampRows(const MosTerminalValues& lines, Real count, WorkerThreadRecord& worker) const {
     const Real sign = -polarity * count;
-    StampRow<kAtOnce>(kDrain, lines.drain, count, sign, worker);
-    if (capacitances) StampRow<kAtOnce>(kGate, lines.gate, count, sign, worker);
-    if (innerNodes[kSource] == innerNodes[kBulk]) {
-      StampRow<kAtOnce>(kSource, -(lines.drain + lines.gate), count, sign, worker);
+    const ElementStamp* next = stamps;
+    StampRow<kAtOnce>(kDrain, lines.drain, count, sign, next, worker);
+    if (capacitances) StampRow<kAtOnce>(kGate, lines.gate, count, sign, next, worker);
+    if (BulkIsSource()) {
+      StampRow<kAtOnce>(kSource, -(lines.drain + lines.gate), count, sign, next, worker);
     } else {
-      StampRow<kAtOnce>(kSource, lines[kSource], count, sign, worker);
-      StampRow<kAtOnce>(kBulk, lines.bulk, count, sign, worker);
+      StampRow<kAtOnce>(kSource, lines[kSource], count, sign, next, worker);
+      StampRow<kAtOnce>(kBulk, lines.bulk, count, sign, next, worker);
     }
   }
 };
@@ -363,8 +379,8 @@ struct MosInstance : DeviceInstance {
   Real TerminalCurrent(MosTerminal terminal, const SimCircuit& circuit) const;
   // For the census of stamps: those that lie neither in the record nor in its hot part.
   std::span<std::byte> StampsElsewhere() {
-    if (!HotPart().capacitances) return {};
-    return std::as_writable_bytes(std::span(HotPart().capacitances->gateRow));
+    if (!HotPart().stamps) return {};
+    return std::as_writable_bytes(std::span(HotPart().stamps, HotPart().StampCount()));
   }
 
  private:

@@ -119,11 +119,44 @@ void MosInstance::Connect(const MosModel& card, SimCircuit& circuit) {
     hot.capacitances->oxide = card.cox * leff * weff;
     hot.capacitances->overlap = {card.cgso * weff, card.cgdo * weff, card.cgbo * leff};
   }
-  for (int row = 0; row < kMosTerminalCount; ++row) {
-    if (row == kGate && !hot.capacitances) continue;
-    for (int column = 0; column < kMosTerminalCount; ++column) {
-      if (innerNodes[row] == kGround || innerNodes[column] == kGround) continue;
-      hot.Row(static_cast<MosTerminal>(row))[column].Bind(circuit, innerNodes[row], innerNodes[column]);
+  hot.BindStamps(circuit);
+}
+
+int MosHot::StampCount() const {
+  int rows = 0;
+  int columns = 0;
+  for (const MosTerminal terminal : {kDrain, kGate, kSource, kBulk}) {
+    rows += HasRow(terminal);
+    columns += HasColumn(terminal);
+  }
+  return rows * columns;
+}
+
+const ElementStamp* MosHot::StampAt(MosTerminal row, MosTerminal column) const {
+  if (BulkIsSource()) {
+    if (row == kBulk) row = kSource;
+    if (column == kBulk) column = kSource;
+  }
+  if (!HasRow(row) || !HasColumn(column)) return nullptr;
+  int columns = 0;
+  int before = 0;  // Of the rows before, and of the columns before in this one.
+  for (const MosTerminal terminal : {kDrain, kGate, kSource, kBulk}) {
+    columns += HasColumn(terminal);
+    if (terminal < column) before += HasColumn(terminal);
+  }
+  for (const MosTerminal terminal : {kDrain, kGate, kSource, kBulk}) {
+    if (terminal < row) before += HasRow(terminal) * columns;
+  }
+  return stamps + before;
+}
+
+void MosHot::BindStamps(SimCircuit& circuit) {
+  stamps = circuit.arena.Make<ElementStamp>(StampCount()).data();
+  ElementStamp* next = stamps;
+  for (const MosTerminal row : {kDrain, kGate, kSource, kBulk}) {
+    if (!HasRow(row)) continue;
+    for (const MosTerminal column : {kDrain, kGate, kSource, kBulk}) {
+      if (HasColumn(column)) (next++)->Bind(circuit, innerNodes[row], innerNodes[column]);
     }
   }
 }

@@ -3,6 +3,8 @@
 //     1 ──┬── Rser ──┬── Lser ───┬── C ──┬── 2
 //         │          └─ RLshunt ─┘       │
 //         └───────── Rpar, Cpar ─────────┘
+#include <array>
+
 #include "engine/core/device.h"
 #include "engine/devices/thermal_model.h"
 
@@ -53,6 +55,105 @@ struct CapacitorDetails {
   bool noiseless = false;
 };
 
+// The four elements of a conductance between two nodes of which neither is ground, so that none is the trash.
+class FloatingStamp : public TransconductanceStamp {
+ public:
+  void Bind(SimCircuit& circuit, Equation a, Equation b) { TransconductanceStamp::Bind(circuit, a, b, a, b); }
+  void Add(WorkerThreadRecord& worker, Real conductance) const {
+    if (worker.batch != nullptr) [[unlikely]] return TransconductanceStamp::Add(worker, conductance);
+    fromPlus_.AddAtOnceOffGround(conductance);
+    fromMinus_.AddAtOnceOffGround(-conductance);
+    toPlus_.AddAtOnceOffGround(-conductance);
+    toMinus_.AddAtOnceOffGround(conductance);
+  }
+  // To the row of a (0) or of b (1) alone.
+  void AddToRow(WorkerThreadRecord& worker, int terminal, Real conductance) const {
+    if (terminal == 0) {
+      fromPlus_.Add(worker, conductance);
+      fromMinus_.Add(worker, -conductance);
+    } else {
+      toPlus_.Add(worker, -conductance);
+      toMinus_.Add(worker, conductance);
+    }
+  }
+  // Whether the stamp of the diagonal of a (0) or of b (1) owns its element.
+  bool Owns(int terminal) const { return terminal == 0 ? fromPlus_.IsOwned() : toMinus_.IsOwned(); }
+};
+
+// A conductance between the terminals, added as ConductanceStamp adds one. Most capacitors of a large circuit have a
+// terminal at ground, and then the one element of the other terminal's diagonal is all that they add to; the four
+// elements of any other lie in the circuit's arena.
+class CapacitorStamp {
+ public:
+  void Bind(SimCircuit& circuit, Equation a, Equation b) {
+    a_ = a;
+    b_ = b;
+    if (a == kGround || b == kGround) {
+      const Equation node = a == kGround ? b : a;
+      return element_.Bind(circuit, node, node);
+    }
+    floating_ = circuit.arena.Make<FloatingStamp>(1).data();
+    floating_->Bind(circuit, a, b);
+  }
+
+  // The current from a to b is conductance·V(a, b) + current. For a capacitance that alone joins the part of the
+  // circuit at one of its terminals to the rest, where the charge of that part holds it, the element enters the
+  // equations of that part only.
+  void AddNorton(WorkerThreadRecord& worker, Real conductance, Real current, bool heldByCharge) const {
+    if (floating_) [[unlikely]] return AddFloating(worker, conductance, current, heldByCharge);
+    if (!ReachesNode(heldByCharge)) return;
+    element_.Add(worker, conductance);
+    worker.AddRhs(a_, -current, element_.IsOwned());
+    worker.AddRhs(b_, current, element_.IsOwned());
+  }
+  // The current alone, for a matrix that holds the conductance already.
+  void AddNortonCurrent(WorkerThreadRecord& worker, Real current, bool heldByCharge) const {
+    if (floating_) [[unlikely]] return AddFloatingCurrent(worker, current, !heldByCharge || soleBridgeInto_ < 0);
+    if (!ReachesNode(heldByCharge)) return;
+    worker.AddRhs(a_, -current, element_.IsOwned());
+    worker.AddRhs(b_, current, element_.IsOwned());
+  }
+  void AddAc(Complex admittance) const {
+    if (floating_) return floating_->AddAc(admittance);
+    element_.AddAc(admittance);
+  }
+  void SetSoleBridgeInto(int terminal) { soleBridgeInto_ = static_cast<signed char>(terminal); }
+
+  Real Voltage(const SimCircuit& circuit) const { return circuit.Voltage(a_, b_); }
+  Complex AcVoltage(const SimCircuit& circuit) const { return circuit.acSolution.Between(a_, b_); }
+
+  // For the census of stamps: those in the arena.
+  std::span<std::byte> Elsewhere() const {
+    return floating_ ? std::as_writable_bytes(std::span(floating_, 1)) : std::span<std::byte>();
+  }
+
+ private:
+  // Whether the one element, of the terminal off ground, takes its share.
+  bool ReachesNode(bool heldByCharge) const {
+    return !heldByCharge || soleBridgeInto_ < 0 || soleBridgeInto_ == (a_ == kGround);
+  }
+  void AddFloating(WorkerThreadRecord& worker, Real conductance, Real current, bool heldByCharge) const {
+    const bool both = !heldByCharge || soleBridgeInto_ < 0;
+    if (both) {
+      floating_->Add(worker, conductance);
+    } else {
+      floating_->AddToRow(worker, soleBridgeInto_, conductance);
+    }
+    AddFloatingCurrent(worker, current, both);
+  }
+  // `both`: into the rows of both terminals, or else into that of the sole bridge alone.
+  void AddFloatingCurrent(WorkerThreadRecord& worker, Real current, bool both) const {
+    if (both || soleBridgeInto_ == 0) worker.AddRhs(a_, -current, floating_->Owns(0));
+    if (both || soleBridgeInto_ == 1) worker.AddRhs(b_, current, floating_->Owns(1));
+  }
+
+  ElementStamp element_;  // Where a terminal is at ground.
+  FloatingStamp* floating_ = nullptr;
+  Equation a_ = kGround;
+  Equation b_ = kGround;
+  signed char soleBridgeInto_ = -1;
+};
+
 // What a load reads of one instance, in an array of their own in the order of the positions, so that a pass over a
 // large circuit walks through these bytes alone and not the whole records.
 struct CapacitorHot {
@@ -60,10 +161,11 @@ struct CapacitorHot {
   Real capacitance = 0;  // Of all m, at their temperature.
   Real shunt = 0;        // The parallel conductance and the leakage, of which one at least is zero.
   Norton companion;      // Of the last load.
-  [[no_unique_address]] ConductanceStamp stamp;
+  [[no_unique_address]] CapacitorStamp stamp;
   bool live = false;       // m is not 0.
   bool plain = false;  // Of constant capacitance, without parasitics, and not so large that its conductance is limited.
 };
+static_assert(sizeof(Real) > sizeof(double) || sizeof(CapacitorHot) <= 72);
 
 // What the truncation estimate reads of one instance, likewise.
 struct CapacitorEstimated {
@@ -93,10 +195,16 @@ class CapacitorModels final : public ModelList<CapacitorModel, CapacitorInstance
  public:
   static std::unique_ptr<DeviceList> Make() { return std::make_unique<CapacitorModels>(); }
 
-  // The stamps lie in the hot parts.
+  // The stamps lie in the hot parts, or where they point.
   void VisitRecords(size_t first, size_t end, const std::function<void(std::span<std::byte>)>& visit) override {
     for (size_t position = first; position < end; ++position) {
       visit(std::as_writable_bytes(std::span(&hot[position], 1)));
+    }
+  }
+  void VisitParts(size_t first, size_t end, const PartsVisit& visit) override {
+    for (size_t position = first; position < end; ++position) {
+      const std::array parts = {std::as_writable_bytes(std::span(&hot[position], 1)), hot[position].stamp.Elsewhere()};
+      visit(parts);
     }
   }
 

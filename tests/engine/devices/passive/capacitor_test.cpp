@@ -78,6 +78,27 @@ TEST(Capacitor, AHugeOneHoldsItsVoltageAndPassesTheCurrentOfItsNode) {
   EXPECT_NEAR(result.At("V(out)", 1e-3), (1e-3 - 0.5e-6) / 2000, 1e-10);
 }
 
+// Its current is the other way round, and every voltage the same to the bit.
+TEST(Capacitor, TurnedRoundOnlyReversesItsCurrent) {
+  const std::string drive = "V1 in 0 PULSE(0 1 0 1u 1u 5u) AC 1\n R1 in a 10\n R2 a b 20\n C2 b 0 2u\n";
+  const auto run = [&](const std::string& capacitor, const char* analysis) {
+    return Simulate(drive + capacitor + analysis);
+  };
+  const SimResult tran = run("C1 a 0 1u\n", ".tran 0 20u 0 100n");
+  const SimResult turned = run("C1 0 a 1u\n", ".tran 0 20u 0 100n");
+  EXPECT_EQ(tran.Trace("V(a)").y, turned.Trace("V(a)").y);
+  EXPECT_EQ(tran.Trace("V(b)").y, turned.Trace("V(b)").y);
+  std::vector<double> reversed = turned.Trace("I(C1)").y;
+  for (double& current : reversed) current = -current;
+  EXPECT_EQ(tran.Trace("I(C1)").y, reversed);
+  EXPECT_GT(std::abs(tran.At("I(C1)", 3e-6)), 1e-3);
+
+  const SimResult ac = run("C1 a 0 1u\n", ".ac list 20k");
+  const SimResult acTurned = run("C1 0 a 1u\n", ".ac list 20k");
+  EXPECT_EQ(ac.Ac("V(a)"), acTurned.Ac("V(a)"));
+  EXPECT_EQ(ac.Ac("I(C1)"), -acTurned.Ac("I(C1)"));
+}
+
 // Plain ones and one with parasitics on either side of the one out of the circuit, so that each load finds its own.
 TEST(Capacitor, OneOutOfTheCircuitLeavesTheOthersAsWithoutIt) {
   const std::string drive = "V1 in 0 PULSE(0 1 0 1u 1u 5u)\n R1 in a 10\n R2 a b 20\n C1 a 0 1u\n";
