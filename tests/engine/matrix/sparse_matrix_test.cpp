@@ -197,11 +197,12 @@ MatrixThreads OwnThreads(int threads, int& rounds) {
 // Every solution of a sequence of refactorisations, through the compiling and the timing of each way, alone and
 // shared, in every mode and on one thread and on four of its own: the same bits, and the same pivot searches.
 template <class Check>
-void CheckSharedBits(int steps, const std::function<Entries(int step)>& entriesAt, const Check& checkStatistics) {
+void CheckSharedBits(int steps, const std::function<Entries(int step)>& entriesAt, const Check& checkStatistics,
+                     std::initializer_list<int> threadCounts = {1, 4}) {
   std::vector<std::vector<double>> first;
   long firstSearches = 0;
   for (const MatrixMode mode : kModes) {
-    for (const int threads : {1, 4}) {
+    for (const int threads : threadCounts) {
       SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << " on " << threads);
       Matrix matrix({.mode = mode});
       int rounds = 0;
@@ -255,6 +256,15 @@ TEST(SparseMatrix, SharesTheColumnsOfOneBlockWithTheBitsOfOneThread) {
     EXPECT_EQ(statistics.blockRuns, 1);
     EXPECT_EQ(statistics.pivotSearches, 2);
   });
+}
+
+// The mesh's large block, with blocks after it and before it that the coupling joins to it and pivots off the
+// diagonal, has its solve shared by runs of columns: the first solves after each refactorisation copy the values that
+// the runs gather, and on three threads the trunk of the elimination tree is cut unevenly.
+TEST(SparseMatrix, SharesTheSolveOfALargeBlockWithTheBitsOfOneThread) {
+  CheckSharedBits(
+      24, [](int step) { return MeshWithSources(80, 1 + step % 3); },
+      [](const MatrixStatistics& statistics) { EXPECT_EQ(statistics.blockRuns, 1); }, {1, 3, 8});
 }
 
 // Each thread tests the pivots of its own blocks that no multiplier guards: a pair of nodes beside the rings, which a
