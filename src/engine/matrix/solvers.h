@@ -87,7 +87,7 @@ class UnrolledRoutine {
 
   MatrixMode Mode() const { return mode_; }
   // `vector` is the caller's, which only a solve reads and writes.
-  void Run(T* vector = nullptr) const {
+  [[gnu::always_inline]] void Run(T* vector = nullptr) const {
     if constexpr (std::is_same_v<T, double>) {
       if (code_) return code_->Run(vector);
     }
@@ -426,7 +426,7 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   // Piece `number` of `pieces`, which copies its share of the coupling unless its routine copies all of it.
-  void RefactorPiece(const Piece& piece, int number, int pieces) {
+  [[gnu::always_inline]] void RefactorPiece(const Piece& piece, int number, int pieces) {
     if (!piece.copiesCoupling) {
       if (pieces == 1) {
         lu.CopyCoupling();
@@ -445,8 +445,8 @@ class RealSolver : public PivotedFactors<T> {
   // to[k] = from[places[k]], or to[places[k]] = from[k] with `scatter`. The right-hand side comes from the loads of
   // every thread, and its lines lie in their caches: they are asked for some way ahead, to be written, so that they
   // arrive together and need not be taken over again when the solution is written back.
-  static void Permute(T* __restrict to, const T* __restrict from, const std::vector<int>& places,
-                      bool scatter = false) {
+  [[gnu::always_inline]] static void Permute(T* __restrict to, const T* __restrict from,
+                                             const std::vector<int>& places, bool scatter = false) {
     constexpr int kAhead = 32;
     const int size = static_cast<int>(places.size());
     const int* place = places.data();
