@@ -186,6 +186,7 @@ class RealSolver : public PivotedFactors<T> {
     couplingByRow_ = {};
     sharesSolve_ = false;
     solveRuns_.clear();
+    solvesBeforeCut_ = kSolvesBeforeCut;
   }
 
   MatrixMode Mode() const {
@@ -203,6 +204,7 @@ class RealSolver : public PivotedFactors<T> {
     SolveRuns cut;
     std::vector<T> lower;
     std::vector<T> upper;
+    bool pays = false;               // Whether more than one thread has runs.
     std::vector<uint32_t> copiedAt;  // Of each run, the refactorisation.
     // The solve in which each task was taken and done last, and the threads' scratch.
     std::vector<std::atomic<uint32_t>> taken;
@@ -294,16 +296,21 @@ class RealSolver : public PivotedFactors<T> {
   // Timing chooses whether the threads share the solve.
   [[gnu::noinline]] void SolveOnThreads(T* vector) {
     const int threads = SolveThreads();
-    if (levels_.empty()) CutSolveFor(threads);
+    const auto alone = [&] {
+      if (solve_.Mode() == MatrixMode::kMachineCode) {
+        solve_.Run(vector);
+      } else {
+        SolveAlone(vector);
+      }
+    };
+    if (levels_.empty() && !CutSolveFor(threads)) return alone();
     solveChoice_.Run([&](bool shared) {
       if (shared && levels_.empty()) {
         SolveByRuns(vector, solveRuns_[threads]);
       } else if (shared) {
         SolveShared(vector);
-      } else if (solve_.Mode() == MatrixMode::kMachineCode) {
-        solve_.Run(vector);
       } else {
-        SolveAlone(vector);
+        alone();
       }
     });
   }
@@ -343,12 +350,20 @@ class RealSolver : public PivotedFactors<T> {
     for (const int k : keptBack_) vector[columnEquation[k]] = lu.vector[k];
   }
 
-  // The runs of each number of threads are cut once for the pivots, as the loads' timing tries one count after another.
-  [[gnu::noinline]] void CutSolveFor(int threads) {
+  // The runs of each number of threads are cut once for the pivots, as the loads' timing tries one count after another,
+  // and only once the pivots have served a few solves: an operating point of a linear circuit would not repay it.
+  // False while the solve is not to be shared.
+  [[gnu::noinline]] bool CutSolveFor(int threads) {
+    if (solvesBeforeCut_ > 0) {
+      --solvesBeforeCut_;
+      return false;
+    }
     if (std::ssize(solveRuns_) <= threads) solveRuns_.resize(threads + 1);
     SharedSolve& shared = solveRuns_[threads];
-    if (shared.cut.threads == threads) return;
+    if (shared.cut.threads == threads) return shared.pays;
     shared.cut = CutSolve(lu, threads);
+    // A chain of columns, as a ladder's, leaves all the work to one thread.
+    shared.pays = std::ranges::count_if(shared.cut.tasksOf, [](const auto& tasks) { return !tasks.empty(); }) > 1;
     shared.lower.resize(shared.cut.lowerByRow.rows.size());
     shared.upper.resize(shared.cut.upperByRow.rows.size());
     shared.copiedAt.assign(shared.cut.Runs(), refactorisations_ - 1);
@@ -356,6 +371,7 @@ class RealSolver : public PivotedFactors<T> {
     shared.done = std::vector<std::atomic<uint32_t>>(2 * shared.cut.Runs());
     shared.stacks.resize(threads);
     if (std::ssize(couplingByRow_.start) != lu.Size() + 1) couplingByRow_ = lu.CouplingByRow();
+    return shared.pays;
   }
 
   // The run's thread solves the blocks after the shared one first, and those before it last. In between every thread
@@ -445,8 +461,8 @@ class RealSolver : public PivotedFactors<T> {
   // to[k] = from[places[k]], or to[places[k]] = from[k] with `scatter`. The right-hand side comes from the loads of
   // every thread, and its lines lie in their caches: they are asked for some way ahead, to be written, so that they
   // arrive together and need not be taken over again when the solution is written back.
-  [[gnu::always_inline]] static void Permute(T* __restrict to, const T* __restrict from,
-                                             const std::vector<int>& places, bool scatter = false) {
+  [[gnu::always_inline]] static void Permute(T* __restrict to, const T* __restrict from, const std::vector<int>& places,
+                                             bool scatter = false) {
     constexpr int kAhead = 32;
     const int size = static_cast<int>(places.size());
     const int* place = places.data();
@@ -624,7 +640,9 @@ class RealSolver : public PivotedFactors<T> {
   // Whether the threads may share the solve: by its independent blocks, or by runs of a single block's columns.
   bool sharesSolve_ = false;
   std::vector<SharedSolve> solveRuns_;  // By the number of threads.
-  uint32_t refactorisations_ = 0;       // Since the threads could share the solve.
+  static constexpr int kSolvesBeforeCut = 16;
+  int solvesBeforeCut_ = kSolvesBeforeCut;
+  uint32_t refactorisations_ = 0;  // Since the threads could share the solve.
   // The blocks that may be solved at once, level after level, in the jobs of the threads.
   std::vector<std::vector<std::vector<int>>> levels_;
   SparseColumns<int> couplingByRow_;

@@ -263,7 +263,7 @@ TEST(SparseMatrix, SharesTheColumnsOfOneBlockWithTheBitsOfOneThread) {
 // the runs gather, and on three threads the trunk of the elimination tree is cut unevenly.
 TEST(SparseMatrix, SharesTheSolveOfALargeBlockWithTheBitsOfOneThread) {
   CheckSharedBits(
-      24, [](int step) { return MeshWithSources(80, 1 + step % 3); },
+      30, [](int step) { return MeshWithSources(80, 1 + step % 3); },
       [](const MatrixStatistics& statistics) { EXPECT_EQ(statistics.blockRuns, 1); }, {1, 3, 8});
 }
 
