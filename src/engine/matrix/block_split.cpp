@@ -22,6 +22,8 @@ constexpr long kLeastEntriesToShareSolve = 100'000;
 // How much more than its share of a branch's work a thread may have before the largest subtree of the branch is cut
 // into its children, and its root left to the trunk.
 constexpr double kMostImbalance = 1.15;
+// The entries that a slice of a run's gathering takes at least, so that handing it to another thread pays.
+constexpr long kLeastGatherPerSlice = 2000;
 
 // Cuts the work of a list of items into at most kMostJobs runs of about equal work. Returns the first item of each
 // run, and then the end. One item that holds half the work leaves nothing to share.
@@ -349,9 +351,9 @@ SparseColumns<int> ByRowFromOtherRuns(const SparseColumns<Scalar>& factors, cons
 
 // The runs from which each run's rows take products by `byRow`, without itself.
 std::vector<std::vector<int>> SourcesOfRuns(const SolveRuns& cut, const SparseColumns<int>& byRow,
-                                            const std::vector<int>& runOf) {
-  std::vector<std::vector<int>> sources(cut.Runs());
-  for (int run = 0; run < cut.Runs(); ++run) {
+                                            const std::vector<int>& runOf, int runs) {
+  std::vector<std::vector<int>> sources(runs);
+  for (int run = 0; run < runs; ++run) {
     std::vector<int>& from = sources[run];
     for (int row = cut.runStart[run]; row < cut.runStart[run + 1]; ++row) {
       for (const int k : byRow.Rows(row)) from.push_back(runOf[k]);
@@ -385,36 +387,64 @@ SolveRuns CutSolve(const LuFactors<T>& lu, int threads) {
   const int runs = static_cast<int>(ownerOf.size());
   cut.lowerByRow = ByRowFromOtherRuns(lu.lower, runOf, first, end, false);
   cut.upperByRow = ByRowFromOtherRuns(lu.upper, runOf, first, end, true);
-  const std::vector<std::vector<int>> forward = SourcesOfRuns(cut, cut.lowerByRow, runOf);
-  const std::vector<std::vector<int>> backward = SourcesOfRuns(cut, cut.upperByRow, runOf);
+  const std::vector<std::vector<int>> forward = SourcesOfRuns(cut, cut.lowerByRow, runOf, runs);
+  const std::vector<std::vector<int>> backward = SourcesOfRuns(cut, cut.upperByRow, runOf, runs);
   std::vector<std::vector<int>> readers(runs);
   for (int run = 0; run < runs; ++run) {
     for (const int source : forward[run]) readers[source].push_back(run);
   }
-  const auto backwardTask = [&](int run) { return 2 * runs - 1 - run; };
-  for (int run = 0; run < runs; ++run) {
-    cut.waits.rows.insert(cut.waits.rows.end(), forward[run].begin(), forward[run].end());
-    cut.waits.CloseColumn();
-  }
   // The run whose rows take in each place of the right-hand side.
   std::vector<int> readerOfPlace(lu.Size() + 1, -1);
   for (int k = first; k < end; ++k) readerOfPlace[lu.rowEquation[k]] = runOf[k];
-  for (int run = runs - 1; run >= 0; --run) {
-    std::vector<int> waits = readers[run];
-    waits.push_back(run);
+  for (int run = 0; run < runs; ++run) {
     for (int k = cut.runStart[run]; k < cut.runStart[run + 1]; ++k) {
-      if (readerOfPlace[lu.pattern->columnEquation[k]] >= 0)
-        waits.push_back(readerOfPlace[lu.pattern->columnEquation[k]]);
+      const int reader = readerOfPlace[lu.pattern->columnEquation[k]];
+      if (reader >= 0 && reader != run) readers[run].push_back(reader);
     }
-    for (const int source : backward[run]) waits.push_back(backwardTask(source));
-    std::ranges::sort(waits);
-    waits.erase(std::unique(waits.begin(), waits.end()), waits.end());
-    cut.waits.rows.insert(cut.waits.rows.end(), waits.begin(), waits.end());
-    cut.waits.CloseColumn();
   }
   cut.tasksOf.resize(threads);
-  for (int run = 0; run < runs; ++run) cut.tasksOf[ownerOf[run]].push_back(run);
-  for (int run = runs - 1; run >= 0; --run) cut.tasksOf[ownerOf[run]].push_back(backwardTask(run));
+  std::vector<int> forwardTask(runs), backwardTask(runs);
+  // The slices of a run's gathering, each waiting for `waits`, and then its substitution.
+  const auto addTasks = [&](int run, bool isForward, const std::vector<int>& waits) {
+    const SparseColumns<int>& byRow = isForward ? cut.lowerByRow : cut.upperByRow;
+    const int from = cut.runStart[run], to = cut.runStart[run + 1];
+    const long entries = byRow.Begin(to) - byRow.Begin(from);
+    const long slices = std::clamp<long>(entries / kLeastGatherPerSlice, 1, threads);
+    std::vector<int> gatherings;
+    for (int slice = 0, row = from; slice < slices; ++slice) {
+      const int sliceStart = row;
+      while (row < to &&
+             (slice + 1 == slices || (byRow.Begin(row) - byRow.Begin(from)) * slices < entries * (slice + 1))) {
+        ++row;
+      }
+      if (row == sliceStart && slice + 1 < slices) continue;
+      gatherings.push_back(static_cast<int>(cut.tasks.size()));
+      cut.tasksOf[(ownerOf[run] + slice) % threads].push_back(gatherings.back());
+      cut.tasks.push_back(
+          {isForward ? SolveRuns::Step::kGatherForward : SolveRuns::Step::kGatherBackward, sliceStart, row});
+      cut.waits.rows.insert(cut.waits.rows.end(), waits.begin(), waits.end());
+      cut.waits.CloseColumn();
+    }
+    (isForward ? forwardTask : backwardTask)[run] = static_cast<int>(cut.tasks.size());
+    cut.tasksOf[ownerOf[run]].push_back(static_cast<int>(cut.tasks.size()));
+    cut.tasks.push_back({isForward ? SolveRuns::Step::kForward : SolveRuns::Step::kBackward, from, to});
+    cut.waits.rows.insert(cut.waits.rows.end(), gatherings.begin(), gatherings.end());
+    cut.waits.CloseColumn();
+  };
+  std::vector<int> waits;
+  for (int run = 0; run < runs; ++run) {
+    waits.clear();
+    for (const int source : forward[run]) waits.push_back(forwardTask[source]);
+    addTasks(run, true, waits);
+  }
+  for (int run = runs - 1; run >= 0; --run) {
+    waits.assign(1, forwardTask[run]);
+    for (const int reader : readers[run]) waits.push_back(forwardTask[reader]);
+    for (const int source : backward[run]) waits.push_back(backwardTask[source]);
+    std::ranges::sort(waits);
+    waits.erase(std::unique(waits.begin(), waits.end()), waits.end());
+    addTasks(run, false, waits);
+  }
   return cut;
 }
 

@@ -50,17 +50,24 @@ struct SolveRuns {
   int threads = 0;            // For which the runs were cut; none when the block is not shared.
   int block = 0;              // The block shared; the run's thread solves the others, before it and after it.
   std::vector<int> runStart;  // The first column of each run, and then the end.
-  // Task r is the forward substitution of run r, and task 2 * runs - 1 - r its backward substitution, so that every
-  // task waits only for tasks of lower numbers: the runs whose solution it takes, and for a backward substitution its
-  // own forward one and those that read its run's rows before it overwrites them.
-  ColumnPattern waits;
+  // A run's forward substitution is the gathering of its rows, which may be cut into slices of rows for several
+  // threads, and then the substitution of its own columns; its backward substitution likewise. The forward tasks come
+  // first, run after run, and the backward tasks after them from the last run to the first, so that every task waits
+  // only for tasks of lower numbers: the runs whose solution it takes, and for the backward substitution its own
+  // forward one and those that read its run's rows, or its places of the right-hand side, before it overwrites them.
+  enum class Step { kGatherForward, kForward, kGatherBackward, kBackward };
+  struct Task {
+    Step step;
+    int first;  // Of the rows of a gathering, or of the run.
+    int end;
+  };
+  std::vector<Task> tasks;
+  ColumnPattern waits;                    // Of each task.
   std::vector<std::vector<int>> tasksOf;  // Of each thread, ascending.
   // Of each row, the columns before its run whose products it takes, ascending, with their places in L; and those
   // after it, descending, with their places in U.
   SparseColumns<int> lowerByRow;
   SparseColumns<int> upperByRow;
-
-  int Runs() const { return static_cast<int>(runStart.size()) - 1; }
 };
 // Whether a factorisation's largest block is large enough to share its solve.
 template <class T>

@@ -295,15 +295,20 @@ template <bool kFused, bool kByPlace, class Scalar>
 }
 
 template <bool kFused, class Scalar>
-[[gnu::always_inline]] inline void SolveRunForward(LuFactors<Scalar>& lu, int first, int end,
-                                                   const SparseColumns<int>& byRow, const Scalar* gathered,
-                                                   const SparseColumns<int>& couplingByRow) {
+[[gnu::always_inline]] inline void GatherForward(LuFactors<Scalar>& lu, int first, int end,
+                                                 const SparseColumns<int>& byRow, const Scalar* gathered,
+                                                 const SparseColumns<int>& couplingByRow) {
   Scalar* x = lu.vector.data();
   for (int row = first; row < end; ++row) {
     if (byRow.Count(row) == 0 && couplingByRow.Count(row) == 0) continue;
     const Scalar coupled = GatherRow<kFused, true>(x[row], lu.coupling.values.data(), row, couplingByRow, x);
     x[row] = GatherRow<kFused, false>(coupled, gathered, row, byRow, x);
   }
+}
+
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void SubstituteRunForward(LuFactors<Scalar>& lu, int first, int end) {
+  Scalar* x = lu.vector.data();
   for (int k = first; k < end - 1;) {
     const int width = std::min<int>(lu.panelWidth[k], end - k);
     if (width == 1) {
@@ -321,12 +326,17 @@ template <bool kFused, class Scalar>
 }
 
 template <bool kFused, class Scalar>
-[[gnu::always_inline]] inline void SolveRunBackward(LuFactors<Scalar>& lu, int first, int end,
-                                                    const SparseColumns<int>& byRow, const Scalar* gathered) {
+[[gnu::always_inline]] inline void GatherBackward(LuFactors<Scalar>& lu, int first, int end,
+                                                  const SparseColumns<int>& byRow, const Scalar* gathered) {
   Scalar* x = lu.vector.data();
   for (int row = first; row < end; ++row) {
     if (byRow.Count(row) != 0) x[row] = GatherRow<kFused, false>(x[row], gathered, row, byRow, x);
   }
+}
+
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void SubstituteRunBackward(LuFactors<Scalar>& lu, int first, int end) {
+  Scalar* x = lu.vector.data();
   const int* rows = lu.upper.rows.data();
   const Scalar* values = lu.upper.values.data();
   for (int k = end - 1; k >= first; --k) {
@@ -368,14 +378,20 @@ template <bool kFused, class Scalar>
 [[gnu::target("fma")]] void FusedSolveBlock(LuFactors<double>& lu, int block, const SparseColumns<int>& byRow) {
   SolveBlock<true>(lu, block, byRow);
 }
-[[gnu::target("fma")]] void FusedSolveRunForward(LuFactors<double>& lu, int first, int end,
-                                                 const SparseColumns<int>& byRow, const double* gathered,
-                                                 const SparseColumns<int>& couplingByRow) {
-  SolveRunForward<true>(lu, first, end, byRow, gathered, couplingByRow);
+[[gnu::target("fma")]] void FusedGatherForward(LuFactors<double>& lu, int first, int end,
+                                               const SparseColumns<int>& byRow, const double* gathered,
+                                               const SparseColumns<int>& couplingByRow) {
+  GatherForward<true>(lu, first, end, byRow, gathered, couplingByRow);
 }
-[[gnu::target("fma")]] void FusedSolveRunBackward(LuFactors<double>& lu, int first, int end,
-                                                  const SparseColumns<int>& byRow, const double* gathered) {
-  SolveRunBackward<true>(lu, first, end, byRow, gathered);
+[[gnu::target("fma")]] void FusedSubstituteRunForward(LuFactors<double>& lu, int first, int end) {
+  SubstituteRunForward<true>(lu, first, end);
+}
+[[gnu::target("fma")]] void FusedGatherBackward(LuFactors<double>& lu, int first, int end,
+                                                const SparseColumns<int>& byRow, const double* gathered) {
+  GatherBackward<true>(lu, first, end, byRow, gathered);
+}
+[[gnu::target("fma")]] void FusedSubstituteRunBackward(LuFactors<double>& lu, int first, int end) {
+  SubstituteRunBackward<true>(lu, first, end);
 }
 
 template <class Scalar>
@@ -497,21 +513,37 @@ void LuFactors<Scalar>::SolveBlock(int block, const SparseColumns<int>& coupling
 }
 
 template <class Scalar>
-void LuFactors<Scalar>::SolveRunForward(int first, int end, const SparseColumns<int>& lowerByRow,
-                                        const Scalar* gathered, const SparseColumns<int>& couplingByRow) {
+void LuFactors<Scalar>::GatherForward(int first, int end, const SparseColumns<int>& lowerByRow, const Scalar* gathered,
+                                      const SparseColumns<int>& couplingByRow) {
   if constexpr (kMayFuse<Scalar>) {
-    if (FusesMultiplyAdd()) return FusedSolveRunForward(*this, first, end, lowerByRow, gathered, couplingByRow);
+    if (FusesMultiplyAdd()) return FusedGatherForward(*this, first, end, lowerByRow, gathered, couplingByRow);
   }
-  orvane::SolveRunForward<false>(*this, first, end, lowerByRow, gathered, couplingByRow);
+  orvane::GatherForward<false>(*this, first, end, lowerByRow, gathered, couplingByRow);
 }
 
 template <class Scalar>
-void LuFactors<Scalar>::SolveRunBackward(int first, int end, const SparseColumns<int>& upperByRow,
-                                         const Scalar* gathered) {
+void LuFactors<Scalar>::SubstituteRunForward(int first, int end) {
   if constexpr (kMayFuse<Scalar>) {
-    if (FusesMultiplyAdd()) return FusedSolveRunBackward(*this, first, end, upperByRow, gathered);
+    if (FusesMultiplyAdd()) return FusedSubstituteRunForward(*this, first, end);
   }
-  orvane::SolveRunBackward<false>(*this, first, end, upperByRow, gathered);
+  orvane::SubstituteRunForward<false>(*this, first, end);
+}
+
+template <class Scalar>
+void LuFactors<Scalar>::GatherBackward(int first, int end, const SparseColumns<int>& upperByRow,
+                                       const Scalar* gathered) {
+  if constexpr (kMayFuse<Scalar>) {
+    if (FusesMultiplyAdd()) return FusedGatherBackward(*this, first, end, upperByRow, gathered);
+  }
+  orvane::GatherBackward<false>(*this, first, end, upperByRow, gathered);
+}
+
+template <class Scalar>
+void LuFactors<Scalar>::SubstituteRunBackward(int first, int end) {
+  if constexpr (kMayFuse<Scalar>) {
+    if (FusesMultiplyAdd()) return FusedSubstituteRunBackward(*this, first, end);
+  }
+  orvane::SubstituteRunBackward<false>(*this, first, end);
 }
 
 template <class Scalar>

@@ -205,7 +205,7 @@ class RealSolver : public PivotedFactors<T> {
     std::vector<T> lower;
     std::vector<T> upper;
     bool pays = false;               // Whether more than one thread has runs.
-    std::vector<uint32_t> copiedAt;  // Of each run, the refactorisation.
+    std::vector<uint32_t> copiedAt;  // Of each task, the refactorisation for which it copied its values.
     // The solve in which each task was taken and done last, and the threads' scratch.
     std::vector<std::atomic<uint32_t>> taken;
     std::vector<std::atomic<uint32_t>> done;
@@ -366,9 +366,10 @@ class RealSolver : public PivotedFactors<T> {
     shared.pays = std::ranges::count_if(shared.cut.tasksOf, [](const auto& tasks) { return !tasks.empty(); }) > 1;
     shared.lower.resize(shared.cut.lowerByRow.rows.size());
     shared.upper.resize(shared.cut.upperByRow.rows.size());
-    shared.copiedAt.assign(shared.cut.Runs(), refactorisations_ - 1);
-    shared.taken = std::vector<std::atomic<uint32_t>>(2 * shared.cut.Runs());
-    shared.done = std::vector<std::atomic<uint32_t>>(2 * shared.cut.Runs());
+    const size_t tasks = shared.cut.tasks.size();
+    shared.copiedAt.assign(tasks, refactorisations_ - 1);
+    shared.taken = std::vector<std::atomic<uint32_t>>(tasks);
+    shared.done = std::vector<std::atomic<uint32_t>>(tasks);
     shared.stacks.resize(threads);
     if (std::ssize(couplingByRow_.start) != lu.Size() + 1) couplingByRow_ = lu.CouplingByRow();
     return shared.pays;
@@ -392,30 +393,35 @@ class RealSolver : public PivotedFactors<T> {
       lu.SolveBlock(block, couplingByRow_);
     }
     if (++shared.use == 0) ++shared.use;
-    const int runs = cut.Runs();
-    const auto work = [&](int task) {
-      if (task < runs) {
-        const int from = cut.runStart[task], to = cut.runStart[task + 1];
-        takeIn(from, to);
-        if (shared.copiedAt[task] != refactorisations_) {
-          shared.copiedAt[task] = refactorisations_;
-          CopyByRow(lu.lower, cut.lowerByRow, from, to, shared.lower.data());
-          CopyByRow(lu.upper, cut.upperByRow, from, to, shared.upper.data());
-        }
-        lu.SolveRunForward(from, to, cut.lowerByRow, shared.lower.data(), couplingByRow_);
-      } else {
-        const int run = 2 * runs - 1 - task;
-        const int from = cut.runStart[run], to = cut.runStart[run + 1];
-        lu.SolveRunBackward(from, to, cut.upperByRow, shared.upper.data());
-        for (int k = from; k < to; ++k) vector[columnEquation[k]] = lu.vector[k];
+    const auto work = [&](int number) {
+      const auto [step, from, to] = cut.tasks[number];
+      const bool stale = shared.copiedAt[number] != refactorisations_;
+      shared.copiedAt[number] = refactorisations_;
+      switch (step) {
+        case SolveRuns::Step::kGatherForward:
+          takeIn(from, to);
+          if (stale) CopyByRow(lu.lower, cut.lowerByRow, from, to, shared.lower.data());
+          lu.GatherForward(from, to, cut.lowerByRow, shared.lower.data(), couplingByRow_);
+          break;
+        case SolveRuns::Step::kForward: lu.SubstituteRunForward(from, to); break;
+        case SolveRuns::Step::kGatherBackward:
+          if (stale) CopyByRow(lu.upper, cut.upperByRow, from, to, shared.upper.data());
+          lu.GatherBackward(from, to, cut.upperByRow, shared.upper.data());
+          break;
+        case SolveRuns::Step::kBackward:
+          lu.SubstituteRunBackward(from, to);
+          for (int k = from; k < to; ++k) vector[columnEquation[k]] = lu.vector[k];
+          break;
       }
     };
     const auto job = [&](int thread) {
       std::vector<std::pair<int, int>>& stack = shared.stacks[thread];
-      for (const int task : cut.tasksOf[thread])
+      for (const int task : cut.tasksOf[thread]) {
         TakeTask(task, cut.waits, shared.taken, shared.done, shared.use, stack, work);
-      for (int task = 0; task < 2 * runs; ++task)
+      }
+      for (int task = 0; task < std::ssize(cut.tasks); ++task) {
         TakeTask(task, cut.waits, shared.taken, shared.done, shared.use, stack, work);
+      }
     };
     if (threads_.runWidely) {
       threads_.runWidely(cut.threads, job);
