@@ -230,6 +230,7 @@ class RealSolver : public PivotedFactors<T> {
   // All but the straight way of Refactor, which a matrix takes once it is split and compiled.
   [[gnu::noinline]] bool RefactorInGeneral(MatrixMode wanted, bool due) {
     ++refactorisations_;
+    if (solveRuns_.empty()) solvesBeforeCut_ = kSolvesBeforeCut;
     if (!refactoredOnPivots_) {
       // While the operating point's iterates still move far, the first refactorisation on new pivots is often the
       // last. It goes alone, stops where the growth passes its limit, and leaves the splitting of the work for the
@@ -351,8 +352,9 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   // The runs of each number of threads are cut once for the pivots, as the loads' timing tries one count after another,
-  // and only once the pivots have served a few solves: an operating point of a linear circuit would not repay it.
-  // False while the solve is not to be shared.
+  // and only once the factors have served a few solves without a refactorisation: an operating point of a linear
+  // circuit would not repay the cut, nor a circuit refactored at every solve the copies of the gathered values, and
+  // the timing's trials then meet neither. False while the solve is not to be shared.
   [[gnu::noinline]] bool CutSolveFor(int threads) {
     if (solvesBeforeCut_ > 0) {
       --solvesBeforeCut_;
