@@ -16,6 +16,14 @@ constexpr long kLeastWorkToSchedule = 32 * kLeastWorkPerJob;
 // The columns of a single block are cut into this many ranges of equal work, each of which is a thread's for the
 // columns that need none of the others. Fewer ranges leave more columns local, more share out better.
 constexpr int kColumnRanges = 16;
+// The entries of L and U from which the solve of one block is shared: below this, a solve reads its factors from
+// the caches of its own processor in less time than the threads take to hand its rounds over.
+constexpr long kLeastEntriesToShareSolve = 100'000;
+// How much more than its share of a branch's work a thread may have before the largest subtree of the branch is cut
+// into its children, and its root left to the trunk.
+constexpr double kMostImbalance = 1.15;
+// The entries that a slice of a run's gathering takes at least, so that handing it to another thread pays.
+constexpr long kLeastGatherPerSlice = 2000;
 
 // Cuts the work of a list of items into at most kMostJobs runs of about equal work. Returns the first item of each
 // run, and then the end. One item that holds half the work leaves nothing to share.
@@ -195,11 +203,260 @@ SolveLevels SplitSolve(const LuFactors<T>& lu, const std::vector<int>& runStarts
   return split;
 }
 
+// The block of the most columns.
+template <class T>
+int LargestBlock(const LuFactors<T>& lu) {
+  const std::vector<int>& blockStart = lu.pattern->blockStart;
+  int largest = 0;
+  for (int block = 1; block + 1 < std::ssize(blockStart); ++block) {
+    if (blockStart[block + 1] - blockStart[block] > blockStart[largest + 1] - blockStart[largest]) largest = block;
+  }
+  return largest;
+}
+
+template <class T>
+bool MayShareSolve(const LuFactors<T>& lu) {
+  const int block = LargestBlock(lu);
+  const int first = lu.pattern->blockStart[block], end = lu.pattern->blockStart[block + 1];
+  return lu.lower.Begin(end) - lu.lower.Begin(first) + lu.upper.Begin(end) - lu.upper.Begin(first) >=
+         kLeastEntriesToShareSolve;
+}
+
+namespace {
+
+// The columns of the elimination tree, cut among threads: whole subtrees to single threads, and the roots that are
+// cut away from them to the first thread of the branch that they join.
+class TreeCut {
+ public:
+  // Of the columns from `first` up to `end`, a diagonal block.
+  template <class T>
+  TreeCut(const LuFactors<T>& lu, int first, int end) : work_(lu.Size()), key_(lu.Size()), owner_(lu.Size()) {
+    std::vector<int> parent(lu.Size(), -1);
+    childStart_.assign(lu.Size() + 1, 0);
+    for (int k = first; k < end; ++k) {
+      work_[k] += 1 + lu.lower.Count(k) + lu.upper.Count(k);
+      if (lu.lower.Count(k) == 0) continue;
+      parent[k] = lu.lower.rows[lu.lower.Begin(k)];
+      work_[parent[k]] += work_[k];
+      ++childStart_[parent[k] + 1];
+    }
+    for (int k = 0; k < lu.Size(); ++k) childStart_[k + 1] += childStart_[k];
+    children_.resize(childStart_.back());
+    std::vector<int> next(childStart_.begin(), childStart_.end() - 1);
+    for (int k = first; k < end; ++k) {
+      if (parent[k] >= 0) {
+        children_[next[parent[k]]++] = k;
+      } else {
+        roots_.push_back(k);
+      }
+    }
+  }
+
+  void Cut(int threads) { Share(roots_, 0, threads); }
+
+  // Columns of the same key and owner that follow each other form a run.
+  int Key(int k) const { return key_[k]; }
+  int Owner(int k) const { return owner_[k]; }
+
+ private:
+  // The subtrees of `items` among the threads from `first` up to `end`: halved in proportion to their work while the
+  // halves come out even enough, else the largest is cut.
+  void Share(std::vector<int> items, int first, int end) {
+    while (!items.empty()) {
+      if (end - first == 1) {
+        for (const int root : items) Give(root, first);
+        return;
+      }
+      std::ranges::sort(items, [&](int a, int b) { return work_[a] > work_[b]; });
+      if (items.size() > 1) {
+        const long lowThreads = (end - first) / 2;
+        const long highThreads = end - first - lowThreads;
+        std::vector<int> low, high;
+        long lowWork = 0, highWork = 0;
+        for (const int root : items) {
+          if (lowWork * highThreads <= highWork * lowThreads) {
+            low.push_back(root);
+            lowWork += work_[root];
+          } else {
+            high.push_back(root);
+            highWork += work_[root];
+          }
+        }
+        const double share = static_cast<double>(lowWork + highWork) / (end - first);
+        if (std::max(static_cast<double>(lowWork) / lowThreads, static_cast<double>(highWork) / highThreads) <=
+            kMostImbalance * share) {
+          Share(std::move(low), first, first + lowThreads);
+          Share(std::move(high), first + lowThreads, end);
+          return;
+        }
+      }
+      const int cut = items.front();
+      key_[cut] = -1 - (first * (kMostThreads + 1) + end);
+      owner_[cut] = first;
+      items.erase(items.begin());
+      items.insert(items.end(), children_.begin() + childStart_[cut], children_.begin() + childStart_[cut + 1]);
+    }
+  }
+
+  // The subtree of `root`, to one thread.
+  void Give(int root, int thread) {
+    const int group = groups_++;
+    std::vector<int> stack = {root};
+    while (!stack.empty()) {
+      const int k = stack.back();
+      stack.pop_back();
+      key_[k] = group;
+      owner_[k] = thread;
+      stack.insert(stack.end(), children_.begin() + childStart_[k], children_.begin() + childStart_[k + 1]);
+    }
+  }
+
+  static constexpr int kMostThreads = 64;  // Of a run, in its key.
+
+  std::vector<long> work_;  // Of each column's subtree.
+  std::vector<int> childStart_;
+  std::vector<int> children_;
+  std::vector<int> roots_;
+  std::vector<int> key_;  // A subtree's own number, or (negative) the branch at which it was cut away.
+  std::vector<int> owner_;
+  int groups_ = 0;
+};
+
+// Of each row, the entries of `factors` in the columns of other runs, in the order in which the columns are taken.
+// `runOf` is -1 outside the block from `first` up to `end`.
+template <class Scalar>
+SparseColumns<int> ByRowFromOtherRuns(const SparseColumns<Scalar>& factors, const std::vector<int>& runOf, int first,
+                                      int end, bool descending) {
+  const int size = static_cast<int>(runOf.size());
+  SparseColumns<int> byRow;
+  byRow.start.assign(size + 1, 0);
+  for (int k = first; k < end; ++k) {
+    for (const int row : factors.Rows(k)) byRow.start[row + 1] += runOf[row] != runOf[k];
+  }
+  for (int row = 0; row < size; ++row) byRow.start[row + 1] += byRow.start[row];
+  byRow.rows.resize(byRow.start[size]);
+  byRow.values.resize(byRow.start[size]);
+  std::vector<int> next(byRow.start.begin(), byRow.start.end() - 1);
+  for (int step = 0; step < end - first; ++step) {
+    const int k = descending ? end - 1 - step : first + step;
+    for (int entry = factors.Begin(k); entry < factors.End(k); ++entry) {
+      const int row = factors.rows[entry];
+      if (runOf[row] == runOf[k]) continue;
+      byRow.rows[next[row]] = k;
+      byRow.values[next[row]++] = entry;
+    }
+  }
+  return byRow;
+}
+
+// The runs from which each run's rows take products by `byRow`, without itself.
+std::vector<std::vector<int>> SourcesOfRuns(const SolveRuns& cut, const SparseColumns<int>& byRow,
+                                            const std::vector<int>& runOf, int runs) {
+  std::vector<std::vector<int>> sources(runs);
+  for (int run = 0; run < runs; ++run) {
+    std::vector<int>& from = sources[run];
+    for (int row = cut.runStart[run]; row < cut.runStart[run + 1]; ++row) {
+      for (const int k : byRow.Rows(row)) from.push_back(runOf[k]);
+    }
+    std::ranges::sort(from);
+    from.erase(std::unique(from.begin(), from.end()), from.end());
+  }
+  return sources;
+}
+
+}  // namespace
+
+template <class T>
+SolveRuns CutSolve(const LuFactors<T>& lu, int threads) {
+  SolveRuns cut;
+  cut.threads = threads;
+  cut.block = LargestBlock(lu);
+  const int first = lu.pattern->blockStart[cut.block], end = lu.pattern->blockStart[cut.block + 1];
+  TreeCut tree(lu, first, end);
+  tree.Cut(threads);
+  std::vector<int> runOf(lu.Size(), -1);
+  std::vector<int> ownerOf;
+  for (int k = first; k < end; ++k) {
+    if (k == first || tree.Key(k) != tree.Key(k - 1) || tree.Owner(k) != tree.Owner(k - 1)) {
+      cut.runStart.push_back(k);
+      ownerOf.push_back(tree.Owner(k));
+    }
+    runOf[k] = static_cast<int>(cut.runStart.size()) - 1;
+  }
+  cut.runStart.push_back(end);
+  const int runs = static_cast<int>(ownerOf.size());
+  cut.lowerByRow = ByRowFromOtherRuns(lu.lower, runOf, first, end, false);
+  cut.upperByRow = ByRowFromOtherRuns(lu.upper, runOf, first, end, true);
+  const std::vector<std::vector<int>> forward = SourcesOfRuns(cut, cut.lowerByRow, runOf, runs);
+  const std::vector<std::vector<int>> backward = SourcesOfRuns(cut, cut.upperByRow, runOf, runs);
+  std::vector<std::vector<int>> readers(runs);
+  for (int run = 0; run < runs; ++run) {
+    for (const int source : forward[run]) readers[source].push_back(run);
+  }
+  // The run whose rows take in each place of the right-hand side.
+  std::vector<int> readerOfPlace(lu.Size() + 1, -1);
+  for (int k = first; k < end; ++k) readerOfPlace[lu.rowEquation[k]] = runOf[k];
+  for (int run = 0; run < runs; ++run) {
+    for (int k = cut.runStart[run]; k < cut.runStart[run + 1]; ++k) {
+      const int reader = readerOfPlace[lu.pattern->columnEquation[k]];
+      if (reader >= 0 && reader != run) readers[run].push_back(reader);
+    }
+  }
+  cut.tasksOf.resize(threads);
+  std::vector<int> forwardTask(runs), backwardTask(runs);
+  // The slices of a run's gathering, each waiting for `waits`, and then its substitution.
+  const auto addTasks = [&](int run, bool isForward, const std::vector<int>& waits) {
+    const SparseColumns<int>& byRow = isForward ? cut.lowerByRow : cut.upperByRow;
+    const int from = cut.runStart[run], to = cut.runStart[run + 1];
+    const long entries = byRow.Begin(to) - byRow.Begin(from);
+    const long slices = std::clamp<long>(entries / kLeastGatherPerSlice, 1, threads);
+    std::vector<int> gatherings;
+    for (int slice = 0, row = from; slice < slices; ++slice) {
+      const int sliceStart = row;
+      while (row < to &&
+             (slice + 1 == slices || (byRow.Begin(row) - byRow.Begin(from)) * slices < entries * (slice + 1))) {
+        ++row;
+      }
+      if (row == sliceStart && slice + 1 < slices) continue;
+      gatherings.push_back(static_cast<int>(cut.tasks.size()));
+      cut.tasksOf[(ownerOf[run] + slice) % threads].push_back(gatherings.back());
+      cut.tasks.push_back(
+          {isForward ? SolveRuns::Step::kGatherForward : SolveRuns::Step::kGatherBackward, sliceStart, row});
+      cut.waits.rows.insert(cut.waits.rows.end(), waits.begin(), waits.end());
+      cut.waits.CloseColumn();
+    }
+    (isForward ? forwardTask : backwardTask)[run] = static_cast<int>(cut.tasks.size());
+    cut.tasksOf[ownerOf[run]].push_back(static_cast<int>(cut.tasks.size()));
+    cut.tasks.push_back({isForward ? SolveRuns::Step::kForward : SolveRuns::Step::kBackward, from, to});
+    cut.waits.rows.insert(cut.waits.rows.end(), gatherings.begin(), gatherings.end());
+    cut.waits.CloseColumn();
+  };
+  std::vector<int> waits;
+  for (int run = 0; run < runs; ++run) {
+    waits.clear();
+    for (const int source : forward[run]) waits.push_back(forwardTask[source]);
+    addTasks(run, true, waits);
+  }
+  for (int run = runs - 1; run >= 0; --run) {
+    waits.assign(1, forwardTask[run]);
+    for (const int reader : readers[run]) waits.push_back(forwardTask[reader]);
+    for (const int source : backward[run]) waits.push_back(backwardTask[source]);
+    std::ranges::sort(waits);
+    waits.erase(std::unique(waits.begin(), waits.end()), waits.end());
+    addTasks(run, false, waits);
+  }
+  return cut;
+}
+
 template std::vector<int> SplitRefactorization(const LuFactors<double>&);
 template std::vector<int> SplitRefactorization(const LuFactors<long double>&);
 template ColumnSchedule ScheduleColumns(const LuFactors<double>&);
 template ColumnSchedule ScheduleColumns(const LuFactors<long double>&);
 template SolveLevels SplitSolve(const LuFactors<double>&, const std::vector<int>&);
 template SolveLevels SplitSolve(const LuFactors<long double>&, const std::vector<int>&);
+template bool MayShareSolve(const LuFactors<double>&);
+template bool MayShareSolve(const LuFactors<long double>&);
+template SolveRuns CutSolve(const LuFactors<double>&, int);
+template SolveRuns CutSolve(const LuFactors<long double>&, int);
 
 }  // namespace orvane

@@ -40,4 +40,39 @@ using SolveLevels = std::vector<std::vector<std::vector<int>>>;
 template <class T>
 SolveLevels SplitSolve(const LuFactors<T>& lu, const std::vector<int>& runStarts);
 
+// The solve of a large block shared so that each thread always solves the same runs of consecutive columns, and
+// keeps their factors in its own cache from one solve to the next. The runs follow the elimination tree: each thread
+// has whole subtrees, and the trunk above them goes, branch by branch, to the first thread of the branch. A row takes
+// first, gathered by rows, the products of the columns before its run (after it, in the backward substitution) in
+// the order in which one thread would give them, and then those of its run's own columns, scattered by columns as in
+// one thread's solve. So each value receives its products in the order of one thread.
+struct SolveRuns {
+  int threads = 0;            // For which the runs were cut; none when the block is not shared.
+  int block = 0;              // The block shared; the run's thread solves the others, before it and after it.
+  std::vector<int> runStart;  // The first column of each run, and then the end.
+  // A run's forward substitution is the gathering of its rows, which may be cut into slices of rows for several
+  // threads, and then the substitution of its own columns; its backward substitution likewise. The forward tasks come
+  // first, run after run, and the backward tasks after them from the last run to the first, so that every task waits
+  // only for tasks of lower numbers: the runs whose solution it takes, and for the backward substitution its own
+  // forward one and those that read its run's rows, or its places of the right-hand side, before it overwrites them.
+  enum class Step { kGatherForward, kForward, kGatherBackward, kBackward };
+  struct Task {
+    Step step;
+    int first;  // Of the rows of a gathering, or of the run.
+    int end;
+  };
+  std::vector<Task> tasks;
+  ColumnPattern waits;                    // Of each task.
+  std::vector<std::vector<int>> tasksOf;  // Of each thread, ascending.
+  // Of each row, the columns before its run whose products it takes, ascending, with their places in L; and those
+  // after it, descending, with their places in U.
+  SparseColumns<int> lowerByRow;
+  SparseColumns<int> upperByRow;
+};
+// Whether a factorisation's largest block is large enough to share its solve.
+template <class T>
+bool MayShareSolve(const LuFactors<T>& lu);
+template <class T>
+SolveRuns CutSolve(const LuFactors<T>& lu, int threads);
+
 }  // namespace orvane

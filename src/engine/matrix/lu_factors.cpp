@@ -55,8 +55,9 @@ template <bool kFused, class Scalar>
 // Forward substitution with a panel of L. Each row below the panel is looked up, read and written once for all its
 // columns, which is what makes the dense tail of a mesh affordable. Each row takes its products one at a time, in the
 // order of the columns, as a column alone would give them.
-template <int kWidth, bool kFused, class Scalar>
-[[gnu::always_inline]] inline void ApplyPanel(const SparseColumns<Scalar>& lower, int first, Scalar* __restrict x) {
+template <int kWidth, bool kFused, bool kBounded = false, class Scalar>
+[[gnu::always_inline]] inline void ApplyPanel(const SparseColumns<Scalar>& lower, int first, Scalar* __restrict x,
+                                              int bound = 0) {
   Scalar factors[kWidth];
   const Scalar* columns[kWidth];
 #pragma GCC unroll 8
@@ -68,7 +69,8 @@ template <int kWidth, bool kFused, class Scalar>
       x[first + row] = LessProduct<kFused>(x[first + row], *columns[c]++, factors[c]);
     }
   }
-  const std::span<const int> rows = lower.Rows(first + kWidth - 1);
+  std::span<const int> rows = lower.Rows(first + kWidth - 1);
+  if constexpr (kBounded) rows = rows.first(std::ranges::lower_bound(rows, bound) - rows.begin());
   size_t i = 0;
   if constexpr (std::is_same_v<Scalar, double> && !kFused) {
     for (; i + 2 <= rows.size(); i += 2) {
@@ -100,6 +102,30 @@ template <int kWidth>
 [[gnu::target("fma")]] void FusedPanel(const SparseColumns<double>& lower, int first, double* x) {
   ApplyPanel<kWidth, true>(lower, first, x);
 }
+
+// The same for the rows before `bound` alone.
+template <class Scalar>
+using BoundedPanelRoutine = void (*)(const SparseColumns<Scalar>&, int, Scalar*, int);
+
+template <int kWidth, class Scalar>
+void PlainBoundedPanel(const SparseColumns<Scalar>& lower, int first, Scalar* x, int bound) {
+  ApplyPanel<kWidth, false, true>(lower, first, x, bound);
+}
+
+template <int kWidth>
+[[gnu::target("fma")]] void FusedBoundedPanel(const SparseColumns<double>& lower, int first, double* x, int bound) {
+  ApplyPanel<kWidth, true, true>(lower, first, x, bound);
+}
+
+template <bool kFused, class Scalar>
+constexpr std::array<BoundedPanelRoutine<Scalar>, kMaxPanelWidth> kBoundedPanelsByWidth = {
+    PlainBoundedPanel<1, Scalar>, PlainBoundedPanel<2, Scalar>, PlainBoundedPanel<3, Scalar>,
+    PlainBoundedPanel<4, Scalar>, PlainBoundedPanel<5, Scalar>, PlainBoundedPanel<6, Scalar>,
+    PlainBoundedPanel<7, Scalar>, PlainBoundedPanel<8, Scalar>};
+template <>
+constexpr std::array<BoundedPanelRoutine<double>, kMaxPanelWidth> kBoundedPanelsByWidth<true, double> = {
+    FusedBoundedPanel<1>, FusedBoundedPanel<2>, FusedBoundedPanel<3>, FusedBoundedPanel<4>,
+    FusedBoundedPanel<5>, FusedBoundedPanel<6>, FusedBoundedPanel<7>, FusedBoundedPanel<8>};
 
 template <bool kFused, class Scalar>
 constexpr std::array<PanelRoutine<Scalar>, kMaxPanelWidth> kPanelsByWidth = {
@@ -255,6 +281,72 @@ template <bool kFused, class Scalar>
   }
 }
 
+// The products of a row that `byRow` names, in its order. `values` are those of its entries, or of the places that
+// they name.
+template <bool kFused, bool kByPlace, class Scalar>
+[[gnu::always_inline]] inline Scalar GatherRow(Scalar value, const Scalar* values, int row,
+                                               const SparseColumns<int>& byRow, const Scalar* __restrict x) {
+  const int* columns = byRow.rows.data();
+  const int* places = byRow.values.data();
+  for (int entry = byRow.Begin(row), stop = byRow.End(row); entry < stop; ++entry) {
+    value = LessProduct<kFused>(value, values[kByPlace ? places[entry] : entry], x[columns[entry]]);
+  }
+  return value;
+}
+
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void GatherForward(LuFactors<Scalar>& lu, int first, int end,
+                                                 const SparseColumns<int>& byRow, const Scalar* gathered,
+                                                 const SparseColumns<int>& couplingByRow) {
+  Scalar* x = lu.vector.data();
+  for (int row = first; row < end; ++row) {
+    if (byRow.Count(row) == 0 && couplingByRow.Count(row) == 0) continue;
+    const Scalar coupled = GatherRow<kFused, true>(x[row], lu.coupling.values.data(), row, couplingByRow, x);
+    x[row] = GatherRow<kFused, false>(coupled, gathered, row, byRow, x);
+  }
+}
+
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void SubstituteRunForward(LuFactors<Scalar>& lu, int first, int end) {
+  Scalar* x = lu.vector.data();
+  for (int k = first; k < end - 1;) {
+    const int width = std::min<int>(lu.panelWidth[k], end - k);
+    if (width == 1) {
+      const int* rows = lu.lower.rows.data();
+      const Scalar* values = lu.lower.values.data();
+      const Scalar factor = x[k];
+      for (int entry = lu.lower.Begin(k), last = lu.lower.End(k); entry < last && rows[entry] < end; ++entry) {
+        x[rows[entry]] = LessProduct<kFused>(x[rows[entry]], values[entry], factor);
+      }
+    } else {
+      kBoundedPanelsByWidth<kFused, Scalar>[width - 1](lu.lower, k, x, end);
+    }
+    k += width;
+  }
+}
+
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void GatherBackward(LuFactors<Scalar>& lu, int first, int end,
+                                                  const SparseColumns<int>& byRow, const Scalar* gathered) {
+  Scalar* x = lu.vector.data();
+  for (int row = first; row < end; ++row) {
+    if (byRow.Count(row) != 0) x[row] = GatherRow<kFused, false>(x[row], gathered, row, byRow, x);
+  }
+}
+
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void SubstituteRunBackward(LuFactors<Scalar>& lu, int first, int end) {
+  Scalar* x = lu.vector.data();
+  const int* rows = lu.upper.rows.data();
+  const Scalar* values = lu.upper.values.data();
+  for (int k = end - 1; k >= first; --k) {
+    const Scalar factor = x[k] *= lu.inversePivots[k];
+    for (int entry = lu.upper.End(k) - 1, begin = lu.upper.Begin(k); entry >= begin && rows[entry] >= first; --entry) {
+      x[rows[entry]] = LessProduct<kFused>(x[rows[entry]], values[entry], factor);
+    }
+  }
+}
+
 template <bool kFused, class Scalar>
 [[gnu::always_inline]] inline void SolveBlock(LuFactors<Scalar>& lu, int block, const SparseColumns<int>& byRow) {
   Scalar* x = lu.vector.data();
@@ -285,6 +377,21 @@ template <bool kFused, class Scalar>
 [[gnu::target("fma")]] void FusedSolve(LuFactors<double>& lu) { Solve<true>(lu); }
 [[gnu::target("fma")]] void FusedSolveBlock(LuFactors<double>& lu, int block, const SparseColumns<int>& byRow) {
   SolveBlock<true>(lu, block, byRow);
+}
+[[gnu::target("fma")]] void FusedGatherForward(LuFactors<double>& lu, int first, int end,
+                                               const SparseColumns<int>& byRow, const double* gathered,
+                                               const SparseColumns<int>& couplingByRow) {
+  GatherForward<true>(lu, first, end, byRow, gathered, couplingByRow);
+}
+[[gnu::target("fma")]] void FusedSubstituteRunForward(LuFactors<double>& lu, int first, int end) {
+  SubstituteRunForward<true>(lu, first, end);
+}
+[[gnu::target("fma")]] void FusedGatherBackward(LuFactors<double>& lu, int first, int end,
+                                                const SparseColumns<int>& byRow, const double* gathered) {
+  GatherBackward<true>(lu, first, end, byRow, gathered);
+}
+[[gnu::target("fma")]] void FusedSubstituteRunBackward(LuFactors<double>& lu, int first, int end) {
+  SubstituteRunBackward<true>(lu, first, end);
 }
 
 template <class Scalar>
@@ -403,6 +510,40 @@ void LuFactors<Scalar>::SolveBlock(int block, const SparseColumns<int>& coupling
     if (FusesMultiplyAdd()) return FusedSolveBlock(*this, block, couplingByRow);
   }
   orvane::SolveBlock<false>(*this, block, couplingByRow);
+}
+
+template <class Scalar>
+void LuFactors<Scalar>::GatherForward(int first, int end, const SparseColumns<int>& lowerByRow, const Scalar* gathered,
+                                      const SparseColumns<int>& couplingByRow) {
+  if constexpr (kMayFuse<Scalar>) {
+    if (FusesMultiplyAdd()) return FusedGatherForward(*this, first, end, lowerByRow, gathered, couplingByRow);
+  }
+  orvane::GatherForward<false>(*this, first, end, lowerByRow, gathered, couplingByRow);
+}
+
+template <class Scalar>
+void LuFactors<Scalar>::SubstituteRunForward(int first, int end) {
+  if constexpr (kMayFuse<Scalar>) {
+    if (FusesMultiplyAdd()) return FusedSubstituteRunForward(*this, first, end);
+  }
+  orvane::SubstituteRunForward<false>(*this, first, end);
+}
+
+template <class Scalar>
+void LuFactors<Scalar>::GatherBackward(int first, int end, const SparseColumns<int>& upperByRow,
+                                       const Scalar* gathered) {
+  if constexpr (kMayFuse<Scalar>) {
+    if (FusesMultiplyAdd()) return FusedGatherBackward(*this, first, end, upperByRow, gathered);
+  }
+  orvane::GatherBackward<false>(*this, first, end, upperByRow, gathered);
+}
+
+template <class Scalar>
+void LuFactors<Scalar>::SubstituteRunBackward(int first, int end) {
+  if constexpr (kMayFuse<Scalar>) {
+    if (FusesMultiplyAdd()) return FusedSubstituteRunBackward(*this, first, end);
+  }
+  orvane::SubstituteRunBackward<false>(*this, first, end);
 }
 
 template <class Scalar>

@@ -165,6 +165,16 @@ struct LuFactors {
   // A block of Solve for itself: what the coupling of later blocks takes from its rows, which must be solved already,
   // and then its own substitution.
   void SolveBlock(int block, const SparseColumns<int>& couplingByRow);
+  // The forward substitution of a run of the rows and columns of a block, from `first` up to `end`, in two steps.
+  // First its rows take what the coupling of later blocks gives them and then what the columns before the run give
+  // them by `lowerByRow`, all of which must be solved already (any rows of the run, at once); then its own columns.
+  // The backward substitution likewise: its rows take what the columns after the run give them by `upperByRow`, and
+  // then its own columns. The values of the entries that the rows take lie in `gathered`, in the order of the rows.
+  void GatherForward(int first, int end, const SparseColumns<int>& lowerByRow, const Scalar* gathered,
+                     const SparseColumns<int>& couplingByRow);
+  void SubstituteRunForward(int first, int end);
+  void GatherBackward(int first, int end, const SparseColumns<int>& upperByRow, const Scalar* gathered);
+  void SubstituteRunBackward(int first, int end);
 };
 
 }  // namespace orvane

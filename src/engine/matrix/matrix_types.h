@@ -34,10 +34,14 @@ struct MatrixOptions {
 };
 
 // How the matrix may share its work: `count` tells how many threads would share it now, and `run` calls job(0) to
-// job(jobs - 1), each once, on them, and returns when all are done.
+// job(jobs - 1), each once, on them, and returns when all are done. `widest` and `runWidely` do the same on all the
+// threads that the run may have, whatever the loads of the devices use: the solve of a large block, whose threads
+// keep their parts of the factors from one solve to the next. Without them the solve takes `count` and `run`.
 struct MatrixThreads {
   std::function<int()> count;
   std::function<void(int jobs, const std::function<void(int)>& job)> run;
+  int widest = 0;
+  std::function<void(int jobs, const std::function<void(int)>& job)> runWidely;
 };
 
 struct MatrixStatistics {

@@ -87,7 +87,7 @@ class UnrolledRoutine {
 
   MatrixMode Mode() const { return mode_; }
   // `vector` is the caller's, which only a solve reads and writes.
-  void Run(T* vector = nullptr) const {
+  [[gnu::always_inline]] void Run(T* vector = nullptr) const {
     if constexpr (std::is_same_v<T, double>) {
       if (code_) return code_->Run(vector);
     }
@@ -160,7 +160,7 @@ class RealSolver : public PivotedFactors<T> {
 
   void Solve(T* vector, MatrixMode wanted) {
     if (solveClock_.BecomesDue(lu.Size()) && wanted != MatrixMode::kLoops) CompileSolve(wanted);
-    if (!levels_.empty() && Threads() > 1) {
+    if (sharesSolve_ && (levels_.empty() ? SolveThreads() : Threads()) > 1) {
       SolveOnThreads(vector);
     } else if (solve_.Mode() == MatrixMode::kMachineCode) {
       solve_.Run(vector);  // It permutes the vector itself.
@@ -184,6 +184,9 @@ class RealSolver : public PivotedFactors<T> {
     chunkDone_.clear();
     levels_.clear();
     couplingByRow_ = {};
+    sharesSolve_ = false;
+    solveRuns_.clear();
+    solvesBeforeCut_ = kSolvesBeforeCut;
   }
 
   MatrixMode Mode() const {
@@ -195,6 +198,21 @@ class RealSolver : public PivotedFactors<T> {
   int Pieces() const { return static_cast<int>(pieces_.size()); }
 
  private:
+  // The runs and the values that their rows gather, copied by the threads that use them at the first solve after
+  // each refactorisation.
+  struct SharedSolve {
+    SolveRuns cut;
+    std::vector<T> lower;
+    std::vector<T> upper;
+    bool pays = false;               // Whether more than one thread has runs.
+    std::vector<uint32_t> copiedAt;  // Of each task, the refactorisation for which it copied its values.
+    // The solve in which each task was taken and done last, and the threads' scratch.
+    std::vector<std::atomic<uint32_t>> taken;
+    std::vector<std::atomic<uint32_t>> done;
+    uint32_t use = 0;
+    std::vector<std::vector<std::pair<int, int>>> stacks;
+  };
+
   // Consecutive blocks that one thread refactors.
   struct Piece {
     int firstBlock;
@@ -211,6 +229,8 @@ class RealSolver : public PivotedFactors<T> {
 
   // All but the straight way of Refactor, which a matrix takes once it is split and compiled.
   [[gnu::noinline]] bool RefactorInGeneral(MatrixMode wanted, bool due) {
+    ++refactorisations_;
+    if (solveRuns_.empty()) solvesBeforeCut_ = kSolvesBeforeCut;
     if (!refactoredOnPivots_) {
       // While the operating point's iterates still move far, the first refactorisation on new pivots is often the
       // last. It goes alone, stops where the growth passes its limit, and leaves the splitting of the work for the
@@ -266,6 +286,8 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   int Threads() const { return threads_.count ? threads_.count() : 1; }
+  // Of the solve by runs.
+  int SolveThreads() const { return threads_.runWidely ? threads_.widest : Threads(); }
 
   [[gnu::noinline]] void CompileSolve(MatrixMode wanted) {
     solve_.Compile(ListSolve(lu), wanted);
@@ -274,13 +296,22 @@ class RealSolver : public PivotedFactors<T> {
 
   // Timing chooses whether the threads share the solve.
   [[gnu::noinline]] void SolveOnThreads(T* vector) {
-    solveChoice_.Run([&](bool shared) {
-      if (shared) {
-        SolveShared(vector);
-      } else if (solve_.Mode() == MatrixMode::kMachineCode) {
+    const int threads = SolveThreads();
+    const auto alone = [&] {
+      if (solve_.Mode() == MatrixMode::kMachineCode) {
         solve_.Run(vector);
       } else {
         SolveAlone(vector);
+      }
+    };
+    if (levels_.empty() && !CutSolveFor(threads)) return alone();
+    solveChoice_.Run([&](bool shared) {
+      if (shared && levels_.empty()) {
+        SolveByRuns(vector, solveRuns_[threads]);
+      } else if (shared) {
+        SolveShared(vector);
+      } else {
+        alone();
       }
     });
   }
@@ -320,6 +351,97 @@ class RealSolver : public PivotedFactors<T> {
     for (const int k : keptBack_) vector[columnEquation[k]] = lu.vector[k];
   }
 
+  // The runs of each number of threads are cut once for the pivots, as the loads' timing tries one count after another,
+  // and only once the factors have served a few solves without a refactorisation: an operating point of a linear
+  // circuit would not repay the cut, nor a circuit refactored at every solve the copies of the gathered values, and
+  // the timing's trials then meet neither. False while the solve is not to be shared.
+  [[gnu::noinline]] bool CutSolveFor(int threads) {
+    if (solvesBeforeCut_ > 0) {
+      --solvesBeforeCut_;
+      return false;
+    }
+    if (std::ssize(solveRuns_) <= threads) solveRuns_.resize(threads + 1);
+    SharedSolve& shared = solveRuns_[threads];
+    if (shared.cut.threads == threads) return shared.pays;
+    shared.cut = CutSolve(lu, threads);
+    // A chain of columns, as a ladder's, leaves all the work to one thread.
+    shared.pays = std::ranges::count_if(shared.cut.tasksOf, [](const auto& tasks) { return !tasks.empty(); }) > 1;
+    shared.lower.resize(shared.cut.lowerByRow.rows.size());
+    shared.upper.resize(shared.cut.upperByRow.rows.size());
+    const size_t tasks = shared.cut.tasks.size();
+    shared.copiedAt.assign(tasks, refactorisations_ - 1);
+    shared.taken = std::vector<std::atomic<uint32_t>>(tasks);
+    shared.done = std::vector<std::atomic<uint32_t>>(tasks);
+    shared.stacks.resize(threads);
+    if (std::ssize(couplingByRow_.start) != lu.Size() + 1) couplingByRow_ = lu.CouplingByRow();
+    return shared.pays;
+  }
+
+  // The run's thread solves the blocks after the shared one first, and those before it last. In between every thread
+  // takes its own tasks in their order, and then any that no thread has taken. The forward substitution of a run
+  // takes in its rows of the right-hand side, and its backward substitution gives back its solution; it waits for the
+  // runs that take in the places that it writes. The other blocks give back theirs at the end.
+  void SolveByRuns(T* vector, SharedSolve& shared) {
+    const SolveRuns& cut = shared.cut;
+    const std::vector<int>& columnEquation = lu.pattern->columnEquation;
+    const std::vector<int>& blockStart = lu.pattern->blockStart;
+    const int first = blockStart[cut.block], end = blockStart[cut.block + 1];
+    const auto takeIn = [&](int from, int to) {
+      for (int k = from; k < to; ++k) lu.vector[k] = vector[lu.rowEquation[k]];
+    };
+    takeIn(0, first);
+    takeIn(end, lu.Size());
+    for (int block = static_cast<int>(blockStart.size()) - 2; block > cut.block; --block) {
+      lu.SolveBlock(block, couplingByRow_);
+    }
+    if (++shared.use == 0) ++shared.use;
+    const auto work = [&](int number) {
+      const auto [step, from, to] = cut.tasks[number];
+      const bool stale = shared.copiedAt[number] != refactorisations_;
+      shared.copiedAt[number] = refactorisations_;
+      switch (step) {
+        case SolveRuns::Step::kGatherForward:
+          takeIn(from, to);
+          if (stale) CopyByRow(lu.lower, cut.lowerByRow, from, to, shared.lower.data());
+          lu.GatherForward(from, to, cut.lowerByRow, shared.lower.data(), couplingByRow_);
+          break;
+        case SolveRuns::Step::kForward: lu.SubstituteRunForward(from, to); break;
+        case SolveRuns::Step::kGatherBackward:
+          if (stale) CopyByRow(lu.upper, cut.upperByRow, from, to, shared.upper.data());
+          lu.GatherBackward(from, to, cut.upperByRow, shared.upper.data());
+          break;
+        case SolveRuns::Step::kBackward:
+          lu.SubstituteRunBackward(from, to);
+          for (int k = from; k < to; ++k) vector[columnEquation[k]] = lu.vector[k];
+          break;
+      }
+    };
+    const auto job = [&](int thread) {
+      std::vector<std::pair<int, int>>& stack = shared.stacks[thread];
+      for (const int task : cut.tasksOf[thread]) {
+        TakeTask(task, cut.waits, shared.taken, shared.done, shared.use, stack, work);
+      }
+      for (int task = 0; task < std::ssize(cut.tasks); ++task) {
+        TakeTask(task, cut.waits, shared.taken, shared.done, shared.use, stack, work);
+      }
+    };
+    if (threads_.runWidely) {
+      threads_.runWidely(cut.threads, job);
+    } else {
+      threads_.run(cut.threads, job);
+    }
+    for (int block = cut.block - 1; block >= 0; --block) lu.SolveBlock(block, couplingByRow_);
+    for (int k = 0; k < first; ++k) vector[columnEquation[k]] = lu.vector[k];
+    for (int k = end; k < lu.Size(); ++k) vector[columnEquation[k]] = lu.vector[k];
+  }
+
+  // The values of the entries that the rows from `first` up to `end` gather, in their order, where their thread reads
+  // them from its own cache.
+  static void CopyByRow(const SparseColumns<T>& factors, const SparseColumns<int>& byRow, int first, int end, T* to) {
+    for (int entry = byRow.Begin(first); entry < byRow.Begin(end); ++entry)
+      to[entry] = factors.values[byRow.values[entry]];
+  }
+
   // A matrix in one piece that no thread shares; false when the pivots no longer serve.
   [[gnu::always_inline]] bool RefactorTheOnePiece() {
     const Piece& piece = pieces_[0];
@@ -328,7 +450,7 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   // Piece `number` of `pieces`, which copies its share of the coupling unless its routine copies all of it.
-  void RefactorPiece(const Piece& piece, int number, int pieces) {
+  [[gnu::always_inline]] void RefactorPiece(const Piece& piece, int number, int pieces) {
     if (!piece.copiesCoupling) {
       if (pieces == 1) {
         lu.CopyCoupling();
@@ -347,8 +469,8 @@ class RealSolver : public PivotedFactors<T> {
   // to[k] = from[places[k]], or to[places[k]] = from[k] with `scatter`. The right-hand side comes from the loads of
   // every thread, and its lines lie in their caches: they are asked for some way ahead, to be written, so that they
   // arrive together and need not be taken over again when the solution is written back.
-  static void Permute(T* __restrict to, const T* __restrict from, const std::vector<int>& places,
-                      bool scatter = false) {
+  [[gnu::always_inline]] static void Permute(T* __restrict to, const T* __restrict from, const std::vector<int>& places,
+                                             bool scatter = false) {
     constexpr int kAhead = 32;
     const int size = static_cast<int>(places.size());
     const int* place = places.data();
@@ -403,25 +525,34 @@ class RealSolver : public PivotedFactors<T> {
     return lu.GrowthIsWithinLimit(growth);
   }
 
-  // Refactors a chunk unless another thread has taken it, after the chunks that it waits for: those that no thread
-  // has taken first, by this thread, and then those that others have taken. A thread waits only for a chunk of a lower
-  // number than every chunk that it has taken and not finished, so no two threads wait for each other.
+  // Refactors a chunk unless another thread has taken it, after the chunks that it waits for.
   void TakeChunk(int first, Worker& worker) {
-    if (chunkTaken_[first].load(std::memory_order_relaxed) == use_ ||
-        chunkTaken_[first].exchange(use_, std::memory_order_acquire) == use_) {
+    TakeTask(first, schedule_.waits, chunkTaken_, chunkDone_, use_, worker.taken, [&](int chunk) {
+      chunkGrowth_[chunk] = lu.RefactorColumnsWith(schedule_.chunks.Rows(chunk), worker.scratch.data());
+    });
+  }
+
+  // Does a task unless another thread has taken it, after the tasks that it waits for: those that no thread has
+  // taken first, by this thread, and then those that others have taken. A thread waits only for a task of a lower
+  // number than every task that it has taken and not finished, so no two threads wait for each other. `taken` and
+  // `done` hold, for each task, the use in which it was taken and done last; `stack` is the thread's scratch.
+  static void TakeTask(int first, const ColumnPattern& waits, std::vector<std::atomic<uint32_t>>& taken,
+                       std::vector<std::atomic<uint32_t>>& done, uint32_t use, std::vector<std::pair<int, int>>& stack,
+                       const auto& work) {
+    if (taken[first].load(std::memory_order_relaxed) == use ||
+        taken[first].exchange(use, std::memory_order_acquire) == use) {
       return;
     }
-    std::vector<std::pair<int, int>>& taken = worker.taken;  // Each chunk with the next of its waits.
-    taken.assign(1, {first, 0});
-    while (!taken.empty()) {
-      const int chunk = taken.back().first;
-      const std::span<const int> waits = schedule_.waits.Rows(chunk);
-      int& next = taken.back().second;
-      for (; next < std::ssize(waits); ++next) {
-        std::atomic<uint32_t>& done = chunkDone_[waits[next]];
-        if (done.load(std::memory_order_acquire) == use_) continue;
-        if (chunkTaken_[waits[next]].exchange(use_, std::memory_order_acquire) != use_) break;
-        for (int spin = 0; done.load(std::memory_order_acquire) != use_; ++spin) {
+    stack.assign(1, {first, 0});  // Each task with the next of its waits.
+    while (!stack.empty()) {
+      const int task = stack.back().first;
+      const std::span<const int> before = waits.Rows(task);
+      int& next = stack.back().second;
+      for (; next < std::ssize(before); ++next) {
+        std::atomic<uint32_t>& finished = done[before[next]];
+        if (finished.load(std::memory_order_acquire) == use) continue;
+        if (taken[before[next]].exchange(use, std::memory_order_acquire) != use) break;
+        for (int spin = 0; finished.load(std::memory_order_acquire) != use; ++spin) {
           if (spin < kSpinsBeforeYielding) {
             __builtin_ia32_pause();
           } else {
@@ -429,13 +560,13 @@ class RealSolver : public PivotedFactors<T> {
           }
         }
       }
-      if (next < std::ssize(waits)) {
-        taken.emplace_back(waits[next++], 0);
+      if (next < std::ssize(before)) {
+        stack.emplace_back(before[next++], 0);
         continue;
       }
-      chunkGrowth_[chunk] = lu.RefactorColumnsWith(schedule_.chunks.Rows(chunk), worker.scratch.data());
-      chunkDone_[chunk].store(use_, std::memory_order_release);
-      taken.pop_back();
+      work(task);
+      done[task].store(use, std::memory_order_release);
+      stack.pop_back();
     }
   }
 
@@ -462,9 +593,13 @@ class RealSolver : public PivotedFactors<T> {
                          .endUnguarded = unguardedBefore(starts[run + 1])});
       ChooseListableColumns(lu, starts[run], starts[run + 1]);
     }
-    if (pieces_.size() == 1) return;
+    if (pieces_.size() == 1) {
+      sharesSolve_ = threads_.count && MayShareSolve(lu);
+      return;
+    }
     levels_ = SplitSolve(lu, starts);
     if (levels_.empty()) return;
+    sharesSolve_ = true;
     couplingByRow_ = lu.CouplingByRow();
     FindBlocksThatGiveBack();
   }
@@ -518,6 +653,12 @@ class RealSolver : public PivotedFactors<T> {
   std::vector<typename PivotedFactors<T>::Real> chunkGrowth_;
   uint32_t use_ = 0;
   std::vector<Worker> workers_;  // Of each job.
+  // Whether the threads may share the solve: by its independent blocks, or by runs of a single block's columns.
+  bool sharesSolve_ = false;
+  std::vector<SharedSolve> solveRuns_;  // By the number of threads.
+  static constexpr int kSolvesBeforeCut = 16;
+  int solvesBeforeCut_ = kSolvesBeforeCut;
+  uint32_t refactorisations_ = 0;  // Since the threads could share the solve.
   // The blocks that may be solved at once, level after level, in the jobs of the threads.
   std::vector<std::vector<std::vector<int>>> levels_;
   SparseColumns<int> couplingByRow_;

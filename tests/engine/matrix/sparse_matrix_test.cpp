@@ -198,11 +198,12 @@ MatrixThreads OwnThreads(int threads, int& rounds) {
 // Every solution of a sequence of refactorisations, through the compiling and the timing of each way, alone and
 // shared, in every mode and on one thread and on four of its own: the same bits, and the same pivot searches.
 template <class Check>
-void CheckSharedBits(int steps, const std::function<Entries(int step)>& entriesAt, const Check& checkStatistics) {
+void CheckSharedBits(int steps, const std::function<Entries(int step)>& entriesAt, const Check& checkStatistics,
+                     std::initializer_list<int> threadCounts = {1, 4}, int solvesPerStep = 1) {
   std::vector<std::vector<double>> first;
   long firstSearches = 0;
   for (const MatrixMode mode : kModes) {
-    for (const int threads : {1, 4}) {
+    for (const int threads : threadCounts) {
       SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << " on " << threads);
       Matrix matrix({.mode = mode});
       int rounds = 0;
@@ -212,10 +213,12 @@ void CheckSharedBits(int steps, const std::function<Entries(int step)>& entriesA
         const Entries entries = entriesAt(step);
         Load(matrix, entries);
         ASSERT_TRUE(matrix.Factor());
-        std::vector<double> vector(matrix.Size() + 1);
-        for (int i = 1; i <= matrix.Size(); ++i) vector[i] = std::sin(i + step);
-        matrix.Solve(vector.data());
-        solutions.push_back(vector);
+        for (int solve = 0; solve < solvesPerStep; ++solve) {
+          std::vector<double> vector(matrix.Size() + 1);
+          for (int i = 1; i <= matrix.Size(); ++i) vector[i] = std::sin(i + step + 0.1 * solve);
+          matrix.Solve(vector.data());
+          solutions.push_back(vector);
+        }
         if (step == 0) {
           EXPECT_LT(SolutionError(matrix, entries), 1e-9);
         }
@@ -256,6 +259,16 @@ TEST(SparseMatrix, SharesTheColumnsOfOneBlockWithTheBitsOfOneThread) {
     EXPECT_EQ(statistics.blockRuns, 1);
     EXPECT_EQ(statistics.pivotSearches, 2);
   });
+}
+
+// The mesh's large block, with blocks after it and before it that the coupling joins to it and pivots off the
+// diagonal, has its solve shared by runs of columns once the factors have served some solves: the first solves after
+// each refactorisation copy the values that the runs gather, and on three threads the trunk of the elimination tree
+// is cut unevenly.
+TEST(SparseMatrix, SharesTheSolveOfALargeBlockWithTheBitsOfOneThread) {
+  CheckSharedBits(
+      6, [](int step) { return MeshWithSources(80, 1 + step % 3); },
+      [](const MatrixStatistics& statistics) { EXPECT_EQ(statistics.blockRuns, 1); }, {1, 3, 8}, 21);
 }
 
 // Each thread tests the pivots of its own blocks that no multiplier guards: a pair of nodes beside the rings, which a
