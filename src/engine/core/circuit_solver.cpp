@@ -25,7 +25,8 @@ CircuitSolver::CircuitSolver(SimCircuit& circuit) : circuit(circuit), setup(SetU
   if (passes.MostThreads() > 1) {
     circuit.matrix.ShareBlocks(
         {.count = [this] { return passes.LoadThreads(); },
-         .run = [this](int jobs, const std::function<void(int)>& job) { passes.RunJobs(jobs, job); }});
+         .run = [this](int jobs, const std::function<void(int)>& job) { passes.RunJobs(jobs, job); },
+         .runs = [this] { return passes.JobsInPlace(); }});
   }
   circuit.sharing = {.threads = passes.MostThreads(),
                      .run = [this](int jobs, const std::function<void(int)>& job) { passes.ShareWidely(jobs, job); }};

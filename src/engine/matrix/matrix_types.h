@@ -38,6 +38,9 @@ struct MatrixOptions {
 struct MatrixThreads {
   std::function<int()> count;
   std::function<void(int jobs, const std::function<void(int)>& job)> run;
+  // Into how many runs the independent blocks are best cut, if any: where job k of so many lies in the data that the
+  // same thread has just loaded.
+  std::function<int()> runs;
 };
 
 struct MatrixStatistics {
