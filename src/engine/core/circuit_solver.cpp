@@ -27,7 +27,8 @@ CircuitSolver::CircuitSolver(SimCircuit& circuit) : circuit(circuit), setup(SetU
         {.count = [this] { return passes.LoadThreads(); },
          .run = [this](int jobs, const std::function<void(int)>& job) { passes.RunJobs(jobs, job); },
          .widest = passes.MostThreads(),
-         .runWidely = [this](int jobs, const std::function<void(int)>& job) { passes.ShareWidely(jobs, job); }});
+         .runWidely = [this](int jobs, const std::function<void(int)>& job) { passes.ShareWidely(jobs, job); },
+         .runs = [this] { return passes.JobsInPlace(); }});
   }
   circuit.sharing = {.threads = passes.MostThreads(),
                      .run = [this](int jobs, const std::function<void(int)>& job) { passes.ShareWidely(jobs, job); }};

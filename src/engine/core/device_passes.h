@@ -84,6 +84,9 @@ class DevicePasses {
   // than threads, job j goes first to the thread that loads the piece that lies j / jobs of the way through.
   int LoadThreads() const { return loadThreads_; }
   void RunJobs(int jobs, const std::function<void(int)>& job);
+  // As many jobs as the first round of loads has pieces each go to the thread that loads that piece, whatever the
+  // number of threads: none, where that round is not shared.
+  int JobsInPlace() const { return firstRoundShared_ ? loads_.groups.front().pieces : 0; }
   // Other work, shared by the most threads that any pass may have.
   int MostThreads() const { return mostThreads_; }
   void ShareWidely(int jobs, const std::function<void(int)>& job) { team_.Run(mostThreads_, jobs, job); }

@@ -25,15 +25,16 @@ constexpr double kMostImbalance = 1.15;
 // The entries that a slice of a run's gathering takes at least, so that handing it to another thread pays.
 constexpr long kLeastGatherPerSlice = 2000;
 
-// Cuts the work of a list of items into at most kMostJobs runs of about equal work. Returns the first item of each
-// run, and then the end. One item that holds half the work leaves nothing to share.
-std::vector<int> CutIntoRuns(const std::vector<long>& work) {
+// Cuts the work of a list of items into at most kMostJobs runs of about equal work, or into `wanted` runs where there
+// is enough to share at all. Returns the first item of each run, and then the end. One item that holds half the work
+// leaves nothing to share.
+std::vector<int> CutIntoRuns(const std::vector<long>& work, int wanted = 0) {
   long total = 0;
   for (const long item : work) total += item;
   const long largest = work.empty() ? 0 : std::ranges::max(work);
-  const long runs = 2 * largest > total
-                        ? 1
-                        : std::clamp<long>(total / kLeastWorkPerJob, 1, std::min<long>(kMostJobs, std::ssize(work)));
+  const long most = std::min<long>(kMostJobs, std::ssize(work));
+  long runs = 2 * largest > total ? 1 : std::clamp<long>(total / kLeastWorkPerJob, 1, most);
+  if (runs > 1 && wanted > 1) runs = std::min<long>(wanted, most);
   std::vector<int> starts = {0};
   long done = 0;
   for (int item = 0; item < std::ssize(work); ++item) {
@@ -55,13 +56,13 @@ long ColumnWork(const LuFactors<T>& lu, int k) {
 }  // namespace
 
 template <class T>
-std::vector<int> SplitRefactorization(const LuFactors<T>& lu) {
+std::vector<int> SplitRefactorization(const LuFactors<T>& lu, int runs) {
   const std::vector<int>& blockStart = lu.pattern->blockStart;
   std::vector<long> work(blockStart.size() - 1);
   for (size_t block = 0; block < work.size(); ++block) {
     for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) work[block] += ColumnWork(lu, k);
   }
-  return CutIntoRuns(work);
+  return CutIntoRuns(work, runs);
 }
 
 template <class T>
@@ -448,8 +449,8 @@ SolveRuns CutSolve(const LuFactors<T>& lu, int threads) {
   return cut;
 }
 
-template std::vector<int> SplitRefactorization(const LuFactors<double>&);
-template std::vector<int> SplitRefactorization(const LuFactors<long double>&);
+template std::vector<int> SplitRefactorization(const LuFactors<double>&, int);
+template std::vector<int> SplitRefactorization(const LuFactors<long double>&, int);
 template ColumnSchedule ScheduleColumns(const LuFactors<double>&);
 template ColumnSchedule ScheduleColumns(const LuFactors<long double>&);
 template SolveLevels SplitSolve(const LuFactors<double>&, const std::vector<int>&);

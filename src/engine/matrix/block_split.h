@@ -8,9 +8,9 @@
 namespace orvane {
 
 // The blocks of the refactorisation in runs of consecutive blocks of about equal work: the first block of each run,
-// and then the end. A single run when there is too little work to share.
+// and then the end. A single run when there is too little work to share; else `runs` of them, if given.
 template <class T>
-std::vector<int> SplitRefactorization(const LuFactors<T>& lu);
+std::vector<int> SplitRefactorization(const LuFactors<T>& lu, int runs = 0);
 
 // The columns of a single block's refactorisation in chunks that threads may take at once. A column needs the columns
 // of U's rows in it, its sources. The block's columns are cut into ranges of equal work, and the columns of a range

@@ -42,6 +42,9 @@ struct MatrixThreads {
   std::function<void(int jobs, const std::function<void(int)>& job)> run;
   int widest = 0;
   std::function<void(int jobs, const std::function<void(int)>& job)> runWidely;
+  // Into how many runs the independent blocks are best cut, if any: where job k of so many lies in the data that the
+  // same thread has just loaded.
+  std::function<int()> runs;
 };
 
 struct MatrixStatistics {

@@ -571,7 +571,7 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   void Split() {
-    std::vector<int> starts = SplitRefactorization(lu);
+    std::vector<int> starts = SplitRefactorization(lu, threads_.runs ? threads_.runs() : 0);
     const std::vector<int>& blockStart = lu.pattern->blockStart;
     // Without threads to share them, runs would only cut the refactorisation into routines that each pay for the
     // calls and the loop of copying their part of the coupling: one takes all the blocks where its list can take

@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "engine/matrix/machine_code.h"
 
@@ -179,8 +180,9 @@ Entries RingsOnASupply(int rings, unsigned seed) {
   return entries;
 }
 
-// Runs the jobs on `threads` threads of its own, each taking every n-th, and counts the rounds.
-MatrixThreads OwnThreads(int threads, int& rounds) {
+// Runs the jobs on `threads` threads of its own, each taking every n-th, and counts the rounds. With `runs`, it asks
+// for the blocks in so many runs.
+MatrixThreads OwnThreads(int threads, int& rounds, int runs = 0) {
   return {.count = [threads] { return threads; },
           .run =
               [threads, &rounds](int jobs, const std::function<void(int)>& job) {
@@ -192,22 +194,27 @@ MatrixThreads OwnThreads(int threads, int& rounds) {
                   });
                 }
                 for (int number = 0; number < jobs; number += threads) job(number);
-              }};
+              },
+          .runs = [runs] { return runs; }};
 }
 
 // Every solution of a sequence of refactorisations, through the compiling and the timing of each way, alone and
-// shared, in every mode and on one thread and on four of its own: the same bits, and the same pivot searches.
+// shared, in every mode and on one thread and on four of its own, with the blocks cut as the matrix chooses or into
+// as many runs as asked: the same bits, and the same pivot searches.
 template <class Check>
 void CheckSharedBits(int steps, const std::function<Entries(int step)>& entriesAt, const Check& checkStatistics,
                      std::initializer_list<int> threadCounts = {1, 4}, int solvesPerStep = 1) {
   std::vector<std::vector<double>> first;
   long firstSearches = 0;
   for (const MatrixMode mode : kModes) {
-    for (const int threads : threadCounts) {
-      SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << " on " << threads);
+    std::vector<std::pair<int, int>> ways;  // Threads, and the runs asked for.
+    for (const int threads : threadCounts) ways.emplace_back(threads, 0);
+    ways.emplace_back(4, 61);
+    for (const auto& [threads, runs] : ways) {
+      SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << " on " << threads << " in " << runs);
       Matrix matrix({.mode = mode});
       int rounds = 0;
-      matrix.ShareBlocks(OwnThreads(threads, rounds));
+      matrix.ShareBlocks(OwnThreads(threads, rounds, runs));
       std::vector<std::vector<double>> solutions;
       for (int step = 0; step < steps; ++step) {
         const Entries entries = entriesAt(step);
@@ -224,6 +231,9 @@ void CheckSharedBits(int steps, const std::function<Entries(int step)>& entriesA
         }
       }
       checkStatistics(matrix.Statistics());
+      if (runs > 0 && matrix.Statistics().blockRuns > 1) {
+        EXPECT_EQ(matrix.Statistics().blockRuns, runs);
+      }
       EXPECT_EQ(rounds > 0, threads > 1);
       if (first.empty()) {
         first = solutions;
