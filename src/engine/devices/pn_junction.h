@@ -107,10 +107,6 @@ class ExponentialJunction : public ExponentialLaw {
   Dual<N> ConductingCurrent(const Dual<N>& voltage) const {
     return ExponentialLaw::ConductingCurrent(voltage, inverseVt_);
   }
-  template <int N>
-  Dual<N> ConductingInjection(const Dual<N>& voltage) const {
-    return ExponentialLaw::ConductingInjection(voltage, inverseVt_);
-  }
   Real Limit(Real proposed, Real old, bool& limited) const {
     return ExponentialLaw::Limit(proposed, old, vt, limited);
   }
