@@ -6,9 +6,11 @@
 #include <cassert>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
+#include "engine/common/fatal_error.h"
 #include "engine/core/real.h"
 
 namespace orvane::ORVANE_PRECISION {
@@ -19,10 +21,11 @@ struct Charge {
   Real current;
 };
 
-// Where an instance's state record lies in the history.
-template <class State>
+// Where an instance's state record lies in the history. A record that a pass walks over many times can keep a
+// narrower `Offset`, to fit in the padding of what lies beside it.
+template <class State, class Offset = std::size_t>
 struct StateSlot {
-  std::size_t offset = 0;
+  Offset offset = 0;
 };
 
 // The state records of all instances, at the time point being solved and at the last accepted ones. They start as
@@ -32,19 +35,22 @@ class StateHistory {
   static constexpr int kDepth = 4;  // The error of a second-order formula shows in four points.
 
   // Set-up only: references to states do not survive it.
-  template <class State>
-  void Allocate(StateSlot<State>& slot) {
+  template <class State, class Offset>
+  void Allocate(StateSlot<State, Offset>& slot) {
     static_assert(std::is_trivially_copyable_v<State> && alignof(State) <= alignof(Real));
-    slot.offset = size_;
+    if (size_ > std::numeric_limits<Offset>::max()) {
+      FatalError("The circuit's states need more than %d bytes\n", std::size_t{std::numeric_limits<Offset>::max()});
+    }
+    slot.offset = static_cast<Offset>(size_);
     size_ += (sizeof(State) + alignof(Real) - 1) / alignof(Real) * alignof(Real);
   }
 
-  template <class State>
-  State& operator[](StateSlot<State> slot) {
+  template <class State, class Offset>
+  State& operator[](StateSlot<State, Offset> slot) {
     return *reinterpret_cast<State*>(points_[0] + slot.offset);
   }
-  template <class State>
-  const State& operator[](StateSlot<State> slot) const {
+  template <class State, class Offset>
+  const State& operator[](StateSlot<State, Offset> slot) const {
     return *reinterpret_cast<const State*>(points_[0] + slot.offset);
   }
 

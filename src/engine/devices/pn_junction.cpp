@@ -11,8 +11,8 @@ constexpr Real kLeastPotentialShare = 0.01;
 
 }  // namespace
 
-ExponentialJunction::ExponentialJunction(Real saturationCurrent, Real vt, Real largestConductance, Real zcrit)
-    : saturationCurrent(saturationCurrent), vt(vt), inverseVt_(1 / vt), largestExponent_(kLargestExponent) {
+ExponentialLaw::ExponentialLaw(Real saturationCurrent, Real vt, Real largestConductance, Real zcrit)
+    : saturationCurrent(saturationCurrent), largestExponent_(kLargestExponent) {
   if (saturationCurrent <= 0) return;
   vcrit = CriticalVoltage(vt, saturationCurrent, zcrit);
   if (largestConductance > 0) {

@@ -21,60 +21,57 @@ Dual<N> TangentExponential(Real saturation, const Dual<N>& voltage, Real inverse
   return voltage.Chain(onCurve + onCurve * beyond, onCurve * inverseVt);
 }
 
-// The ideal diode law. Above its largest conductance it continues on its tangent, so a bad Newton guess cannot
-// overflow.
-class ExponentialJunction {
+// The ideal diode law of a junction whose thermal voltage (with its emission coefficient) and its inverse are handed
+// in, so that junctions that share them, as a MOSFET's two, keep them once. Above its largest conductance it continues
+// on its tangent, so a bad Newton guess cannot overflow.
+class ExponentialLaw {
  public:
-  ExponentialJunction() = default;
-  // `vt` includes the emission coefficient.
-  ExponentialJunction(Real saturationCurrent, Real vt, Real largestConductance, Real zcrit);
-  ExponentialJunction(Real saturationCurrent, Real vt, const RunOptions& options)
-      : ExponentialJunction(saturationCurrent, vt, options.gmax, options.zcrit) {}
+  ExponentialLaw() = default;
+  ExponentialLaw(Real saturationCurrent, Real vt, Real largestConductance, Real zcrit);
 
   bool Conducts() const { return saturationCurrent != 0; }
 
   template <int N>
-  Dual<N> Current(const Dual<N>& voltage) const {
-    return Injection(voltage) - saturationCurrent;
+  Dual<N> Current(const Dual<N>& voltage, Real inverseVt) const {
+    return Injection(voltage, inverseVt) - saturationCurrent;
   }
 
   // Current, for a junction that often has no voltage at all, as one whose ends the circuit joins: there the
   // exponential is 1 and is not computed. The result is the same to the bit.
   template <int N>
-  Dual<N> CurrentOftenAtZero(const Dual<N>& voltage) const {
+  Dual<N> CurrentOftenAtZero(const Dual<N>& voltage, Real inverseVt) const {
     if (voltage.value == 0 && largestExponent_ >= 0 && Conducts()) {
-      return voltage.Chain(saturationCurrent, saturationCurrent * inverseVt_) - saturationCurrent;
+      return voltage.Chain(saturationCurrent, saturationCurrent * inverseVt) - saturationCurrent;
     }
-    return Current(voltage);
+    return Current(voltage, inverseVt);
   }
 
   // The current without its constant part.
   template <int N>
-  Dual<N> Injection(const Dual<N>& voltage) const {
+  Dual<N> Injection(const Dual<N>& voltage, Real inverseVt) const {
     if (!Conducts()) return 0;
-    return ConductingInjection(voltage);
+    return ConductingInjection(voltage, inverseVt);
   }
 
   // Current and Injection, for a junction that is known to conduct.
   template <int N>
-  Dual<N> ConductingCurrent(const Dual<N>& voltage) const {
-    return ConductingInjection(voltage) - saturationCurrent;
+  Dual<N> ConductingCurrent(const Dual<N>& voltage, Real inverseVt) const {
+    return ConductingInjection(voltage, inverseVt) - saturationCurrent;
   }
   template <int N>
-  Dual<N> ConductingInjection(const Dual<N>& voltage) const {
-    if (voltage.value * inverseVt_ < kLeastExponent) {
+  Dual<N> ConductingInjection(const Dual<N>& voltage, Real inverseVt) const {
+    if (voltage.value * inverseVt < kLeastExponent) {
       const Real onCurve = saturationCurrent * kLeastPower;
-      return voltage.Chain(onCurve, onCurve * inverseVt_);
+      return voltage.Chain(onCurve, onCurve * inverseVt);
     }
-    return TangentExponential(saturationCurrent, voltage, inverseVt_, largestExponent_);
+    return TangentExponential(saturationCurrent, voltage, inverseVt, largestExponent_);
   }
 
-  Real Limit(Real proposed, Real old, bool& limited) const {
+  Real Limit(Real proposed, Real old, Real vt, bool& limited) const {
     return LimitJunctionVoltage(proposed, old, vt, vcrit, limited);
   }
 
   Real saturationCurrent = 0;
-  Real vt = 0;
   Real vcrit = 0;
 
  private:
@@ -82,8 +79,42 @@ class ExponentialJunction {
   static constexpr Real kLeastExponent = -80;
   static constexpr Real kLeastPower = 1.8048513878454153e-35;
 
-  Real inverseVt_ = 0;
   Real largestExponent_ = 0;
+};
+
+// The ideal diode law of a junction that keeps its own thermal voltage. `vt` includes the emission coefficient.
+class ExponentialJunction : public ExponentialLaw {
+ public:
+  ExponentialJunction() = default;
+  ExponentialJunction(Real saturationCurrent, Real vt, Real largestConductance, Real zcrit)
+      : ExponentialLaw(saturationCurrent, vt, largestConductance, zcrit), vt(vt), inverseVt_(1 / vt) {}
+  ExponentialJunction(Real saturationCurrent, Real vt, const RunOptions& options)
+      : ExponentialJunction(saturationCurrent, vt, options.gmax, options.zcrit) {}
+
+  template <int N>
+  Dual<N> Current(const Dual<N>& voltage) const {
+    return ExponentialLaw::Current(voltage, inverseVt_);
+  }
+  template <int N>
+  Dual<N> CurrentOftenAtZero(const Dual<N>& voltage) const {
+    return ExponentialLaw::CurrentOftenAtZero(voltage, inverseVt_);
+  }
+  template <int N>
+  Dual<N> Injection(const Dual<N>& voltage) const {
+    return ExponentialLaw::Injection(voltage, inverseVt_);
+  }
+  template <int N>
+  Dual<N> ConductingCurrent(const Dual<N>& voltage) const {
+    return ExponentialLaw::ConductingCurrent(voltage, inverseVt_);
+  }
+  Real Limit(Real proposed, Real old, bool& limited) const {
+    return ExponentialLaw::Limit(proposed, old, vt, limited);
+  }
+
+  Real vt = 0;
+
+ private:
+  Real inverseVt_ = 0;
 };
 
 // The current of a junction that breaks down: `kneeCurrent` flows backwards at -`breakdownVoltage`.

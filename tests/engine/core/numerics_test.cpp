@@ -5,6 +5,7 @@
 #include "engine/core/dual.h"
 #include "engine/core/integrator.h"
 #include "engine/core/limiters.h"
+#include "engine/core/state_history.h"
 
 namespace orvane::normal {
 namespace {
@@ -25,6 +26,25 @@ TEST(Dual, SlopesEqualFiniteDifferences) {
     EXPECT_NEAR(result.slope[0], (f(x + h, y).value - f(x - h, y).value) / (2 * h), 1e-8);
     EXPECT_NEAR(result.slope[1], (f(x, y + h).value - f(x, y - h).value) / (2 * h), 1e-8);
   }
+}
+
+// A narrow slot lies past the room that its offset can name: the set-up refuses the circuit instead of handing out a
+// record that overlaps another's. Nothing is allocated until Reset, so the sizes cost no memory.
+TEST(StateHistory, RefusesANarrowSlotBeyondItsReach) {
+  struct Gigabyte {
+    std::array<std::byte, std::size_t{1} << 30> bytes;
+  };
+  StateHistory states;
+  StateSlot<Real, std::uint32_t> near;
+  states.Allocate(near);
+  StateSlot<Gigabyte> wide;
+  for (int gigabyte = 0; gigabyte < 4; ++gigabyte) states.Allocate(wide);
+  EXPECT_EQ(wide.offset, std::size_t{3} << 30 | sizeof(Real));
+  StateSlot<Real, std::uint32_t> far;
+  EXPECT_THROW(states.Allocate(far), SimulationError);
+  StateSlot<Real> wideEnough;
+  states.Allocate(wideEnough);
+  EXPECT_EQ(wideEnough.offset, (std::size_t{4} << 30) + sizeof(Real));
 }
 
 TEST(Limiters, StopAStepWhereTheyShould) {

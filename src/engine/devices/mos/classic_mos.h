@@ -49,8 +49,8 @@ struct ClassicMosInstance : MosInstance {
   [[gnu::always_inline]] void Load(const ClassicMosModel& card, ClassicMosHot& hot, const MosVoltages& at,
                                    const Channel& channel, SimCircuit& circuit, WorkerThreadRecord& worker) {
     hot.von = channel.von;
-    const JunctionPair junctions = {JunctionCurrent(hot.drainJunction, at.vbs - at.vds, circuit.gmin),
-                                    JunctionCurrent(hot.sourceJunction, at.vbs, circuit.gmin)};
+    const JunctionPair junctions = {JunctionCurrent(hot, hot.drainJunction, at.vbs - at.vds, circuit.gmin),
+                                    JunctionCurrent(hot, hot.sourceJunction, at.vbs, circuit.gmin)};
     MosTerminalValues currents = ChannelAndJunctions(at, channel, junctions);
     AddShunt(currents.drain, card.shuntConductance, at.vds);
     const bool linearises = circuit.InMode(kModeInitSmallSignal);
@@ -66,10 +66,11 @@ struct ClassicMosInstance : MosInstance {
   void AddOpColumn(const SimCircuit& circuit, OpTable& table) const;
 
  private:
-  [[gnu::always_inline]] static Dual<1> JunctionCurrent(const ExponentialJunction& junction, Real voltage, Real gmin) {
+  [[gnu::always_inline]] static Dual<1> JunctionCurrent(const MosHot& hot, const ExponentialLaw& junction, Real voltage,
+                                                        Real gmin) {
     if (!junction.Conducts()) return 0;
     const auto variable = Dual<1>::Variable(0, voltage);
-    return junction.CurrentOftenAtZero(variable) + gmin * variable;
+    return junction.CurrentOftenAtZero(variable, hot.junctionInverseVt) + gmin * variable;
   }
   static void AddShunt(MosQuantity& drainCurrent, Real conductance, Real vds) {
     drainCurrent.value += conductance * vds;

@@ -209,7 +209,7 @@ inline std::array<Real, kMosTerminalCount> NodeSlopes(const MosQuantity& quantit
 struct MosHot {
   int polarity = 1;
   std::array<Equation, kMosTerminalCount> innerNodes{};
-  StateSlot<MosVoltages> voltages;  // Of the last load.
+  StateSlot<MosVoltages, std::uint32_t> voltages;  // Of the last load; in the padding after the nodes.
   Real von = 0;                     // Likewise.
   std::unique_ptr<MosCapacitances> capacitances;
 
@@ -218,8 +218,11 @@ struct MosHot {
   Real vbi = 0;
   Real phi = 0;
   Real rootPhi = 0;
-  ExponentialJunction drainJunction;
-  ExponentialJunction sourceJunction;
+  // The bulk junctions, which share the thermal voltage (with the emission coefficient) and its inverse.
+  ExponentialLaw drainJunction;
+  ExponentialLaw sourceJunction;
+  Real junctionVt = 0;
+  Real junctionInverseVt = 0;
 
   // The currents of the last load as straight lines: their values are those at no voltage. Without charges no current
   // flows into the gate; with them its line lies with the capacitances.
@@ -277,8 +280,9 @@ struct MosHot {
   // Of the junctions, that at the lower end of the channel is the one that can run away.
   MosVoltages Limited(const MosVoltages& proposed, const MosVoltages& last, bool& limited) const {
     const auto [vgs, vds] = LimitChannelStep({proposed.vgs, proposed.vds}, {last.vgs, last.vds}, von, limited);
-    if (vds >= 0) return {vgs, vds, sourceJunction.Limit(proposed.vbs, last.vbs, limited)};
-    return {vgs, vds, vds + drainJunction.Limit(proposed.vbs - proposed.vds, last.vbs - last.vds, limited)};
+    if (vds >= 0) return {vgs, vds, sourceJunction.Limit(proposed.vbs, last.vbs, junctionVt, limited)};
+    return {vgs, vds,
+            vds + drainJunction.Limit(proposed.vbs - proposed.vds, last.vbs - last.vds, junctionVt, limited)};
   }
 
   // Rows and columns of ground have no elements, which saves a third of the work in a logic gate. `kAtOnce`: the

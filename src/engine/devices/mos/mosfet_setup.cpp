@@ -167,13 +167,16 @@ void MosInstance::WarmJunctions(const MosModel& card, const JunctionWarming& war
   const Real pd = *geometry->pd;
   const Real ps = *geometry->ps;
   const bool byArea = card.js != 0 && ad != 0 && as != 0;
+  const Real vt = card.n * warming.vt;
   const auto junction = [&](Real area, Real perimeter) {
     const Real saturationCurrent = byArea ? area * card.js + perimeter * card.jssw : card.is;
-    return ExponentialJunction(Max(saturationCurrent, 0) * warming.saturationFactor, card.n * warming.vt, options);
+    return ExponentialLaw(Max(saturationCurrent, 0) * warming.saturationFactor, vt, options.gmax, options.zcrit);
   };
   MosHot& hot = HotPart();
   hot.drainJunction = junction(ad, pd);
   hot.sourceJunction = junction(as, ps);
+  hot.junctionVt = vt;
+  hot.junctionInverseVt = 1 / vt;
   if (!hot.capacitances) return;
   hot.capacitances->drainJunction = WarmLayers(card, warming, card.cbd.value_or(card.cj * ad), pd);
   hot.capacitances->sourceJunction = WarmLayers(card, warming, card.cbs.value_or(card.cj * as), ps);
