@@ -80,6 +80,10 @@ class StateHistory {
 
   std::size_t Bytes() const { return size_; }  // Of one time point.
 
+  // For a pass that reads the records of many instances: the points by age, which stay where they are until the
+  // points advance or the history is set up again.
+  const std::array<std::byte*, kDepth>& Points() const { return points_; }
+
   using Snapshot = std::vector<std::byte>;
   Snapshot SavePresent() const { return {points_[0], points_[0] + size_}; }
   void RestorePresent(const Snapshot& snapshot);

@@ -61,6 +61,10 @@ class FloatingStamp : public TransconductanceStamp {
   void Bind(SimCircuit& circuit, Equation a, Equation b) { TransconductanceStamp::Bind(circuit, a, b, a, b); }
   void Add(WorkerThreadRecord& worker, Real conductance) const {
     if (worker.batch != nullptr) [[unlikely]] return TransconductanceStamp::Add(worker, conductance);
+    AddAtOnce(conductance);
+  }
+  // Where the worker batches nothing.
+  void AddAtOnce(Real conductance) const {
     fromPlus_.AddAtOnceOffGround(conductance);
     fromMinus_.AddAtOnceOffGround(-conductance);
     toPlus_.AddAtOnceOffGround(-conductance);
@@ -119,7 +123,25 @@ class CapacitorStamp {
   }
   void SetSoleBridgeInto(int terminal) { soleBridgeInto_ = static_cast<signed char>(terminal); }
 
+  // Whether a load may add through AddNortonAtOnce where the worker batches nothing: the stamp is no sole bridge, and
+  // it has a terminal off ground.
+  bool AddsAtOnce() const { return soleBridgeInto_ < 0 && (a_ != kGround || b_ != kGround); }
+  // As AddNorton, where the worker batches nothing.
+  void AddNortonAtOnce(Real* rhs, Real conductance, Real current) const {
+    if (floating_) [[unlikely]] {
+      floating_->AddAtOnce(conductance);
+    } else {
+      element_.AddAtOnceOffGround(conductance);
+    }
+    AddNortonCurrentAtOnce(rhs, current);
+  }
+  void AddNortonCurrentAtOnce(Real* rhs, Real current) const {
+    if (a_ != kGround) rhs[a_] += -current;
+    if (b_ != kGround) rhs[b_] += current;
+  }
+
   Real Voltage(const SimCircuit& circuit) const { return circuit.Voltage(a_, b_); }
+  Real Voltage(const Real* solution) const { return solution[a_] - solution[b_]; }
   Complex AcVoltage(const SimCircuit& circuit) const { return circuit.acSolution.Between(a_, b_); }
 
   // For the census of stamps: those in the arena.
@@ -164,6 +186,7 @@ struct CapacitorHot {
   [[no_unique_address]] CapacitorStamp stamp;
   bool live = false;       // m is not 0.
   bool plain = false;  // Of constant capacitance, without parasitics, and not so large that its conductance is limited.
+  bool atOnce = false;  // Live and plain, and its stamp adds at once where the worker batches nothing.
 };
 static_assert(sizeof(Real) > sizeof(double) || sizeof(CapacitorHot) <= 72);
 
@@ -223,6 +246,9 @@ class CapacitorModels final : public ModelList<CapacitorModel, CapacitorInstance
 
   std::vector<CapacitorHot> hot;
   std::vector<CapacitorEstimated> estimated;
+  // Every live instance is plain and adds at once, so that a load of a transient point where the worker batches
+  // nothing takes a loop of its own. Set with the temperature.
+  bool allAtOnce = false;
   std::vector<CapacitorInstance*> records;  // By position, as `hot`.
 
   size_t PositionOf(const CapacitorInstance& instance) const { return instance.hot - hot.data(); }
@@ -305,8 +331,9 @@ Real CapacitanceAt(const CapacitorModel& model, const CapacitorInstance& capacit
 }
 
 void CapacitorTemperature(CapacitorModels& models, SimCircuit& circuit) {
-  for (CapacitorHot& hot : models.hot) hot.live = false;
+  for (CapacitorHot& hot : models.hot) hot.live = hot.atOnce = false;
   for (CapacitorEstimated& estimated : models.estimated) estimated.live = false;
+  models.allAtOnce = true;
   ForEachInstance(models, [&](const CapacitorModel& model, CapacitorInstance& capacitor) {
     CapacitorHot& hot = *capacitor.hot;
     const Real dT = model.InstanceTemperature(capacitor.details->temp, circuit) - model.NominalTemperature(circuit);
@@ -317,6 +344,8 @@ void CapacitorTemperature(CapacitorModels& models, SimCircuit& circuit) {
     hot.shunt = capacitor.parallelConductance + capacitor.leakage;
     hot.plain = !capacitor.parasitics && hot.capacitance <= kHugeCapacitance && !model.HasVoltageCoefficients();
     hot.live = models.estimated[models.PositionOf(capacitor)].live = true;
+    hot.atOnce = hot.plain && hot.stamp.AddsAtOnce();
+    models.allAtOnce = models.allAtOnce && hot.atOnce;
   });
 }
 
@@ -409,21 +438,24 @@ Norton TransientCompanion(const CapacitorModel& model, const CapacitorInstance& 
 // MainCompanion's, with the step's formula read once for all instances.
 class PlainTransientLoad {
  public:
-  explicit PlainTransientLoad(SimCircuit& circuit)
-      : circuit_(circuit),
-        states_(circuit.states),
+  explicit PlainTransientLoad(const SimCircuit& circuit)
+      : solution_(circuit.solution.data()),
+        present_(circuit.states.Points()[0]),
+        previous_(circuit.states.Points()[1]),
+        older_(circuit.states.Points()[2]),
         formula_(circuit.integrator.Formula()),
         active_(circuit.InMode(kModeTransient) && !circuit.InMode(kModeInitTransient)) {}
 
+  bool Active() const { return active_; }
   bool Covers(const CapacitorHot& hot) const { return active_ && hot.plain; }
 
   // With the shunt added.
   Norton operator()(const CapacitorHot& hot) const {
-    Charge& state = states_[hot.charge];
-    const Charge& previous = states_.Previous(state);
-    const Real older = states_.Previous(state, 2).charge - previous.charge;
+    Charge& state = At(present_, hot.charge);
+    const Charge& previous = At(previous_, hot.charge);
+    const Real older = At(older_, hot.charge).charge - previous.charge;
     const Real c = hot.capacitance;
-    const Real voltage = hot.stamp.Voltage(circuit_);
+    const Real voltage = hot.stamp.Voltage(solution_);
     const Real charge = c * voltage;
     const Real conductance = formula_.ag0 * c;
     state.charge = charge;
@@ -432,48 +464,97 @@ class PlainTransientLoad {
   }
 
  private:
-  const SimCircuit& circuit_;
-  StateHistory& states_;
+  static Charge& At(std::byte* point, StateSlot<Charge> slot) {
+    return *reinterpret_cast<Charge*>(point + slot.offset);
+  }
+
+  const Real* solution_;
+  std::byte* present_;  // The points of the states, by age.
+  std::byte* previous_;
+  std::byte* older_;
   ChargeFormula formula_;
   bool active_;
 };
 
+// One instance's load, of whatever kind.
+inline void LoadInstance(CapacitorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker,
+                         const PlainTransientLoad& plain, bool heldByCharge, SimCircuit::LoadsFor part,
+                         size_t position, CapacitorHot& hot) {
+  if (plain.Covers(hot)) [[likely]] {
+    const Norton companion = plain(hot);
+    hot.companion = companion;
+    if (part == SimCircuit::LoadsFor::kAll) [[likely]] {
+      hot.stamp.AddNorton(worker, companion.conductance, companion.current, heldByCharge);
+    } else if (part == SimCircuit::LoadsFor::kRightHandSide) {
+      // The matrix holds the conductance of this step already.
+      hot.stamp.AddNortonCurrent(worker, companion.current, heldByCharge);
+    }
+    return;
+  }
+  const CapacitorInstance& capacitor = *models.records[position];
+  worker.instance = &capacitor;
+  const CapacitorModel& model = ModelOf<CapacitorModel>(capacitor);
+  Norton companion = circuit.InMode(kModeTransient) ? TransientCompanion(model, capacitor, circuit)
+                                                    : DcCompanion(capacitor, circuit);
+  companion.conductance += capacitor.leakage;
+  hot.stamp.AddNorton(worker, companion.conductance, companion.current, heldByCharge);
+  hot.companion = companion;
+}
+
+// A transient point past the first, where the worker batches nothing and every live instance is plain and adds at
+// once: the loads with the step's formula and the points of the states read once.
+template <SimCircuit::LoadsFor kPart>
+[[gnu::noinline]] void LoadAtOnce(CapacitorModels& models, const SimCircuit& circuit, WorkerThreadRecord& worker) {
+  const PlainTransientLoad plain(circuit);
+  Real* const rhs = worker.rhs;
+  CapacitorHot* const hot = models.hot.data();
+  const size_t end = std::min(worker.end, models.hot.size());
+  for (size_t position = worker.first; position < end; ++position) {
+    CapacitorHot& instance = hot[position];
+    if (!instance.atOnce) [[unlikely]] continue;  // m is 0.
+    const Norton companion = plain(instance);
+    instance.companion = companion;
+    if constexpr (kPart == SimCircuit::LoadsFor::kAll) {
+      instance.stamp.AddNortonAtOnce(rhs, companion.conductance, companion.current);
+    } else if constexpr (kPart == SimCircuit::LoadsFor::kRightHandSide) {
+      // The matrix holds the conductance of this step already.
+      instance.stamp.AddNortonCurrentAtOnce(rhs, companion.current);
+    }
+  }
+}
+
 // Flattened, so that the general companions too are worked out in the loop.
-[[gnu::flatten]] void CapacitorLoad(CapacitorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+[[gnu::flatten, gnu::noinline]] void LoadEach(CapacitorModels& models, SimCircuit& circuit,
+                                             WorkerThreadRecord& worker) {
   const PlainTransientLoad plain(circuit);
   const bool heldByCharge = circuit.ChargeHoldsFloatingParts();
   const SimCircuit::LoadsFor part = circuit.loadsFor;
   ForEachPart(models.hot, worker, [&](size_t position, CapacitorHot& hot) {
-    if (plain.Covers(hot)) [[likely]] {
-      const Norton companion = plain(hot);
-      hot.companion = companion;
-      if (part == SimCircuit::LoadsFor::kAll) [[likely]] {
-        hot.stamp.AddNorton(worker, companion.conductance, companion.current, heldByCharge);
-      } else if (part == SimCircuit::LoadsFor::kRightHandSide) {
-        // The matrix holds the conductance of this step already.
-        hot.stamp.AddNortonCurrent(worker, companion.current, heldByCharge);
-      }
-      return;
-    }
-    const CapacitorInstance& capacitor = *models.records[position];
-    worker.instance = &capacitor;
-    const CapacitorModel& model = ModelOf<CapacitorModel>(capacitor);
-    Norton companion = circuit.InMode(kModeTransient) ? TransientCompanion(model, capacitor, circuit)
-                                                      : DcCompanion(capacitor, circuit);
-    companion.conductance += capacitor.leakage;
-    hot.stamp.AddNorton(worker, companion.conductance, companion.current, heldByCharge);
-    hot.companion = companion;
+    LoadInstance(models, circuit, worker, plain, heldByCharge, part, position, hot);
   });
+}
+
+void CapacitorLoad(CapacitorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
+  if (models.allAtOnce && worker.batch == nullptr && circuit.InMode(kModeTransient) &&
+      !circuit.InMode(kModeInitTransient)) [[likely]] {
+    switch (circuit.loadsFor) {
+      case SimCircuit::LoadsFor::kAll: return LoadAtOnce<SimCircuit::LoadsFor::kAll>(models, circuit, worker);
+      case SimCircuit::LoadsFor::kRightHandSide:
+        return LoadAtOnce<SimCircuit::LoadsFor::kRightHandSide>(models, circuit, worker);
+      case SimCircuit::LoadsFor::kStates: return LoadAtOnce<SimCircuit::LoadsFor::kStates>(models, circuit, worker);
+    }
+  }
+  LoadEach(models, circuit, worker);
 }
 
 // Flattened, so that the estimate of each charge is worked out in the loop, with the tolerances read once.
 [[gnu::flatten]] void CapacitorTruncError(CapacitorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
   const RunOptions& options = circuit.options;
-  const ChargeTolerances tolerances{options.reltol, options.abstol, options.chgtol};
+  const ChargeTruncation truncation(circuit, {options.reltol, options.abstol, options.chgtol});
   ForEachPart(models.estimated, worker, [&](size_t position, const CapacitorEstimated& estimated) {
     // The record is read only if this charge bounds the step.
     const Real limit = worker.findings.stepLimit;
-    TruncationTimestep(circuit.states[estimated.charge], circuit, worker, tolerances);
+    truncation(estimated.charge, worker);
     if (worker.findings.stepLimit < limit) worker.findings.stepLimiter = models.records[position];
     if (!estimated.parasitic) return;
     const CapacitorInstance& capacitor = *models.records[position];
@@ -556,7 +637,9 @@ Real CapacitorEnergy(const CapacitorInstance& capacitor, const SimCircuit& circu
          2;
 }
 
-void SetCapacitorSoleBridge(CapacitorInstance& capacitor, int terminal) { capacitor.hot->stamp.SetSoleBridgeInto(terminal); }
+void SetCapacitorSoleBridge(CapacitorInstance& capacitor, int terminal) {
+  capacitor.hot->stamp.SetSoleBridgeInto(terminal);
+}
 
 }  // namespace
 

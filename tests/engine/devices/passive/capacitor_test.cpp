@@ -99,16 +99,36 @@ TEST(Capacitor, TurnedRoundOnlyReversesItsCurrent) {
   EXPECT_EQ(ac.Ac("I(C1)"), -acTurned.Ac("I(C1)"));
 }
 
-// Plain ones and one with parasitics on either side of the one out of the circuit, so that each load finds its own.
+// Plain ones, with one with parasitics or without, on either side of the one out of the circuit, so that each load
+// finds its own.
 TEST(Capacitor, OneOutOfTheCircuitLeavesTheOthersAsWithoutIt) {
   const std::string drive = "V1 in 0 PULSE(0 1 0 1u 1u 5u)\n R1 in a 10\n R2 a b 20\n C1 a 0 1u\n";
-  const std::string rest = "C3 b 0 2u Rser=1 Lser=1u\n C4 b 0 3u\n .tran 0 20u 0 100n\n";
-  const SimResult with = Simulate(drive + "C2 a b 5u m=0\n" + rest);
-  const SimResult without = Simulate(drive + rest);
-  for (const char* trace : {"V(a)", "V(b)", "I(C1)", "I(C3)", "I(C4)"}) {
-    EXPECT_EQ(with.Trace(trace).y, without.Trace(trace).y) << trace;
+  for (const char* third : {"C3 b 0 2u Rser=1 Lser=1u\n", "C3 0 b 2u\n"}) {
+    const std::string rest = third + std::string("C4 b 0 3u\n .tran 0 20u 0 100n\n");
+    const SimResult with = Simulate(drive + "C2 a b 5u m=0\n" + rest);
+    const SimResult without = Simulate(drive + rest);
+    for (const char* trace : {"V(a)", "V(b)", "I(C1)", "I(C3)", "I(C4)"}) {
+      EXPECT_EQ(with.Trace(trace).y, without.Trace(trace).y) << third << trace;
+    }
+    EXPECT_EQ(with.At("I(C2)", 1e-5), 0) << third;
   }
-  EXPECT_EQ(with.At("I(C2)", 1e-5), 0);
+}
+
+// Where every capacitor is plain their loads take a loop of their own; one that is not, in a part of the circuit
+// that the others do not see, sends them all the general way, with the same sums.
+TEST(Capacitor, PlainOnesLoadAsOnTheGeneralPath) {
+  const std::string plain = "V1 in 0 PULSE(0 1 0 1u 1u 5u)\n R1 in a 10\n C1 a 0 1u\n C2 0 b 2u\n C3 a b 500n\n"
+                            " R2 b 0 30\n .tran 0 20u 0 100n\n";
+  const std::string held = "V9 x 0 1\n C9 x 0 2000\n";  // Too large to be plain, and its charge never moves.
+  for (const char* nonlinear : {"", "D1 b 0 dm\n .model dm d is=1n\n"}) {
+    const SimResult alone = Simulate(plain + nonlinear);
+    const SimResult general = Simulate(plain + nonlinear + held);
+    ASSERT_TRUE(alone.errorText.empty()) << alone.errorText;
+    for (const char* trace : {"V(a)", "V(b)", "I(C1)", "I(C2)", "I(C3)"}) {
+      EXPECT_EQ(alone.Trace(trace).y, general.Trace(trace).y) << nonlinear << trace;
+    }
+    EXPECT_GT(std::abs(alone.At("I(C3)", 3e-6)), 1e-4) << nonlinear;
+  }
 }
 
 }  // namespace
