@@ -121,7 +121,8 @@ MosTerminalValues ClassicMosInstance::WithDisplacementCurrents(const ClassicMosM
 }
 
 // A small resistance carries much more current for a change that the test of the node voltages lets pass.
-bool ClassicMosInstance::HasSettled(const ClassicMosModel& card, const SimCircuit& circuit) const {
+bool ClassicMosInstance::HasSettled(const ClassicMosModel& card, const SimCircuit& circuit,
+                                    const MosTerminalValues& lines) const {
   const auto settled = [&](Real conductance, Equation a, Equation b, Real besides) {
     return JunctionCurrentHasSettled(conductance * circuit.Voltage(a, b) + besides,
                                      conductance * circuit.NewVoltage(a, b) + besides, circuit.options);
@@ -133,7 +134,7 @@ bool ClassicMosInstance::HasSettled(const ClassicMosModel& card, const SimCircui
   if (!terminalSettled(kBulk)) return false;
   if (nodes[kDrain] != innerNodes[kDrain]) return terminalSettled(kDrain);
   const Real shunt = m * card.shuntConductance;
-  const Real besides = TerminalCurrent(kDrain, circuit) - shunt * circuit.Voltage(nodes[kDrain], innerNodes[kSource]);
+  const Real besides = TerminalCurrent(kDrain, circuit, lines) - shunt * circuit.Voltage(nodes[kDrain], innerNodes[kSource]);
   return settled(shunt, nodes[kDrain], innerNodes[kSource], besides);
 }
 
@@ -152,7 +153,7 @@ void ClassicMosInstance::AddNoise(const ClassicMosModel& card, NoiseRecord& nois
                            {".fid", gain * FlickerDensity(card, *this, noise.frequency)}});
 }
 
-void ClassicMosInstance::AddOpColumn(const SimCircuit& circuit, OpTable& table) const {
+void ClassicMosInstance::AddOpColumn(const SimCircuit& circuit, OpTable& table, const MosTerminalValues& lines) const {
   const MosOperatingPoint point = operatingPoint ? *operatingPoint : MosOperatingPoint{};
   const Channel& channel = point.channel;
   const MosHot& hot = HotPart();
@@ -167,7 +168,7 @@ void ClassicMosInstance::AddOpColumn(const SimCircuit& circuit, OpTable& table) 
     return m != 0 ? circuit.Voltage(nodes[terminal], nodes[kSource]) : 0;
   };
   table.AddColumn(kMosfetTableTitle, TableName(), TableModelName(),
-                  {{"Id:", TerminalCurrent(kDrain, circuit)},
+                  {{"Id:", TerminalCurrent(kDrain, circuit, lines)},
                    {"Vgs:", toSource(kGate)},
                    {"Vds:", toSource(kDrain)},
                    {"Vbs:", toSource(kBulk)},

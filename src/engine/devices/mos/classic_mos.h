@@ -2,6 +2,9 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/devices/mos/mos_process.h"
 
@@ -24,6 +27,13 @@ struct ClassicMosModel : ProcessModel {
   // After the set-up, of the instances in the circuit: whether any holds charges, or has a series resistance.
   bool anyCharges = false;
   bool anyResistance = false;
+  // Whether the loads of its instances without charges keep their tangents: set once something reads them at every
+  // point (by several threads at once, so through `WantTangents`), and never cleared, so that a kept tangent is the
+  // last.
+  mutable bool keepsTangents = false;
+  void WantTangents() const { std::atomic_ref(keepsTangents).store(true, std::memory_order_relaxed); }
+  // Where those loads keep them, apart from the hot parts and in the order of the walk.
+  std::vector<MosKeptTangents> keptTangents;
 
   Real rds = 0;
   Real k1 = 0.25;
@@ -49,23 +59,52 @@ struct ClassicMosInstance : MosInstance {
   [[gnu::always_inline]] void Load(const ClassicMosModel& card, ClassicMosHot& hot, const MosVoltages& at,
                                    const Channel& channel, SimCircuit& circuit, WorkerThreadRecord& worker) {
     hot.von = channel.von;
-    const JunctionPair junctions = {JunctionCurrent(hot, hot.drainJunction, at.vbs - at.vds, circuit.gmin),
-                                    JunctionCurrent(hot, hot.sourceJunction, at.vbs, circuit.gmin)};
-    MosTerminalValues currents = ChannelAndJunctions(at, channel, junctions);
-    AddShunt(currents.drain, card.shuntConductance, at.vds);
+    JunctionPair junctions;
+    MosTerminalValues currents = Conduction(card, hot, at, channel, circuit.gmin, junctions);
     const bool linearises = circuit.InMode(kModeInitSmallSignal);
     // A copy, so that the currents can stay in registers on the usual way.
     if (linearises) KeepOperatingPoint(at, channel, MosTerminalValues(currents), junctions);
 
-    if (hot.capacitances) currents = WithDisplacementCurrents(card, hot, at, junctions, currents, linearises, circuit);
+    MosKeptTangents* kept = nullptr;
+    if (hot.capacitances) {
+      currents = WithDisplacementCurrents(card, hot, at, junctions, currents, linearises, circuit);
+      kept = hot.tangents;
+    } else if (card.keepsTangents) [[unlikely]] {
+      kept = hot.tangents;
+    }
     AddShunt(currents.drain, circuit.gmin, at.vds);
-    hot.Stamp(worker, at, currents, hot.m);
+    hot.Stamp(worker, at, currents, hot.m, kept);
   }
-  bool HasSettled(const ClassicMosModel& card, const SimCircuit& circuit) const;
+  // The tangents of the last load, for the probes, the table and the test of the series resistances. A device without
+  // charges that has not kept them takes them again from its last voltages, by the same operations as its load; read
+  // past an operating point, which is read once, they are read at every point, and from then on the model's loads keep
+  // them.
+  template <auto kChannel, class Model, class Hot>
+  static MosTerminalValues LastTangents(const Model& card, const Hot& hot, const SimCircuit& circuit) {
+    if (!hot.tangents) return {};
+    if (hot.capacitances || hot.tangents->current) return hot.tangents->lines;
+    if (!circuit.InMode(kModeDcOp | kModeTransientOp)) card.WantTangents();
+    const MosVoltages at = circuit.states[hot.voltages];
+    JunctionPair junctions;
+    MosTerminalValues currents = Conduction(card, hot, at, kChannel(card, hot, at.Forward()), circuit.gmin, junctions);
+    AddShunt(currents.drain, circuit.gmin, at.vds);
+    return MosHot::Tangents(at, currents, false);
+  }
+  bool HasSettled(const ClassicMosModel& card, const SimCircuit& circuit, const MosTerminalValues& lines) const;
   void AddNoise(const ClassicMosModel& card, NoiseRecord& noise) const;
-  void AddOpColumn(const SimCircuit& circuit, OpTable& table) const;
+  void AddOpColumn(const SimCircuit& circuit, OpTable& table, const MosTerminalValues& lines) const;
 
  private:
+  // The currents of the channel and the junctions, with the shunt of `rds`.
+  [[gnu::always_inline]] static MosTerminalValues Conduction(const ClassicMosModel& card, const MosHot& hot,
+                                                             const MosVoltages& at, const Channel& channel, Real gmin,
+                                                             JunctionPair& junctions) {
+    junctions = {JunctionCurrent(hot, hot.drainJunction, at.vbs - at.vds, gmin),
+                 JunctionCurrent(hot, hot.sourceJunction, at.vbs, gmin)};
+    MosTerminalValues currents = ChannelAndJunctions(at, channel, junctions);
+    AddShunt(currents.drain, card.shuntConductance, at.vds);
+    return currents;
+  }
   [[gnu::always_inline]] static Dual<1> JunctionCurrent(const MosHot& hot, const ExponentialLaw& junction, Real voltage,
                                                         Real gmin) {
     if (!junction.Conducts()) return 0;
@@ -101,6 +140,15 @@ inline MosQuantity SmoothSurfaceRoot(const MosHot& mos, const MosQuantity& bias)
   return bias.value <= 0 ? Sqrt(mos.phi - bias) : mos.rootPhi / (1 + bias / (2 * mos.phi));
 }
 
+template <class Model, class Instance, auto kChannel>
+MosTerminalValues LastTangentsOf(const Instance& mos, const SimCircuit& circuit) {
+  return Instance::template LastTangents<kChannel>(ModelOf<Model>(mos), HotOf(mos), circuit);
+}
+template <class Model, class Instance, auto kChannel, MosTerminal kTerminal>
+Real ClassicMosCurrent(const Instance& mos, const SimCircuit& circuit) {
+  return mos.TerminalCurrent(kTerminal, circuit, LastTangentsOf<Model, Instance, kChannel>(mos, circuit));
+}
+
 // All operations but `prepare`. `kChannel` gives the Channel of a model and an instance at the forward voltages.
 template <class Model, class Instance, auto kChannel>
 DeviceType ClassicMosType(DeviceKind kind) {
@@ -115,6 +163,19 @@ DeviceType ClassicMosType(DeviceKind kind) {
       model.anyCharges = model.anyCharges || mos.HotPart().capacitances;
       model.anyResistance = model.anyResistance || mos.resistances;
     });
+    // Their test of convergence asks for the tangents at every iteration.
+    for (Model& model : models.models) {
+      if (model.anyResistance || model.shuntConductance != 0) model.WantTangents();
+      model.keptTangents.clear();
+    }
+    ForEachInstance(models, [&](Model& model, const Instance& mos) {
+      model.keptTangents.resize(model.keptTangents.size() + !HotOf(mos).capacitances);
+    });
+    std::unordered_map<const Model*, size_t> placed;
+    ForEachInstance(models, [&](Model& model, Instance& mos) {
+      Hot& hot = HotOf(mos);
+      hot.tangents = hot.capacitances ? &hot.capacitances->tangents : &model.keptTangents[placed[&model]++];
+    });
   };
   type.temperature = +[](Models& models, SimCircuit& circuit) {
     ProcessWarming warming;
@@ -127,13 +188,18 @@ DeviceType ClassicMosType(DeviceKind kind) {
     });
   };
   type.rhsBesideDiagonals = true;  // Through `StampRow`.
+  constexpr auto lastTangents = LastTangentsOf<Model, Instance, kChannel>;
+  type.probes[0].current = ClassicMosCurrent<Model, Instance, kChannel, kDrain>;
+  type.probes[1].current = ClassicMosCurrent<Model, Instance, kChannel, kGate>;
+  type.probes[2].current = ClassicMosCurrent<Model, Instance, kChannel, kBulk>;
+  type.probes[3].current = ClassicMosCurrent<Model, Instance, kChannel, kSource>;
   // A kind whose instances have neither resistances nor charges skips the passes that would look at them.
   type.convergenceTest = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
     const auto resists = [](const Model& model) { return model.anyResistance || model.shuntConductance != 0; };
     if (std::ranges::none_of(models.models, resists)) return;
     ForEachInstance(models, worker, [&](const Model& model, const Instance& mos) {
       const bool hasResistance = mos.resistances || model.shuntConductance != 0;
-      if (hasResistance && !mos.HasSettled(model, circuit)) worker.ReportNonConvergence();
+      if (hasResistance && !mos.HasSettled(model, circuit, lastTangents(mos, circuit))) worker.ReportNonConvergence();
     });
   };
   type.truncError = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
@@ -146,7 +212,9 @@ DeviceType ClassicMosType(DeviceKind kind) {
     ForEachInstance(models, [&](const Model& model, const Instance& mos) { mos.AddNoise(model, noise); });
   };
   type.printOperatingPoint = +[](Models& models, const SimCircuit& circuit, OpTable& table) {
-    ForEachListedInstance(models, [&](const Model&, const Instance& mos) { mos.AddOpColumn(circuit, table); });
+    ForEachListedInstance(models, [&](const Model&, const Instance& mos) {
+      mos.AddOpColumn(circuit, table, lastTangents(mos, circuit));
+    });
   };
   return type;
 }

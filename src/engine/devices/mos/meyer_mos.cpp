@@ -46,6 +46,7 @@ GateCapacitances WithOverlaps(const GateCapacitances& inner, const GateCapacitan
 }  // namespace
 
 void MeyerMosInstance::AllocateCharges(SimCircuit& circuit) {
+  PlaceTangents();
   if (capacitances) circuit.states.Allocate(charges);
 }
 
@@ -76,7 +77,7 @@ void MeyerMosInstance::Load(const MosVoltages& at, const MeyerEvaluation& evalua
       AddGateCapacitors(operatingPoint->charges, gate, at);
     }
   }
-  Stamp(worker, at, currents, m);
+  Stamp(worker, at, currents, m, tangents);
 }
 
 bool MeyerMosInstance::CurrentsHoldAt(const MosVoltages& at, const SimCircuit& circuit) const {

@@ -142,15 +142,20 @@ struct NodeCharges {
   Charge bulk;
 };
 
+// The currents of the last load as straight lines, where a load keeps them.
+struct MosKeptTangents {
+  MosTerminalValues lines;
+  bool current = false;  // Whether they are those of the last load.
+};
+
 struct MosCapacitances {
   StateSlot<NodeCharges> charges;  // Of levels 1 to 3; the others keep their own states.
   Real oxide = 0;
   GateCapacitances overlap;
   JunctionLayers drainJunction;
   JunctionLayers sourceJunction;
-  // The current into the gate at the last load, as a straight line. Without charges the gate carries no current, so
-  // it has no room in what a load walks over.
-  MosQuantity gateTangent;
+  // A load with charges always keeps its tangents.
+  MosKeptTangents tangents;
 };
 
 // Of each of the two bulk junctions: a current or a charge, as a function of the voltage across it.
@@ -224,10 +229,9 @@ struct MosHot {
   Real junctionVt = 0;
   Real junctionInverseVt = 0;
 
-  // The currents of the last load as straight lines: their values are those at no voltage. Without charges no current
-  // flows into the gate; with them its line lies with the capacitances.
-  MosQuantity drainTangent;
-  MosQuantity bulkTangent;
+  // Where a load keeps its tangents (with the capacitances, or apart from the hot parts), for the probes, the table and
+  // the test of the series resistances; null where the instance is left out (m = 0).
+  MosKeptTangents* tangents = nullptr;
   // The stamps that the terminals' rows and columns have, row after row in the order of the terminals, and within a
   // row column after column; they lie in the circuit's arena, in the order of the set-up. Only those that are bound
   // have room: none in a row or a column of ground, none in the gate's row without charges (no current flows into the
@@ -245,9 +249,6 @@ struct MosHot {
   const ElementStamp* StampAt(MosTerminal row, MosTerminal column) const;
   // Binds each stamp that the terminals' nodes ask for, as StampCount counts them.
   void BindStamps(SimCircuit& circuit);
-  MosTerminalValues Tangents() const {
-    return {drainTangent, capacitances ? capacitances->gateTangent : MosQuantity{}, bulkTangent};
-  }
   MosVoltages VoltagesIn(const std::vector<Real>& solution) const {
     const Real source = solution[innerNodes[kSource]];
     return {polarity * (solution[innerNodes[kGate]] - source), polarity * (solution[innerNodes[kDrain]] - source),
@@ -261,20 +262,24 @@ struct MosHot {
     if (limited) worker.ReportNonConvergence();
     return last;
   }
-  // Inline, so that the currents of a load need never be stored, and its tangents are stamped from registers. `count`
-  // is the instance's m.
-  [[gnu::always_inline]] void Stamp(WorkerThreadRecord& worker, const MosVoltages& at,
-                                    const MosTerminalValues& currents, Real count) {
+  // The currents as straight lines: their values are those at no voltage. Without charges no current flows into the
+  // gate, and its line stays 0.
+  [[gnu::always_inline]] static MosTerminalValues Tangents(const MosVoltages& at, const MosTerminalValues& currents,
+                                                           bool withGate) {
     MosTerminalValues lines = {currents.drain - at.Change(currents.drain), {}, currents.bulk - at.Change(currents.bulk)};
-    // Without charges no current flows into the gate, and its tangent stays 0.
-    if (capacitances) lines.gate = currents.gate - at.Change(currents.gate);
-    drainTangent = lines.drain;
-    if (capacitances) capacitances->gateTangent = lines.gate;
-    bulkTangent = lines.bulk;
-    if (worker.batch == nullptr) [[likely]] return StampRows<true>(lines, count, worker);
-    StampTangents(worker, count);
+    if (withGate) lines.gate = currents.gate - at.Change(currents.gate);
+    return lines;
   }
-  void StampTangents(WorkerThreadRecord& worker, Real count) const;
+  // Inline, so that the currents of a load need never be stored, and its tangents are stamped from registers. They are
+  // kept only where `kept` points. `count` is the instance's m.
+  [[gnu::always_inline]] void Stamp(WorkerThreadRecord& worker, const MosVoltages& at,
+                                    const MosTerminalValues& currents, Real count, MosKeptTangents* kept) const {
+    const MosTerminalValues lines = Tangents(at, currents, capacitances != nullptr);
+    if (kept) *kept = {lines, true};
+    if (worker.batch == nullptr) [[likely]] return StampRows<true>(lines, count, worker);
+    StampTangents(worker, lines, count);
+  }
+  void StampTangents(WorkerThreadRecord& worker, const MosTerminalValues& lines, Real count) const;
 
  private:
   // Of the junctions, that at the lower end of the channel is the one that can run away.
@@ -379,8 +384,14 @@ struct MosInstance : DeviceInstance {
   // The output's noise density for a unit density along the channel.
   Real ChannelNoiseGain(const NoiseRecord& noise) const;
 
-  // Into the m devices together, at the circuit's solution.
-  Real TerminalCurrent(MosTerminal terminal, const SimCircuit& circuit) const;
+  // Into the m devices together, at the circuit's solution, from the tangents of the last load.
+  Real TerminalCurrent(MosTerminal terminal, const SimCircuit& circuit, const MosTerminalValues& lines) const;
+  Real TerminalCurrent(MosTerminal terminal, const SimCircuit& circuit) const {
+    return TerminalCurrent(terminal, circuit, KeptTangents());
+  }
+  MosTerminalValues KeptTangents() const {
+    return HotPart().tangents ? HotPart().tangents->lines : MosTerminalValues{};
+  }
   // For the census of stamps: those that lie neither in the record nor in its hot part.
   std::span<std::byte> StampsElsewhere() {
     if (!HotPart().stamps) return {};
@@ -411,10 +422,14 @@ struct MosInstance : DeviceInstance {
 // The hot part of a level-6 or EKV instance lies in its record.
 struct MosWithHotInside : MosInstance, MosHot {
   MosWithHotInside() { AttachHot(*this); }
+  // After Connect: where a load without charges keeps its tangents, which it does at every load.
+  void PlaceTangents() { tangents = capacitances ? &capacitances->tangents : &ownTangents; }
   // Only for the vector of the records, which never moves them once they are made.
   MosWithHotInside(MosWithHotInside&& other) noexcept : MosInstance(std::move(other)), MosHot(std::move(other)) {
     AttachHot(*this);
   }
+
+  MosKeptTangents ownTangents;
 };
 
 // The root of the surface potential under body bias. In forward bias it continues on its tangent, down to 0.
