@@ -66,7 +66,7 @@ struct ClassicMosInstance : MosInstance {
     if (linearises) KeepOperatingPoint(at, channel, MosTerminalValues(currents), junctions);
 
     MosKeptTangents* kept = nullptr;
-    if (hot.capacitances) {
+    if (hot.holdsCharges) {
       currents = WithDisplacementCurrents(card, hot, at, junctions, currents, linearises, circuit);
       kept = hot.tangents;
     } else if (card.keepsTangents) [[unlikely]] {
@@ -82,7 +82,7 @@ struct ClassicMosInstance : MosInstance {
   template <auto kChannel, class Model, class Hot>
   static MosTerminalValues LastTangents(const Model& card, const Hot& hot, const SimCircuit& circuit) {
     if (!hot.tangents) return {};
-    if (hot.capacitances || hot.tangents->current) return hot.tangents->lines;
+    if (hot.holdsCharges || hot.tangents->current) return hot.tangents->lines;
     if (!circuit.InMode(kModeDcOp | kModeTransientOp)) card.WantTangents();
     const MosVoltages at = circuit.states[hot.voltages];
     JunctionPair junctions;
@@ -160,7 +160,7 @@ DeviceType ClassicMosType(DeviceKind kind) {
     ForEachListedInstance(models, [&](const Model& model, Instance& mos) { mos.Setup(model, Model::kLevel, circuit); });
     for (Model& model : models.models) model.anyCharges = model.anyResistance = false;
     ForEachInstance(models, [&](Model& model, const Instance& mos) {
-      model.anyCharges = model.anyCharges || mos.HotPart().capacitances;
+      model.anyCharges = model.anyCharges || mos.HotPart().holdsCharges;
       model.anyResistance = model.anyResistance || mos.resistances;
     });
     // Their test of convergence asks for the tangents at every iteration.
@@ -169,12 +169,12 @@ DeviceType ClassicMosType(DeviceKind kind) {
       model.keptTangents.clear();
     }
     ForEachInstance(models, [&](Model& model, const Instance& mos) {
-      model.keptTangents.resize(model.keptTangents.size() + !HotOf(mos).capacitances);
+      model.keptTangents.resize(model.keptTangents.size() + !HotOf(mos).holdsCharges);
     });
     std::unordered_map<const Model*, size_t> placed;
     ForEachInstance(models, [&](Model& model, Instance& mos) {
       Hot& hot = HotOf(mos);
-      hot.tangents = hot.capacitances ? &hot.capacitances->tangents : &model.keptTangents[placed[&model]++];
+      if (!hot.holdsCharges) hot.tangents = &model.keptTangents[placed[&model]++];
     });
   };
   type.temperature = +[](Models& models, SimCircuit& circuit) {
@@ -205,7 +205,7 @@ DeviceType ClassicMosType(DeviceKind kind) {
   type.truncError = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
     if (std::ranges::none_of(models.models, &Model::anyCharges)) return;
     ForEachHotPart(models, worker, [&](const Model&, const Instance&, const Hot& hot) {
-      if (hot.capacitances) hot.LimitTimeStep(circuit, worker);
+      if (hot.holdsCharges) hot.LimitTimeStep(circuit, worker);
     });
   };
   type.noise = +[](Models& models, const SimCircuit&, NoiseRecord& noise) {

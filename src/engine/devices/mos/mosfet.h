@@ -148,14 +148,13 @@ struct MosKeptTangents {
   bool current = false;  // Whether they are those of the last load.
 };
 
-struct MosCapacitances {
+// A load with charges always keeps its tangents, in the capacitances' own base.
+struct MosCapacitances : MosKeptTangents {
   StateSlot<NodeCharges> charges;  // Of levels 1 to 3; the others keep their own states.
   Real oxide = 0;
   GateCapacitances overlap;
   JunctionLayers drainJunction;
   JunctionLayers sourceJunction;
-  // A load with charges always keeps its tangents.
-  MosKeptTangents tangents;
 };
 
 // Of each of the two bulk junctions: a current or a charge, as a function of the voltage across it.
@@ -212,11 +211,11 @@ inline std::array<Real, kMosTerminalCount> NodeSlopes(const MosQuantity& quantit
 // the instance (`ModelList`'s hot parts), so that their pass of loads walks over these bytes alone; level 6 and EKV
 // hold it in their records.
 struct MosHot {
-  int polarity = 1;
+  std::int8_t polarity = 1;
+  bool holdsCharges = false;  // Whether `tangents` are the capacitances, which the instance's record holds.
   std::array<Equation, kMosTerminalCount> innerNodes{};
   StateSlot<MosVoltages, std::uint32_t> voltages;  // Of the last load; in the padding after the nodes.
   Real von = 0;                     // Likewise.
-  std::unique_ptr<MosCapacitances> capacitances;
 
   // At the device's temperature.
   Real beta = 0;
@@ -229,8 +228,8 @@ struct MosHot {
   Real junctionVt = 0;
   Real junctionInverseVt = 0;
 
-  // Where a load keeps its tangents (with the capacitances, or apart from the hot parts), for the probes, the table and
-  // the test of the series resistances; null where the instance is left out (m = 0).
+  // Where a load keeps its tangents (the capacitances, or a place apart from the hot parts), for the probes, the table
+  // and the test of the series resistances; null where the instance is left out (m = 0).
   MosKeptTangents* tangents = nullptr;
   // The stamps that the terminals' rows and columns have, row after row in the order of the terminals, and within a
   // row column after column; they lie in the circuit's arena, in the order of the set-up. Only those that are bound
@@ -243,7 +242,10 @@ struct MosHot {
   bool HasColumn(MosTerminal terminal) const {
     return innerNodes[terminal] != kGround && !(terminal == kBulk && BulkIsSource());
   }
-  bool HasRow(MosTerminal terminal) const { return HasColumn(terminal) && (terminal != kGate || capacitances); }
+  bool HasRow(MosTerminal terminal) const { return HasColumn(terminal) && (terminal != kGate || holdsCharges); }
+  MosCapacitances* Capacitances() const {
+    return holdsCharges ? static_cast<MosCapacitances*>(tangents) : nullptr;
+  }
   int StampCount() const;
   // That of an element, where the bulk's is the source's; null where there is none.
   const ElementStamp* StampAt(MosTerminal row, MosTerminal column) const;
@@ -274,7 +276,7 @@ struct MosHot {
   // kept only where `kept` points. `count` is the instance's m.
   [[gnu::always_inline]] void Stamp(WorkerThreadRecord& worker, const MosVoltages& at,
                                     const MosTerminalValues& currents, Real count, MosKeptTangents* kept) const {
-    const MosTerminalValues lines = Tangents(at, currents, capacitances != nullptr);
+    const MosTerminalValues lines = Tangents(at, currents, holdsCharges);
     if (kept) *kept = {lines, true};
     if (worker.batch == nullptr) [[likely]] return StampRows<true>(lines, count, worker);
     StampTangents(worker, lines, count);
@@ -326,7 +328,7 @@ struct MosHot {
     const Real sign = -polarity * count;
     const ElementStamp* next = stamps;
     StampRow<kAtOnce>(kDrain, lines.drain, count, sign, next, worker);
-    if (capacitances) StampRow<kAtOnce>(kGate, lines.gate, count, sign, next, worker);
+    if (holdsCharges) StampRow<kAtOnce>(kGate, lines.gate, count, sign, next, worker);
     if (BulkIsSource()) {
       StampRow<kAtOnce>(kSource, -(lines.drain + lines.gate), count, sign, next, worker);
     } else {
@@ -408,6 +410,8 @@ struct MosInstance : DeviceInstance {
   Real kelvin = 0;
   Real threshold = 0;  // Without body bias, at that temperature.
   std::unique_ptr<MosOperatingPoint> operatingPoint;
+  // Only with charges. The hot part points to them.
+  std::unique_ptr<MosCapacitances> capacitances;
   // The series resistances, whose stamps are loaded once with the temperature: no iteration reads them.
   std::unique_ptr<std::array<TerminalResistance, kMosTerminalCount>> resistances;
 
@@ -423,10 +427,14 @@ struct MosInstance : DeviceInstance {
 struct MosWithHotInside : MosInstance, MosHot {
   MosWithHotInside() { AttachHot(*this); }
   // After Connect: where a load without charges keeps its tangents, which it does at every load.
-  void PlaceTangents() { tangents = capacitances ? &capacitances->tangents : &ownTangents; }
+  void PlaceTangents() {
+    if (!capacitances) tangents = &ownTangents;
+  }
   // Only for the vector of the records, which never moves them once they are made.
-  MosWithHotInside(MosWithHotInside&& other) noexcept : MosInstance(std::move(other)), MosHot(std::move(other)) {
+  MosWithHotInside(MosWithHotInside&& other) noexcept
+      : MosInstance(std::move(other)), MosHot(std::move(other)), ownTangents(other.ownTangents) {
     AttachHot(*this);
+    if (tangents == &other.ownTangents) tangents = &ownTangents;
   }
 
   MosKeptTangents ownTangents;

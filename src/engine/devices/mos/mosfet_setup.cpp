@@ -115,9 +115,11 @@ void MosInstance::Connect(const MosModel& card, SimCircuit& circuit) {
   }
 
   if (HoldsCharge(card)) {
-    hot.capacitances = std::make_unique<MosCapacitances>();
-    hot.capacitances->oxide = card.cox * leff * weff;
-    hot.capacitances->overlap = {card.cgso * weff, card.cgdo * weff, card.cgbo * leff};
+    capacitances = std::make_unique<MosCapacitances>();
+    capacitances->oxide = card.cox * leff * weff;
+    capacitances->overlap = {card.cgso * weff, card.cgdo * weff, card.cgbo * leff};
+    hot.tangents = capacitances.get();
+    hot.holdsCharges = true;
   }
   hot.BindStamps(circuit);
 }
@@ -177,9 +179,9 @@ void MosInstance::WarmJunctions(const MosModel& card, const JunctionWarming& war
   hot.sourceJunction = junction(as, ps);
   hot.junctionVt = vt;
   hot.junctionInverseVt = 1 / vt;
-  if (!hot.capacitances) return;
-  hot.capacitances->drainJunction = WarmLayers(card, warming, card.cbd.value_or(card.cj * ad), pd);
-  hot.capacitances->sourceJunction = WarmLayers(card, warming, card.cbs.value_or(card.cj * as), ps);
+  if (!capacitances) return;
+  capacitances->drainJunction = WarmLayers(card, warming, card.cbd.value_or(card.cj * ad), pd);
+  capacitances->sourceJunction = WarmLayers(card, warming, card.cbs.value_or(card.cj * as), ps);
 }
 
 void MosInstance::WarmResistances(const MosModel& card, Real factor) {
