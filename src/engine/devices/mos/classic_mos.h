@@ -99,17 +99,18 @@ struct ClassicMosInstance : MosInstance {
   [[gnu::always_inline]] static MosTerminalValues Conduction(const ClassicMosModel& card, const MosHot& hot,
                                                              const MosVoltages& at, const Channel& channel, Real gmin,
                                                              JunctionPair& junctions) {
-    junctions = {JunctionCurrent(hot, hot.drainJunction, at.vbs - at.vds, gmin),
-                 JunctionCurrent(hot, hot.sourceJunction, at.vbs, gmin)};
+    const MosJunctionLaws& laws = *hot.junctions;
+    junctions = {JunctionCurrent(laws.drain, at.vbs - at.vds, gmin, laws.inverseVt),
+                 JunctionCurrent(laws.source, at.vbs, gmin, laws.inverseVt)};
     MosTerminalValues currents = ChannelAndJunctions(at, channel, junctions);
     AddShunt(currents.drain, card.shuntConductance, at.vds);
     return currents;
   }
-  [[gnu::always_inline]] static Dual<1> JunctionCurrent(const MosHot& hot, const ExponentialLaw& junction, Real voltage,
-                                                        Real gmin) {
+  [[gnu::always_inline]] static Dual<1> JunctionCurrent(const ExponentialLaw& junction, Real voltage, Real gmin,
+                                                        Real inverseVt) {
     if (!junction.Conducts()) return 0;
     const auto variable = Dual<1>::Variable(0, voltage);
-    return junction.CurrentOftenAtZero(variable, hot.junctionInverseVt) + gmin * variable;
+    return junction.CurrentOftenAtZero(variable, inverseVt) + gmin * variable;
   }
   static void AddShunt(MosQuantity& drainCurrent, Real conductance, Real vds) {
     drainCurrent.value += conductance * vds;
@@ -179,6 +180,7 @@ DeviceType ClassicMosType(DeviceKind kind) {
   };
   type.temperature = +[](Models& models, SimCircuit& circuit) {
     ProcessWarming warming;
+    ForgetJunctionLaws(models);
     ForEachInstance(models, [&](const Model& model, Instance& mos) { WarmProcessMos(model, mos, circuit, warming); });
   };
   type.load = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {

@@ -75,6 +75,7 @@ void Mos2Prepare(Mos2Models& models, SimCircuit& circuit) {
 
 void Mos2Temperature(Mos2Models& models, SimCircuit& circuit) {
   ProcessWarming warming;
+  ForgetJunctionLaws(models);
   ForEachInstance(models, [&](const Mos2Model& model, Mos2Instance& mos) {
     WarmProcessMos(model, mos, circuit, warming);
     Mos2Hot& hot = HotOf(mos);

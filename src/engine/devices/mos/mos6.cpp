@@ -55,6 +55,7 @@ void Mos6Setup(Mos6Models& models, SimCircuit& circuit) {
 
 void Mos6Temperature(Mos6Models& models, SimCircuit& circuit) {
   ProcessWarming warming;
+  ForgetJunctionLaws(models);
   ForEachInstance(models, [&](const Mos6Model& model, MeyerMosInstance& mos) {
     WarmProcessMos(model, mos, circuit, warming);
   });

@@ -2,6 +2,7 @@
 // resistances. Its equations are those of an n-channel device; the polarity enters where they meet the circuit.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -82,6 +83,15 @@ struct MosGeometry {
   std::optional<Real> nrb;
 };
 
+// The laws of the two bulk junctions at a device's temperature, which share the thermal voltage (with the emission
+// coefficient) and its inverse.
+struct MosJunctionLaws {
+  ExponentialLaw drain;
+  ExponentialLaw source;
+  Real vt = 0;
+  Real inverseVt = 0;
+};
+
 struct MosModel : ThermalModel, MosGeometry {
   int polarity = 1;
   std::optional<Real> vto;
@@ -116,6 +126,10 @@ struct MosModel : ThermalModel, MosGeometry {
 
   Real kf = 0;
   Real af = 1;
+
+  // Of its instances, filled by the temperature: instances warmed one after the other with the same laws share them,
+  // as most of a model's do, so that a load reads them from the caches.
+  mutable std::deque<MosJunctionLaws> junctionLaws;
 };
 
 struct GateCapacitances {
@@ -222,11 +236,7 @@ struct MosHot {
   Real vbi = 0;
   Real phi = 0;
   Real rootPhi = 0;
-  // The bulk junctions, which share the thermal voltage (with the emission coefficient) and its inverse.
-  ExponentialLaw drainJunction;
-  ExponentialLaw sourceJunction;
-  Real junctionVt = 0;
-  Real junctionInverseVt = 0;
+  const MosJunctionLaws* junctions = nullptr;  // Among the model's.
 
   // Where a load keeps its tangents (the capacitances, or a place apart from the hot parts), for the probes, the table
   // and the test of the series resistances; null where the instance is left out (m = 0).
@@ -287,9 +297,9 @@ struct MosHot {
   // Of the junctions, that at the lower end of the channel is the one that can run away.
   MosVoltages Limited(const MosVoltages& proposed, const MosVoltages& last, bool& limited) const {
     const auto [vgs, vds] = LimitChannelStep({proposed.vgs, proposed.vds}, {last.vgs, last.vds}, von, limited);
-    if (vds >= 0) return {vgs, vds, sourceJunction.Limit(proposed.vbs, last.vbs, junctionVt, limited)};
+    if (vds >= 0) return {vgs, vds, junctions->source.Limit(proposed.vbs, last.vbs, junctions->vt, limited)};
     return {vgs, vds,
-            vds + drainJunction.Limit(proposed.vbs - proposed.vds, last.vbs - last.vds, junctionVt, limited)};
+            vds + junctions->drain.Limit(proposed.vbs - proposed.vds, last.vbs - last.vds, junctions->vt, limited)};
   }
 
   // Rows and columns of ground have no elements, which saves a third of the work in a logic gate. `kAtOnce`: the
@@ -439,6 +449,12 @@ struct MosWithHotInside : MosInstance, MosHot {
 
   MosKeptTangents ownTangents;
 };
+
+// Before a kind's temperature warms its instances' junctions again.
+template <class Models>
+void ForgetJunctionLaws(Models& models) {
+  for (MosModel& model : models.models) model.junctionLaws.clear();
+}
 
 // The root of the surface potential under body bias. In forward bias it continues on its tangent, down to 0.
 inline Dual<1> SurfaceRoot(const MosHot& mos, Real vbs) {
