@@ -133,7 +133,8 @@ bool ClassicMosInstance::HasSettled(const ClassicMosModel& card, const SimCircui
   if (!terminalSettled(kBulk)) return false;
   if (nodes[kDrain] != innerNodes[kDrain]) return terminalSettled(kDrain);
   const Real shunt = m * card.shuntConductance;
-  const Real besides = TerminalCurrent(kDrain, circuit, lines) - shunt * circuit.Voltage(nodes[kDrain], innerNodes[kSource]);
+  const Real besides =
+      TerminalCurrent(kDrain, circuit, lines) - shunt * circuit.Voltage(nodes[kDrain], innerNodes[kSource]);
   return settled(shunt, nodes[kDrain], innerNodes[kSource], besides);
 }
 

@@ -268,7 +268,8 @@ struct MosHot {
   }
 
   // Keeps the new voltages as the last.
-  MosVoltages LimitedBias(const MosVoltages& proposed, MosVoltages& last, WorkerThreadRecord& worker) const {
+  [[gnu::always_inline]] MosVoltages LimitedBias(const MosVoltages& proposed, MosVoltages& last,
+                                                 WorkerThreadRecord& worker) const {
     bool limited = false;
     last = Limited(proposed, last, limited);
     if (limited) worker.ReportNonConvergence();
@@ -295,7 +296,8 @@ struct MosHot {
 
  private:
   // Of the junctions, that at the lower end of the channel is the one that can run away.
-  MosVoltages Limited(const MosVoltages& proposed, const MosVoltages& last, bool& limited) const {
+  [[gnu::always_inline]] MosVoltages Limited(const MosVoltages& proposed, const MosVoltages& last,
+                                             bool& limited) const {
     const auto [vgs, vds] = LimitChannelStep({proposed.vgs, proposed.vds}, {last.vgs, last.vds}, von, limited);
     if (vds >= 0) return {vgs, vds, junctions->source.Limit(proposed.vbs, last.vbs, junctions->vt, limited)};
     return {vgs, vds,
