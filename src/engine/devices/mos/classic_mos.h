@@ -75,14 +75,17 @@ struct ClassicMosInstance : MosInstance {
     AddShunt(currents.drain, circuit.gmin, at.vds);
     hot.Stamp(worker, at, currents, hot.m, kept);
   }
-  // The tangents of the last load, for the probes, the table and the test of the series resistances. A device without
-  // charges that has not kept them takes them again from its last voltages, by the same operations as its load; read
-  // past an operating point, which is read once, they are read at every point, and from then on the model's loads keep
-  // them.
+  // The tangents of the last load, for the probes, the table and the test of the series resistances: those kept, or
+  // null. A device without charges that has not kept them works them out again from its last voltages, by the same
+  // operations as its load; read past an operating point, which is read once, they are read at every point, so from
+  // then on the model's loads keep them.
+  static const MosTerminalValues* KeptTangents(const ClassicMosHot& hot) {
+    return hot.tangents && (hot.holdsCharges || hot.tangents->current) ? &hot.tangents->lines : nullptr;
+  }
   template <auto kChannel, class Model, class Hot>
-  static MosTerminalValues LastTangents(const Model& card, const Hot& hot, const SimCircuit& circuit) {
+  [[gnu::noinline]] static MosTerminalValues WorkedTangents(const Model& card, const Hot& hot,
+                                                            const SimCircuit& circuit) {
     if (!hot.tangents) return {};
-    if (hot.holdsCharges || hot.tangents->current) return hot.tangents->lines;
     if (!circuit.InMode(kModeDcOp | kModeTransientOp)) card.WantTangents();
     const MosVoltages at = circuit.states[hot.voltages];
     JunctionPair junctions;
@@ -141,13 +144,23 @@ inline MosQuantity SmoothSurfaceRoot(const MosHot& mos, const MosQuantity& bias)
   return bias.value <= 0 ? Sqrt(mos.phi - bias) : mos.rootPhi / (1 + bias / (2 * mos.phi));
 }
 
+// Into the m devices together at the circuit's solution, from the tangents of the last load, kept or worked out.
+template <class Model, class Instance, auto kChannel>
+Real LastTerminalCurrent(const Instance& mos, MosTerminal terminal, const SimCircuit& circuit) {
+  if (const MosTerminalValues* kept = Instance::KeptTangents(HotOf(mos))) [[likely]] {
+    return mos.TerminalCurrent(terminal, circuit, *kept);
+  }
+  return mos.TerminalCurrent(terminal, circuit,
+                             Instance::template WorkedTangents<kChannel>(ModelOf<Model>(mos), HotOf(mos), circuit));
+}
 template <class Model, class Instance, auto kChannel>
 MosTerminalValues LastTangentsOf(const Instance& mos, const SimCircuit& circuit) {
-  return Instance::template LastTangents<kChannel>(ModelOf<Model>(mos), HotOf(mos), circuit);
+  if (const MosTerminalValues* kept = Instance::KeptTangents(HotOf(mos))) return *kept;
+  return Instance::template WorkedTangents<kChannel>(ModelOf<Model>(mos), HotOf(mos), circuit);
 }
 template <class Model, class Instance, auto kChannel, MosTerminal kTerminal>
 Real ClassicMosCurrent(const Instance& mos, const SimCircuit& circuit) {
-  return mos.TerminalCurrent(kTerminal, circuit, LastTangentsOf<Model, Instance, kChannel>(mos, circuit));
+  return LastTerminalCurrent<Model, Instance, kChannel>(mos, kTerminal, circuit);
 }
 
 // All operations but `prepare`. `kChannel` gives the Channel of a model and an instance at the forward voltages.
