@@ -17,11 +17,11 @@ JunctionPair JunctionCharges(const ClassicMosModel& model, const MosCapacitances
 MosTerminalValues StoredCharges(const ClassicMosModel& model, const MosHot& mos, const MosVoltages& at,
                                 const JunctionPair& junctionCharges) {
   MosTerminalValues charges;
-  if (const Real oxide = mos.capacitances->oxide; oxide != 0) {
+  if (const Real oxide = mos.Capacitances()->oxide; oxide != 0) {
     charges = GateChargeModel(at.Forward(), oxide, model.k1, mos.phi);
     if (at.IsReversed()) charges = {Mirrored(charges[kSource]), Mirrored(charges.gate), Mirrored(charges.bulk)};
   }
-  AddGateCapacitors(charges, mos.capacitances->overlap, at);
+  AddGateCapacitors(charges, mos.Capacitances()->overlap, at);
   AddJunctions(charges, junctionCharges);
   return charges;
 }
@@ -95,8 +95,7 @@ void ClassicMosInstance::Setup(const ClassicMosModel& card, const MosLevel& leve
   HotOf(*this).m = m;
   if (m == 0) return circuit.log.Notice(level.zeroMultiplierNotice, DisplayName());
   SetUpProcessMos(card, *this, circuit);
-  ClassicMosHot& hot = HotOf(*this);
-  if (hot.capacitances) circuit.states.Allocate(hot.capacitances->charges);
+  if (capacitances) circuit.states.Allocate(capacitances->charges);
   if (leff < level.shortestChannel) {
     circuit.log.Printf("Instance \"%s\": Length shorter than recommended for a level %d MOSFET.\n", name, level.number);
   }
@@ -110,9 +109,9 @@ MosTerminalValues ClassicMosInstance::WithDisplacementCurrents(const ClassicMosM
                                                                const MosVoltages& at, const JunctionPair& junctions,
                                                                MosTerminalValues currents, bool linearises,
                                                                SimCircuit& circuit) {
-  const JunctionPair junctionCharges = JunctionCharges(card, *hot.capacitances, at, junctions);
+  const JunctionPair junctionCharges = JunctionCharges(card, *hot.Capacitances(), at, junctions);
   const MosTerminalValues stored = StoredCharges(card, hot, at, junctionCharges);
-  AddDisplacementCurrents(currents, stored, circuit.states[hot.capacitances->charges], circuit);
+  AddDisplacementCurrents(currents, stored, circuit.states[hot.Capacitances()->charges], circuit);
   if (linearises) {
     operatingPoint->charges = stored;
     operatingPoint->junctionCharges = junctionCharges;
@@ -121,7 +120,8 @@ MosTerminalValues ClassicMosInstance::WithDisplacementCurrents(const ClassicMosM
 }
 
 // A small resistance carries much more current for a change that the test of the node voltages lets pass.
-bool ClassicMosInstance::HasSettled(const ClassicMosModel& card, const SimCircuit& circuit) const {
+bool ClassicMosInstance::HasSettled(const ClassicMosModel& card, const SimCircuit& circuit,
+                                    const MosTerminalValues& lines) const {
   const auto settled = [&](Real conductance, Equation a, Equation b, Real besides) {
     return JunctionCurrentHasSettled(conductance * circuit.Voltage(a, b) + besides,
                                      conductance * circuit.NewVoltage(a, b) + besides, circuit.options);
@@ -133,12 +133,13 @@ bool ClassicMosInstance::HasSettled(const ClassicMosModel& card, const SimCircui
   if (!terminalSettled(kBulk)) return false;
   if (nodes[kDrain] != innerNodes[kDrain]) return terminalSettled(kDrain);
   const Real shunt = m * card.shuntConductance;
-  const Real besides = TerminalCurrent(kDrain, circuit) - shunt * circuit.Voltage(nodes[kDrain], innerNodes[kSource]);
+  const Real besides =
+      TerminalCurrent(kDrain, circuit, lines) - shunt * circuit.Voltage(nodes[kDrain], innerNodes[kSource]);
   return settled(shunt, nodes[kDrain], innerNodes[kSource], besides);
 }
 
 void ClassicMosHot::LimitTimeStep(const SimCircuit& circuit, WorkerThreadRecord& worker) const {
-  const NodeCharges& state = circuit.states[capacitances->charges];
+  const NodeCharges& state = circuit.states[Capacitances()->charges];
   for (const Charge* charge : {&state.bulk, &state.gate, &state.drain}) TruncationTimestep(*charge, circuit, worker);
 }
 
@@ -152,22 +153,22 @@ void ClassicMosInstance::AddNoise(const ClassicMosModel& card, NoiseRecord& nois
                            {".fid", gain * FlickerDensity(card, *this, noise.frequency)}});
 }
 
-void ClassicMosInstance::AddOpColumn(const SimCircuit& circuit, OpTable& table) const {
+void ClassicMosInstance::AddOpColumn(const SimCircuit& circuit, OpTable& table, const MosTerminalValues& lines) const {
   const MosOperatingPoint point = operatingPoint ? *operatingPoint : MosOperatingPoint{};
   const Channel& channel = point.channel;
   const MosHot& hot = HotPart();
   GateCapacitances overlap;
   GateCapacitances meyer;
-  if (hot.capacitances) {
-    overlap = hot.capacitances->overlap;
-    meyer = Oriented(MeyerGateCapacitances(point.voltages.Forward(), channel, hot.capacitances->oxide, hot.phi),
+  if (capacitances) {
+    overlap = capacitances->overlap;
+    meyer = Oriented(MeyerGateCapacitances(point.voltages.Forward(), channel, capacitances->oxide, hot.phi),
                      point.voltages);
   }
   const auto toSource = [&](MosTerminal terminal) {
     return m != 0 ? circuit.Voltage(nodes[terminal], nodes[kSource]) : 0;
   };
   table.AddColumn(kMosfetTableTitle, TableName(), TableModelName(),
-                  {{"Id:", TerminalCurrent(kDrain, circuit)},
+                  {{"Id:", TerminalCurrent(kDrain, circuit, lines)},
                    {"Vgs:", toSource(kGate)},
                    {"Vds:", toSource(kDrain)},
                    {"Vbs:", toSource(kBulk)},

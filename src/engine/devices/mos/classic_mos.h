@@ -2,6 +2,9 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/devices/mos/mos_process.h"
 
@@ -24,6 +27,13 @@ struct ClassicMosModel : ProcessModel {
   // After the set-up, of the instances in the circuit: whether any holds charges, or has a series resistance.
   bool anyCharges = false;
   bool anyResistance = false;
+  // Whether the loads of its instances without charges keep their tangents: set once something reads them at every
+  // point (by several threads at once, so through `WantTangents`), and never cleared, so that a kept tangent is the
+  // last.
+  mutable bool keepsTangents = false;
+  void WantTangents() const { std::atomic_ref(keepsTangents).store(true, std::memory_order_relaxed); }
+  // Where those loads keep them, apart from the hot parts and in the order of the walk.
+  std::vector<MosKeptTangents> keptTangents;
 
   Real rds = 0;
   Real k1 = 0.25;
@@ -49,28 +59,61 @@ struct ClassicMosInstance : MosInstance {
   [[gnu::always_inline]] void Load(const ClassicMosModel& card, ClassicMosHot& hot, const MosVoltages& at,
                                    const Channel& channel, SimCircuit& circuit, WorkerThreadRecord& worker) {
     hot.von = channel.von;
-    const JunctionPair junctions = {JunctionCurrent(hot, hot.drainJunction, at.vbs - at.vds, circuit.gmin),
-                                    JunctionCurrent(hot, hot.sourceJunction, at.vbs, circuit.gmin)};
-    MosTerminalValues currents = ChannelAndJunctions(at, channel, junctions);
-    AddShunt(currents.drain, card.shuntConductance, at.vds);
+    JunctionPair junctions;
+    MosTerminalValues currents = Conduction(card, hot, at, channel, circuit.gmin, junctions);
     const bool linearises = circuit.InMode(kModeInitSmallSignal);
     // A copy, so that the currents can stay in registers on the usual way.
     if (linearises) KeepOperatingPoint(at, channel, MosTerminalValues(currents), junctions);
 
-    if (hot.capacitances) currents = WithDisplacementCurrents(card, hot, at, junctions, currents, linearises, circuit);
+    MosKeptTangents* kept = nullptr;
+    if (hot.holdsCharges) {
+      currents = WithDisplacementCurrents(card, hot, at, junctions, currents, linearises, circuit);
+      kept = hot.tangents;
+    } else if (card.keepsTangents) [[unlikely]] {
+      kept = hot.tangents;
+    }
     AddShunt(currents.drain, circuit.gmin, at.vds);
-    hot.Stamp(worker, at, currents, hot.m);
+    hot.Stamp(worker, at, currents, hot.m, kept);
   }
-  bool HasSettled(const ClassicMosModel& card, const SimCircuit& circuit) const;
+  // The tangents of the last load, for the probes, the table and the test of the series resistances: those kept, or
+  // null. A device without charges that has not kept them works them out again from its last voltages, by the same
+  // operations as its load; read past an operating point, which is read once, they are read at every point, so from
+  // then on the model's loads keep them.
+  static const MosTerminalValues* KeptTangents(const ClassicMosHot& hot) {
+    return hot.tangents && (hot.holdsCharges || hot.tangents->current) ? &hot.tangents->lines : nullptr;
+  }
+  template <auto kChannel, class Model, class Hot>
+  [[gnu::noinline]] static MosTerminalValues WorkedTangents(const Model& card, const Hot& hot,
+                                                            const SimCircuit& circuit) {
+    if (!hot.tangents) return {};
+    if (!circuit.InMode(kModeDcOp | kModeTransientOp)) card.WantTangents();
+    const MosVoltages at = circuit.states[hot.voltages];
+    JunctionPair junctions;
+    MosTerminalValues currents = Conduction(card, hot, at, kChannel(card, hot, at.Forward()), circuit.gmin, junctions);
+    AddShunt(currents.drain, circuit.gmin, at.vds);
+    return MosHot::Tangents(at, currents, false);
+  }
+  bool HasSettled(const ClassicMosModel& card, const SimCircuit& circuit, const MosTerminalValues& lines) const;
   void AddNoise(const ClassicMosModel& card, NoiseRecord& noise) const;
-  void AddOpColumn(const SimCircuit& circuit, OpTable& table) const;
+  void AddOpColumn(const SimCircuit& circuit, OpTable& table, const MosTerminalValues& lines) const;
 
  private:
-  [[gnu::always_inline]] static Dual<1> JunctionCurrent(const MosHot& hot, const ExponentialLaw& junction, Real voltage,
-                                                        Real gmin) {
+  // The currents of the channel and the junctions, with the shunt of `rds`.
+  [[gnu::always_inline]] static MosTerminalValues Conduction(const ClassicMosModel& card, const MosHot& hot,
+                                                             const MosVoltages& at, const Channel& channel, Real gmin,
+                                                             JunctionPair& junctions) {
+    const MosJunctionLaws& laws = *hot.junctions;
+    junctions = {JunctionCurrent(laws.drain, at.vbs - at.vds, gmin, laws.inverseVt),
+                 JunctionCurrent(laws.source, at.vbs, gmin, laws.inverseVt)};
+    MosTerminalValues currents = ChannelAndJunctions(at, channel, junctions);
+    AddShunt(currents.drain, card.shuntConductance, at.vds);
+    return currents;
+  }
+  [[gnu::always_inline]] static Dual<1> JunctionCurrent(const ExponentialLaw& junction, Real voltage, Real gmin,
+                                                        Real inverseVt) {
     if (!junction.Conducts()) return 0;
     const auto variable = Dual<1>::Variable(0, voltage);
-    return junction.CurrentOftenAtZero(variable, hot.junctionInverseVt) + gmin * variable;
+    return junction.CurrentOftenAtZero(variable, inverseVt) + gmin * variable;
   }
   static void AddShunt(MosQuantity& drainCurrent, Real conductance, Real vds) {
     drainCurrent.value += conductance * vds;
@@ -101,6 +144,25 @@ inline MosQuantity SmoothSurfaceRoot(const MosHot& mos, const MosQuantity& bias)
   return bias.value <= 0 ? Sqrt(mos.phi - bias) : mos.rootPhi / (1 + bias / (2 * mos.phi));
 }
 
+// Into the m devices together at the circuit's solution, from the tangents of the last load, kept or worked out.
+template <class Model, class Instance, auto kChannel>
+Real LastTerminalCurrent(const Instance& mos, MosTerminal terminal, const SimCircuit& circuit) {
+  if (const MosTerminalValues* kept = Instance::KeptTangents(HotOf(mos))) [[likely]] {
+    return mos.TerminalCurrent(terminal, circuit, *kept);
+  }
+  return mos.TerminalCurrent(terminal, circuit,
+                             Instance::template WorkedTangents<kChannel>(ModelOf<Model>(mos), HotOf(mos), circuit));
+}
+template <class Model, class Instance, auto kChannel>
+MosTerminalValues LastTangentsOf(const Instance& mos, const SimCircuit& circuit) {
+  if (const MosTerminalValues* kept = Instance::KeptTangents(HotOf(mos))) return *kept;
+  return Instance::template WorkedTangents<kChannel>(ModelOf<Model>(mos), HotOf(mos), circuit);
+}
+template <class Model, class Instance, auto kChannel, MosTerminal kTerminal>
+Real ClassicMosCurrent(const Instance& mos, const SimCircuit& circuit) {
+  return LastTerminalCurrent<Model, Instance, kChannel>(mos, kTerminal, circuit);
+}
+
 // All operations but `prepare`. `kChannel` gives the Channel of a model and an instance at the forward voltages.
 template <class Model, class Instance, auto kChannel>
 DeviceType ClassicMosType(DeviceKind kind) {
@@ -112,12 +174,26 @@ DeviceType ClassicMosType(DeviceKind kind) {
     ForEachListedInstance(models, [&](const Model& model, Instance& mos) { mos.Setup(model, Model::kLevel, circuit); });
     for (Model& model : models.models) model.anyCharges = model.anyResistance = false;
     ForEachInstance(models, [&](Model& model, const Instance& mos) {
-      model.anyCharges = model.anyCharges || mos.HotPart().capacitances;
+      model.anyCharges = model.anyCharges || mos.HotPart().holdsCharges;
       model.anyResistance = model.anyResistance || mos.resistances;
+    });
+    // Their test of convergence asks for the tangents at every iteration.
+    for (Model& model : models.models) {
+      if (model.anyResistance || model.shuntConductance != 0) model.WantTangents();
+      model.keptTangents.clear();
+    }
+    ForEachInstance(models, [&](Model& model, const Instance& mos) {
+      model.keptTangents.resize(model.keptTangents.size() + !HotOf(mos).holdsCharges);
+    });
+    std::unordered_map<const Model*, size_t> placed;
+    ForEachInstance(models, [&](Model& model, Instance& mos) {
+      Hot& hot = HotOf(mos);
+      if (!hot.holdsCharges) hot.tangents = &model.keptTangents[placed[&model]++];
     });
   };
   type.temperature = +[](Models& models, SimCircuit& circuit) {
     ProcessWarming warming;
+    ForgetJunctionLaws(models);
     ForEachInstance(models, [&](const Model& model, Instance& mos) { WarmProcessMos(model, mos, circuit, warming); });
   };
   type.load = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
@@ -127,26 +203,33 @@ DeviceType ClassicMosType(DeviceKind kind) {
     });
   };
   type.rhsBesideDiagonals = true;  // Through `StampRow`.
+  constexpr auto lastTangents = LastTangentsOf<Model, Instance, kChannel>;
+  type.probes[0].current = ClassicMosCurrent<Model, Instance, kChannel, kDrain>;
+  type.probes[1].current = ClassicMosCurrent<Model, Instance, kChannel, kGate>;
+  type.probes[2].current = ClassicMosCurrent<Model, Instance, kChannel, kBulk>;
+  type.probes[3].current = ClassicMosCurrent<Model, Instance, kChannel, kSource>;
   // A kind whose instances have neither resistances nor charges skips the passes that would look at them.
   type.convergenceTest = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
     const auto resists = [](const Model& model) { return model.anyResistance || model.shuntConductance != 0; };
     if (std::ranges::none_of(models.models, resists)) return;
     ForEachInstance(models, worker, [&](const Model& model, const Instance& mos) {
       const bool hasResistance = mos.resistances || model.shuntConductance != 0;
-      if (hasResistance && !mos.HasSettled(model, circuit)) worker.ReportNonConvergence();
+      if (hasResistance && !mos.HasSettled(model, circuit, lastTangents(mos, circuit))) worker.ReportNonConvergence();
     });
   };
   type.truncError = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
     if (std::ranges::none_of(models.models, &Model::anyCharges)) return;
     ForEachHotPart(models, worker, [&](const Model&, const Instance&, const Hot& hot) {
-      if (hot.capacitances) hot.LimitTimeStep(circuit, worker);
+      if (hot.holdsCharges) hot.LimitTimeStep(circuit, worker);
     });
   };
   type.noise = +[](Models& models, const SimCircuit&, NoiseRecord& noise) {
     ForEachInstance(models, [&](const Model& model, const Instance& mos) { mos.AddNoise(model, noise); });
   };
   type.printOperatingPoint = +[](Models& models, const SimCircuit& circuit, OpTable& table) {
-    ForEachListedInstance(models, [&](const Model&, const Instance& mos) { mos.AddOpColumn(circuit, table); });
+    ForEachListedInstance(models, [&](const Model&, const Instance& mos) {
+      mos.AddOpColumn(circuit, table, lastTangents(mos, circuit));
+    });
   };
   return type;
 }

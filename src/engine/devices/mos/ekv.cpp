@@ -89,6 +89,7 @@ JunctionWarming WarmingOf(const EkvModel& model, const JunctionTemperature& temp
 }
 
 void EkvTemperature(EkvModels& models, SimCircuit& circuit) {
+  ForgetJunctionLaws(models);
   ForEachInstance(models, [&](const EkvModel& model, EkvInstance& mos) {
     mos.kelvin = mos.conditions->temp.value_or(circuit.temperature);
     const JunctionTemperature temperature{mos.kelvin, model.NominalTemperature(circuit)};

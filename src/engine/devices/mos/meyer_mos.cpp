@@ -8,8 +8,8 @@ namespace {
 Dual<1> JunctionCurrent(const MosHot& mos, const ExponentialLaw& junction, Real voltage, Real gmin) {
   const auto variable = Dual<1>::Variable(0, voltage);
   const Dual<1> leakage = gmin * variable;
-  return leakage + (voltage > 0 ? junction.Current(variable, mos.junctionInverseVt)
-                                : junction.saturationCurrent / mos.junctionVt * variable);
+  return leakage + (voltage > 0 ? junction.Current(variable, mos.junctions->inverseVt)
+                                : junction.saturationCurrent / mos.junctions->vt * variable);
 }
 
 MosQuantity CapacitorCurrent(MeyerCapacitor& state, const MosQuantity& voltage, Real capacitance,
@@ -46,14 +46,15 @@ GateCapacitances WithOverlaps(const GateCapacitances& inner, const GateCapacitan
 }  // namespace
 
 void MeyerMosInstance::AllocateCharges(SimCircuit& circuit) {
+  PlaceTangents();
   if (capacitances) circuit.states.Allocate(charges);
 }
 
 void MeyerMosInstance::Load(const MosVoltages& at, const MeyerEvaluation& evaluation, SimCircuit& circuit,
                             WorkerThreadRecord& worker) {
   von = evaluation.channel.von;
-  const JunctionPair junctions = {JunctionCurrent(*this, drainJunction, at.vbs - at.vds, circuit.gmin),
-                                  JunctionCurrent(*this, sourceJunction, at.vbs, circuit.gmin)};
+  const JunctionPair junctions = {JunctionCurrent(*this, MosHot::junctions->drain, at.vbs - at.vds, circuit.gmin),
+                                  JunctionCurrent(*this, MosHot::junctions->source, at.vbs, circuit.gmin)};
   MosTerminalValues currents = ChannelAndJunctions(at, evaluation.channel, junctions);
   AddSubstrateCurrent(currents, at, evaluation.substrateCurrent);
   const bool linearises = circuit.InMode(kModeInitSmallSignal);
@@ -76,7 +77,7 @@ void MeyerMosInstance::Load(const MosVoltages& at, const MeyerEvaluation& evalua
       AddGateCapacitors(operatingPoint->charges, gate, at);
     }
   }
-  Stamp(worker, at, currents, m);
+  Stamp(worker, at, currents, m, tangents);
 }
 
 bool MeyerMosInstance::CurrentsHoldAt(const MosVoltages& at, const SimCircuit& circuit) const {

@@ -18,8 +18,9 @@ void Mos1Prepare(Mos1Models& models, SimCircuit& circuit) {
   }
 }
 
-// Large digital circuits spend their time here, so the slopes are written out.
-Channel Mos1Channel(const Mos1Model& model, const MosHot& mos, const MosVoltages& at) {
+// Large digital circuits spend their time here, so the slopes are written out. Inline in the pass of loads, though the
+// probes call it too.
+[[gnu::always_inline]] inline Channel Mos1Channel(const Mos1Model& model, const MosHot& mos, const MosVoltages& at) {
   const Real gamma = model.derived.gamma;
   const Real root = gamma != 0 ? SurfaceRoot(mos, at.vbs).value : 0;
   Channel channel;

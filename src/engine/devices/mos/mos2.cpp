@@ -75,10 +75,11 @@ void Mos2Prepare(Mos2Models& models, SimCircuit& circuit) {
 
 void Mos2Temperature(Mos2Models& models, SimCircuit& circuit) {
   ProcessWarming warming;
+  ForgetJunctionLaws(models);
   ForEachInstance(models, [&](const Mos2Model& model, Mos2Instance& mos) {
     WarmProcessMos(model, mos, circuit, warming);
     Mos2Hot& hot = HotOf(mos);
-    hot.capacitances->oxide = model.cox * mos.leff * *mos.geometry->w;  // This level takes the drawn width.
+    mos.capacitances->oxide = model.cox * mos.leff * *mos.geometry->w;  // This level takes the drawn width.
     const JunctionTemperature temperature{mos.kelvin, model.NominalTemperature(circuit)};
     hot.junctionWidth = model.derived.depletionCoefficient * std::sqrt(JunctionWarmingOf(model, temperature).potential);
     hot.leff = mos.leff;
@@ -98,7 +99,7 @@ class Mos2Equations {
         vgs_(at.Vgs()),
         vds_(at.Vds()),
         vbs_(at.Vbs()),
-        narrowness_(model.delta * kPi / 4 * kSiliconPermittivity * mos.leff / mos.capacitances->oxide),
+        narrowness_(model.delta * kPi / 4 * kSiliconPermittivity * mos.leff / mos.Capacitances()->oxide),
         eta_(1 + narrowness_),
         sourceRoot_(RootAt(0)),
         builtIn_(mos.vbi + narrowness_ * (mos.phi - vbs_)),
@@ -164,7 +165,7 @@ class Mos2Equations {
   // The gate voltage for which the current falls by e in weak inversion.
   MosQuantity WeakInversionSwing() const {
     const Real surfaceStates =
-        kElectronCharge * model_.nfs / kSquareCentimetre * mos_.weff * mos_.leff / mos_.capacitances->oxide;
+        kElectronCharge * model_.nfs / kSquareCentimetre * mos_.weff * mos_.leff / mos_.Capacitances()->oxide;
     const MosQuantity depletion = -(gamma_ * RootSlope(sourceRoot_) + BodyFactorSlope() * sourceRoot_);
     return model_.n * ThermalVoltage(mos_.kelvin) * (eta_ + surfaceStates + depletion);
   }

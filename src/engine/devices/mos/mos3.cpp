@@ -53,6 +53,7 @@ void Mos3Prepare(Mos3Models& models, SimCircuit& circuit) {
 
 void Mos3Temperature(Mos3Models& models, SimCircuit& circuit) {
   ProcessWarming warming;
+  ForgetJunctionLaws(models);
   ForEachInstance(models, [&](const Mos3Model& model, Mos3Instance& mos) {
     WarmProcessMos(model, mos, circuit, warming);
     Mos3Hot& hot = HotOf(mos);

@@ -55,6 +55,7 @@ void Mos6Setup(Mos6Models& models, SimCircuit& circuit) {
 
 void Mos6Temperature(Mos6Models& models, SimCircuit& circuit) {
   ProcessWarming warming;
+  ForgetJunctionLaws(models);
   ForEachInstance(models, [&](const Mos6Model& model, MeyerMosInstance& mos) {
     WarmProcessMos(model, mos, circuit, warming);
   });
@@ -96,7 +97,7 @@ bool CanBypass(const MeyerMosInstance& mos, const SimCircuit& circuit) {
 
 void Mos6Load(Mos6Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
   ForEachInstance(models, worker, [&](const Mos6Model& model, MeyerMosInstance& mos) {
-    if (CanBypass(mos, circuit)) return mos.StampTangents(worker, mos.m);
+    if (CanBypass(mos, circuit)) return mos.StampTangents(worker, mos.KeptTangents(), mos.m);
     const MosVoltages at = mos.Bias(circuit, worker);
     MeyerEvaluation evaluation{.channel = Mos6Channel(model, mos, at.Forward())};
     if (mos.capacitances) {

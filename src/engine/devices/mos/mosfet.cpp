@@ -69,11 +69,11 @@ MosVoltages MosInstance::StartingVoltages(const BiasSource& source, const MosVol
           source.Voltage(toSource(kBulk), last.vbs, initial.vbs, guess.vbs)};
 }
 
-void MosHot::StampTangents(WorkerThreadRecord& worker, Real count) const {
+void MosHot::StampTangents(WorkerThreadRecord& worker, const MosTerminalValues& lines, Real count) const {
   if (worker.batch == nullptr) [[likely]] {
-    StampRows<true>(Tangents(), count, worker);
+    StampRows<true>(lines, count, worker);
   } else {
-    StampRows<false>(Tangents(), count, worker);
+    StampRows<false>(lines, count, worker);
   }
 }
 
@@ -82,9 +82,10 @@ void MosInstance::LoadResistances(WorkerThreadRecord& worker) const {
   for (const TerminalResistance& resistance : *resistances) resistance.Load(worker);
 }
 
-Real MosInstance::TerminalCurrent(MosTerminal terminal, const SimCircuit& circuit) const {
+Real MosInstance::TerminalCurrent(MosTerminal terminal, const SimCircuit& circuit,
+                                  const MosTerminalValues& lines) const {
   const MosHot& hot = HotPart();
-  const MosQuantity tangent = hot.Tangents()[terminal];
+  const MosQuantity tangent = lines[terminal];
   return hot.polarity * m * (tangent.value + hot.VoltagesIn(circuit.solution).Change(tangent));
 }
 

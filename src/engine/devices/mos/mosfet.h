@@ -2,6 +2,7 @@
 // resistances. Its equations are those of an n-channel device; the polarity enters where they meet the circuit.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -82,6 +83,15 @@ struct MosGeometry {
   std::optional<Real> nrb;
 };
 
+// The laws of the two bulk junctions at a device's temperature, which share the thermal voltage (with the emission
+// coefficient) and its inverse.
+struct MosJunctionLaws {
+  ExponentialLaw drain;
+  ExponentialLaw source;
+  Real vt = 0;
+  Real inverseVt = 0;
+};
+
 struct MosModel : ThermalModel, MosGeometry {
   int polarity = 1;
   std::optional<Real> vto;
@@ -116,6 +126,10 @@ struct MosModel : ThermalModel, MosGeometry {
 
   Real kf = 0;
   Real af = 1;
+
+  // Of its instances, filled by the temperature: instances warmed one after the other with the same laws share them,
+  // as most of a model's do, so that a load reads them from the caches.
+  mutable std::deque<MosJunctionLaws> junctionLaws;
 };
 
 struct GateCapacitances {
@@ -142,15 +156,19 @@ struct NodeCharges {
   Charge bulk;
 };
 
-struct MosCapacitances {
+// The currents of the last load as straight lines, where a load keeps them.
+struct MosKeptTangents {
+  MosTerminalValues lines;
+  bool current = false;  // Whether they are those of the last load.
+};
+
+// A load with charges always keeps its tangents, in the capacitances' own base.
+struct MosCapacitances : MosKeptTangents {
   StateSlot<NodeCharges> charges;  // Of levels 1 to 3; the others keep their own states.
   Real oxide = 0;
   GateCapacitances overlap;
   JunctionLayers drainJunction;
   JunctionLayers sourceJunction;
-  // The current into the gate at the last load, as a straight line. Without charges the gate carries no current, so
-  // it has no room in what a load walks over.
-  MosQuantity gateTangent;
 };
 
 // Of each of the two bulk junctions: a current or a charge, as a function of the voltage across it.
@@ -207,27 +225,22 @@ inline std::array<Real, kMosTerminalCount> NodeSlopes(const MosQuantity& quantit
 // the instance (`ModelList`'s hot parts), so that their pass of loads walks over these bytes alone; level 6 and EKV
 // hold it in their records.
 struct MosHot {
-  int polarity = 1;
+  std::int8_t polarity = 1;
+  bool holdsCharges = false;  // Whether `tangents` are the capacitances, which the instance's record holds.
   std::array<Equation, kMosTerminalCount> innerNodes{};
   StateSlot<MosVoltages, std::uint32_t> voltages;  // Of the last load; in the padding after the nodes.
   Real von = 0;                     // Likewise.
-  std::unique_ptr<MosCapacitances> capacitances;
 
   // At the device's temperature.
   Real beta = 0;
   Real vbi = 0;
   Real phi = 0;
   Real rootPhi = 0;
-  // The bulk junctions, which share the thermal voltage (with the emission coefficient) and its inverse.
-  ExponentialLaw drainJunction;
-  ExponentialLaw sourceJunction;
-  Real junctionVt = 0;
-  Real junctionInverseVt = 0;
+  const MosJunctionLaws* junctions = nullptr;  // Among the model's.
 
-  // The currents of the last load as straight lines: their values are those at no voltage. Without charges no current
-  // flows into the gate; with them its line lies with the capacitances.
-  MosQuantity drainTangent;
-  MosQuantity bulkTangent;
+  // Where a load keeps its tangents (the capacitances, or a place apart from the hot parts), for the probes, the table
+  // and the test of the series resistances; null where the instance is left out (m = 0).
+  MosKeptTangents* tangents = nullptr;
   // The stamps that the terminals' rows and columns have, row after row in the order of the terminals, and within a
   // row column after column; they lie in the circuit's arena, in the order of the set-up. Only those that are bound
   // have room: none in a row or a column of ground, none in the gate's row without charges (no current flows into the
@@ -239,15 +252,15 @@ struct MosHot {
   bool HasColumn(MosTerminal terminal) const {
     return innerNodes[terminal] != kGround && !(terminal == kBulk && BulkIsSource());
   }
-  bool HasRow(MosTerminal terminal) const { return HasColumn(terminal) && (terminal != kGate || capacitances); }
+  bool HasRow(MosTerminal terminal) const { return HasColumn(terminal) && (terminal != kGate || holdsCharges); }
+  MosCapacitances* Capacitances() const {
+    return holdsCharges ? static_cast<MosCapacitances*>(tangents) : nullptr;
+  }
   int StampCount() const;
   // That of an element, where the bulk's is the source's; null where there is none.
   const ElementStamp* StampAt(MosTerminal row, MosTerminal column) const;
   // Binds each stamp that the terminals' nodes ask for, as StampCount counts them.
   void BindStamps(SimCircuit& circuit);
-  MosTerminalValues Tangents() const {
-    return {drainTangent, capacitances ? capacitances->gateTangent : MosQuantity{}, bulkTangent};
-  }
   MosVoltages VoltagesIn(const std::vector<Real>& solution) const {
     const Real source = solution[innerNodes[kSource]];
     return {polarity * (solution[innerNodes[kGate]] - source), polarity * (solution[innerNodes[kDrain]] - source),
@@ -255,34 +268,40 @@ struct MosHot {
   }
 
   // Keeps the new voltages as the last.
-  MosVoltages LimitedBias(const MosVoltages& proposed, MosVoltages& last, WorkerThreadRecord& worker) const {
+  [[gnu::always_inline]] MosVoltages LimitedBias(const MosVoltages& proposed, MosVoltages& last,
+                                                 WorkerThreadRecord& worker) const {
     bool limited = false;
     last = Limited(proposed, last, limited);
     if (limited) worker.ReportNonConvergence();
     return last;
   }
-  // Inline, so that the currents of a load need never be stored, and its tangents are stamped from registers. `count`
-  // is the instance's m.
-  [[gnu::always_inline]] void Stamp(WorkerThreadRecord& worker, const MosVoltages& at,
-                                    const MosTerminalValues& currents, Real count) {
+  // The currents as straight lines: their values are those at no voltage. Without charges no current flows into the
+  // gate, and its line stays 0.
+  [[gnu::always_inline]] static MosTerminalValues Tangents(const MosVoltages& at, const MosTerminalValues& currents,
+                                                           bool withGate) {
     MosTerminalValues lines = {currents.drain - at.Change(currents.drain), {}, currents.bulk - at.Change(currents.bulk)};
-    // Without charges no current flows into the gate, and its tangent stays 0.
-    if (capacitances) lines.gate = currents.gate - at.Change(currents.gate);
-    drainTangent = lines.drain;
-    if (capacitances) capacitances->gateTangent = lines.gate;
-    bulkTangent = lines.bulk;
-    if (worker.batch == nullptr) [[likely]] return StampRows<true>(lines, count, worker);
-    StampTangents(worker, count);
+    if (withGate) lines.gate = currents.gate - at.Change(currents.gate);
+    return lines;
   }
-  void StampTangents(WorkerThreadRecord& worker, Real count) const;
+  // Inline, so that the currents of a load need never be stored, and its tangents are stamped from registers. They are
+  // kept only where `kept` points. `count` is the instance's m.
+  [[gnu::always_inline]] void Stamp(WorkerThreadRecord& worker, const MosVoltages& at,
+                                    const MosTerminalValues& currents, Real count, MosKeptTangents* kept) const {
+    const MosTerminalValues lines = Tangents(at, currents, holdsCharges);
+    if (kept) *kept = {lines, true};
+    if (worker.batch == nullptr) [[likely]] return StampRows<true>(lines, count, worker);
+    StampTangents(worker, lines, count);
+  }
+  void StampTangents(WorkerThreadRecord& worker, const MosTerminalValues& lines, Real count) const;
 
  private:
   // Of the junctions, that at the lower end of the channel is the one that can run away.
-  MosVoltages Limited(const MosVoltages& proposed, const MosVoltages& last, bool& limited) const {
+  [[gnu::always_inline]] MosVoltages Limited(const MosVoltages& proposed, const MosVoltages& last,
+                                             bool& limited) const {
     const auto [vgs, vds] = LimitChannelStep({proposed.vgs, proposed.vds}, {last.vgs, last.vds}, von, limited);
-    if (vds >= 0) return {vgs, vds, sourceJunction.Limit(proposed.vbs, last.vbs, junctionVt, limited)};
+    if (vds >= 0) return {vgs, vds, junctions->source.Limit(proposed.vbs, last.vbs, junctions->vt, limited)};
     return {vgs, vds,
-            vds + drainJunction.Limit(proposed.vbs - proposed.vds, last.vbs - last.vds, junctionVt, limited)};
+            vds + junctions->drain.Limit(proposed.vbs - proposed.vds, last.vbs - last.vds, junctions->vt, limited)};
   }
 
   // Rows and columns of ground have no elements, which saves a third of the work in a logic gate. `kAtOnce`: the
@@ -321,7 +340,7 @@ struct MosHot {
     const Real sign = -polarity * count;
     const ElementStamp* next = stamps;
     StampRow<kAtOnce>(kDrain, lines.drain, count, sign, next, worker);
-    if (capacitances) StampRow<kAtOnce>(kGate, lines.gate, count, sign, next, worker);
+    if (holdsCharges) StampRow<kAtOnce>(kGate, lines.gate, count, sign, next, worker);
     if (BulkIsSource()) {
       StampRow<kAtOnce>(kSource, -(lines.drain + lines.gate), count, sign, next, worker);
     } else {
@@ -379,8 +398,14 @@ struct MosInstance : DeviceInstance {
   // The output's noise density for a unit density along the channel.
   Real ChannelNoiseGain(const NoiseRecord& noise) const;
 
-  // Into the m devices together, at the circuit's solution.
-  Real TerminalCurrent(MosTerminal terminal, const SimCircuit& circuit) const;
+  // Into the m devices together, at the circuit's solution, from the tangents of the last load.
+  Real TerminalCurrent(MosTerminal terminal, const SimCircuit& circuit, const MosTerminalValues& lines) const;
+  Real TerminalCurrent(MosTerminal terminal, const SimCircuit& circuit) const {
+    return TerminalCurrent(terminal, circuit, KeptTangents());
+  }
+  MosTerminalValues KeptTangents() const {
+    return HotPart().tangents ? HotPart().tangents->lines : MosTerminalValues{};
+  }
   // For the census of stamps: those that lie neither in the record nor in its hot part.
   std::span<std::byte> StampsElsewhere() {
     if (!HotPart().stamps) return {};
@@ -397,6 +422,8 @@ struct MosInstance : DeviceInstance {
   Real kelvin = 0;
   Real threshold = 0;  // Without body bias, at that temperature.
   std::unique_ptr<MosOperatingPoint> operatingPoint;
+  // Only with charges. The hot part points to them.
+  std::unique_ptr<MosCapacitances> capacitances;
   // The series resistances, whose stamps are loaded once with the temperature: no iteration reads them.
   std::unique_ptr<std::array<TerminalResistance, kMosTerminalCount>> resistances;
 
@@ -411,11 +438,25 @@ struct MosInstance : DeviceInstance {
 // The hot part of a level-6 or EKV instance lies in its record.
 struct MosWithHotInside : MosInstance, MosHot {
   MosWithHotInside() { AttachHot(*this); }
-  // Only for the vector of the records, which never moves them once they are made.
-  MosWithHotInside(MosWithHotInside&& other) noexcept : MosInstance(std::move(other)), MosHot(std::move(other)) {
-    AttachHot(*this);
+  // After Connect: where a load without charges keeps its tangents, which it does at every load.
+  void PlaceTangents() {
+    if (!capacitances) tangents = &ownTangents;
   }
+  // Only for the vector of the records, which never moves them once they are made.
+  MosWithHotInside(MosWithHotInside&& other) noexcept
+      : MosInstance(std::move(other)), MosHot(std::move(other)), ownTangents(other.ownTangents) {
+    AttachHot(*this);
+    if (tangents == &other.ownTangents) tangents = &ownTangents;
+  }
+
+  MosKeptTangents ownTangents;
 };
+
+// Before a kind's temperature warms its instances' junctions again.
+template <class Models>
+void ForgetJunctionLaws(Models& models) {
+  for (MosModel& model : models.models) model.junctionLaws.clear();
+}
 
 // The root of the surface potential under body bias. In forward bias it continues on its tangent, down to 0.
 inline Dual<1> SurfaceRoot(const MosHot& mos, Real vbs) {

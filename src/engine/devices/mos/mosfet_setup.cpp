@@ -1,6 +1,8 @@
 // The parameters, the set-up and the temperature of the MOSFET frame.
 #include "engine/devices/mos/mosfet.h"
 
+#include <cstring>
+
 namespace orvane::ORVANE_PRECISION {
 namespace {
 
@@ -115,9 +117,11 @@ void MosInstance::Connect(const MosModel& card, SimCircuit& circuit) {
   }
 
   if (HoldsCharge(card)) {
-    hot.capacitances = std::make_unique<MosCapacitances>();
-    hot.capacitances->oxide = card.cox * leff * weff;
-    hot.capacitances->overlap = {card.cgso * weff, card.cgdo * weff, card.cgbo * leff};
+    capacitances = std::make_unique<MosCapacitances>();
+    capacitances->oxide = card.cox * leff * weff;
+    capacitances->overlap = {card.cgso * weff, card.cgdo * weff, card.cgbo * leff};
+    hot.tangents = capacitances.get();
+    hot.holdsCharges = true;
   }
   hot.BindStamps(circuit);
 }
@@ -172,14 +176,13 @@ void MosInstance::WarmJunctions(const MosModel& card, const JunctionWarming& war
     const Real saturationCurrent = byArea ? area * card.js + perimeter * card.jssw : card.is;
     return ExponentialLaw(Max(saturationCurrent, 0) * warming.saturationFactor, vt, options.gmax, options.zcrit);
   };
-  MosHot& hot = HotPart();
-  hot.drainJunction = junction(ad, pd);
-  hot.sourceJunction = junction(as, ps);
-  hot.junctionVt = vt;
-  hot.junctionInverseVt = 1 / vt;
-  if (!hot.capacitances) return;
-  hot.capacitances->drainJunction = WarmLayers(card, warming, card.cbd.value_or(card.cj * ad), pd);
-  hot.capacitances->sourceJunction = WarmLayers(card, warming, card.cbs.value_or(card.cj * as), ps);
+  const MosJunctionLaws laws = {junction(ad, pd), junction(as, ps), vt, 1 / vt};
+  std::deque<MosJunctionLaws>& shared = card.junctionLaws;
+  if (shared.empty() || std::memcmp(&shared.back(), &laws, sizeof(laws)) != 0) shared.push_back(laws);
+  HotPart().junctions = &shared.back();
+  if (!capacitances) return;
+  capacitances->drainJunction = WarmLayers(card, warming, card.cbd.value_or(card.cj * ad), pd);
+  capacitances->sourceJunction = WarmLayers(card, warming, card.cbs.value_or(card.cj * as), ps);
 }
 
 void MosInstance::WarmResistances(const MosModel& card, Real factor) {

@@ -78,6 +78,28 @@ TEST(Mosfet, EquivalentCircuitsCarryOneCurrent) {
   }
 }
 
+// A load of levels 1 to 3 without charges keeps its currents only once something reads them: the first reading takes
+// them again from the last voltages, and every one after it must still be that of the last load.
+TEST(Mosfet, ProbesReadTheCurrentsOfTheLastLoadAtEveryPoint) {
+  for (const std::string level : {"1 lambda=.02", "2 xj=1u", "3 xj=1u", "6"}) {
+    for (const int sign : {1, -1}) {
+      const SimResult result = Simulate(Format(
+          "Vd d 0 pwl(0 %d 1u %d 2u %g)\nVg g 0 sin(%d %d 1meg)\nVb b 0 %d\nM1 d g 0 b n\n.tran 10n 2u\n"
+          ".model n %s level=%s vto=%d kp=1m gamma=.5",
+          sign, 3 * sign, -0.5 * sign, 2 * sign, sign, -sign, sign > 0 ? "nmos" : "pmos", level, sign));
+      const Waveform drain = result.Trace("Id(m1)");
+      const Waveform source = result.Trace("I(vd)");
+      SCOPED_TRACE(level + (sign > 0 ? " n" : " p"));
+      ASSERT_EQ(drain.y.size(), source.y.size());
+      ASSERT_GT(drain.y.size(), 200u);
+      EXPECT_GT(drain.Max() - drain.Min(), 1e-4);
+      for (size_t point = 0; point < drain.y.size(); ++point) {
+        ASSERT_NEAR(drain.y[point], -source.y[point], 1e-9 * std::abs(source.y[point]) + 1e-15) << drain.x[point];
+      }
+    }
+  }
+}
+
 TEST(Mosfet, LogsItsOperatingPoint) {
   const std::pair<MosBench, const char*> cases[] = {
       {{Square("lambda=.02")},
