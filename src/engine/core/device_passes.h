@@ -164,6 +164,10 @@ class DevicePasses {
     return worker.findings;
   }
   PassFindings RunInPieces(const Pass& pass, int& widest, Real stepLimit);
+  // Whether the loads' numbers of threads are chosen; while they are timed, the other passes follow them.
+  bool LoadsSettled() const;
+  // Once the loads' numbers are chosen, the other passes' are timed again on the steady loads.
+  void TimeOthersAgain();
   void AcceptBy(const std::vector<DeviceSet::Kind>& kinds) {
     for (const DeviceSet::Kind& kind : kinds) kind.type->accept(*kind.list, circuit_);
   }

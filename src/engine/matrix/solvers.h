@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -68,6 +69,21 @@ class ShareChoice {
   double fastestAlone_ = std::numeric_limits<double>::infinity();
   double fastestShared_ = std::numeric_limits<double>::infinity();
   bool shares_ = false;
+};
+
+// A choice for each number of threads that may share a step. The loads' timing tries one number after another, and
+// the step's trials come while it does: kept in one choice, the shared uses of one number would be weighed against the
+// uses alone as though the number that the loads settle on had shared them.
+class ShareChoices {
+ public:
+  template <class Step>
+  void Run(int threads, const Step& step) {
+    choices_[std::clamp(threads, 0, kMostThreads)].Run(step);
+  }
+
+ private:
+  static constexpr int kMostThreads = 16;
+  std::array<ShareChoice, kMostThreads + 1> choices_{};
 };
 
 // A refactorisation or a solve in its unrolled form.
@@ -277,7 +293,7 @@ class RealSolver : public PivotedFactors<T> {
       }
     };
     if ((pieces > 1 || schedule_.Chunks() > 0) && Threads() > 1) {
-      refactorChoice_.Run(refactor);
+      refactorChoice_.Run(Threads(), refactor);
     } else {
       refactor(false);
     }
@@ -305,7 +321,7 @@ class RealSolver : public PivotedFactors<T> {
       }
     };
     if (levels_.empty() && !CutSolveFor(threads)) return alone();
-    solveChoice_.Run([&](bool shared) {
+    solveChoice_.Run(levels_.empty() ? threads : Threads(), [&](bool shared) {
       if (shared && levels_.empty()) {
         SolveByRuns(vector, solveRuns_[threads]);
       } else if (shared) {
@@ -635,8 +651,8 @@ class RealSolver : public PivotedFactors<T> {
   MatrixThreads threads_;
   bool refactoredOnPivots_ = false;
   bool straight_ = false;  // One piece, and no threads to share it.
-  ShareChoice refactorChoice_;
-  ShareChoice solveChoice_;
+  ShareChoices refactorChoice_;
+  ShareChoices solveChoice_;
   CompileClock refactorClock_;
   CompileClock solveClock_;
   UnrolledRoutine<T> solve_;
