@@ -253,6 +253,7 @@ PassFindings DevicePasses::RunInPieces(const Pass& pass, int& widest, Real stepL
       RunGroup(group, threads);
     }
   }
+  if (&pass == &loads_) restoreThreads_ = TimesLoads() ? 2 : widest;
   return alone_.findings;
 }
 

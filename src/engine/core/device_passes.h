@@ -46,7 +46,7 @@ class DevicePasses {
   // with its restore.
   template <class Part>
   void RestoreForLoads(size_t bytes, const Part& part) {
-    if ((loadThreads_ <= 1 && !TimesLoads()) || (bytes < kLeastSharedBytes && !firstRoundShared_)) return part(0, 1);
+    if (restoreThreads_ <= 1 || (bytes < kLeastSharedBytes && !firstRoundShared_)) return part(0, 1);
     RestoreOnTeam(part);
   }
   PassFindings TestConvergence() {
@@ -69,9 +69,7 @@ class DevicePasses {
   // loads calls FinishBeforeLoads first. Like the restore, it is timed with the loads on one thread too.
   template <class Part>
   void ShareBeforeLoads(size_t bytes, const Part& part) {
-    if (!firstRoundShared_ || (loadThreads_ <= 1 && !TimesLoads()) || bytes < kLeastSharedBytes) {
-      return Share(bytes, part);
-    }
+    if (!firstRoundShared_ || restoreThreads_ <= 1 || bytes < kLeastSharedBytes) return Share(bytes, part);
     beforeLoads_ = part;
   }
   void FinishBeforeLoads() {
@@ -229,6 +227,9 @@ class DevicePasses {
   std::array<PieceTime, ThreadTeam::kMostThreads> pieceTimes_{};
 
   int loadThreads_ = 1;  // That shared the last loads.
+  // Those of the last loads, or 2 while the loads' number is timed: then one thread too restores, and copies the
+  // states, in the round of loads, whose time counts it.
+  int restoreThreads_ = 1;
   int mostThreads_ = 1;
   StampCensus::Counts markedAt_;
   bool marksHold_ = true;
