@@ -199,6 +199,7 @@ class RealSolver : public PivotedFactors<T> {
     chunkTaken_.clear();
     chunkDone_.clear();
     levels_.clear();
+    levelSolves_.clear();
     couplingByRow_ = {};
     sharesSolve_ = false;
     solveRuns_.clear();
@@ -307,6 +308,17 @@ class RealSolver : public PivotedFactors<T> {
 
   [[gnu::noinline]] void CompileSolve(MatrixMode wanted) {
     solve_.Compile(ListSolve(lu), wanted);
+    // Each job of the shared levels has its blocks' routine: in loops a block's solve took a thread some nine times
+    // what the whole routine spends on it.
+    levelSolves_.clear();
+    if (solve_.Mode() != MatrixMode::kLoops) {
+      for (const std::vector<std::vector<int>>& level : levels_) {
+        std::vector<UnrolledRoutine<T>>& routines = levelSolves_.emplace_back(level.size());
+        for (size_t job = 0; job < level.size(); ++job) {
+          routines[job].Compile(ListSolveBlocks(lu, level[job], couplingByRow_, givesBack_), wanted);
+        }
+      }
+    }
     solveChoice_ = {};
   }
 
@@ -348,7 +360,10 @@ class RealSolver : public PivotedFactors<T> {
   void SolveShared(T* vector) {
     const std::vector<int>& columnEquation = lu.pattern->columnEquation;
     for (const std::vector<std::vector<int>>& level : levels_) {
+      const std::vector<UnrolledRoutine<T>>* routines =
+          levelSolves_.empty() ? nullptr : &levelSolves_[&level - levels_.data()];
       const auto job = [&](int number) {
+        if (routines && (*routines)[number].Mode() != MatrixMode::kLoops) return (*routines)[number].Run(vector);
         for (const int block : level[number]) {
           const int first = lu.pattern->blockStart[block];
           const int end = lu.pattern->blockStart[block + 1];
@@ -681,6 +696,7 @@ class RealSolver : public PivotedFactors<T> {
   // By block, and the places that wait for the end: see FindBlocksThatGiveBack.
   std::vector<char> givesBack_;
   std::vector<int> keptBack_;
+  std::vector<std::vector<UnrolledRoutine<T>>> levelSolves_;  // For each job of each level, once the solve is compiled.
 };
 
 // A sweep has too few frequencies to pay for compiling, so complex values always take the loops.
