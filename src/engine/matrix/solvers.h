@@ -176,7 +176,7 @@ class RealSolver : public PivotedFactors<T> {
 
   void Solve(T* vector, MatrixMode wanted) {
     if (solveClock_.BecomesDue(lu.Size()) && wanted != MatrixMode::kLoops) CompileSolve(wanted);
-    if (sharesSolve_ && (levels_.empty() ? SolveThreads() : Threads()) > 1) {
+    if (sharesSolve_ && (levels_.empty() ? SolveThreads() : refactoredShared_ ? Threads() : 1) > 1) {
       SolveOnThreads(vector);
     } else if (solve_.Mode() == MatrixMode::kMachineCode) {
       solve_.Run(vector);  // It permutes the vector itself.
@@ -200,6 +200,7 @@ class RealSolver : public PivotedFactors<T> {
     chunkDone_.clear();
     levels_.clear();
     levelSolves_.clear();
+    refactoredShared_ = false;
     couplingByRow_ = {};
     sharesSolve_ = false;
     solveRuns_.clear();
@@ -285,6 +286,7 @@ class RealSolver : public PivotedFactors<T> {
     if (pieces == 1 && !scheduled_) Schedule();
     std::optional<bool> withinLimit;  // Of the growth, when the columns of a block were shared.
     const auto refactor = [&](bool shared) {
+      refactoredShared_ = shared;
       if (!shared) {
         for (int number = 0; number < pieces; ++number) piece(number);
       } else if (pieces > 1) {
@@ -293,6 +295,7 @@ class RealSolver : public PivotedFactors<T> {
         withinLimit = RefactorByColumns();
       }
     };
+    refactoredShared_ = false;
     if ((pieces > 1 || schedule_.Chunks() > 0) && Threads() > 1) {
       refactorChoice_.Run(Threads(), refactor);
     } else {
@@ -697,6 +700,10 @@ class RealSolver : public PivotedFactors<T> {
   std::vector<char> givesBack_;
   std::vector<int> keptBack_;
   std::vector<std::vector<UnrolledRoutine<T>>> levelSolves_;  // For each job of each level, once the solve is compiled.
+  // The blocks' solve is shared only after a shared refactorisation: its jobs go to the threads that refactored their
+  // blocks, which then find the factors in their caches. After a refactorisation alone they would fetch them all from
+  // the run's thread, so the timing's trials of the solve are made on shared refactorisations too.
+  bool refactoredShared_ = false;
 };
 
 // A sweep has too few frequencies to pay for compiling, so complex values always take the loops.
