@@ -90,6 +90,20 @@ void ListColumn(LuFactors<T>& lu, int k, std::vector<const T*>& sources, ListBui
   }
 }
 
+// The forward and the backward substitution of the block of the columns from `first` to `last`.
+template <class T>
+void ListSubstitution(LuFactors<T>& lu, int first, int last, ListBuilder<T>& builder) {
+  T* x = lu.vector.data();
+  for (int k = first; k < last; ++k) {
+    if (builder.HasProducts(k)) builder.Finish(k, OperationKind::kPlain, &x[k], &x[k]);
+    builder.SubtractColumn(lu.lower, k, &x[k]);
+  }
+  for (int k = last; k >= first; --k) {
+    builder.Finish(k, OperationKind::kScaled, &x[k], &x[k], &lu.inversePivots[k]);
+    builder.SubtractColumn(lu.upper, k, &x[k]);
+  }
+}
+
 template <bool kFused, class T>
 [[gnu::always_inline]] inline void RunList(const OperationList<T>& list) {
   T growth = 0;
@@ -185,14 +199,7 @@ OperationList<T> ListSolve(LuFactors<T>& lu) {
   for (size_t block = blockStart.size() - 1; block > 0; --block) {
     const int first = blockStart[block - 1];
     const int last = blockStart[block] - 1;
-    for (int k = first; k < last; ++k) {
-      if (builder.HasProducts(k)) builder.Finish(k, OperationKind::kPlain, &x[k], &x[k]);
-      builder.SubtractColumn(lu.lower, k, &x[k]);
-    }
-    for (int k = last; k >= first; --k) {
-      builder.Finish(k, OperationKind::kScaled, &x[k], &x[k], &lu.inversePivots[k]);
-      builder.SubtractColumn(lu.upper, k, &x[k]);
-    }
+    ListSubstitution(lu, first, last, builder);
     for (int k = first; k <= last; ++k) builder.SubtractColumn(lu.coupling, k, &x[k]);
   }
   for (int k = 0; k < lu.Size(); ++k) {
@@ -216,14 +223,7 @@ OperationList<T> ListSolveBlocks(LuFactors<T>& lu, std::span<const int> blocks, 
       if (givesBack[block]) builder.list.giveBack.push_back({&x[k], lu.pattern->columnEquation[k]});
       builder.SubtractGathered(lu.coupling, couplingByRow, k, x);
     }
-    for (int k = first; k < last; ++k) {
-      if (builder.HasProducts(k)) builder.Finish(k, OperationKind::kPlain, &x[k], &x[k]);
-      builder.SubtractColumn(lu.lower, k, &x[k]);
-    }
-    for (int k = last; k >= first; --k) {
-      builder.Finish(k, OperationKind::kScaled, &x[k], &x[k], &lu.inversePivots[k]);
-      builder.SubtractColumn(lu.upper, k, &x[k]);
-    }
+    ListSubstitution(lu, first, last, builder);
   }
   return std::move(builder.list);
 }
