@@ -269,6 +269,7 @@ bool RegisterOnThreads(const std::string& name, Circuit circuit, int size) {
 
 const bool kRegistered =
     RegisterOnThreads("RingsOnThreads", Rings, 1000) && RegisterOnThreads("LogicOnThreads", Logic, 100'000) &&
+    RegisterOnThreads("MeshOnThreads", Mesh, 100) &&
     Register("Ladder", LcLadder, {3, 30, 300, 3000, 10'000, 100'000}) &&
     Register("Logic", Logic, {30, 300, 3000, 10'000, 100'000}) &&
     Register("Amplifiers", Amplifiers, {30, 300, 3000, 10'000}) && Register("Mesh", Mesh, {10, 30, 100, 300});

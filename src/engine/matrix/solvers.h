@@ -86,6 +86,51 @@ class ShareChoices {
   std::array<ShareChoice, kMostThreads + 1> choices_{};
 };
 
+// Whether sharing pays for a step that is used many times in a row on the same data, as the solve of a large block by
+// runs. Its first shared uses in a row are slower than the rest, while the helpers wake and stay awake and fetch the
+// factors of their runs into their own caches, and what pays changes with the load of the machine. So the way kept is
+// timed over its last uses before the other way is tried again, used a few times in a row and timed over its later
+// uses; the faster is kept, and the other tried again after twice as many uses while the choice holds.
+class ReviewedShareChoice {
+ public:
+  // step(shared) does the step, alone or shared.
+  template <class Step>
+  void Run(const Step& step) {
+    const int uses = trying_ ? kWarmUps + kTimed : period_;
+    const bool shared = shares_ != trying_;
+    if (use_ < uses - kTimed) {
+      ++use_;
+      return step(shared);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    step(shared);
+    double& fastest = trying_ ? fastestTried_ : fastestKept_;
+    fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (++use_ < uses) return;
+    use_ = 0;
+    if (trying_) {
+      const bool better = fastestTried_ < fastestKept_;
+      shares_ = shares_ != better;
+      period_ = better ? kFirstPeriod : std::clamp(2 * period_, kFirstPeriod, kLongestPeriod);
+      fastestKept_ = fastestTried_ = std::numeric_limits<double>::infinity();
+    }
+    trying_ = !trying_;
+  }
+
+ private:
+  static constexpr int kWarmUps = 2;
+  static constexpr int kTimed = 4;
+  static constexpr int kFirstPeriod = 64;
+  static constexpr int kLongestPeriod = 2048;
+
+  bool shares_ = false;
+  bool trying_ = false;  // The other way.
+  int use_ = 0;          // Of the way in use, since it was taken up.
+  int period_ = kWarmUps + kTimed;  // Of the way kept, until the other is tried again.
+  double fastestKept_ = std::numeric_limits<double>::infinity();
+  double fastestTried_ = std::numeric_limits<double>::infinity();
+};
+
 // A refactorisation or a solve in its unrolled form.
 template <class T>
 class UnrolledRoutine {
@@ -205,6 +250,7 @@ class RealSolver : public PivotedFactors<T> {
     sharesSolve_ = false;
     solveRuns_.clear();
     solvesBeforeCut_ = kSolvesBeforeCut;
+    runsChoice_ = {};
   }
 
   MatrixMode Mode() const {
@@ -323,6 +369,7 @@ class RealSolver : public PivotedFactors<T> {
       }
     }
     solveChoice_ = {};
+    runsChoice_ = {};
   }
 
   // Timing chooses whether the threads share the solve.
@@ -335,16 +382,25 @@ class RealSolver : public PivotedFactors<T> {
         SolveAlone(vector);
       }
     };
-    if (levels_.empty() && !CutSolveFor(threads)) return alone();
-    solveChoice_.Run(levels_.empty() ? threads : Threads(), [&](bool shared) {
-      if (shared && levels_.empty()) {
-        SolveByRuns(vector, solveRuns_[threads]);
-      } else if (shared) {
-        SolveShared(vector);
-      } else {
-        alone();
-      }
-    });
+    if (!levels_.empty()) {
+      solveChoice_.Run(Threads(), [&](bool shared) {
+        if (shared) {
+          SolveShared(vector);
+        } else {
+          alone();
+        }
+      });
+    } else if (CutSolveFor(threads)) {
+      runsChoice_.Run([&](bool shared) {
+        if (shared) {
+          SolveByRuns(vector, solveRuns_[threads]);
+        } else {
+          alone();
+        }
+      });
+    } else {
+      alone();
+    }
   }
 
   // With the loops or the list, which then leaves the permutations to these loops of their own.
@@ -671,6 +727,7 @@ class RealSolver : public PivotedFactors<T> {
   bool straight_ = false;  // One piece, and no threads to share it.
   ShareChoices refactorChoice_;
   ShareChoices solveChoice_;
+  ReviewedShareChoice runsChoice_;  // Of the solve by runs.
   CompileClock refactorClock_;
   CompileClock solveClock_;
   UnrolledRoutine<T> solve_;
