@@ -232,18 +232,41 @@ PassFindings DevicePasses::RunInPieces(const Pass& pass, int& widest, Real stepL
   alone_.findings = {.stepLimit = stepLimit};
   // A pass in pieces belongs to a circuit whose loads may be shared; what other passes read of the states is there.
   if (&pass != &loads_) FinishBeforeLoads();
+  // The other passes read what the loads wrote, so what they cost on so many threads depends on where the loads ran:
+  // while the loads' number is timed, they follow it untimed, and they are timed once it is settled.
+  const bool followsLoads = &pass != &loads_ && !LoadsSettled();
   for (const Group& group : pass.groups) {
+    if (followsLoads && group.choice) {
+      const int threads = std::min(group.threads, loadThreads_);
+      widest = std::max(widest, threads);
+      RunGroup(group, threads);
+      continue;
+    }
     const int threads = group.choice ? group.choice->Next() : 1;
     widest = std::max(widest, threads);
     if (group.choice && !group.choice->Settled()) {
       const auto start = std::chrono::steady_clock::now();
       RunGroup(group, threads);
       group.choice->Record(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      if (&pass == &loads_ && LoadsSettled()) TimeOthersAgain();
     } else {
       RunGroup(group, threads);
     }
   }
+  if (&pass == &loads_) restoreThreads_ = TimesLoads() ? 2 : widest;
   return alone_.findings;
+}
+
+bool DevicePasses::LoadsSettled() const {
+  return std::ranges::all_of(loads_.groups, [](const Group& group) { return !group.choice || group.choice->Settled(); });
+}
+
+void DevicePasses::TimeOthersAgain() {
+  for (Pass* pass : {&convergenceTests_, &truncations_}) {
+    for (Group& group : pass->groups) {
+      if (group.choice) group.choice->StartTrials();
+    }
+  }
 }
 
 void DevicePasses::RunPiece(const Group& group, int piece, WorkerThreadRecord& worker) {

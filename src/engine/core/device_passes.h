@@ -42,9 +42,11 @@ class DevicePasses {
   // restores the matrix's elements and clears the right-hand side. Where the pieces of that round own what they add
   // to at once, the restore waits for no other thread: each piece's loader restores the elements and rows that the
   // piece owns just before it loads it, and the threads restore what no piece reaches in shares of their own.
+  // While the loads' number of threads is timed, one thread restores in the round too, so that every number is timed
+  // with its restore.
   template <class Part>
   void RestoreForLoads(size_t bytes, const Part& part) {
-    if (loadThreads_ <= 1 || (bytes < kLeastSharedBytes && !firstRoundShared_)) return part(0, 1);
+    if (restoreThreads_ <= 1 || (bytes < kLeastSharedBytes && !firstRoundShared_)) return part(0, 1);
     RestoreOnTeam(part);
   }
   PassFindings TestConvergence() {
@@ -64,10 +66,10 @@ class DevicePasses {
   // copy of the states with which a time point begins: part(k, n) does the k-th of n parts. Where that pass begins
   // with a round of loads that its threads share, they do it there, with the restore (see RestoreForLoads), which
   // spares the hand-over of a round; else it is shared at once, as Share does. Whatever would read it before those
-  // loads calls FinishBeforeLoads first.
+  // loads calls FinishBeforeLoads first. Like the restore, it is timed with the loads on one thread too.
   template <class Part>
   void ShareBeforeLoads(size_t bytes, const Part& part) {
-    if (!firstRoundShared_ || loadThreads_ <= 1 || bytes < kLeastSharedBytes) return Share(bytes, part);
+    if (!firstRoundShared_ || restoreThreads_ <= 1 || bytes < kLeastSharedBytes) return Share(bytes, part);
     beforeLoads_ = part;
   }
   void FinishBeforeLoads() {
@@ -164,6 +166,12 @@ class DevicePasses {
     return worker.findings;
   }
   PassFindings RunInPieces(const Pass& pass, int& widest, Real stepLimit);
+  // Whether the loads' numbers of threads are chosen; while they are timed, the other passes follow them.
+  bool LoadsSettled() const;
+  // Whether the number of threads of the first round of loads, which restores, is being timed.
+  bool TimesLoads() const { return firstRoundShared_ && !loads_.groups.front().choice->Settled(); }
+  // Once the loads' numbers are chosen, the other passes' are timed again on the steady loads.
+  void TimeOthersAgain();
   void AcceptBy(const std::vector<DeviceSet::Kind>& kinds) {
     for (const DeviceSet::Kind& kind : kinds) kind.type->accept(*kind.list, circuit_);
   }
@@ -219,6 +227,9 @@ class DevicePasses {
   std::array<PieceTime, ThreadTeam::kMostThreads> pieceTimes_{};
 
   int loadThreads_ = 1;  // That shared the last loads.
+  // Those of the last loads, or 2 while the loads' number is timed: then one thread too restores, and copies the
+  // states, in the round of loads, whose time counts it.
+  int restoreThreads_ = 1;
   int mostThreads_ = 1;
   StampCensus::Counts markedAt_;
   bool marksHold_ = true;

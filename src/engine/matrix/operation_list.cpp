@@ -27,6 +27,13 @@ class ListBuilder {
     }
   }
 
+  // The products of `row` with the values that `byRow` lists for it, as matrix's entries and places in x.
+  void SubtractGathered(const SparseColumns<T>& matrix, const SparseColumns<int>& byRow, int row, const T* x) {
+    for (int entry = byRow.Begin(row); entry < byRow.End(row); ++entry) {
+      pending_[row].push_back({&matrix.values[byRow.values[entry]], &x[byRow.rows[entry]]});
+    }
+  }
+
   bool HasProducts(int row) const { return !pending_[row].empty(); }
 
   // Adds the operation that takes up the products gathered for a row.
@@ -80,6 +87,20 @@ void ListColumn(LuFactors<T>& lu, int k, std::vector<const T*>& sources, ListBui
   finish(k, OperationKind::kInverse, &lu.inversePivots[k]);
   for (int entry = lu.lower.Begin(k); entry < lu.lower.End(k); ++entry) {
     finish(lu.lower.rows[entry], OperationKind::kMultiplier, &lu.lower.values[entry], &lu.inversePivots[k]);
+  }
+}
+
+// The forward and the backward substitution of the block of the columns from `first` to `last`.
+template <class T>
+void ListSubstitution(LuFactors<T>& lu, int first, int last, ListBuilder<T>& builder) {
+  T* x = lu.vector.data();
+  for (int k = first; k < last; ++k) {
+    if (builder.HasProducts(k)) builder.Finish(k, OperationKind::kPlain, &x[k], &x[k]);
+    builder.SubtractColumn(lu.lower, k, &x[k]);
+  }
+  for (int k = last; k >= first; --k) {
+    builder.Finish(k, OperationKind::kScaled, &x[k], &x[k], &lu.inversePivots[k]);
+    builder.SubtractColumn(lu.upper, k, &x[k]);
   }
 }
 
@@ -178,19 +199,31 @@ OperationList<T> ListSolve(LuFactors<T>& lu) {
   for (size_t block = blockStart.size() - 1; block > 0; --block) {
     const int first = blockStart[block - 1];
     const int last = blockStart[block] - 1;
-    for (int k = first; k < last; ++k) {
-      if (builder.HasProducts(k)) builder.Finish(k, OperationKind::kPlain, &x[k], &x[k]);
-      builder.SubtractColumn(lu.lower, k, &x[k]);
-    }
-    for (int k = last; k >= first; --k) {
-      builder.Finish(k, OperationKind::kScaled, &x[k], &x[k], &lu.inversePivots[k]);
-      builder.SubtractColumn(lu.upper, k, &x[k]);
-    }
+    ListSubstitution(lu, first, last, builder);
     for (int k = first; k <= last; ++k) builder.SubtractColumn(lu.coupling, k, &x[k]);
   }
   for (int k = 0; k < lu.Size(); ++k) {
     builder.list.takeIn.push_back({&x[k], lu.rowEquation[k]});
     builder.list.giveBack.push_back({&x[k], lu.pattern->columnEquation[k]});
+  }
+  return std::move(builder.list);
+}
+
+template <class T>
+OperationList<T> ListSolveBlocks(LuFactors<T>& lu, std::span<const int> blocks, const SparseColumns<int>& couplingByRow,
+                                 const std::vector<char>& givesBack) {
+  ListBuilder<T> builder(lu.Size());
+  T* x = lu.vector.data();
+  const std::vector<int>& blockStart = lu.pattern->blockStart;
+  for (const int block : blocks) {
+    const int first = blockStart[block];
+    const int last = blockStart[block + 1] - 1;
+    for (int k = first; k <= last; ++k) {
+      builder.list.takeIn.push_back({&x[k], lu.rowEquation[k]});
+      if (givesBack[block]) builder.list.giveBack.push_back({&x[k], lu.pattern->columnEquation[k]});
+      builder.SubtractGathered(lu.coupling, couplingByRow, k, x);
+    }
+    ListSubstitution(lu, first, last, builder);
   }
   return std::move(builder.list);
 }
@@ -203,5 +236,9 @@ template OperationList<double> ListRefactorization(LuFactors<double>&, int, int,
 template OperationList<long double> ListRefactorization(LuFactors<long double>&, int, int, std::vector<int>&, bool);
 template OperationList<double> ListSolve(LuFactors<double>&);
 template OperationList<long double> ListSolve(LuFactors<long double>&);
+template OperationList<double> ListSolveBlocks(LuFactors<double>&, std::span<const int>, const SparseColumns<int>&,
+                                               const std::vector<char>&);
+template OperationList<long double> ListSolveBlocks(LuFactors<long double>&, std::span<const int>,
+                                                    const SparseColumns<int>&, const std::vector<char>&);
 
 }  // namespace orvane

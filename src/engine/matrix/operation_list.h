@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/matrix/lu_factors.h"
@@ -65,5 +66,12 @@ OperationList<T> ListRefactorization(LuFactors<T>& lu, int firstBlock, int endBl
 // caller's vector and gives the solution back there, as RealSolver's permutations would.
 template <class T>
 OperationList<T> ListSolve(LuFactors<T>& lu);
+
+// The solve of some blocks alone, whose coupling to the blocks solved before them each row gathers first, in the order
+// of `couplingByRow` (see LuFactors::SolveBlock), so that every value takes its products in the order of ListSolve.
+// It takes in the blocks' rows of the right-hand side and gives back the solution of those whose `givesBack` is set.
+template <class T>
+OperationList<T> ListSolveBlocks(LuFactors<T>& lu, std::span<const int> blocks, const SparseColumns<int>& couplingByRow,
+                                 const std::vector<char>& givesBack);
 
 }  // namespace orvane

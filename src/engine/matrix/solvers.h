@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -68,6 +69,21 @@ class ShareChoice {
   double fastestAlone_ = std::numeric_limits<double>::infinity();
   double fastestShared_ = std::numeric_limits<double>::infinity();
   bool shares_ = false;
+};
+
+// A choice for each number of threads that may share a step. The loads' timing tries one number after another, and
+// the step's trials come while it does: kept in one choice, the shared uses of one number would be weighed against the
+// uses alone as though the number that the loads settle on had shared them.
+class ShareChoices {
+ public:
+  template <class Step>
+  void Run(int threads, const Step& step) {
+    choices_[std::clamp(threads, 0, kMostThreads)].Run(step);
+  }
+
+ private:
+  static constexpr int kMostThreads = 16;
+  std::array<ShareChoice, kMostThreads + 1> choices_{};
 };
 
 // Whether sharing pays for a step that is used many times in a row on the same data, as the solve of a large block by
@@ -205,7 +221,7 @@ class RealSolver : public PivotedFactors<T> {
 
   void Solve(T* vector, MatrixMode wanted) {
     if (solveClock_.BecomesDue(lu.Size()) && wanted != MatrixMode::kLoops) CompileSolve(wanted);
-    if (sharesSolve_ && (levels_.empty() ? SolveThreads() : Threads()) > 1) {
+    if (sharesSolve_ && (levels_.empty() ? SolveThreads() : refactoredShared_ ? Threads() : 1) > 1) {
       SolveOnThreads(vector);
     } else if (solve_.Mode() == MatrixMode::kMachineCode) {
       solve_.Run(vector);  // It permutes the vector itself.
@@ -228,6 +244,8 @@ class RealSolver : public PivotedFactors<T> {
     chunkTaken_.clear();
     chunkDone_.clear();
     levels_.clear();
+    levelSolves_.clear();
+    refactoredShared_ = false;
     couplingByRow_ = {};
     sharesSolve_ = false;
     solveRuns_.clear();
@@ -314,6 +332,7 @@ class RealSolver : public PivotedFactors<T> {
     if (pieces == 1 && !scheduled_) Schedule();
     std::optional<bool> withinLimit;  // Of the growth, when the columns of a block were shared.
     const auto refactor = [&](bool shared) {
+      refactoredShared_ = shared;
       if (!shared) {
         for (int number = 0; number < pieces; ++number) piece(number);
       } else if (pieces > 1) {
@@ -322,8 +341,9 @@ class RealSolver : public PivotedFactors<T> {
         withinLimit = RefactorByColumns();
       }
     };
+    refactoredShared_ = false;
     if ((pieces > 1 || schedule_.Chunks() > 0) && Threads() > 1) {
-      refactorChoice_.Run(refactor);
+      refactorChoice_.Run(Threads(), refactor);
     } else {
       refactor(false);
     }
@@ -337,6 +357,17 @@ class RealSolver : public PivotedFactors<T> {
 
   [[gnu::noinline]] void CompileSolve(MatrixMode wanted) {
     solve_.Compile(ListSolve(lu), wanted);
+    // Each job of the shared levels has its blocks' routine: in loops a block's solve took a thread some nine times
+    // what the whole routine spends on it.
+    levelSolves_.clear();
+    if (solve_.Mode() != MatrixMode::kLoops) {
+      for (const std::vector<std::vector<int>>& level : levels_) {
+        std::vector<UnrolledRoutine<T>>& routines = levelSolves_.emplace_back(level.size());
+        for (size_t job = 0; job < level.size(); ++job) {
+          routines[job].Compile(ListSolveBlocks(lu, level[job], couplingByRow_, givesBack_), wanted);
+        }
+      }
+    }
     solveChoice_ = {};
     runsChoice_ = {};
   }
@@ -352,7 +383,7 @@ class RealSolver : public PivotedFactors<T> {
       }
     };
     if (!levels_.empty()) {
-      solveChoice_.Run([&](bool shared) {
+      solveChoice_.Run(Threads(), [&](bool shared) {
         if (shared) {
           SolveShared(vector);
         } else {
@@ -388,7 +419,10 @@ class RealSolver : public PivotedFactors<T> {
   void SolveShared(T* vector) {
     const std::vector<int>& columnEquation = lu.pattern->columnEquation;
     for (const std::vector<std::vector<int>>& level : levels_) {
+      const std::vector<UnrolledRoutine<T>>* routines =
+          levelSolves_.empty() ? nullptr : &levelSolves_[&level - levels_.data()];
       const auto job = [&](int number) {
+        if (routines && (*routines)[number].Mode() != MatrixMode::kLoops) return (*routines)[number].Run(vector);
         for (const int block : level[number]) {
           const int first = lu.pattern->blockStart[block];
           const int end = lu.pattern->blockStart[block + 1];
@@ -691,8 +725,8 @@ class RealSolver : public PivotedFactors<T> {
   MatrixThreads threads_;
   bool refactoredOnPivots_ = false;
   bool straight_ = false;  // One piece, and no threads to share it.
-  ShareChoice refactorChoice_;
-  ShareChoice solveChoice_;
+  ShareChoices refactorChoice_;
+  ShareChoices solveChoice_;
   ReviewedShareChoice runsChoice_;  // Of the solve by runs.
   CompileClock refactorClock_;
   CompileClock solveClock_;
@@ -722,6 +756,11 @@ class RealSolver : public PivotedFactors<T> {
   // By block, and the places that wait for the end: see FindBlocksThatGiveBack.
   std::vector<char> givesBack_;
   std::vector<int> keptBack_;
+  std::vector<std::vector<UnrolledRoutine<T>>> levelSolves_;  // For each job of each level, once the solve is compiled.
+  // The blocks' solve is shared only after a shared refactorisation: its jobs go to the threads that refactored their
+  // blocks, which then find the factors in their caches. After a refactorisation alone they would fetch them all from
+  // the run's thread, so the timing's trials of the solve are made on shared refactorisations too.
+  bool refactoredShared_ = false;
 };
 
 // A sweep has too few frequencies to pay for compiling, so complex values always take the loops.

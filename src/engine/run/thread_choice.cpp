@@ -33,7 +33,7 @@ int ThreadChoice::Next() {
 
 // More threads are more often held up by the rest of the machine, so they keep their passes.
 bool ThreadChoice::StillTimed(const Candidate& candidate, const Candidate& best) const {
-  const bool givenUp = candidate.runs > 0 && candidate.threads < best.threads &&
+  const bool givenUp = candidate.runs >= kPassesATurn - 1 && candidate.threads < best.threads &&
                        candidate.fastest > kClearlySlower * best.fastest;
   return candidate.runs < kTrialRuns && !givenUp;
 }

@@ -11,9 +11,10 @@ namespace orvane {
 // fastest of a few passes of each decides. The first pass of a turn is not counted: it finds the instances and the
 // matrix in the caches of the threads of the turn before (a pass on one thread after one on eight may take twice as
 // long as the next), so that counting it favours whichever number suffers least from that, not the fastest. A
-// number of fewer threads than the fastest so far that is clearly slower than it is given up at once, so that a short
-// run spends few passes on numbers that do not pay. The choice is made again after a while, as the load of the machine
-// changes.
+// number of fewer threads than the fastest so far that is clearly slower than it is given up after its first turn,
+// so that a short run spends few passes on numbers that do not pay; not after one pass, which may be a pass unlike
+// the rest (the first of a transient touches its memory for the first time, and took one thread three times as long
+// as the next). The choice is made again after a while, as the load of the machine changes.
 class ThreadChoice {
  public:
   // Each number is timed on at most this many passes besides those that warm up, of which the fastest counts: the
@@ -21,7 +22,7 @@ class ThreadChoice {
   static constexpr int kTrialRuns = 4;
   // A turn is this many passes, of which the first warms the caches.
   static constexpr int kPassesATurn = 3;
-  // A smaller number whose fastest pass took this many times the best is not timed again.
+  // A smaller number whose fastest pass of a turn took this many times the best is not timed again.
   static constexpr double kClearlySlower = 1.5;
   // The choice is made again after so many passes.
   static constexpr int kPassesBetweenTrials = 2000;
@@ -33,6 +34,8 @@ class ThreadChoice {
   bool Settled() const { return chosen_ != 0; }
   // How long the pass of the last `Next` took, while the choice is not settled.
   void Record(double seconds);
+  // Times every number again from the next pass on.
+  void StartTrials();
 
  private:
   struct Candidate {
@@ -41,7 +44,6 @@ class ThreadChoice {
     int runs;
   };
 
-  void StartTrials();
   bool StillTimed(const Candidate& candidate, const Candidate& best) const;
 
   std::vector<Candidate> candidates_;

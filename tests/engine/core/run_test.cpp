@@ -353,16 +353,20 @@ TEST(ThreadChoice, TakesTurnsAndDropsANumberThatIsClearlySlower) {
   };
   int last = 0;
   const std::vector<Case> cases = {
-      // Turns of three passes, the first of which warms up. One and two are given up after a counted pass each; four
-      // and eight take two turns.
-      {8, [](int threads, int) { return 8.0 / threads + 1; }, {8, 8, 8, 4, 4, 4, 2, 2, 1, 1, 8, 8, 8, 4, 4, 4}, 8},
+      // Turns of three passes, the first of which warms up. One and two are given up after a turn each; four and
+      // eight take two turns.
+      {8, [](int threads, int) { return 8.0 / threads + 1; }, {8, 8, 8, 4, 4, 4, 2, 2, 2, 1, 1, 1, 8, 8, 8, 4, 4, 4}, 8},
+      // One pass unlike the rest, such as the first of a transient, gives up no number: one thread's next pass is
+      // the fastest.
+      {2, [](int threads, int pass) { return threads == 2 ? 1.0 : pass == 5 ? 3.0 : 0.6; },
+       {2, 2, 2, 1, 1, 1, 2, 2, 2, 1, 1, 1}, 1},
       // Only the fastest pass of each counts: eight is held up once; four gains on later passes, until one and two
       // fall clearly behind it.
       {8, [](int threads, int pass) { return (threads == 8 && pass == 2 ? 9.0 : 2.0) - (threads == 4) * pass * 0.05; },
        {8, 8, 8, 4, 4, 4, 2, 2, 2, 1, 1, 1, 8, 8, 8, 4, 4, 4}, 4},
       // Not a power of two. More threads than the fastest keep their passes, as the machine may have held them up.
       {6, [](int threads, int) { return threads == 6 ? 3.0 : threads == 4 ? 1.0 : 2.5; },
-       {6, 6, 6, 4, 4, 4, 2, 2, 1, 1, 6, 6, 6, 4, 4, 4}, 4},
+       {6, 6, 6, 4, 4, 4, 2, 2, 2, 1, 1, 1, 6, 6, 6, 4, 4, 4}, 4},
       // The first pass after another number finds the data in other caches and is slow whatever the number: the
       // fastest number in the passes that follow wins.
       {8,
