@@ -60,8 +60,7 @@ void CircuitSolver::LoadFixedStamps() {
 }
 
 // The share of the sources changes between solves only.
-NewtonResult CircuitSolver::Iterate(int mostIterations) {
-  if (setup.isLinear) return SolveLinear();
+NewtonResult CircuitSolver::IterateNewton(int mostIterations) {
   FollowGainFactor();
   NewtonResult result;
   while (!result.converged && result.iterations < mostIterations) {
@@ -74,7 +73,7 @@ NewtonResult CircuitSolver::Iterate(int mostIterations) {
 }
 
 // False when iterating on is of no use.
-bool CircuitSolver::IterateOnce(NewtonResult& result) {
+inline bool CircuitSolver::IterateOnce(NewtonResult& result) {
   const bool inTransient = circuit.InMode(kModeTransient);
   PassFindings findings = Load();
   result.troubleInstance = findings.unconverged;
@@ -120,8 +119,7 @@ NewtonResult CircuitSolver::SolveLinear() {
     LoadUnresolvedNodeHolds();
   } else {
     factoredFor_ = {};
-    Load();
-    if (!Factor(result)) return result;
+    if (!LoadAndFactorLinear(result)) return result;
     factoredFor_ = key;
   }
   circuit.matrix.Solve(circuit.rhs.data());
@@ -138,6 +136,11 @@ NewtonResult CircuitSolver::SolveLinear() {
   return result;
 }
 
+bool CircuitSolver::LoadAndFactorLinear(NewtonResult& result) {
+  Load();
+  return Factor(result);
+}
+
 PassFindings CircuitSolver::LoadFor(SimCircuit::LoadsFor part) {
   circuit.loadsFor = part;
   struct Reset {
@@ -147,7 +150,7 @@ PassFindings CircuitSolver::LoadFor(SimCircuit::LoadsFor part) {
   return part == SimCircuit::LoadsFor::kStates ? passes.LoadStates() : passes.LoadDevices();
 }
 
-PassFindings CircuitSolver::Load() {
+inline PassFindings CircuitSolver::Load() {
   circuit.matrix.BeginRestore();
   passes.RestoreForLoads(circuit.matrix.ElementBytes() + circuit.rhs.size() * sizeof(Real), [&](int part, int parts) {
     circuit.matrix.RestoreValues(part, parts);
@@ -255,32 +258,32 @@ void CircuitSolver::LoadUnresolvedNodeHolds() {
 
 // The same walk tells whether the new solution is finite: a value that is not would pass the test of its change, for
 // it compares false. So that the fault is told at the first such unknown, those after an unsettled one are looked at
-// too.
+// too. The walk only sums the values times zero, which stays zero while all are finite, and looks for the first that
+// is not where the sum is not.
 // The tolerances are read once: the compiler would read them again for every unknown.
 Equation CircuitSolver::FirstUnsettledUnknown(bool& finite) const {
   const RunOptions& options = circuit.options;
   const Real reltol = options.reltol;
-  const Real branchFloor = options.abstol;
-  const Real nodeFloor = options.vntol;
+  const Real floors[2] = {options.vntol, options.abstol};  // Of a node and of a branch.
   const Real* const solved = circuit.rhs.data();
   const Real* const previous = circuit.solution.data();
-  const Unknowns& unknowns = circuit.unknowns;
-  const Equation size = unknowns.size();
+  const char* const isBranch = circuit.unknowns.BranchMarks();
+  const Equation size = circuit.unknowns.size();
+  Real zeros = 0;
   for (Equation unknown = 1; unknown < size; ++unknown) {
     const Real now = solved[unknown];
     const Real before = previous[unknown];
-    if (!std::isfinite(now)) {
-      finite = false;
-      return unknown;
-    }
-    const Real floor = unknowns.IsBranch(unknown) ? branchFloor : nodeFloor;
-    if (std::abs(now - before) > reltol * MaxMagnitude(now, before) + floor) {
-      const Equation nonFinite = FirstNonFiniteUnknown(unknown + 1);
+    zeros += now * 0;
+    // A value that is not finite never fails this test.
+    if (std::abs(now - before) > reltol * MaxMagnitude(now, before) + floors[isBranch[unknown] != 0]) {
+      const Equation nonFinite = zeros == 0 ? FirstNonFiniteUnknown(unknown + 1) : FirstNonFiniteUnknown(1);
       finite = nonFinite == kGround;
       return finite ? unknown : nonFinite;
     }
   }
-  return kGround;
+  if (zeros == 0) return kGround;
+  finite = false;
+  return FirstNonFiniteUnknown(1);
 }
 
 // The ground's value, which no equation sets, is not looked at.
@@ -290,7 +293,7 @@ Equation CircuitSolver::FirstNonFiniteUnknown(Equation from) const {
   return found == circuit.rhs.end() ? kGround : static_cast<Equation>(found - circuit.rhs.begin());
 }
 
-void CircuitSolver::TakeNewSolution() {
+inline void CircuitSolver::TakeNewSolution() {
   circuit.solution.swap(circuit.rhs);
   ++circuit.run.figures.iterations;
   if (watchIteration) watchIteration();

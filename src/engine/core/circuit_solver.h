@@ -36,7 +36,7 @@ class CircuitSolver {
 
   // Iterates from the circuit's solution and phase, and leaves the last iterate in the solution. A linear circuit takes
   // one iteration.
-  NewtonResult Iterate(int mostIterations);
+  NewtonResult Iterate(int mostIterations) { return setup.isLinear ? SolveLinear() : IterateNewton(mostIterations); }
 
   // Lets the devices take their states from the solution, and solves nothing.
   void LoadStates() { passes.LoadDevices(); }
@@ -66,9 +66,13 @@ class CircuitSolver {
       LoadFixedStamps();
     }
   }
+  NewtonResult IterateNewton(int mostIterations);
   NewtonResult SolveLinear();
-  bool IterateOnce(NewtonResult& result);
-  PassFindings Load();
+  // A linear circuit's loads and factors, when what its matrix depends on has changed.
+  [[gnu::noinline]] bool LoadAndFactorLinear(NewtonResult& result);
+  // Inline in their callers: a small circuit's iteration would spend more on the calls than on what they decide.
+  [[gnu::always_inline]] inline bool IterateOnce(NewtonResult& result);
+  [[gnu::always_inline]] inline PassFindings Load();
   // A pass of loads on the factors in hand, for `part` alone.
   PassFindings LoadFor(SimCircuit::LoadsFor part);
   void LoadSteppingGmin();
@@ -87,7 +91,7 @@ class CircuitSolver {
   Equation FirstUnsettledUnknown(bool& finite) const;
   // From unknown `from` on; kGround when all are.
   Equation FirstNonFiniteUnknown(Equation from) const;
-  void TakeNewSolution();
+  [[gnu::always_inline]] inline void TakeNewSolution();
 
   // What the matrix of a linear circuit depends on.
   struct MatrixKey {
