@@ -88,7 +88,9 @@ class CircuitSolver {
   bool HoldUnresolvedNodes();
   void LoadUnresolvedNodeHolds();
   // kGround when every unknown has settled; `finite` turns false where the one returned is not finite.
-  Equation FirstUnsettledUnknown(bool& finite) const;
+  Equation FirstUnsettledUnknown(bool& finite);
+  // The least change that each unknown's test allows, by unknown, for the tolerances in force.
+  [[gnu::always_inline]] inline const Real* ChangeFloors();
   // From unknown `from` on; kGround when all are.
   Equation FirstNonFiniteUnknown(Equation from) const;
   [[gnu::always_inline]] inline void TakeNewSolution();
@@ -111,6 +113,9 @@ class CircuitSolver {
   std::vector<UnresolvedNode> unresolvedNodes_;
   std::vector<UnresolvedNode> heldVoltages_;
   std::pair<Real, Real> heldPoint_{-1, 0};  // The time and step of the voltages.
+
+  std::vector<Real> changeFloors_;
+  std::pair<Real, Real> floorsFor_{0, 0};  // The tolerances of a node's voltage and a branch's current in them.
 };
 
 }  // namespace orvane::ORVANE_PRECISION
