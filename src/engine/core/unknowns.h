@@ -26,8 +26,6 @@ class Unknowns {
   int size() const { return names_.size(); }
   std::string_view Name(Equation unknown) const { return names_[unknown]; }
   bool IsBranch(Equation unknown) const { return isBranch_[unknown]; }
-  // Non-zero for each branch, by unknown.
-  const char* BranchMarks() const { return isBranch_.data(); }
   // For messages: node "out", or the current of V1.
   std::string Describe(Equation unknown) const;
   // Of an enciphered library: messages do not name it.
