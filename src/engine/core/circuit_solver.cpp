@@ -193,7 +193,7 @@ bool CircuitSolver::LoadAndFactorLinear(NewtonResult& result) {
   return Factor(result);
 }
 
-PassFindings CircuitSolver::LoadFor(SimCircuit::LoadsFor part) {
+inline PassFindings CircuitSolver::LoadFor(SimCircuit::LoadsFor part) {
   circuit.loadsFor = part;
   struct Reset {
     SimCircuit& circuit;

@@ -74,7 +74,7 @@ class CircuitSolver {
   [[gnu::always_inline]] inline bool IterateOnce(NewtonResult& result);
   [[gnu::always_inline]] inline PassFindings Load();
   // A pass of loads on the factors in hand, for `part` alone.
-  PassFindings LoadFor(SimCircuit::LoadsFor part);
+  [[gnu::always_inline]] inline PassFindings LoadFor(SimCircuit::LoadsFor part);
   void LoadSteppingGmin();
   // Most circuits have no stimulus in series with a source.
   void AddSeriesStimulus() {
