@@ -59,7 +59,8 @@ Equation FirstChangedUnknown(const T* now, const T* before, const T* floors, T r
   T zeros = 0;
   for (Equation unknown = 1; unknown < size; ++unknown) {
     zeros += now[unknown] * 0;
-    if (std::abs(now[unknown] - before[unknown]) > reltol * MaxMagnitude(now[unknown], before[unknown]) + floors[unknown]) {
+    if (std::abs(now[unknown] - before[unknown]) >
+        reltol * MaxMagnitude(now[unknown], before[unknown]) + floors[unknown]) {
       looked = unknown + 1;
       finite = zeros == 0;
       return unknown;
@@ -314,8 +315,9 @@ void CircuitSolver::LoadUnresolvedNodeHolds() {
 Equation CircuitSolver::FirstUnsettledUnknown(bool& finite) {
   Equation looked = 0;
   bool lookedFinite = true;
-  const Equation unsettled = FirstChangedUnknown(circuit.rhs.data(), circuit.solution.data(), ChangeFloors(),
-                                                 static_cast<Real>(circuit.options.reltol), circuit.unknowns.size(), looked, lookedFinite);
+  const Equation unsettled =
+      FirstChangedUnknown(circuit.rhs.data(), circuit.solution.data(), ChangeFloors(),
+                          static_cast<Real>(circuit.options.reltol), circuit.unknowns.size(), looked, lookedFinite);
   if (!lookedFinite) {
     finite = false;
     return FirstNonFiniteUnknown(1);

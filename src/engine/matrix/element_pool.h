@@ -34,7 +34,8 @@ class ElementPool {
   // RestorePart for each part. Mostly there is nothing to begin, and a small circuit's pool of one chunk is copied at
   // once: the calls would cost more than that.
   void BeginRestore() {
-    if (saved_.size() < positions_.size() || imaginaryPartsWritten_) [[unlikely]] BeginRestoreInGeneral();
+    if (saved_.size() < positions_.size() || imaginaryPartsWritten_) [[unlikely]]
+      BeginRestoreInGeneral();
   }
   void RestorePart(size_t part, size_t parts) {
     const size_t count = positions_.size();
