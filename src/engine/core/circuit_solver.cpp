@@ -1,6 +1,9 @@
 #include "engine/core/circuit_solver.h"
 
 #include <algorithm>
+#include <type_traits>
+
+#include <emmintrin.h>
 
 namespace orvane::ORVANE_PRECISION {
 namespace {
@@ -17,6 +20,56 @@ constexpr Real kRoundingMarginAtDc = 1e4;
 constexpr Real kRoundingMargin = 16;
 // A transient's matrix may lack so many of the ties of its nodes in the rounding.
 constexpr size_t kMostUnresolvedNodes = 8;
+
+// The first unknown from 1 up to `size` whose change from `before` to `now` is more than `reltol` of the larger
+// magnitude and its floor, or kGround. `looked` becomes the end of the unknowns looked at; `finite` turns false where a
+// value of `now` among them is not (it never passes the test, for it compares false). Two at a time where the values
+// are doubles, each with the arithmetic and the comparison of one alone; an odd last one is taken with the one before
+// it again, which passed already.
+template <class T>
+Equation FirstChangedUnknown(const T* now, const T* before, const T* floors, T reltol, Equation size, Equation& looked,
+                             bool& finite) {
+  if constexpr (std::is_same_v<T, double>) {
+    if (size >= 3) {
+      const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+      const __m128d tolerance = _mm_set1_pd(reltol);
+      const __m128d zero = _mm_setzero_pd();
+      __m128d zeros = zero;  // Of each value times zero, which is zero only where the value is finite.
+      for (Equation unknown = 1; unknown < size; unknown += 2) {
+        if (unknown + 2 > size) unknown = size - 2;
+        const __m128d x = _mm_loadu_pd(now + unknown);
+        const __m128d y = _mm_loadu_pd(before + unknown);
+        zeros = _mm_add_pd(zeros, _mm_mul_pd(x, zero));
+        const __m128d change = _mm_and_pd(_mm_sub_pd(x, y), magnitude);
+        // As MaxMagnitude(x, y): the magnitude of x unless that of y is larger.
+        const __m128d larger = _mm_max_pd(_mm_and_pd(y, magnitude), _mm_and_pd(x, magnitude));
+        const __m128d allowed = _mm_add_pd(_mm_mul_pd(tolerance, larger), _mm_loadu_pd(floors + unknown));
+        const int unsettled = _mm_movemask_pd(_mm_cmpgt_pd(change, allowed));
+        if (unsettled != 0) [[unlikely]] {
+          looked = unknown + 2;
+          finite = _mm_movemask_pd(_mm_cmpeq_pd(zeros, zero)) == 3;
+          return (unsettled & 1) != 0 ? unknown : unknown + 1;
+        }
+      }
+      looked = size;
+      finite = _mm_movemask_pd(_mm_cmpeq_pd(zeros, zero)) == 3;
+      return kGround;
+    }
+  }
+  T zeros = 0;
+  for (Equation unknown = 1; unknown < size; ++unknown) {
+    zeros += now[unknown] * 0;
+    if (std::abs(now[unknown] - before[unknown]) >
+        reltol * MaxMagnitude(now[unknown], before[unknown]) + floors[unknown]) {
+      looked = unknown + 1;
+      finite = zeros == 0;
+      return unknown;
+    }
+  }
+  looked = size;
+  finite = zeros == 0;
+  return kGround;
+}
 
 }  // namespace
 
@@ -60,8 +113,7 @@ void CircuitSolver::LoadFixedStamps() {
 }
 
 // The share of the sources changes between solves only.
-NewtonResult CircuitSolver::Iterate(int mostIterations) {
-  if (setup.isLinear) return SolveLinear();
+NewtonResult CircuitSolver::IterateNewton(int mostIterations) {
   FollowGainFactor();
   NewtonResult result;
   while (!result.converged && result.iterations < mostIterations) {
@@ -74,7 +126,7 @@ NewtonResult CircuitSolver::Iterate(int mostIterations) {
 }
 
 // False when iterating on is of no use.
-bool CircuitSolver::IterateOnce(NewtonResult& result) {
+inline bool CircuitSolver::IterateOnce(NewtonResult& result) {
   const bool inTransient = circuit.InMode(kModeTransient);
   PassFindings findings = Load();
   result.troubleInstance = findings.unconverged;
@@ -120,8 +172,7 @@ NewtonResult CircuitSolver::SolveLinear() {
     LoadUnresolvedNodeHolds();
   } else {
     factoredFor_ = {};
-    Load();
-    if (!Factor(result)) return result;
+    if (!LoadAndFactorLinear(result)) return result;
     factoredFor_ = key;
   }
   circuit.matrix.Solve(circuit.rhs.data());
@@ -138,7 +189,12 @@ NewtonResult CircuitSolver::SolveLinear() {
   return result;
 }
 
-PassFindings CircuitSolver::LoadFor(SimCircuit::LoadsFor part) {
+bool CircuitSolver::LoadAndFactorLinear(NewtonResult& result) {
+  Load();
+  return Factor(result);
+}
+
+inline PassFindings CircuitSolver::LoadFor(SimCircuit::LoadsFor part) {
   circuit.loadsFor = part;
   struct Reset {
     SimCircuit& circuit;
@@ -147,7 +203,7 @@ PassFindings CircuitSolver::LoadFor(SimCircuit::LoadsFor part) {
   return part == SimCircuit::LoadsFor::kStates ? passes.LoadStates() : passes.LoadDevices();
 }
 
-PassFindings CircuitSolver::Load() {
+inline PassFindings CircuitSolver::Load() {
   circuit.matrix.BeginRestore();
   passes.RestoreForLoads(circuit.matrix.ElementBytes() + circuit.rhs.size() * sizeof(Real), [&](int part, int parts) {
     circuit.matrix.RestoreValues(part, parts);
@@ -256,31 +312,34 @@ void CircuitSolver::LoadUnresolvedNodeHolds() {
 // The same walk tells whether the new solution is finite: a value that is not would pass the test of its change, for
 // it compares false. So that the fault is told at the first such unknown, those after an unsettled one are looked at
 // too.
-// The tolerances are read once: the compiler would read them again for every unknown.
-Equation CircuitSolver::FirstUnsettledUnknown(bool& finite) const {
+Equation CircuitSolver::FirstUnsettledUnknown(bool& finite) {
+  Equation looked = 0;
+  bool lookedFinite = true;
+  const Equation unsettled =
+      FirstChangedUnknown(circuit.rhs.data(), circuit.solution.data(), ChangeFloors(),
+                          static_cast<Real>(circuit.options.reltol), circuit.unknowns.size(), looked, lookedFinite);
+  if (!lookedFinite) {
+    finite = false;
+    return FirstNonFiniteUnknown(1);
+  }
+  if (unsettled == kGround) return kGround;
+  const Equation nonFinite = FirstNonFiniteUnknown(looked);
+  finite = nonFinite == kGround;
+  return finite ? unsettled : nonFinite;
+}
+
+inline const Real* CircuitSolver::ChangeFloors() {
   const RunOptions& options = circuit.options;
-  const Real reltol = options.reltol;
-  const Real branchFloor = options.abstol;
-  const Real nodeFloor = options.vntol;
-  const Real* const solved = circuit.rhs.data();
-  const Real* const previous = circuit.solution.data();
   const Unknowns& unknowns = circuit.unknowns;
-  const Equation size = unknowns.size();
-  for (Equation unknown = 1; unknown < size; ++unknown) {
-    const Real now = solved[unknown];
-    const Real before = previous[unknown];
-    if (!std::isfinite(now)) {
-      finite = false;
-      return unknown;
-    }
-    const Real floor = unknowns.IsBranch(unknown) ? branchFloor : nodeFloor;
-    if (std::abs(now - before) > reltol * MaxMagnitude(now, before) + floor) {
-      const Equation nonFinite = FirstNonFiniteUnknown(unknown + 1);
-      finite = nonFinite == kGround;
-      return finite ? unknown : nonFinite;
+  const std::pair<Real, Real> tolerances{options.vntol, options.abstol};
+  if (changeFloors_.size() != static_cast<size_t>(unknowns.size()) || tolerances != floorsFor_) [[unlikely]] {
+    floorsFor_ = tolerances;
+    changeFloors_.resize(unknowns.size());
+    for (Equation unknown = 0; unknown < unknowns.size(); ++unknown) {
+      changeFloors_[unknown] = unknowns.IsBranch(unknown) ? tolerances.second : tolerances.first;
     }
   }
-  return kGround;
+  return changeFloors_.data();
 }
 
 // The ground's value, which no equation sets, is not looked at.
@@ -290,7 +349,7 @@ Equation CircuitSolver::FirstNonFiniteUnknown(Equation from) const {
   return found == circuit.rhs.end() ? kGround : static_cast<Equation>(found - circuit.rhs.begin());
 }
 
-void CircuitSolver::TakeNewSolution() {
+inline void CircuitSolver::TakeNewSolution() {
   circuit.solution.swap(circuit.rhs);
   ++circuit.run.figures.iterations;
   if (watchIteration) watchIteration();

@@ -36,7 +36,7 @@ class CircuitSolver {
 
   // Iterates from the circuit's solution and phase, and leaves the last iterate in the solution. A linear circuit takes
   // one iteration.
-  NewtonResult Iterate(int mostIterations);
+  NewtonResult Iterate(int mostIterations) { return setup.isLinear ? SolveLinear() : IterateNewton(mostIterations); }
 
   // Lets the devices take their states from the solution, and solves nothing.
   void LoadStates() { passes.LoadDevices(); }
@@ -66,11 +66,15 @@ class CircuitSolver {
       LoadFixedStamps();
     }
   }
+  NewtonResult IterateNewton(int mostIterations);
   NewtonResult SolveLinear();
-  bool IterateOnce(NewtonResult& result);
-  PassFindings Load();
+  // A linear circuit's loads and factors, when what its matrix depends on has changed.
+  [[gnu::noinline]] bool LoadAndFactorLinear(NewtonResult& result);
+  // Inline in their callers: a small circuit's iteration would spend more on the calls than on what they decide.
+  [[gnu::always_inline]] inline bool IterateOnce(NewtonResult& result);
+  [[gnu::always_inline]] inline PassFindings Load();
   // A pass of loads on the factors in hand, for `part` alone.
-  PassFindings LoadFor(SimCircuit::LoadsFor part);
+  [[gnu::always_inline]] inline PassFindings LoadFor(SimCircuit::LoadsFor part);
   void LoadSteppingGmin();
   // Most circuits have no stimulus in series with a source.
   void AddSeriesStimulus() {
@@ -84,10 +88,12 @@ class CircuitSolver {
   bool HoldUnresolvedNodes();
   void LoadUnresolvedNodeHolds();
   // kGround when every unknown has settled; `finite` turns false where the one returned is not finite.
-  Equation FirstUnsettledUnknown(bool& finite) const;
+  Equation FirstUnsettledUnknown(bool& finite);
+  // The least change that each unknown's test allows, by unknown, for the tolerances in force.
+  [[gnu::always_inline]] inline const Real* ChangeFloors();
   // From unknown `from` on; kGround when all are.
   Equation FirstNonFiniteUnknown(Equation from) const;
-  void TakeNewSolution();
+  [[gnu::always_inline]] inline void TakeNewSolution();
 
   // What the matrix of a linear circuit depends on.
   struct MatrixKey {
@@ -107,6 +113,9 @@ class CircuitSolver {
   std::vector<UnresolvedNode> unresolvedNodes_;
   std::vector<UnresolvedNode> heldVoltages_;
   std::pair<Real, Real> heldPoint_{-1, 0};  // The time and step of the voltages.
+
+  std::vector<Real> changeFloors_;
+  std::pair<Real, Real> floorsFor_{0, 0};  // The tolerances of a node's voltage and a branch's current in them.
 };
 
 }  // namespace orvane::ORVANE_PRECISION

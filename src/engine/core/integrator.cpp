@@ -2,10 +2,7 @@
 
 namespace orvane::ORVANE_PRECISION {
 
-void Integrator::BeginStep(IntegrationMethod method, int newOrder, Real newStep) {
-  // On an even grid nothing changes, and a small circuit spends much of its time on these divisions.
-  const bool even = newOrder == order && newStep == step && step == pastSteps[0] && step == pastSteps[1];
-  if (even && preparedForEvenGrid_) return;
+void Integrator::Prepare(IntegrationMethod method, int newOrder, Real newStep, bool even) {
   preparedForEvenGrid_ = even;
 
   isGear = method == IntegrationMethod::kGear;

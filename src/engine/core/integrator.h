@@ -22,8 +22,13 @@ struct ChargeFormula {
 };
 
 struct Integrator {
-  // Prepares a step that follows those accepted so far.
-  void BeginStep(IntegrationMethod method, int newOrder, Real newStep);
+  // Prepares a step that follows those accepted so far. On an even grid nothing changes, and a small circuit spends
+  // much of its time on the divisions, or on the call where it would make none.
+  void BeginStep(IntegrationMethod method, int newOrder, Real newStep) {
+    const bool even = newOrder == order && newStep == step && step == pastSteps[0] && step == pastSteps[1];
+    if (even && preparedForEvenGrid_) return;
+    Prepare(method, newOrder, newStep, even);
+  }
   void AcceptStep() { pastSteps = {step, pastSteps[0]}; }
 
   bool isGear = false;
@@ -42,6 +47,7 @@ struct Integrator {
   std::array<Real, 3> errorWeights{};
 
  private:
+  void Prepare(IntegrationMethod method, int newOrder, Real newStep, bool even);
   void SetErrorWeights();
 
   bool preparedForEvenGrid_ = false;

@@ -13,12 +13,6 @@ void StateHistory::FillPast() {
   for (int age = 1; age < kDepth; ++age) std::memcpy(points_[age], points_[0], size_);
 }
 
-void StateHistory::Advance() {
-  std::byte* const oldest = points_.back();
-  for (int age = kDepth - 1; age > 0; --age) points_[age] = points_[age - 1];
-  points_[0] = oldest;
-}
-
 void StateHistory::RestorePresent(const Snapshot& snapshot) { std::ranges::copy(snapshot, points_[0]); }
 
 }  // namespace orvane::ORVANE_PRECISION

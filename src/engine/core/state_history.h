@@ -67,7 +67,11 @@ class StateHistory {
   // Makes the present point the whole past, as at the start of a transient.
   void FillPast();
   // The present point becomes the newest accepted one.
-  void Advance();
+  void Advance() {
+    std::byte* const oldest = points_.back();
+    for (int age = kDepth - 1; age > 0; --age) points_[age] = points_[age - 1];
+    points_[0] = oldest;
+  }
   // Starts the present point, or starts it again, from the newest accepted one. The copy may be cut into parts, which
   // threads may share.
   void RestorePresent(std::size_t part = 0, std::size_t parts = 1) {

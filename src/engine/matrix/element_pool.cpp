@@ -106,7 +106,7 @@ void ElementPool<T>::SaveRealParts() {
 }
 
 template <class T>
-void ElementPool<T>::BeginRestore() {
+void ElementPool<T>::BeginRestoreInGeneral() {
   if (saved_.size() < positions_.size()) saved_.resize(positions_.size());
   if (!imaginaryPartsWritten_) return;
   ForEachChunk([](std::span<Element> chunk, size_t) { std::fill_n(chunk.data() + kChunkSize, chunk.size(), Element{}); });
@@ -172,13 +172,8 @@ void ElementPool<T>::RestoreRange(size_t first, size_t end) {
 }
 
 template <class T>
-void ElementPool<T>::RestorePart(size_t part, size_t parts) {
+void ElementPool<T>::RestorePartInGeneral(size_t part, size_t parts) {
   const size_t count = positions_.size();
-  // A pool of one chunk, as a small circuit has, is copied at once.
-  if (parts == 1 && count <= kChunkSize) {
-    if (count > 0) std::memcpy(static_cast<void*>(At(0)), saved_.data(), count * sizeof(T));
-    return;
-  }
   if (parts == 1) return RestoreRange(0, count);
   // Parts of whole cache lines, so that threads never write the same one.
   constexpr size_t kLine = std::max<size_t>(1, 64 / sizeof(Element));

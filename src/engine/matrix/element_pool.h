@@ -1,6 +1,7 @@
 // The storage of the matrix's elements: fixed addresses, look-up by position, and bulk changes of the values.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -30,9 +31,20 @@ class ElementPool {
     RestorePart(0, 1);
   }
   // The same cut into parts, which threads may share: BeginRestore once (it zeroes the imaginary parts), then
-  // RestorePart for each part.
-  void BeginRestore();
-  void RestorePart(size_t part, size_t parts);
+  // RestorePart for each part. Mostly there is nothing to begin, and a small circuit's pool of one chunk is copied at
+  // once: the calls would cost more than that.
+  void BeginRestore() {
+    if (saved_.size() < positions_.size() || imaginaryPartsWritten_) [[unlikely]]
+      BeginRestoreInGeneral();
+  }
+  void RestorePart(size_t part, size_t parts) {
+    const size_t count = positions_.size();
+    if (parts == 1 && count <= kChunkSize) {
+      if (count > 0) std::memcpy(static_cast<void*>(At(0)), saved_.data(), count * sizeof(T));
+      return;
+    }
+    RestorePartInGeneral(part, parts);
+  }
   // The real parts of the elements numbered from `first` to `end`, after BeginRestore.
   void RestoreRange(size_t first, size_t end);
 
@@ -41,6 +53,8 @@ class ElementPool {
   static constexpr size_t kChunkSize = Element::kImagDistance;
   static constexpr int kNone = -1;
 
+  void BeginRestoreInGeneral();
+  void RestorePartInGeneral(size_t part, size_t parts);
   size_t Bucket(MatrixPosition position) const;
   void Link(size_t index, size_t bucket);
   void BuildIndex();

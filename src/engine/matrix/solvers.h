@@ -209,8 +209,8 @@ class RealSolver : public PivotedFactors<T> {
     return PivotedFactors<T>::Search(pattern, elements, options, &threads_);
   }
 
-  // False when the pivots no longer serve.
-  bool Refactor(MatrixMode wanted) {
+  // False when the pivots no longer serve. Inline in the matrix's Factor, whose call is all that it adds.
+  [[gnu::always_inline]] bool Refactor(MatrixMode wanted) {
     const bool due = refactorClock_.BecomesDue(lu.Size());
     if (straight_ && !due) {
       lu.refactoredColumns = lu.Size();
