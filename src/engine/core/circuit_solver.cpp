@@ -1,9 +1,8 @@
 #include "engine/core/circuit_solver.h"
 
 #include <algorithm>
-#include <type_traits>
 
-#include <emmintrin.h>
+#include "engine/core/solution_change.h"
 
 namespace orvane::ORVANE_PRECISION {
 namespace {
@@ -20,56 +19,6 @@ constexpr Real kRoundingMarginAtDc = 1e4;
 constexpr Real kRoundingMargin = 16;
 // A transient's matrix may lack so many of the ties of its nodes in the rounding.
 constexpr size_t kMostUnresolvedNodes = 8;
-
-// The first unknown from 1 up to `size` whose change from `before` to `now` is more than `reltol` of the larger
-// magnitude and its floor, or kGround. `looked` becomes the end of the unknowns looked at; `finite` turns false where a
-// value of `now` among them is not (it never passes the test, for it compares false). Two at a time where the values
-// are doubles, each with the arithmetic and the comparison of one alone; an odd last one is taken with the one before
-// it again, which passed already.
-template <class T>
-Equation FirstChangedUnknown(const T* now, const T* before, const T* floors, T reltol, Equation size, Equation& looked,
-                             bool& finite) {
-  if constexpr (std::is_same_v<T, double>) {
-    if (size >= 3) {
-      const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
-      const __m128d tolerance = _mm_set1_pd(reltol);
-      const __m128d zero = _mm_setzero_pd();
-      __m128d zeros = zero;  // Of each value times zero, which is zero only where the value is finite.
-      for (Equation unknown = 1; unknown < size; unknown += 2) {
-        if (unknown + 2 > size) unknown = size - 2;
-        const __m128d x = _mm_loadu_pd(now + unknown);
-        const __m128d y = _mm_loadu_pd(before + unknown);
-        zeros = _mm_add_pd(zeros, _mm_mul_pd(x, zero));
-        const __m128d change = _mm_and_pd(_mm_sub_pd(x, y), magnitude);
-        // As MaxMagnitude(x, y): the magnitude of x unless that of y is larger.
-        const __m128d larger = _mm_max_pd(_mm_and_pd(y, magnitude), _mm_and_pd(x, magnitude));
-        const __m128d allowed = _mm_add_pd(_mm_mul_pd(tolerance, larger), _mm_loadu_pd(floors + unknown));
-        const int unsettled = _mm_movemask_pd(_mm_cmpgt_pd(change, allowed));
-        if (unsettled != 0) [[unlikely]] {
-          looked = unknown + 2;
-          finite = _mm_movemask_pd(_mm_cmpeq_pd(zeros, zero)) == 3;
-          return (unsettled & 1) != 0 ? unknown : unknown + 1;
-        }
-      }
-      looked = size;
-      finite = _mm_movemask_pd(_mm_cmpeq_pd(zeros, zero)) == 3;
-      return kGround;
-    }
-  }
-  T zeros = 0;
-  for (Equation unknown = 1; unknown < size; ++unknown) {
-    zeros += now[unknown] * 0;
-    if (std::abs(now[unknown] - before[unknown]) >
-        reltol * MaxMagnitude(now[unknown], before[unknown]) + floors[unknown]) {
-      looked = unknown + 1;
-      finite = zeros == 0;
-      return unknown;
-    }
-  }
-  looked = size;
-  finite = zeros == 0;
-  return kGround;
-}
 
 }  // namespace
 
@@ -246,9 +195,9 @@ void CircuitSolver::LoadHeldVoltages(const std::vector<HeldVoltage>& held) {
 }
 
 // By gmin, unless that would be lost in rounding beside what else meets at the node. In a transient, a part that only
-// capacitors join to the rest, perhaps with current sources, needs no tie: their charge holds it. A tie would only form,
-// with an inductor in series, a mode of femtoseconds that no step can follow; one that grows with the conductance of
-// the capacitors would even drive a current that grows as the step shrinks.
+// capacitors join to the rest, perhaps with current sources, needs no tie: their charge holds it. A tie would only
+// form, with an inductor in series, a mode of femtoseconds that no step can follow; one that grows with the conductance
+// of the capacitors would even drive a current that grows as the step shrinks.
 void CircuitSolver::TieFloatingNodes(Real roundingMargin) {
   const auto tie = [&](MatrixElement* diagonal) {
     const Real rounding = std::numeric_limits<Real>::epsilon() * MaxMagnitude(diagonal->real, diagonal->imag());

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <vector>
 
 #include "engine/core/dual.h"
 #include "engine/core/integrator.h"
 #include "engine/core/limiters.h"
+#include "engine/core/solution_change.h"
 #include "engine/core/state_history.h"
 
 namespace orvane::normal {
@@ -96,6 +100,49 @@ TEST(Integrator, IsExactForParabolasAndSeesTheThirdDerivativeOnAnUnevenGrid) {
     EXPECT_NEAR(slope, 2 * times[0], 1e-12);
     EXPECT_NEAR(error(2), 0, 1e-12);
     EXPECT_NEAR(error(3), 6 * 0.09 * (integrator.isGear ? 2.0 / 9 : 1.0 / 12), 1e-12);
+  }
+}
+
+// The test of a solution's change takes two unknowns at a time. Whatever the count of unknowns and wherever a change
+// or a value that is not finite lies, it names the first unknown that changed, as the plain loop does, and tells of a
+// value that is not finite among those it looked at, so that the iteration can name that one instead.
+TEST(SolutionChange, FindsTheFirstChangeAndEveryNonFiniteValueItPasses) {
+  constexpr Real kReltol = 1e-3;
+  const Real notFinite[] = {std::numeric_limits<Real>::quiet_NaN(), std::numeric_limits<Real>::infinity(),
+                            -std::numeric_limits<Real>::infinity()};
+  for (Equation size = 1; size <= 9; ++size) {
+    for (Equation changed = 0; changed < size; ++changed) {
+      for (Equation broken = 0; broken < size; ++broken) {
+        for (const Real bad : notFinite) {
+          std::vector<Real> before(size), now(size), floors(size, 1e-6);
+          for (Equation unknown = 1; unknown < size; ++unknown) {
+            before[unknown] = now[unknown] = (unknown % 2 ? -1.5 : 2.5) * unknown;
+          }
+          if (changed != kGround) now[changed] += 1;
+          if (broken != kGround) now[broken] = bad;
+          Equation expected = kGround;
+          for (Equation unknown = 1; unknown < size && expected == kGround; ++unknown) {
+            if (std::abs(now[unknown] - before[unknown]) >
+                kReltol * MaxMagnitude(now[unknown], before[unknown]) + floors[unknown]) {
+              expected = unknown;
+            }
+          }
+          Equation looked = -1;
+          bool finite = true;
+          const Equation found =
+              FirstChangedUnknown(now.data(), before.data(), floors.data(), kReltol, size, looked, finite);
+          SCOPED_TRACE(testing::Message() << "size " << size << ", changed " << changed << ", broken " << broken);
+          EXPECT_EQ(found, expected);
+          EXPECT_LE(looked, size);
+          EXPECT_GT(looked, found);
+          if (found == kGround) {
+            EXPECT_EQ(looked, size);
+          }
+          const bool brokenLooked = broken != kGround && broken < looked;
+          EXPECT_EQ(finite, !brokenLooked);
+        }
+      }
+    }
   }
 }
 
