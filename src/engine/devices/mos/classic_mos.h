@@ -75,12 +75,12 @@ struct ClassicMosInstance : MosInstance {
     AddShunt(currents.drain, circuit.gmin, at.vds);
     hot.Stamp(worker, at, currents, hot.m, kept);
   }
-  // The tangents of the last load, for the probes, the table and the test of the series resistances: those kept, or
-  // null. A device without charges that has not kept them works them out again from its last voltages, by the same
-  // operations as its load; read past an operating point, which is read once, they are read at every point, so from
-  // then on the model's loads keep them.
-  static const MosTerminalValues* KeptTangents(const ClassicMosHot& hot) {
-    return hot.tangents && (hot.holdsCharges || hot.tangents->current) ? &hot.tangents->lines : nullptr;
+  // Whether the tangents of the last load, for the probes, the table and the test of the series resistances, are kept
+  // (`KeptLines` reads them). A device without charges that has not kept them works them out again from its last
+  // voltages, by the same operations as its load; read past an operating point, which is read once, they are read at
+  // every point, so from then on the model's loads keep them.
+  static bool KeepsTangents(const ClassicMosHot& hot) {
+    return hot.tangents && (hot.holdsCharges || hot.tangents->current);
   }
   template <auto kChannel, class Model, class Hot>
   [[gnu::noinline]] static MosTerminalValues WorkedTangents(const Model& card, const Hot& hot,
@@ -147,15 +147,15 @@ inline MosQuantity SmoothSurfaceRoot(const MosHot& mos, const MosQuantity& bias)
 // Into the m devices together at the circuit's solution, from the tangents of the last load, kept or worked out.
 template <class Model, class Instance, auto kChannel>
 Real LastTerminalCurrent(const Instance& mos, MosTerminal terminal, const SimCircuit& circuit) {
-  if (const MosTerminalValues* kept = Instance::KeptTangents(HotOf(mos))) [[likely]] {
-    return mos.TerminalCurrent(terminal, circuit, *kept);
+  if (Instance::KeepsTangents(HotOf(mos))) [[likely]] {
+    return mos.CurrentOnLine(HotOf(mos).KeptLine(terminal), circuit);
   }
   return mos.TerminalCurrent(terminal, circuit,
                              Instance::template WorkedTangents<kChannel>(ModelOf<Model>(mos), HotOf(mos), circuit));
 }
 template <class Model, class Instance, auto kChannel>
 MosTerminalValues LastTangentsOf(const Instance& mos, const SimCircuit& circuit) {
-  if (const MosTerminalValues* kept = Instance::KeptTangents(HotOf(mos))) return *kept;
+  if (Instance::KeepsTangents(HotOf(mos))) return HotOf(mos).KeptLines();
   return Instance::template WorkedTangents<kChannel>(ModelOf<Model>(mos), HotOf(mos), circuit);
 }
 template <class Model, class Instance, auto kChannel, MosTerminal kTerminal>
@@ -197,10 +197,11 @@ DeviceType ClassicMosType(DeviceKind kind) {
     ForEachInstance(models, [&](const Model& model, Instance& mos) { WarmProcessMos(model, mos, circuit, warming); });
   };
   type.load = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
-    ForEachHotPart(models, worker, [&](const Model& model, Instance& mos, Hot& hot) __attribute__((always_inline)) {
-      const MosVoltages at = mos.Bias(circuit, worker, hot);
-      mos.Load(model, hot, at, kChannel(model, hot, at.Forward()), circuit, worker);
-    });
+    ForEachHotPart(
+        models, worker, [&](const Model& model, Instance& mos, Hot& hot) __attribute__((always_inline)) {
+          const MosVoltages at = mos.Bias(circuit, worker, hot);
+          mos.Load(model, hot, at, kChannel(model, hot, at.Forward()), circuit, worker);
+        });
   };
   type.rhsBesideDiagonals = true;  // Through `StampRow`.
   constexpr auto lastTangents = LastTangentsOf<Model, Instance, kChannel>;

@@ -54,8 +54,7 @@ MosVoltages MosInstance::StartingBias(SimCircuit& circuit, WorkerThreadRecord& w
 }
 
 // Initial conditions are also where the search for an operating point starts.
-MosVoltages MosInstance::StartingVoltages(const BiasSource& source, const MosVoltages& last,
-                                          const MosHot& hot) const {
+MosVoltages MosInstance::StartingVoltages(const BiasSource& source, const MosVoltages& last, const MosHot& hot) const {
   const int polarity = hot.polarity;
   const MosVoltages initial = {polarity * conditions->icVgs.value_or(0), polarity * conditions->icVds.value_or(0),
                                polarity * conditions->icVbs.value_or(0)};
@@ -82,10 +81,8 @@ void MosInstance::LoadResistances(WorkerThreadRecord& worker) const {
   for (const TerminalResistance& resistance : *resistances) resistance.Load(worker);
 }
 
-Real MosInstance::TerminalCurrent(MosTerminal terminal, const SimCircuit& circuit,
-                                  const MosTerminalValues& lines) const {
+Real MosInstance::CurrentOnLine(const MosQuantity& tangent, const SimCircuit& circuit) const {
   const MosHot& hot = HotPart();
-  const MosQuantity tangent = lines[terminal];
   return hot.polarity * m * (tangent.value + hot.VoltagesIn(circuit.solution).Change(tangent));
 }
 

@@ -156,14 +156,17 @@ struct NodeCharges {
   Charge bulk;
 };
 
-// The currents of the last load as straight lines, where a load keeps them.
+// The currents of the last load as straight lines, where a load keeps them: those of the drain and the bulk, as no
+// current flows into the gate without charges.
 struct MosKeptTangents {
-  MosTerminalValues lines;
+  MosQuantity drain;
+  MosQuantity bulk;
   bool current = false;  // Whether they are those of the last load.
 };
 
-// A load with charges always keeps its tangents, in the capacitances' own base.
+// A load with charges always keeps its tangents, in the capacitances' own base, and the gate's line beside them.
 struct MosCapacitances : MosKeptTangents {
+  MosQuantity gateTangent;
   StateSlot<NodeCharges> charges;  // Of levels 1 to 3; the others keep their own states.
   Real oxide = 0;
   GateCapacitances overlap;
@@ -229,7 +232,7 @@ struct MosHot {
   bool holdsCharges = false;  // Whether `tangents` are the capacitances, which the instance's record holds.
   std::array<Equation, kMosTerminalCount> innerNodes{};
   StateSlot<MosVoltages, std::uint32_t> voltages;  // Of the last load; in the padding after the nodes.
-  Real von = 0;                     // Likewise.
+  Real von = 0;                                    // Likewise.
 
   // At the device's temperature.
   Real beta = 0;
@@ -253,9 +256,7 @@ struct MosHot {
     return innerNodes[terminal] != kGround && !(terminal == kBulk && BulkIsSource());
   }
   bool HasRow(MosTerminal terminal) const { return HasColumn(terminal) && (terminal != kGate || holdsCharges); }
-  MosCapacitances* Capacitances() const {
-    return holdsCharges ? static_cast<MosCapacitances*>(tangents) : nullptr;
-  }
+  MosCapacitances* Capacitances() const { return holdsCharges ? static_cast<MosCapacitances*>(tangents) : nullptr; }
   int StampCount() const;
   // That of an element, where the bulk's is the source's; null where there is none.
   const ElementStamp* StampAt(MosTerminal row, MosTerminal column) const;
@@ -279,7 +280,8 @@ struct MosHot {
   // gate, and its line stays 0.
   [[gnu::always_inline]] static MosTerminalValues Tangents(const MosVoltages& at, const MosTerminalValues& currents,
                                                            bool withGate) {
-    MosTerminalValues lines = {currents.drain - at.Change(currents.drain), {}, currents.bulk - at.Change(currents.bulk)};
+    MosTerminalValues lines = {
+        currents.drain - at.Change(currents.drain), {}, currents.bulk - at.Change(currents.bulk)};
     if (withGate) lines.gate = currents.gate - at.Change(currents.gate);
     return lines;
   }
@@ -288,13 +290,31 @@ struct MosHot {
   [[gnu::always_inline]] void Stamp(WorkerThreadRecord& worker, const MosVoltages& at,
                                     const MosTerminalValues& currents, Real count, MosKeptTangents* kept) const {
     const MosTerminalValues lines = Tangents(at, currents, holdsCharges);
-    if (kept) *kept = {lines, true};
-    if (worker.batch == nullptr) [[likely]] return StampRows<true>(lines, count, worker);
+    if (kept) Keep(*kept, lines);
+    if (worker.batch == nullptr) [[likely]]
+      return StampRows<true>(lines, count, worker);
     StampTangents(worker, lines, count);
   }
   void StampTangents(WorkerThreadRecord& worker, const MosTerminalValues& lines, Real count) const;
+  // Those that `tangents` keep, all or one.
+  MosTerminalValues KeptLines() const { return {tangents->drain, KeptGateLine(), tangents->bulk}; }
+  MosQuantity KeptLine(MosTerminal terminal) const {
+    switch (terminal) {
+      case kDrain: return tangents->drain;
+      case kGate: return KeptGateLine();
+      case kBulk: return tangents->bulk;
+      default: return -(tangents->drain + KeptGateLine() + tangents->bulk);
+    }
+  }
+  MosQuantity KeptGateLine() const { return holdsCharges ? Capacitances()->gateTangent : MosQuantity{}; }
 
  private:
+  [[gnu::always_inline]] void Keep(MosKeptTangents& kept, const MosTerminalValues& lines) const {
+    kept.drain = lines.drain;
+    kept.bulk = lines.bulk;
+    kept.current = true;
+    if (holdsCharges) static_cast<MosCapacitances&>(kept).gateTangent = lines.gate;
+  }
   // Of the junctions, that at the lower end of the channel is the one that can run away.
   [[gnu::always_inline]] MosVoltages Limited(const MosVoltages& proposed, const MosVoltages& last,
                                              bool& limited) const {
@@ -399,13 +419,15 @@ struct MosInstance : DeviceInstance {
   Real ChannelNoiseGain(const NoiseRecord& noise) const;
 
   // Into the m devices together, at the circuit's solution, from the tangents of the last load.
-  Real TerminalCurrent(MosTerminal terminal, const SimCircuit& circuit, const MosTerminalValues& lines) const;
+  Real TerminalCurrent(MosTerminal terminal, const SimCircuit& circuit, const MosTerminalValues& lines) const {
+    return CurrentOnLine(lines[terminal], circuit);
+  }
+  // Along the tangent of one terminal.
+  Real CurrentOnLine(const MosQuantity& tangent, const SimCircuit& circuit) const;
   Real TerminalCurrent(MosTerminal terminal, const SimCircuit& circuit) const {
     return TerminalCurrent(terminal, circuit, KeptTangents());
   }
-  MosTerminalValues KeptTangents() const {
-    return HotPart().tangents ? HotPart().tangents->lines : MosTerminalValues{};
-  }
+  MosTerminalValues KeptTangents() const { return HotPart().tangents ? HotPart().KeptLines() : MosTerminalValues{}; }
   // For the census of stamps: those that lie neither in the record nor in its hot part.
   std::span<std::byte> StampsElsewhere() {
     if (!HotPart().stamps) return {};
