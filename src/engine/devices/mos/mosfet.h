@@ -298,6 +298,7 @@ struct MosHot {
   void StampTangents(WorkerThreadRecord& worker, const MosTerminalValues& lines, Real count) const;
   // Those that `tangents` keep, all or one.
   MosTerminalValues KeptLines() const { return {tangents->drain, KeptGateLine(), tangents->bulk}; }
+  // Picks the one line in place: taken from a copy of all three, a probe costs about ten instructions more.
   MosQuantity KeptLine(MosTerminal terminal) const {
     switch (terminal) {
       case kDrain: return tangents->drain;
