@@ -55,7 +55,7 @@ void CircuitSolver::UpdateTemperatures() {
 
 void CircuitSolver::LoadFixedStamps() {
   fixedGainFactor_ = circuit.ControlledSourceFactor();
-  circuit.matrix.Clear();
+  circuit.matrix.ClearRealParts();
   passes.LoadFixedStamps();
   circuit.matrix.SaveValues();
   factoredFor_ = {};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <type_traits>
 
@@ -56,11 +57,28 @@ BasicMatrixElement<T>* ElementPool<T>::FindOrAdd(MatrixPosition position) {
   for (int index = firstInBucket_[bucket]; index != kNone; index = nextInBucket_[index]) {
     if (positions_[index].row == position.row && positions_[index].column == position.column) return At(index);
   }
-  if (count % kChunkSize == 0) chunks_.push_back(std::make_unique<Element[]>(2 * kChunkSize));
+  if (count % kChunkSize == 0) [[unlikely]] AddChunk();
   positions_.push_back(position);
   nextInBucket_.push_back(kNone);
   Link(count, bucket);
   return At(count);
+}
+
+template <class T>
+void ElementPool<T>::AddChunk() {
+  static_assert(std::is_trivially_copyable_v<Element> && std::is_trivially_destructible_v<Element>);
+  constexpr size_t kMostChunksInSlab = 16;
+  if (spareChunks_ == 0) {
+    const size_t count = std::clamp<size_t>(chunks_.size(), 1, kMostChunksInSlab);
+    auto* slab = static_cast<Element*>(std::calloc(2 * kChunkSize * count, sizeof(Element)));
+    if (slab == nullptr) throw std::bad_alloc();
+    slabs_.emplace_back(slab);
+    spareChunks_ = count;
+    chunks_.push_back(slab);
+  } else {
+    chunks_.push_back(chunks_.back() + 2 * kChunkSize);
+  }
+  --spareChunks_;
 }
 
 template <class T>
@@ -74,11 +92,17 @@ void ElementPool<T>::ForEachChunk(Visit visit) {
 
 template <class T>
 void ElementPool<T>::Clear() {
-  ForEachChunk([](std::span<Element> chunk, size_t) {
-    std::ranges::fill(chunk, Element{});
-    std::fill_n(chunk.data() + kChunkSize, chunk.size(), Element{});
-  });
+  ClearRealParts();
+  // Imaginary parts that nothing has written since they were zeroed are zero still.
+  if (imaginaryPartsWritten_) {
+    ForEachChunk([](std::span<Element> chunk, size_t) { std::fill_n(chunk.data() + kChunkSize, chunk.size(), Element{}); });
+  }
   imaginaryPartsWritten_ = true;
+}
+
+template <class T>
+void ElementPool<T>::ClearRealParts() {
+  ForEachChunk([](std::span<Element> chunk, size_t) { std::ranges::fill(chunk, Element{}); });
 }
 
 template <class T>

@@ -1,6 +1,7 @@
 // The storage of the matrix's elements: fixed addresses, look-up by position, and bulk changes of the values.
 #pragma once
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -22,7 +23,10 @@ class ElementPool {
   // Frees the memory of the look-up, which FindOrAdd builds again if it is needed after all.
   void ReleaseIndex();
 
+  // Both parts of every element become zero. Imaginary parts may be written after this.
   void Clear();
+  // The real parts alone, for the real analyses, which never write the imaginary ones.
+  void ClearRealParts();
   void SaveRealParts();
   // The imaginary parts become zero, and so do the elements that were added since. Only the small-signal analyses
   // write imaginary parts, into a cleared pool, so these are zeroed only after a Clear.
@@ -30,7 +34,8 @@ class ElementPool {
     BeginRestore();
     RestorePart(0, 1);
   }
-  // The same cut into parts, which threads may share: BeginRestore once (it zeroes the imaginary parts), then
+  // The same cut into parts, which threads may share: BeginRestore once (it zeroes the imaginary parts, where they may
+  // have been written), then
   // RestorePart for each part. Mostly there is nothing to begin, and a small circuit's pool of one chunk is copied at
   // once: the calls would cost more than that.
   void BeginRestore() {
@@ -58,10 +63,19 @@ class ElementPool {
   size_t Bucket(MatrixPosition position) const;
   void Link(size_t index, size_t bucket);
   void BuildIndex();
+  void AddChunk();
   template <class Visit>
   void ForEachChunk(Visit visit);
 
-  std::vector<std::unique_ptr<Element[]>> chunks_;
+  // Chunks come zeroed from the allocator, which need not write fresh memory for that: the imaginary halves, which the
+  // real analyses never read, then stay untouched. A large pool takes them in slabs of several, which the allocator maps
+  // afresh.
+  struct FreeSlab {
+    void operator()(Element* slab) const { std::free(slab); }
+  };
+  std::vector<Element*> chunks_;
+  std::vector<std::unique_ptr<Element[], FreeSlab>> slabs_;
+  size_t spareChunks_ = 0;  // Beyond the last chunk, in the last slab.
   std::vector<MatrixPosition> positions_;
   std::vector<int> firstInBucket_;  // A power of two long.
   std::vector<int> nextInBucket_;
@@ -75,7 +89,7 @@ class ElementPool {
   };
   std::vector<Fixed> fixed_;
   bool fewFixed_ = false;
-  bool imaginaryPartsWritten_ = true;  // Since the last restore: a Clear came, after which they may have been.
+  bool imaginaryPartsWritten_ = false;  // Since they were last zeroed: a Clear came, after which they may have been.
 };
 
 }  // namespace orvane

@@ -44,10 +44,12 @@ class BasicSparseMatrix {
 
   // Sets both parts of every element to zero. Like every change of values, this leaves the factors as they are.
   void Clear() { elements_.Clear(); }
+  // The real parts alone, where nothing will write imaginary parts before the next restore of the values.
+  void ClearRealParts() { elements_.ClearRealParts(); }
   // Remembers the real parts, so that stamps which never change need not be added again at each iteration.
   void SaveValues() { elements_.SaveRealParts(); }
   // Goes back to the saved values; the imaginary parts, and elements made since then, become zero. Imaginary parts are
-  // written only after a Clear.
+  // written only after a Clear, and zeroed only where one came since they were last zeroed.
   void RestoreValues() { elements_.RestoreRealParts(); }
   // The same in parts, which threads may share: BeginRestore once, then RestoreValues for each part.
   void BeginRestore() { elements_.BeginRestore(); }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <thread>
 #include <utility>
@@ -467,6 +468,43 @@ TEST(SparseMatrix, RestoresTheSavedValuesOfPoolsSmallAndLarge) {
     matrix.BeginRestore();
     for (size_t part = 0; part < 3; ++part) matrix.RestoreValues(part, 3);
     check();
+  }
+}
+
+// The real analyses clear only the real parts. What a small-signal analysis wrote into the imaginary parts is zeroed by
+// the next restore, and a Clear zeroes them where they may have been written since they were last zeroed.
+TEST(SparseMatrix, ZeroesTheImaginaryPartsThatASmallSignalAnalysisWrote) {
+  for (const int size : {3, 9000}) {
+    SCOPED_TRACE(size);
+    Matrix matrix;
+    const auto set = [&](double real, std::optional<double> imag) {
+      for (int i = 1; i <= size; ++i) {
+        matrix.GetElement(i, i)->real = real;
+        if (imag) matrix.GetElement(i, i)->imag() = *imag;
+      }
+    };
+    const auto expect = [&](double real, double imag) {
+      for (int i = 1; i <= size; ++i) {
+        const auto* element = matrix.GetElement(i, i);
+        ASSERT_TRUE(element->real == real && element->imag() == imag) << i;
+      }
+    };
+    set(0, std::nullopt);
+    expect(0, 0);
+    matrix.Clear();
+    set(2, 7);  // A small-signal analysis.
+    matrix.ClearRealParts();
+    expect(0, 7);
+    set(5, std::nullopt);  // The fixed stamps of a real one, and then its loads.
+    matrix.SaveValues();
+    set(9, std::nullopt);
+    matrix.RestoreValues();
+    expect(5, 0);
+    matrix.Clear();
+    expect(0, 0);
+    set(1, 3);
+    matrix.Clear();
+    expect(0, 0);
   }
 }
 
