@@ -15,14 +15,16 @@
 
 namespace orvane {
 
-// Tiles of 64 by 64 positions are scattered, but neighbours within a tile stay neighbours: netlists mostly connect
-// nodes of nearby numbers, so the set-up of a large circuit stays in the cache.
+// Bands of diagonals 64 wide are scattered, but neighbours within a band stay neighbours: netlists mostly connect nodes
+// of nearby numbers, so the set-up of a large circuit stays in the cache. Along a band the positions take one bucket
+// after another, so that a chain's, near its diagonal, meet no others, which would lie elsewhere and miss the cache;
+// a dense block still spreads over its bands.
 template <class T>
 size_t ElementPool<T>::Bucket(MatrixPosition position) const {
   const uint64_t row = position.row;
   const uint64_t column = position.column;
-  const uint64_t tile = ((row >> 6) * 0x9E3779B97F4A7C15 + (column >> 6) * 0xC2B2AE3D27D4EB4F) >> 32;
-  return (tile + row + 2 * column) & (firstInBucket_.size() - 1);
+  const uint64_t band = ((column >> 6) - (row >> 6)) * 0x9E3779B97F4A7C15 >> 32;
+  return (band + row + 2 * column) & (firstInBucket_.size() - 1);
 }
 
 template <class T>
