@@ -54,7 +54,7 @@ class Wait {
 // instances, states, elements and rows lie together in memory. Were they every threads-th, each piece would border
 // on pieces of other threads in every array, and the processors' prefetchers, which fetch beyond what a thread reads,
 // would pull lines from the caches of the threads that write them at every border: on the logic check a piece then
-// cost two to three times as much on eight threads (docs/performance.md).
+// cost nearly twice as much on eight threads (docs/performance.md).
 int FirstOwnPiece(int thread, int threads, int pieces) { return (thread * pieces + threads - 1) / threads; }
 int OwnerOfPiece(int piece, int threads, int pieces) { return piece * threads / pieces; }
 }  // namespace
@@ -370,8 +370,8 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
   if (restoreByOwners_) RestoreUnowned(thread, threads);
   // The copy of the states, which every piece reads, is still done in parts that all wait for.
   if (beforeLoads_ || (restore_ && !restoreByOwners_)) Restore(pass, thread, threads, pieces);
-  // It takes another thread's piece only once its own are all taken, and then from the far end, which their
-  // threads reach last; but a piece that it must add next and that no thread has begun, it loads at once.
+  // It takes another thread's piece only once its own are all taken: the one that it must add next if no thread has
+  // begun it, else one from the far end, which their threads reach last.
   int own = FirstOwnPiece(thread, threads, pieces);
   const int ownEnd = FirstOwnPiece(thread + 1, threads, pieces);
   int free = pieces;  // No piece from there on is still free.
