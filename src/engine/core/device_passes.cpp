@@ -50,6 +50,13 @@ class Wait {
   int pauses_ = 0;
   bool late_ = false;
 };
+// The pieces of a shared pass that a thread loads as its own: a run of consecutive ones, so that each thread's
+// instances, states, elements and rows lie together in memory. Were they every threads-th, each piece would border
+// on pieces of other threads in every array, and the processors' prefetchers, which fetch beyond what a thread reads,
+// would pull lines from the caches of the threads that write them at every border: on the logic check a piece then
+// cost nearly twice as much on eight threads (docs/performance.md).
+int FirstOwnPiece(int thread, int threads, int pieces) { return (thread * pieces + threads - 1) / threads; }
+int OwnerOfPiece(int piece, int threads, int pieces) { return piece * threads / pieces; }
 }  // namespace
 
 DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circuit.settings.spinCount) {
@@ -214,7 +221,8 @@ void DevicePasses::RunJobs(int jobs, const std::function<void(int)>& job) {
     jobEnds_.clear();
     for (int thread = 0; thread < threads; ++thread) {
       for (int number = 0; number < jobs; ++number) {
-        if ((2 * number + 1) * pieces / (2 * jobs) % threads == thread) jobOrder_.push_back(number);
+        const int piece = static_cast<int>((2 * number + 1) * pieces / (2 * jobs));
+        if (OwnerOfPiece(piece, threads, static_cast<int>(pieces)) == thread) jobOrder_.push_back(number);
       }
       jobEnds_.push_back(static_cast<int>(jobOrder_.size()));
     }
@@ -325,15 +333,11 @@ void DevicePasses::RunShared(const Group& group, int threads) {
     restoredParts_.store(0, std::memory_order_relaxed);  // The start of the round publishes it.
     team_.Run(threads, threads, [&](int thread) { Follow(pass, thread, threads, pieces, load); });
   } else {
-    // Each thread starts on the pieces that it loads, every threads-th, so that it meets the instances, their states
-    // and their stamps in its cache.
+    // Each thread starts on the pieces that it loads, so that it meets the instances, their states and their stamps
+    // in its cache.
     runEnds_.clear();
-    order_.clear();
-    for (int thread = 0; thread < threads; ++thread) {
-      for (int piece = thread; piece < pieces; piece += threads) order_.push_back(piece);
-      runEnds_.push_back(static_cast<int>(order_.size()));
-    }
-    team_.Run(runEnds_, [&](int job) { load(order_[job]); });
+    for (int thread = 1; thread <= threads; ++thread) runEnds_.push_back(FirstOwnPiece(thread, threads, pieces));
+    team_.Run(runEnds_, load);
   }
   for (int piece = 0; piece < pieces; ++piece) alone_.findings.Merge(pieces_[piece].worker.findings);
 }
@@ -366,26 +370,28 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
   if (restoreByOwners_) RestoreUnowned(thread, threads);
   // The copy of the states, which every piece reads, is still done in parts that all wait for.
   if (beforeLoads_ || (restore_ && !restoreByOwners_)) Restore(pass, thread, threads, pieces);
-  // Its own pieces are every threads-th, so that the pieces of all threads finish in about their order.
-  int own = thread;
-  int free = 0;  // No piece before it is still free.
+  // It takes another thread's piece only once its own are all taken: the one that it must add next if no thread has
+  // begun it, else one from the far end, which their threads reach last.
+  int own = FirstOwnPiece(thread, threads, pieces);
+  const int ownEnd = FirstOwnPiece(thread + 1, threads, pieces);
+  int free = pieces;  // No piece from there on is still free.
   const std::uint32_t ownLanes = laneMasks_[thread];
   std::array<std::uint32_t, StampBatch::kLanes> added{};
   for (int piece = 0; piece < pieces; ++piece) {
     Piece& next = pieces_[piece];
     std::optional<Wait> wait;
     while (next.done.load(std::memory_order_acquire) != pass) {
-      if (take(piece)) {
+      if ((own >= ownEnd || OwnerOfPiece(piece, threads, pieces) == thread) && take(piece)) {
         finish(piece);
         break;
       }
-      // Another thread loads it: meanwhile load a later piece, one of its own first.
+      // Another thread loads it, or will: meanwhile load a later piece, one of its own first.
       int later = -1;
-      for (; own < pieces && later < 0; own += threads) {
+      for (; own < ownEnd && later < 0; ++own) {
         if (own > piece && take(own)) later = own;
       }
-      for (free = std::max(free, piece + 1); free < pieces && later < 0; ++free) {
-        if (take(free)) later = free;
+      while (later < 0 && own >= ownEnd && free > piece + 1) {
+        if (take(--free)) later = free;
       }
       if (later >= 0) {
         finish(later);
@@ -443,7 +449,9 @@ void DevicePasses::Restore(std::uint64_t pass, int thread, int threads, int part
     ++restored;
   };
   const auto start = std::chrono::steady_clock::now();
-  for (int part = thread; part < parts; part += threads) restore(part);
+  for (int part = FirstOwnPiece(thread, threads, parts); part < FirstOwnPiece(thread + 1, threads, parts); ++part) {
+    restore(part);
+  }
   for (int part = parts; part-- > 0;) restore(part);
   if (restored > 0) restoredParts_.fetch_add(restored, std::memory_order_release);
   // The other threads' parts should take about as long as its own, unless the machine is crowded.

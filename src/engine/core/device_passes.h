@@ -257,8 +257,7 @@ class DevicePasses {
   std::vector<std::uint32_t> laneMasks_;
   int lanesDealt_ = 0;
   std::uint64_t lanesDealtAt_ = 0;  // The shared pass of loads.
-  // The pieces that each thread starts on, thread after thread, and where each thread's end.
-  std::vector<int> order_;
+  // Where the run of pieces that each thread starts on ends, thread after thread.
   std::vector<int> runEnds_;
   // Likewise for the jobs of the matrix, for so many jobs on so many threads.
   std::vector<int> jobOrder_;
