@@ -826,7 +826,7 @@ class RealSolver : public PivotedFactors<T> {
   // Whether the threads may share the solve: by its independent blocks, or by runs of a single block's columns.
   bool sharesSolve_ = false;
   std::vector<SharedSolve> solveRuns_;  // By the number of threads.
-  static constexpr int kSolvesBeforeCut = 4;
+  static constexpr int kSolvesBeforeCut = 2;
   int solvesBeforeCut_ = kSolvesBeforeCut;  // On factors that have served a solve already.
   int solvedByRunsOf_ = 0;  // The threads whose runs the last solve was shared by, if it was.
   std::vector<int> columnOrder_;  // Every column, in order.
