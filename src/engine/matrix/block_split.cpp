@@ -370,6 +370,23 @@ std::vector<std::vector<int>> SourcesOfRuns(const SolveRuns& cut, const SparseCo
 
 }  // namespace
 
+// Tasks that wait only for tasks of lower numbers, in the order of the longest chain of waits beneath them, and so
+// each thread's: a thread takes first those that wait for the fewest others in a row, so that it does not wait for
+// one branch of the tree while its tasks of another could go. Returns the order of all the tasks.
+std::vector<int> OrderByChains(const ColumnPattern& waits, std::vector<std::vector<int>>& tasksOf) {
+  const int tasks = static_cast<int>(waits.start.size()) - 1;
+  std::vector<int> chain(tasks, 0);
+  for (int task = 0; task < tasks; ++task) {
+    for (const int wait : waits.Rows(task)) chain[task] = std::max(chain[task], chain[wait] + 1);
+  }
+  const auto earlier = [&](int a, int b) { return std::pair(chain[a], a) < std::pair(chain[b], b); };
+  for (std::vector<int>& own : tasksOf) std::ranges::sort(own, earlier);
+  std::vector<int> order(tasks);
+  std::iota(order.begin(), order.end(), 0);
+  std::ranges::sort(order, earlier);
+  return order;
+}
+
 // See SolveRuns::refactorTasks.
 template <class T>
 void CutRefactorization(const LuFactors<T>& lu, SolveRuns& cut, const std::vector<int>& runOf,
@@ -377,7 +394,7 @@ void CutRefactorization(const LuFactors<T>& lu, SolveRuns& cut, const std::vecto
   const int first = cut.runStart.front();
   const int runs = static_cast<int>(ownerOf.size());
   cut.refactorTasksOf.resize(cut.threads);
-  std::vector<int> lastTask(runs), sources, waits, level;
+  std::vector<int> lastTask(runs), sources, waits;
   std::vector<long> before;  // Of each column of the run, the products of the sources before it.
   for (int run = 0; run < runs; ++run) {
     const int from = cut.runStart[run], to = cut.runStart[run + 1];
@@ -397,9 +414,6 @@ void CutRefactorization(const LuFactors<T>& lu, SolveRuns& cut, const std::vecto
     const long products = std::accumulate(before.begin(), before.end(), 0L);
     const long slices = std::clamp<long>(products / kLeastRefactorPerSlice, 1, cut.threads);
     const auto addTask = [&](SolveRuns::RefactorStep step, int begin, int end, int thread) {
-      int after = 0;
-      for (const int wait : waits) after = std::max(after, level[wait] + 1);
-      level.push_back(after);
       cut.refactorTasksOf[thread].push_back(static_cast<int>(cut.refactorTasks.size()));
       cut.refactorTasks.push_back({step, run, begin, end});
       cut.refactorWaits.rows.insert(cut.refactorWaits.rows.end(), waits.begin(), waits.end());
@@ -420,13 +434,7 @@ void CutRefactorization(const LuFactors<T>& lu, SolveRuns& cut, const std::vecto
     lastTask[run] = static_cast<int>(cut.refactorTasks.size());
     addTask(slices > 1 ? SolveRuns::RefactorStep::kOwn : SolveRuns::RefactorStep::kWhole, from, to, ownerOf[run]);
   }
-  // Each thread takes first the tasks that wait for the fewest others in a row, so that no thread waits for one
-  // branch of the tree while its tasks of another could go.
-  const auto earlier = [&](int a, int b) { return std::pair(level[a], a) < std::pair(level[b], b); };
-  for (std::vector<int>& tasks : cut.refactorTasksOf) std::ranges::sort(tasks, earlier);
-  cut.refactorOrder.resize(cut.refactorTasks.size());
-  std::iota(cut.refactorOrder.begin(), cut.refactorOrder.end(), 0);
-  std::ranges::sort(cut.refactorOrder, earlier);
+  cut.refactorOrder = OrderByChains(cut.refactorWaits, cut.refactorTasksOf);
 }
 
 template <class T>
@@ -509,6 +517,7 @@ SolveRuns CutSolve(const LuFactors<T>& lu, int threads) {
     waits.erase(std::unique(waits.begin(), waits.end()), waits.end());
     addTasks(run, false, waits);
   }
+  cut.order = OrderByChains(cut.waits, cut.tasksOf);
   return cut;
 }
 

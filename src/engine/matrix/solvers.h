@@ -491,7 +491,7 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   // The run's thread solves the blocks after the shared one first, and those before it last. In between every thread
-  // takes its own tasks in their order, and then any that no thread has taken. The forward substitution of a run
+  // takes its own tasks, and then any that no thread has taken, in the order of SolveRuns::order. The forward substitution of a run
   // takes in its rows of the right-hand side, and its backward substitution gives back its solution; it waits for the
   // runs that take in the places that it writes. The other blocks give back theirs at the end.
   void SolveByRuns(T* vector, SharedSolve& shared) {
@@ -534,7 +534,7 @@ class RealSolver : public PivotedFactors<T> {
       for (const int task : cut.tasksOf[thread]) {
         TakeTask(task, cut.waits, shared.taken, shared.done, shared.use, stack, work);
       }
-      for (int task = 0; task < std::ssize(cut.tasks); ++task) {
+      for (const int task : cut.order) {
         TakeTask(task, cut.waits, shared.taken, shared.done, shared.use, stack, work);
       }
     };
@@ -549,8 +549,9 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   // Refactored on the run's thread alone, the block would take each line of the factors back from the thread that
-  // solves its run. So each thread refactors its own runs, in their order, and then any run that no thread has taken,
-  // each after the runs that hold the sources of its columns, and every column takes its products as on one thread.
+  // solves its run. So each thread refactors its own runs, and then any run that no thread has taken, as the solve
+  // takes them, each after the runs that hold the sources of its columns; every column takes its products as on one
+  // thread.
   // The run's thread refactors the other blocks first. Returns whether the growth is within its limit and the pivots
   // are resolved.
   bool RefactorByRuns(SharedSolve& shared) {
