@@ -94,6 +94,9 @@ class ShareChoices {
 // uses; the faster is kept, and the other tried again after twice as many uses while the choice holds.
 class ReviewedShareChoice {
  public:
+  // The way kept, whichever is in use.
+  bool Shares() const { return shares_; }
+
   // step(shared) does the step, alone or shared.
   template <class Step>
   void Run(const Step& step) {
@@ -410,11 +413,12 @@ class RealSolver : public PivotedFactors<T> {
     } else if (CutSolveFor(threads)) {
       runsChoice_.Run([&](bool shared) {
         if (shared) {
-          solvedByRunsOf_ = threads;
           SolveByRuns(vector, solveRuns_[threads]);
         } else {
           alone();
         }
+        // The factors stay with the runs' threads through a few solves alone that try that way again.
+        if (shared || runsChoice_.Shares()) solvedByRunsOf_ = threads;
       });
     } else {
       alone();
@@ -829,7 +833,8 @@ class RealSolver : public PivotedFactors<T> {
   std::vector<SharedSolve> solveRuns_;  // By the number of threads.
   static constexpr int kSolvesBeforeCut = 2;
   int solvesBeforeCut_ = kSolvesBeforeCut;  // On factors that have served a solve already.
-  int solvedByRunsOf_ = 0;  // The threads whose runs the last solve was shared by, if it was.
+  // The threads whose runs the last solve was shared by, if it was or if the timing keeps that way.
+  int solvedByRunsOf_ = 0;
   std::vector<int> columnOrder_;  // Every column, in order.
   long refactoredByRuns_ = 0;
   bool freshFactors_ = true;                 // No solve has used them yet.
