@@ -253,8 +253,6 @@ class RealSolver : public PivotedFactors<T> {
     couplingByRow_ = {};
     sharesSolve_ = false;
     solveRuns_.clear();
-    solvesBeforeCut_ = kSolvesBeforeCut;
-    freshFactors_ = true;
     runsChoice_ = {};
     solvedByRunsOf_ = 0;
   }
@@ -307,7 +305,6 @@ class RealSolver : public PivotedFactors<T> {
   // All but the straight way of Refactor, which a matrix takes once it is split and compiled.
   [[gnu::noinline]] bool RefactorInGeneral(MatrixMode wanted, bool due) {
     ++refactorisations_;
-    freshFactors_ = true;
     if (!refactoredOnPivots_) {
       // While the operating point's iterates still move far, the first refactorisation on new pivots is often the
       // last. It goes alone, stops where the growth passes its limit, and leaves the splitting of the work for the
@@ -464,15 +461,9 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   // The runs of each number of threads are cut once for the pivots, as the loads' timing tries one count after another,
-  // and only once a few solves have come on factors that an earlier solve had used already, in a row or not: an
-  // operating point of a linear circuit would not repay the cut, nor a circuit refactored at every solve the copies of
-  // the gathered values, and the timing's trials then meet neither. A linear circuit whose step still changes, and so
-  // refactors every few solves, is cut as soon as these add up. False while the solve is not to be shared.
+  // at the first solve that may share them. A circuit refactored at every solve pays at every solve for the copies of
+  // the gathered values, which the timing's trials weigh. False while the solve is not to be shared.
   [[gnu::noinline]] bool CutSolveFor(int threads) {
-    if (solvesBeforeCut_ > 0) {
-      if (!std::exchange(freshFactors_, false)) --solvesBeforeCut_;
-      return false;
-    }
     if (std::ssize(solveRuns_) <= threads) solveRuns_.resize(threads + 1);
     SharedSolve& shared = solveRuns_[threads];
     if (shared.cut.threads == threads) return shared.pays;
@@ -831,13 +822,10 @@ class RealSolver : public PivotedFactors<T> {
   // Whether the threads may share the solve: by its independent blocks, or by runs of a single block's columns.
   bool sharesSolve_ = false;
   std::vector<SharedSolve> solveRuns_;  // By the number of threads.
-  static constexpr int kSolvesBeforeCut = 2;
-  int solvesBeforeCut_ = kSolvesBeforeCut;  // On factors that have served a solve already.
   // The threads whose runs the last solve was shared by, if it was or if the timing keeps that way.
   int solvedByRunsOf_ = 0;
   std::vector<int> columnOrder_;  // Every column, in order.
   long refactoredByRuns_ = 0;
-  bool freshFactors_ = true;                 // No solve has used them yet.
   uint32_t refactorisations_ = 0;  // Since the threads could share the solve.
   // The blocks that may be solved at once, level after level, in the jobs of the threads.
   std::vector<std::vector<std::vector<int>>> levels_;

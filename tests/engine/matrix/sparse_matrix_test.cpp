@@ -277,15 +277,14 @@ TEST(SparseMatrix, SharesTheColumnsOfOneBlockWithTheBitsOfOneThread) {
 }
 
 // The mesh's large block, with blocks after it and before it that the coupling joins to it and pivots off the
-// diagonal, has its solve shared by runs of columns once the factors have served some solves: the first solves after
-// each refactorisation copy the values that the runs gather, and on three threads the trunk of the elimination tree
-// is cut unevenly. A refactorisation that follows a solve by runs is shared by the same runs, as the fifth is, whose
-// solve before it is among the timing's trials of the shared way. There a pivot collapses, and the threads must notice
-// it as one does.
+// diagonal, has its solve shared by runs of columns: the first solves after each refactorisation copy the values that
+// the runs gather, and on three threads the trunk of the elimination tree is cut unevenly. A refactorisation that
+// follows a solve by runs is shared by the same runs, as the fourth is, whose solve before it is the first of the
+// timing's trials of the shared way. There a pivot collapses, and the threads must notice it as one does.
 TEST(SparseMatrix, SharesTheSolveOfALargeBlockWithTheBitsOfOneThread) {
   const auto entriesAt = [](int step) {
     Entries entries = MeshWithSources(80, 1 + step % 3);
-    if (step >= 4) {
+    if (step >= 3) {
       for (Entry& entry : entries) {
         if (entry.row == 3000) entry.value *= 1e-12;
       }
