@@ -1,6 +1,7 @@
 #include "engine/matrix/block_split.h"
 
 #include <algorithm>
+#include <numeric>
 #include <span>
 #include <utility>
 
@@ -24,6 +25,8 @@ constexpr long kLeastEntriesToShareSolve = 100'000;
 constexpr double kMostImbalance = 1.15;
 // The entries that a slice of a run's gathering takes at least, so that handing it to another thread pays.
 constexpr long kLeastGatherPerSlice = 2000;
+// The least products of the sources before a run for each slice of its columns that takes them apart.
+constexpr long kLeastRefactorPerSlice = 50'000;
 
 // Cuts the work of a list of items into at most kMostJobs runs of about equal work, or into `wanted` runs where there
 // is enough to share at all. Returns the first item of each run, and then the end. One item that holds half the work
@@ -367,6 +370,73 @@ std::vector<std::vector<int>> SourcesOfRuns(const SolveRuns& cut, const SparseCo
 
 }  // namespace
 
+// Tasks that wait only for tasks of lower numbers, in the order of the longest chain of waits beneath them, and so
+// each thread's: a thread takes first those that wait for the fewest others in a row, so that it does not wait for
+// one branch of the tree while its tasks of another could go. Returns the order of all the tasks.
+std::vector<int> OrderByChains(const ColumnPattern& waits, std::vector<std::vector<int>>& tasksOf) {
+  const int tasks = static_cast<int>(waits.start.size()) - 1;
+  std::vector<int> chain(tasks, 0);
+  for (int task = 0; task < tasks; ++task) {
+    for (const int wait : waits.Rows(task)) chain[task] = std::max(chain[task], chain[wait] + 1);
+  }
+  const auto earlier = [&](int a, int b) { return std::pair(chain[a], a) < std::pair(chain[b], b); };
+  for (std::vector<int>& own : tasksOf) std::ranges::sort(own, earlier);
+  std::vector<int> order(tasks);
+  std::iota(order.begin(), order.end(), 0);
+  std::ranges::sort(order, earlier);
+  return order;
+}
+
+// See SolveRuns::refactorTasks.
+template <class T>
+void CutRefactorization(const LuFactors<T>& lu, SolveRuns& cut, const std::vector<int>& runOf,
+                        const std::vector<int>& ownerOf) {
+  const int first = cut.runStart.front();
+  const int runs = static_cast<int>(ownerOf.size());
+  cut.refactorTasksOf.resize(cut.threads);
+  std::vector<int> lastTask(runs), sources, waits;
+  std::vector<long> before;  // Of each column of the run, the products of the sources before it.
+  for (int run = 0; run < runs; ++run) {
+    const int from = cut.runStart[run], to = cut.runStart[run + 1];
+    sources.clear();
+    before.assign(to - from, 0);
+    for (int k = from; k < to; ++k) {
+      for (const int row : lu.upper.Rows(k)) {
+        if (row < first || row >= from) continue;
+        sources.push_back(runOf[row]);
+        before[k - from] += lu.lower.Count(row);
+      }
+    }
+    std::ranges::sort(sources);
+    sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+    waits.clear();
+    for (const int source : sources) waits.push_back(lastTask[source]);
+    const long products = std::accumulate(before.begin(), before.end(), 0L);
+    const long slices = std::clamp<long>(products / kLeastRefactorPerSlice, 1, cut.threads);
+    const auto addTask = [&](SolveRuns::RefactorStep step, int begin, int end, int thread) {
+      cut.refactorTasksOf[thread].push_back(static_cast<int>(cut.refactorTasks.size()));
+      cut.refactorTasks.push_back({step, run, begin, end});
+      cut.refactorWaits.rows.insert(cut.refactorWaits.rows.end(), waits.begin(), waits.end());
+      cut.refactorWaits.CloseColumn();
+    };
+    if (slices > 1) {
+      std::vector<int> sliceTasks;
+      long taken = 0;
+      for (int slice = 0, k = from; slice < slices; ++slice) {
+        const int sliceStart = k;
+        while (k < to && (slice + 1 == slices || taken * slices < products * (slice + 1))) taken += before[k++ - from];
+        if (k == sliceStart) continue;
+        sliceTasks.push_back(static_cast<int>(cut.refactorTasks.size()));
+        addTask(SolveRuns::RefactorStep::kBefore, sliceStart, k, (ownerOf[run] + slice) % cut.threads);
+      }
+      waits = sliceTasks;
+    }
+    lastTask[run] = static_cast<int>(cut.refactorTasks.size());
+    addTask(slices > 1 ? SolveRuns::RefactorStep::kOwn : SolveRuns::RefactorStep::kWhole, from, to, ownerOf[run]);
+  }
+  cut.refactorOrder = OrderByChains(cut.refactorWaits, cut.refactorTasksOf);
+}
+
 template <class T>
 SolveRuns CutSolve(const LuFactors<T>& lu, int threads) {
   SolveRuns cut;
@@ -386,6 +456,7 @@ SolveRuns CutSolve(const LuFactors<T>& lu, int threads) {
   }
   cut.runStart.push_back(end);
   const int runs = static_cast<int>(ownerOf.size());
+  CutRefactorization(lu, cut, runOf, ownerOf);
   cut.lowerByRow = ByRowFromOtherRuns(lu.lower, runOf, first, end, false);
   cut.upperByRow = ByRowFromOtherRuns(lu.upper, runOf, first, end, true);
   const std::vector<std::vector<int>> forward = SourcesOfRuns(cut, cut.lowerByRow, runOf, runs);
@@ -446,6 +517,7 @@ SolveRuns CutSolve(const LuFactors<T>& lu, int threads) {
     waits.erase(std::unique(waits.begin(), waits.end()), waits.end());
     addTasks(run, false, waits);
   }
+  cut.order = OrderByChains(cut.waits, cut.tasksOf);
   return cut;
 }
 

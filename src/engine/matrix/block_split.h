@@ -62,8 +62,26 @@ struct SolveRuns {
     int end;
   };
   std::vector<Task> tasks;
+  // Each thread takes its own tasks, and then any that no thread has taken, in the order of the longest chain of
+  // waits beneath them.
   ColumnPattern waits;                    // Of each task.
-  std::vector<std::vector<int>> tasksOf;  // Of each thread, ascending.
+  std::vector<std::vector<int>> tasksOf;  // Of each thread.
+  std::vector<int> order;                 // Of all the tasks.
+  // The refactorisation by the same runs, each thread refactoring its own. A run whose columns take many products of
+  // the columns before it takes these first, in slices of its columns that several threads take at once, and then
+  // its own; any other run is a single task. A task waits for the tasks that end the runs that hold its sources, and
+  // a run's own products for its slices, all of lower numbers. The threads take them as they take the solve's.
+  enum class RefactorStep { kWhole, kBefore, kOwn };
+  struct RefactorTask {
+    RefactorStep step;
+    int run;
+    int first;  // Of the columns.
+    int end;
+  };
+  std::vector<RefactorTask> refactorTasks;
+  ColumnPattern refactorWaits;                    // Of each task.
+  std::vector<std::vector<int>> refactorTasksOf;  // Of each thread.
+  std::vector<int> refactorOrder;                 // Of all the tasks.
   // Of each row, the columns before its run whose products it takes, ascending, with their places in L; and those
   // after it, descending, with their places in U.
   SparseColumns<int> lowerByRow;

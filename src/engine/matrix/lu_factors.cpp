@@ -149,20 +149,42 @@ template <bool kFused, class Scalar>
   return width;
 }
 
-// Left-looking elimination: column k of the matrix, less what the earlier columns take from it. `x` is scratch of
-// Size() zeros, and is left so. Its multipliers add to the growth of its block.
-template <bool kFused, class Scalar>
-[[gnu::always_inline]] inline void RefactorColumn(LuFactors<Scalar>& lu, int k, Scalar* __restrict x,
-                                                  typename LuFactors<Scalar>::Real& growth) {
-  using Traits = ScalarTraits<Scalar>;
-  for (int entry = lu.blockElements.Begin(k); entry < lu.blockElements.End(k); ++entry) {
-    x[lu.blockElements.rows[entry]] = Traits::Read(lu.blockElements.values[entry]);
+// How many columns ahead of the one in hand a refactorisation asks for the elements.
+constexpr int kColumnsFetchedAhead = 16;
+
+// The elements of column k into `x`.
+template <class Scalar>
+[[gnu::always_inline]] inline void ScatterElements(const LuFactors<Scalar>& lu, int k, Scalar* __restrict x) {
+  // The loads of the devices, on whatever threads shared them, left the elements in those processors' caches: asked
+  // for some columns ahead, they arrive while the columns before them are refactored.
+  if (const int ahead = k + kColumnsFetchedAhead; ahead < lu.Size()) {
+    for (int entry = lu.blockElements.Begin(ahead); entry < lu.blockElements.End(ahead); ++entry) {
+      __builtin_prefetch(lu.blockElements.values[entry]);
+    }
   }
-  for (int entry = lu.upper.Begin(k), end = lu.upper.End(k); entry < end;) {
+  for (int entry = lu.blockElements.Begin(k); entry < lu.blockElements.End(k); ++entry) {
+    x[lu.blockElements.rows[entry]] = ScalarTraits<Scalar>::Read(lu.blockElements.values[entry]);
+  }
+}
+
+// What the sources of column k from U's entry `entry` on, and before the column `bound`, take from `x`, keeping
+// their values in U. Returns the first entry left.
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline int TakeSources(LuFactors<Scalar>& lu, int k, int entry, int bound,
+                                              Scalar* __restrict x) {
+  for (const int end = lu.upper.End(k); entry < end && lu.upper.rows[entry] < bound;) {
     const int first = lu.upper.rows[entry];
-    const int width = ApplyLower<kFused>(lu, first, k, x);
+    const int width = ApplyLower<kFused>(lu, first, bound, x);
     for (int row = first; row < first + width; ++row) lu.upper.values[entry++] = std::exchange(x[row], Scalar(0));
   }
+  return entry;
+}
+
+// The pivot of column k and its multipliers, which add to the growth.
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void DivideByPivot(LuFactors<Scalar>& lu, int k, Scalar* __restrict x,
+                                                 typename LuFactors<Scalar>::Real& growth) {
+  using Traits = ScalarTraits<Scalar>;
   const Scalar inverse = typename Traits::Real(1) / std::exchange(x[k], Scalar(0));
   lu.inversePivots[k] = inverse;
   growth += 0 * Traits::Magnitude(inverse);  // Not a number after a zero pivot.
@@ -171,6 +193,44 @@ template <bool kFused, class Scalar>
     lu.lower.values[entry] = multiplier;
     AddSquare<kFused>(growth, multiplier);
   }
+}
+
+// Left-looking elimination: column k of the matrix, less what the earlier columns take from it. `x` is scratch of
+// Size() zeros, and is left so. Its multipliers add to the growth of its block.
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void RefactorColumn(LuFactors<Scalar>& lu, int k, Scalar* __restrict x,
+                                                  typename LuFactors<Scalar>::Real& growth) {
+  ScatterElements(lu, k, x);
+  TakeSources<kFused>(lu, k, lu.upper.Begin(k), k, x);
+  DivideByPivot<kFused>(lu, k, x, growth);
+}
+
+// The same in two steps, split at the column `from`: the first leaves what the sources before it have left of the
+// column in its places in the factors, the pivot's in inversePivots, and the second goes on from there. Each value
+// takes its products as RefactorColumn gives them, one at a time in the order of the columns.
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void TakeSourcesBefore(LuFactors<Scalar>& lu, int k, int from, Scalar* __restrict x) {
+  ScatterElements(lu, k, x);
+  for (int entry = TakeSources<kFused>(lu, k, lu.upper.Begin(k), from, x); entry < lu.upper.End(k); ++entry) {
+    lu.upper.values[entry] = std::exchange(x[lu.upper.rows[entry]], Scalar(0));
+  }
+  lu.inversePivots[k] = std::exchange(x[k], Scalar(0));
+  for (int entry = lu.lower.Begin(k), end = lu.lower.End(k); entry < end; ++entry) {
+    lu.lower.values[entry] = std::exchange(x[lu.lower.rows[entry]], Scalar(0));
+  }
+}
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void TakeSourcesFrom(LuFactors<Scalar>& lu, int k, int from, Scalar* __restrict x,
+                                                   typename LuFactors<Scalar>::Real& growth) {
+  const std::span<const int> rows = lu.upper.Rows(k);
+  const int next = lu.upper.Begin(k) + static_cast<int>(std::ranges::lower_bound(rows, from) - rows.begin());
+  for (int entry = next; entry < lu.upper.End(k); ++entry) x[lu.upper.rows[entry]] = lu.upper.values[entry];
+  x[k] = lu.inversePivots[k];
+  for (int entry = lu.lower.Begin(k), end = lu.lower.End(k); entry < end; ++entry) {
+    x[lu.lower.rows[entry]] = lu.lower.values[entry];
+  }
+  TakeSources<kFused>(lu, k, next, k, x);
+  DivideByPivot<kFused>(lu, k, x, growth);
 }
 
 // The same growth of a column that is refactored already.
@@ -372,6 +432,16 @@ template <bool kFused, class Scalar>
 [[gnu::target("fma")]] double FusedRefactorColumnsWith(LuFactors<double>& lu, std::span<const int> columns, double* x) {
   return RefactorColumnsWith<true>(lu, columns, x);
 }
+[[gnu::target("fma")]] void FusedTakeSourcesBefore(LuFactors<double>& lu, int from, std::span<const int> columns,
+                                                    double* x) {
+  for (const int k : columns) TakeSourcesBefore<true>(lu, k, from, x);
+}
+[[gnu::target("fma")]] double FusedRefactorColumnsFrom(LuFactors<double>& lu, int from, std::span<const int> columns,
+                                                       double* x) {
+  double growth = 0;
+  for (const int k : columns) TakeSourcesFrom<true>(lu, k, from, x, growth);
+  return growth;
+}
 [[gnu::target("fma")]] int FusedRefactorWithinLimit(LuFactors<double>& lu) { return RefactorWithinLimit<true>(lu); }
 [[gnu::target("fma")]] void FusedSumGrowth(LuFactors<double>& lu) { SumGrowth<true>(lu); }
 [[gnu::target("fma")]] void FusedSolve(LuFactors<double>& lu) { Solve<true>(lu); }
@@ -434,6 +504,24 @@ void LuFactors<Scalar>::RefactorBlocks(int first, int end) {
     if (FusesMultiplyAdd()) return FusedRefactorBlocks(*this, first, end);
   }
   orvane::RefactorBlocks<false>(*this, first, end);
+}
+
+template <class Scalar>
+void LuFactors<Scalar>::TakeSourcesBefore(int from, std::span<const int> columns, Scalar* scratch) {
+  if constexpr (kMayFuse<Scalar>) {
+    if (FusesMultiplyAdd()) return FusedTakeSourcesBefore(*this, from, columns, scratch);
+  }
+  for (const int k : columns) orvane::TakeSourcesBefore<false>(*this, k, from, scratch);
+}
+
+template <class Scalar>
+auto LuFactors<Scalar>::RefactorColumnsFrom(int from, std::span<const int> columns, Scalar* scratch) -> Real {
+  if constexpr (kMayFuse<Scalar>) {
+    if (FusesMultiplyAdd()) return FusedRefactorColumnsFrom(*this, from, columns, scratch);
+  }
+  Real growth = 0;
+  for (const int k : columns) orvane::TakeSourcesFrom<false>(*this, k, from, scratch, growth);
+  return growth;
 }
 
 template <class Scalar>

@@ -150,6 +150,12 @@ struct LuFactors {
   // The given columns, whose sources in U must be refactored, with scratch of the caller's: Size() zeros, which it
   // leaves so. It touches nothing but their factors, and returns the growth of these columns alone.
   Real RefactorColumnsWith(std::span<const int> columns, Scalar* scratch);
+  // The same in two steps, for columns of a block whose columns before `from` are refactored. The first takes from
+  // each column the products of its sources before `from`, in any order of the columns, and leaves what remains in
+  // the column's places in the factors; the second then takes, in the order of the columns, the products of the
+  // others, and returns the growth. Each value receives its products in the order that RefactorColumnsWith gives.
+  void TakeSourcesBefore(int from, std::span<const int> columns, Scalar* scratch);
+  Real RefactorColumnsFrom(int from, std::span<const int> columns, Scalar* scratch);
   // Whether the growth of every column, refactored in any order and summed as `unordered` in any order, is within
   // the limit as Growth() would tell it. Only when the sum lies too near the limit for its roundings to decide, and
   // when the limit is passed, are the blocks summed as Growth() sums them.

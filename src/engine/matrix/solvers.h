@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <thread>
@@ -93,6 +94,9 @@ class ShareChoices {
 // uses; the faster is kept, and the other tried again after twice as many uses while the choice holds.
 class ReviewedShareChoice {
  public:
+  // The way kept, whichever is in use.
+  bool Shares() const { return shares_; }
+
   // step(shared) does the step, alone or shared.
   template <class Step>
   void Run(const Step& step) {
@@ -249,8 +253,8 @@ class RealSolver : public PivotedFactors<T> {
     couplingByRow_ = {};
     sharesSolve_ = false;
     solveRuns_.clear();
-    solvesBeforeCut_ = kSolvesBeforeCut;
     runsChoice_ = {};
+    solvedByRunsOf_ = 0;
   }
 
   MatrixMode Mode() const {
@@ -260,6 +264,7 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   int Pieces() const { return static_cast<int>(pieces_.size()); }
+  long RefactoredByRuns() const { return refactoredByRuns_; }
 
  private:
   // The runs and the values that their rows gather, copied by the threads that use them at the first solve after
@@ -275,6 +280,12 @@ class RealSolver : public PivotedFactors<T> {
     std::vector<std::atomic<uint32_t>> done;
     uint32_t use = 0;
     std::vector<std::vector<std::pair<int, int>>> stacks;
+    // The refactorisation by the same runs: the refactorisation in which each of its tasks was taken and done last,
+    // and the growth of each.
+    std::vector<std::atomic<uint32_t>> runTaken;
+    std::vector<std::atomic<uint32_t>> runDone;
+    std::vector<typename PivotedFactors<T>::Real> runGrowth;
+    uint32_t refactorUse = 0;
   };
 
   // Consecutive blocks that one thread refactors.
@@ -294,7 +305,6 @@ class RealSolver : public PivotedFactors<T> {
   // All but the straight way of Refactor, which a matrix takes once it is split and compiled.
   [[gnu::noinline]] bool RefactorInGeneral(MatrixMode wanted, bool due) {
     ++refactorisations_;
-    if (solveRuns_.empty()) solvesBeforeCut_ = kSolvesBeforeCut;
     if (!refactoredOnPivots_) {
       // While the operating point's iterates still move far, the first refactorisation on new pivots is often the
       // last. It goes alone, stops where the growth passes its limit, and leaves the splitting of the work for the
@@ -317,6 +327,12 @@ class RealSolver : public PivotedFactors<T> {
       refactorChoice_ = {};  // Each way is another now.
     }
     const int pieces = static_cast<int>(pieces_.size());
+    // The factors of a large block that the threads solve by runs lie in their caches, unless the refactorisation by
+    // columns takes the block.
+    if (pieces == 1 && solvedByRunsOf_ > 0) {
+      if (!scheduled_) Schedule();
+      if (schedule_.Chunks() == 0) return RefactorByRuns(solveRuns_[solvedByRunsOf_]);
+    }
     // A matrix of one piece on one thread, as every small circuit has, goes straight through, and takes the short
     // way above from now on unless it may have threads.
     if (pieces == 1 && Threads() <= 1) {
@@ -375,6 +391,7 @@ class RealSolver : public PivotedFactors<T> {
   // Timing chooses whether the threads share the solve.
   [[gnu::noinline]] void SolveOnThreads(T* vector) {
     const int threads = SolveThreads();
+    solvedByRunsOf_ = 0;
     const auto alone = [&] {
       if (solve_.Mode() == MatrixMode::kMachineCode) {
         solve_.Run(vector);
@@ -397,6 +414,8 @@ class RealSolver : public PivotedFactors<T> {
         } else {
           alone();
         }
+        // The factors stay with the runs' threads through a few solves alone that try that way again.
+        if (shared || runsChoice_.Shares()) solvedByRunsOf_ = threads;
       });
     } else {
       alone();
@@ -442,14 +461,9 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   // The runs of each number of threads are cut once for the pivots, as the loads' timing tries one count after another,
-  // and only once the factors have served a few solves without a refactorisation: an operating point of a linear
-  // circuit would not repay the cut, nor a circuit refactored at every solve the copies of the gathered values, and
-  // the timing's trials then meet neither. False while the solve is not to be shared.
+  // at the first solve that may share them. A circuit refactored at every solve pays at every solve for the copies of
+  // the gathered values, which the timing's trials weigh. False while the solve is not to be shared.
   [[gnu::noinline]] bool CutSolveFor(int threads) {
-    if (solvesBeforeCut_ > 0) {
-      --solvesBeforeCut_;
-      return false;
-    }
     if (std::ssize(solveRuns_) <= threads) solveRuns_.resize(threads + 1);
     SharedSolve& shared = solveRuns_[threads];
     if (shared.cut.threads == threads) return shared.pays;
@@ -463,12 +477,16 @@ class RealSolver : public PivotedFactors<T> {
     shared.taken = std::vector<std::atomic<uint32_t>>(tasks);
     shared.done = std::vector<std::atomic<uint32_t>>(tasks);
     shared.stacks.resize(threads);
+    const size_t refactorTasks = shared.cut.refactorTasks.size();
+    shared.runTaken = std::vector<std::atomic<uint32_t>>(refactorTasks);
+    shared.runDone = std::vector<std::atomic<uint32_t>>(refactorTasks);
+    shared.runGrowth.assign(refactorTasks, 0);
     if (std::ssize(couplingByRow_.start) != lu.Size() + 1) couplingByRow_ = lu.CouplingByRow();
     return shared.pays;
   }
 
   // The run's thread solves the blocks after the shared one first, and those before it last. In between every thread
-  // takes its own tasks in their order, and then any that no thread has taken. The forward substitution of a run
+  // takes its own tasks, and then any that no thread has taken, in the order of SolveRuns::order. The forward substitution of a run
   // takes in its rows of the right-hand side, and its backward substitution gives back its solution; it waits for the
   // runs that take in the places that it writes. The other blocks give back theirs at the end.
   void SolveByRuns(T* vector, SharedSolve& shared) {
@@ -511,7 +529,7 @@ class RealSolver : public PivotedFactors<T> {
       for (const int task : cut.tasksOf[thread]) {
         TakeTask(task, cut.waits, shared.taken, shared.done, shared.use, stack, work);
       }
-      for (int task = 0; task < std::ssize(cut.tasks); ++task) {
+      for (const int task : cut.order) {
         TakeTask(task, cut.waits, shared.taken, shared.done, shared.use, stack, work);
       }
     };
@@ -523,6 +541,63 @@ class RealSolver : public PivotedFactors<T> {
     for (int block = cut.block - 1; block >= 0; --block) lu.SolveBlock(block, couplingByRow_);
     for (int k = 0; k < first; ++k) vector[columnEquation[k]] = lu.vector[k];
     for (int k = end; k < lu.Size(); ++k) vector[columnEquation[k]] = lu.vector[k];
+  }
+
+  // Refactored on the run's thread alone, the block would take each line of the factors back from the thread that
+  // solves its run. So each thread refactors its own runs, and then any run that no thread has taken, as the solve
+  // takes them, each after the runs that hold the sources of its columns; every column takes its products as on one
+  // thread.
+  // The run's thread refactors the other blocks first. Returns whether the growth is within its limit and the pivots
+  // are resolved.
+  bool RefactorByRuns(SharedSolve& shared) {
+    ++refactoredByRuns_;
+    const SolveRuns& cut = shared.cut;
+    const std::vector<int>& blockStart = lu.pattern->blockStart;
+    const int first = blockStart[cut.block], end = blockStart[cut.block + 1];
+    if (std::ssize(columnOrder_) != lu.Size()) {
+      columnOrder_.resize(lu.Size());
+      std::iota(columnOrder_.begin(), columnOrder_.end(), 0);
+    }
+    const std::span<const int> columns(columnOrder_);
+    lu.CopyCoupling();
+    typename PivotedFactors<T>::Real growth = lu.RefactorColumnsWith(columns.first(first), lu.column.data());
+    growth += lu.RefactorColumnsWith(columns.subspan(end), lu.column.data());
+    if (std::ssize(workers_) < cut.threads) workers_.resize(cut.threads);
+    for (Worker& worker : workers_) {
+      if (std::ssize(worker.scratch) != lu.Size()) worker.scratch.assign(lu.Size(), T(0));
+    }
+    if (++shared.refactorUse == 0) ++shared.refactorUse;
+    const auto job = [&](int thread) {
+      Worker& worker = workers_[thread];
+      const auto work = [&](int task) {
+        const auto [step, run, from, to] = cut.refactorTasks[task];
+        const std::span<const int> taken = columns.subspan(from, to - from);
+        switch (step) {
+          case SolveRuns::RefactorStep::kWhole:
+            shared.runGrowth[task] = lu.RefactorColumnsWith(taken, worker.scratch.data());
+            break;
+          case SolveRuns::RefactorStep::kBefore:
+            lu.TakeSourcesBefore(cut.runStart[run], taken, worker.scratch.data());
+            break;
+          case SolveRuns::RefactorStep::kOwn:
+            shared.runGrowth[task] = lu.RefactorColumnsFrom(cut.runStart[run], taken, worker.scratch.data());
+            break;
+        }
+      };
+      for (const int task : cut.refactorTasksOf[thread]) {
+        TakeTask(task, cut.refactorWaits, shared.runTaken, shared.runDone, shared.refactorUse, worker.taken, work);
+      }
+      for (const int task : cut.refactorOrder) {
+        TakeTask(task, cut.refactorWaits, shared.runTaken, shared.runDone, shared.refactorUse, worker.taken, work);
+      }
+    };
+    if (threads_.runWidely) {
+      threads_.runWidely(cut.threads, job);
+    } else {
+      threads_.run(cut.threads, job);
+    }
+    for (const auto run : shared.runGrowth) growth += run;
+    return lu.GrowthIsWithinLimit(growth) && lu.PivotsAreResolved();
   }
 
   // The values of the entries that the rows from `first` up to `end` gather, in their order, where their thread reads
@@ -747,8 +822,10 @@ class RealSolver : public PivotedFactors<T> {
   // Whether the threads may share the solve: by its independent blocks, or by runs of a single block's columns.
   bool sharesSolve_ = false;
   std::vector<SharedSolve> solveRuns_;  // By the number of threads.
-  static constexpr int kSolvesBeforeCut = 16;
-  int solvesBeforeCut_ = kSolvesBeforeCut;
+  // The threads whose runs the last solve was shared by, if it was or if the timing keeps that way.
+  int solvedByRunsOf_ = 0;
+  std::vector<int> columnOrder_;  // Every column, in order.
+  long refactoredByRuns_ = 0;
   uint32_t refactorisations_ = 0;  // Since the threads could share the solve.
   // The blocks that may be solved at once, level after level, in the jobs of the threads.
   std::vector<std::vector<std::vector<int>>> levels_;

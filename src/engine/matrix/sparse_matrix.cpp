@@ -88,7 +88,8 @@ MatrixStatistics BasicSparseMatrix<T>::Statistics() const {
   return {.fillIns = std::max({real_->lu.FillIns(), complex_->lu.FillIns(), 0L}),
           .pivotSearches = real_->pivotSearches + complex_->pivotSearches,
           .modeInUse = real_->Mode(),
-          .blockRuns = real_->Pieces()};
+          .blockRuns = real_->Pieces(),
+          .refactoredByRuns = real_->RefactoredByRuns()};
 }
 
 template <class T>

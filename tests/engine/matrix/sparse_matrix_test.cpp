@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "engine/matrix/machine_code.h"
@@ -231,7 +232,11 @@ void CheckSharedBits(int steps, const std::function<Entries(int step)>& entriesA
           EXPECT_LT(SolutionError(matrix, entries), 1e-9);
         }
       }
-      checkStatistics(matrix.Statistics());
+      if constexpr (std::is_invocable_v<Check, const MatrixStatistics&, int>) {
+        checkStatistics(matrix.Statistics(), threads);
+      } else {
+        checkStatistics(matrix.Statistics());
+      }
       if (runs > 0 && matrix.Statistics().blockRuns > 1) {
         EXPECT_EQ(matrix.Statistics().blockRuns, runs);
       }
@@ -273,13 +278,28 @@ TEST(SparseMatrix, SharesTheColumnsOfOneBlockWithTheBitsOfOneThread) {
 }
 
 // The mesh's large block, with blocks after it and before it that the coupling joins to it and pivots off the
-// diagonal, has its solve shared by runs of columns once the factors have served some solves: the first solves after
-// each refactorisation copy the values that the runs gather, and on three threads the trunk of the elimination tree
-// is cut unevenly.
+// diagonal, has its solve shared by runs of columns: the first solves after each refactorisation copy the values that
+// the runs gather, and on three threads the trunk of the elimination tree is cut unevenly. A refactorisation that
+// follows a solve by runs is shared by the same runs, as the fourth is, whose solve before it is the first of the
+// timing's trials of the shared way. There a pivot collapses, and the threads must notice it as one does.
 TEST(SparseMatrix, SharesTheSolveOfALargeBlockWithTheBitsOfOneThread) {
+  const auto entriesAt = [](int step) {
+    Entries entries = MeshWithSources(80, 1 + step % 3);
+    if (step >= 3) {
+      for (Entry& entry : entries) {
+        if (entry.row == 3000) entry.value *= 1e-12;
+      }
+    }
+    return entries;
+  };
   CheckSharedBits(
-      6, [](int step) { return MeshWithSources(80, 1 + step % 3); },
-      [](const MatrixStatistics& statistics) { EXPECT_EQ(statistics.blockRuns, 1); }, {1, 3, 8}, 21);
+      8, entriesAt,
+      [](const MatrixStatistics& statistics, int threads) {
+        EXPECT_EQ(statistics.blockRuns, 1);
+        EXPECT_EQ(statistics.pivotSearches, 2);
+        EXPECT_EQ(statistics.refactoredByRuns > 0, threads > 1);
+      },
+      {1, 3, 8}, 7);
 }
 
 // Each thread tests the pivots of its own blocks that no multiplier guards: a pair of nodes beside the rings, which a
