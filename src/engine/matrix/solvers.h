@@ -525,19 +525,10 @@ class RealSolver : public PivotedFactors<T> {
       }
     };
     const auto job = [&](int thread) {
-      std::vector<std::pair<int, int>>& stack = shared.stacks[thread];
-      for (const int task : cut.tasksOf[thread]) {
-        TakeTask(task, cut.waits, shared.taken, shared.done, shared.use, stack, work);
-      }
-      for (const int task : cut.order) {
-        TakeTask(task, cut.waits, shared.taken, shared.done, shared.use, stack, work);
-      }
+      TakeTasks(cut.tasksOf[thread], cut.order, cut.waits, shared.taken, shared.done, shared.use, shared.stacks[thread],
+                work);
     };
-    if (threads_.runWidely) {
-      threads_.runWidely(cut.threads, job);
-    } else {
-      threads_.run(cut.threads, job);
-    }
+    RunOnRunsThreads(cut.threads, job);
     for (int block = cut.block - 1; block >= 0; --block) lu.SolveBlock(block, couplingByRow_);
     for (int k = 0; k < first; ++k) vector[columnEquation[k]] = lu.vector[k];
     for (int k = end; k < lu.Size(); ++k) vector[columnEquation[k]] = lu.vector[k];
@@ -584,18 +575,10 @@ class RealSolver : public PivotedFactors<T> {
             break;
         }
       };
-      for (const int task : cut.refactorTasksOf[thread]) {
-        TakeTask(task, cut.refactorWaits, shared.runTaken, shared.runDone, shared.refactorUse, worker.taken, work);
-      }
-      for (const int task : cut.refactorOrder) {
-        TakeTask(task, cut.refactorWaits, shared.runTaken, shared.runDone, shared.refactorUse, worker.taken, work);
-      }
+      TakeTasks(cut.refactorTasksOf[thread], cut.refactorOrder, cut.refactorWaits,
+                shared.runTaken, shared.runDone, shared.refactorUse, worker.taken, work);
     };
-    if (threads_.runWidely) {
-      threads_.runWidely(cut.threads, job);
-    } else {
-      threads_.run(cut.threads, job);
-    }
+    RunOnRunsThreads(cut.threads, job);
     for (const auto run : shared.runGrowth) growth += run;
     return lu.GrowthIsWithinLimit(growth) && lu.PivotsAreResolved();
   }
@@ -701,6 +684,22 @@ class RealSolver : public PivotedFactors<T> {
   // taken first, by this thread, and then those that others have taken. A thread waits only for a task of a lower
   // number than every task that it has taken and not finished, so no two threads wait for each other. `taken` and
   // `done` hold, for each task, the use in which it was taken and done last; `stack` is the thread's scratch.
+  // One thread's part of a solve or refactorisation by runs: its own tasks, then any that no thread has taken, in
+  // `order`.
+  static void TakeTasks(std::span<const int> own, std::span<const int> order, const ColumnPattern& waits,
+                        std::vector<std::atomic<uint32_t>>& taken, std::vector<std::atomic<uint32_t>>& done, uint32_t use,
+                        std::vector<std::pair<int, int>>& stack, const auto& work) {
+    for (const int task : own) TakeTask(task, waits, taken, done, use, stack, work);
+    for (const int task : order) TakeTask(task, waits, taken, done, use, stack, work);
+  }
+  // The runs were cut for so many threads: on all that the team may have, where it can say.
+  void RunOnRunsThreads(int threads, const std::function<void(int)>& job) {
+    if (threads_.runWidely) {
+      threads_.runWidely(threads, job);
+    } else {
+      threads_.run(threads, job);
+    }
+  }
   static void TakeTask(int first, const ColumnPattern& waits, std::vector<std::atomic<uint32_t>>& taken,
                        std::vector<std::atomic<uint32_t>>& done, uint32_t use, std::vector<std::pair<int, int>>& stack,
                        const auto& work) {
