@@ -334,12 +334,34 @@ void DevicePasses::RunShared(const Group& group, int threads) {
     team_.Run(threads, threads, [&](int thread) { Follow(pass, thread, threads, pieces, load); });
   } else {
     // Each thread starts on the pieces that it loads, so that it meets the instances, their states and their stamps
-    // in its cache.
+    // in its cache. The thread that finishes the last piece of a run merges the run's findings.
     runEnds_.clear();
-    for (int thread = 1; thread <= threads; ++thread) runEnds_.push_back(FirstOwnPiece(thread, threads, pieces));
-    team_.Run(runEnds_, load);
+    for (int thread = 1; thread <= threads; ++thread) {
+      runEnds_.push_back(FirstOwnPiece(thread, threads, pieces));
+      RunFindings& run = runFindings_[thread - 1];
+      run.done.store(0, std::memory_order_relaxed);  // The start of the round publishes it.
+      if (FirstOwnPiece(thread - 1, threads, pieces) == runEnds_.back()) run.findings = {};
+    }
+    team_.Run(runEnds_, [&](int piece) {
+      load(piece);
+      const int run = OwnerOfPiece(piece, threads, pieces);
+      const int first = FirstOwnPiece(run, threads, pieces);
+      const int end = FirstOwnPiece(run + 1, threads, pieces);
+      if (runFindings_[run].done.fetch_add(1, std::memory_order_acq_rel) + 1 == end - first) MergeRun(run, first, end);
+    });
   }
-  for (int piece = 0; piece < pieces; ++piece) alone_.findings.Merge(pieces_[piece].worker.findings);
+  MergeRuns(threads);
+}
+
+void DevicePasses::MergeRun(int run, int first, int end) {
+  PassFindings& findings = runFindings_[run].findings;
+  // Neither limit starts from the pass's, so that what the pieces found merges as it would piece after piece.
+  findings = {};
+  for (int piece = first; piece < end; ++piece) findings.Merge(pieces_[piece].worker.findings);
+}
+
+void DevicePasses::MergeRuns(int threads) {
+  for (int run = 0; run < threads; ++run) alone_.findings.Merge(runFindings_[run].findings);
 }
 
 void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int pieces,
@@ -374,6 +396,7 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
   // begun it, else one from the far end, which their threads reach last.
   int own = FirstOwnPiece(thread, threads, pieces);
   const int ownEnd = FirstOwnPiece(thread + 1, threads, pieces);
+  const int ownFirst = own;
   int free = pieces;  // No piece from there on is still free.
   const std::uint32_t ownLanes = laneMasks_[thread];
   std::array<std::uint32_t, StampBatch::kLanes> added{};
@@ -401,6 +424,9 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
         (*wait)();
       }
     }
+    // Its run is done, as are the pieces before: it merges their findings while they are still in the caches of the
+    // threads that loaded them, most of them its own.
+    if (piece + 1 == ownEnd) MergeRun(thread, ownFirst, ownEnd);
     if (piece == 0) continue;
     for (std::uint32_t lanes = next.usedLanes & ownLanes; lanes != 0; lanes &= lanes - 1) {
       const int lane = std::countr_zero(lanes);
@@ -411,6 +437,7 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
     const int lane = std::countr_zero(lanes);
     laneEntries_[lane] = added[lane];
   }
+  if (ownFirst == ownEnd) runFindings_[thread].findings = {};
 }
 
 // The lanes go, the fullest first, each to the thread that has the fewest entries so far: so a supply's lanes, which

@@ -218,6 +218,19 @@ class DevicePasses {
     std::uint32_t usedLanes = 0;  // Of its batch, once it is done: the lanes that the others need not look at.
   };
 
+  // The findings of each run of pieces that a thread starts on, merged in their order by a thread of the round, so
+  // that the run's thread merges one record for each run instead of one for each piece (those that the loaders wrote,
+  // which it would fetch from their caches). Merging is associative for these findings, so the sum is the same.
+  struct alignas(64) RunFindings {
+    PassFindings findings;
+    std::atomic<int> done = 0;  // Pieces of the run finished in the round in hand, where they are counted.
+  };
+  std::array<RunFindings, ThreadTeam::kMostThreads> runFindings_{};
+  // Merges the runs' findings of a round of so many threads into the pass's.
+  void MergeRuns(int threads);
+  // Merges the findings of pieces `first` to `end`, all done, as run `run`'s.
+  void MergeRun(int run, int first, int end);
+
   // Twice as long as the last piece that each thread loaded took, in nanoseconds: while the machine is not crowded, a
   // thread that waits longer than that for another's piece yields, as that thread has most likely been held up by the
   // system; before, it only pauses.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/core/limiters.h"
 #include "engine/core/solution_change.h"
 #include "engine/core/state_history.h"
+#include "engine/core/worker.h"
 
 namespace orvane::normal {
 namespace {
@@ -141,6 +143,48 @@ TEST(SolutionChange, FindsTheFirstChangeAndEveryNonFiniteValueItPasses) {
           const bool brokenLooked = broken != kGround && broken < looked;
           EXPECT_EQ(finite, !brokenLooked);
         }
+      }
+    }
+  }
+}
+
+// The threads merge the findings of their runs of pieces, each run from no limit, and then the runs in order: that
+// must find what merging piece after piece finds, also where a limit is not a number or two pieces give the same one.
+TEST(PassFindings, MergeByRunsAsPieceAfterPiece) {
+  const Real nan = std::numeric_limits<Real>::quiet_NaN();
+  // Only told apart, never read.
+  static const std::max_align_t marks[10]{};
+  const auto instance = [&](int k) { return reinterpret_cast<const DeviceInstance*>(&marks[k]); };
+  const Real limits[] = {3e-9, nan, 1e-9, 2e-9, 1e-9, kInfinity, nan, 5e-10, 5e-10, 4e-9};
+  const Real nextLimits[] = {kInfinity, 7e-9, 6e-9, kInfinity, 6e-9, 8e-9, kInfinity, 9e-9, 6e-9, 1e-8};
+  for (const Real passLimit : {1e-8, 1e-9, 1e-10}) {
+    for (int rotation = 0; rotation < 10; ++rotation) {
+      std::vector<PassFindings> pieces;
+      for (int k = 0; k < 10; ++k) {
+        const int j = (k + rotation) % 10;
+        pieces.push_back({.unconverged = j % 4 == 3 ? instance(j) : nullptr,
+                          .stepRejected = j == 6,
+                          .stepLimit = std::isnan(limits[j]) ? nan : Min(passLimit, limits[j]),
+                          .stepLimiter = instance(j),
+                          .nextStepLimit = nextLimits[j],
+                          .abruptChange = j == 2});
+      }
+      PassFindings straight{.stepLimit = passLimit};
+      for (const PassFindings& piece : pieces) straight.Merge(piece);
+      for (const int runs : {1, 3, 4, 7}) {
+        PassFindings byRuns{.stepLimit = passLimit};
+        for (int run = 0; run < runs; ++run) {
+          PassFindings sum;
+          for (int k = 10 * run / runs; k < 10 * (run + 1) / runs; ++k) sum.Merge(pieces[k]);
+          byRuns.Merge(sum);
+        }
+        SCOPED_TRACE(testing::Message() << "limit " << passLimit << ", rotation " << rotation << ", runs " << runs);
+        EXPECT_EQ(byRuns.unconverged, straight.unconverged);
+        EXPECT_EQ(byRuns.stepRejected, straight.stepRejected);
+        EXPECT_EQ(byRuns.abruptChange, straight.abruptChange);
+        EXPECT_EQ(byRuns.stepLimit, straight.stepLimit);
+        EXPECT_EQ(byRuns.stepLimiter, straight.stepLimiter);
+        EXPECT_EQ(byRuns.nextStepLimit, straight.nextStepLimit);
       }
     }
   }
