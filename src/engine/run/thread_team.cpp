@@ -97,7 +97,8 @@ void ThreadTeam::Start(int helpers, int jobs, const std::function<void(int)>& jo
     mayStayAwake_.store(std::ssize(helpers_) < UsableProcessors(), std::memory_order_relaxed);
   }
   job_ = &job;
-  failures_.assign(jobs, nullptr);
+  // Left empty by the round before, so that a round writes nothing for each of its jobs before the helpers start.
+  if (std::ssize(failures_) < jobs) failures_.resize(jobs);
   done_.store(0, std::memory_order_relaxed);
   const std::uint64_t round = RoundOf(state_.load(std::memory_order_relaxed)) + 1;
   const int shares = helpers + 1;
@@ -121,9 +122,14 @@ void ThreadTeam::Start(int helpers, int jobs, const std::function<void(int)>& jo
     // A helper that the machine holds up, most likely on a crowded machine: let it have this processor.
     while (!finished()) std::this_thread::yield();
   }
-  for (const std::exception_ptr& failure : failures_) {
-    if (failure) std::rethrow_exception(failure);
+  if (!failed_.load(std::memory_order_relaxed)) return;
+  failed_.store(false, std::memory_order_relaxed);
+  std::exception_ptr first;
+  for (std::exception_ptr& failure : failures_) {
+    if (!first) first = failure;
+    failure = nullptr;
   }
+  std::rethrow_exception(first);
 }
 
 void ThreadTeam::Work(std::uint64_t round, int share, int shares) {
@@ -148,6 +154,7 @@ int ThreadTeam::WorkOn(std::uint64_t round, Share& share, bool own) {
       (*job_)(number);
     } catch (...) {
       failures_[number] = std::current_exception();
+      failed_.store(true, std::memory_order_relaxed);  // The count of the job publishes it.
     }
     ++done;
     word = share.word.load(std::memory_order_acquire);

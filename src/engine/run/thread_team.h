@@ -88,7 +88,8 @@ class ThreadTeam {
   std::atomic<int> teamThreads_ = 1;  // Of the last round.
   long runnerPreemptions_ = 0;  // Of the running thread, when it last waited for a round.
   const std::function<void(int)>* job_ = nullptr;
-  std::vector<std::exception_ptr> failures_;  // One for each job of the round.
+  std::vector<std::exception_ptr> failures_;  // For each job of the round, null unless it threw.
+  std::atomic<bool> failed_ = false;  // Whether a job of the round threw.
   std::array<Share, kMostThreads> shares_;
   alignas(64) std::atomic<std::uint64_t> state_ = 0;
   alignas(64) std::atomic<int> done_ = 0;  // Jobs of the round that are finished.

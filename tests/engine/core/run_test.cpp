@@ -296,10 +296,19 @@ TEST(RunWindow, ALoneOperatingPointLetsGoOfIt) {
 
 TEST(ThreadTeam, HandsOnAHelpersExceptionAndStaysUsable) {
   ThreadTeam team(10);
-  const auto failOnTwo = [](int number) {
-    if (number == 2) throw std::runtime_error("two");
-  };
-  EXPECT_THROW(team.Run(4, 4, failOnTwo), std::runtime_error);
+  // Two fail in even rounds, the later of them alone in odd ones: none is left over from the round before.
+  for (int round = 0; round < 20; ++round) {
+    try {
+      team.Run(4, 4, [&](int number) {
+        if (number == 2 && round % 2 == 0) throw std::runtime_error("two");
+        if (number == 3) throw std::runtime_error("three");
+      });
+      ADD_FAILURE() << "no exception in round " << round;
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), round % 2 == 0 ? "two" : "three") << "the lowest number's, in round " << round;
+    }
+  }
+  team.Run(4, 2, [](int) {});
   std::atomic<int> sum = 0;
   team.Run(3, 40, [&](int number) { sum += number + 1; });
   EXPECT_EQ(sum, 820) << "each job once";
