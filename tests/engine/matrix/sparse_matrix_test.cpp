@@ -315,6 +315,30 @@ TEST(SparseMatrix, SharesTheSolveOfALargeBlockWithTheBitsOfOneThread) {
       {1, 3, 8}, 7);
 }
 
+// The mesh's large block, solved by runs, beside a hundred blocks of one unknown, and a row that reads them all and
+// the large block too: it takes a partial from each, the large block's once all of its runs are done.
+TEST(SparseMatrix, SharesTheSolveOfALargeBlockThatARowReadsWithManyOthers) {
+  const auto entriesAt = [](int step) {
+    Entries entries = MeshWithSources(80, 1 + step % 3);
+    int size = 0;
+    for (const Entry& entry : entries) size = std::max({size, entry.row, entry.column});
+    const int reader = size + 1;
+    entries.push_back({reader, reader, 1});
+    for (int tap = 0; tap < 100; ++tap) {
+      const int node = reader + 1 + tap;
+      entries.insert(entries.end(), {{node, node, 2.0 + tap}, {reader, node, 0.5}, {reader, 1 + 61 * tap, 0.25}});
+    }
+    return entries;
+  };
+  CheckSharedBits(
+      8, entriesAt,
+      [](const MatrixStatistics& statistics, int threads) {
+        EXPECT_EQ(statistics.blockRuns, 1);
+        EXPECT_EQ(statistics.refactoredByRuns > 0, threads > 1);
+      },
+      {1, 3, 8}, 7);
+}
+
 // Each thread tests the pivots of its own blocks that no multiplier guards: a pair of nodes beside the rings, which a
 // large conductance joins, loses what ties it to ground in the rounding of its kept pivot.
 TEST(SparseMatrix, SharedBlocksNoticeAPivotWornDownToRounding) {
