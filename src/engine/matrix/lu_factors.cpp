@@ -663,7 +663,7 @@ void LuFactors<Scalar>::PlanPartials() {
   if (std::ranges::none_of(reach, [](int count) { return count >= kBlocksForPartials; })) return;
   partials.grouped.assign(coupling.rows.size(), 0);
   partials.from.assign(blocks + 1, 0);
-  std::vector<int> partialOf(Size(), -1);  // In the block in hand.
+  std::vector<int> partialOf(Size(), -1);               // In the block in hand.
   std::vector<std::vector<std::pair<int, int>>> taken;  // Of each partial of the block in hand.
   for (int block = blocks - 1; block >= 0; --block) {
     const int firstPartial = static_cast<int>(partials.row.size());

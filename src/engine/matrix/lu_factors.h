@@ -131,11 +131,11 @@ struct LuFactors {
   // order in which the blocks are solved, from the last to the first. Which rows do so, and what each partial holds,
   // follows from the pattern alone, so every way of solving, on any number of threads, gives the same bits.
   struct CouplingPartials {
-    std::vector<int> from;         // By block: its partials are from[block + 1] up to from[block].
-    std::vector<int> row;          // Of each partial.
-    SparseColumns<int> products;   // Of each partial: the columns, and the places of their values in the coupling.
-    ColumnPattern ofRow;           // Of each row, its partials in the order of the solve.
-    std::vector<char> grouped;     // Of each entry of the coupling, whether a partial takes it.
+    std::vector<int> from;        // By block: its partials are from[block + 1] up to from[block].
+    std::vector<int> row;         // Of each partial.
+    SparseColumns<int> products;  // Of each partial: the columns, and the places of their values in the coupling.
+    ColumnPattern ofRow;          // Of each row, its partials in the order of the solve.
+    std::vector<char> grouped;    // Of each entry of the coupling, whether a partial takes it.
     bool Empty() const { return row.empty(); }
     int Of(int row) const { return Empty() ? 0 : ofRow.Count(row); }
   };

@@ -38,21 +38,21 @@ class ListBuilder {
   void SubtractUngrouped(const LuFactors<T>& lu, int column, const T* factor) {
     if (lu.partials.Empty()) return SubtractColumn(lu.coupling, column, factor);
     for (int entry = lu.coupling.Begin(column); entry < lu.coupling.End(column); ++entry) {
-      if (!lu.partials.grouped[entry]) pending_[lu.coupling.rows[entry]].push_back({&lu.coupling.values[entry], factor});
+      if (!lu.partials.grouped[entry])
+        pending_[lu.coupling.rows[entry]].push_back({&lu.coupling.values[entry], factor});
     }
   }
 
   // The partials that a block, solved already, forms; each row that takes one has it to add. Adding is subtracting
   // its product with -1, which is exact, and so rounds as the loops' addition does.
   void FormPartials(LuFactors<T>& lu, int block) {
-    static constexpr T kMinusOne = -1;
     const auto& partials = lu.partials;
     for (int partial = partials.from[block + 1]; partial < partials.from[block]; ++partial) {
       const int count = partials.products.Count(partial);
       list.operations.push_back({&lu.partialSums[partial], nullptr, nullptr, count, OperationKind::kPlain});
       for (int entry = partials.products.Begin(partial); entry < partials.products.End(partial); ++entry) {
-        list.products.push_back({&lu.coupling.values[partials.products.values[entry]],
-                                 &lu.vector[partials.products.rows[entry]]});
+        list.products.push_back(
+            {&lu.coupling.values[partials.products.values[entry]], &lu.vector[partials.products.rows[entry]]});
       }
       pending_[partials.row[partial]].push_back({&lu.partialSums[partial], &kMinusOne});
     }
@@ -60,8 +60,8 @@ class ListBuilder {
 
   // In a list of some blocks alone, the partials that a row adds, in their order.
   void AddPartials(LuFactors<T>& lu, int row) {
-    static constexpr T kMinusOne = -1;
-    for (const int partial : lu.partials.ofRow.Rows(row)) pending_[row].push_back({&lu.partialSums[partial], &kMinusOne});
+    for (const int partial : lu.partials.ofRow.Rows(row))
+      pending_[row].push_back({&lu.partialSums[partial], &kMinusOne});
   }
 
   bool HasProducts(int row) const { return !pending_[row].empty(); }
@@ -77,6 +77,7 @@ class ListBuilder {
   OperationList<T> list;
 
  private:
+  static constexpr T kMinusOne = -1;
   std::vector<std::vector<typename OperationList<T>::Product>> pending_;
 };
 
