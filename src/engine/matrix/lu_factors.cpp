@@ -328,8 +328,54 @@ template <bool kFused, class Scalar>
   }
 }
 
+// A row's value with its partials of the coupling added.
+template <class Scalar>
+[[gnu::always_inline]] inline Scalar AddPartials(const LuFactors<Scalar>& lu, int row, Scalar value) {
+  for (const int partial : lu.partials.ofRow.Rows(row)) value += lu.partialSums[partial];
+  return value;
+}
+
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void FormPartials(LuFactors<Scalar>& lu, int block) {
+  const typename LuFactors<Scalar>::CouplingPartials& partials = lu.partials;
+  const Scalar* x = lu.vector.data();
+  const Scalar* values = lu.coupling.values.data();
+  for (int partial = partials.from[block + 1]; partial < partials.from[block]; ++partial) {
+    Scalar sum = 0;
+    for (int entry = partials.products.Begin(partial); entry < partials.products.End(partial); ++entry) {
+      sum = LessProduct<kFused>(sum, values[partials.products.values[entry]], x[partials.products.rows[entry]]);
+    }
+    lu.partialSums[partial] = sum;
+  }
+}
+
+template <bool kFused, class Scalar>
+[[gnu::always_inline]] inline void SolveWithPartials(LuFactors<Scalar>& lu) {
+  Scalar* x = lu.vector.data();
+  const std::vector<int>& blockStart = lu.pattern->blockStart;
+  const int* rows = lu.coupling.rows.data();
+  const Scalar* values = lu.coupling.values.data();
+  const char* grouped = lu.partials.grouped.data();
+  for (size_t block = blockStart.size() - 1; block > 0; --block) {
+    const int first = blockStart[block - 1];
+    const int end = blockStart[block];
+    for (int row = first; row < end; ++row) {
+      if (lu.partials.Of(row) != 0) x[row] = AddPartials(lu, row, x[row]);
+    }
+    Substitute<kFused>(lu, first, end, x);
+    if (lu.coupling.Begin(first) == lu.coupling.Begin(end)) continue;
+    for (int k = first; k < end; ++k) {
+      for (int entry = lu.coupling.Begin(k); entry < lu.coupling.End(k); ++entry) {
+        if (!grouped[entry]) x[rows[entry]] = LessProduct<kFused>(x[rows[entry]], values[entry], x[k]);
+      }
+    }
+    FormPartials<kFused>(lu, static_cast<int>(block) - 1);
+  }
+}
+
 template <bool kFused, class Scalar>
 [[gnu::always_inline]] inline void Solve(LuFactors<Scalar>& lu) {
+  if (!lu.partials.Empty()) return SolveWithPartials<kFused>(lu);
   Scalar* x = lu.vector.data();
   const std::vector<int>& blockStart = lu.pattern->blockStart;
   for (size_t block = blockStart.size() - 1; block > 0; --block) {
@@ -360,8 +406,10 @@ template <bool kFused, class Scalar>
                                                  const SparseColumns<int>& couplingByRow) {
   Scalar* x = lu.vector.data();
   for (int row = first; row < end; ++row) {
-    if (byRow.Count(row) == 0 && couplingByRow.Count(row) == 0) continue;
-    const Scalar coupled = GatherRow<kFused, true>(x[row], lu.coupling.values.data(), row, couplingByRow, x);
+    const int partials = lu.partials.Of(row);
+    if (byRow.Count(row) == 0 && couplingByRow.Count(row) == 0 && partials == 0) continue;
+    Scalar coupled = GatherRow<kFused, true>(x[row], lu.coupling.values.data(), row, couplingByRow, x);
+    if (partials != 0) coupled = AddPartials(lu, row, coupled);
     x[row] = GatherRow<kFused, false>(coupled, gathered, row, byRow, x);
   }
 }
@@ -417,9 +465,10 @@ template <bool kFused, class Scalar>
     for (int entry = byRow.Begin(row); entry < byRow.End(row); ++entry) {
       value = LessProduct<kFused>(value, lu.coupling.values[byRow.values[entry]], x[byRow.rows[entry]]);
     }
-    x[row] = value;
+    x[row] = lu.partials.Of(row) != 0 ? AddPartials(lu, row, value) : value;
   }
   Substitute<kFused>(lu, first, end, x);
+  if (!lu.partials.Empty()) FormPartials<kFused>(lu, block);
 }
 
 // The fused forms, compiled for processors that have the instruction.
@@ -445,6 +494,7 @@ template <bool kFused, class Scalar>
 [[gnu::target("fma")]] int FusedRefactorWithinLimit(LuFactors<double>& lu) { return RefactorWithinLimit<true>(lu); }
 [[gnu::target("fma")]] void FusedSumGrowth(LuFactors<double>& lu) { SumGrowth<true>(lu); }
 [[gnu::target("fma")]] void FusedSolve(LuFactors<double>& lu) { Solve<true>(lu); }
+[[gnu::target("fma")]] void FusedFormPartials(LuFactors<double>& lu, int block) { FormPartials<true>(lu, block); }
 [[gnu::target("fma")]] void FusedSolveBlock(LuFactors<double>& lu, int block, const SparseColumns<int>& byRow) {
   SolveBlock<true>(lu, block, byRow);
 }
@@ -574,15 +624,18 @@ template <class Scalar>
 SparseColumns<int> LuFactors<Scalar>::CouplingByRow() const {
   SparseColumns<int> byRow;
   byRow.start.assign(Size() + 1, 0);
-  for (const int row : coupling.rows) ++byRow.start[row + 1];
+  for (size_t entry = 0; entry < coupling.rows.size(); ++entry) {
+    if (partials.Empty() || !partials.grouped[entry]) ++byRow.start[coupling.rows[entry] + 1];
+  }
   for (int row = 0; row < Size(); ++row) byRow.start[row + 1] += byRow.start[row];
-  byRow.rows.resize(coupling.rows.size());
-  byRow.values.resize(coupling.rows.size());
+  byRow.rows.resize(byRow.start.back());
+  byRow.values.resize(byRow.start.back());
   std::vector<int> next(byRow.start.begin(), byRow.start.end() - 1);
   const std::vector<int>& blockStart = pattern->blockStart;
   for (size_t block = blockStart.size() - 1; block > 0; --block) {
     for (int k = blockStart[block - 1]; k < blockStart[block]; ++k) {
       for (int entry = coupling.Begin(k); entry < coupling.End(k); ++entry) {
+        if (!partials.Empty() && partials.grouped[entry]) continue;
         const int place = next[coupling.rows[entry]]++;
         byRow.rows[place] = k;
         byRow.values[place] = entry;
@@ -590,6 +643,69 @@ SparseColumns<int> LuFactors<Scalar>::CouplingByRow() const {
     }
   }
   return byRow;
+}
+
+template <class Scalar>
+void LuFactors<Scalar>::PlanPartials() {
+  partials = {};
+  partialSums.clear();
+  const std::vector<int>& blockStart = pattern->blockStart;
+  const int blocks = static_cast<int>(blockStart.size()) - 1;
+  if (blocks <= kBlocksForPartials) return;
+  // How many blocks reach each row.
+  std::vector<int> reach(Size(), 0);
+  std::vector<int> lastBlock(Size(), -1);
+  for (int block = 0; block < blocks; ++block) {
+    for (int entry = coupling.Begin(blockStart[block]); entry < coupling.Begin(blockStart[block + 1]); ++entry) {
+      const int row = coupling.rows[entry];
+      if (std::exchange(lastBlock[row], block) != block) ++reach[row];
+    }
+  }
+  if (std::ranges::none_of(reach, [](int count) { return count >= kBlocksForPartials; })) return;
+  partials.grouped.assign(coupling.rows.size(), 0);
+  partials.from.assign(blocks + 1, 0);
+  std::vector<int> partialOf(Size(), -1);               // In the block in hand.
+  std::vector<std::vector<std::pair<int, int>>> taken;  // Of each partial of the block in hand.
+  for (int block = blocks - 1; block >= 0; --block) {
+    const int firstPartial = static_cast<int>(partials.row.size());
+    for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) {
+      for (int entry = coupling.Begin(k); entry < coupling.End(k); ++entry) {
+        const int row = coupling.rows[entry];
+        if (reach[row] < kBlocksForPartials) continue;
+        partials.grouped[entry] = 1;
+        if (partialOf[row] < firstPartial) {
+          partialOf[row] = static_cast<int>(partials.row.size());
+          partials.row.push_back(row);
+          taken.emplace_back();
+        }
+        taken[partialOf[row] - firstPartial].emplace_back(k, entry);
+      }
+    }
+    for (const auto& products : taken) {
+      for (const auto& [k, entry] : products) partials.products.Append(k, entry);
+      partials.products.CloseColumn();
+    }
+    taken.clear();
+    partials.from[block] = static_cast<int>(partials.row.size());
+  }
+  partials.ofRow.start.assign(Size() + 1, 0);
+  for (const int row : partials.row) ++partials.ofRow.start[row + 1];
+  for (int row = 0; row < Size(); ++row) partials.ofRow.start[row + 1] += partials.ofRow.start[row];
+  partials.ofRow.rows.resize(partials.row.size());
+  std::vector<int> next(partials.ofRow.start.begin(), partials.ofRow.start.end() - 1);
+  for (size_t partial = 0; partial < partials.row.size(); ++partial) {
+    partials.ofRow.rows[next[partials.row[partial]]++] = static_cast<int>(partial);
+  }
+  partialSums.assign(partials.row.size(), Scalar(0));
+}
+
+template <class Scalar>
+void LuFactors<Scalar>::FormPartials(int block) {
+  if (partials.Empty()) return;
+  if constexpr (kMayFuse<Scalar>) {
+    if (FusesMultiplyAdd()) return FusedFormPartials(*this, block);
+  }
+  orvane::FormPartials<false>(*this, block);
 }
 
 template <class Scalar>

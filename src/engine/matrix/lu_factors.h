@@ -68,6 +68,10 @@ template <class Scalar>
 // The most columns of L that the loops apply in one sweep over their common rows.
 constexpr int kMaxPanelWidth = 8;
 
+// A row of the coupling that at least this many blocks reach takes their products as partial sums (see
+// LuFactors::CouplingPartials).
+constexpr int kBlocksForPartials = 64;
+
 // Rows and columns are counted in the order of the pivots.
 template <class Scalar>
 struct LuFactors {
@@ -119,6 +123,28 @@ struct LuFactors {
     }
     return true;
   }
+
+  // A row that many blocks reach through the coupling would take all of their products one after another, on the
+  // thread that solves its block and from factors and solutions that the others wrote. It takes instead one partial
+  // sum from each of these blocks, which is formed where that block is solved, right after it: the block's products
+  // for the row in the order of its columns and entries, starting from zero. The row then adds the partials in the
+  // order in which the blocks are solved, from the last to the first. Which rows do so, and what each partial holds,
+  // follows from the pattern alone, so every way of solving, on any number of threads, gives the same bits.
+  struct CouplingPartials {
+    std::vector<int> from;        // By block: its partials are from[block + 1] up to from[block].
+    std::vector<int> row;         // Of each partial.
+    SparseColumns<int> products;  // Of each partial: the columns, and the places of their values in the coupling.
+    ColumnPattern ofRow;          // Of each row, its partials in the order of the solve.
+    std::vector<char> grouped;    // Of each entry of the coupling, whether a partial takes it.
+    bool Empty() const { return row.empty(); }
+    int Of(int row) const { return Empty() ? 0 : ofRow.Count(row); }
+  };
+  CouplingPartials partials;
+  std::vector<Scalar> partialSums;
+  // From the pattern of the coupling, once its rows are those of the pivots.
+  void PlanPartials();
+  // The partials of a block whose solution is in `vector`.
+  void FormPartials(int block);
 
   std::vector<Scalar> column;  // Scratch of the refactorisation, zero between columns.
   std::vector<Scalar> vector;  // The right-hand side before a solve and the solution after it.

@@ -45,6 +45,9 @@ struct MatrixThreads {
   // Into how many runs the independent blocks are best cut, if any: where job k of so many lies in the data that the
   // same thread has just loaded.
   std::function<int()> runs;
+  // Shares every refactorisation and solve that may be shared, without timing either way: for checking the shared
+  // ways' bits, which the timing would otherwise leave to chance.
+  bool alwaysShare = false;
 };
 
 struct MatrixStatistics {

@@ -34,6 +34,36 @@ class ListBuilder {
     }
   }
 
+  // The products of a column of the coupling whose rows take them one by one, not those that partials take.
+  void SubtractUngrouped(const LuFactors<T>& lu, int column, const T* factor) {
+    if (lu.partials.Empty()) return SubtractColumn(lu.coupling, column, factor);
+    for (int entry = lu.coupling.Begin(column); entry < lu.coupling.End(column); ++entry) {
+      if (!lu.partials.grouped[entry])
+        pending_[lu.coupling.rows[entry]].push_back({&lu.coupling.values[entry], factor});
+    }
+  }
+
+  // The partials that a block, solved already, forms; each row that takes one has it to add. Adding is subtracting
+  // its product with -1, which is exact, and so rounds as the loops' addition does.
+  void FormPartials(LuFactors<T>& lu, int block) {
+    const auto& partials = lu.partials;
+    for (int partial = partials.from[block + 1]; partial < partials.from[block]; ++partial) {
+      const int count = partials.products.Count(partial);
+      list.operations.push_back({&lu.partialSums[partial], nullptr, nullptr, count, OperationKind::kPlain});
+      for (int entry = partials.products.Begin(partial); entry < partials.products.End(partial); ++entry) {
+        list.products.push_back(
+            {&lu.coupling.values[partials.products.values[entry]], &lu.vector[partials.products.rows[entry]]});
+      }
+      pending_[partials.row[partial]].push_back({&lu.partialSums[partial], &kMinusOne});
+    }
+  }
+
+  // In a list of some blocks alone, the partials that a row adds, in their order.
+  void AddPartials(LuFactors<T>& lu, int row) {
+    for (const int partial : lu.partials.ofRow.Rows(row))
+      pending_[row].push_back({&lu.partialSums[partial], &kMinusOne});
+  }
+
   bool HasProducts(int row) const { return !pending_[row].empty(); }
 
   // Adds the operation that takes up the products gathered for a row.
@@ -47,6 +77,7 @@ class ListBuilder {
   OperationList<T> list;
 
  private:
+  static constexpr T kMinusOne = -1;
   std::vector<std::vector<typename OperationList<T>::Product>> pending_;
 };
 
@@ -200,7 +231,8 @@ OperationList<T> ListSolve(LuFactors<T>& lu) {
     const int first = blockStart[block - 1];
     const int last = blockStart[block] - 1;
     ListSubstitution(lu, first, last, builder);
-    for (int k = first; k <= last; ++k) builder.SubtractColumn(lu.coupling, k, &x[k]);
+    for (int k = first; k <= last; ++k) builder.SubtractUngrouped(lu, k, &x[k]);
+    if (!lu.partials.Empty()) builder.FormPartials(lu, static_cast<int>(block) - 1);
   }
   for (int k = 0; k < lu.Size(); ++k) {
     builder.list.takeIn.push_back({&x[k], lu.rowEquation[k]});
@@ -222,8 +254,10 @@ OperationList<T> ListSolveBlocks(LuFactors<T>& lu, std::span<const int> blocks, 
       builder.list.takeIn.push_back({&x[k], lu.rowEquation[k]});
       if (givesBack[block]) builder.list.giveBack.push_back({&x[k], lu.pattern->columnEquation[k]});
       builder.SubtractGathered(lu.coupling, couplingByRow, k, x);
+      if (lu.partials.Of(k) != 0) builder.AddPartials(lu, k);
     }
     ListSubstitution(lu, first, last, builder);
+    if (!lu.partials.Empty()) builder.FormPartials(lu, block);
   }
   return std::move(builder.list);
 }

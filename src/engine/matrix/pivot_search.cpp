@@ -436,6 +436,7 @@ class PivotSearch {
     FindPanels();
     FindUnguardedPivots();
     lu_.vector.resize(pattern_.size);
+    lu_.PlanPartials();
     lu_.refactoredColumns = pattern_.size;
     lu_.blockGrowth.assign(pattern_.blockStart.size() - 1, 0);
     lu_.loopGrowth = lu_.blockGrowth;

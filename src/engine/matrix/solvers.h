@@ -359,7 +359,11 @@ class RealSolver : public PivotedFactors<T> {
     };
     refactoredShared_ = false;
     if ((pieces > 1 || schedule_.Chunks() > 0) && Threads() > 1) {
-      refactorChoice_.Run(Threads(), refactor);
+      if (threads_.alwaysShare) {
+        refactor(true);
+      } else {
+        refactorChoice_.Run(Threads(), refactor);
+      }
     } else {
       refactor(false);
     }
@@ -399,7 +403,9 @@ class RealSolver : public PivotedFactors<T> {
         SolveAlone(vector);
       }
     };
-    if (!levels_.empty()) {
+    if (!levels_.empty() && threads_.alwaysShare) {
+      SolveShared(vector);
+    } else if (!levels_.empty()) {
       solveChoice_.Run(Threads(), [&](bool shared) {
         if (shared) {
           SolveShared(vector);
@@ -529,6 +535,7 @@ class RealSolver : public PivotedFactors<T> {
                 work);
     };
     RunOnRunsThreads(cut.threads, job);
+    lu.FormPartials(cut.block);
     for (int block = cut.block - 1; block >= 0; --block) lu.SolveBlock(block, couplingByRow_);
     for (int k = 0; k < first; ++k) vector[columnEquation[k]] = lu.vector[k];
     for (int k = end; k < lu.Size(); ++k) vector[columnEquation[k]] = lu.vector[k];

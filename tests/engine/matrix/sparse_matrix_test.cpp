@@ -183,8 +183,8 @@ Entries RingsOnASupply(int rings, unsigned seed) {
 }
 
 // Runs the jobs on `threads` threads of its own, each taking every n-th, and counts the rounds. With `runs`, it asks
-// for the blocks in so many runs.
-MatrixThreads OwnThreads(int threads, int& rounds, int runs = 0) {
+// for the blocks in so many runs; with `always`, for every step shared that may be.
+MatrixThreads OwnThreads(int threads, int& rounds, int runs = 0, bool always = false) {
   return {.count = [threads] { return threads; },
           .run =
               [threads, &rounds](int jobs, const std::function<void(int)>& job) {
@@ -197,26 +197,38 @@ MatrixThreads OwnThreads(int threads, int& rounds, int runs = 0) {
                 }
                 for (int number = 0; number < jobs; number += threads) job(number);
               },
-          .runs = [runs] { return runs; }};
+          .runs = [runs] { return runs; },
+          .alwaysShare = always};
 }
 
 // Every solution of a sequence of refactorisations, through the compiling and the timing of each way, alone and
 // shared, in every mode and on one thread and on four of its own, with the blocks cut as the matrix chooses or into
-// as many runs as asked: the same bits, and the same pivot searches.
+// as many runs as asked: the same bits, and the same pivot searches. With `alwaysShared`, each number of threads
+// beyond one also shares every step that it may, as the timing leaves the shared ways to chance.
 template <class Check>
 void CheckSharedBits(int steps, const std::function<Entries(int step)>& entriesAt, const Check& checkStatistics,
-                     std::initializer_list<int> threadCounts = {1, 4}, int solvesPerStep = 1) {
+                     std::initializer_list<int> threadCounts = {1, 4}, int solvesPerStep = 1,
+                     bool alwaysShared = false) {
   std::vector<std::vector<double>> first;
   long firstSearches = 0;
   for (const MatrixMode mode : kModes) {
-    std::vector<std::pair<int, int>> ways;  // Threads, and the runs asked for.
-    for (const int threads : threadCounts) ways.emplace_back(threads, 0);
-    ways.emplace_back(4, 61);
-    for (const auto& [threads, runs] : ways) {
-      SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << " on " << threads << " in " << runs);
+    struct Way {
+      int threads;
+      int runs;  // Asked for.
+      bool always;
+    };
+    std::vector<Way> ways;
+    for (const int threads : threadCounts) {
+      ways.push_back({threads, 0, false});
+      if (alwaysShared && threads > 1) ways.push_back({threads, 0, true});
+    }
+    ways.push_back({4, 61, false});
+    for (const auto& [threads, runs, always] : ways) {
+      SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << " on " << threads << " in " << runs
+                                      << (always ? ", always shared" : ""));
       Matrix matrix({.mode = mode});
       int rounds = 0;
-      matrix.ShareBlocks(OwnThreads(threads, rounds, runs));
+      matrix.ShareBlocks(OwnThreads(threads, rounds, runs, always));
       std::vector<std::vector<double>> solutions;
       for (int step = 0; step < steps; ++step) {
         const Entries entries = entriesAt(step);
@@ -251,10 +263,11 @@ void CheckSharedBits(int steps, const std::function<Entries(int step)>& entriesA
   }
 }
 
+// The supply's row takes the products of all the rings: as partial sums, each formed where its ring is solved.
 TEST(SparseMatrix, SharesIndependentBlocksWithTheBitsOfOneThread) {
   CheckSharedBits(
       300, [](int step) { return RingsOnASupply(1000, 1 + step % 3); },
-      [](const MatrixStatistics& statistics) { EXPECT_GT(statistics.blockRuns, 4); });
+      [](const MatrixStatistics& statistics) { EXPECT_GT(statistics.blockRuns, 4); }, {1, 3, 8}, 1, true);
 }
 
 // The rings on a node that nothing holds form a single block, whose columns the threads share. At the sixth step, one
@@ -297,6 +310,30 @@ TEST(SparseMatrix, SharesTheSolveOfALargeBlockWithTheBitsOfOneThread) {
       [](const MatrixStatistics& statistics, int threads) {
         EXPECT_EQ(statistics.blockRuns, 1);
         EXPECT_EQ(statistics.pivotSearches, 2);
+        EXPECT_EQ(statistics.refactoredByRuns > 0, threads > 1);
+      },
+      {1, 3, 8}, 7);
+}
+
+// The mesh's large block, solved by runs, beside a hundred blocks of one unknown, and a row that reads them all and
+// the large block too: it takes a partial from each, the large block's once all of its runs are done.
+TEST(SparseMatrix, SharesTheSolveOfALargeBlockThatARowReadsWithManyOthers) {
+  const auto entriesAt = [](int step) {
+    Entries entries = MeshWithSources(80, 1 + step % 3);
+    int size = 0;
+    for (const Entry& entry : entries) size = std::max({size, entry.row, entry.column});
+    const int reader = size + 1;
+    entries.push_back({reader, reader, 1});
+    for (int tap = 0; tap < 100; ++tap) {
+      const int node = reader + 1 + tap;
+      entries.insert(entries.end(), {{node, node, 2.0 + tap}, {reader, node, 0.5}, {reader, 1 + 61 * tap, 0.25}});
+    }
+    return entries;
+  };
+  CheckSharedBits(
+      8, entriesAt,
+      [](const MatrixStatistics& statistics, int threads) {
+        EXPECT_EQ(statistics.blockRuns, 1);
         EXPECT_EQ(statistics.refactoredByRuns > 0, threads > 1);
       },
       {1, 3, 8}, 7);
