@@ -1,6 +1,7 @@
 #include "engine/core/element_owners.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -77,7 +78,7 @@ class ElementNumbers {
 }  // namespace
 
 bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const SimCircuit::ShareJobs& share,
-                     std::vector<int>& owners) {
+                     std::vector<int>& owners, int manyPieces, std::vector<PieceStamp>& shared) {
   if (!CensusIsClear(circuit.stampCensus)) return false;
   const ElementNumbers numbers(circuit);
   struct Found {
@@ -135,6 +136,25 @@ bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, cons
       entry.stamp->MarkOwned();
       marked = true;
     }
+  }
+  shared.clear();
+  if (marked && manyPieces > 1) {
+    // The pieces that reach each element, as bits. The trash is reached from everywhere, and never read.
+    std::vector<std::uint64_t> reach(numbers.Count(), 0);
+    for (const Part& part : parts) {
+      for (const Found& entry : part.found) reach[entry.element] |= std::uint64_t{1} << (entry.piece % 64);
+    }
+    reach.back() = 0;
+    for (const Part& part : parts) {
+      for (const Found& entry : part.found) {
+        if (owners[entry.element] != entry.piece && std::popcount(reach[entry.element]) >= manyPieces) {
+          shared.push_back({entry.stamp, entry.element, entry.piece});
+        }
+      }
+    }
+    std::ranges::stable_sort(shared, [](const PieceStamp& a, const PieceStamp& b) {
+      return a.piece != b.piece ? a.piece < b.piece : a.element < b.element;
+    });
   }
   owners.pop_back();  // The trash's.
   std::ranges::replace(owners, kNoPiece, -1);

@@ -15,9 +15,12 @@ class StampBatch {
  public:
   static constexpr int kLanes = 32;  // As many as the bits of `UsedLanes()`.
 
-  void Append(Real& target, Real value) {
+  static int LaneOf(const Real& target) {
     constexpr std::uintptr_t kStripeBytes = 1024;  // Whole cache lines, so that no two lanes share one.
-    Lane& lane = lanes_[reinterpret_cast<std::uintptr_t>(&target) / kStripeBytes % kLanes];
+    return static_cast<int>(reinterpret_cast<std::uintptr_t>(&target) / kStripeBytes % kLanes);
+  }
+  void Append(Real& target, Real value) {
+    Lane& lane = lanes_[LaneOf(target)];
     if (lane.next == lane.end) [[unlikely]]
       Grow(lane);
     *lane.next++ = {&target, value};
