@@ -116,11 +116,6 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
         group.ownersAdd = MarkOwnedStamps(
             circuit, tasks, [this](int jobs, const std::function<void(int)>& job) { ShareWidely(jobs, job); },
             owners, kManyPieces, shared);
-        // A serial load would add to the sums outside the pieces.
-        if (group.ownersAdd && !sumsGroup_ && !shared.empty() &&
-            std::ranges::none_of(group.tasks, [](const Task& task) { return bool(task.type->serialLoad); })) {
-          PlanSums(group, shared);
-        }
         // A row's diagonal is owned by the first piece that reaches it. Where every addition to the row comes with a
         // stamp of its diagonal in the adding instance's record, no earlier piece adds to the row either.
         // The census finds an instance that adds to a row without a stamp of its diagonal.
@@ -128,6 +123,11 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
                                return task.rhsBesideDiagonals &&
                                       circuit.stampCensus.byKind[static_cast<int>(task.kind)].rowsWithoutDiagonal == 0;
                              });
+        // A serial load would add to the sums outside the pieces.
+        if (group.ownersAdd && !sumsGroup_ && !shared.empty() &&
+            std::ranges::none_of(group.tasks, [](const Task& task) { return bool(task.type->serialLoad); })) {
+          PlanSums(group, shared);
+        }
       }
       group.threads = std::min(group.threads, std::max(circuit.settings.maxThreads, 1));
       if (group.threads > 1) group.choice = &choices_.emplace_back(group.threads);
@@ -138,8 +138,7 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
   firstRoundShared_ = !loads_.groups.empty() && loads_.groups.front().stamps && loads_.groups.front().choice;
 }
 
-void DevicePasses::LoadFixedStamps() {
-  // They add to the elements themselves.
+void DevicePasses::LoadFixedStampsBesideSums() {
   SendToSums(false);
   int widest = 1;
   Run(fixedLoads_, widest);
@@ -167,7 +166,17 @@ void DevicePasses::PlanSums(const Group& group, const std::vector<PieceStamp>& s
   sums_ = {sumLines_.front().sums.data(), static_cast<size_t>(sums)};
   sumTargets_.assign(sums, {});
   sentStamps_.clear();
+  // Where the kinds add to a row only beside its diagonal, a piece that sums the diagonal sums the row too.
+  pieceRows_.assign(group.pieces, {});
   for (size_t index = 0; index < shared.size(); ++index) {
+    const MatrixPosition position = circuit_.matrix.Positions()[shared[index].element];
+    PieceRows& rows = pieceRows_[shared[index].piece];
+    const bool first = index == 0 || shared[index - 1].piece != shared[index].piece ||
+                       shared[index - 1].element != shared[index].element;
+    if (group.rhsOwnersAdd && first && position.row == position.column && position.row > kGround &&
+        position.row < std::ssize(circuit_.rhs) && rows.count < std::ssize(rows.rows)) {
+      rows.rows[rows.count++] = position.row;
+    }
     Real& element = circuit_.matrix.ElementAt(shared[index].element)->real;
     sumTargets_[sumOf[index]] = {&element, StampBatch::LaneOf(element)};
     sentStamps_.push_back({shared[index].stamp, sumOf[index]});
@@ -363,11 +372,21 @@ void DevicePasses::RunGroup(const Group& group, int threads) {
   if (beforeLoads_) std::exchange(beforeLoads_, nullptr)(0, 1);
   std::array<std::uint32_t, StampBatch::kLanes> added{};
   for (int piece = 0; piece < group.pieces; ++piece) {
-    // The same sums as on several threads, added in the same order.
+    // The same sums as on several threads, added in the same order. The rows that the piece sums begin at zero
+    // in place, as no other piece adds to them meanwhile.
     const bool sums = HasSums(group, piece);
-    if (sums) ClearSums(piece);
+    std::array<Real, WorkerThreadRecord::kMostSummedRows> rowsBefore;
+    if (sums) {
+      ClearSums(piece);
+      const PieceRows& rows = pieceRows_[piece];
+      for (int row = 0; row < rows.count; ++row) rowsBefore[row] = std::exchange(alone_.rhs[rows.rows[row]], Real{0});
+    }
     RunPiece(group, piece, alone_);
-    if (sums) AddSums(piece, ~std::uint32_t{0}, added);
+    if (sums) {
+      AddSums(piece, ~std::uint32_t{0}, added);
+      const PieceRows& rows = pieceRows_[piece];
+      for (int row = 0; row < rows.count; ++row) alone_.rhs[rows.rows[row]] += rowsBefore[row];
+    }
   }
   if (group.pieces > 0) return;
   alone_.first = 0;
@@ -390,7 +409,8 @@ void DevicePasses::RunShared(const Group& group, int threads) {
     ~Forget() { passes.restore_ = passes.beforeLoads_ = nullptr; }
   } forget{*this};
   const auto load = [&](int piece) {
-    if (HasSums(group, piece)) ClearSums(piece);
+    const bool sums = HasSums(group, piece);
+    if (sums) ClearSums(piece);
     WorkerThreadRecord& worker = pieces_[piece].worker;
     worker = {
         .rhs = alone_.rhs,
@@ -399,6 +419,10 @@ void DevicePasses::RunShared(const Group& group, int threads) {
         .rhsOwnersAdd = ownersAdd && group.rhsOwnersAdd,
         .findings = {.stepLimit = alone_.findings.stepLimit},
     };
+    if (sums) {
+      worker.summedRowCount = pieceRows_[piece].count;
+      worker.summedRows = pieceRows_[piece].rows;
+    }
     RunPiece(group, piece, worker);
   };
   if (group.stamps) {
@@ -484,7 +508,17 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, const Gro
       const int lane = std::countr_zero(lanes);
       added[lane] += static_cast<std::uint32_t>(next.batch.Flush(lane));
     }
-    if (HasSums(group, piece)) AddSums(piece, ownLanes, added);
+    if (HasSums(group, piece)) {
+      AddSums(piece, ownLanes, added);
+      const WorkerThreadRecord& worker = next.worker;
+      for (int row = 0; row < worker.summedRowCount; ++row) {
+        Real& target = worker.rhs[worker.summedRows[row]];
+        const int lane = StampBatch::LaneOf(target);
+        if (!(ownLanes >> lane & 1)) continue;
+        target += worker.rowSums[row];
+        ++added[lane];
+      }
+    }
   }
   for (std::uint32_t lanes = ownLanes; lanes != 0; lanes &= lanes - 1) {
     const int lane = std::countr_zero(lanes);

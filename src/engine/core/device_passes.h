@@ -31,7 +31,12 @@ class DevicePasses {
   DevicePasses(const DevicePasses&) = delete;
   DevicePasses& operator=(const DevicePasses&) = delete;
 
-  void LoadFixedStamps();
+  void LoadFixedStamps() {
+    // They add to the elements themselves, not to the pieces' sums.
+    if (sentToSums_) [[unlikely]] return LoadFixedStampsBesideSums();
+    int widest = 1;
+    Run(fixedLoads_, widest);
+  }
   PassFindings LoadDevices() { return Run(loads_, loadThreads_); }
   // Loads for what the devices keep of the solution alone: what they stamp is not used. On one thread, the kinds that
   // keep nothing are left out.
@@ -199,6 +204,7 @@ class DevicePasses {
   void RestoreUnowned(int thread, int threads);
   // Hands the lanes of the batches to so many threads for the next pass of loads (see laneEntries_).
   void DealLanes(int threads);
+  void LoadFixedStampsBesideSums();
   // Sends the stamps of the elements that many pieces of the group reach to sums of their pieces (see sums_).
   void PlanSums(const Group& group, const std::vector<PieceStamp>& shared);
   // Where the loads add: to the pieces' sums, or, for others than the shared loads, to the elements themselves.
@@ -307,6 +313,13 @@ class DevicePasses {
   std::span<PieceSum> sums_;
   std::vector<SumTarget> sumTargets_;
   std::vector<SentStamp> sentStamps_;
+  // Of each piece, the rows of the right-hand side that it sums: those of the diagonals that it sums, where every
+  // kind adds to a row only beside its diagonal.
+  struct PieceRows {
+    int count = 0;
+    std::array<Equation, WorkerThreadRecord::kMostSummedRows> rows{};
+  };
+  std::vector<PieceRows> pieceRows_;
   bool sentToSums_ = false;
   // Where the run of pieces that each thread starts on ends, thread after thread.
   std::vector<int> runEnds_;
