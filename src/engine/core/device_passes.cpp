@@ -18,6 +18,8 @@ constexpr int kMostThreads = 16;
 // A shared pass is cut into pieces of about this many instances, which the threads take as they come free.
 constexpr size_t kInstancesPerPiece = 128;
 constexpr size_t kMostPieces = 64;
+// An element that at least so many pieces of a shared load reach receives one sum from each (see sums_).
+constexpr int kManyPieces = 4;
 // A thread that waits for another's piece pauses at least so many times before it yields.
 constexpr int kLeastPauses = 512;
 // And at most this long, in nanoseconds.
@@ -58,6 +60,8 @@ class Wait {
 int FirstOwnPiece(int thread, int threads, int pieces) { return (thread * pieces + threads - 1) / threads; }
 int OwnerOfPiece(int piece, int threads, int pieces) { return piece * threads / pieces; }
 }  // namespace
+
+DevicePasses::~DevicePasses() { SendToSums(false); }
 
 DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circuit.settings.spinCount) {
   // Which kinds form a group, and how it is cut, depend on the circuit alone: one thread takes the pieces in the
@@ -108,9 +112,10 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
         for (size_t number = 0; number < group.tasks.size(); ++number) {
           tasks.push_back({group.tasks[number].kind, group.tasks[number].list, pieceOf[number]});
         }
+        std::vector<PieceStamp> shared;
         group.ownersAdd = MarkOwnedStamps(
             circuit, tasks, [this](int jobs, const std::function<void(int)>& job) { ShareWidely(jobs, job); },
-            owners);
+            owners, kManyPieces, shared);
         // A row's diagonal is owned by the first piece that reaches it. Where every addition to the row comes with a
         // stamp of its diagonal in the adding instance's record, no earlier piece adds to the row either.
         // The census finds an instance that adds to a row without a stamp of its diagonal.
@@ -118,6 +123,11 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
                                return task.rhsBesideDiagonals &&
                                       circuit.stampCensus.byKind[static_cast<int>(task.kind)].rowsWithoutDiagonal == 0;
                              });
+        // A serial load would add to the sums outside the pieces.
+        if (group.ownersAdd && !sumsGroup_ && !shared.empty() &&
+            std::ranges::none_of(group.tasks, [](const Task& task) { return bool(task.type->serialLoad); })) {
+          PlanSums(group, shared);
+        }
       }
       group.threads = std::min(group.threads, std::max(circuit.settings.maxThreads, 1));
       if (group.threads > 1) group.choice = &choices_.emplace_back(group.threads);
@@ -126,6 +136,72 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
   }
   markedAt_ = circuit.stampCensus.Now();
   firstRoundShared_ = !loads_.groups.empty() && loads_.groups.front().stamps && loads_.groups.front().choice;
+}
+
+void DevicePasses::LoadFixedStampsBesideSums() {
+  SendToSums(false);
+  int widest = 1;
+  Run(fixedLoads_, widest);
+  SendToSums(true);
+}
+
+void DevicePasses::PlanSums(const Group& group, const std::vector<PieceStamp>& shared) {
+  // The sums of each piece begin a line; `shared` comes piece after piece, element after element.
+  constexpr int kPerLine = std::tuple_size_v<decltype(SumLine::sums)>;
+  pieceSums_.assign(group.pieces, {0, 0});
+  std::vector<int> sumOf(shared.size());
+  int sums = 0;
+  for (size_t index = 0; index < shared.size(); ++index) {
+    const PieceStamp& stamp = shared[index];
+    const bool newPiece = index == 0 || shared[index - 1].piece != stamp.piece;
+    if (newPiece) {
+      sums = (sums + kPerLine - 1) / kPerLine * kPerLine;
+      pieceSums_[stamp.piece].first = sums;
+    }
+    if (newPiece || shared[index - 1].element != stamp.element) ++sums;
+    sumOf[index] = sums - 1;
+    pieceSums_[stamp.piece].second = sums;
+  }
+  sumLines_.assign((sums + kPerLine - 1) / kPerLine, {});
+  sums_ = {sumLines_.front().sums.data(), static_cast<size_t>(sums)};
+  sumTargets_.assign(sums, {});
+  sentStamps_.clear();
+  // Where the kinds add to a row only beside its diagonal, a piece that sums the diagonal sums the row too.
+  pieceRows_.assign(group.pieces, {});
+  for (size_t index = 0; index < shared.size(); ++index) {
+    const MatrixPosition position = circuit_.matrix.Positions()[shared[index].element];
+    PieceRows& rows = pieceRows_[shared[index].piece];
+    const bool first = index == 0 || shared[index - 1].piece != shared[index].piece ||
+                       shared[index - 1].element != shared[index].element;
+    if (group.rhsOwnersAdd && first && position.row == position.column && position.row > kGround &&
+        position.row < std::ssize(circuit_.rhs) && rows.count < std::ssize(rows.rows)) {
+      rows.rows[rows.count++] = position.row;
+    }
+    Real& element = circuit_.matrix.ElementAt(shared[index].element)->real;
+    sumTargets_[sumOf[index]] = {&element, StampBatch::LaneOf(element)};
+    sentStamps_.push_back({shared[index].stamp, sumOf[index]});
+    shared[index].stamp->SendTo(sums_[sumOf[index]]);
+  }
+  sumsGroup_ = &group;
+  sentToSums_ = true;
+}
+
+void DevicePasses::SendToSums(bool send) {
+  if (send == sentToSums_ || !sumsGroup_) return;
+  if (send && !MarksHold()) return EndSums();
+  for (const SentStamp& sent : sentStamps_) {
+    if (send) {
+      sent.stamp->SendTo(sums_[sent.sum]);
+    } else if (sent.stamp->IsSentTo(sums_[sent.sum])) {
+      sent.stamp->TakeBack();
+    }
+  }
+  sentToSums_ = send;
+}
+
+void DevicePasses::EndSums() {
+  SendToSums(false);
+  sumsGroup_ = nullptr;
 }
 
 void DevicePasses::PlanTruncations(Real longest) {
@@ -289,10 +365,29 @@ void DevicePasses::RunPiece(const Group& group, int piece, WorkerThreadRecord& w
 // The first group of a pass of loads restores first (see RestoreForLoads), timed with its loads on any number of
 // threads.
 void DevicePasses::RunGroup(const Group& group, int threads) {
+  // A stamp bound or copied since could add to an element that the sums reach, out of their order.
+  if (&group == sumsGroup_ && !MarksHold()) EndSums();
   if (threads > 1) return RunShared(group, threads);
   if (restore_) std::exchange(restore_, nullptr)(0, 1);
   if (beforeLoads_) std::exchange(beforeLoads_, nullptr)(0, 1);
-  for (int piece = 0; piece < group.pieces; ++piece) RunPiece(group, piece, alone_);
+  std::array<std::uint32_t, StampBatch::kLanes> added{};
+  for (int piece = 0; piece < group.pieces; ++piece) {
+    // The same sums as on several threads, added in the same order. The rows that the piece sums begin at zero
+    // in place, as no other piece adds to them meanwhile.
+    const bool sums = HasSums(group, piece);
+    std::array<Real, WorkerThreadRecord::kMostSummedRows> rowsBefore;
+    if (sums) {
+      ClearSums(piece);
+      const PieceRows& rows = pieceRows_[piece];
+      for (int row = 0; row < rows.count; ++row) rowsBefore[row] = std::exchange(alone_.rhs[rows.rows[row]], Real{0});
+    }
+    RunPiece(group, piece, alone_);
+    if (sums) {
+      AddSums(piece, ~std::uint32_t{0}, added);
+      const PieceRows& rows = pieceRows_[piece];
+      for (int row = 0; row < rows.count; ++row) alone_.rhs[rows.rows[row]] += rowsBefore[row];
+    }
+  }
   if (group.pieces > 0) return;
   alone_.first = 0;
   for (const Task& task : group.tasks) {
@@ -314,6 +409,8 @@ void DevicePasses::RunShared(const Group& group, int threads) {
     ~Forget() { passes.restore_ = passes.beforeLoads_ = nullptr; }
   } forget{*this};
   const auto load = [&](int piece) {
+    const bool sums = HasSums(group, piece);
+    if (sums) ClearSums(piece);
     WorkerThreadRecord& worker = pieces_[piece].worker;
     worker = {
         .rhs = alone_.rhs,
@@ -322,6 +419,10 @@ void DevicePasses::RunShared(const Group& group, int threads) {
         .rhsOwnersAdd = ownersAdd && group.rhsOwnersAdd,
         .findings = {.stepLimit = alone_.findings.stepLimit},
     };
+    if (sums) {
+      worker.summedRowCount = pieceRows_[piece].count;
+      worker.summedRows = pieceRows_[piece].rows;
+    }
     RunPiece(group, piece, worker);
   };
   if (group.stamps) {
@@ -331,7 +432,7 @@ void DevicePasses::RunShared(const Group& group, int threads) {
                        circuit_.matrix.Positions().size() == ownedRestoreElements_;
     const std::uint64_t pass = ++sharedLoads_;
     restoredParts_.store(0, std::memory_order_relaxed);  // The start of the round publishes it.
-    team_.Run(threads, threads, [&](int thread) { Follow(pass, thread, threads, pieces, load); });
+    team_.Run(threads, threads, [&](int thread) { Follow(pass, thread, threads, group, load); });
   } else {
     // Each thread starts on the pieces that it loads, so that it meets the instances, their states and their stamps
     // in its cache. The thread that finishes the last piece of a run merges the run's findings.
@@ -364,8 +465,9 @@ void DevicePasses::MergeRuns(int threads) {
   for (int run = 0; run < threads; ++run) alone_.findings.Merge(runFindings_[run].findings);
 }
 
-void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int pieces,
+void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, const Group& group,
                           const std::function<void(int)>& load) {
+  const int pieces = group.pieces;
   const auto take = [&](int piece) {
     std::atomic<std::uint64_t>& taken = pieces_[piece].taken;
     return taken.load(std::memory_order_relaxed) != pass && taken.exchange(pass, std::memory_order_relaxed) != pass;
@@ -431,6 +533,17 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, int piece
     for (std::uint32_t lanes = next.usedLanes & ownLanes; lanes != 0; lanes &= lanes - 1) {
       const int lane = std::countr_zero(lanes);
       added[lane] += static_cast<std::uint32_t>(next.batch.Flush(lane));
+    }
+    if (HasSums(group, piece)) {
+      AddSums(piece, ownLanes, added);
+      const WorkerThreadRecord& worker = next.worker;
+      for (int row = 0; row < worker.summedRowCount; ++row) {
+        Real& target = worker.rhs[worker.summedRows[row]];
+        const int lane = StampBatch::LaneOf(target);
+        if (!(ownLanes >> lane & 1)) continue;
+        target += worker.rowSums[row];
+        ++added[lane];
+      }
     }
   }
   for (std::uint32_t lanes = ownLanes; lanes != 0; lanes &= lanes - 1) {

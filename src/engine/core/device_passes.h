@@ -6,14 +6,18 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "engine/core/sim_circuit.h"
+#include "engine/core/stamps.h"
 #include "engine/run/thread_choice.h"
 #include "engine/run/thread_team.h"
 
 namespace orvane::ORVANE_PRECISION {
+
+struct PieceStamp;
 
 // The threads take consecutive pieces of the instances of consecutive kinds, and their stamps are added in that order,
 // so a pass gives the same bits on any number of threads. How many share the kinds is settled by timing their first
@@ -22,8 +26,14 @@ class DevicePasses {
  public:
   // The circuit has been set up.
   explicit DevicePasses(SimCircuit& circuit);
+  // The stamps that add to the pieces' sums add to their elements again.
+  ~DevicePasses();
+  DevicePasses(const DevicePasses&) = delete;
+  DevicePasses& operator=(const DevicePasses&) = delete;
 
   void LoadFixedStamps() {
+    // They add to the elements themselves, not to the pieces' sums.
+    if (sentToSums_) [[unlikely]] return LoadFixedStampsBesideSums();
     int widest = 1;
     Run(fixedLoads_, widest);
   }
@@ -182,7 +192,7 @@ class DevicePasses {
   // One thread's part of a shared pass of loads: it follows the pieces in their order and adds its lanes of each
   // one's batch as soon as that piece and those before it are done, loading its own pieces while it waits for another
   // thread's. `load` loads a piece, once: the first thread that takes it does.
-  void Follow(std::uint64_t pass, int thread, int threads, int pieces, const std::function<void(int)>& load);
+  void Follow(std::uint64_t pass, int thread, int threads, const Group& group, const std::function<void(int)>& load);
   // One thread's part of the restore with which a shared pass of loads begins, and of the work that waits for it, in
   // as many parts as it has pieces.
   void Restore(std::uint64_t pass, int thread, int threads, int parts);
@@ -194,6 +204,30 @@ class DevicePasses {
   void RestoreUnowned(int thread, int threads);
   // Hands the lanes of the batches to so many threads for the next pass of loads (see laneEntries_).
   void DealLanes(int threads);
+  void LoadFixedStampsBesideSums();
+  // Sends the stamps of the elements that many pieces of the group reach to sums of their pieces (see sums_).
+  void PlanSums(const Group& group, const std::vector<PieceStamp>& shared);
+  // Where the loads add: to the pieces' sums, or, for others than the shared loads, to the elements themselves.
+  void SendToSums(bool send);
+  // The marks no longer hold, or a piece's sum is lost: every stamp adds to its element again, for the rest of the run.
+  void EndSums();
+  bool HasSums(const Group& group, int piece) const {
+    return &group == sumsGroup_ && pieceSums_[piece].first != pieceSums_[piece].second;
+  }
+  // Before a piece loads, by its loader.
+  void ClearSums(int piece) {
+    for (int sum = pieceSums_[piece].first; sum < pieceSums_[piece].second; ++sum) sums_[sum].sum.real = 0;
+  }
+  // Adds a piece's sums to their elements, once the pieces before it have added theirs: `lanes`, as bits, those
+  // whose elements lie in them, counted in `added` by lane.
+  void AddSums(int piece, std::uint32_t lanes, std::array<std::uint32_t, StampBatch::kLanes>& added) {
+    for (int sum = pieceSums_[piece].first; sum < pieceSums_[piece].second; ++sum) {
+      const SumTarget& target = sumTargets_[sum];
+      if (!(lanes >> target.lane & 1)) continue;
+      *target.element += sums_[sum].sum.real;
+      ++added[target.lane];
+    }
+  }
 
   SimCircuit& circuit_;
   Pass fixedLoads_;
@@ -270,6 +304,36 @@ class DevicePasses {
   std::vector<std::uint32_t> laneMasks_;
   int lanesDealt_ = 0;
   std::uint64_t lanesDealtAt_ = 0;  // The shared pass of loads.
+  // An element that many pieces of the group reach (kManyPieces) receives from each of them but its owner one sum,
+  // which the piece's loader clears and its loads add to, through the stamps that it sends there; the sums are added
+  // like the batches, piece after piece, by the thread of the element's lane, and by one thread after each piece. So
+  // a supply's node, which every piece reaches, receives a sum for each piece, not an entry for each stamp. Each
+  // piece's sums lie together, on lines of their own.
+  struct alignas(64) SumLine {
+    std::array<PieceSum, 4> sums;
+  };
+  struct SumTarget {
+    Real* element;
+    int lane;
+  };
+  struct SentStamp {
+    ElementStamp* stamp;
+    int sum;
+  };
+  const Group* sumsGroup_ = nullptr;
+  std::vector<std::pair<int, int>> pieceSums_;  // Where each piece's sums begin and end.
+  std::vector<SumLine> sumLines_;
+  std::span<PieceSum> sums_;
+  std::vector<SumTarget> sumTargets_;
+  std::vector<SentStamp> sentStamps_;
+  // Of each piece, the rows of the right-hand side that it sums: those of the diagonals that it sums, where every
+  // kind adds to a row only beside its diagonal.
+  struct PieceRows {
+    int count = 0;
+    std::array<Equation, WorkerThreadRecord::kMostSummedRows> rows{};
+  };
+  std::vector<PieceRows> pieceRows_;
+  bool sentToSums_ = false;
   // Where the run of pieces that each thread starts on ends, thread after thread.
   std::vector<int> runEnds_;
   // Likewise for the jobs of the matrix, for so many jobs on so many threads.

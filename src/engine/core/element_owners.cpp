@@ -1,6 +1,7 @@
 #include "engine/core/element_owners.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -77,7 +78,7 @@ class ElementNumbers {
 }  // namespace
 
 bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const SimCircuit::ShareJobs& share,
-                     std::vector<int>& owners) {
+                     std::vector<int>& owners, int manyPieces, std::vector<PieceStamp>& shared) {
   if (!CensusIsClear(circuit.stampCensus)) return false;
   const ElementNumbers numbers(circuit);
   struct Found {
@@ -119,23 +120,39 @@ bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, cons
 
   std::vector<size_t> foundOfTask(tasks.size(), 0);
   owners.assign(numbers.Count(), kNoPiece);  // The first piece that reaches each element.
+  // And all that reach it, as bits, where others are wanted.
+  const bool wantsShared = manyPieces > 1;
+  std::vector<std::uint64_t> reach(wantsShared ? numbers.Count() : 0, 0);
   for (const Part& part : parts) {
     foundOfTask[part.task] += part.found.size();
-    for (const Found& entry : part.found) owners[entry.element] = std::min(owners[entry.element], entry.piece);
+    for (const Found& entry : part.found) {
+      owners[entry.element] = std::min(owners[entry.element], entry.piece);
+      if (wantsShared) reach[entry.element] |= std::uint64_t{1} << (entry.piece % 64);
+    }
   }
   for (size_t task = 0; task < tasks.size(); ++task) {
     // Otherwise its stamps may lie elsewhere and reach any element from any piece.
     const StampCensus::Counts& counts = circuit.stampCensus.byKind[static_cast<int>(tasks[task].kind)];
     if (counts.copies != 0 || counts.binds != foundOfTask[task]) return false;
   }
+  if (wantsShared) reach.back() = 0;  // The trash is reached from everywhere, and never read.
   bool marked = false;
+  shared.clear();
   for (const Part& part : parts) {
     for (const Found& entry : part.found) {
-      if (owners[entry.element] != entry.piece) continue;
-      entry.stamp->MarkOwned();
-      marked = true;
+      if (owners[entry.element] == entry.piece) {
+        entry.stamp->MarkOwned();
+        marked = true;
+      } else if (wantsShared && std::popcount(reach[entry.element]) >= manyPieces) {
+        shared.push_back({entry.stamp, entry.element, entry.piece});
+      }
     }
   }
+  if (!marked) shared.clear();
+  // The order of the stamps of one element within a piece does not matter: they add to one sum.
+  std::ranges::sort(shared, [](const PieceStamp& a, const PieceStamp& b) {
+    return a.piece != b.piece ? a.piece < b.piece : a.element < b.element;
+  });
   owners.pop_back();  // The trash's.
   std::ranges::replace(owners, kNoPiece, -1);
   return marked;

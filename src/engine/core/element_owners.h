@@ -4,6 +4,7 @@
 #include <span>
 
 #include "engine/core/sim_circuit.h"
+#include "engine/core/stamps.h"
 
 namespace orvane::ORVANE_PRECISION {
 
@@ -21,7 +22,14 @@ struct PieceTask {
 // every kind of the pass, so if this fails for one kind, nothing is marked. Returns whether any stamp was marked. The
 // records are read in parts, which `share` may hand to several threads. Where it marks, `owners` receives the piece
 // that owns each element (by its number, as `SparseMatrix::ElementAt` takes it), or -1 where no piece reaches it.
+// Where it marks, `shared` receives the other stamps of every element that at least `manyPieces` pieces reach (at most
+// 64 pieces are told apart), piece after piece and, within a piece, element after element.
+struct PieceStamp {
+  ElementStamp* stamp;
+  size_t element;  // By number.
+  int piece;
+};
 bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const SimCircuit::ShareJobs& share,
-                     std::vector<int>& owners);
+                     std::vector<int>& owners, int manyPieces, std::vector<PieceStamp>& shared);
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -1,19 +1,30 @@
 // The patterns in which devices enter the matrix. A set-up binds each to its equations; loads then add through it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "engine/core/sim_circuit.h"
 #include "engine/core/worker.h"
 
 namespace orvane::ORVANE_PRECISION {
 
+// A piece's own sum of what its stamps add to an element that many pieces of a shared load reach (see DevicePasses):
+// its stamps of that element add here instead, and the sum is added to the element in the order of the pieces.
+struct PieceSum {
+  MatrixElement sum;
+  std::uintptr_t binding = 0;  // That of the stamps, to their element.
+};
+
 // One element.
 class ElementStamp {
  public:
   ElementStamp() = default;
-  // A copy is counted, since its element is reached from one more place, and it owns nothing.
-  ElementStamp(const ElementStamp& other) : bits_(other.bits_ & ~kOwned) { CountCopy(); }
+  // A copy is counted, since its element is reached from one more place, and it owns nothing. It adds to the element
+  // itself, not to a piece's sum.
+  ElementStamp(const ElementStamp& other) : bits_(other.Binding() & ~kOwned) { CountCopy(); }
   ElementStamp& operator=(const ElementStamp& other) {
-    bits_ = other.bits_ & ~kOwned;
+    bits_ = other.Binding() & ~kOwned;
     CountCopy();
     return *this;
   }
@@ -27,12 +38,13 @@ class ElementStamp {
   // No earlier piece of a shared load reaches the element.
   bool IsOwned() const { return bits_ & kOwned; }
   // As the last load left it.
-  Real Value() const { return Element()->real; }
+  Real Value() const { return ElementOf(Binding())->real; }
 
   void Add(WorkerThreadRecord& worker, Real value) const {
     if (worker.batch == nullptr) [[likely]] {
       AddAtOnce(value);
-    } else if (bits_ & kOwned) {
+    } else if (bits_ & (kOwned | kSummed)) {
+      // A piece's sum is its own, as an owned element is, and a load adds to it only while the marks hold.
       worker.AddOwned(Element()->real, value);
     } else if (!(bits_ & kTrash)) {
       worker.Add(Element()->real, value);
@@ -46,8 +58,9 @@ class ElementStamp {
   [[gnu::always_inline]] void AddAtOnceOffGround(Real value) const { Element()->real += value; }
   void AddAc(Complex value) const {
     if (bits_ & kTrash) return;
-    Element()->real += value.real();
-    Element()->imag() += value.imag();
+    MatrixElement* const element = ElementOf(Binding());
+    element->real += value.real();
+    element->imag() += value.imag();
   }
 
   // No piece of a shared load before that of this stamp's instance reaches its element.
@@ -55,21 +68,39 @@ class ElementStamp {
     if (!(bits_ & kTrash)) bits_ |= kOwned;
   }
 
+  // The loads add to a piece's own sum of the element, which the stamp does not own. Only a stamp that lies in the
+  // records of the instances of that piece is sent there (see DevicePasses), and only while the marks hold.
+  void SendTo(PieceSum& sum) {
+    sum.binding = bits_;
+    bits_ = reinterpret_cast<std::uintptr_t>(&sum) | kSummed;
+  }
+  bool IsSentTo(const PieceSum& sum) const { return bits_ == (reinterpret_cast<std::uintptr_t>(&sum) | kSummed); }
+  // Back to its element.
+  void TakeBack() { bits_ = Binding(); }
+
   // Elements are aligned, so the lowest bits of their address are free for these.
   static constexpr std::uintptr_t kOwned = 1;
   // A row or a column of ground: the element is never read, so nothing need be added.
   static constexpr std::uintptr_t kTrash = 2;
-  static constexpr std::uintptr_t kFlags = kOwned | kTrash;
+  // The address is that of a PieceSum.
+  static constexpr std::uintptr_t kSummed = 4;
+  static constexpr std::uintptr_t kFlags = kOwned | kTrash | kSummed;
 
  private:
-  MatrixElement* Element() const { return reinterpret_cast<MatrixElement*>(bits_ & ~kFlags); }
+  static MatrixElement* ElementOf(std::uintptr_t bits) { return reinterpret_cast<MatrixElement*>(bits & ~kFlags); }
+  MatrixElement* Element() const { return ElementOf(bits_); }
+  // To the element, also where the loads add to a piece's sum.
+  std::uintptr_t Binding() const {
+    return bits_ & kSummed ? reinterpret_cast<const PieceSum*>(bits_ & ~kFlags)->binding : bits_;
+  }
   void CountCopy() const {
     if (bits_ != 0) StampCensus::copies.fetch_add(1, std::memory_order_relaxed);
   }
 
   std::uintptr_t bits_ = 0;
 };
-static_assert(alignof(MatrixElement) > ElementStamp::kFlags);
+static_assert(alignof(MatrixElement) > ElementStamp::kFlags && alignof(PieceSum) > ElementStamp::kFlags);
+static_assert(offsetof(PieceSum, sum) == 0);
 
 // A current through the device from `from` to `to`, in proportion to the difference of two unknowns.
 class TransconductanceStamp {

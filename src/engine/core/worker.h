@@ -15,9 +15,12 @@ class StampBatch {
  public:
   static constexpr int kLanes = 32;  // As many as the bits of `UsedLanes()`.
 
-  void Append(Real& target, Real value) {
+  static int LaneOf(const Real& target) {
     constexpr std::uintptr_t kStripeBytes = 1024;  // Whole cache lines, so that no two lanes share one.
-    Lane& lane = lanes_[reinterpret_cast<std::uintptr_t>(&target) / kStripeBytes % kLanes];
+    return static_cast<int>(reinterpret_cast<std::uintptr_t>(&target) / kStripeBytes % kLanes);
+  }
+  void Append(Real& target, Real value) {
+    Lane& lane = lanes_[LaneOf(target)];
     if (lane.next == lane.end) [[unlikely]]
       Grow(lane);
     *lane.next++ = {&target, value};
@@ -64,7 +67,7 @@ struct alignas(64) WorkerThreadRecord {
     if (batch == nullptr) [[likely]] {
       target += value;
     } else {
-      batch->Append(target, value);
+      AddLater(target, value);
     }
   }
   // For an element that no earlier piece of a shared load reaches.
@@ -86,8 +89,18 @@ struct alignas(64) WorkerThreadRecord {
     if (batch == nullptr || (owned && rhsOwnersAdd)) {
       rhs[row] += value;
     } else {
-      Add(rhs[row], value);
+      AddLater(rhs[row], value);
     }
+  }
+  // To a row that many pieces reach, the piece adds its own sum (see DevicePasses); to others, through the batch.
+  void AddLater(Real& target, Real value) {
+    for (int sum = 0; sum < summedRowCount; ++sum) {
+      if (&target == &rhs[summedRows[sum]]) {
+        rowSums[sum] += value;
+        return;
+      }
+    }
+    batch->Append(target, value);
   }
   // A current that flows through the device.
   void AddCurrent(Equation from, Equation to, Real current) {
@@ -125,6 +138,11 @@ struct alignas(64) WorkerThreadRecord {
   bool ownersAdd = false;       // Whether the stamps of this piece that own their element add at once.
   bool rhsOwnersAdd = false;    // Likewise the rows of the right-hand side beside them.
   PassFindings findings;
+  // The rows to which the piece adds sums of its own, and the sums.
+  static constexpr int kMostSummedRows = 4;
+  int summedRowCount = 0;
+  std::array<Equation, kMostSummedRows> summedRows{};
+  std::array<Real, kMostSummedRows> rowSums{};
 };
 
 }  // namespace orvane::ORVANE_PRECISION

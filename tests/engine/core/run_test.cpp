@@ -168,6 +168,30 @@ TEST(Run, GivesTheSameBitsForEveryThreadCountAndMatrixMode) {
   }
 }
 
+// Cells that all reach one supply node, whose loads there add to a sum of each piece: what else reaches the node
+// through the same stamps (the fixed stamps of a diode's series resistance, the small-signal analysis) must still
+// reach the node itself. The same as one cell of as many devices in parallel.
+TEST(Run, ASupplyThatEveryPieceReachesGetsEveryStamp) {
+  const std::string common = ".model n nmos vto=.7 kp=200u\n .model p pmos vto=-.7 kp=160u\n .model d d is=1f rs=50\n"
+                             " V1 in 0 3.3 ac 1\n Rs in vdd 1\n Vg g 0 1.6\n .ac lin 3 1k 1meg\n";
+  constexpr int kCells = 1200;
+  std::string cells = common;
+  for (int i = 0; i < kCells; ++i) {
+    cells += Format("Mn%d o%d g 0 0 n\n Mp%d o%d g vdd vdd p\n D%d vdd k%d d\n R%d k%d 0 10k\n", i, i, i, i, i, i, i, i);
+  }
+  const SimResult many = Simulate(cells, {.settings = {.maxThreads = 3}});
+  EXPECT_EQ(many.Figure("threads"), 3);
+  const SimResult one = Simulate(common + Format("Mn o g 0 0 n m=%d\n Mp o g vdd vdd p m=%d\n D1 vdd k d m=%d\n"
+                                                 " Rk k 0 %g\n",
+                                                 kCells, kCells, kCells, 10e3 / kCells));
+  ASSERT_LT(std::abs(one.Ac("V(vdd)", 0)), 0.99);  // The cells draw a current worth measuring.
+  for (size_t point = 0; point < 3; ++point) {
+    EXPECT_LT(std::abs(many.Ac("V(vdd)", point) - one.Ac("V(vdd)", point)), 1e-6) << point;
+    EXPECT_LT(std::abs(many.Ac("V(o7)", point) - one.Ac("V(o)", point)), 1e-6) << point;
+    EXPECT_LT(std::abs(many.Ac("V(k7)", point) - one.Ac("V(k)", point)), 1e-6) << point;
+  }
+}
+
 // A shared pass cuts each model of each kind into shares: every instance must be in exactly one, on one thread too.
 // Cells of two diode models (their instances lie in interleaved runs) and capacitors: a cell whose diode or capacitor
 // were left out or loaded twice would end elsewhere than its like.
