@@ -49,6 +49,11 @@ class ThreadTeam {
   // window, on a busy one hundreds of times (docs/performance.md).
   static constexpr std::uint64_t kCrowdedRounds = 256;
   static constexpr int kSwitchesPerThread = 4;
+  // Sleeping helpers are woken in a tree: the running thread wakes the first kFirstWakes, and each helper that takes
+  // part in a round wakes kWakesPerHelper more. A wake-up costs its caller a few microseconds for each thread that it
+  // wakes on a busy machine, so the running thread pays for few and the woken share the rest.
+  static constexpr int kFirstWakes = 1;
+  static constexpr int kWakesPerHelper = 2;
 
   // The round in one word: its number and how many helpers may join it.
   static constexpr int kHelperBits = 8;
@@ -74,6 +79,9 @@ class ThreadTeam {
   int WorkOn(std::uint64_t round, Share& share, bool own);
   // `seen`: the last round that the helper has seen begin.
   void Serve(int number, std::uint64_t seen);
+  // The thread that wakes the helpers numbered from `first` to `last` of the round's `helpers`, if they sleep. The
+  // round must be announced, and this thread must have seen that (see Serve).
+  void Wake(int first, int last, int helpers);
   // `preemptions`: the thread's count when it last looked, which this updates.
   void NoticeCrowding(std::uint64_t round, long& preemptions);
   bool MaySpin(std::uint64_t round) const;
@@ -93,9 +101,13 @@ class ThreadTeam {
   std::array<Share, kMostThreads> shares_;
   alignas(64) std::atomic<std::uint64_t> state_ = 0;
   alignas(64) std::atomic<int> done_ = 0;  // Jobs of the round that are finished.
-  alignas(64) std::atomic<int> sleepers_ = 0;
-  // Counts the calls that wake sleepers. A word of its own, of the width that the system waits on directly.
-  std::atomic<int> wakeUps_ = 0;
+  // A helper's bed: whether it sleeps, and a count of the calls that wake it, of the width that the system waits on
+  // directly. Each helper has its own, so that a wake-up reaches one helper and no other.
+  struct alignas(64) Bed {
+    std::atomic<int> wakeUps = 0;
+    std::atomic<bool> asleep = false;
+  };
+  std::array<Bed, kMostThreads - 1> beds_;
   std::atomic<bool> dismissed_ = false;
   std::vector<std::jthread> helpers_;  // Last, so that they end before the members that they use.
 };
