@@ -112,7 +112,7 @@ void ThreadTeam::Start(int helpers, int jobs, const std::function<void(int)>& jo
   // Sequentially consistent, as is a helper's mark that it sleeps: either it sees the new round, or the thread that
   // wakes it sees it asleep. It also publishes the shares.
   state_ = round << kHelperBits | std::uint64_t(helpers);
-  Wake(0, kFirstWakes - 1, helpers);
+  Wake(helpers, kFirstWakes);
   Work(round, 0, shares);
   const auto finished = [&] { return done_.load(std::memory_order_acquire) >= jobs; };
   teamThreads_.store(helpers + 1, std::memory_order_relaxed);
@@ -161,14 +161,14 @@ int ThreadTeam::WorkOn(std::uint64_t round, Share& share, bool own) {
   return done;
 }
 
-void ThreadTeam::Wake(int first, int last, int helpers) {
-  for (int number = first; number <= std::min(last, helpers - 1); ++number) {
+void ThreadTeam::Wake(int helpers, int most) {
+  for (int number = 0; number < helpers && most > 0; ++number) {
     Bed& bed = beds_[number];
-    // Left marked until the helper clears it, so that no mark of its next sleep is lost: a mark left from a sleep
-    // just ended costs a call that finds no one to wake.
-    if (!bed.asleep.load()) continue;
+    // Looked at first, as a helper that is awake keeps the line of its bed unwritten.
+    if (!bed.asleep.load() || !bed.asleep.exchange(false)) continue;
     bed.wakeUps.fetch_add(1, std::memory_order_relaxed);
     bed.wakeUps.notify_one();
+    --most;
   }
 }
 
@@ -202,8 +202,8 @@ void ThreadTeam::Serve(int number, std::uint64_t seen) {
     if (waited <= kLongestSpin) spin = std::max(spin, std::min(2 * waited + 20'000, kLongestSpin));
     seen = RoundOf(word);
     if (number >= HelpersOf(word)) continue;
-    const int firstWoken = kFirstWakes + kWakesPerHelper * number;
-    Wake(firstWoken, firstWoken + kWakesPerHelper - 1, HelpersOf(word));
+    // Only a helper that slept takes part in waking others: a round that finds them awake costs no more.
+    if (!caught) Wake(HelpersOf(word), kMostThreads);
     Work(RoundOf(word), number + 1, HelpersOf(word) + 1);
   }
 }
