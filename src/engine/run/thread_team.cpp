@@ -29,8 +29,10 @@ ThreadTeam::ThreadTeam(int spinCount) : spinCount_(spinCount) {}
 ThreadTeam::~ThreadTeam() {
   dismissed_ = true;
   state_.fetch_add(std::uint64_t{1} << kHelperBits);
-  ++wakeUps_;
-  wakeUps_.notify_all();
+  for (std::size_t number = 0; number < helpers_.size(); ++number) {
+    ++beds_[number].wakeUps;
+    beds_[number].wakeUps.notify_one();
+  }
   helpers_.clear();
 }
 
@@ -107,13 +109,10 @@ void ThreadTeam::Start(int helpers, int jobs, const std::function<void(int)>& jo
     shares_[share].word.store(ShareWord(round, begin, end), std::memory_order_relaxed);
     begin = end;
   }
-  // Sequentially consistent, as is a helper's count of itself before it sleeps: either it sees the new round, or
-  // this sees it asleep. It also publishes the shares.
+  // Sequentially consistent, as is a helper's mark that it sleeps: either it sees the new round, or the thread that
+  // wakes it sees it asleep. It also publishes the shares.
   state_ = round << kHelperBits | std::uint64_t(helpers);
-  if (helpers > 0 && sleepers_ > 0) {
-    ++wakeUps_;
-    wakeUps_.notify_all();
-  }
+  Wake(helpers, kFirstWakes);
   Work(round, 0, shares);
   const auto finished = [&] { return done_.load(std::memory_order_acquire) >= jobs; };
   teamThreads_.store(helpers + 1, std::memory_order_relaxed);
@@ -162,6 +161,17 @@ int ThreadTeam::WorkOn(std::uint64_t round, Share& share, bool own) {
   return done;
 }
 
+void ThreadTeam::Wake(int helpers, int most) {
+  for (int number = 0; number < helpers && most > 0; ++number) {
+    Bed& bed = beds_[number];
+    // Looked at first, as a helper that is awake keeps the line of its bed unwritten.
+    if (!bed.asleep.load() || !bed.asleep.exchange(false)) continue;
+    bed.wakeUps.fetch_add(1, std::memory_order_relaxed);
+    bed.wakeUps.notify_one();
+    --most;
+  }
+}
+
 // A helper stays awake for twice as long as it has lately waited, if that is short: a pass of a few pieces with a
 // short gap before the next, as the passes of one iteration, then finds it awake. The spin rises at once to cover
 // a short wait and falls slowly while the waits are shorter, or too long to spin through.
@@ -170,25 +180,31 @@ void ThreadTeam::Serve(int number, std::uint64_t seen) {
   long preemptions = Preemptions();
   while (true) {
     std::uint64_t word = 0;
-    const auto news = [&] { return RoundOf(word = state_.load(std::memory_order_acquire)) != seen; };
+    // Sequentially consistent, which costs a look no more than acquiring does on these processors: the helpers that
+    // this one wakes then either see the round or are seen asleep (see Wake).
+    const auto news = [&] { return RoundOf(word = state_.load()) != seen; };
     const Clock::time_point idle = Clock::now();
     NoticeCrowding(seen, preemptions);
     const bool caught = SpinUntil(news, MaySpin(seen) ? spin : 0);
     if (!caught) {
-      ++sleepers_;
+      Bed& bed = beds_[number];
       while (true) {
-        const int wakeUps = wakeUps_;
-        if (RoundOf(word = state_.load()) != seen) break;
-        wakeUps_.wait(wakeUps);
+        const int wakeUps = bed.wakeUps.load(std::memory_order_relaxed);
+        bed.asleep.store(true);
+        if (news()) break;
+        bed.wakeUps.wait(wakeUps);
       }
-      --sleepers_;
+      bed.asleep = false;
     }
     if (dismissed_) return;
     const std::int64_t waited = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - idle).count();
     spin -= spin / 8;
     if (waited <= kLongestSpin) spin = std::max(spin, std::min(2 * waited + 20'000, kLongestSpin));
     seen = RoundOf(word);
-    if (number < HelpersOf(word)) Work(RoundOf(word), number + 1, HelpersOf(word) + 1);
+    if (number >= HelpersOf(word)) continue;
+    // Only a helper that slept takes part in waking others: a round that finds them awake costs no more.
+    if (!caught) Wake(HelpersOf(word), kMostThreads);
+    Work(RoundOf(word), number + 1, HelpersOf(word) + 1);
   }
 }
 

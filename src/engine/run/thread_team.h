@@ -49,6 +49,11 @@ class ThreadTeam {
   // window, on a busy one hundreds of times (docs/performance.md).
   static constexpr std::uint64_t kCrowdedRounds = 256;
   static constexpr int kSwitchesPerThread = 4;
+  // Sleeping helpers are woken by those that are awake: the running thread wakes kFirstWakes of them, and each helper
+  // that slept wakes those of the round that still sleep, as many as it comes to before the others. On a busy machine
+  // a call that wakes a helper costs its caller some 5 µs, and the woken helper runs some tens of microseconds later,
+  // so the running thread pays for few and those that it wakes share the rest.
+  static constexpr int kFirstWakes = 2;
 
   // The round in one word: its number and how many helpers may join it.
   static constexpr int kHelperBits = 8;
@@ -74,6 +79,9 @@ class ThreadTeam {
   int WorkOn(std::uint64_t round, Share& share, bool own);
   // `seen`: the last round that the helper has seen begin.
   void Serve(int number, std::uint64_t seen);
+  // Wakes up to `most` of the round's first `helpers` that sleep and that no other thread has woken yet. The round
+  // must be announced, and this thread must have seen that (see Serve).
+  void Wake(int helpers, int most);
   // `preemptions`: the thread's count when it last looked, which this updates.
   void NoticeCrowding(std::uint64_t round, long& preemptions);
   bool MaySpin(std::uint64_t round) const;
@@ -93,9 +101,14 @@ class ThreadTeam {
   std::array<Share, kMostThreads> shares_;
   alignas(64) std::atomic<std::uint64_t> state_ = 0;
   alignas(64) std::atomic<int> done_ = 0;  // Jobs of the round that are finished.
-  alignas(64) std::atomic<int> sleepers_ = 0;
-  // Counts the calls that wake sleepers. A word of its own, of the width that the system waits on directly.
-  std::atomic<int> wakeUps_ = 0;
+  // A helper's bed: whether it sleeps (which the thread that wakes it clears, so that no two wake it), and a count of
+  // the calls that wake it, of the width that the system waits on directly. Each helper has its own, so that a call
+  // wakes that helper and no other.
+  struct alignas(64) Bed {
+    std::atomic<int> wakeUps = 0;
+    std::atomic<bool> asleep = false;
+  };
+  std::array<Bed, kMostThreads - 1> beds_;
   std::atomic<bool> dismissed_ = false;
   std::vector<std::jthread> helpers_;  // Last, so that they end before the members that they use.
 };

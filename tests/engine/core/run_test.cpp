@@ -367,6 +367,32 @@ TEST(ThreadTeam, WakesAfterLongJobsAndLongGaps) {
   }
 }
 
+// Each job of a round waits until every thread of the round holds one, so the round ends only if every helper that it
+// needs wakes for it. More threads than processors keep the helpers from spinning: they sleep before every round, and
+// those that smaller rounds leave out sleep through those rounds and must still wake for the next one that needs
+// them. A job that no helper takes in time fails the round rather than hanging it.
+TEST(ThreadTeam, WakesEverySleepingHelperThatARoundNeeds) {
+  ThreadTeam team(1);
+  const int sizes[] = {ThreadTeam::kMostThreads, 3, 2, ThreadTeam::kMostThreads, 17, 1, 40, ThreadTeam::kMostThreads};
+  for (int round = 0; round < 60; ++round) {
+    const int threads = sizes[round % std::size(sizes)];
+    std::vector<std::atomic<int>> done(threads);
+    std::atomic<int> holding = 0;
+    std::atomic<bool> gaveUp = false;
+    team.Run(threads, threads, [&](int number) {
+      ++holding;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (holding < threads && !gaveUp) {
+        if (std::chrono::steady_clock::now() > end) gaveUp = true;
+        std::this_thread::yield();
+      }
+      ++done[number];
+    });
+    ASSERT_FALSE(gaveUp) << "a helper slept through round " << round << " of " << threads << " threads";
+    for (int number = 0; number < threads; ++number) ASSERT_EQ(done[number], 1) << number << " in round " << round;
+  }
+}
+
 // Feeds a choice the time that each number of threads takes; returns the numbers it asked for, in order, until settled.
 std::vector<int> TrialsOf(ThreadChoice& choice, const std::function<double(int threads, int pass)>& seconds) {
   std::vector<int> asked;
