@@ -56,6 +56,15 @@ class ElementStamp {
   }
   // Likewise, for a stamp that was bound in no row or column of ground.
   [[gnu::always_inline]] void AddAtOnceOffGround(Real value) const { Element()->real += value; }
+  // As Add, where the worker batches and its owned stamps add at once: an element that the piece owns or sums takes
+  // the value straight away, inline, and the others wait in the batch as before.
+  [[gnu::always_inline]] void AddWhereOwnersAdd(WorkerThreadRecord& worker, Real value) const {
+    if (bits_ & (kOwned | kSummed)) [[likely]] {
+      Element()->real += value;
+    } else if (!(bits_ & kTrash)) {
+      worker.AddLater(Element()->real, value);
+    }
+  }
   void AddAc(Complex value) const {
     if (bits_ & kTrash) return;
     MatrixElement* const element = ElementOf(Binding());

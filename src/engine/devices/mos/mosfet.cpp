@@ -70,9 +70,9 @@ MosVoltages MosInstance::StartingVoltages(const BiasSource& source, const MosVol
 
 void MosHot::StampTangents(WorkerThreadRecord& worker, const MosTerminalValues& lines, Real count) const {
   if (worker.batch == nullptr) [[likely]] {
-    StampRows<true>(lines, count, worker);
+    StampRows<kAtOnce>(lines, count, worker);
   } else {
-    StampRows<false>(lines, count, worker);
+    StampRows<kEach>(lines, count, worker);
   }
 }
 

@@ -292,7 +292,10 @@ struct MosHot {
     const MosTerminalValues lines = Tangents(at, currents, holdsCharges);
     if (kept) Keep(*kept, lines);
     if (worker.batch == nullptr) [[likely]]
-      return StampRows<true>(lines, count, worker);
+      return StampRows<kAtOnce>(lines, count, worker);
+    // Nearly every stamp of a piece is owned or summed while the marks hold: those add inline too.
+    if (worker.ownersAdd) [[likely]]
+      return StampRows<kOwnersAdd>(lines, count, worker);
     StampTangents(worker, lines, count);
   }
   void StampTangents(WorkerThreadRecord& worker, const MosTerminalValues& lines, Real count) const;
@@ -325,11 +328,14 @@ struct MosHot {
             vds + junctions->drain.Limit(proposed.vbs - proposed.vds, last.vbs - last.vds, junctions->vt, limited)};
   }
 
-  // Rows and columns of ground have no elements, which saves a third of the work in a logic gate. `kAtOnce`: the
-  // worker batches nothing, so that every stamp adds straight to its element. `count` is m, and `sign` -polarity·m,
+  // How the stamps reach their elements: straight, where the worker batches nothing; straight where they own or sum
+  // their element and the piece's owners add at once, through the batch otherwise; or each as its flags say.
+  enum StampRoad { kAtOnce, kOwnersAdd, kEach };
+  // Rows and columns of ground have no elements, which saves a third of the work in a logic gate. `count` is m, and
+  // `sign` -polarity·m,
   // handed in, as every add to an element could have changed m for all the compiler knows.
   // `next` is the row's first stamp, and is left at the next row's.
-  template <bool kAtOnce>
+  template <StampRoad kRoad>
   [[gnu::always_inline]] void StampRow(MosTerminal row, const MosQuantity& tangent, Real count, Real sign,
                                        const ElementStamp*& next, WorkerThreadRecord& worker) const {
     const Equation node = innerNodes[row];
@@ -343,30 +349,32 @@ struct MosHot {
       // The source's column comes right before the bulk's.
       const ElementStamp& element = column == kBulk && bulkIsSource ? next[-1] : *next++;
       if (column == row) diagonal = &element;
-      if constexpr (kAtOnce) {
+      if constexpr (kRoad == kAtOnce) {
         element.AddAtOnceOffGround(count * slopes[column]);
+      } else if constexpr (kRoad == kOwnersAdd) {
+        element.AddWhereOwnersAdd(worker, count * slopes[column]);
       } else {
         element.Add(worker, count * slopes[column]);
       }
     }
     const Real current = sign * tangent.value;
-    if constexpr (kAtOnce) {
+    if constexpr (kRoad == kAtOnce) {
       worker.rhs[node] += current;
     } else {
       worker.AddRhs(node, current, diagonal->IsOwned());
     }
   }
-  template <bool kAtOnce>
+  template <StampRoad kRoad>
   [[gnu::always_inline]] void StampRows(const MosTerminalValues& lines, Real count, WorkerThreadRecord& worker) const {
     const Real sign = -polarity * count;
     const ElementStamp* next = stamps;
-    StampRow<kAtOnce>(kDrain, lines.drain, count, sign, next, worker);
-    if (holdsCharges) StampRow<kAtOnce>(kGate, lines.gate, count, sign, next, worker);
+    StampRow<kRoad>(kDrain, lines.drain, count, sign, next, worker);
+    if (holdsCharges) StampRow<kRoad>(kGate, lines.gate, count, sign, next, worker);
     if (BulkIsSource()) {
-      StampRow<kAtOnce>(kSource, -(lines.drain + lines.gate), count, sign, next, worker);
+      StampRow<kRoad>(kSource, -(lines.drain + lines.gate), count, sign, next, worker);
     } else {
-      StampRow<kAtOnce>(kSource, lines[kSource], count, sign, next, worker);
-      StampRow<kAtOnce>(kBulk, lines.bulk, count, sign, next, worker);
+      StampRow<kRoad>(kSource, lines[kSource], count, sign, next, worker);
+      StampRow<kRoad>(kBulk, lines.bulk, count, sign, next, worker);
     }
   }
 };
