@@ -509,9 +509,10 @@ inline void LoadInstance(CapacitorModels& models, SimCircuit& circuit, WorkerThr
   hot.companion = companion;
 }
 
-// A transient point past the first, where the worker batches nothing and every live instance is plain and adds at
-// once: the loads with the step's formula and the points of the states read once.
-template <SimCircuit::LoadsFor kPart>
+// A transient point past the first, where the worker batches nothing (or its owned stamps add at once: `kBatches`) and
+// every live instance is plain and adds at once: the loads with the step's formula and the points of the states read
+// once.
+template <SimCircuit::LoadsFor kPart, bool kBatches>
 [[gnu::noinline]] void LoadAtOnce(CapacitorModels& models, const SimCircuit& circuit, WorkerThreadRecord& worker) {
   const PlainTransientLoad plain(circuit);
   Real* const rhs = worker.rhs;
@@ -522,7 +523,11 @@ template <SimCircuit::LoadsFor kPart>
     if (!instance.atOnce) [[unlikely]] continue;  // m is 0.
     const Norton companion = plain(instance);
     instance.companion = companion;
-    if constexpr (kPart == SimCircuit::LoadsFor::kAll) {
+    if constexpr (kPart == SimCircuit::LoadsFor::kAll && kBatches) {
+      instance.stamp.AddNortonWhereOwnersAdd(worker, companion.conductance, companion.current);
+    } else if constexpr (kPart == SimCircuit::LoadsFor::kRightHandSide && kBatches) {
+      instance.stamp.AddNortonCurrent(worker, companion.current, false);
+    } else if constexpr (kPart == SimCircuit::LoadsFor::kAll) {
       instance.stamp.AddNortonAtOnce(rhs, companion.conductance, companion.current);
     } else if constexpr (kPart == SimCircuit::LoadsFor::kRightHandSide) {
       // The matrix holds the conductance of this step already.
@@ -542,43 +547,23 @@ template <SimCircuit::LoadsFor kPart>
   });
 }
 
-// As LoadAtOnce, where the worker batches but the piece's owned stamps add at once: nearly all of them are owned or
-// summed, and those take their values inline. Kept apart from the loop of one thread, whose code it leaves as it is.
-template <SimCircuit::LoadsFor kPart>
-[[gnu::noinline]] void LoadOwnedAtOnce(CapacitorModels& models, const SimCircuit& circuit,
-                                       WorkerThreadRecord& worker) {
-  const PlainTransientLoad plain(circuit);
-  CapacitorHot* const hot = models.hot.data();
-  const size_t end = std::min(worker.end, models.hot.size());
-  for (size_t position = worker.first; position < end; ++position) {
-    CapacitorHot& instance = hot[position];
-    if (!instance.atOnce) [[unlikely]] continue;  // m is 0.
-    const Norton companion = plain(instance);
-    instance.companion = companion;
-    if constexpr (kPart == SimCircuit::LoadsFor::kAll) {
-      instance.stamp.AddNortonWhereOwnersAdd(worker, companion.conductance, companion.current);
-    } else if constexpr (kPart == SimCircuit::LoadsFor::kRightHandSide) {
-      instance.stamp.AddNortonCurrent(worker, companion.current, false);
-    }
-  }
-}
-
 void CapacitorLoad(CapacitorModels& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
-  if (models.allAtOnce && worker.batch == nullptr && circuit.InMode(kModeTransient) &&
-      !circuit.InMode(kModeInitTransient)) [[likely]] {
-    switch (circuit.loadsFor) {
-      case SimCircuit::LoadsFor::kAll: return LoadAtOnce<SimCircuit::LoadsFor::kAll>(models, circuit, worker);
-      case SimCircuit::LoadsFor::kRightHandSide:
-        return LoadAtOnce<SimCircuit::LoadsFor::kRightHandSide>(models, circuit, worker);
-      case SimCircuit::LoadsFor::kStates: return LoadAtOnce<SimCircuit::LoadsFor::kStates>(models, circuit, worker);
+  if (models.allAtOnce && circuit.InMode(kModeTransient) && !circuit.InMode(kModeInitTransient)) [[likely]] {
+    using enum SimCircuit::LoadsFor;
+    if (worker.batch == nullptr) [[likely]] {
+      switch (circuit.loadsFor) {
+        case kAll: return LoadAtOnce<kAll, false>(models, circuit, worker);
+        case kRightHandSide: return LoadAtOnce<kRightHandSide, false>(models, circuit, worker);
+        case kStates: return LoadAtOnce<kStates, false>(models, circuit, worker);
+      }
     }
-  }
-  if (worker.ownersAdd && models.allAtOnce && circuit.InMode(kModeTransient) && !circuit.InMode(kModeInitTransient)) {
-    switch (circuit.loadsFor) {
-      case SimCircuit::LoadsFor::kAll: return LoadOwnedAtOnce<SimCircuit::LoadsFor::kAll>(models, circuit, worker);
-      case SimCircuit::LoadsFor::kRightHandSide:
-        return LoadOwnedAtOnce<SimCircuit::LoadsFor::kRightHandSide>(models, circuit, worker);
-      case SimCircuit::LoadsFor::kStates: return LoadAtOnce<SimCircuit::LoadsFor::kStates>(models, circuit, worker);
+    // A piece whose owned stamps add at once: nearly all of them are owned or summed.
+    if (worker.ownersAdd) {
+      switch (circuit.loadsFor) {
+        case kAll: return LoadAtOnce<kAll, true>(models, circuit, worker);
+        case kRightHandSide: return LoadAtOnce<kRightHandSide, true>(models, circuit, worker);
+        case kStates: return LoadAtOnce<kStates, false>(models, circuit, worker);
+      }
     }
   }
   LoadEach(models, circuit, worker);
