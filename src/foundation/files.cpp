@@ -1,5 +1,6 @@
 #include "foundation/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "foundation/format.h"
 #include "foundation/paths.h"
@@ -110,6 +112,32 @@ bool MakeFolders(const std::string& path) {
 }
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+int CreateEmptyFile(const std::string& path, int mode) {
+  constexpr int kTruncating = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC;
+  struct stat old;
+  if (lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || old.st_nlink != 1 || old.st_uid != geteuid() ||
+      old.st_size == 0) {
+    return open(path.c_str(), kTruncating, mode);
+  }
+  // The old file stays open while its name goes, so that the last close, which frees its blocks, comes elsewhere.
+  const int held = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  struct stat opened;
+  if (held < 0 || fstat(held, &opened) != 0 || opened.st_ino != old.st_ino || opened.st_dev != old.st_dev ||
+      unlink(path.c_str()) != 0) {
+    if (held >= 0) close(held);
+    return open(path.c_str(), kTruncating, mode);
+  }
+  const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, old.st_mode & 07777);
+  if (descriptor < 0) {
+    // Out of room for a second file while the first is held, or another one made in the meantime.
+    close(held);
+    return open(path.c_str(), kTruncating, mode);
+  }
+  fchmod(descriptor, old.st_mode & 07777);  // As it was, whatever the mask of new files.
+  std::thread([held] { close(held); }).detach();
+  return descriptor;
+}
 
 std::optional<std::string> MakePrivateFolder(std::string_view parent, std::string_view prefix) {
   // mkdtemp makes the folder with the access of its owner alone.

@@ -23,6 +23,11 @@ std::optional<int64_t> FileModifiedTime(const std::string& path);
 // These return whether the folder exists, or the file is gone, afterwards.
 bool MakeFolders(const std::string& path);
 bool RemoveFile(const std::string& path);
+// Opens `path` for reading and writing as an empty file, as open(2) with O_CREAT | O_TRUNC would, and returns its
+// descriptor, or -1 with errno set. A regular file of this user with no other name that stands there is replaced by a
+// new one with its permissions instead: truncating a file whose blocks the disk holds frees them at once, which takes
+// a millisecond and more for a few megabytes, and the old file's blocks are freed by another thread as it closes.
+int CreateEmptyFile(const std::string& path, int mode = 0666);
 // A new folder that only this user may enter, in `parent` (the system's temporary folder when empty); none when it
 // cannot be made.
 std::optional<std::string> MakePrivateFolder(std::string_view parent, std::string_view prefix);

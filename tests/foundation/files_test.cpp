@@ -1,6 +1,7 @@
 #include "foundation/files.h"
 
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +67,32 @@ TEST(SaveFile, KeepsLinksAndPermissions) {
   ASSERT_TRUE(SaveFile(folder.PathOf("link"), "new"));
   EXPECT_EQ(folder.Read("target"), "new");
   EXPECT_EQ(fs::status(target).permissions(), kPrivate);
+}
+
+// Raw files and logs are written this way; a file that a run writes again may be open elsewhere, a link or private.
+TEST(CreateEmptyFile, EmptiesWhatStandsThereAndKeepsLinksAndPermissions) {
+  const ScratchFolder folder;
+  constexpr fs::perms kPrivate = fs::perms::owner_read | fs::perms::owner_write;
+  const std::string plain = folder.Write("run.raw", "old results");
+  fs::permissions(plain, kPrivate);
+  const std::string target = folder.Write("target.raw", "old");
+  fs::create_symlink(target, folder.PathOf("link.raw"));
+  const std::string named = folder.Write("named.raw", "old");
+  fs::create_hard_link(named, folder.PathOf("second.raw"));
+  for (const std::string& path :
+       {plain, folder.PathOf("link.raw"), folder.PathOf("second.raw"), folder.PathOf("new.raw")}) {
+    const int descriptor = CreateEmptyFile(path);
+    ASSERT_GE(descriptor, 0) << path;
+    ASSERT_EQ(write(descriptor, "new", 3), 3);
+    close(descriptor);
+  }
+  EXPECT_EQ(folder.Read("run.raw"), "new");
+  EXPECT_EQ(fs::status(plain).permissions(), kPrivate);
+  EXPECT_EQ(folder.Read("target.raw"), "new");
+  EXPECT_TRUE(fs::is_symlink(folder.PathOf("link.raw")));
+  EXPECT_EQ(folder.Read("named.raw"), "new");
+  EXPECT_EQ(folder.Read("new.raw"), "new");
+  EXPECT_EQ(CreateEmptyFile(folder.PathOf("missing/run.raw")), -1);
 }
 
 // Every document, settings file and library is saved this way.

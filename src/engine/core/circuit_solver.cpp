@@ -20,9 +20,17 @@ constexpr Real kRoundingMargin = 16;
 // A transient's matrix may lack so many of the ties of its nodes in the rounding.
 constexpr size_t kMostUnresolvedNodes = 8;
 
+// The instances take their temperature while the set-up has just left their records in this thread's cache: the
+// threads that then read the records for their stamps take them over.
+SimCircuit& Warmed(SimCircuit& circuit) {
+  CallEachKind(circuit, &DeviceType::temperature, circuit);
+  return circuit;
+}
+
 }  // namespace
 
-CircuitSolver::CircuitSolver(SimCircuit& circuit) : circuit(circuit), setup(SetUpCircuit(circuit)), passes(circuit) {
+CircuitSolver::CircuitSolver(SimCircuit& circuit)
+    : circuit(circuit), setup(SetUpCircuit(circuit)), passes(Warmed(circuit)) {
   // A matrix that no pass can share stays on the run's thread, and does not ask.
   if (passes.MostThreads() > 1) {
     circuit.matrix.ShareBlocks(
@@ -34,7 +42,7 @@ CircuitSolver::CircuitSolver(SimCircuit& circuit) : circuit(circuit), setup(SetU
   }
   circuit.sharing = {.threads = passes.MostThreads(),
                      .run = [this](int jobs, const std::function<void(int)>& job) { passes.ShareWidely(jobs, job); }};
-  UpdateTemperatures();
+  LoadFixedStamps();
 }
 
 CircuitSolver::~CircuitSolver() {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/common/fatal_error.h"
+#include "foundation/files.h"
 
 namespace orvane {
 namespace {
@@ -23,7 +24,7 @@ constexpr mode_t kReadAndWriteForAll = 0666;
 }  // namespace
 
 std::unique_ptr<OutputFile> OutputFile::Create(const std::string& path) {
-  const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kReadAndWriteForAll);
+  const int descriptor = CreateEmptyFile(path, kReadAndWriteForAll);
   return std::unique_ptr<OutputFile>(descriptor < 0 ? nullptr : new OutputFile(descriptor));
 }
 

@@ -1,14 +1,20 @@
 #include "engine/run/log_file.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <utility>
 
 #include "engine/common/fatal_error.h"
+#include "foundation/files.h"
 
 namespace orvane {
 
 void LogFile::Open(const std::string& path) {
   if (path.empty()) return;
-  file_.reset(std::fopen(path.c_str(), "wb"));
+  const int descriptor = CreateEmptyFile(path);
+  file_.reset(descriptor < 0 ? nullptr : fdopen(descriptor, "wb"));
+  if (descriptor >= 0 && !file_) close(descriptor);
   if (!file_) FatalError("Could not open file \"%s\" for output", path);
 }
 
