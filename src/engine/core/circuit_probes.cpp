@@ -1,5 +1,7 @@
 #include "engine/core/circuit_probes.h"
 
+#include <array>
+
 namespace orvane::ORVANE_PRECISION {
 
 CircuitProbes::CircuitProbes(const SimCircuit& circuit)
@@ -58,8 +60,25 @@ void CircuitProbes::Read(std::span<const ProbeRef> probes, Reader PowerProbe::*r
   }
 }
 
+// Where the rows of one instance follow each other and its kind reads them all at once, they are read at once.
 void CircuitProbes::ReadCurrents(std::span<const ProbeRef> probes, std::span<double> currents) const {
-  Read(probes, &PowerProbe::current, currents);
+  constexpr size_t kMostRowsAtOnce = 8;
+  std::array<Real, kMostRowsAtOnce> rows;
+  size_t unread = 0;  // The first probe that is neither read yet nor one of a run read at once.
+  for (size_t first = 0, end = 0; first < probes.size(); first = end) {
+    for (end = first + 1; end < probes.size() && probes[end].instance == probes[first].instance;) ++end;
+    const DeviceInstance& instance = *readFrom_->devices.Instances()[probes[first].instance];
+    const DeviceType& type = *instance.model->type;
+    if (end - first < 2 || !type.probeCurrents || instance.m == 0 || type.probes.size() > rows.size()) continue;
+    Read(probes.subspan(unread, first - unread), &PowerProbe::current, currents.subspan(unread, first - unread));
+    type.probeCurrents(instance, *readFrom_, std::span(rows).first(type.probes.size()));
+    for (size_t i = first; i < end; ++i) {
+      const double value = static_cast<double>(rows[probes[i].row]);
+      currents[i] = value == 0 ? 0 : value;
+    }
+    unread = end;
+  }
+  Read(probes.subspan(unread), &PowerProbe::current, currents.subspan(unread));
 }
 
 void CircuitProbes::ReadAcCurrents(std::span<const ProbeRef> probes, std::span<std::complex<double>> currents) const {

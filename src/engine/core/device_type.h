@@ -155,6 +155,9 @@ struct DeviceType {
   Slot<void(DeviceInstance&, int terminal)> setSoleBridge;
 
   std::vector<PowerProbe> probes;                           // The main current first.
+  // The currents of all rows of `probes` at once, each as its row's own reading gives it: for a kind whose readings
+  // all work out the same tangents first, so that reading several rows of an instance costs one.
+  Slot<void(const DeviceInstance&, const SimCircuit&, std::span<Real> rows)> probeCurrents;
   Slot<ProbeUse(const DeviceInstance&, int row)> probeUse;  // Empty: all are saved.
   std::span<const TerminalCurrentTerm> terminalCurrents;    // How the probes make up the current of each terminal.
   bool isTransistor = false;                                // It can be saved with its main current only.

@@ -209,6 +209,13 @@ DeviceType ClassicMosType(DeviceKind kind) {
   type.probes[1].current = ClassicMosCurrent<Model, Instance, kChannel, kGate>;
   type.probes[2].current = ClassicMosCurrent<Model, Instance, kChannel, kBulk>;
   type.probes[3].current = ClassicMosCurrent<Model, Instance, kChannel, kSource>;
+  type.probeCurrents = +[](const Instance& mos, const SimCircuit& circuit, std::span<Real> rows) {
+    const MosTerminalValues lines = lastTangents(mos, circuit);
+    constexpr std::array kTerminalOfRow = {kDrain, kGate, kBulk, kSource};
+    for (size_t row = 0; row < kTerminalOfRow.size(); ++row) {
+      rows[row] = mos.TerminalCurrent(kTerminalOfRow[row], circuit, lines);
+    }
+  };
   // A kind whose instances have neither resistances nor charges skips the passes that would look at them.
   type.convergenceTest = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
     const auto resists = [](const Model& model) { return model.anyResistance || model.shuntConductance != 0; };

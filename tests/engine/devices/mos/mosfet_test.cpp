@@ -79,7 +79,8 @@ TEST(Mosfet, EquivalentCircuitsCarryOneCurrent) {
 }
 
 // A load of levels 1 to 3 without charges keeps its currents only once something reads them: the first reading takes
-// them again from the last voltages, and every one after it must still be that of the last load.
+// them again from the last voltages, and every one after it must still be that of the last load. The terminals of
+// one instance are read together, each into its own column.
 TEST(Mosfet, ProbesReadTheCurrentsOfTheLastLoadAtEveryPoint) {
   for (const std::string level : {"1 lambda=.02", "2 xj=1u", "3 xj=1u", "6"}) {
     for (const int sign : {1, -1}) {
@@ -95,6 +96,13 @@ TEST(Mosfet, ProbesReadTheCurrentsOfTheLastLoadAtEveryPoint) {
       EXPECT_GT(drain.Max() - drain.Min(), 1e-4);
       for (size_t point = 0; point < drain.y.size(); ++point) {
         ASSERT_NEAR(drain.y[point], -source.y[point], 1e-9 * std::abs(source.y[point]) + 1e-15) << drain.x[point];
+      }
+      for (const auto& [terminal, supply] : {std::pair{"Ig(m1)", "I(vg)"}, std::pair{"Ib(m1)", "I(vb)"}}) {
+        const Waveform current = result.Trace(terminal);
+        const Waveform through = result.Trace(supply);
+        for (size_t point = 0; point < current.y.size(); ++point) {
+          ASSERT_NEAR(current.y[point], -through.y[point], 1e-9 * std::abs(through.y[point]) + 1e-15) << terminal;
+        }
       }
     }
   }
