@@ -179,8 +179,9 @@ SourceFile::SourceFile(std::string path, std::string_view contents, CardOrigin o
   original_ = std::make_unique_for_overwrite<char[]>(contents.size());
   lower_ = std::make_unique_for_overwrite<char[]>(contents.size());
 
-  // Pieces end at line ends, and are large enough to be worth a thread.
-  constexpr size_t kLeastPiece = size_t{64} << 10;
+  // Pieces end at line ends, and are large enough to be worth a thread: one thread cuts 256 kB in some 0.7 ms, and
+  // the threads' start, first touches and join took more than that for pieces of 64 kB.
+  constexpr size_t kLeastPiece = size_t{256} << 10;
   const size_t count = std::clamp<size_t>(contents.size() / kLeastPiece, 1, std::max(threads, 1));
   const auto lineEndAfter = [&](size_t at) {
     const size_t newline = contents.find('\n', at);
