@@ -360,6 +360,8 @@ struct MosHot {
     const Real current = sign * tangent.value;
     if constexpr (kRoad == kAtOnce) {
       worker.rhs[node] += current;
+    } else if constexpr (kRoad == kOwnersAdd) {
+      worker.AddRhsWhereOwnersAdd(node, current, diagonal->IsOwned());
     } else {
       worker.AddRhs(node, current, diagonal->IsOwned());
     }
