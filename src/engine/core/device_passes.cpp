@@ -501,6 +501,7 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, const Gro
   const int ownFirst = own;
   int free = pieces;  // No piece from there on is still free.
   const std::uint32_t ownLanes = laneMasks_[thread];
+  Real* const rhs = circuit_.rhs.data();
   std::array<std::uint32_t, StampBatch::kLanes> added{};
   for (int piece = 0; piece < pieces; ++piece) {
     Piece& next = pieces_[piece];
@@ -536,12 +537,14 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, const Gro
     }
     if (HasSums(group, piece)) {
       AddSums(piece, ownLanes, added);
-      const WorkerThreadRecord& worker = next.worker;
-      for (int row = 0; row < worker.summedRowCount; ++row) {
-        Real& target = worker.rhs[worker.summedRows[row]];
+      // The rows come from the plan, which nothing writes: of the loader's record only the thread of a row's lane
+      // reads its sum, so that the loader's next pass claims those lines back from one cache, not from every one.
+      const PieceRows& rows = pieceRows_[piece];
+      for (int row = 0; row < rows.count; ++row) {
+        Real& target = rhs[rows.rows[row]];
         const int lane = StampBatch::LaneOf(target);
         if (!(ownLanes >> lane & 1)) continue;
-        target += worker.rowSums[row];
+        target += next.worker.rowSums[row];
         ++added[lane];
       }
     }

@@ -65,6 +65,16 @@ class ElementStamp {
       worker.AddLater(Element()->real, value);
     }
   }
+  // Two additions in their order, as two calls of AddWhereOwnersAdd would make them.
+  [[gnu::always_inline]] void AddTwoWhereOwnersAdd(WorkerThreadRecord& worker, Real first, Real second) const {
+    if (bits_ & (kOwned | kSummed)) [[likely]] {
+      Real& target = Element()->real;
+      target = target + first + second;
+    } else if (!(bits_ & kTrash)) {
+      worker.AddLater(Element()->real, first);
+      worker.AddLater(Element()->real, second);
+    }
+  }
   void AddAc(Complex value) const {
     if (bits_ & kTrash) return;
     MatrixElement* const element = ElementOf(Binding());

@@ -92,6 +92,14 @@ struct alignas(64) WorkerThreadRecord {
       AddLater(rhs[row], value);
     }
   }
+  // Likewise for a row off ground, where the worker batches and its owned stamps add at once.
+  [[gnu::always_inline]] void AddRhsWhereOwnersAdd(Equation row, Real value, bool owned) {
+    if (owned && rhsOwnersAdd) [[likely]] {
+      rhs[row] += value;
+    } else {
+      AddLater(rhs[row], value);
+    }
+  }
   // To a row that many pieces reach, the piece adds its own sum (see DevicePasses); to others, through the batch.
   void AddLater(Real& target, Real value) {
     for (int sum = 0; sum < summedRowCount; ++sum) {

@@ -352,7 +352,12 @@ struct MosHot {
       if constexpr (kRoad == kAtOnce) {
         element.AddAtOnceOffGround(count * slopes[column]);
       } else if constexpr (kRoad == kOwnersAdd) {
-        element.AddWhereOwnersAdd(worker, count * slopes[column]);
+        // The bulk's column shares the source's element: both additions behind one test of its flags, in order.
+        if (column == kSource && bulkIsSource) {
+          element.AddTwoWhereOwnersAdd(worker, count * slopes[kSource], count * slopes[kBulk]);
+        } else if (!(column == kBulk && bulkIsSource)) {
+          element.AddWhereOwnersAdd(worker, count * slopes[column]);
+        }
       } else {
         element.Add(worker, count * slopes[column]);
       }
@@ -360,6 +365,8 @@ struct MosHot {
     const Real current = sign * tangent.value;
     if constexpr (kRoad == kAtOnce) {
       worker.rhs[node] += current;
+    } else if constexpr (kRoad == kOwnersAdd) {
+      worker.AddRhsWhereOwnersAdd(node, current, diagonal->IsOwned());
     } else {
       worker.AddRhs(node, current, diagonal->IsOwned());
     }

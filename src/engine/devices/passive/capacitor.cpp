@@ -140,8 +140,9 @@ class CapacitorStamp {
   void AddNortonWhereOwnersAdd(WorkerThreadRecord& worker, Real conductance, Real current) const {
     if (floating_) [[unlikely]] return AddNorton(worker, conductance, current, false);
     element_.AddWhereOwnersAdd(worker, conductance);
-    worker.AddRhs(a_, -current, element_.IsOwned());
-    worker.AddRhs(b_, current, element_.IsOwned());
+    const bool owned = element_.IsOwned();
+    if (a_ != kGround) worker.AddRhsWhereOwnersAdd(a_, -current, owned);
+    if (b_ != kGround) worker.AddRhsWhereOwnersAdd(b_, current, owned);
   }
   void AddNortonCurrentAtOnce(Real* rhs, Real current) const {
     if (a_ != kGround) rhs[a_] += -current;
