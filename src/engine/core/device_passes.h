@@ -79,11 +79,21 @@ class DevicePasses {
   // loads calls FinishBeforeLoads first. Like the restore, it is timed with the loads on one thread too.
   template <class Part>
   void ShareBeforeLoads(size_t bytes, const Part& part) {
+    beforeLoadsAreStates_ = false;
     if (!firstRoundShared_ || restoreThreads_ <= 1 || bytes < kLeastSharedBytes) return Share(bytes, part);
     beforeLoads_ = part;
   }
   void FinishBeforeLoads() {
     if (beforeLoads_) ShareOnTeam(std::exchange(beforeLoads_, nullptr));
+  }
+  // The copy of the states with which a time point begins, as ShareBeforeLoads does it. Where the kinds of the first
+  // round of loads tell the states of their instances, each piece's loader copies the piece's own just before it
+  // loads it, and the threads copy the rest in shares of their own: no thread waits for another's part (see
+  // PlanPieceStates).
+  void RestoreStatesBeforeLoads() {
+    StateHistory& states = circuit_.states;
+    ShareBeforeLoads(states.Bytes(), [&states](int part, int parts) { states.RestorePresent(part, parts); });
+    beforeLoadsAreStates_ = beforeLoads_ != nullptr;
   }
   // Work that stamps nothing, such as a copy of so many `bytes`: part(k, n) does the k-th of n parts. It is shared by
   // as many threads as the last loads of the devices were, unless it is too small to pay for the hand-over.
@@ -202,6 +212,13 @@ class DevicePasses {
   void RestoreOwned(int slot);
   // One thread's share of what no piece reaches.
   void RestoreUnowned(int thread, int threads);
+  // What states each piece of the group keeps, from its kinds (DeviceType::statesOf), for the copy with which a time
+  // point begins: nothing, where a kind does not tell or two pieces would share a state.
+  void PlanPieceStates(const Group& group);
+  // The states of piece `slot`, or for the slot after the last piece those that no piece keeps.
+  void RestorePieceStates(int slot) {
+    for (const Span& run : pieceStates_[slot]) circuit_.states.RestorePresentBytes(run.first, run.end);
+  }
   // Hands the lanes of the batches to so many threads for the next pass of loads (see laneEntries_).
   void DealLanes(int threads);
   void LoadFixedStampsBesideSums();
@@ -295,6 +312,13 @@ class DevicePasses {
   std::vector<std::vector<Span>> ownedRows_;
   size_t ownedRestoreElements_ = 0;  // The elements of the matrix when it was planned.
   bool restoreByOwners_ = false;  // In the round in hand.
+  // For that group, where the states of its pieces are known: the runs of bytes of each piece's states, piece after
+  // piece, and last those that no piece keeps.
+  const Group* pieceStatesGroup_ = nullptr;
+  std::vector<std::vector<Span>> pieceStates_;
+  size_t pieceStateBytes_ = 0;  // Of a time point, when it was planned.
+  bool beforeLoadsAreStates_ = false;  // The work before the loads is the copy of the states.
+  bool statesByPieces_ = false;  // In the round in hand, its pieces' loaders copy their states.
   alignas(64) std::atomic<int> restoredParts_ = 0;
   // The lanes of the batches that each thread adds, as bits, for `lanesDealt_` threads. A lane is added by one thread,
   // piece after piece, so the bits do not depend on which. The entries of each lane in the last shared pass of loads,
