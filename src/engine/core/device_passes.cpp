@@ -452,7 +452,7 @@ void DevicePasses::RunShared(const Group& group, int threads) {
     DealLanes(threads);
     restoreByOwners_ = restore_ && ownersAdd && &group == ownedRestoreGroup_ &&
                        circuit_.matrix.Positions().size() == ownedRestoreElements_;
-    statesByPieces_ = beforeLoads_ && beforeLoadsAreStates_ && &group == pieceStatesGroup_ &&
+    statesByPieces_ = beforeLoads_ && &group == pieceStatesGroup_ &&
                       circuit_.states.Bytes() == pieceStateBytes_;
     const std::uint64_t pass = ++sharedLoads_;
     restoredParts_.store(0, std::memory_order_relaxed);  // The start of the round publishes it.

@@ -72,28 +72,21 @@ class DevicePasses {
   // such as sources whose waveforms ask for no shorter step. One thread alone takes the kinds in the same order;
   // a pass in pieces keeps them all.
   void PlanTruncations(Real longest);
-  // Work of so many `bytes` that stamps nothing and that nothing reads before the next pass of loads, such as the
-  // copy of the states with which a time point begins: part(k, n) does the k-th of n parts. Where that pass begins
+  // The copy of the circuit's states with which a time point begins, of so many `bytes`, which stamps nothing and
+  // which nothing reads before the next pass of loads: part(k, n) copies the k-th of n parts. Where that pass begins
   // with a round of loads that its threads share, they do it there, with the restore (see RestoreForLoads), which
-  // spares the hand-over of a round; else it is shared at once, as Share does. Whatever would read it before those
-  // loads calls FinishBeforeLoads first. Like the restore, it is timed with the loads on one thread too.
+  // spares the hand-over of a round; else it is shared at once, as Share does. There, where the kinds of that round
+  // tell the states of their instances, each piece's loader copies the piece's own just before it loads it, and the
+  // threads copy the rest in shares of their own, so that no thread waits for another's part (see PlanPieceStates);
+  // else the threads copy it in parts that all wait for. Whatever would read the states before those loads calls
+  // FinishBeforeLoads first. Like the restore, it is timed with the loads on one thread too.
   template <class Part>
-  void ShareBeforeLoads(size_t bytes, const Part& part) {
-    beforeLoadsAreStates_ = false;
+  void RestoreStatesBeforeLoads(size_t bytes, const Part& part) {
     if (!firstRoundShared_ || restoreThreads_ <= 1 || bytes < kLeastSharedBytes) return Share(bytes, part);
     beforeLoads_ = part;
   }
   void FinishBeforeLoads() {
     if (beforeLoads_) ShareOnTeam(std::exchange(beforeLoads_, nullptr));
-  }
-  // The copy of the states with which a time point begins, as ShareBeforeLoads does it. Where the kinds of the first
-  // round of loads tell the states of their instances, each piece's loader copies the piece's own just before it
-  // loads it, and the threads copy the rest in shares of their own: no thread waits for another's part (see
-  // PlanPieceStates).
-  void RestoreStatesBeforeLoads() {
-    StateHistory& states = circuit_.states;
-    ShareBeforeLoads(states.Bytes(), [&states](int part, int parts) { states.RestorePresent(part, parts); });
-    beforeLoadsAreStates_ = beforeLoads_ != nullptr;
   }
   // Work that stamps nothing, such as a copy of so many `bytes`: part(k, n) does the k-th of n parts. It is shared by
   // as many threads as the last loads of the devices were, unless it is too small to pay for the hand-over.
@@ -303,7 +296,7 @@ class DevicePasses {
   // The restore that the first round of the pass of loads in hand does first, if any, and how many of its parts are
   // done.
   std::function<void(int, int)> restore_;
-  std::function<void(int, int)> beforeLoads_;  // See ShareBeforeLoads; done in the same parts as the restore.
+  std::function<void(int, int)> beforeLoads_;  // See RestoreStatesBeforeLoads; done in the same parts as the restore.
   bool firstRoundShared_ = false;  // The pass of loads begins with a group that its threads may share.
   // For that group, where its pieces own what they add to at once: the runs of elements (by number) and of rows of
   // the right-hand side that each piece owns, piece after piece, and last those that no piece reaches.
@@ -317,7 +310,6 @@ class DevicePasses {
   const Group* pieceStatesGroup_ = nullptr;
   std::vector<std::vector<Span>> pieceStates_;
   size_t pieceStateBytes_ = 0;  // Of a time point, when it was planned.
-  bool beforeLoadsAreStates_ = false;  // The work before the loads is the copy of the states.
   bool statesByPieces_ = false;  // In the round in hand, its pieces' loaders copy their states.
   alignas(64) std::atomic<int> restoredParts_ = 0;
   // The lanes of the batches that each thread adds, as bits, for `lanesDealt_` threads. A lane is added by one thread,
