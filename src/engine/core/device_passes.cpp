@@ -673,7 +673,8 @@ void DevicePasses::RestoreUnowned(int thread, int threads) {
 }
 
 // The set-up gives the instances their states in the order of their positions, so each piece's come in a few runs.
-// Where a kind tells a state twice, or two pieces one, nothing is planned and the copy keeps to its parts.
+// Where a kind tells a state twice, or two pieces one, or other bytes than its set-up allocated, nothing is
+// planned and the copy keeps to its parts.
 void DevicePasses::PlanPieceStates(const Group& group) {
   const size_t bytes = circuit_.states.Bytes();
   struct Placed {
@@ -681,6 +682,7 @@ void DevicePasses::PlanPieceStates(const Group& group) {
     int piece;
   };
   std::vector<Placed> placed;
+  std::vector<size_t> told(group.tasks.size(), 0);  // Bytes, by task.
   StateRuns runs;
   for (int piece = 0; piece < group.pieces; ++piece) {
     for (int span = group.firstSpans[piece]; span < group.firstSpans[piece + 1]; ++span) {
@@ -688,8 +690,14 @@ void DevicePasses::PlanPieceStates(const Group& group) {
       if (!task.type->statesOf) return;
       runs.runs.clear();
       task.type->statesOf(*task.list, group.spans[span].first, group.spans[span].end, runs);
-      for (const auto& [first, end] : runs.runs) placed.push_back({{first, end}, piece});
+      for (const auto& [first, end] : runs.runs) {
+        placed.push_back({{first, end}, piece});
+        told[group.taskOfSpan[span]] += end - first;
+      }
     }
+  }
+  for (size_t task = 0; task < group.tasks.size(); ++task) {
+    if (told[task] != circuit_.stateBytesOfKind[static_cast<int>(group.tasks[task].kind)]) return;
   }
   std::ranges::sort(placed, {}, [](const Placed& entry) { return entry.bytes.first; });
   std::vector<std::vector<Span>> plan(group.pieces + 1);
