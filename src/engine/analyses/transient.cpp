@@ -141,8 +141,8 @@ class TimeStepper {
   bool AtLeastStep() const { return Min(wantedStep_, circuit_.integrator.step) <= circuit_.minStep; }
 
   void StartPoint() {
-    solver_.passes.ShareBeforeLoads(circuit_.states.Bytes(),
-                                    [&](int part, int parts) { circuit_.states.RestorePresent(part, parts); });
+    solver_.passes.RestoreStatesBeforeLoads(circuit_.states.Bytes(),
+                                            [&](int part, int parts) { circuit_.states.RestorePresent(part, parts); });
     solver_.SetPhase(circuit_.timePointCount == 0 ? kModeInitTransient : kModeInitPredictor);
   }
 

@@ -51,7 +51,9 @@ void SetUpDevices(SimCircuit& circuit) {
     const auto kind = static_cast<DeviceKind>((turn + kDeviceKindCount - 1) % kDeviceKindCount);
     DeviceList* list = circuit.devices.ListOf(kind);
     if (list && FindDeviceType(kind)->setup) {
+      const size_t states = circuit.states.Bytes();
       circuit.stampCensus.Charge(kind, [&] { FindDeviceType(kind)->setup(*list, circuit); });
+      circuit.stateBytesOfKind[static_cast<int>(kind)] = circuit.states.Bytes() - states;
     }
     circuit.run.Poll();
   }

@@ -59,6 +59,24 @@ class Wait {
 // cost nearly twice as much on eight threads (docs/performance.md).
 int FirstOwnPiece(int thread, int threads, int pieces) { return (thread * pieces + threads - 1) / threads; }
 int OwnerOfPiece(int piece, int threads, int pieces) { return piece * threads / pieces; }
+
+// Calls share(first, end) for the `thread`-th of `threads` shares of what the runs hold, cut by their sizes.
+template <class Run>
+void ShareRuns(const std::vector<Run>& runs, int thread, int threads, const auto& share) {
+  size_t count = 0;
+  for (const Run& run : runs) count += run.end - run.first;
+  const size_t first = count * thread / threads;
+  const size_t end = count * (thread + 1) / threads;
+  size_t before = 0;  // Of the runs before this one.
+  for (const Run& run : runs) {
+    const size_t size = run.end - run.first;
+    const size_t from = std::max(first, before);
+    const size_t to = std::min(end, before + size);
+    if (from < to) share(run.first + (from - before), run.first + (to - before));
+    before += size;
+    if (before >= end) break;
+  }
+}
 }  // namespace
 
 DevicePasses::~DevicePasses() { SendToSums(false); }
@@ -132,6 +150,7 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
       group.threads = std::min(group.threads, std::max(circuit.settings.maxThreads, 1));
       if (group.threads > 1) group.choice = &choices_.emplace_back(group.threads);
       if (group.choice && group.rhsOwnersAdd && &group == &loads_.groups.front()) PlanOwnedRestore(group, owners);
+      if (group.choice && group.stamps && &group == &loads_.groups.front()) PlanPieceStates(group);
     }
   }
   markedAt_ = circuit.stampCensus.Now();
@@ -406,7 +425,10 @@ void DevicePasses::RunShared(const Group& group, int threads) {
   // The restore and what waits for it are done in this round, or not at all if a load throws.
   struct Forget {
     DevicePasses& passes;
-    ~Forget() { passes.restore_ = passes.beforeLoads_ = nullptr; }
+    ~Forget() {
+      passes.restore_ = passes.beforeLoads_ = nullptr;
+      passes.statesByPieces_ = false;
+    }
   } forget{*this};
   const auto load = [&](int piece) {
     const bool sums = HasSums(group, piece);
@@ -430,6 +452,8 @@ void DevicePasses::RunShared(const Group& group, int threads) {
     DealLanes(threads);
     restoreByOwners_ = restore_ && ownersAdd && &group == ownedRestoreGroup_ &&
                        circuit_.matrix.Positions().size() == ownedRestoreElements_;
+    statesByPieces_ = beforeLoads_ && &group == pieceStatesGroup_ &&
+                      circuit_.states.Bytes() == pieceStateBytes_;
     const std::uint64_t pass = ++sharedLoads_;
     restoredParts_.store(0, std::memory_order_relaxed);  // The start of the round publishes it.
     team_.Run(threads, threads, [&](int thread) { Follow(pass, thread, threads, group, load); });
@@ -486,14 +510,18 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, const Gro
       }
     } done{pieces_[piece], pass};
     if (restoreByOwners_) RestoreOwned(piece);
+    if (statesByPieces_) RestorePieceStates(piece);
     const auto start = std::chrono::steady_clock::now();
     load(piece);
     // A piece of another thread should take about as long, unless the system holds that thread up.
     patience = 2 * NanosecondsSince(start);
   };
   if (restoreByOwners_) RestoreUnowned(thread, threads);
-  // The copy of the states, which every piece reads, is still done in parts that all wait for.
-  if (beforeLoads_ || (restore_ && !restoreByOwners_)) Restore(pass, thread, threads, pieces);
+  if (statesByPieces_) ShareRuns(pieceStates_.back(), thread, threads, [this](size_t first, size_t end) {
+    circuit_.states.RestorePresentBytes(first, end);
+  });
+  // Else the copy of the states, which every piece reads, is done in parts that all wait for.
+  if ((beforeLoads_ && !statesByPieces_) || (restore_ && !restoreByOwners_)) Restore(pass, thread, threads, pieces);
   // It takes another thread's piece only once its own are all taken: the one that it must add next if no thread has
   // begun it, else one from the far end, which their threads reach last.
   int own = FirstOwnPiece(thread, threads, pieces);
@@ -588,7 +616,7 @@ void DevicePasses::Restore(std::uint64_t pass, int thread, int threads, int part
     std::atomic<std::uint64_t>& taken = pieces_[part].restored;
     if (taken.load(std::memory_order_relaxed) == pass || taken.exchange(pass, std::memory_order_relaxed) == pass) return;
     if (restore_ && !restoreByOwners_) restore_(part, parts);
-    if (beforeLoads_) beforeLoads_(part, parts);
+    if (beforeLoads_ && !statesByPieces_) beforeLoads_(part, parts);
     ++restored;
   };
   const auto start = std::chrono::steady_clock::now();
@@ -640,24 +668,60 @@ void DevicePasses::RestoreOwned(int slot) {
 }
 
 void DevicePasses::RestoreUnowned(int thread, int threads) {
-  const auto share = [&](const std::vector<Span>& runs, const auto& restore) {
-    size_t count = 0;
-    for (const Span& run : runs) count += run.end - run.first;
-    const size_t first = count * thread / threads;
-    const size_t end = count * (thread + 1) / threads;
-    size_t before = 0;  // Of the runs before this one.
-    for (const Span& run : runs) {
-      const size_t size = run.end - run.first;
-      const size_t from = std::max(first, before);
-      const size_t to = std::min(end, before + size);
-      if (from < to) restore(run.first + (from - before), run.first + (to - before));
-      before += size;
-      if (before >= end) break;
+  ShareRuns(ownedElements_.back(), thread, threads,
+            [&](size_t first, size_t end) { circuit_.matrix.RestoreValueRange(first, end); });
+  Real* const rhs = circuit_.rhs.data();
+  ShareRuns(ownedRows_.back(), thread, threads,
+            [&](size_t first, size_t end) { std::fill(rhs + first, rhs + end, Real{0}); });
+}
+
+// The set-up gives the instances their states in the order of their positions, so each piece's come in a few runs.
+// Where a kind tells a state twice, or two pieces one, or other bytes than its set-up allocated, nothing is
+// planned and the copy keeps to its parts.
+void DevicePasses::PlanPieceStates(const Group& group) {
+  const size_t bytes = circuit_.states.Bytes();
+  struct Placed {
+    Span bytes;
+    int piece;
+  };
+  std::vector<Placed> placed;
+  std::vector<size_t> told(group.tasks.size(), 0);  // Bytes, by task.
+  StateRuns runs;
+  for (int piece = 0; piece < group.pieces; ++piece) {
+    for (int span = group.firstSpans[piece]; span < group.firstSpans[piece + 1]; ++span) {
+      const Task& task = group.tasks[group.taskOfSpan[span]];
+      if (!task.type->statesOf) return;
+      runs.runs.clear();
+      task.type->statesOf(*task.list, group.spans[span].first, group.spans[span].end, runs);
+      for (const auto& [first, end] : runs.runs) {
+        placed.push_back({{first, end}, piece});
+        told[group.taskOfSpan[span]] += end - first;
+      }
+    }
+  }
+  for (size_t task = 0; task < group.tasks.size(); ++task) {
+    if (told[task] != circuit_.stateBytesOfKind[static_cast<int>(group.tasks[task].kind)]) return;
+  }
+  std::ranges::sort(placed, {}, [](const Placed& entry) { return entry.bytes.first; });
+  std::vector<std::vector<Span>> plan(group.pieces + 1);
+  const auto append = [](std::vector<Span>& runs, size_t first, size_t end) {
+    if (!runs.empty() && runs.back().end == first) {
+      runs.back().end = end;
+    } else {
+      runs.push_back({first, end});
     }
   };
-  share(ownedElements_.back(), [&](size_t first, size_t end) { circuit_.matrix.RestoreValueRange(first, end); });
-  Real* const rhs = circuit_.rhs.data();
-  share(ownedRows_.back(), [&](size_t first, size_t end) { std::fill(rhs + first, rhs + end, Real{0}); });
+  size_t covered = 0;  // The states before it are planned.
+  for (const Placed& entry : placed) {
+    if (entry.bytes.first < covered || entry.bytes.end > bytes) return;
+    if (entry.bytes.first > covered) append(plan.back(), covered, entry.bytes.first);
+    append(plan[entry.piece], entry.bytes.first, entry.bytes.end);
+    covered = entry.bytes.end;
+  }
+  if (covered < bytes) append(plan.back(), covered, bytes);
+  pieceStates_ = std::move(plan);
+  pieceStatesGroup_ = &group;
+  pieceStateBytes_ = bytes;
 }
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -72,13 +72,16 @@ class DevicePasses {
   // such as sources whose waveforms ask for no shorter step. One thread alone takes the kinds in the same order;
   // a pass in pieces keeps them all.
   void PlanTruncations(Real longest);
-  // Work of so many `bytes` that stamps nothing and that nothing reads before the next pass of loads, such as the
-  // copy of the states with which a time point begins: part(k, n) does the k-th of n parts. Where that pass begins
+  // The copy of the circuit's states with which a time point begins, of so many `bytes`, which stamps nothing and
+  // which nothing reads before the next pass of loads: part(k, n) copies the k-th of n parts. Where that pass begins
   // with a round of loads that its threads share, they do it there, with the restore (see RestoreForLoads), which
-  // spares the hand-over of a round; else it is shared at once, as Share does. Whatever would read it before those
-  // loads calls FinishBeforeLoads first. Like the restore, it is timed with the loads on one thread too.
+  // spares the hand-over of a round; else it is shared at once, as Share does. There, where the kinds of that round
+  // tell the states of their instances, each piece's loader copies the piece's own just before it loads it, and the
+  // threads copy the rest in shares of their own, so that no thread waits for another's part (see PlanPieceStates);
+  // else the threads copy it in parts that all wait for. Whatever would read the states before those loads calls
+  // FinishBeforeLoads first. Like the restore, it is timed with the loads on one thread too.
   template <class Part>
-  void ShareBeforeLoads(size_t bytes, const Part& part) {
+  void RestoreStatesBeforeLoads(size_t bytes, const Part& part) {
     if (!firstRoundShared_ || restoreThreads_ <= 1 || bytes < kLeastSharedBytes) return Share(bytes, part);
     beforeLoads_ = part;
   }
@@ -202,6 +205,13 @@ class DevicePasses {
   void RestoreOwned(int slot);
   // One thread's share of what no piece reaches.
   void RestoreUnowned(int thread, int threads);
+  // What states each piece of the group keeps, from its kinds (DeviceType::statesOf), for the copy with which a time
+  // point begins: nothing, where a kind does not tell or two pieces would share a state.
+  void PlanPieceStates(const Group& group);
+  // The states of piece `slot`, or for the slot after the last piece those that no piece keeps.
+  void RestorePieceStates(int slot) {
+    for (const Span& run : pieceStates_[slot]) circuit_.states.RestorePresentBytes(run.first, run.end);
+  }
   // Hands the lanes of the batches to so many threads for the next pass of loads (see laneEntries_).
   void DealLanes(int threads);
   void LoadFixedStampsBesideSums();
@@ -286,7 +296,7 @@ class DevicePasses {
   // The restore that the first round of the pass of loads in hand does first, if any, and how many of its parts are
   // done.
   std::function<void(int, int)> restore_;
-  std::function<void(int, int)> beforeLoads_;  // See ShareBeforeLoads; done in the same parts as the restore.
+  std::function<void(int, int)> beforeLoads_;  // See RestoreStatesBeforeLoads; done in the same parts as the restore.
   bool firstRoundShared_ = false;  // The pass of loads begins with a group that its threads may share.
   // For that group, where its pieces own what they add to at once: the runs of elements (by number) and of rows of
   // the right-hand side that each piece owns, piece after piece, and last those that no piece reaches.
@@ -295,6 +305,12 @@ class DevicePasses {
   std::vector<std::vector<Span>> ownedRows_;
   size_t ownedRestoreElements_ = 0;  // The elements of the matrix when it was planned.
   bool restoreByOwners_ = false;  // In the round in hand.
+  // For that group, where the states of its pieces are known: the runs of bytes of each piece's states, piece after
+  // piece, and last those that no piece keeps.
+  const Group* pieceStatesGroup_ = nullptr;
+  std::vector<std::vector<Span>> pieceStates_;
+  size_t pieceStateBytes_ = 0;  // Of a time point, when it was planned.
+  bool statesByPieces_ = false;  // In the round in hand, its pieces' loaders copy their states.
   alignas(64) std::atomic<int> restoredParts_ = 0;
   // The lanes of the batches that each thread adds, as bits, for `lanesDealt_` threads. A lane is added by one thread,
   // piece after piece, so the bits do not depend on which. The entries of each lane in the last shared pass of loads,

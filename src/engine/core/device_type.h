@@ -16,6 +16,7 @@ namespace orvane::ORVANE_PRECISION {
 
 class NoiseRecord;
 class SimCircuit;
+struct StateRuns;
 
 // An operation of a kind, or none. It is filled with a function over the kind's own list or instance type, and
 // called with the base of that type.
@@ -137,6 +138,10 @@ struct DeviceType {
   // Whether any instance may do something in a truncation pass that wants no step longer than `longest`: estimate an
   // error, or ask for a shorter step, this one or the next. Empty: some may.
   Slot<bool(DeviceList&, Real longest)> limitsStepsBelow;
+  // Adds the states of the instances at positions [first, end), every one that their passes read or write, so that
+  // the thread that loads them can start their time point. Empty: they are not told, and every thread of the first
+  // loads of a point waits for the whole copy.
+  Slot<void(DeviceList&, size_t first, size_t end, StateRuns&)> statesOf;
   SerialSlot accept;                // At every accepted point; first at time 0, in kModeInitTransient.
   Slot<bool(DeviceList&)> hasAccept;  // Whether any instance has something to accept. Empty: some has.
   // After the first point of a transient: whether any instance may have something to accept at the later ones.

@@ -203,6 +203,7 @@ class SimCircuit {
   Topology topology;
   SparseMatrix matrix;
   StateHistory states;
+  std::array<size_t, kDeviceKindCount> stateBytesOfKind{};  // That each kind's set-up allocated.
   SetupArena arena;  // What devices bind at their set-up and read at every load, in the order of the set-up.
 
   unsigned mode = kModeDcOp | kModeInitJunction;

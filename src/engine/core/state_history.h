@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/common/fatal_error.h"
@@ -42,7 +43,12 @@ class StateHistory {
       FatalError("The circuit's states need more than %d bytes\n", std::size_t{std::numeric_limits<Offset>::max()});
     }
     slot.offset = static_cast<Offset>(size_);
-    size_ += (sizeof(State) + alignof(Real) - 1) / alignof(Real) * alignof(Real);
+    size_ += RecordBytes<State>();
+  }
+  // What a record takes of a time point, its padding included.
+  template <class State>
+  static constexpr std::size_t RecordBytes() {
+    return (sizeof(State) + alignof(Real) - 1) / alignof(Real) * alignof(Real);
   }
 
   template <class State, class Offset>
@@ -82,6 +88,12 @@ class StateHistory {
     if (first < end) std::memcpy(points_[0] + first, points_[1] + first, end - first);
   }
 
+  // Likewise bytes [first, end) of it alone.
+  void RestorePresentBytes(std::size_t first, std::size_t end) {
+    assert(first <= end && end <= size_);
+    std::memcpy(points_[0] + first, points_[1] + first, end - first);
+  }
+
   std::size_t Bytes() const { return size_; }  // Of one time point.
 
   // For a pass that reads the records of many instances: the points by age, which stay where they are until the
@@ -96,6 +108,16 @@ class StateHistory {
   std::size_t size_ = 0;  // Bytes of one time point.
   std::vector<std::byte> storage_;
   std::array<std::byte*, kDepth> points_{};  // By age.
+};
+
+// The bytes of a time point that the records of some instances take, as runs [first, end) in any order.
+struct StateRuns {
+  template <class State, class Offset>
+  void Add(StateSlot<State, Offset> slot) {
+    runs.push_back({slot.offset, slot.offset + StateHistory::RecordBytes<State>()});
+  }
+
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
 };
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -231,6 +231,13 @@ DeviceType ClassicMosType(DeviceKind kind) {
       if (hot.holdsCharges) hot.LimitTimeStep(circuit, worker);
     });
   };
+  type.statesOf = +[](Models& models, size_t first, size_t end, StateRuns& runs) {
+    WorkerThreadRecord share{.first = first, .end = end};
+    ForEachInstance(models, share, [&](const Model&, const Instance& mos) {
+      runs.Add(HotOf(mos).voltages);
+      if (mos.capacitances) runs.Add(mos.capacitances->charges);
+    });
+  };
   type.noise = +[](Models& models, const SimCircuit&, NoiseRecord& noise) {
     ForEachInstance(models, [&](const Model& model, const Instance& mos) { mos.AddNoise(model, noise); });
   };

@@ -592,6 +592,15 @@ void CapacitorLoad(CapacitorModels& models, SimCircuit& circuit, WorkerThreadRec
   });
 }
 
+void CapacitorStatesOf(CapacitorModels& models, size_t first, size_t end, StateRuns& runs) {
+  for (size_t position = first; position < end; ++position) {
+    const CapacitorInstance& capacitor = *models.records[position];
+    if (capacitor.m == 0) continue;  // The set-up gave it none.
+    runs.Add(capacitor.hot->charge);
+    if (capacitor.parasitics) runs.Add(*capacitor.parasitics);
+  }
+}
+
 // Of Lser with its shunt.
 Complex CoilImpedance(const CapacitorInstance& capacitor, Real omega) {
   const Complex reactance{0, omega * capacitor.SeriesInductance()};
@@ -678,6 +687,7 @@ DeviceType CapacitorType() {
       .load = CapacitorLoad,
       .rhsBesideDiagonals = true,
       .truncError = CapacitorTruncError,
+      .statesOf = CapacitorStatesOf,
       .acLoad = CapacitorAcLoad,
       .noise = CapacitorNoise,
       .setSoleBridge = SetCapacitorSoleBridge,
