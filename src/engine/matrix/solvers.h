@@ -319,10 +319,17 @@ class RealSolver : public PivotedFactors<T> {
       // spend more on it than the loop.
       const bool codeCopiesCoupling =
           pieces_.size() == 1 && wanted == MatrixMode::kMachineCode && UnrolledRoutine<T>::MayGenerateCode();
-      for (Piece& piece : pieces_) {
+      // Each piece's routine is the same whichever thread makes it.
+      const auto compile = [&](int number) {
+        Piece& piece = pieces_[number];
         piece.refactor.Compile(
             ListRefactorization(lu, piece.firstBlock, piece.endBlock, piece.loopColumns, codeCopiesCoupling), wanted);
         piece.copiesCoupling = codeCopiesCoupling && piece.refactor.Mode() != MatrixMode::kLoops;
+      };
+      if (pieces_.size() > 1 && Threads() > 1) {
+        threads_.run(static_cast<int>(pieces_.size()), compile);
+      } else {
+        for (size_t number = 0; number < pieces_.size(); ++number) compile(static_cast<int>(number));
       }
       refactorChoice_ = {};  // Each way is another now.
     }
