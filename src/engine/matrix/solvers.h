@@ -404,7 +404,7 @@ class RealSolver : public PivotedFactors<T> {
     if (jobs.size() > 1 && Threads() > 1) {
       threads_.run(static_cast<int>(jobs.size()), compile);
     } else {
-      compile(0);
+      for (size_t number = 0; number < jobs.size(); ++number) compile(static_cast<int>(number));
     }
     solveChoice_ = {};
     runsChoice_ = {};
