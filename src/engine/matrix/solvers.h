@@ -319,10 +319,17 @@ class RealSolver : public PivotedFactors<T> {
       // spend more on it than the loop.
       const bool codeCopiesCoupling =
           pieces_.size() == 1 && wanted == MatrixMode::kMachineCode && UnrolledRoutine<T>::MayGenerateCode();
-      for (Piece& piece : pieces_) {
+      // Each piece's routine is the same whichever thread makes it.
+      const auto compile = [&](int number) {
+        Piece& piece = pieces_[number];
         piece.refactor.Compile(
             ListRefactorization(lu, piece.firstBlock, piece.endBlock, piece.loopColumns, codeCopiesCoupling), wanted);
         piece.copiesCoupling = codeCopiesCoupling && piece.refactor.Mode() != MatrixMode::kLoops;
+      };
+      if (pieces_.size() > 1 && Threads() > 1) {
+        threads_.run(static_cast<int>(pieces_.size()), compile);
+      } else {
+        for (size_t number = 0; number < pieces_.size(); ++number) compile(static_cast<int>(number));
       }
       refactorChoice_ = {};  // Each way is another now.
     }
@@ -376,17 +383,28 @@ class RealSolver : public PivotedFactors<T> {
   int SolveThreads() const { return threads_.runWidely ? threads_.widest : Threads(); }
 
   [[gnu::noinline]] void CompileSolve(MatrixMode wanted) {
-    solve_.Compile(ListSolve(lu), wanted);
-    // Each job of the shared levels has its blocks' routine: in loops a block's solve took a thread some nine times
-    // what the whole routine spends on it.
+    OperationList<T> whole = ListSolve(lu);
+    // Each job of the shared levels has its blocks' routine, unless the solve stays in loops: in loops a block's solve
+    // took a thread some nine times what the whole routine spends on it. The routines are made on the threads, the
+    // whole one among them, as the run's thread alone took longer over them than over the whole one; each is the same
+    // whoever makes it.
     levelSolves_.clear();
-    if (solve_.Mode() != MatrixMode::kLoops) {
-      for (const std::vector<std::vector<int>>& level : levels_) {
-        std::vector<UnrolledRoutine<T>>& routines = levelSolves_.emplace_back(level.size());
-        for (size_t job = 0; job < level.size(); ++job) {
-          routines[job].Compile(ListSolveBlocks(lu, level[job], couplingByRow_, givesBack_), wanted);
-        }
+    std::vector<std::pair<int, int>> jobs = {{-1, 0}};
+    if (!whole.operations.empty() || solve_.Mode() != MatrixMode::kLoops) {
+      for (size_t level = 0; level < levels_.size(); ++level) {
+        levelSolves_.emplace_back(levels_[level].size());
+        for (size_t job = 0; job < levels_[level].size(); ++job) jobs.emplace_back(level, job);
       }
+    }
+    const auto compile = [&](int number) {
+      const auto [level, job] = jobs[number];
+      if (level < 0) return solve_.Compile(std::move(whole), wanted);
+      levelSolves_[level][job].Compile(ListSolveBlocks(lu, levels_[level][job], couplingByRow_, givesBack_), wanted);
+    };
+    if (jobs.size() > 1 && Threads() > 1) {
+      threads_.run(static_cast<int>(jobs.size()), compile);
+    } else {
+      for (size_t number = 0; number < jobs.size(); ++number) compile(static_cast<int>(number));
     }
     solveChoice_ = {};
     runsChoice_ = {};
