@@ -110,8 +110,12 @@ RawFileWriter::RawFileWriter(const OutputSetup& setup, const PlotRequest& reques
   const std::string_view end = format.ascii ? "Values:\n" : "Binary:\n";
   std::string text = HeaderStart(setup, request, format, icCapMode);
   bool ascii = IsAllAscii(text);
+  // The columns share a few type words, each of which is checked once in a run of them.
+  std::string_view checkedType;
   eachColumn([&](size_t, const OutputVariable& column) {
-    ascii = ascii && IsAllAscii(column.name) && IsAllAscii(column.type);
+    const bool checked = column.type.data() == checkedType.data() && column.type.size() == checkedType.size();
+    ascii = ascii && IsAllAscii(column.name) && (checked || IsAllAscii(column.type));
+    checkedType = column.type;
   });
   if (ascii) {
     // A circuit may have a million variables: their lines go to the file as they are made.

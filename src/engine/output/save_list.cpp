@@ -160,10 +160,10 @@ bool SaveList::SavesNode(std::string_view node) const {
 }
 
 bool SaveList::SavesDeviceCurrent(const ProbedInstance& instance, std::string_view displayName,
-                                  const CurrentProbe& probe) const {
+                                  const CurrentProbe& probe, bool byDefault) const {
   const bool isSpare = probe.row == instance.rowNeverFlowing ||
                        (settings_.saveOneCurrentPerDevice && instance.isTransistor && probe.row != 0);
-  const bool selected = usesDefaults_ ? !isSpare && AreCurrentsSavedByDefault(displayName, settings_)
+  const bool selected = usesDefaults_ ? !isSpare && byDefault
                                       : saved_.MatchesDeviceCurrent(probe.prefix, displayName);
   return selected && !vetoed_.MatchesDeviceCurrent(probe.prefix, displayName);
 }

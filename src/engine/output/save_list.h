@@ -56,8 +56,13 @@ class SaveList {
 
   bool MaySaveCurrents() const { return usesDefaults_ || saved_.NamesCurrents(); }
   bool SavesNode(std::string_view node) const;
-  bool SavesDeviceCurrent(const ProbedInstance& instance, std::string_view displayName,
-                          const CurrentProbe& probe) const;
+  // Whether the defaults, where they hold, save the currents of an instance: the same for each of its probes.
+  bool SavesCurrentsByDefault(std::string_view displayName) const {
+    return usesDefaults_ && AreCurrentsSavedByDefault(displayName, settings_);
+  }
+  // `byDefault` is SavesCurrentsByDefault of the instance's name.
+  bool SavesDeviceCurrent(const ProbedInstance& instance, std::string_view displayName, const CurrentProbe& probe,
+                          bool byDefault) const;
   bool SavesPortCurrent(std::string_view call, std::string_view port) const;
 
  private:

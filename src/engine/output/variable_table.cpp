@@ -133,8 +133,9 @@ void VariableTable::AddDeviceCurrents(const SaveList& saveList, bool icCapMode) 
       circuit_->DescribeInstance(index, instance);
       if (instance.unsaved) continue;
       const std::string name = DisplayInstanceName(instance.name);
+      const bool byDefault = !instance.probes.empty() && saveList.SavesCurrentsByDefault(name);
       for (const CurrentProbe& probe : instance.probes) {
-        if (probe.row >= kSavedProbeRows || !saveList.SavesDeviceCurrent(instance, name, probe)) continue;
+        if (probe.row >= kSavedProbeRows || !saveList.SavesDeviceCurrent(instance, name, probe, byDefault)) continue;
         if (icCapMode) {
           variables.push_back({name + std::string(kBranchSuffix), "current", true});
         } else {
