@@ -77,13 +77,16 @@ class VariableLine {
     *out++ = '\t';
     out = std::copy_n(number_, digits_, out);
     *out++ = '\t';
-    out = std::ranges::copy(variable_.name, out).out;
+    out = Put(variable_.name, out);
     *out++ = '\t';
-    out = std::ranges::copy(variable_.type, out).out;
+    out = Put(variable_.type, out);
     *out = '\n';
   }
 
  private:
+  // Between plain pointers, which become the library's block copies.
+  static char* Put(std::string_view text, char* out) { return std::copy_n(text.data(), text.size(), out); }
+
   char number_[24];
   size_t digits_;
   const OutputVariable& variable_;

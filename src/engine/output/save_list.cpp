@@ -165,7 +165,7 @@ bool SaveList::SavesDeviceCurrent(const ProbedInstance& instance, std::string_vi
                        (settings_.saveOneCurrentPerDevice && instance.isTransistor && probe.row != 0);
   const bool selected = usesDefaults_ ? !isSpare && byDefault
                                       : saved_.MatchesDeviceCurrent(probe.prefix, displayName);
-  return selected && !vetoed_.MatchesDeviceCurrent(probe.prefix, displayName);
+  return selected && !(vetoed_.NamesCurrents() && vetoed_.MatchesDeviceCurrent(probe.prefix, displayName));
 }
 
 bool SaveList::SavesPortCurrent(std::string_view call, std::string_view port) const {

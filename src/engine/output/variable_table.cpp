@@ -139,7 +139,7 @@ void VariableTable::AddDeviceCurrents(const SaveList& saveList, bool icCapMode) 
         if (icCapMode) {
           variables.push_back({name + std::string(kBranchSuffix), "current", true});
         } else {
-          variables.push_back({DeviceCurrentName(probe.prefix, name), "device_current", true});
+          variables.emplace_back(DeviceCurrentName(probe.prefix, name), "device_current", true);
         }
         probes.push_back({index, probe.row});
       }

@@ -113,8 +113,9 @@ std::string DisplayInstanceName(std::string_view name) {
 
 std::string DeviceCurrentName(std::string_view prefix, std::string_view displayName) {
   std::string name(prefix.size() + displayName.size() + 2, '(');
-  std::ranges::copy(prefix, name.begin());
-  std::ranges::copy(displayName, name.begin() + prefix.size() + 1);
+  // Copies between plain pointers, which become the library's block copies.
+  std::copy_n(prefix.data(), prefix.size(), name.data());
+  std::copy_n(displayName.data(), displayName.size(), name.data() + prefix.size() + 1);
   name.back() = ')';
   // The letter after the last colon of the name, which a prefix has none of; the library's search is the fast one.
   const auto* colon = static_cast<const char*>(memrchr(displayName.data(), ':', displayName.size()));
