@@ -194,7 +194,6 @@ void DevicePasses::PlanSums(const Group& group, const std::vector<PieceStamp>& s
                        shared[index - 1].element != shared[index].element;
     if (group.rhsOwnersAdd && first && position.row == position.column && position.row > kGround &&
         position.row < std::ssize(circuit_.rhs) && rows.count < std::ssize(rows.rows)) {
-      sums_[sumOf[index]].row = rows.count;
       rows.rows[rows.count++] = position.row;
     }
     Real& element = circuit_.matrix.ElementAt(shared[index].element)->real;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <numeric>
 #include <span>
 #include <utility>
 #include <vector>
@@ -326,11 +325,9 @@ class DevicePasses {
   // like the batches, piece after piece, by the thread of the element's lane, and by one thread after each piece. So
   // a supply's node, which every piece reaches, receives a sum for each piece, not an entry for each stamp. Each
   // piece's sums lie together, on lines of their own.
-  // As many sums as fill whole lines, since the lines are read as one array of sums.
   struct alignas(64) SumLine {
-    std::array<PieceSum, 64 / std::gcd(sizeof(PieceSum), size_t{64})> sums;
+    std::array<PieceSum, 4> sums;
   };
-  static_assert(sizeof(SumLine) == sizeof(SumLine::sums));
   struct SumTarget {
     Real* element;
     int lane;

@@ -13,9 +13,6 @@ namespace orvane::ORVANE_PRECISION {
 // its stamps of that element add here instead, and the sum is added to the element in the order of the pieces.
 struct PieceSum {
   MatrixElement sum;
-  // Where the element is a diagonal whose row the piece sums too: that sum's place among the worker's (see
-  // WorkerThreadRecord::rowSums), else -1.
-  int row = -1;
   std::uintptr_t binding = 0;  // That of the stamps, to their element.
 };
 
@@ -40,10 +37,6 @@ class ElementStamp {
   bool IsBound() const { return bits_ != 0; }
   // No earlier piece of a shared load reaches the element.
   bool IsOwned() const { return bits_ & kOwned; }
-  // Of a diagonal stamp: the place of its row's sum among the worker's, where the piece sums the row; else -1.
-  [[gnu::always_inline]] int RowSum() const {
-    return bits_ & kSummed ? reinterpret_cast<const PieceSum*>(bits_ & ~kFlags)->row : -1;
-  }
   // As the last load left it.
   Real Value() const { return ElementOf(Binding())->real; }
 

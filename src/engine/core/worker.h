@@ -100,17 +100,6 @@ struct alignas(64) WorkerThreadRecord {
       AddLater(rhs[row], value);
     }
   }
-  // Likewise, beside the row's diagonal stamp of the instance: a row that the piece sums goes to its sum at once.
-  template <class DiagonalStamp>
-  [[gnu::always_inline]] void AddRhsWhereOwnersAdd(Equation row, Real value, const DiagonalStamp& diagonal) {
-    if (diagonal.IsOwned() && rhsOwnersAdd) [[likely]] {
-      rhs[row] += value;
-    } else if (const int sum = diagonal.RowSum(); sum >= 0) {
-      rowSums[sum] += value;
-    } else {
-      AddLater(rhs[row], value);
-    }
-  }
   // To a row that many pieces reach, the piece adds its own sum (see DevicePasses); to others, through the batch.
   void AddLater(Real& target, Real value) {
     for (int sum = 0; sum < summedRowCount; ++sum) {

@@ -366,7 +366,7 @@ struct MosHot {
     if constexpr (kRoad == kAtOnce) {
       worker.rhs[node] += current;
     } else if constexpr (kRoad == kOwnersAdd) {
-      worker.AddRhsWhereOwnersAdd(node, current, *diagonal);
+      worker.AddRhsWhereOwnersAdd(node, current, diagonal->IsOwned());
     } else {
       worker.AddRhs(node, current, diagonal->IsOwned());
     }
