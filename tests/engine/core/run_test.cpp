@@ -168,6 +168,36 @@ TEST(Run, GivesTheSameBitsForEveryThreadCountAndMatrixMode) {
   }
 }
 
+// Rings tied pairwise by capacitors listed after all the rest: the first node of a ring is reached by its transistors,
+// its own capacitor and its tie, which lie in pieces far apart yet too few to be summed, so the later pieces' stamps
+// there must come through their batches in the order of one thread. Two additions to a node come out alike in either
+// order; three need not.
+TEST(Run, GivesTheSameBitsWhereThreePiecesReachAnElement) {
+  std::string cards = ".model n nmos vto=.7 kp=200u\n .model p pmos vto=-.7 kp=160u\n Vdd vdd 0 3.3\n";
+  constexpr int kRings = 400;
+  for (int ring = 0; ring < kRings; ++ring) {
+    for (int stage = 0; stage < 5; ++stage) {
+      const std::string in = Format("n%d_%d", ring, (stage + 4) % 5), out = Format("n%d_%d", ring, stage);
+      cards += Format("Mn%s %s %s 0 0 n\n Mp%s %s %s vdd vdd p\n C%s %s 0 %df\n .ic V(%s)=%g\n", out, out, in, out, out,
+                      in, out, out, 90 + (ring * 7 + stage) % 23, out, 3.3 * (stage % 2));
+    }
+  }
+  for (int ring = 0; ring < kRings / 2; ++ring) {
+    cards += Format("Cx%d n%d_0 n%d_0 %df\n", ring, ring, ring + kRings / 2, 10 + ring % 17);
+  }
+  cards += ".save V(n0_0) V(n137_0) V(n399_0)\n .tran 0 1n 0 30p\n";
+  const SimResult alone = Simulate(cards, {.settings = {.maxThreads = 1}});
+  for (const int threads : {3, 8}) {
+    const SimResult shared = Simulate(cards, {.settings = {.maxThreads = threads}});
+    EXPECT_GT(shared.Figure("threads"), 1);
+    for (const char* trace : {"V(n0_0)", "V(n137_0)", "V(n399_0)"}) {
+      SCOPED_TRACE(testing::Message() << trace << " on " << threads);
+      EXPECT_EQ(shared.Trace(trace).x, alone.Trace(trace).x);
+      EXPECT_EQ(shared.Trace(trace).y, alone.Trace(trace).y);
+    }
+  }
+}
+
 // Cells that all reach one supply node, whose loads there add to a sum of each piece: what else reaches the node
 // through the same stamps (the fixed stamps of a diode's series resistance, the small-signal analysis) must still
 // reach the node itself. The same as one cell of as many devices in parallel.
