@@ -135,7 +135,11 @@ int CreateEmptyFile(const std::string& path, int mode) {
     return open(path.c_str(), kTruncating, mode);
   }
   fchmod(descriptor, old.st_mode & 07777);  // As it was, whatever the mask of new files.
-  std::thread([held] { close(held); }).detach();
+  try {
+    std::thread([held] { close(held); }).detach();
+  } catch (const std::system_error&) {
+    close(held);  // No thread to spare: the blocks are freed here after all.
+  }
   return descriptor;
 }
 
