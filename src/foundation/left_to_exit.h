@@ -21,8 +21,9 @@ inline constexpr bool kFreesEverythingBeforeExit = false;
 inline constexpr bool kFreesEverythingBeforeExit = false;
 #endif
 
-// Keeps `object` reachable, and undestroyed, until the process ends. Only for what holds nothing but memory: whatever
-// else its destructor would do (files, threads, figures for the log) must be done by then.
+// Keeps `object` reachable, and undestroyed, until the process ends. Only for what holds nothing but memory, or threads
+// that have been told to end and touch nothing but that memory: whatever else its destructor would do (files, figures
+// for the log) must be done by then.
 template <class T>
 void LeaveToExit(std::unique_ptr<T> object) {
   if constexpr (kFreesEverythingBeforeExit) return;

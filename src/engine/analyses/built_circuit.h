@@ -24,6 +24,11 @@ struct BuiltCircuit {
   CircuitSolver& Solver() { return solver_ ? *solver_ : solver_.emplace(circuit); }
   // Stops the solver's threads and reports its figures to the run, which its end does too.
   void StopSolver() { solver_.reset(); }
+  // The same for a process that ends with the run, which keeps the solver to its exit (see LeaveToExit): its threads
+  // end without being waited for.
+  void StopSolverForExit() {
+    if (solver_) solver_->StopForExit();
+  }
 
   const std::vector<SweepSetting> settings;
   SimCircuit circuit;

@@ -52,7 +52,7 @@ class Simulation {
     if (built_) PostProcess(built_->circuit);
     output_.reset();
     if (built_ && run_.processEndsWithRun) {
-      built_->StopSolver();
+      built_->StopSolverForExit();
       LeaveToExit(std::move(built_));
     }
   }

@@ -45,7 +45,14 @@ CircuitSolver::CircuitSolver(SimCircuit& circuit)
   LoadFixedStamps();
 }
 
-CircuitSolver::~CircuitSolver() {
+CircuitSolver::~CircuitSolver() { Finish(); }
+
+void CircuitSolver::StopForExit() {
+  Finish();
+  passes.DismissThreads();
+}
+
+void CircuitSolver::Finish() {
   circuit.matrix.ShareBlocks({});
   circuit.sharing = {};
   const MatrixStatistics statistics = circuit.matrix.Statistics();

@@ -29,6 +29,11 @@ class CircuitSolver {
   explicit CircuitSolver(SimCircuit& circuit);
   ~CircuitSolver();
 
+  // What the end of the solver does, for a process that ends with the run and leaves the solver to its exit: the
+  // circuit is no longer shared, the run has the figures, and the threads end without being waited for. Nothing may
+  // be solved after it.
+  void StopForExit();
+
   // After circuit.temperature has changed.
   void UpdateTemperatures();
 
@@ -59,6 +64,8 @@ class CircuitSolver {
   std::function<void()> watchIteration;
 
  private:
+  // The circuit is no longer shared, and the run has the figures.
+  void Finish();
   void LoadFixedStamps();
   // After a change of the factor of the gains that lie among the fixed stamps.
   void FollowGainFactor() {

@@ -694,7 +694,13 @@ void DevicePasses::PlanPieceStates(const Group& group) {
       runs.runs.clear();
       task.type->statesOf(*task.list, group.spans[span].first, group.spans[span].end, runs);
       for (const auto& [first, end] : runs.runs) {
-        placed.push_back({{first, end}, piece});
+        // A run that goes on where the piece's last one ended joins it, so that the sort below has a few runs for
+        // each piece rather than one for each state. The overlaps that it looks for stay as they were.
+        if (!placed.empty() && placed.back().piece == piece && placed.back().bytes.end == first && first < end) {
+          placed.back().bytes.end = end;
+        } else {
+          placed.push_back({{first, end}, piece});
+        }
         told[group.taskOfSpan[span]] += end - first;
       }
     }

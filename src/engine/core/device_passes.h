@@ -105,6 +105,8 @@ class DevicePasses {
   // Other work, shared by the most threads that any pass may have.
   int MostThreads() const { return mostThreads_; }
   void ShareWidely(int jobs, const std::function<void(int)>& job) { team_.Run(mostThreads_, jobs, job); }
+  // For a process that ends with the run: the threads end on their own, and these passes run no more.
+  void DismissThreads() { team_.Dismiss(); }
   void Accept() { AcceptBy(accepting_); }
   // The later points of a transient, once PlanLaterAccepts has left out the kinds with nothing more to accept.
   void AcceptLater() { AcceptBy(acceptingLater_); }

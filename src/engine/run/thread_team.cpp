@@ -27,13 +27,17 @@ long Preemptions() {
 ThreadTeam::ThreadTeam(int spinCount) : spinCount_(spinCount) {}
 
 ThreadTeam::~ThreadTeam() {
+  Dismiss();
+  helpers_.clear();
+}
+
+void ThreadTeam::Dismiss() {
   dismissed_ = true;
   state_.fetch_add(std::uint64_t{1} << kHelperBits);
   for (std::size_t number = 0; number < helpers_.size(); ++number) {
     ++beds_[number].wakeUps;
     beds_[number].wakeUps.notify_one();
   }
-  helpers_.clear();
 }
 
 void ThreadTeam::Run(int threads, int jobs, const std::function<void(int)>& job) {

@@ -20,6 +20,10 @@ class ThreadTeam {
   explicit ThreadTeam(int spinCount);
   ~ThreadTeam();
 
+  // Lets the helpers end, and does not wait for them: for a process that is about to end, which keeps the team to the
+  // last, while its helpers leave their processors (see LeaveToExit). The team then runs no more rounds.
+  void Dismiss();
+
   static constexpr int kMostThreads = 64;
   static constexpr int kMostJobs = 0xffff;
 
