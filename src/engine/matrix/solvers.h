@@ -128,8 +128,8 @@ class ReviewedShareChoice {
   static constexpr int kLongestPeriod = 2048;
 
   bool shares_ = false;
-  bool trying_ = false;  // The other way.
-  int use_ = 0;          // Of the way in use, since it was taken up.
+  bool trying_ = false;             // The other way.
+  int use_ = 0;                     // Of the way in use, since it was taken up.
   int period_ = kWarmUps + kTimed;  // Of the way kept, until the other is tried again.
   double fastestKept_ = std::numeric_limits<double>::infinity();
   double fastestTried_ = std::numeric_limits<double>::infinity();
@@ -140,12 +140,37 @@ template <class T>
 class UnrolledRoutine {
  public:
   void Compile(OperationList<T> list, MatrixMode wanted) {
-    if (list.operations.empty()) return;
+    const std::vector<uint8_t> code = Translate(std::move(list), wanted);
+    if (!code.empty()) Finish(std::move(MachineCode::Map({&code, 1}).front()));
+  }
+
+  // Compile in two halves, for routines made on several threads at once (see CompileAll): a thread translates, and
+  // the code of all of them is mapped at once. The routine runs its list until its code comes, if ever.
+  std::vector<uint8_t> Translate(OperationList<T> list, MatrixMode wanted) {
+    if (list.operations.empty()) return {};
+    mode_ = MatrixMode::kOperationList;
+    list_ = std::move(list);
     if constexpr (std::is_same_v<T, double>) {
-      if (wanted == MatrixMode::kMachineCode) code_ = MachineCode::Generate(list);
+      if (wanted == MatrixMode::kMachineCode) return MachineCode::Translate(list_);
     }
-    mode_ = code_ ? MatrixMode::kMachineCode : MatrixMode::kOperationList;
-    if (!code_) list_ = std::move(list);
+    return {};
+  }
+  void Finish(std::unique_ptr<MachineCode> code) {
+    if (!code) return;
+    code_ = std::move(code);
+    mode_ = MatrixMode::kMachineCode;
+    list_ = {};
+  }
+
+  // Compiles routine(number) for each of `count` routines, from list(number), by the jobs of `run`. Their code is
+  // mapped at once after the jobs.
+  template <class Routine, class List, class Run>
+  static void CompileAll(int count, MatrixMode wanted, const Routine& routine, const List& list, const Run& run) {
+    std::vector<std::vector<uint8_t>> codes(count);
+    run(count, [&](int number) { codes[number] = routine(number).Translate(list(number), wanted); });
+    if (std::ranges::all_of(codes, &std::vector<uint8_t>::empty)) return;
+    std::vector<std::unique_ptr<MachineCode>> mapped = MachineCode::Map(codes);
+    for (int number = 0; number < count; ++number) routine(number).Finish(std::move(mapped[number]));
   }
 
   static bool MayGenerateCode() { return std::is_same_v<T, double> && MachineCode::IsSupported(); }
@@ -208,7 +233,8 @@ class RealSolver : public PivotedFactors<T> {
     straight_ = false;
   }
 
-  std::optional<MatrixPosition> Search(const OrderedPattern& pattern, const ElementPool<typename PivotedFactors<T>::Real>& elements,
+  std::optional<MatrixPosition> Search(const OrderedPattern& pattern,
+                                       const ElementPool<typename PivotedFactors<T>::Real>& elements,
                                        const MatrixOptions& options) {
     return PivotedFactors<T>::Search(pattern, elements, options, &threads_);
   }
@@ -228,7 +254,7 @@ class RealSolver : public PivotedFactors<T> {
     if (sharesSolve_ && (levels_.empty() ? SolveThreads() : refactoredShared_ ? Threads() : 1) > 1) {
       SolveOnThreads(vector);
     } else if (solve_.Mode() == MatrixMode::kMachineCode) {
-      solve_.Run(vector);  // It permutes the vector itself.
+      RunWholeSolve(vector);  // It permutes the vector itself.
     } else {
       SolveAlone(vector);
     }
@@ -242,6 +268,7 @@ class RealSolver : public PivotedFactors<T> {
     refactorClock_ = {};
     solveClock_ = {};
     solve_ = {};
+    solveTail_.clear();
     pieces_.clear();
     scheduled_ = false;
     schedule_ = {};
@@ -320,17 +347,16 @@ class RealSolver : public PivotedFactors<T> {
       const bool codeCopiesCoupling =
           pieces_.size() == 1 && wanted == MatrixMode::kMachineCode && UnrolledRoutine<T>::MayGenerateCode();
       // Each piece's routine is the same whichever thread makes it.
-      const auto compile = [&](int number) {
-        Piece& piece = pieces_[number];
-        piece.refactor.Compile(
-            ListRefactorization(lu, piece.firstBlock, piece.endBlock, piece.loopColumns, codeCopiesCoupling), wanted);
+      UnrolledRoutine<T>::CompileAll(
+          static_cast<int>(pieces_.size()), wanted,
+          [&](int number) -> UnrolledRoutine<T>& { return pieces_[number].refactor; },
+          [&](int number) {
+            Piece& piece = pieces_[number];
+            return ListRefactorization(lu, piece.firstBlock, piece.endBlock, piece.loopColumns, codeCopiesCoupling);
+          },
+          [&](int jobs, const auto& job) { RunCompileJobs(jobs, job); });
+      for (Piece& piece : pieces_)
         piece.copiesCoupling = codeCopiesCoupling && piece.refactor.Mode() != MatrixMode::kLoops;
-      };
-      if (pieces_.size() > 1 && Threads() > 1) {
-        threads_.run(static_cast<int>(pieces_.size()), compile);
-      } else {
-        for (size_t number = 0; number < pieces_.size(); ++number) compile(static_cast<int>(number));
-      }
       refactorChoice_ = {};  // Each way is another now.
     }
     const int pieces = static_cast<int>(pieces_.size());
@@ -382,32 +408,61 @@ class RealSolver : public PivotedFactors<T> {
   // Of the solve by runs.
   int SolveThreads() const { return threads_.runWidely ? threads_.widest : Threads(); }
 
+  // Compiling jobs go to the threads where there are several of each.
+  template <class Job>
+  void RunCompileJobs(int jobs, const Job& job) {
+    if (jobs > 1 && Threads() > 1) {
+      threads_.run(jobs, job);
+    } else {
+      for (int number = 0; number < jobs; ++number) job(number);
+    }
+  }
+
   [[gnu::noinline]] void CompileSolve(MatrixMode wanted) {
     OperationList<T> whole = ListSolve(lu);
     // Each job of the shared levels has its blocks' routine, unless the solve stays in loops: in loops a block's solve
     // took a thread some nine times what the whole routine spends on it. The routines are made on the threads, the
     // whole one among them, as the run's thread alone took longer over them than over the whole one; each is the same
-    // whoever makes it.
+    // whoever makes it. The whole one, the longest to make, is made in parts on several threads, which run one after
+    // another; where it stays a list, its one part costs nothing to make.
     levelSolves_.clear();
-    std::vector<std::pair<int, int>> jobs = {{-1, 0}};
-    if (!whole.operations.empty() || solve_.Mode() != MatrixMode::kLoops) {
+    const bool listed = !whole.operations.empty();
+    const int threads = Threads();
+    const int parts =
+        threads > 1 && wanted == MatrixMode::kMachineCode && UnrolledRoutine<T>::MayGenerateCode() &&
+                whole.operations.size() + whole.products.size() >= kStepsOfASolvePart
+            ? std::min<size_t>(threads, (whole.operations.size() + whole.products.size()) / (kStepsOfASolvePart / 2))
+            : 1;
+    std::vector<OperationList<T>> wholeParts = CutList(std::move(whole), parts);
+    solveTail_ = std::vector<UnrolledRoutine<T>>(wholeParts.size() - 1);
+    std::vector<std::pair<int, int>> jobs;
+    for (size_t part = 0; part < wholeParts.size(); ++part) jobs.emplace_back(-1, part);
+    if (listed || solve_.Mode() != MatrixMode::kLoops) {
       for (size_t level = 0; level < levels_.size(); ++level) {
         levelSolves_.emplace_back(levels_[level].size());
         for (size_t job = 0; job < levels_[level].size(); ++job) jobs.emplace_back(level, job);
       }
     }
-    const auto compile = [&](int number) {
+    const auto routine = [&](int number) -> UnrolledRoutine<T>& {
       const auto [level, job] = jobs[number];
-      if (level < 0) return solve_.Compile(std::move(whole), wanted);
-      levelSolves_[level][job].Compile(ListSolveBlocks(lu, levels_[level][job], couplingByRow_, givesBack_), wanted);
+      if (level < 0) return job == 0 ? solve_ : solveTail_[job - 1];
+      return levelSolves_[level][job];
     };
-    if (jobs.size() > 1 && Threads() > 1) {
-      threads_.run(static_cast<int>(jobs.size()), compile);
-    } else {
-      for (size_t number = 0; number < jobs.size(); ++number) compile(static_cast<int>(number));
-    }
+    const auto list = [&](int number) {
+      const auto [level, job] = jobs[number];
+      if (level < 0) return std::move(wholeParts[job]);
+      return ListSolveBlocks(lu, levels_[level][job], couplingByRow_, givesBack_);
+    };
+    UnrolledRoutine<T>::CompileAll(static_cast<int>(jobs.size()), wanted, routine, list,
+                                   [&](int count, const auto& job) { RunCompileJobs(count, job); });
     solveChoice_ = {};
     runsChoice_ = {};
+  }
+
+  // The whole routine, in its parts. With `vector` it permutes the caller's vector itself.
+  void RunWholeSolve(T* vector = nullptr) const {
+    solve_.Run(vector);
+    for (const UnrolledRoutine<T>& part : solveTail_) part.Run(vector);
   }
 
   // Timing chooses whether the threads share the solve.
@@ -416,7 +471,7 @@ class RealSolver : public PivotedFactors<T> {
     solvedByRunsOf_ = 0;
     const auto alone = [&] {
       if (solve_.Mode() == MatrixMode::kMachineCode) {
-        solve_.Run(vector);
+        RunWholeSolve(vector);
       } else {
         SolveAlone(vector);
       }
@@ -452,7 +507,7 @@ class RealSolver : public PivotedFactors<T> {
     if (solve_.Mode() == MatrixMode::kLoops) {
       lu.Solve();
     } else {
-      solve_.Run();
+      RunWholeSolve();
     }
     Permute(vector, lu.vector.data(), lu.pattern->columnEquation, true);
   }
@@ -510,9 +565,10 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   // The run's thread solves the blocks after the shared one first, and those before it last. In between every thread
-  // takes its own tasks, and then any that no thread has taken, in the order of SolveRuns::order. The forward substitution of a run
-  // takes in its rows of the right-hand side, and its backward substitution gives back its solution; it waits for the
-  // runs that take in the places that it writes. The other blocks give back theirs at the end.
+  // takes its own tasks, and then any that no thread has taken, in the order of SolveRuns::order. The forward
+  // substitution of a run takes in its rows of the right-hand side, and its backward substitution gives back its
+  // solution; it waits for the runs that take in the places that it writes. The other blocks give back theirs at the
+  // end.
   void SolveByRuns(T* vector, SharedSolve& shared) {
     const SolveRuns& cut = shared.cut;
     const std::vector<int>& columnEquation = lu.pattern->columnEquation;
@@ -600,8 +656,8 @@ class RealSolver : public PivotedFactors<T> {
             break;
         }
       };
-      TakeTasks(cut.refactorTasksOf[thread], cut.refactorOrder, cut.refactorWaits,
-                shared.runTaken, shared.runDone, shared.refactorUse, worker.taken, work);
+      TakeTasks(cut.refactorTasksOf[thread], cut.refactorOrder, cut.refactorWaits, shared.runTaken, shared.runDone,
+                shared.refactorUse, worker.taken, work);
     };
     RunOnRunsThreads(cut.threads, job);
     for (const auto run : shared.runGrowth) growth += run;
@@ -712,8 +768,8 @@ class RealSolver : public PivotedFactors<T> {
   // One thread's part of a solve or refactorisation by runs: its own tasks, then any that no thread has taken, in
   // `order`.
   static void TakeTasks(std::span<const int> own, std::span<const int> order, const ColumnPattern& waits,
-                        std::vector<std::atomic<uint32_t>>& taken, std::vector<std::atomic<uint32_t>>& done, uint32_t use,
-                        std::vector<std::pair<int, int>>& stack, const auto& work) {
+                        std::vector<std::atomic<uint32_t>>& taken, std::vector<std::atomic<uint32_t>>& done,
+                        uint32_t use, std::vector<std::pair<int, int>>& stack, const auto& work) {
     for (const int task : own) TakeTask(task, waits, taken, done, use, stack, work);
     for (const int task : order) TakeTask(task, waits, taken, done, use, stack, work);
   }
@@ -830,6 +886,9 @@ class RealSolver : public PivotedFactors<T> {
   CompileClock refactorClock_;
   CompileClock solveClock_;
   UnrolledRoutine<T> solve_;
+  std::vector<UnrolledRoutine<T>> solveTail_;  // The whole routine's further parts, run after solve_ in order.
+  // A part of the whole solve that a thread makes has at least about this many operations and products.
+  static constexpr size_t kStepsOfASolvePart = 2000;
   std::vector<Piece> pieces_;
   // A thread that waits for a chunk gives up its processor after this many rounds, for one that the system has
   // descheduled.
