@@ -17,12 +17,15 @@ void CircuitProbes::DescribeInstance(int id, ProbedInstance& out) const {
   out.isTransistor = type.isTransistor;
   out.unsaved = unsaved_[id] || instance.unsaved;
   out.rowNeverFlowing = -1;
+  // The instances of a kind lie together, and most kinds offer all their probes on each.
+  if (!type.probeUse && out.probesOfKind == &type) return;
   out.probes.clear();
   for (int row = 0; row < std::ssize(type.probes); ++row) {
     const ProbeUse use = type.probeUse ? type.probeUse(instance, row) : ProbeUse::kSaved;
     if (use == ProbeUse::kSavedOnRequest) out.rowNeverFlowing = row;
     if (use != ProbeUse::kAbsent) out.probes.push_back({type.probes[row].currentName, row});
   }
+  out.probesOfKind = type.probeUse ? nullptr : &type;
 }
 
 void CircuitProbes::Share(int jobs, const std::function<void(int)>& job) const {
