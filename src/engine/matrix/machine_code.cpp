@@ -234,6 +234,22 @@ std::vector<uint8_t> MachineCode::Translate(const OperationList<double>& list) {
   return {bytes.begin(), bytes.end()};
 }
 
+std::vector<uint8_t> MachineCode::Join(std::span<const std::vector<uint8_t>> codes) {
+  // Each code sets up all that it uses, its registers of values and addresses and the growth, and leaves the
+  // caller's vector where it found it, so the next may follow its last instruction but the return.
+  constexpr uint8_t kReturn = 0xC3;
+  size_t size = 0;
+  for (const std::vector<uint8_t>& code : codes) {
+    if (code.empty() || code.back() != kReturn) return {};
+    size += code.size() - 1;
+  }
+  std::vector<uint8_t> joined;
+  joined.reserve(size + 1);
+  for (const std::vector<uint8_t>& code : codes) joined.insert(joined.end(), code.begin(), code.end() - 1);
+  joined.push_back(kReturn);
+  return joined;
+}
+
 std::vector<std::unique_ptr<MachineCode>> MachineCode::Map(std::span<const std::vector<uint8_t>> codes) {
   // Each routine begins on a line of its own.
   constexpr size_t kAlignment = 64;

@@ -22,6 +22,8 @@ class MachineCode {
   // wherever it is copied to; empty where the processor lacks the instructions or the translation fails. Any thread may
   // translate.
   static std::vector<uint8_t> Translate(const OperationList<double>& list);
+  // The code of lists that run one after another, each but the last falling through into the next: empty if any is.
+  static std::vector<uint8_t> Join(std::span<const std::vector<uint8_t>> codes);
   // The routines of the codes, null for an empty one or for all when the system refuses. They share one mapping, made
   // executable by one call: each such change of a mapping costs every processor that runs the process's threads.
   static std::vector<std::unique_ptr<MachineCode>> Map(std::span<const std::vector<uint8_t>> codes);

@@ -263,11 +263,11 @@ OperationList<T> ListSolveBlocks(LuFactors<T>& lu, std::span<const int> blocks, 
 }
 
 template <class T>
-std::vector<OperationList<T>> CutList(OperationList<T> list, int parts) {
+std::vector<OperationList<T>> CutList(const OperationList<T>& list, int parts) {
   const size_t steps = list.operations.size() + list.products.size();
   std::vector<OperationList<T>> cut;
   if (parts <= 1 || list.operations.size() < static_cast<size_t>(parts)) {
-    cut.push_back(std::move(list));
+    cut.push_back(list);
     return cut;
   }
   size_t operation = 0;
@@ -285,15 +285,15 @@ std::vector<OperationList<T>> CutList(OperationList<T> list, int parts) {
     next.operations.assign(list.operations.begin() + firstOperation, list.operations.begin() + operation);
     next.products.assign(list.products.begin() + firstProduct, list.products.begin() + product);
   }
-  cut.front().takeIn = std::move(list.takeIn);
-  cut.back().giveBack = std::move(list.giveBack);
+  cut.front().takeIn = list.takeIn;
+  cut.back().giveBack = list.giveBack;
   return cut;
 }
 
 template struct OperationList<double>;
 template struct OperationList<long double>;
-template std::vector<OperationList<double>> CutList(OperationList<double>, int);
-template std::vector<OperationList<long double>> CutList(OperationList<long double>, int);
+template std::vector<OperationList<double>> CutList(const OperationList<double>&, int);
+template std::vector<OperationList<long double>> CutList(const OperationList<long double>&, int);
 template void ChooseListableColumns(LuFactors<double>&, int, int);
 template void ChooseListableColumns(LuFactors<long double>&, int, int);
 template OperationList<double> ListRefactorization(LuFactors<double>&, int, int, std::vector<int>&, bool);

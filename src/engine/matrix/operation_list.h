@@ -54,7 +54,7 @@ struct OperationList {
 // another do what it does: the first takes in the right-hand side, the last gives the solution back. Each operation
 // keeps its products, so the parts give the bits of the whole.
 template <class T>
-std::vector<OperationList<T>> CutList(OperationList<T> list, int parts);
+std::vector<OperationList<T>> CutList(const OperationList<T>& list, int parts);
 
 // Chooses the columns of the blocks from `firstBlock` up to `endBlock` that are sparse enough to gain by a list, and
 // that need no others.

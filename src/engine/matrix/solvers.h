@@ -254,7 +254,7 @@ class RealSolver : public PivotedFactors<T> {
     if (sharesSolve_ && (levels_.empty() ? SolveThreads() : refactoredShared_ ? Threads() : 1) > 1) {
       SolveOnThreads(vector);
     } else if (solve_.Mode() == MatrixMode::kMachineCode) {
-      RunWholeSolve(vector);  // It permutes the vector itself.
+      solve_.Run(vector);  // It permutes the vector itself.
     } else {
       SolveAlone(vector);
     }
@@ -268,7 +268,6 @@ class RealSolver : public PivotedFactors<T> {
     refactorClock_ = {};
     solveClock_ = {};
     solve_ = {};
-    solveTail_.clear();
     pieces_.clear();
     scheduled_ = false;
     schedule_ = {};
@@ -423,46 +422,58 @@ class RealSolver : public PivotedFactors<T> {
     // Each job of the shared levels has its blocks' routine, unless the solve stays in loops: in loops a block's solve
     // took a thread some nine times what the whole routine spends on it. The routines are made on the threads, the
     // whole one among them, as the run's thread alone took longer over them than over the whole one; each is the same
-    // whoever makes it. The whole one, the longest to make, is made in parts on several threads, which run one after
-    // another; where it stays a list, its one part costs nothing to make.
+    // whoever makes it. The whole one, the longest to make, is translated in parts on several threads, whose code
+    // runs as one routine, each part falling through into the next.
     levelSolves_.clear();
     const bool listed = !whole.operations.empty();
+    const size_t steps = whole.operations.size() + whole.products.size();
     const int threads = Threads();
-    const int parts =
-        threads > 1 && wanted == MatrixMode::kMachineCode && UnrolledRoutine<T>::MayGenerateCode() &&
-                whole.operations.size() + whole.products.size() >= kStepsOfASolvePart
-            ? std::min<size_t>(threads, (whole.operations.size() + whole.products.size()) / (kStepsOfASolvePart / 2))
-            : 1;
-    std::vector<OperationList<T>> wholeParts = CutList(std::move(whole), parts);
-    solveTail_ = std::vector<UnrolledRoutine<T>>(wholeParts.size() - 1);
+    std::vector<OperationList<T>> wholeParts;
+    if (threads > 1 && wanted == MatrixMode::kMachineCode && UnrolledRoutine<T>::MayGenerateCode()) {
+      const auto parts = static_cast<int>(std::clamp<size_t>(steps / kStepsOfASolvePart, 1, threads));
+      if (parts > 1) wholeParts = CutList(whole, parts);
+    }
     std::vector<std::pair<int, int>> jobs;
-    for (size_t part = 0; part < wholeParts.size(); ++part) jobs.emplace_back(-1, part);
+    for (size_t part = 0; part < std::max<size_t>(wholeParts.size(), 1); ++part) jobs.emplace_back(-1, part);
     if (listed || solve_.Mode() != MatrixMode::kLoops) {
       for (size_t level = 0; level < levels_.size(); ++level) {
         levelSolves_.emplace_back(levels_[level].size());
         for (size_t job = 0; job < levels_[level].size(); ++job) jobs.emplace_back(level, job);
       }
     }
-    const auto routine = [&](int number) -> UnrolledRoutine<T>& {
+    std::vector<std::vector<uint8_t>> codes(jobs.size());
+    RunCompileJobs(static_cast<int>(jobs.size()), [&](int number) {
       const auto [level, job] = jobs[number];
-      if (level < 0) return job == 0 ? solve_ : solveTail_[job - 1];
-      return levelSolves_[level][job];
-    };
-    const auto list = [&](int number) {
+      if (level >= 0) {
+        codes[number] = levelSolves_[level][job].Translate(
+            ListSolveBlocks(lu, levels_[level][job], couplingByRow_, givesBack_), wanted);
+      } else if (wholeParts.empty()) {
+        codes[number] = solve_.Translate(std::move(whole), wanted);
+      } else if constexpr (std::is_same_v<T, double>) {
+        codes[number] = MachineCode::Translate(wholeParts[job]);
+      }
+    });
+    if (!wholeParts.empty()) {
+      // The whole list serves until the code comes, and if it never does.
+      solve_.Translate(std::move(whole), MatrixMode::kOperationList);
+      const auto partCodes = std::span(codes).first(wholeParts.size());
+      std::vector<uint8_t> joined = MachineCode::Join(partCodes);
+      for (std::vector<uint8_t>& code : partCodes) code = {};
+      codes.front() = std::move(joined);
+    }
+    if (std::ranges::all_of(codes, &std::vector<uint8_t>::empty)) return EndCompilingSolve();
+    std::vector<std::unique_ptr<MachineCode>> mapped = MachineCode::Map(codes);
+    solve_.Finish(std::move(mapped.front()));
+    for (size_t number = 1; number < jobs.size(); ++number) {
       const auto [level, job] = jobs[number];
-      if (level < 0) return std::move(wholeParts[job]);
-      return ListSolveBlocks(lu, levels_[level][job], couplingByRow_, givesBack_);
-    };
-    UnrolledRoutine<T>::CompileAll(static_cast<int>(jobs.size()), wanted, routine, list,
-                                   [&](int count, const auto& job) { RunCompileJobs(count, job); });
-    solveChoice_ = {};
-    runsChoice_ = {};
+      if (level >= 0) levelSolves_[level][job].Finish(std::move(mapped[number]));
+    }
+    EndCompilingSolve();
   }
 
-  // The whole routine, in its parts. With `vector` it permutes the caller's vector itself.
-  void RunWholeSolve(T* vector = nullptr) const {
-    solve_.Run(vector);
-    for (const UnrolledRoutine<T>& part : solveTail_) part.Run(vector);
+  void EndCompilingSolve() {
+    solveChoice_ = {};
+    runsChoice_ = {};
   }
 
   // Timing chooses whether the threads share the solve.
@@ -471,7 +482,7 @@ class RealSolver : public PivotedFactors<T> {
     solvedByRunsOf_ = 0;
     const auto alone = [&] {
       if (solve_.Mode() == MatrixMode::kMachineCode) {
-        RunWholeSolve(vector);
+        solve_.Run(vector);
       } else {
         SolveAlone(vector);
       }
@@ -507,7 +518,7 @@ class RealSolver : public PivotedFactors<T> {
     if (solve_.Mode() == MatrixMode::kLoops) {
       lu.Solve();
     } else {
-      RunWholeSolve();
+      solve_.Run();
     }
     Permute(vector, lu.vector.data(), lu.pattern->columnEquation, true);
   }
@@ -886,7 +897,6 @@ class RealSolver : public PivotedFactors<T> {
   CompileClock refactorClock_;
   CompileClock solveClock_;
   UnrolledRoutine<T> solve_;
-  std::vector<UnrolledRoutine<T>> solveTail_;  // The whole routine's further parts, run after solve_ in order.
   // A part of the whole solve that a thread makes has at least about this many operations and products.
   static constexpr size_t kStepsOfASolvePart = 2000;
   std::vector<Piece> pieces_;

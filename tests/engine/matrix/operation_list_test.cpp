@@ -39,8 +39,8 @@ std::vector<double> Input(int size) {
   return vector;
 }
 
-// The parts, run one after another in either form, give the whole list's bits; none is empty, the first takes the
-// right-hand side in, and the last gives the solution back.
+// The parts, run one after another as lists or as routines, or as one routine of their joined code, give the whole
+// list's bits; none is empty, the first takes the right-hand side in, and the last gives the solution back.
 TEST(OperationList, CutPartsGiveTheBitsOfTheWhole) {
   constexpr int kSize = 40;
   Chain whole(kSize);
@@ -49,7 +49,7 @@ TEST(OperationList, CutPartsGiveTheBitsOfTheWhole) {
   for (const int parts : {1, 2, 3, 8, kSize, 2 * kSize}) {
     SCOPED_TRACE(testing::Message() << parts << " parts");
     Chain chain(kSize);
-    const std::vector<List> cut = CutList(std::move(chain.list), parts);
+    const std::vector<List> cut = CutList(chain.list, parts);
     ASSERT_LE(cut.size(), static_cast<size_t>(std::min(parts, kSize)));
     EXPECT_EQ(cut.size() > 1, parts > 1 && parts <= kSize);
     size_t operations = 0;
@@ -68,6 +68,7 @@ TEST(OperationList, CutPartsGiveTheBitsOfTheWhole) {
     if (!MachineCode::IsSupported()) continue;
     std::vector<std::vector<uint8_t>> codes;
     for (const List& part : cut) codes.push_back(MachineCode::Translate(part));
+    codes.push_back(MachineCode::Join(codes));
     codes.emplace_back();  // An empty code maps to no routine and takes no room.
     const std::vector<std::unique_ptr<MachineCode>> routines = MachineCode::Map(codes);
     ASSERT_EQ(routines.size(), codes.size());
@@ -78,6 +79,10 @@ TEST(OperationList, CutPartsGiveTheBitsOfTheWhole) {
       routines[i]->Run(coded.data());
     }
     EXPECT_EQ(coded, expected);
+    std::vector<double> joined = Input(kSize);
+    ASSERT_NE(routines[cut.size()], nullptr);
+    routines[cut.size()]->Run(joined.data());
+    EXPECT_EQ(joined, expected);
   }
 }
 
