@@ -125,7 +125,7 @@ class Simulation {
   void Analyse(const TransientJob& job) {
     if (HasOpCardBeside()) FindAndPlotBias();
     FindTransientStart(built_->Solver(), job);
-    if (!HasOpCardBeside() && !job.uic) PlotBias();
+    if (!HasOpCardBeside() && !job.uic) PlotBias(/*aside=*/true);
     RunTransient(built_->Solver(), job, *output_);
   }
 
@@ -147,11 +147,11 @@ class Simulation {
   }
 
   // The operating point beside another analysis goes to a file of its own, from which the schematic shows its
-  // voltages. That holds the first step, and neither the .save cards nor the window have a say in it. Where the
-  // circuit has threads, its processors are mostly idle while the run goes on from here, so the file is named and
-  // written on a thread of its own, from the point's solution and currents as they are now, unless the log lists the
-  // point, which it must do here.
-  void PlotBias() {
+  // voltages. That holds the first step, and neither the .save cards nor the window have a say in it. Before a
+  // transient on threads, whose processors are mostly idle while its first point is ordered and whose instances keep
+  // their names and kinds, the file may be named and written `aside`, on a thread of its own, from the point's
+  // solution and currents as they are now; the log does not list this point.
+  void PlotBias(bool aside = false) {
     if (run_.step && run_.step->index > 0) return;
     SimCircuit& circuit = built_->circuit;
     PlotRequest request = OperatingPointRequest(circuit);
@@ -159,7 +159,7 @@ class Simulation {
     if (request.variables.empty()) return;
     opRawWritten_ = true;
     OutputSetup setup = MakeOutputSetup(run_, circuit.netlist, MakeOpRawFileName(rawPath_), {});
-    if (circuit.sharing.threads > 1 && !HasOpCardBeside()) {
+    if (aside && circuit.sharing.threads > 1) {
       biasWriter_ = std::thread([this, setup = std::move(setup), request = std::move(request),
                                  point = std::make_unique<const ProbesAtPoint>(circuit), solution = circuit.solution] {
         try {
