@@ -128,8 +128,8 @@ class ReviewedShareChoice {
   static constexpr int kLongestPeriod = 2048;
 
   bool shares_ = false;
-  bool trying_ = false;             // The other way.
-  int use_ = 0;                     // Of the way in use, since it was taken up.
+  bool trying_ = false;  // The other way.
+  int use_ = 0;          // Of the way in use, since it was taken up.
   int period_ = kWarmUps + kTimed;  // Of the way kept, until the other is tried again.
   double fastestKept_ = std::numeric_limits<double>::infinity();
   double fastestTried_ = std::numeric_limits<double>::infinity();
@@ -233,8 +233,7 @@ class RealSolver : public PivotedFactors<T> {
     straight_ = false;
   }
 
-  std::optional<MatrixPosition> Search(const OrderedPattern& pattern,
-                                       const ElementPool<typename PivotedFactors<T>::Real>& elements,
+  std::optional<MatrixPosition> Search(const OrderedPattern& pattern, const ElementPool<typename PivotedFactors<T>::Real>& elements,
                                        const MatrixOptions& options) {
     return PivotedFactors<T>::Search(pattern, elements, options, &threads_);
   }
@@ -576,10 +575,9 @@ class RealSolver : public PivotedFactors<T> {
   }
 
   // The run's thread solves the blocks after the shared one first, and those before it last. In between every thread
-  // takes its own tasks, and then any that no thread has taken, in the order of SolveRuns::order. The forward
-  // substitution of a run takes in its rows of the right-hand side, and its backward substitution gives back its
-  // solution; it waits for the runs that take in the places that it writes. The other blocks give back theirs at the
-  // end.
+  // takes its own tasks, and then any that no thread has taken, in the order of SolveRuns::order. The forward substitution of a run
+  // takes in its rows of the right-hand side, and its backward substitution gives back its solution; it waits for the
+  // runs that take in the places that it writes. The other blocks give back theirs at the end.
   void SolveByRuns(T* vector, SharedSolve& shared) {
     const SolveRuns& cut = shared.cut;
     const std::vector<int>& columnEquation = lu.pattern->columnEquation;
@@ -667,8 +665,8 @@ class RealSolver : public PivotedFactors<T> {
             break;
         }
       };
-      TakeTasks(cut.refactorTasksOf[thread], cut.refactorOrder, cut.refactorWaits, shared.runTaken, shared.runDone,
-                shared.refactorUse, worker.taken, work);
+      TakeTasks(cut.refactorTasksOf[thread], cut.refactorOrder, cut.refactorWaits,
+                shared.runTaken, shared.runDone, shared.refactorUse, worker.taken, work);
     };
     RunOnRunsThreads(cut.threads, job);
     for (const auto run : shared.runGrowth) growth += run;
@@ -779,8 +777,8 @@ class RealSolver : public PivotedFactors<T> {
   // One thread's part of a solve or refactorisation by runs: its own tasks, then any that no thread has taken, in
   // `order`.
   static void TakeTasks(std::span<const int> own, std::span<const int> order, const ColumnPattern& waits,
-                        std::vector<std::atomic<uint32_t>>& taken, std::vector<std::atomic<uint32_t>>& done,
-                        uint32_t use, std::vector<std::pair<int, int>>& stack, const auto& work) {
+                        std::vector<std::atomic<uint32_t>>& taken, std::vector<std::atomic<uint32_t>>& done, uint32_t use,
+                        std::vector<std::pair<int, int>>& stack, const auto& work) {
     for (const int task : own) TakeTask(task, waits, taken, done, use, stack, work);
     for (const int task : order) TakeTask(task, waits, taken, done, use, stack, work);
   }

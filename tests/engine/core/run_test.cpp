@@ -105,16 +105,14 @@ TEST(Run, GivesTheSameBitsOnAnyNumberOfThreads) {
   EXPECT_EQ(mixedAlone.Trace("I(I1)").y, mixedShared.Trace("I(I1)").y);
 
   // Rings of inverters whose states are large enough for the threads to copy them in the first loads of each point.
-  std::string rings =
-      ".model n nmos vto=.7 kp=200u lambda=.02\n .model p pmos vto=-.7 kp=160u lambda=.02\n"
-      " Vdd vdd 0 3.3\n .save V(n0_0) V(n999_2)\n .tran 0 0.5n 0 30p\n";
+  std::string rings = ".model n nmos vto=.7 kp=200u lambda=.02\n .model p pmos vto=-.7 kp=160u lambda=.02\n"
+                      " Vdd vdd 0 3.3\n .save V(n0_0) V(n999_2)\n .tran 0 0.5n 0 30p\n";
   for (int ring = 0; ring < 1000; ++ring) {
     for (int stage = 0; stage < 5; ++stage) {
-      rings += Format(
-          "Mn%d_%d n%d_%d n%d_%d 0 0 n\n Mp%d_%d n%d_%d n%d_%d vdd vdd p\n C%d_%d n%d_%d 0 100f\n"
-          " .ic V(n%d_%d)=%d\n",
-          ring, stage, ring, stage, ring, (stage + 4) % 5, ring, stage, ring, stage, ring, (stage + 4) % 5, ring, stage,
-          ring, stage, ring, stage, 3 * (stage % 2));
+      rings += Format("Mn%d_%d n%d_%d n%d_%d 0 0 n\n Mp%d_%d n%d_%d n%d_%d vdd vdd p\n C%d_%d n%d_%d 0 100f\n"
+                      " .ic V(n%d_%d)=%d\n",
+                      ring, stage, ring, stage, ring, (stage + 4) % 5, ring, stage, ring, stage, ring, (stage + 4) % 5,
+                      ring, stage, ring, stage, ring, stage, 3 * (stage % 2));
     }
   }
   const SimResult ringsAlone = Simulate(rings, {.settings = {.maxThreads = 1}});
@@ -170,8 +168,8 @@ TEST(Run, GivesTheSameBitsForEveryThreadCountAndMatrixMode) {
   for (int ring = 0; ring < 400; ++ring) {
     for (int stage = 0; stage < 5; ++stage) {
       const std::string in = Format("n%d_%d", ring, (stage + 4) % 5), out = Format("n%d_%d", ring, stage);
-      cards += Format("Mn%s %s %s 0 0 n\n Mp%s %s %s vdd vdd p\n C%s %s 0 100f\n .ic V(%s)=%g\n", out, out, in, out,
-                      out, in, out, out, out, 3.3 * (stage % 2));
+      cards += Format("Mn%s %s %s 0 0 n\n Mp%s %s %s vdd vdd p\n C%s %s 0 100f\n .ic V(%s)=%g\n", out, out, in, out, out,
+                      in, out, out, out, 3.3 * (stage % 2));
     }
   }
   cards += ".save V(n0_0) V(n399_4) I(Vdd)\n .tran 0 2n 0 30p\n";
@@ -179,8 +177,8 @@ TEST(Run, GivesTheSameBitsForEveryThreadCountAndMatrixMode) {
     return Simulate(cards, {.settings = {.maxThreads = threads, .matrixCompilerMode = mode}});
   };
   const SimResult first = run(1, MatrixCompilerMode::kOff);
-  for (const MatrixCompilerMode mode :
-       {MatrixCompilerMode::kOff, MatrixCompilerMode::kPseudoCode, MatrixCompilerMode::kObjectCode}) {
+  for (const MatrixCompilerMode mode : {MatrixCompilerMode::kOff, MatrixCompilerMode::kPseudoCode,
+                                        MatrixCompilerMode::kObjectCode}) {
     for (const int threads : {1, 8}) {
       const SimResult result = run(threads, mode);
       for (const char* trace : {"V(n0_0)", "V(n399_4)", "I(Vdd)"}) {
@@ -226,14 +224,12 @@ TEST(Run, GivesTheSameBitsWhereThreePiecesReachAnElement) {
 // through the same stamps (the fixed stamps of a diode's series resistance, the small-signal analysis) must still
 // reach the node itself. The same as one cell of as many devices in parallel.
 TEST(Run, ASupplyThatEveryPieceReachesGetsEveryStamp) {
-  const std::string common =
-      ".model n nmos vto=.7 kp=200u\n .model p pmos vto=-.7 kp=160u\n .model d d is=1f rs=50\n"
-      " V1 in 0 3.3 ac 1\n Rs in vdd 1\n Vg g 0 1.6\n .ac lin 3 1k 1meg\n";
+  const std::string common = ".model n nmos vto=.7 kp=200u\n .model p pmos vto=-.7 kp=160u\n .model d d is=1f rs=50\n"
+                             " V1 in 0 3.3 ac 1\n Rs in vdd 1\n Vg g 0 1.6\n .ac lin 3 1k 1meg\n";
   constexpr int kCells = 1200;
   std::string cells = common;
   for (int i = 0; i < kCells; ++i) {
-    cells +=
-        Format("Mn%d o%d g 0 0 n\n Mp%d o%d g vdd vdd p\n D%d vdd k%d d\n R%d k%d 0 10k\n", i, i, i, i, i, i, i, i);
+    cells += Format("Mn%d o%d g 0 0 n\n Mp%d o%d g vdd vdd p\n D%d vdd k%d d\n R%d k%d 0 10k\n", i, i, i, i, i, i, i, i);
   }
   const SimResult many = Simulate(cells, {.settings = {.maxThreads = 3}});
   EXPECT_EQ(many.Figure("threads"), 3);
@@ -470,31 +466,18 @@ TEST(ThreadChoice, TakesTurnsAndDropsANumberThatIsClearlySlower) {
   const std::vector<Case> cases = {
       // Turns of three passes, the first of which warms up. One and two are given up after a turn each; four and
       // eight take two turns.
-      {8,
-       [](int threads, int) { return 8.0 / threads + 1; },
-       {8, 8, 8, 4, 4, 4, 2, 2, 2, 1, 1, 1, 8, 8, 8, 4, 4, 4},
-       8},
+      {8, [](int threads, int) { return 8.0 / threads + 1; }, {8, 8, 8, 4, 4, 4, 2, 2, 2, 1, 1, 1, 8, 8, 8, 4, 4, 4}, 8},
       // One pass unlike the rest, such as the first of a transient, gives up no number: one thread's next pass is
       // the fastest.
-      {2,
-       [](int threads, int pass) { return threads == 2 ? 1.0
-                                          : pass == 5  ? 3.0
-                                                       : 0.6; },
-       {2, 2, 2, 1, 1, 1, 2, 2, 2, 1, 1, 1},
-       1},
+      {2, [](int threads, int pass) { return threads == 2 ? 1.0 : pass == 5 ? 3.0 : 0.6; },
+       {2, 2, 2, 1, 1, 1, 2, 2, 2, 1, 1, 1}, 1},
       // Only the fastest pass of each counts: eight is held up once; four gains on later passes, until one and two
       // fall clearly behind it.
-      {8,
-       [](int threads, int pass) { return (threads == 8 && pass == 2 ? 9.0 : 2.0) - (threads == 4) * pass * 0.05; },
-       {8, 8, 8, 4, 4, 4, 2, 2, 2, 1, 1, 1, 8, 8, 8, 4, 4, 4},
-       4},
+      {8, [](int threads, int pass) { return (threads == 8 && pass == 2 ? 9.0 : 2.0) - (threads == 4) * pass * 0.05; },
+       {8, 8, 8, 4, 4, 4, 2, 2, 2, 1, 1, 1, 8, 8, 8, 4, 4, 4}, 4},
       // Not a power of two. More threads than the fastest keep their passes, as the machine may have held them up.
-      {6,
-       [](int threads, int) { return threads == 6   ? 3.0
-                                     : threads == 4 ? 1.0
-                                                    : 2.5; },
-       {6, 6, 6, 4, 4, 4, 2, 2, 2, 1, 1, 1, 6, 6, 6, 4, 4, 4},
-       4},
+      {6, [](int threads, int) { return threads == 6 ? 3.0 : threads == 4 ? 1.0 : 2.5; },
+       {6, 6, 6, 4, 4, 4, 2, 2, 2, 1, 1, 1, 6, 6, 6, 4, 4, 4}, 4},
       // The first pass after another number finds the data in other caches and is slow whatever the number: the
       // fastest number in the passes that follow wins.
       {8,
@@ -502,8 +485,7 @@ TEST(ThreadChoice, TakesTurnsAndDropsANumberThatIsClearlySlower) {
          const double warm = threads == 1 ? 1.0 : threads == 8 ? 1.2 : threads == 4 ? 1.4 : 1.6;
          return std::exchange(last, threads) == threads ? warm : 3.0;
        },
-       {8, 8, 8, 4, 4, 4, 2, 2, 2, 1, 1, 1, 8, 8, 8, 4, 4, 4, 2, 2, 2, 1, 1, 1},
-       1},
+       {8, 8, 8, 4, 4, 4, 2, 2, 2, 1, 1, 1, 8, 8, 8, 4, 4, 4, 2, 2, 2, 1, 1, 1}, 1},
   };
   for (const Case& test : cases) {
     ThreadChoice choice(test.most);
