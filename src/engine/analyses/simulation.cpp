@@ -1,6 +1,8 @@
 #include "engine/analyses/simulation.h"
 
+#include <exception>
 #include <memory>
+#include <thread>
 
 #include "engine/analyses/bias_file.h"
 #include "engine/analyses/built_circuit.h"
@@ -9,6 +11,7 @@
 #include "engine/analyses/operating_point.h"
 #include "engine/analyses/small_signal.h"
 #include "engine/analyses/transient.h"
+#include "engine/core/circuit_probes.h"
 #include "engine/devices/sources/voltage_source.h"
 #include "engine/run/post_processing.h"
 #include "engine/run/sweep_grid.h"
@@ -46,8 +49,14 @@ class Simulation {
  public:
   Simulation(SimRun& run, const std::string& rawPath) : run_(run), rawPath_(rawPath), steps_(run.reader->Steps()) {}
 
+  // A file that is still being written aside is finished, and whatever ended the run stays its error.
+  ~Simulation() {
+    if (biasWriter_.joinable()) biasWriter_.join();
+  }
+
   void Run() {
     for (int step = 0; step < steps_.PointCount() && !run_.gui.stepRunQuitRequested; ++step) RunStep(step);
+    FinishBiasFile();
     if (output_) run_.DiscountSeconds(output_->SecondsWaitingForGui());
     if (built_) PostProcess(built_->circuit);
     output_.reset();
@@ -61,6 +70,7 @@ class Simulation {
   void RunStep(int step) {
     const std::vector<SweepSetting> settings = steps_.SettingsAt(step);
     if (!settings.empty()) EnterStep(step, settings);
+    FinishBiasFile();
     built_.reset();  // So that two circuits never take up memory at once.
     run_.ShowStatus("Building the circuit...");
     std::string listing;
@@ -115,7 +125,7 @@ class Simulation {
   void Analyse(const TransientJob& job) {
     if (HasOpCardBeside()) FindAndPlotBias();
     FindTransientStart(built_->Solver(), job);
-    if (!HasOpCardBeside() && !job.uic) PlotBias();
+    if (!HasOpCardBeside() && !job.uic) PlotBias(/*aside=*/true);
     RunTransient(built_->Solver(), job, *output_);
   }
 
@@ -137,20 +147,46 @@ class Simulation {
   }
 
   // The operating point beside another analysis goes to a file of its own, from which the schematic shows its
-  // voltages. That holds the first step, and neither the .save cards nor the window have a say in it.
-  void PlotBias() {
+  // voltages. That holds the first step, and neither the .save cards nor the window have a say in it. Before a
+  // transient on threads, whose processors are mostly idle while its first point is ordered and whose instances keep
+  // their names and kinds, the file may be named and written `aside`, on a thread of its own, from the point's
+  // solution and currents as they are now; the log does not list this point.
+  void PlotBias(bool aside = false) {
     if (run_.step && run_.step->index > 0) return;
     SimCircuit& circuit = built_->circuit;
     PlotRequest request = OperatingPointRequest(circuit);
     request.step.reset();
     if (request.variables.empty()) return;
     opRawWritten_ = true;
+    OutputSetup setup = MakeOutputSetup(run_, circuit.netlist, MakeOpRawFileName(rawPath_), {});
+    if (aside && circuit.sharing.threads > 1) {
+      biasWriter_ = std::thread([this, setup = std::move(setup), request = std::move(request),
+                                 point = std::make_unique<const ProbesAtPoint>(circuit), solution = circuit.solution] {
+        try {
+          RunLog silentLog;
+          EngineGuiFlags noWindow;
+          RunOutput output(setup, run_.settings, silentLog, noWindow);
+          output.BeginPlot(*point, request);
+          output.OutputDataPoint(0, std::span(solution));
+          output.EndPlot();
+        } catch (...) {
+          biasError_ = std::current_exception();
+        }
+      });
+      return;
+    }
     RunLog silentLog;
     EngineGuiFlags noWindow;
-    RunOutput output(MakeOutputSetup(run_, circuit.netlist, MakeOpRawFileName(rawPath_), {}), run_.settings, silentLog,
-                     noWindow);
+    RunOutput output(std::move(setup), run_.settings, silentLog, noWindow);
     PlotOperatingPoint(circuit, request, output, HasOpCardBeside() ? OpListing::kToLog : OpListing::kNone);
     --run_.figures.points;
+  }
+
+  // Waits for the file that PlotBias writes aside, whose failure ends the run.
+  void FinishBiasFile() {
+    if (!biasWriter_.joinable()) return;
+    biasWriter_.join();
+    if (biasError_) std::rethrow_exception(std::exchange(biasError_, nullptr));
   }
 
   void SaveBias() const {
@@ -180,6 +216,9 @@ class Simulation {
   std::optional<RunOutput> output_;
   bool opRawWritten_ = false;  // This run has written its own operating-point file.
   PostProcessing postProcessing_{run_};
+  // Writes the operating point's file while the run goes on, and reads the circuit that built_ holds.
+  std::thread biasWriter_;
+  std::exception_ptr biasError_;
 };
 
 }  // namespace

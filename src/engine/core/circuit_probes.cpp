@@ -1,5 +1,6 @@
 #include "engine/core/circuit_probes.h"
 
+#include <algorithm>
 #include <array>
 
 namespace orvane::ORVANE_PRECISION {
@@ -17,12 +18,15 @@ void CircuitProbes::DescribeInstance(int id, ProbedInstance& out) const {
   out.isTransistor = type.isTransistor;
   out.unsaved = unsaved_[id] || instance.unsaved;
   out.rowNeverFlowing = -1;
+  // The instances of a kind lie together, and most kinds offer all their probes on each.
+  if (!type.probeUse && out.probesOfKind == &type) return;
   out.probes.clear();
   for (int row = 0; row < std::ssize(type.probes); ++row) {
     const ProbeUse use = type.probeUse ? type.probeUse(instance, row) : ProbeUse::kSaved;
     if (use == ProbeUse::kSavedOnRequest) out.rowNeverFlowing = row;
     if (use != ProbeUse::kAbsent) out.probes.push_back({type.probes[row].currentName, row});
   }
+  out.probesOfKind = type.probeUse ? nullptr : &type;
 }
 
 void CircuitProbes::Share(int jobs, const std::function<void(int)>& job) const {
@@ -83,6 +87,28 @@ void CircuitProbes::ReadCurrents(std::span<const ProbeRef> probes, std::span<dou
 
 void CircuitProbes::ReadAcCurrents(std::span<const ProbeRef> probes, std::span<std::complex<double>> currents) const {
   Read(probes, &PowerProbe::acCurrent, currents);
+}
+
+ProbesAtPoint::ProbesAtPoint(const SimCircuit& circuit) : probes_(circuit) {
+  const auto& instances = circuit.devices.Instances();
+  firstRow_.reserve(instances.size() + 1);
+  std::vector<ProbeRef> rows;
+  for (int id = 0; id < std::ssize(instances); ++id) {
+    firstRow_.push_back(rows.size());
+    const int count = static_cast<int>(instances[id]->model->type->probes.size());
+    for (int row = 0; row < count; ++row) rows.push_back({id, row});
+  }
+  firstRow_.push_back(rows.size());
+  currents_.resize(rows.size());
+  probes_.ReadCurrents(rows, currents_);
+}
+
+void ProbesAtPoint::ReadCurrents(std::span<const ProbeRef> probes, std::span<double> currents) const {
+  for (size_t i = 0; i < probes.size(); ++i) currents[i] = currents_[firstRow_[probes[i].instance] + probes[i].row];
+}
+
+void ProbesAtPoint::ReadAcCurrents(std::span<const ProbeRef>, std::span<std::complex<double>> currents) const {
+  std::ranges::fill(currents, std::complex<double>{});
 }
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -32,4 +32,25 @@ class CircuitProbes final : public CircuitView {
   std::vector<bool> unsaved_;
 };
 
+// The circuit as it was at one point, for an output that another thread writes while the run goes on: the instances
+// are described by the circuit, whose names, kinds and ports the run does not change, and their currents are those
+// that every probe of every instance read at the point. On one thread only: it shares no work.
+class ProbesAtPoint final : public CircuitView {
+ public:
+  explicit ProbesAtPoint(const SimCircuit& circuit);
+
+  int InstanceCount() const override { return probes_.InstanceCount(); }
+  void DescribeInstance(int id, ProbedInstance& out) const override { probes_.DescribeInstance(id, out); }
+  std::vector<CallPort> Ports() const override { return probes_.Ports(); }
+  std::vector<PortConnection> PortConnections() const override { return probes_.PortConnections(); }
+  void ReadCurrents(std::span<const ProbeRef> probes, std::span<double> currents) const override;
+  // Of a real point, which has none.
+  void ReadAcCurrents(std::span<const ProbeRef> probes, std::span<std::complex<double>> currents) const override;
+
+ private:
+  CircuitProbes probes_;
+  std::vector<size_t> firstRow_;  // Of each instance's rows in currents_, and their end.
+  std::vector<double> currents_;
+};
+
 }  // namespace orvane::ORVANE_PRECISION

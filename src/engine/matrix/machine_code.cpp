@@ -209,21 +209,70 @@ class Emitter : private asmjit::ErrorHandler {
 
 bool MachineCode::IsSupported() { return FusesMultiplyAdd(); }
 
-std::unique_ptr<MachineCode> MachineCode::Generate(const OperationList<double>& list) {
-  if (!IsSupported()) return nullptr;
-  Emitter emitter;
-  const std::span<const uint8_t> bytes = emitter.Translate(list);
-  if (bytes.empty()) return nullptr;
+// The mapping that the routines of one Map share.
+class MachineCode::Pages {
+ public:
+  Pages(void* start, size_t bytes) : start_(start), bytes_(bytes) {}
+  ~Pages() { munmap(start_, bytes_); }
+  Pages(const Pages&) = delete;
+  Pages& operator=(const Pages&) = delete;
 
-  // The pages are first writable and then executable, never both.
-  void* pages = mmap(nullptr, bytes.size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (pages == MAP_FAILED) return nullptr;
-  std::unique_ptr<MachineCode> code(new MachineCode(pages, bytes.size()));
-  std::memcpy(pages, bytes.data(), bytes.size());
-  if (mprotect(pages, bytes.size(), PROT_READ | PROT_EXEC) != 0) return nullptr;
-  return code;
+ private:
+  void* start_;
+  size_t bytes_;
+};
+
+std::unique_ptr<MachineCode> MachineCode::Generate(const OperationList<double>& list) {
+  const std::vector<uint8_t> code = Translate(list);
+  return std::move(Map({&code, 1}).front());
 }
 
-MachineCode::~MachineCode() { munmap(pages_, bytes_); }
+std::vector<uint8_t> MachineCode::Translate(const OperationList<double>& list) {
+  if (!IsSupported()) return {};
+  Emitter emitter;
+  const std::span<const uint8_t> bytes = emitter.Translate(list);
+  return {bytes.begin(), bytes.end()};
+}
+
+std::vector<uint8_t> MachineCode::Join(std::span<const std::vector<uint8_t>> codes) {
+  // Each code sets up all that it uses, its registers of values and addresses and the growth, and leaves the
+  // caller's vector where it found it, so the next may follow its last instruction but the return.
+  constexpr uint8_t kReturn = 0xC3;
+  size_t size = 0;
+  for (const std::vector<uint8_t>& code : codes) {
+    if (code.empty() || code.back() != kReturn) return {};
+    size += code.size() - 1;
+  }
+  std::vector<uint8_t> joined;
+  joined.reserve(size + 1);
+  for (const std::vector<uint8_t>& code : codes) joined.insert(joined.end(), code.begin(), code.end() - 1);
+  joined.push_back(kReturn);
+  return joined;
+}
+
+std::vector<std::unique_ptr<MachineCode>> MachineCode::Map(std::span<const std::vector<uint8_t>> codes) {
+  // Each routine begins on a line of its own.
+  constexpr size_t kAlignment = 64;
+  std::vector<std::unique_ptr<MachineCode>> routines(codes.size());
+  std::vector<size_t> starts;
+  size_t size = 0;
+  for (const std::vector<uint8_t>& code : codes) {
+    starts.push_back(size);
+    size += (code.size() + kAlignment - 1) / kAlignment * kAlignment;
+  }
+  if (size == 0) return routines;
+  // The pages are first writable and then executable, never both.
+  void* start = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (start == MAP_FAILED) return routines;
+  const auto pages = std::make_shared<const Pages>(start, size);
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (!codes[i].empty()) std::memcpy(static_cast<uint8_t*>(start) + starts[i], codes[i].data(), codes[i].size());
+  }
+  if (mprotect(start, size, PROT_READ | PROT_EXEC) != 0) return routines;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (!codes[i].empty()) routines[i].reset(new MachineCode(pages, static_cast<uint8_t*>(start) + starts[i]));
+  }
+  return routines;
+}
 
 }  // namespace orvane

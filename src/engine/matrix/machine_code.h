@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "engine/matrix/operation_list.h"
 
@@ -15,18 +18,28 @@ class MachineCode {
   // Null when the processor or the system does not allow generated code.
   static std::unique_ptr<MachineCode> Generate(const OperationList<double>& list);
 
-  ~MachineCode();
+  // Generate in two halves, for many routines made on several threads at once. The code of a list, which runs
+  // wherever it is copied to; empty where the processor lacks the instructions or the translation fails. Any thread may
+  // translate.
+  static std::vector<uint8_t> Translate(const OperationList<double>& list);
+  // The code of lists that run one after another, each but the last falling through into the next: empty if any is.
+  static std::vector<uint8_t> Join(std::span<const std::vector<uint8_t>> codes);
+  // The routines of the codes, null for an empty one or for all when the system refuses. They share one mapping, made
+  // executable by one call: each such change of a mapping costs every processor that runs the process's threads.
+  static std::vector<std::unique_ptr<MachineCode>> Map(std::span<const std::vector<uint8_t>> codes);
+
   MachineCode(const MachineCode&) = delete;
   MachineCode& operator=(const MachineCode&) = delete;
 
   // Does what the list's Run does.
-  void Run(double* vector = nullptr) const { reinterpret_cast<void (*)(double*)>(pages_)(vector); }
+  void Run(double* vector = nullptr) const { reinterpret_cast<void (*)(double*)>(entry_)(vector); }
 
  private:
-  MachineCode(void* pages, size_t bytes) : pages_(pages), bytes_(bytes) {}
+  class Pages;
+  MachineCode(std::shared_ptr<const Pages> pages, const void* entry) : pages_(std::move(pages)), entry_(entry) {}
 
-  void* pages_;
-  size_t bytes_;
+  std::shared_ptr<const Pages> pages_;
+  const void* entry_;
 };
 
 }  // namespace orvane

@@ -262,8 +262,38 @@ OperationList<T> ListSolveBlocks(LuFactors<T>& lu, std::span<const int> blocks, 
   return std::move(builder.list);
 }
 
+template <class T>
+std::vector<OperationList<T>> CutList(const OperationList<T>& list, int parts) {
+  const size_t steps = list.operations.size() + list.products.size();
+  std::vector<OperationList<T>> cut;
+  if (parts <= 1 || list.operations.size() < static_cast<size_t>(parts)) {
+    cut.push_back(list);
+    return cut;
+  }
+  size_t operation = 0;
+  size_t product = 0;
+  for (int part = 0; part < parts && operation < list.operations.size(); ++part) {
+    const size_t endSteps = steps * (part + 1) / parts;
+    const size_t firstOperation = operation;
+    const size_t firstProduct = product;
+    while (operation < list.operations.size() && (operation + product < endSteps || part + 1 == parts)) {
+      product += list.operations[operation++].productCount;
+    }
+    // A part that an earlier one overran stays empty, and is left out.
+    if (operation == firstOperation) continue;
+    OperationList<T>& next = cut.emplace_back();
+    next.operations.assign(list.operations.begin() + firstOperation, list.operations.begin() + operation);
+    next.products.assign(list.products.begin() + firstProduct, list.products.begin() + product);
+  }
+  cut.front().takeIn = list.takeIn;
+  cut.back().giveBack = list.giveBack;
+  return cut;
+}
+
 template struct OperationList<double>;
 template struct OperationList<long double>;
+template std::vector<OperationList<double>> CutList(const OperationList<double>&, int);
+template std::vector<OperationList<long double>> CutList(const OperationList<long double>&, int);
 template void ChooseListableColumns(LuFactors<double>&, int, int);
 template void ChooseListableColumns(LuFactors<long double>&, int, int);
 template OperationList<double> ListRefactorization(LuFactors<double>&, int, int, std::vector<int>&, bool);

@@ -50,6 +50,12 @@ struct OperationList {
   void Run(T* vector = nullptr) const;
 };
 
+// Cuts a list into up to `parts` lists of consecutive operations, of about as many steps each, which run one after
+// another do what it does: the first takes in the right-hand side, the last gives the solution back. Each operation
+// keeps its products, so the parts give the bits of the whole.
+template <class T>
+std::vector<OperationList<T>> CutList(const OperationList<T>& list, int parts);
+
 // Chooses the columns of the blocks from `firstBlock` up to `endBlock` that are sparse enough to gain by a list, and
 // that need no others.
 template <class T>

@@ -140,12 +140,37 @@ template <class T>
 class UnrolledRoutine {
  public:
   void Compile(OperationList<T> list, MatrixMode wanted) {
-    if (list.operations.empty()) return;
+    const std::vector<uint8_t> code = Translate(std::move(list), wanted);
+    if (!code.empty()) Finish(std::move(MachineCode::Map({&code, 1}).front()));
+  }
+
+  // Compile in two halves, for routines made on several threads at once (see CompileAll): a thread translates, and
+  // the code of all of them is mapped at once. The routine runs its list until its code comes, if ever.
+  std::vector<uint8_t> Translate(OperationList<T> list, MatrixMode wanted) {
+    if (list.operations.empty()) return {};
+    mode_ = MatrixMode::kOperationList;
+    list_ = std::move(list);
     if constexpr (std::is_same_v<T, double>) {
-      if (wanted == MatrixMode::kMachineCode) code_ = MachineCode::Generate(list);
+      if (wanted == MatrixMode::kMachineCode) return MachineCode::Translate(list_);
     }
-    mode_ = code_ ? MatrixMode::kMachineCode : MatrixMode::kOperationList;
-    if (!code_) list_ = std::move(list);
+    return {};
+  }
+  void Finish(std::unique_ptr<MachineCode> code) {
+    if (!code) return;
+    code_ = std::move(code);
+    mode_ = MatrixMode::kMachineCode;
+    list_ = {};
+  }
+
+  // Compiles routine(number) for each of `count` routines, from list(number), by the jobs of `run`. Their code is
+  // mapped at once after the jobs.
+  template <class Routine, class List, class Run>
+  static void CompileAll(int count, MatrixMode wanted, const Routine& routine, const List& list, const Run& run) {
+    std::vector<std::vector<uint8_t>> codes(count);
+    run(count, [&](int number) { codes[number] = routine(number).Translate(list(number), wanted); });
+    if (std::ranges::all_of(codes, &std::vector<uint8_t>::empty)) return;
+    std::vector<std::unique_ptr<MachineCode>> mapped = MachineCode::Map(codes);
+    for (int number = 0; number < count; ++number) routine(number).Finish(std::move(mapped[number]));
   }
 
   static bool MayGenerateCode() { return std::is_same_v<T, double> && MachineCode::IsSupported(); }
@@ -320,17 +345,16 @@ class RealSolver : public PivotedFactors<T> {
       const bool codeCopiesCoupling =
           pieces_.size() == 1 && wanted == MatrixMode::kMachineCode && UnrolledRoutine<T>::MayGenerateCode();
       // Each piece's routine is the same whichever thread makes it.
-      const auto compile = [&](int number) {
-        Piece& piece = pieces_[number];
-        piece.refactor.Compile(
-            ListRefactorization(lu, piece.firstBlock, piece.endBlock, piece.loopColumns, codeCopiesCoupling), wanted);
+      UnrolledRoutine<T>::CompileAll(
+          static_cast<int>(pieces_.size()), wanted,
+          [&](int number) -> UnrolledRoutine<T>& { return pieces_[number].refactor; },
+          [&](int number) {
+            Piece& piece = pieces_[number];
+            return ListRefactorization(lu, piece.firstBlock, piece.endBlock, piece.loopColumns, codeCopiesCoupling);
+          },
+          [&](int jobs, const auto& job) { RunCompileJobs(jobs, job); });
+      for (Piece& piece : pieces_)
         piece.copiesCoupling = codeCopiesCoupling && piece.refactor.Mode() != MatrixMode::kLoops;
-      };
-      if (pieces_.size() > 1 && Threads() > 1) {
-        threads_.run(static_cast<int>(pieces_.size()), compile);
-      } else {
-        for (size_t number = 0; number < pieces_.size(); ++number) compile(static_cast<int>(number));
-      }
       refactorChoice_ = {};  // Each way is another now.
     }
     const int pieces = static_cast<int>(pieces_.size());
@@ -382,30 +406,71 @@ class RealSolver : public PivotedFactors<T> {
   // Of the solve by runs.
   int SolveThreads() const { return threads_.runWidely ? threads_.widest : Threads(); }
 
+  // Compiling jobs go to the threads where there are several of each.
+  template <class Job>
+  void RunCompileJobs(int jobs, const Job& job) {
+    if (jobs > 1 && Threads() > 1) {
+      threads_.run(jobs, job);
+    } else {
+      for (int number = 0; number < jobs; ++number) job(number);
+    }
+  }
+
   [[gnu::noinline]] void CompileSolve(MatrixMode wanted) {
     OperationList<T> whole = ListSolve(lu);
     // Each job of the shared levels has its blocks' routine, unless the solve stays in loops: in loops a block's solve
     // took a thread some nine times what the whole routine spends on it. The routines are made on the threads, the
     // whole one among them, as the run's thread alone took longer over them than over the whole one; each is the same
-    // whoever makes it.
+    // whoever makes it. The whole one, the longest to make, is translated in parts on several threads, whose code
+    // runs as one routine, each part falling through into the next.
     levelSolves_.clear();
-    std::vector<std::pair<int, int>> jobs = {{-1, 0}};
-    if (!whole.operations.empty() || solve_.Mode() != MatrixMode::kLoops) {
+    const bool listed = !whole.operations.empty();
+    const size_t steps = whole.operations.size() + whole.products.size();
+    const int threads = Threads();
+    std::vector<OperationList<T>> wholeParts;
+    if (threads > 1 && wanted == MatrixMode::kMachineCode && UnrolledRoutine<T>::MayGenerateCode()) {
+      const auto parts = static_cast<int>(std::clamp<size_t>(steps / kStepsOfASolvePart, 1, threads));
+      if (parts > 1) wholeParts = CutList(whole, parts);
+    }
+    std::vector<std::pair<int, int>> jobs;
+    for (size_t part = 0; part < std::max<size_t>(wholeParts.size(), 1); ++part) jobs.emplace_back(-1, part);
+    if (listed || solve_.Mode() != MatrixMode::kLoops) {
       for (size_t level = 0; level < levels_.size(); ++level) {
         levelSolves_.emplace_back(levels_[level].size());
         for (size_t job = 0; job < levels_[level].size(); ++job) jobs.emplace_back(level, job);
       }
     }
-    const auto compile = [&](int number) {
+    std::vector<std::vector<uint8_t>> codes(jobs.size());
+    RunCompileJobs(static_cast<int>(jobs.size()), [&](int number) {
       const auto [level, job] = jobs[number];
-      if (level < 0) return solve_.Compile(std::move(whole), wanted);
-      levelSolves_[level][job].Compile(ListSolveBlocks(lu, levels_[level][job], couplingByRow_, givesBack_), wanted);
-    };
-    if (jobs.size() > 1 && Threads() > 1) {
-      threads_.run(static_cast<int>(jobs.size()), compile);
-    } else {
-      for (size_t number = 0; number < jobs.size(); ++number) compile(static_cast<int>(number));
+      if (level >= 0) {
+        codes[number] = levelSolves_[level][job].Translate(
+            ListSolveBlocks(lu, levels_[level][job], couplingByRow_, givesBack_), wanted);
+      } else if (wholeParts.empty()) {
+        codes[number] = solve_.Translate(std::move(whole), wanted);
+      } else if constexpr (std::is_same_v<T, double>) {
+        codes[number] = MachineCode::Translate(wholeParts[job]);
+      }
+    });
+    if (!wholeParts.empty()) {
+      // The whole list serves until the code comes, and if it never does.
+      solve_.Translate(std::move(whole), MatrixMode::kOperationList);
+      const auto partCodes = std::span(codes).first(wholeParts.size());
+      std::vector<uint8_t> joined = MachineCode::Join(partCodes);
+      for (std::vector<uint8_t>& code : partCodes) code = {};
+      codes.front() = std::move(joined);
     }
+    if (std::ranges::all_of(codes, &std::vector<uint8_t>::empty)) return EndCompilingSolve();
+    std::vector<std::unique_ptr<MachineCode>> mapped = MachineCode::Map(codes);
+    solve_.Finish(std::move(mapped.front()));
+    for (size_t number = 1; number < jobs.size(); ++number) {
+      const auto [level, job] = jobs[number];
+      if (level >= 0) levelSolves_[level][job].Finish(std::move(mapped[number]));
+    }
+    EndCompilingSolve();
+  }
+
+  void EndCompilingSolve() {
     solveChoice_ = {};
     runsChoice_ = {};
   }
@@ -830,6 +895,8 @@ class RealSolver : public PivotedFactors<T> {
   CompileClock refactorClock_;
   CompileClock solveClock_;
   UnrolledRoutine<T> solve_;
+  // A part of the whole solve that a thread makes has at least about this many operations and products.
+  static constexpr size_t kStepsOfASolvePart = 2000;
   std::vector<Piece> pieces_;
   // A thread that waits for a chunk gives up its processor after this many rounds, for one that the system has
   // descheduled.

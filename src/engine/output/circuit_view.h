@@ -29,6 +29,9 @@ struct ProbedInstance {
   int rowNeverFlowing = -1;   // Not saved by default, such as the substrate current of a transistor that has none.
   bool isTransistor = false;  // Keeps only its main current under saveOneCurrentPerDevice.
   bool unsaved = false;       // A helper element: it counts in port currents, but has no variable of its own.
+  // Set by the describer alone: the kind whose every probe `probes` lists, which the description of a further
+  // instance of that kind keeps.
+  const void* probesOfKind = nullptr;
 };
 
 // A port of a subcircuit call. Ports are numbered by their place in CircuitView::Ports.

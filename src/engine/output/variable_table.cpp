@@ -129,15 +129,16 @@ void VariableTable::AddDeviceCurrents(const SaveList& saveList, bool icCapMode) 
     variables.reserve(variables.size() + size_t{kSavedProbeRows} * (end - first));
     probes.reserve(probes.size() + size_t{kSavedProbeRows} * (end - first));
     ProbedInstance instance;
+    std::string scratch;
     for (int index = first; index < end; ++index) {
       circuit_->DescribeInstance(index, instance);
       if (instance.unsaved) continue;
-      const std::string name = DisplayInstanceName(instance.name);
+      const std::string_view name = DisplayInstanceName(instance.name, scratch);
       const bool byDefault = !instance.probes.empty() && saveList.SavesCurrentsByDefault(name);
       for (const CurrentProbe& probe : instance.probes) {
         if (probe.row >= kSavedProbeRows || !saveList.SavesDeviceCurrent(instance, name, probe, byDefault)) continue;
         if (icCapMode) {
-          variables.push_back({name + std::string(kBranchSuffix), "current", true});
+          variables.push_back({std::string(name) + std::string(kBranchSuffix), "current", true});
         } else {
           variables.emplace_back(DeviceCurrentName(probe.prefix, name), "device_current", true);
         }

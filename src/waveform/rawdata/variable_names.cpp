@@ -111,6 +111,11 @@ std::string DisplayInstanceName(std::string_view name) {
   return StripHierarchyMarks(display);
 }
 
+std::string_view DisplayInstanceName(std::string_view name, std::string& scratch) {
+  if ((name.size() < 2 || name[1] != ':') && !HasHierarchyMarks(name)) return name;
+  return scratch = DisplayInstanceName(name);
+}
+
 std::string DeviceCurrentName(std::string_view prefix, std::string_view displayName) {
   std::string name(prefix.size() + displayName.size() + 2, '(');
   // Copies between plain pointers, which become the library's block copies.

@@ -24,6 +24,9 @@ std::string StripHierarchyMarks(std::string_view name);
 bool HasHierarchyMarks(std::string_view name);
 // r:x1:x2:5 is x1:x2:r5.
 std::string DisplayInstanceName(std::string_view name);
+// The same, without a copy where the name is shown as it is (no path, no marks), as most are; `scratch` holds any
+// other, until its next use.
+std::string_view DisplayInstanceName(std::string_view name, std::string& scratch);
 // Ic(x1:Q1) from "Ic" and x1:q1.
 std::string DeviceCurrentName(std::string_view prefix, std::string_view displayName);
 // Ix(u1:OUT) from u1 and out.

@@ -140,6 +140,28 @@ TEST(Run, ListsTheSameVariablesOnAnyNumberOfThreads) {
   EXPECT_EQ(listing(4), alone);
 }
 
+// On several threads the operating point's file of a transient is written while the transient goes on: the bytes of
+// one thread's file, and a write that fails still ends the run with its message.
+TEST(Run, WritesTheOperatingPointsFileBesideTheTransient) {
+  std::string cards = ".model d d is=1f\n V1 a0 0 SINE(0 5 1meg)\n .save V(a1)\n .tran 0 1u 0 50n\n";
+  for (int i = 1; i <= 2500; ++i) cards += Format("R%d a%d a%d 1k\n D%d a%d 0 d\n", i, i - 1, i, i, i);
+  const auto opFile = [&](int threads) {
+    const SimResult result = Simulate(cards, {.settings = {.maxThreads = threads}});
+    EXPECT_TRUE(result.ok) << result.errorText;
+    EXPECT_EQ(result.Figure("threads"), threads);
+    std::string bytes = result.folder->Read("test.op.raw");
+    const size_t date = bytes.find("\nDate: ");
+    if (date != std::string::npos) bytes.erase(date, bytes.find('\n', date + 1) - date);
+    return bytes;
+  };
+  const std::string alone = opFile(1);
+  EXPECT_GT(alone.size(), 100'000u);
+  EXPECT_EQ(opFile(3), alone);
+
+  const FullDisk disk(alone.size() / 2);
+  EXPECT_THAT(Simulate(cards, {.settings = {.maxThreads = 3}}).errorText, HasSubstr("Full?"));
+}
+
 // Rings of inverters: many pieces of one kind's pass and a matrix of many blocks, in every way of solving it.
 TEST(Run, GivesTheSameBitsForEveryThreadCountAndMatrixMode) {
   std::string cards = ".model n nmos vto=.7 kp=200u\n .model p pmos vto=-.7 kp=160u\n Vdd vdd 0 3.3\n";
