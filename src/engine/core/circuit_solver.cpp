@@ -89,7 +89,7 @@ inline bool CircuitSolver::IterateOnce(NewtonResult& result) {
   result.troubleInstance = findings.unconverged;
   result.stepRejected = findings.stepRejected && inTransient;
   if (result.stepRejected) return false;
-  if (!Factor(result)) return false;
+  if (!Factor(result, circuit.rhs.data())) return false;
   circuit.matrix.Solve(circuit.rhs.data());
 
   // The first iteration has nothing but a guess to compare with.
@@ -219,9 +219,9 @@ void CircuitSolver::TieFloatingNodes(Real roundingMargin) {
   for (MatrixElement* diagonal : setup.islandAnchors) diagonal->real += kIslandAnchor;
 }
 
-bool CircuitSolver::Factor(NewtonResult& result) {
+bool CircuitSolver::Factor(NewtonResult& result, Real* solveInto) {
   unresolvedNodes_.clear();
-  if (circuit.matrix.Factor() || HoldUnresolvedNodes()) return true;
+  if (circuit.matrix.Factor(solveInto) || HoldUnresolvedNodes()) return true;
   result.singular = true;
   result.troubleInstance = nullptr;
   result.troubleUnknown = circuit.matrix.SingularPosition().column;

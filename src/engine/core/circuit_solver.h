@@ -84,7 +84,8 @@ class CircuitSolver {
   void LoadHintsAndInitialConditions();
   void LoadHeldVoltages(const std::vector<HeldVoltage>& held);
   void TieFloatingNodes(Real roundingMargin);
-  bool Factor(NewtonResult& result);
+  // With `solveInto`, the right-hand side of the Solve that follows (see BasicSparseMatrix::Factor).
+  bool Factor(NewtonResult& result, Real* solveInto = nullptr);
   bool HoldUnresolvedNodes();
   void LoadUnresolvedNodeHolds();
   // kGround when every unknown has settled; `finite` turns false where the one returned is not finite.

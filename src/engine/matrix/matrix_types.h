@@ -56,6 +56,7 @@ struct MatrixStatistics {
   MatrixMode modeInUse = MatrixMode::kLoops;  // A run starts with loops, and compiles when that pays.
   int blockRuns = 0;  // Into which the blocks are cut for the threads; 1 when they are not shared.
   long refactoredByRuns = 0;  // Refactorisations of a large block by the runs of its shared solve.
+  long solvedInRounds = 0;  // Refactorisations whose round solved the blocks too, each on its thread.
 };
 
 }  // namespace orvane

@@ -38,8 +38,8 @@ void BasicSparseMatrix<T>::Grow(int size) {
 }
 
 template <class T>
-bool BasicSparseMatrix<T>::Factor() {
-  if (real_->hasPivots && real_->Refactor(options_.mode)) return true;
+bool BasicSparseMatrix<T>::Factor(T* solveInto) {
+  if (real_->hasPivots && real_->Refactor(options_.mode, solveInto)) return true;
   return SearchPivots();
 }
 
@@ -89,7 +89,8 @@ MatrixStatistics BasicSparseMatrix<T>::Statistics() const {
           .pivotSearches = real_->pivotSearches + complex_->pivotSearches,
           .modeInUse = real_->Mode(),
           .blockRuns = real_->Pieces(),
-          .refactoredByRuns = real_->RefactoredByRuns()};
+          .refactoredByRuns = real_->RefactoredByRuns(),
+          .solvedInRounds = real_->SolvedInRounds()};
 }
 
 template <class T>

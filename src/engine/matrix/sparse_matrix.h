@@ -59,8 +59,10 @@ class BasicSparseMatrix {
   size_t ElementBytes() const { return elements_.Positions().size() * sizeof(BasicMatrixElement<T>); }
 
   // Factors the real parts, with the pivots of the last call for as long as they stay large enough. The elements keep
-  // their values. False when the matrix is singular or not finite: see SingularPosition.
-  [[nodiscard]] bool Factor();
+  // their values. False when the matrix is singular or not finite: see SingularPosition. `solveInto` may name the
+  // vector of the Solve that comes next, unchanged: where threads share the blocks, they may solve it in the same
+  // round, and that Solve then has nothing left to do.
+  [[nodiscard]] bool Factor(T* solveInto = nullptr);
   // Replaces a right-hand side by the solution. Needs a successful Factor, and may be repeated.
   void Solve(T* vector);
 
