@@ -337,6 +337,7 @@ class RealSolver : public PivotedFactors<T> {
         for (size_t number = 0; number < pieces_.size(); ++number) compile(static_cast<int>(number));
       }
       refactorChoice_ = {};  // Each way is another now.
+      fused_.choice = {};
     }
     const int pieces = static_cast<int>(pieces_.size());
     // The factors of a large block that the threads solve by runs lie in their caches, unless the refactorisation by
@@ -420,6 +421,7 @@ class RealSolver : public PivotedFactors<T> {
     }
     solveChoice_ = {};
     runsChoice_ = {};
+    fused_.choice = {};
   }
 
   // Timing chooses whether the threads share the solve.
