@@ -1,8 +1,10 @@
 // The small types that the users and the inner workings of the sparse matrix share.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
+#include <span>
 
 namespace orvane {
 
@@ -49,6 +51,12 @@ struct MatrixThreads {
   // ways' bits, which the timing would otherwise leave to chance.
   bool alwaysShare = false;
 };
+
+// A look at the unknowns of a solution, which the threads that solve the blocks may take at the unknowns that each
+// gives back, while they lie in its cache. look(unknowns), the equations in ascending order, returns the lowest of them
+// that each of two tests picks out, or 0 where none does; the matrix merges what the threads found into the lowest of
+// each over all its unknowns.
+using SolutionLook = std::function<std::array<int, 2>(std::span<const int> unknowns)>;
 
 struct MatrixStatistics {
   long fillIns = 0;

@@ -215,13 +215,18 @@ class RealSolver : public PivotedFactors<T> {
 
   // False when the pivots no longer serve. Inline in the matrix's Factor, whose call is all that it adds. `solveInto`,
   // if given, is the vector of the next Solve, which may then be solved already (see RefactorAndSolve).
-  [[gnu::always_inline]] bool Refactor(MatrixMode wanted, T* solveInto = nullptr) {
+  [[gnu::always_inline]] bool Refactor(MatrixMode wanted, T* solveInto = nullptr, const SolutionLook* look = nullptr) {
     const bool due = refactorClock_.BecomesDue(lu.Size());
     if (straight_ && !due) {
       lu.refactoredColumns = lu.Size();
       return RefactorTheOnePiece();
     }
-    return RefactorInGeneral(wanted, due, solveInto);
+    return RefactorInGeneral(wanted, due, solveInto, look);
+  }
+
+  std::optional<std::array<int, 2>> LookedAt() const {
+    if (!looked_) return std::nullopt;
+    return fused_.found;
   }
 
   void Solve(T* vector, MatrixMode wanted) {
@@ -254,6 +259,7 @@ class RealSolver : public PivotedFactors<T> {
     couplingByRow_ = {};
     fused_ = {};
     solvedInto_ = nullptr;
+    looked_ = false;
     sharesSolve_ = false;
     solveRuns_.clear();
     runsChoice_ = {};
@@ -307,9 +313,10 @@ class RealSolver : public PivotedFactors<T> {
   };
 
   // All but the straight way of Refactor, which a matrix takes once it is split and compiled.
-  [[gnu::noinline]] bool RefactorInGeneral(MatrixMode wanted, bool due, T* solveInto) {
+  [[gnu::noinline]] bool RefactorInGeneral(MatrixMode wanted, bool due, T* solveInto, const SolutionLook* look) {
     ++refactorisations_;
     solvedInto_ = nullptr;
+    looked_ = false;
     if (!refactoredOnPivots_) {
       // While the operating point's iterates still move far, the first refactorisation on new pivots is often the
       // last. It goes alone, stops where the growth passes its limit, and leaves the splitting of the work for the
@@ -352,7 +359,7 @@ class RealSolver : public PivotedFactors<T> {
       straight_ = !threads_.count;
       return RefactorTheOnePiece();
     }
-    if (solveInto && fused_.planned && Threads() > 1) return RefactorAndSolve(solveInto);
+    if (solveInto && fused_.planned && Threads() > 1) return RefactorAndSolve(solveInto, look);
     return RefactorPieces();
   }
 
@@ -522,6 +529,14 @@ class RealSolver : public PivotedFactors<T> {
     ColumnPattern copies;          // The coupling's entries that each job copies, and last the run's thread.
     std::vector<T> takenIn;        // By place: the right-hand side of the blocks solved, until the factors hold.
     ShareChoices choice;
+    // The unknowns that each job gives back, and last those that the run's thread does, each in ascending order; what
+    // a look found at them, and at all of them.
+    ColumnPattern unknownsOf;
+    struct alignas(64) Found {
+      std::array<int, 2> lowest;
+    };
+    std::vector<Found> foundBy;
+    std::array<int, 2> found{};
   };
 
   // From the levels of the solve, when they allow it: after Split.
@@ -578,16 +593,29 @@ class RealSolver : public PivotedFactors<T> {
       fused_.copies.start.push_back(static_cast<int>(fused_.copies.rows.size()));
     }
     fused_.takenIn.assign(lu.Size(), T(0));
+    std::vector<std::vector<int>> unknowns(pieces + 1);
+    for (int block = 0; block + 1 < std::ssize(blockStart); ++block) {
+      std::vector<int>& of = unknowns[givesBack_[block] ? jobOfBlock[block] : pieces];
+      for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) of.push_back(lu.pattern->columnEquation[k]);
+    }
+    fused_.unknownsOf.start.assign(1, 0);
+    for (std::vector<int>& of : unknowns) {
+      std::ranges::sort(of);
+      fused_.unknownsOf.rows.insert(fused_.unknownsOf.rows.end(), of.begin(), of.end());
+      fused_.unknownsOf.start.push_back(static_cast<int>(fused_.unknownsOf.rows.size()));
+    }
+    fused_.foundBy.resize(pieces + 1);
     fused_.planned = true;
   }
 
   // Timing chooses between the round and the steps of today, the solve alone after them. Either way the vector is
   // solved when the factors hold, and left as it was when they do not.
-  [[gnu::noinline]] bool RefactorAndSolve(T* vector) {
+  [[gnu::noinline]] bool RefactorAndSolve(T* vector, const SolutionLook* look) {
     bool holds = false;
     const auto steps = [&](bool fused) {
       if (fused) {
-        holds = RefactorAndSolveInRound(vector);
+        holds = RefactorAndSolveInRound(vector, look);
+        looked_ = holds && look;
         return;
       }
       holds = RefactorPieces();
@@ -610,7 +638,7 @@ class RealSolver : public PivotedFactors<T> {
     return true;
   }
 
-  bool RefactorAndSolveInRound(T* vector) {
+  bool RefactorAndSolveInRound(T* vector, const SolutionLook* look) {
     const int pieces = static_cast<int>(pieces_.size());
     const std::vector<int>& blockStart = lu.pattern->blockStart;
     const std::vector<int>& columnEquation = lu.pattern->columnEquation;
@@ -639,6 +667,7 @@ class RealSolver : public PivotedFactors<T> {
       piece.resolved = lu.PivotsAreResolved(piece.firstUnguarded, piece.endUnguarded);
       for (const int block : level[number]) keep(block);
       SolveJob(level[number], routines ? &(*routines)[number] : nullptr, vector);
+      if (look) fused_.foundBy[number].lowest = (*look)(fused_.unknownsOf.Rows(number));
     });
     if (!(lu.Growth() <= lu.growthLimit && std::ranges::all_of(pieces_, &Piece::resolved))) {
       // The places that the blocks solved gave back are among those that they took in.
@@ -654,6 +683,17 @@ class RealSolver : public PivotedFactors<T> {
     solveAlone(fused_.after);
     for (const int k : keptBack_) vector[columnEquation[k]] = lu.vector[k];
     ++solvedInRounds_;
+    if (look) {
+      fused_.foundBy[pieces].lowest = (*look)(fused_.unknownsOf.Rows(pieces));
+      // The lowest of each, in any order of the jobs.
+      fused_.found = {};
+      for (const auto& [lowest] : fused_.foundBy) {
+        for (int test = 0; test < 2; ++test) {
+          int& found = fused_.found[test];
+          if (lowest[test] != 0 && (found == 0 || lowest[test] < found)) found = lowest[test];
+        }
+      }
+    }
     return true;
   }
 
@@ -1035,6 +1075,7 @@ class RealSolver : public PivotedFactors<T> {
   std::vector<std::vector<std::vector<int>>> levels_;
   FusedRound fused_;
   T* solvedInto_ = nullptr;  // By the last refactorisation, for the Solve that follows it.
+  bool looked_ = false;  // The last refactorisation took the look that it was given.
   SparseColumns<int> couplingByRow_;
   // By block, and the places that wait for the end: see FindBlocksThatGiveBack.
   std::vector<char> givesBack_;

@@ -38,8 +38,8 @@ void BasicSparseMatrix<T>::Grow(int size) {
 }
 
 template <class T>
-bool BasicSparseMatrix<T>::Factor(T* solveInto) {
-  if (real_->hasPivots && real_->Refactor(options_.mode, solveInto)) return true;
+bool BasicSparseMatrix<T>::Factor(T* solveInto, const SolutionLook* look) {
+  if (real_->hasPivots && real_->Refactor(options_.mode, solveInto, look)) return true;
   return SearchPivots();
 }
 
@@ -53,6 +53,11 @@ bool BasicSparseMatrix<T>::SearchPivots() {
 template <class T>
 void BasicSparseMatrix<T>::Solve(T* vector) {
   real_->Solve(vector, options_.mode);
+}
+
+template <class T>
+std::optional<std::array<int, 2>> BasicSparseMatrix<T>::LookedAt() const {
+  return real_->LookedAt();
 }
 
 template <class T>

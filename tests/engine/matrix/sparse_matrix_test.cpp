@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <complex>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <random>
+#include <span>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -235,6 +238,7 @@ void CheckSharedBits(int steps, const std::function<Entries(int step)>& entriesA
       int rounds = 0;
       matrix.ShareBlocks(OwnThreads(threads, rounds, runs, always));
       std::vector<std::vector<double>> solutions;
+      int looks = 0;  // Taken by the threads.
       for (int step = 0; step < steps; ++step) {
         const Entries entries = entriesAt(step);
         Load(matrix, entries);
@@ -244,16 +248,33 @@ void CheckSharedBits(int steps, const std::function<Entries(int step)>& entriesA
           return vector;
         };
         std::vector<double> vector = rightHandSide(0);
-        ASSERT_TRUE(matrix.Factor(solveInto ? vector.data() : nullptr));
+        // The lowest unknowns of the solution above a half and below minus a half.
+        const auto lowest = [&](std::span<const int> unknowns) {
+          std::array<int, 2> found{};
+          for (const int unknown : unknowns) {
+            for (int test = 0; test < 2; ++test) {
+              if (found[test] == 0 && (test == 0 ? vector[unknown] > 0.5 : vector[unknown] < -0.5)) found[test] = unknown;
+            }
+          }
+          return found;
+        };
+        const SolutionLook look = lowest;
+        ASSERT_TRUE(matrix.Factor(solveInto ? vector.data() : nullptr, solveInto ? &look : nullptr));
         for (int solve = 0; solve < solvesPerStep; ++solve) {
           if (solve > 0) vector = rightHandSide(solve);
           matrix.Solve(vector.data());
           solutions.push_back(vector);
+          if (solve > 0 || !matrix.LookedAt()) continue;
+          ++looks;
+          std::vector<int> all(matrix.Size());
+          std::iota(all.begin(), all.end(), 1);
+          EXPECT_EQ(*matrix.LookedAt(), lowest(all)) << "step " << step;
         }
         if (step == 0) {
           EXPECT_LT(SolutionError(matrix, entries), 1e-9);
         }
       }
+      EXPECT_EQ(looks, matrix.Statistics().solvedInRounds) << "with a look at every step";
       if constexpr (std::is_invocable_v<Check, const MatrixStatistics&, int, bool>) {
         checkStatistics(matrix.Statistics(), threads, always && solveInto);
       } else if constexpr (std::is_invocable_v<Check, const MatrixStatistics&, int>) {
