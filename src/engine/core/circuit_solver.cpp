@@ -40,6 +40,22 @@ CircuitSolver::CircuitSolver(SimCircuit& circuit)
          .runWidely = [this](int jobs, const std::function<void(int)>& job) { passes.ShareWidely(jobs, job); },
          .runs = [this] { return passes.JobsInPlace(); }});
   }
+  // Each unknown's change, and the lowest unknown that is not finite: see FirstUnsettledUnknown.
+  lookAtChange_ = [this](std::span<const int> unknowns) {
+    const Real* now = this->circuit.rhs.data();
+    const Real* before = this->circuit.solution.data();
+    const Real* floors = changeFloors_.data();
+    const Real reltol = static_cast<Real>(this->circuit.options.reltol);
+    std::array<int, 2> found{kGround, kGround};
+    for (const int unknown : unknowns) {
+      if (!std::isfinite(now[unknown])) {
+        if (found[1] == kGround) found[1] = unknown;
+      } else if (found[0] == kGround && HasChanged(now[unknown], before[unknown], floors[unknown], reltol)) {
+        found[0] = unknown;
+      }
+    }
+    return found;
+  };
   circuit.sharing = {.threads = passes.MostThreads(),
                      .run = [this](int jobs, const std::function<void(int)>& job) { passes.ShareWidely(jobs, job); }};
   LoadFixedStamps();
@@ -78,32 +94,44 @@ void CircuitSolver::LoadFixedStamps() {
 
 // The share of the sources changes between solves only.
 NewtonResult CircuitSolver::IterateNewton(int mostIterations) {
+  return passes.MostThreads() > 1 ? IterateNewtonOn<true>(mostIterations) : IterateNewtonOn<false>(mostIterations);
+}
+
+template <bool kSharesMatrix>
+inline NewtonResult CircuitSolver::IterateNewtonOn(int mostIterations) {
   FollowGainFactor();
   NewtonResult result;
   while (!result.converged && result.iterations < mostIterations) {
     circuit.run.Poll();
     circuit.newtonIteration = result.iterations;
     result = {.iterations = result.iterations + 1};
-    if (!IterateOnce(result)) break;
+    if (!IterateOnce<kSharesMatrix>(result)) break;
   }
   return result;
 }
 
 // False when iterating on is of no use.
+template <bool kSharesMatrix>
 inline bool CircuitSolver::IterateOnce(NewtonResult& result) {
   const bool inTransient = circuit.InMode(kModeTransient);
   PassFindings findings = Load();
   result.troubleInstance = findings.unconverged;
   result.stepRejected = findings.stepRejected && inTransient;
   if (result.stepRejected) return false;
-  if (!Factor(result)) return false;
+  // The first iteration has nothing but a guess to compare with.
+  const bool tests = result.iterations > 1 && findings.unconverged == nullptr;
+  if constexpr (kSharesMatrix) {
+    if (tests) ChangeFloors();
+    if (!Factor(result, circuit.rhs.data(), tests ? &lookAtChange_ : nullptr)) return false;
+  } else {
+    if (!Factor(result)) return false;
+  }
   circuit.matrix.Solve(circuit.rhs.data());
 
-  // The first iteration has nothing but a guess to compare with.
   bool settled = false;
-  if (result.iterations > 1 && findings.unconverged == nullptr) {
+  if (tests) {
     bool finite = true;
-    result.troubleUnknown = FirstUnsettledUnknown(finite);
+    result.troubleUnknown = kSharesMatrix ? FirstUnsettledUnknownLooked(finite) : FirstUnsettledUnknown(finite);
     if (!finite) return false;
     if (result.troubleUnknown == kGround) {
       findings = passes.TestConvergence();
@@ -226,9 +254,9 @@ void CircuitSolver::TieFloatingNodes(Real roundingMargin) {
   for (MatrixElement* diagonal : setup.islandAnchors) diagonal->real += kIslandAnchor;
 }
 
-bool CircuitSolver::Factor(NewtonResult& result) {
+bool CircuitSolver::Factor(NewtonResult& result, Real* solveInto, const SolutionLook* look) {
   unresolvedNodes_.clear();
-  if (circuit.matrix.Factor() || HoldUnresolvedNodes()) return true;
+  if (circuit.matrix.Factor(solveInto, look) || HoldUnresolvedNodes()) return true;
   result.singular = true;
   result.troubleInstance = nullptr;
   result.troubleUnknown = circuit.matrix.SingularPosition().column;
@@ -276,6 +304,16 @@ void CircuitSolver::LoadUnresolvedNodeHolds() {
 // The same walk tells whether the new solution is finite: a value that is not would pass the test of its change, for
 // it compares false. So that the fault is told at the first such unknown, those after an unsettled one are looked at
 // too.
+Equation CircuitSolver::FirstUnsettledUnknownLooked(bool& finite) {
+  // Where the matrix's threads looked at the unknowns that they solved: the same finding, merged.
+  if (const std::optional<std::array<int, 2>> found = circuit.matrix.LookedAt();
+      found && circuit.matrix.Size() + 1 == circuit.unknowns.size()) {
+    finite = (*found)[1] == kGround;
+    return finite ? (*found)[0] : (*found)[1];
+  }
+  return FirstUnsettledUnknown(finite);
+}
+
 Equation CircuitSolver::FirstUnsettledUnknown(bool& finite) {
   Equation looked = 0;
   bool lookedFinite = true;

@@ -74,10 +74,15 @@ class CircuitSolver {
     }
   }
   NewtonResult IterateNewton(int mostIterations);
+  // With `kSharesMatrix`, where the matrix has threads: they may solve it in the round that refactors it, and test
+  // the change there too.
+  template <bool kSharesMatrix>
+  [[gnu::always_inline]] inline NewtonResult IterateNewtonOn(int mostIterations);
   NewtonResult SolveLinear();
   // A linear circuit's loads and factors, when what its matrix depends on has changed.
   [[gnu::noinline]] bool LoadAndFactorLinear(NewtonResult& result);
   // Inline in their callers: a small circuit's iteration would spend more on the calls than on what they decide.
+  template <bool kSharesMatrix>
   [[gnu::always_inline]] inline bool IterateOnce(NewtonResult& result);
   [[gnu::always_inline]] inline PassFindings Load();
   // A pass of loads on the factors in hand, for `part` alone.
@@ -91,11 +96,14 @@ class CircuitSolver {
   void LoadHintsAndInitialConditions();
   void LoadHeldVoltages(const std::vector<HeldVoltage>& held);
   void TieFloatingNodes(Real roundingMargin);
-  bool Factor(NewtonResult& result);
+  // With `solveInto`, the right-hand side of the Solve that follows, and `look` (see BasicSparseMatrix::Factor).
+  bool Factor(NewtonResult& result, Real* solveInto = nullptr, const SolutionLook* look = nullptr);
   bool HoldUnresolvedNodes();
   void LoadUnresolvedNodeHolds();
   // kGround when every unknown has settled; `finite` turns false where the one returned is not finite.
   Equation FirstUnsettledUnknown(bool& finite);
+  // The same from what the matrix's threads found, where they looked (see lookAtChange_).
+  Equation FirstUnsettledUnknownLooked(bool& finite);
   // The least change that each unknown's test allows, by unknown, for the tolerances in force.
   [[gnu::always_inline]] inline const Real* ChangeFloors();
   // From unknown `from` on; kGround when all are.
@@ -122,6 +130,8 @@ class CircuitSolver {
   std::pair<Real, Real> heldPoint_{-1, 0};  // The time and step of the voltages.
 
   std::vector<Real> changeFloors_;
+  // The test of each unknown's change, and whether each is finite, where the matrix's threads take them.
+  SolutionLook lookAtChange_;
   std::pair<Real, Real> floorsFor_{0, 0};  // The tolerances of a node's voltage and a branch's current in them.
 };
 

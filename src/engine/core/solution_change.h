@@ -16,6 +16,12 @@ namespace orvane::ORVANE_PRECISION {
 // value of `now` among them is not (it never passes the test, for it compares false). Two at a time where the values
 // are doubles, each with the arithmetic and the comparison of one alone; an odd last one is taken with the one before
 // it again, which passed already.
+// One unknown's test, as FirstChangedUnknown makes it: false where `now` is not finite.
+template <class T>
+[[gnu::always_inline]] inline bool HasChanged(T now, T before, T floor, T reltol) {
+  return std::abs(now - before) > reltol * MaxMagnitude(now, before) + floor;
+}
+
 template <class T>
 inline Equation FirstChangedUnknown(const T* now, const T* before, const T* floors, T reltol, Equation size,
                                     Equation& looked, bool& finite) {
@@ -49,8 +55,7 @@ inline Equation FirstChangedUnknown(const T* now, const T* before, const T* floo
   T zeros = 0;
   for (Equation unknown = 1; unknown < size; ++unknown) {
     zeros += now[unknown] * 0;
-    if (std::abs(now[unknown] - before[unknown]) >
-        reltol * MaxMagnitude(now[unknown], before[unknown]) + floors[unknown]) {
+    if (HasChanged(now[unknown], before[unknown], floors[unknown], reltol)) {
       looked = unknown + 1;
       finite = zeros == 0;
       return unknown;

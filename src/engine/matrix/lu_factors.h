@@ -160,7 +160,7 @@ struct LuFactors {
   bool RefactorWithinLimit();
   // The columns that no list takes, in ascending order. Like RefactorBlocks, it touches only their blocks.
   void RefactorColumns(std::span<const int> columns);
-  Real Growth() const {
+  [[gnu::always_inline]] Real Growth() const {
     Real growth = 0;
     for (size_t block = 0; block < blockGrowth.size(); ++block) growth += blockGrowth[block] + loopGrowth[block];
     return growth;

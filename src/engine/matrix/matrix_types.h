@@ -1,8 +1,10 @@
 // The small types that the users and the inner workings of the sparse matrix share.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
+#include <span>
 
 namespace orvane {
 
@@ -50,12 +52,19 @@ struct MatrixThreads {
   bool alwaysShare = false;
 };
 
+// A look at the unknowns of a solution, which the threads that solve the blocks may take at the unknowns that each
+// gives back, while they lie in its cache. look(unknowns), the equations in ascending order, returns the lowest of them
+// that each of two tests picks out, or 0 where none does; the matrix merges what the threads found into the lowest of
+// each over all its unknowns.
+using SolutionLook = std::function<std::array<int, 2>(std::span<const int> unknowns)>;
+
 struct MatrixStatistics {
   long fillIns = 0;
   long pivotSearches = 0;
   MatrixMode modeInUse = MatrixMode::kLoops;  // A run starts with loops, and compiles when that pays.
   int blockRuns = 0;  // Into which the blocks are cut for the threads; 1 when they are not shared.
   long refactoredByRuns = 0;  // Refactorisations of a large block by the runs of its shared solve.
+  long solvedInRounds = 0;  // Refactorisations whose round solved the blocks too, each on its thread.
 };
 
 }  // namespace orvane

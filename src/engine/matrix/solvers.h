@@ -238,14 +238,20 @@ class RealSolver : public PivotedFactors<T> {
     return PivotedFactors<T>::Search(pattern, elements, options, &threads_);
   }
 
-  // False when the pivots no longer serve. Inline in the matrix's Factor, whose call is all that it adds.
-  [[gnu::always_inline]] bool Refactor(MatrixMode wanted) {
+  // False when the pivots no longer serve. Inline in the matrix's Factor, whose call is all that it adds. `solveInto`,
+  // if given, is the vector of the next Solve, which may then be solved already (see RefactorAndSolve).
+  [[gnu::always_inline]] bool Refactor(MatrixMode wanted, T* solveInto = nullptr, const SolutionLook* look = nullptr) {
     const bool due = refactorClock_.BecomesDue(lu.Size());
     if (straight_ && !due) {
       lu.refactoredColumns = lu.Size();
       return RefactorTheOnePiece();
     }
-    return RefactorInGeneral(wanted, due);
+    return RefactorInGeneral(wanted, due, solveInto, look);
+  }
+
+  std::optional<std::array<int, 2>> LookedAt() const {
+    if (!looked_) return std::nullopt;
+    return fused_.found;
   }
 
   void Solve(T* vector, MatrixMode wanted) {
@@ -276,6 +282,9 @@ class RealSolver : public PivotedFactors<T> {
     levelSolves_.clear();
     refactoredShared_ = false;
     couplingByRow_ = {};
+    fused_ = {};
+    solvedInto_ = nullptr;
+    looked_ = false;
     sharesSolve_ = false;
     solveRuns_.clear();
     runsChoice_ = {};
@@ -290,6 +299,7 @@ class RealSolver : public PivotedFactors<T> {
 
   int Pieces() const { return static_cast<int>(pieces_.size()); }
   long RefactoredByRuns() const { return refactoredByRuns_; }
+  long SolvedInRounds() const { return solvedInRounds_; }
 
  private:
   // The runs and the values that their rows gather, copied by the threads that use them at the first solve after
@@ -328,8 +338,10 @@ class RealSolver : public PivotedFactors<T> {
   };
 
   // All but the straight way of Refactor, which a matrix takes once it is split and compiled.
-  [[gnu::noinline]] bool RefactorInGeneral(MatrixMode wanted, bool due) {
+  [[gnu::noinline]] bool RefactorInGeneral(MatrixMode wanted, bool due, T* solveInto, const SolutionLook* look) {
     ++refactorisations_;
+    solvedInto_ = nullptr;
+    looked_ = false;
     if (!refactoredOnPivots_) {
       // While the operating point's iterates still move far, the first refactorisation on new pivots is often the
       // last. It goes alone, stops where the growth passes its limit, and leaves the splitting of the work for the
@@ -356,6 +368,7 @@ class RealSolver : public PivotedFactors<T> {
       for (Piece& piece : pieces_)
         piece.copiesCoupling = codeCopiesCoupling && piece.refactor.Mode() != MatrixMode::kLoops;
       refactorChoice_ = {};  // Each way is another now.
+      fused_.choice = {};
     }
     const int pieces = static_cast<int>(pieces_.size());
     // The factors of a large block that the threads solve by runs lie in their caches, unless the refactorisation by
@@ -370,6 +383,13 @@ class RealSolver : public PivotedFactors<T> {
       straight_ = !threads_.count;
       return RefactorTheOnePiece();
     }
+    if (solveInto && fused_.planned && Threads() > 1) return RefactorAndSolve(solveInto, look);
+    return RefactorPieces();
+  }
+
+  // Today's steps for a matrix in pieces or a block shared by columns, shared or alone as the timing finds.
+  bool RefactorPieces() {
+    const int pieces = static_cast<int>(pieces_.size());
     const auto piece = [&](int number) {
       Piece& piece = pieces_[number];
       RefactorPiece(piece, number, pieces);
@@ -473,10 +493,16 @@ class RealSolver : public PivotedFactors<T> {
   void EndCompilingSolve() {
     solveChoice_ = {};
     runsChoice_ = {};
+    fused_.choice = {};
   }
 
   // Timing chooses whether the threads share the solve.
   [[gnu::noinline]] void SolveOnThreads(T* vector) {
+    if (solvedInto_) {
+      const bool solved = solvedInto_ == vector;
+      solvedInto_ = nullptr;
+      if (solved) return;
+    }
     const int threads = SolveThreads();
     solvedByRunsOf_ = 0;
     const auto alone = [&] {
@@ -529,17 +555,7 @@ class RealSolver : public PivotedFactors<T> {
     for (const std::vector<std::vector<int>>& level : levels_) {
       const std::vector<UnrolledRoutine<T>>* routines =
           levelSolves_.empty() ? nullptr : &levelSolves_[&level - levels_.data()];
-      const auto job = [&](int number) {
-        if (routines && (*routines)[number].Mode() != MatrixMode::kLoops) return (*routines)[number].Run(vector);
-        for (const int block : level[number]) {
-          const int first = lu.pattern->blockStart[block];
-          const int end = lu.pattern->blockStart[block + 1];
-          for (int k = first; k < end; ++k) lu.vector[k] = vector[lu.rowEquation[k]];
-          lu.SolveBlock(block, couplingByRow_);
-          if (!givesBack_[block]) continue;
-          for (int k = first; k < end; ++k) vector[columnEquation[k]] = lu.vector[k];
-        }
-      };
+      const auto job = [&](int number) { SolveJob(level[number], routines ? &(*routines)[number] : nullptr, vector); };
       if (level.size() == 1) {
         job(0);
       } else {
@@ -547,6 +563,203 @@ class RealSolver : public PivotedFactors<T> {
       }
     }
     for (const int k : keptBack_) vector[columnEquation[k]] = lu.vector[k];
+  }
+
+  // One job of a level of the shared solve: its blocks, by their routine if it has one.
+  void SolveJob(std::span<const int> blocks, const UnrolledRoutine<T>* routine, T* vector) {
+    if (routine && routine->Mode() != MatrixMode::kLoops) return routine->Run(vector);
+    const std::vector<int>& columnEquation = lu.pattern->columnEquation;
+    for (const int block : blocks) {
+      const int first = lu.pattern->blockStart[block];
+      const int end = lu.pattern->blockStart[block + 1];
+      for (int k = first; k < end; ++k) lu.vector[k] = vector[lu.rowEquation[k]];
+      lu.SolveBlock(block, couplingByRow_);
+      if (!givesBack_[block]) continue;
+      for (int k = first; k < end; ++k) vector[columnEquation[k]] = lu.vector[k];
+    }
+  }
+
+  // The refactorisation and the solve of the blocks in one round, where a single level of the solve is shared: each
+  // job refactors its run of blocks and solves its part of that level right after, on the thread that loaded the
+  // run's elements and rows, and copies the entries of the coupling that those solves read. So the elements, the
+  // factors, the right-hand side and the solution of a run stay with one processor. The run's thread refactors and
+  // solves the few blocks of the levels before first, which the jobs' blocks read, and solves those of the levels
+  // after at the end. Each value takes its products as in the solve alone, so the bits are those of one thread.
+  struct FusedRound {
+    bool planned = false;
+    int level = 0;                 // Of the solve, which the jobs share.
+    std::vector<int> before;       // The blocks of the levels before, in the order of the solve.
+    std::vector<int> beforeColumns;
+    std::vector<int> after;        // Those of the levels after.
+    ColumnPattern copies;          // The coupling's entries that each job copies, and last the run's thread.
+    std::vector<T> takenIn;        // By place: the right-hand side of the blocks solved, until the factors hold.
+    ShareChoices choice;
+    // The unknowns that each job gives back, and last those that the run's thread does, each in ascending order; what
+    // a look found at them, and at all of them.
+    ColumnPattern unknownsOf;
+    struct alignas(64) Found {
+      std::array<int, 2> lowest;
+    };
+    std::vector<Found> foundBy;
+    std::array<int, 2> found{};
+  };
+
+  // From the levels of the solve, when they allow it: after Split.
+  void PlanFusedRound() {
+    fused_ = {};
+    const int pieces = static_cast<int>(pieces_.size());
+    int shared = -1;
+    for (size_t level = 0; level < levels_.size(); ++level) {
+      if (levels_[level].size() == 1) continue;
+      if (shared >= 0 || std::ssize(levels_[level]) != pieces) return;
+      shared = static_cast<int>(level);
+    }
+    if (shared < 0) return;
+    const std::vector<int>& blockStart = lu.pattern->blockStart;
+    const auto work = [&](int block) {
+      return blockStart[block + 1] - blockStart[block] + lu.lower.Begin(blockStart[block + 1]) -
+             lu.lower.Begin(blockStart[block]) + lu.upper.Begin(blockStart[block + 1]) - lu.upper.Begin(blockStart[block]);
+    };
+    long total = 0, before = 0;
+    for (int block = 0; block + 1 < std::ssize(blockStart); ++block) total += work(block);
+    for (int level = 0; level < shared; ++level) {
+      for (const int block : levels_[level][0]) before += work(block);
+    }
+    // The run's thread does the levels before alone while the helpers wait: no more than a job's share.
+    if (before * pieces > total) return;
+    fused_.level = shared;
+    for (int level = 0; level < std::ssize(levels_); ++level) {
+      if (level == shared) continue;
+      std::vector<int>& blocks = level < shared ? fused_.before : fused_.after;
+      blocks.insert(blocks.end(), levels_[level][0].begin(), levels_[level][0].end());
+    }
+    for (const int block : fused_.before) {
+      for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) fused_.beforeColumns.push_back(k);
+    }
+    // An entry is read where the block of its row is solved, or for a partial where the block of its column is.
+    std::vector<int> jobOfBlock(blockStart.size() - 1, pieces);
+    for (int job = 0; job < pieces; ++job) {
+      for (const int block : levels_[shared][job]) jobOfBlock[block] = job;
+    }
+    std::vector<int> blockOf(lu.Size());
+    for (int block = 0; block + 1 < std::ssize(blockStart); ++block) {
+      std::fill(blockOf.begin() + blockStart[block], blockOf.begin() + blockStart[block + 1], block);
+    }
+    std::vector<std::vector<int>> copies(pieces + 1);
+    for (int k = 0; k < lu.Size(); ++k) {
+      for (int entry = lu.coupling.Begin(k); entry < lu.coupling.End(k); ++entry) {
+        const bool partial = !lu.partials.Empty() && lu.partials.grouped[entry];
+        copies[jobOfBlock[blockOf[partial ? k : lu.coupling.rows[entry]]]].push_back(entry);
+      }
+    }
+    fused_.copies.start.assign(1, 0);
+    for (const std::vector<int>& entries : copies) {
+      fused_.copies.rows.insert(fused_.copies.rows.end(), entries.begin(), entries.end());
+      fused_.copies.start.push_back(static_cast<int>(fused_.copies.rows.size()));
+    }
+    fused_.takenIn.assign(lu.Size(), T(0));
+    std::vector<std::vector<int>> unknowns(pieces + 1);
+    for (int block = 0; block + 1 < std::ssize(blockStart); ++block) {
+      std::vector<int>& of = unknowns[givesBack_[block] ? jobOfBlock[block] : pieces];
+      for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) of.push_back(lu.pattern->columnEquation[k]);
+    }
+    fused_.unknownsOf.start.assign(1, 0);
+    for (std::vector<int>& of : unknowns) {
+      std::ranges::sort(of);
+      fused_.unknownsOf.rows.insert(fused_.unknownsOf.rows.end(), of.begin(), of.end());
+      fused_.unknownsOf.start.push_back(static_cast<int>(fused_.unknownsOf.rows.size()));
+    }
+    fused_.foundBy.resize(pieces + 1);
+    fused_.planned = true;
+  }
+
+  // Timing chooses between the round and the steps of today, the solve alone after them. Either way the vector is
+  // solved when the factors hold, and left as it was when they do not.
+  [[gnu::noinline]] bool RefactorAndSolve(T* vector, const SolutionLook* look) {
+    bool holds = false;
+    const auto steps = [&](bool fused) {
+      if (fused) {
+        holds = RefactorAndSolveInRound(vector, look);
+        looked_ = holds && look;
+        return;
+      }
+      holds = RefactorPieces();
+      if (!holds) return;
+      if (solve_.Mode() == MatrixMode::kMachineCode) {
+        solve_.Run(vector);
+      } else {
+        SolveAlone(vector);
+      }
+    };
+    if (threads_.alwaysShare) {
+      steps(true);
+    } else {
+      fused_.choice.Run(Threads(), steps);
+    }
+    if (!holds) return false;
+    // The next Solve, which the shared way takes after this, ends there.
+    solvedInto_ = vector;
+    refactoredShared_ = true;
+    return true;
+  }
+
+  bool RefactorAndSolveInRound(T* vector, const SolutionLook* look) {
+    const int pieces = static_cast<int>(pieces_.size());
+    const std::vector<int>& blockStart = lu.pattern->blockStart;
+    const std::vector<int>& columnEquation = lu.pattern->columnEquation;
+    T* takenIn = fused_.takenIn.data();
+    const auto copy = [&](int job) {
+      for (const int entry : fused_.copies.Rows(job)) {
+        lu.coupling.values[entry] = ScalarTraits<T>::Read(lu.couplingElements[entry]);
+      }
+    };
+    const auto keep = [&](int block) {
+      for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) takenIn[k] = vector[lu.rowEquation[k]];
+    };
+    const auto solveAlone = [&](const std::vector<int>& blocks) {
+      SolveJob(blocks, nullptr, vector);
+    };
+    copy(pieces);
+    lu.RefactorColumnsWith(fused_.beforeColumns, lu.column.data());
+    for (const int block : fused_.before) keep(block);
+    solveAlone(fused_.before);
+    const std::vector<std::vector<int>>& level = levels_[fused_.level];
+    const std::vector<UnrolledRoutine<T>>* routines = levelSolves_.empty() ? nullptr : &levelSolves_[fused_.level];
+    threads_.run(pieces, [&](int number) {
+      Piece& piece = pieces_[number];
+      copy(number);
+      RefactorPieceBlocks(piece);
+      piece.resolved = lu.PivotsAreResolved(piece.firstUnguarded, piece.endUnguarded);
+      for (const int block : level[number]) keep(block);
+      SolveJob(level[number], routines ? &(*routines)[number] : nullptr, vector);
+      if (look) fused_.foundBy[number].lowest = (*look)(fused_.unknownsOf.Rows(number));
+    });
+    if (!(lu.Growth() <= lu.growthLimit && std::ranges::all_of(pieces_, &Piece::resolved))) {
+      // The places that the blocks solved gave back are among those that they took in.
+      const auto restore = [&](int block) {
+        for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) vector[lu.rowEquation[k]] = takenIn[k];
+      };
+      for (const int block : fused_.before) restore(block);
+      for (const std::vector<int>& job : level) {
+        for (const int block : job) restore(block);
+      }
+      return false;
+    }
+    solveAlone(fused_.after);
+    for (const int k : keptBack_) vector[columnEquation[k]] = lu.vector[k];
+    ++solvedInRounds_;
+    if (look) {
+      fused_.foundBy[pieces].lowest = (*look)(fused_.unknownsOf.Rows(pieces));
+      // The lowest of each, in any order of the jobs.
+      fused_.found = {};
+      for (const auto& [lowest] : fused_.foundBy) {
+        for (int test = 0; test < 2; ++test) {
+          int& found = fused_.found[test];
+          if (lowest[test] != 0 && (found == 0 || lowest[test] < found)) found = lowest[test];
+        }
+      }
+    }
+    return true;
   }
 
   // The runs of each number of threads are cut once for the pivots, as the loads' timing tries one count after another,
@@ -696,6 +909,11 @@ class RealSolver : public PivotedFactors<T> {
         lu.CopyCoupling(number, pieces);
       }
     }
+    RefactorPieceBlocks(piece);
+  }
+
+  // Its blocks alone, which read nothing of the coupling.
+  [[gnu::always_inline]] void RefactorPieceBlocks(const Piece& piece) {
     if (piece.refactor.Mode() == MatrixMode::kLoops) {
       lu.RefactorBlocks(piece.firstBlock, piece.endBlock);
       return;
@@ -856,6 +1074,7 @@ class RealSolver : public PivotedFactors<T> {
     sharesSolve_ = true;
     couplingByRow_ = lu.CouplingByRow();
     FindBlocksThatGiveBack();
+    PlanFusedRound();
   }
 
   // A block whose places of the solution are those of the right-hand side that it takes in gives its solution back
@@ -917,9 +1136,13 @@ class RealSolver : public PivotedFactors<T> {
   int solvedByRunsOf_ = 0;
   std::vector<int> columnOrder_;  // Every column, in order.
   long refactoredByRuns_ = 0;
+  long solvedInRounds_ = 0;
   uint32_t refactorisations_ = 0;  // Since the threads could share the solve.
   // The blocks that may be solved at once, level after level, in the jobs of the threads.
   std::vector<std::vector<std::vector<int>>> levels_;
+  FusedRound fused_;
+  T* solvedInto_ = nullptr;  // By the last refactorisation, for the Solve that follows it.
+  bool looked_ = false;  // The last refactorisation took the look that it was given.
   SparseColumns<int> couplingByRow_;
   // By block, and the places that wait for the end: see FindBlocksThatGiveBack.
   std::vector<char> givesBack_;

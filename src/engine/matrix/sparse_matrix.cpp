@@ -38,8 +38,8 @@ void BasicSparseMatrix<T>::Grow(int size) {
 }
 
 template <class T>
-bool BasicSparseMatrix<T>::Factor() {
-  if (real_->hasPivots && real_->Refactor(options_.mode)) return true;
+bool BasicSparseMatrix<T>::Factor(T* solveInto, const SolutionLook* look) {
+  if (real_->hasPivots && real_->Refactor(options_.mode, solveInto, look)) return true;
   return SearchPivots();
 }
 
@@ -53,6 +53,11 @@ bool BasicSparseMatrix<T>::SearchPivots() {
 template <class T>
 void BasicSparseMatrix<T>::Solve(T* vector) {
   real_->Solve(vector, options_.mode);
+}
+
+template <class T>
+std::optional<std::array<int, 2>> BasicSparseMatrix<T>::LookedAt() const {
+  return real_->LookedAt();
 }
 
 template <class T>
@@ -89,7 +94,8 @@ MatrixStatistics BasicSparseMatrix<T>::Statistics() const {
           .pivotSearches = real_->pivotSearches + complex_->pivotSearches,
           .modeInUse = real_->Mode(),
           .blockRuns = real_->Pieces(),
-          .refactoredByRuns = real_->RefactoredByRuns()};
+          .refactoredByRuns = real_->RefactoredByRuns(),
+          .solvedInRounds = real_->SolvedInRounds()};
 }
 
 template <class T>

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/matrix/element_pool.h"
@@ -59,8 +60,11 @@ class BasicSparseMatrix {
   size_t ElementBytes() const { return elements_.Positions().size() * sizeof(BasicMatrixElement<T>); }
 
   // Factors the real parts, with the pivots of the last call for as long as they stay large enough. The elements keep
-  // their values. False when the matrix is singular or not finite: see SingularPosition.
-  [[nodiscard]] bool Factor();
+  // their values. False when the matrix is singular or not finite: see SingularPosition. `solveInto` may name the
+  // vector of the Solve that comes next, unchanged: where threads share the blocks, they may solve it in the same
+  // round, and that Solve then has nothing left to do. Then `look`, if given, may be taken at the solution there too:
+  // see LookedAt.
+  [[nodiscard]] bool Factor(T* solveInto = nullptr, const SolutionLook* look = nullptr);
   // Replaces a right-hand side by the solution. Needs a successful Factor, and may be repeated.
   void Solve(T* vector);
 
@@ -69,6 +73,8 @@ class BasicSparseMatrix {
   void SolveComplex(T* real, T* imag);
   // Solves the transposed (not conjugated) system: the adjoint network of the noise analysis.
   void SolveComplexTransposed(T* real, T* imag);
+  // What the look given to the last Factor found, if the threads took it: for the whole solution, once it is solved.
+  std::optional<std::array<int, 2>> LookedAt() const;
 
   // Lets independent blocks be factored and solved on several threads, when there are enough of them to pay. The bits
   // are those of one thread.

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <complex>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <random>
+#include <span>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -216,35 +219,65 @@ void CheckSharedBits(int steps, const std::function<Entries(int step)>& entriesA
       int threads;
       int runs;  // Asked for.
       bool always;
+      bool solveInto;  // The factorisation is told the vector of the solve after it.
     };
     std::vector<Way> ways;
     for (const int threads : threadCounts) {
-      ways.push_back({threads, 0, false});
-      if (alwaysShared && threads > 1) ways.push_back({threads, 0, true});
+      ways.push_back({threads, 0, false, false});
+      if (threads > 1) ways.push_back({threads, 0, false, true});
+      if (alwaysShared && threads > 1) {
+        ways.push_back({threads, 0, true, false});
+        ways.push_back({threads, 0, true, true});
+      }
     }
-    ways.push_back({4, 61, false});
-    for (const auto& [threads, runs, always] : ways) {
+    ways.push_back({4, 61, false, false});
+    for (const auto& [threads, runs, always, solveInto] : ways) {
       SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << " on " << threads << " in " << runs
-                                      << (always ? ", always shared" : ""));
+                                      << (always ? ", always shared" : "") << (solveInto ? ", solving into" : ""));
       Matrix matrix({.mode = mode});
       int rounds = 0;
       matrix.ShareBlocks(OwnThreads(threads, rounds, runs, always));
       std::vector<std::vector<double>> solutions;
+      int looks = 0;  // Taken by the threads.
       for (int step = 0; step < steps; ++step) {
         const Entries entries = entriesAt(step);
         Load(matrix, entries);
-        ASSERT_TRUE(matrix.Factor());
-        for (int solve = 0; solve < solvesPerStep; ++solve) {
+        const auto rightHandSide = [&](int solve) {
           std::vector<double> vector(matrix.Size() + 1);
           for (int i = 1; i <= matrix.Size(); ++i) vector[i] = std::sin(i + step + 0.1 * solve);
+          return vector;
+        };
+        std::vector<double> vector = rightHandSide(0);
+        // The lowest unknowns of the solution above a half and below minus a half.
+        const auto lowest = [&](std::span<const int> unknowns) {
+          std::array<int, 2> found{};
+          for (const int unknown : unknowns) {
+            for (int test = 0; test < 2; ++test) {
+              if (found[test] == 0 && (test == 0 ? vector[unknown] > 0.5 : vector[unknown] < -0.5)) found[test] = unknown;
+            }
+          }
+          return found;
+        };
+        const SolutionLook look = lowest;
+        ASSERT_TRUE(matrix.Factor(solveInto ? vector.data() : nullptr, solveInto ? &look : nullptr));
+        for (int solve = 0; solve < solvesPerStep; ++solve) {
+          if (solve > 0) vector = rightHandSide(solve);
           matrix.Solve(vector.data());
           solutions.push_back(vector);
+          if (solve > 0 || !matrix.LookedAt()) continue;
+          ++looks;
+          std::vector<int> all(matrix.Size());
+          std::iota(all.begin(), all.end(), 1);
+          EXPECT_EQ(*matrix.LookedAt(), lowest(all)) << "step " << step;
         }
         if (step == 0) {
           EXPECT_LT(SolutionError(matrix, entries), 1e-9);
         }
       }
-      if constexpr (std::is_invocable_v<Check, const MatrixStatistics&, int>) {
+      EXPECT_EQ(looks, matrix.Statistics().solvedInRounds) << "with a look at every step";
+      if constexpr (std::is_invocable_v<Check, const MatrixStatistics&, int, bool>) {
+        checkStatistics(matrix.Statistics(), threads, always && solveInto);
+      } else if constexpr (std::is_invocable_v<Check, const MatrixStatistics&, int>) {
         checkStatistics(matrix.Statistics(), threads);
       } else {
         checkStatistics(matrix.Statistics());
@@ -268,6 +301,34 @@ TEST(SparseMatrix, SharesIndependentBlocksWithTheBitsOfOneThread) {
   CheckSharedBits(
       300, [](int step) { return RingsOnASupply(1000, 1 + step % 3); },
       [](const MatrixStatistics& statistics) { EXPECT_GT(statistics.blockRuns, 4); }, {1, 3, 8}, 1, true);
+}
+
+// Told the vector of the solve after it, the refactorisation of the rings solves their blocks in the same round, each
+// run on the thread that refactors it, after the supply's node, and the supply's current after them. At the tenth
+// step the pivots of one ring collapse in that round: the right-hand side must come back as it was for the pivot
+// search that follows, as on one thread.
+TEST(SparseMatrix, RefactorsAndSolvesEachRunOfBlocksInOneRoundWithTheBitsOfOneThread) {
+  const auto entriesAt = [](int step) {
+    Entries entries = RingsOnASupply(1000, 1 + step % 3);
+    if (step == 10) {
+      for (Entry& entry : entries) {
+        if (entry.row == entry.column && entry.row >= 398 && entry.row < 403) entry.value *= 1e-12;
+      }
+    }
+    return entries;
+  };
+  CheckSharedBits(
+      16, entriesAt,
+      [](const MatrixStatistics& statistics, int threads, bool alwaysShared) {
+        EXPECT_GE(statistics.pivotSearches, 2);
+        if (alwaysShared) {
+          EXPECT_GT(statistics.solvedInRounds, 0) << threads;
+        }
+        if (threads == 1) {
+          EXPECT_EQ(statistics.solvedInRounds, 0);
+        }
+      },
+      {1, 3, 8}, 1, true);
 }
 
 // The rings on a node that nothing holds form a single block, whose columns the threads share. At the sixth step, one
