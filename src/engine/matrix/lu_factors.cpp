@@ -651,7 +651,7 @@ void LuFactors<Scalar>::PlanPartials() {
   partialSums.clear();
   const std::vector<int>& blockStart = pattern->blockStart;
   const int blocks = static_cast<int>(blockStart.size()) - 1;
-  if (blocks <= kBlocksForPartials) return;
+  if (blocks < kBlocksForPartials) return;
   // How many blocks reach each row.
   std::vector<int> reach(Size(), 0);
   std::vector<int> lastBlock(Size(), -1);
