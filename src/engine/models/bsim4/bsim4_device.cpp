@@ -2,6 +2,7 @@
 // operations around the Newton loop.
 #include "engine/core/device_type.h"
 #include "engine/core/noise_record.h"
+#include "engine/core/state_history.h"
 #include "engine/core/truncation.h"
 #include "engine/devices/nonlinear_branch.h"
 #include "engine/models/bsim4/bsim4_eval.h"
@@ -89,6 +90,12 @@ void Bsim4TruncError(Bsim4Models& models, SimCircuit& circuit, WorkerThreadRecor
     }
     if (b4.rgate == 3) TruncationTimestep(state.qgmid, circuit, worker);
   });
+}
+
+// An instance's passes read and write its own record of states alone.
+void Bsim4StatesOf(Bsim4Models& models, size_t first, size_t end, StateRuns& runs) {
+  WorkerThreadRecord share{.first = first, .end = end};
+  ForEachInstance(models, share, [&](const Bsim4Model&, const Bsim4Instance& b4) { runs.Add(b4.state); });
 }
 
 // Whether the conduction currents of the last load still hold, to first order, at the solution that followed it.
@@ -290,6 +297,7 @@ DeviceType Bsim4Type() {
   type.rhsBesideDiagonals = true;  // Through the compact frame's stamps, each row beside its diagonal.
   type.convergenceTest = Bsim4ConvergenceTest;
   type.truncError = Bsim4TruncError;
+  type.statesOf = Bsim4StatesOf;
   type.setInitialConditions = Bsim4SetInitialConditions;
   type.clearOffFlags = ClearOffFlags<Bsim4Models>;
   type.printOperatingPoint = Bsim4PrintOperatingPoint;
