@@ -32,14 +32,15 @@ class MachineCode {
   MachineCode& operator=(const MachineCode&) = delete;
 
   // Does what the list's Run does.
-  void Run(double* vector = nullptr) const { reinterpret_cast<void (*)(double*)>(entry_)(vector); }
+  void Run(double* vector = nullptr) const { entry_(vector); }
 
  private:
   class Pages;
-  MachineCode(std::shared_ptr<const Pages> pages, const void* entry) : pages_(std::move(pages)), entry_(entry) {}
+  MachineCode(std::shared_ptr<const Pages> pages, void* entry)
+      : pages_(std::move(pages)), entry_(reinterpret_cast<void (*)(double*)>(entry)) {}
 
   std::shared_ptr<const Pages> pages_;
-  const void* entry_;
+  void (*entry_)(double*);
 };
 
 }  // namespace orvane
