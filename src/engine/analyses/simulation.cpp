@@ -150,7 +150,8 @@ class Simulation {
   // voltages. That holds the first step, and neither the .save cards nor the window have a say in it. Before a
   // transient on threads, whose processors are mostly idle while its first point is ordered and whose instances keep
   // their names and kinds, the file may be named and written `aside`, on a thread of its own, from the point's
-  // solution and currents as they are now; the log does not list this point.
+  // solution and currents as they are now; the log does not list this point. Not where a window follows the run: it
+  // reads this file as soon as the transient's waveform opens, which may come before the file is whole.
   void PlotBias(bool aside = false) {
     if (run_.step && run_.step->index > 0) return;
     SimCircuit& circuit = built_->circuit;
@@ -159,7 +160,7 @@ class Simulation {
     if (request.variables.empty()) return;
     opRawWritten_ = true;
     OutputSetup setup = MakeOutputSetup(run_, circuit.netlist, MakeOpRawFileName(rawPath_), {});
-    if (aside && circuit.sharing.threads > 1) {
+    if (aside && circuit.sharing.threads > 1 && !run_.gui.HasWindow()) {
       biasWriter_ = std::thread([this, setup = std::move(setup), request = std::move(request),
                                  point = std::make_unique<const ProbesAtPoint>(circuit), solution = circuit.solution] {
         try {

@@ -158,6 +158,23 @@ TEST(Run, WritesTheOperatingPointsFileBesideTheTransient) {
   EXPECT_GT(alone.size(), 100'000u);
   EXPECT_EQ(opFile(3), alone);
 
+  // A window reads the file as soon as the transient's waveform opens: it must be whole by then.
+  struct OpeningWaveform : EngineListener {
+    LiveReply LoadLiveDisplay() override {
+      ++loads;
+      opFile = folder->Read("test.op.raw");
+      return {};
+    }
+    std::shared_ptr<ScratchFolder> folder = std::make_shared<ScratchFolder>();
+    std::string opFile;
+    int loads = 0;
+  } window;
+  EngineGuiFlags gui{&window};
+  const SimResult followed = Simulate(cards, {.settings = {.maxThreads = 3}, .gui = &gui, .folder = window.folder});
+  ASSERT_TRUE(followed.ok) << followed.errorText;
+  ASSERT_GT(window.loads, 0);
+  EXPECT_EQ(window.opFile, followed.folder->Read("test.op.raw"));
+
   const FullDisk disk(alone.size() / 2);
   EXPECT_THAT(Simulate(cards, {.settings = {.maxThreads = 3}}).errorText, HasSubstr("Full?"));
 }

@@ -107,7 +107,7 @@ double SimResult::Figure(std::string_view name) const {
 
 SimResult Simulate(std::string_view cards, const SimSetup& setup) {
   SimResult result;
-  result.folder = std::make_shared<ScratchFolder>();
+  result.folder = setup.folder ? setup.folder : std::make_shared<ScratchFolder>();
   const ScratchFolder& folder = *result.folder;
   for (const auto& [name, bytes] : setup.files) folder.Write(name, bytes);
   std::string netlist = "A test\n.options plotwinsize=0 numdgt=15\n";

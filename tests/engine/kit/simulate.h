@@ -36,6 +36,7 @@ struct SimSetup {
   Settings settings;
   std::map<std::string, std::string> files;  // Written beside the netlist.
   EngineGuiFlags* gui = nullptr;
+  std::shared_ptr<ScratchFolder> folder;  // Where the run takes place, if not in a folder of its own.
 };
 
 // Asking for data that the run did not leave throws, with the run's error as the message.
