@@ -604,6 +604,16 @@ class RealSolver : public PivotedFactors<T> {
     std::array<int, 2> found{};
   };
 
+  // Lists, one a column, in their order.
+  static ColumnPattern ColumnsOf(const std::vector<std::vector<int>>& lists) {
+    ColumnPattern columns;
+    for (const std::vector<int>& list : lists) {
+      columns.rows.insert(columns.rows.end(), list.begin(), list.end());
+      columns.CloseColumn();
+    }
+    return columns;
+  }
+
   // From the levels of the solve, when they allow it: after Split.
   void PlanFusedRound() {
     fused_ = {};
@@ -652,23 +662,15 @@ class RealSolver : public PivotedFactors<T> {
         copies[jobOfBlock[blockOf[partial ? k : lu.coupling.rows[entry]]]].push_back(entry);
       }
     }
-    fused_.copies.start.assign(1, 0);
-    for (const std::vector<int>& entries : copies) {
-      fused_.copies.rows.insert(fused_.copies.rows.end(), entries.begin(), entries.end());
-      fused_.copies.start.push_back(static_cast<int>(fused_.copies.rows.size()));
-    }
+    fused_.copies = ColumnsOf(copies);
     fused_.takenIn.assign(lu.Size(), T(0));
     std::vector<std::vector<int>> unknowns(pieces + 1);
     for (int block = 0; block + 1 < std::ssize(blockStart); ++block) {
       std::vector<int>& of = unknowns[givesBack_[block] ? jobOfBlock[block] : pieces];
       for (int k = blockStart[block]; k < blockStart[block + 1]; ++k) of.push_back(lu.pattern->columnEquation[k]);
     }
-    fused_.unknownsOf.start.assign(1, 0);
-    for (std::vector<int>& of : unknowns) {
-      std::ranges::sort(of);
-      fused_.unknownsOf.rows.insert(fused_.unknownsOf.rows.end(), of.begin(), of.end());
-      fused_.unknownsOf.start.push_back(static_cast<int>(fused_.unknownsOf.rows.size()));
-    }
+    for (std::vector<int>& of : unknowns) std::ranges::sort(of);
+    fused_.unknownsOf = ColumnsOf(unknowns);
     fused_.foundBy.resize(pieces + 1);
     fused_.planned = true;
   }
