@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <unordered_map>
 
 namespace orvane::ORVANE_PRECISION {
 
@@ -91,16 +93,66 @@ void CircuitProbes::ReadAcCurrents(std::span<const ProbeRef> probes, std::span<s
 
 ProbesAtPoint::ProbesAtPoint(const SimCircuit& circuit) : probes_(circuit) {
   const auto& instances = circuit.devices.Instances();
+  const int jobs = circuit.sharing.runInPlace ? circuit.sharing.jobsInPlace : 0;
+  // Where the loads are shared, job k reads the k-th share of each model's instances, as the k-th piece of the loads
+  // holds them, so that what a piece's loader last wrote is read where it lies. The models are numbered as they
+  // first appear; a circuit's instances mostly take turns among a few of them.
+  std::vector<int> modelOf;                  // Of each instance, then its job.
+  std::vector<std::pair<int, int>> ofModel;  // The instances of each model, and those shared so far.
+  std::unordered_map<const DeviceModel*, int> numbers;
+  std::array<std::pair<const DeviceModel*, int>, 4> recent{};
+  size_t rows = 0;
   firstRow_.reserve(instances.size() + 1);
-  std::vector<ProbeRef> rows;
-  for (int id = 0; id < std::ssize(instances); ++id) {
-    firstRow_.push_back(rows.size());
-    const int count = static_cast<int>(instances[id]->model->type->probes.size());
-    for (int row = 0; row < count; ++row) rows.push_back({id, row});
+  if (jobs > 1) modelOf.reserve(instances.size());
+  for (const DeviceInstance* instance : instances) {
+    firstRow_.push_back(rows);
+    rows += instance->model->type->probes.size();
+    if (jobs < 2) continue;
+    auto seen = std::ranges::find(recent, instance->model, &std::pair<const DeviceModel*, int>::first);
+    if (seen == recent.end()) {
+      const auto [entry, added] = numbers.try_emplace(instance->model, static_cast<int>(ofModel.size()));
+      if (added) ofModel.emplace_back(0, 0);
+      std::ranges::rotate(recent, recent.end() - 1);
+      recent.front() = {instance->model, entry->second};
+      seen = recent.begin();
+    }
+    modelOf.push_back(seen->second);
+    ++ofModel[seen->second].first;
   }
-  firstRow_.push_back(rows.size());
-  currents_.resize(rows.size());
-  probes_.ReadCurrents(rows, currents_);
+  firstRow_.push_back(rows);
+  // Not cleared: every row is written once, by the thread that reads its instance.
+  currents_ = std::make_unique_for_overwrite<double[]>(rows);
+  if (jobs < 2) {
+    ReadInstances(0, static_cast<int>(instances.size()));
+    return;
+  }
+  std::vector<int> firstOfJob(jobs + 1, 0);
+  for (int& modelThenJob : modelOf) {
+    auto& [count, shared] = ofModel[modelThenJob];
+    modelThenJob = static_cast<int>(int64_t{shared++} * jobs / count);
+    ++firstOfJob[modelThenJob + 1];
+  }
+  for (int job = 0; job < jobs; ++job) firstOfJob[job + 1] += firstOfJob[job];
+  std::vector<int> byJob(instances.size());
+  std::vector<int> next(firstOfJob.begin(), firstOfJob.end() - 1);
+  for (size_t id = 0; id < instances.size(); ++id) byJob[next[modelOf[id]]++] = static_cast<int>(id);
+  circuit.sharing.runInPlace(jobs, [&](int job) {
+    // Instances that follow each other are read as one run.
+    for (int at = firstOfJob[job], end = firstOfJob[job + 1], after = at; at < end; at = after) {
+      for (after = at + 1; after < end && byJob[after] == byJob[after - 1] + 1;) ++after;
+      ReadInstances(byJob[at], byJob[after - 1] + 1);
+    }
+  });
+}
+
+// Every probe of the instances first to end - 1.
+void ProbesAtPoint::ReadInstances(int first, int end) const {
+  std::vector<ProbeRef> rows;
+  rows.reserve(firstRow_[end] - firstRow_[first]);
+  for (int id = first; id < end; ++id) {
+    for (int row = 0; row < static_cast<int>(firstRow_[id + 1] - firstRow_[id]); ++row) rows.push_back({id, row});
+  }
+  probes_.ReadCurrents(rows, std::span(currents_.get() + firstRow_[first], rows.size()));
 }
 
 void ProbesAtPoint::ReadCurrents(std::span<const ProbeRef> probes, std::span<double> currents) const {

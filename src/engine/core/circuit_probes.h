@@ -1,6 +1,8 @@
 // Shows a circuit to the output stage.
 #pragma once
 
+#include <memory>
+
 #include "engine/core/sim_circuit.h"
 #include "engine/output/circuit_view.h"
 
@@ -34,7 +36,8 @@ class CircuitProbes final : public CircuitView {
 
 // The circuit as it was at one point, for an output that another thread writes while the run goes on: the instances
 // are described by the circuit, whose names, kinds and ports the run does not change, and their currents are those
-// that every probe of every instance read at the point. On one thread only: it shares no work.
+// that every probe of every instance read at the point, on the threads that load the instances where the circuit's
+// loads are shared. Its output shares no work.
 class ProbesAtPoint final : public CircuitView {
  public:
   explicit ProbesAtPoint(const SimCircuit& circuit);
@@ -48,9 +51,11 @@ class ProbesAtPoint final : public CircuitView {
   void ReadAcCurrents(std::span<const ProbeRef> probes, std::span<std::complex<double>> currents) const override;
 
  private:
+  void ReadInstances(int first, int end) const;
+
   CircuitProbes probes_;
   std::vector<size_t> firstRow_;  // Of each instance's rows in currents_, and their end.
-  std::vector<double> currents_;
+  std::unique_ptr<double[]> currents_;
 };
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -56,8 +56,11 @@ CircuitSolver::CircuitSolver(SimCircuit& circuit)
     }
     return found;
   };
-  circuit.sharing = {.threads = passes.MostThreads(),
-                     .run = [this](int jobs, const std::function<void(int)>& job) { passes.ShareWidely(jobs, job); }};
+  circuit.sharing = {
+      .threads = passes.MostThreads(),
+      .run = [this](int jobs, const std::function<void(int)>& job) { passes.ShareWidely(jobs, job); },
+      .jobsInPlace = passes.JobsInPlace(),
+      .runInPlace = [this](int jobs, const std::function<void(int)>& job) { passes.RunJobs(jobs, job); }};
   LoadFixedStamps();
 }
 

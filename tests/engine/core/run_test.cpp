@@ -157,6 +157,15 @@ TEST(Run, WritesTheOperatingPointsFileBesideTheTransient) {
   const std::string alone = opFile(1);
   EXPECT_GT(alone.size(), 100'000u);
   EXPECT_EQ(opFile(3), alone);
+  // The threads that load the instances read their currents, each taking the share of every model that its pieces
+  // load: here diodes of seven models of unlike sizes take turns, with resistors among them.
+  const std::string oneModel = std::exchange(cards, ".model d0 d is=1f\n V1 a0 0 SINE(0 5 1meg)\n .tran 0 1u 0 50n\n");
+  for (int i = 1; i < 7; ++i) cards += Format(".model d%d d is=%df n=1.%d\n", i, i + 1, i);
+  for (int i = 1; i <= 2500; ++i) {
+    cards += Format("R%d a%d a%d 1k\n D%d a%d 0 d%d\n", i, i - 1, i, i, i, (i + i / 3) % 7);
+  }
+  EXPECT_EQ(opFile(3), opFile(1));
+  cards = oneModel;
 
   // A window reads the file as soon as the transient's waveform opens: it must be whole by then.
   struct OpeningWaveform : EngineListener {
