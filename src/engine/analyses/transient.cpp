@@ -83,6 +83,9 @@ class TimeStepper {
         job_(job),
         plot_(output, circuit_, TransientPlotRequest(circuit_)),
         biasJob_(circuit_.netlist.saveBias ? &*circuit_.netlist.saveBias : nullptr) {}
+  ~TimeStepper() { solver_.passes.EstimateTruncationsInLoads(nullptr); }
+  TimeStepper(const TimeStepper&) = delete;
+  TimeStepper& operator=(const TimeStepper&) = delete;
 
   void Run() {
     Begin();
@@ -112,6 +115,9 @@ class TimeStepper {
     solver_.passes.PlanTruncations(kGrowth * circuit_.maxStep * (1 + 1e-6));
     solver_.passes.Accept();
     solver_.passes.PlanLaterAccepts();
+    // What the step that converges asks of its error is known before its iterations, but for a snap-over's.
+    solver_.passes.EstimateTruncationsInLoads(
+        [this] { return snapping_ ? std::numeric_limits<Real>::quiet_NaN() : LongestWanted(); });
     if (!job_.uic) OutputPoint();
     watch_ = SwitchingSupplyWatch::Make(circuit_, job_, plot_);
     circuit_.states.FillPast();
@@ -152,7 +158,10 @@ class TimeStepper {
     if (circuit_.integrator.step > kSnapOverShare * circuit_.maxStep) return false;
     circuit_.solution = accepted_;
     StartPoint();
-    return SolveByPseudoTransient(solver_, 0, kMostSnapOverSteps).converged;
+    snapping_ = true;
+    const bool converged = SolveByPseudoTransient(solver_, 0, kMostSnapOverSteps).converged;
+    snapping_ = false;
+    return converged;
   }
 
   bool SolvePoint() {
@@ -177,8 +186,7 @@ class TimeStepper {
   bool JudgeError() {
     const Real step = circuit_.integrator.step;
     const bool atLeastStep = AtLeastStep();
-    // A step that was only cut short to meet a breakpoint says nothing against the one that was wanted.
-    const Real longest = circuit_.atBreakpoint ? Max(wantedStep_, step) : kGrowth * step;
+    const Real longest = LongestWanted();
     const PassFindings findings = solver_.passes.EstimateTruncation(longest);
     if (findings.stepLimiter) lastStepLimiter_ = findings.stepLimiter;
     wantedStep_ = findings.stepLimit;
@@ -195,6 +203,13 @@ class TimeStepper {
     if (collapsedStepsInARow_ > kMostCollapsedSteps) FailStepTooSmall({.troubleInstance = lastStepLimiter_});
     nextStepLimit_ = findings.nextStepLimit;
     return true;
+  }
+
+  // Of the truncation estimate of the point in hand. A step that was only cut short to meet a breakpoint says nothing
+  // against the one that was wanted.
+  Real LongestWanted() const {
+    const Real step = circuit_.integrator.step;
+    return circuit_.atBreakpoint ? Max(wantedStep_, step) : kGrowth * step;
   }
 
   bool Reject(const PassFindings& findings) {
@@ -306,6 +321,7 @@ class TimeStepper {
     Real share = 0;  // Of it, that the error estimates allowed.
   } jump_;
   bool restartAfterJump_ = false;
+  bool snapping_ = false;  // The pseudo-transient of a snap-over iterates.
   const DeviceInstance* lastStepLimiter_ = nullptr;  // The latest instance whose error cut the step.
 };
 
