@@ -83,7 +83,10 @@ class TimeStepper {
         job_(job),
         plot_(output, circuit_, TransientPlotRequest(circuit_)),
         biasJob_(circuit_.netlist.saveBias ? &*circuit_.netlist.saveBias : nullptr) {}
-  ~TimeStepper() { solver_.passes.EstimateTruncationsInLoads(nullptr); }
+  ~TimeStepper() {
+    solver_.passes.EstimateTruncationsInLoads(nullptr);
+    solver_.KeepStart(nullptr);
+  }
   TimeStepper(const TimeStepper&) = delete;
   TimeStepper& operator=(const TimeStepper&) = delete;
 
@@ -95,7 +98,7 @@ class TimeStepper {
         AcceptPoint();
       } else {
         ++circuit_.run.figures.rejected;
-        circuit_.solution = accepted_;
+        RestoreAccepted();
       }
     }
     if (biasJob_) WriteBiasFile(circuit_, *biasJob_);  // Its time lies beyond the end.
@@ -156,7 +159,10 @@ class TimeStepper {
   bool SnapOver(const NewtonResult& failure) {
     if (solver_.setup.isLinear || failure.stepRejected) return false;
     if (circuit_.integrator.step > kSnapOverShare * circuit_.maxStep) return false;
-    circuit_.solution = accepted_;
+    RestoreAccepted();
+    // The pseudo-transient sets the solution itself.
+    if (solver_.StartOnlyInSolution()) std::ranges::copy(circuit_.solution, accepted_.begin());
+    solver_.KeepStart(nullptr);
     StartPoint();
     snapping_ = true;
     const bool converged = SolveByPseudoTransient(solver_, 0, kMostSnapOverSteps).converged;
@@ -205,6 +211,11 @@ class TimeStepper {
     return true;
   }
 
+  // The solution of the last accepted point.
+  void RestoreAccepted() {
+    if (!solver_.StartOnlyInSolution()) circuit_.solution = accepted_;
+  }
+
   // Of the truncation estimate of the point in hand. A step that was only cut short to meet a breakpoint says nothing
   // against the one that was wanted.
   Real LongestWanted() const {
@@ -241,7 +252,7 @@ class TimeStepper {
     circuit_.states.Advance();
     circuit_.integrator.AcceptStep();
     circuit_.previousTime = circuit_.time;
-    std::ranges::copy(circuit_.solution, accepted_.begin());
+    solver_.KeepStart(&accepted_);  // The next point starts from the solution.
     if (watch_ && !watch_->Accepted()) circuit_.stopTime = circuit_.time;
     PlanNextStep();
     CalmDown();
