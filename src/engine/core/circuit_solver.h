@@ -42,8 +42,9 @@ class CircuitSolver {
   // Iterates from the circuit's solution and phase, and leaves the last iterate in the solution. A linear circuit takes
   // one iteration.
   NewtonResult Iterate(int mostIterations) { return setup.isLinear ? SolveLinear() : IterateNewton(mostIterations); }
-  // The solution that the next iterations start from is kept in `*keep` by the first of them that finds a new one, which
-  // swaps the vectors where a copy would read them all. Until then the solution itself holds it. Null: none is kept.
+  // The solution that the next iterations start from is kept in `*keep` by the first of them that finds a new one,
+  // which swaps the vectors where a copy would read them all. Until then the solution itself holds it. Null: none is
+  // kept.
   void KeepStart(std::vector<Real>* keep) { keepStart_ = keep; }
   // Whether the start that KeepStart asked for is still the solution alone.
   bool StartOnlyInSolution() const { return keepStart_ != nullptr; }

@@ -279,8 +279,8 @@ class DevicePasses {
     std::atomic<int> done = 0;  // Pieces of the run finished in the round in hand, where they are counted.
   };
   std::array<RunFindings, ThreadTeam::kMostThreads> runFindings_{};
-  // Whether the truncation pass's first group may be estimated by the loaders of the first round of loads: it is shared,
-  // holds the same instances in each piece, and its kinds estimate from their loads alone.
+  // Whether the truncation pass's first group may be estimated by the loaders of the first round of loads: it is
+  // shared, holds the same instances in each piece, and its kinds estimate from their loads alone.
   bool TruncationFollowsLoads() const;
   // Piece `piece`'s estimate, by its loader, right after its load.
   void EstimatePiece(int piece, Real longest);
