@@ -83,6 +83,12 @@ class TimeStepper {
         job_(job),
         plot_(output, circuit_, TransientPlotRequest(circuit_)),
         biasJob_(circuit_.netlist.saveBias ? &*circuit_.netlist.saveBias : nullptr) {}
+  ~TimeStepper() {
+    solver_.passes.EstimateTruncationsInLoads(nullptr);
+    solver_.KeepStart(nullptr);
+  }
+  TimeStepper(const TimeStepper&) = delete;
+  TimeStepper& operator=(const TimeStepper&) = delete;
 
   void Run() {
     Begin();
@@ -92,7 +98,7 @@ class TimeStepper {
         AcceptPoint();
       } else {
         ++circuit_.run.figures.rejected;
-        circuit_.solution = accepted_;
+        RestoreAccepted();
       }
     }
     if (biasJob_) WriteBiasFile(circuit_, *biasJob_);  // Its time lies beyond the end.
@@ -112,6 +118,9 @@ class TimeStepper {
     solver_.passes.PlanTruncations(kGrowth * circuit_.maxStep * (1 + 1e-6));
     solver_.passes.Accept();
     solver_.passes.PlanLaterAccepts();
+    // What the step that converges asks of its error is known before its iterations, but for a snap-over's.
+    solver_.passes.EstimateTruncationsInLoads(
+        [this] { return snapping_ ? std::numeric_limits<Real>::quiet_NaN() : LongestWanted(); });
     if (!job_.uic) OutputPoint();
     watch_ = SwitchingSupplyWatch::Make(circuit_, job_, plot_);
     circuit_.states.FillPast();
@@ -150,9 +159,15 @@ class TimeStepper {
   bool SnapOver(const NewtonResult& failure) {
     if (solver_.setup.isLinear || failure.stepRejected) return false;
     if (circuit_.integrator.step > kSnapOverShare * circuit_.maxStep) return false;
-    circuit_.solution = accepted_;
+    RestoreAccepted();
+    // The pseudo-transient sets the solution itself.
+    if (solver_.StartOnlyInSolution()) std::ranges::copy(circuit_.solution, accepted_.begin());
+    solver_.KeepStart(nullptr);
     StartPoint();
-    return SolveByPseudoTransient(solver_, 0, kMostSnapOverSteps).converged;
+    snapping_ = true;
+    const bool converged = SolveByPseudoTransient(solver_, 0, kMostSnapOverSteps).converged;
+    snapping_ = false;
+    return converged;
   }
 
   bool SolvePoint() {
@@ -177,8 +192,7 @@ class TimeStepper {
   bool JudgeError() {
     const Real step = circuit_.integrator.step;
     const bool atLeastStep = AtLeastStep();
-    // A step that was only cut short to meet a breakpoint says nothing against the one that was wanted.
-    const Real longest = circuit_.atBreakpoint ? Max(wantedStep_, step) : kGrowth * step;
+    const Real longest = LongestWanted();
     const PassFindings findings = solver_.passes.EstimateTruncation(longest);
     if (findings.stepLimiter) lastStepLimiter_ = findings.stepLimiter;
     wantedStep_ = findings.stepLimit;
@@ -195,6 +209,18 @@ class TimeStepper {
     if (collapsedStepsInARow_ > kMostCollapsedSteps) FailStepTooSmall({.troubleInstance = lastStepLimiter_});
     nextStepLimit_ = findings.nextStepLimit;
     return true;
+  }
+
+  // The solution of the last accepted point.
+  void RestoreAccepted() {
+    if (!solver_.StartOnlyInSolution()) circuit_.solution = accepted_;
+  }
+
+  // Of the truncation estimate of the point in hand. A step that was only cut short to meet a breakpoint says nothing
+  // against the one that was wanted.
+  Real LongestWanted() const {
+    const Real step = circuit_.integrator.step;
+    return circuit_.atBreakpoint ? Max(wantedStep_, step) : kGrowth * step;
   }
 
   bool Reject(const PassFindings& findings) {
@@ -226,7 +252,7 @@ class TimeStepper {
     circuit_.states.Advance();
     circuit_.integrator.AcceptStep();
     circuit_.previousTime = circuit_.time;
-    std::ranges::copy(circuit_.solution, accepted_.begin());
+    solver_.KeepStart(&accepted_);  // The next point starts from the solution.
     if (watch_ && !watch_->Accepted()) circuit_.stopTime = circuit_.time;
     PlanNextStep();
     CalmDown();
@@ -306,6 +332,7 @@ class TimeStepper {
     Real share = 0;  // Of it, that the error estimates allowed.
   } jump_;
   bool restartAfterJump_ = false;
+  bool snapping_ = false;  // The pseudo-transient of a snap-over iterates.
   const DeviceInstance* lastStepLimiter_ = nullptr;  // The latest instance whose error cut the step.
 };
 

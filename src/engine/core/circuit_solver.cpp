@@ -356,6 +356,8 @@ Equation CircuitSolver::FirstNonFiniteUnknown(Equation from) const {
 
 inline void CircuitSolver::TakeNewSolution() {
   circuit.solution.swap(circuit.rhs);
+  // The right-hand side holds the iteration's start, which the next loads clear first.
+  if (keepStart_) [[unlikely]] circuit.rhs.swap(*std::exchange(keepStart_, nullptr));
   ++circuit.run.figures.iterations;
   if (watchIteration) watchIteration();
 }

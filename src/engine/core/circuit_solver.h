@@ -42,6 +42,12 @@ class CircuitSolver {
   // Iterates from the circuit's solution and phase, and leaves the last iterate in the solution. A linear circuit takes
   // one iteration.
   NewtonResult Iterate(int mostIterations) { return setup.isLinear ? SolveLinear() : IterateNewton(mostIterations); }
+  // The solution that the next iterations start from is kept in `*keep` by the first of them that finds a new one,
+  // which swaps the vectors where a copy would read them all. Until then the solution itself holds it. Null: none is
+  // kept.
+  void KeepStart(std::vector<Real>* keep) { keepStart_ = keep; }
+  // Whether the start that KeepStart asked for is still the solution alone.
+  bool StartOnlyInSolution() const { return keepStart_ != nullptr; }
 
   // Lets the devices take their states from the solution, and solves nothing.
   void LoadStates() { passes.LoadDevices(); }
@@ -126,6 +132,7 @@ class CircuitSolver {
     Real value;
   };
   std::vector<UnresolvedNode> unresolvedNodes_;
+  std::vector<Real>* keepStart_ = nullptr;  // See KeepStart.
   std::vector<UnresolvedNode> heldVoltages_;
   std::pair<Real, Real> heldPoint_{-1, 0};  // The time and step of the voltages.
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -155,6 +156,37 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
   }
   markedAt_ = circuit.stampCensus.Now();
   firstRoundShared_ = !loads_.groups.empty() && loads_.groups.front().stamps && loads_.groups.front().choice;
+  truncationFollowsLoads_ = TruncationFollowsLoads();
+}
+
+bool DevicePasses::TruncationFollowsLoads() const {
+  if (!firstRoundShared_ || truncations_.groups.empty()) return false;
+  const Group& loads = loads_.groups.front();
+  const Group& estimates = truncations_.groups.front();
+  if (!estimates.choice || estimates.pieces != loads.pieces ||
+      !std::ranges::all_of(estimates.tasks, [](const Task& task) { return task.type->truncErrorAfterLoad; })) {
+    return false;
+  }
+  // Each piece estimates only instances that it has just loaded.
+  for (int piece = 0; piece < loads.pieces; ++piece) {
+    for (int span = estimates.firstSpans[piece]; span < estimates.firstSpans[piece + 1]; ++span) {
+      const DeviceList* list = estimates.tasks[estimates.taskOfSpan[span]].list;
+      const Span& estimated = estimates.spans[span];
+      bool loaded = false;
+      for (int other = loads.firstSpans[piece]; other < loads.firstSpans[piece + 1] && !loaded; ++other) {
+        loaded = loads.tasks[loads.taskOfSpan[other]].list == list && loads.spans[other].first <= estimated.first &&
+                 estimated.end <= loads.spans[other].end;
+      }
+      if (!loaded) return false;
+    }
+  }
+  return true;
+}
+
+void DevicePasses::EstimatePiece(int piece, Real longest) {
+  WorkerThreadRecord worker{.rhs = alone_.rhs, .findings = {.stepLimit = longest}};
+  RunPiece(truncations_.groups.front(), piece, worker);
+  pieces_[piece].truncation = worker.findings;
 }
 
 void DevicePasses::LoadFixedStampsBesideSums() {
@@ -335,10 +367,20 @@ PassFindings DevicePasses::RunInPieces(const Pass& pass, int& widest, Real stepL
   alone_.findings = {.stepLimit = stepLimit};
   // A pass in pieces belongs to a circuit whose loads may be shared; what other passes read of the states is there.
   if (&pass != &loads_) FinishBeforeLoads();
+  // Where the loaders of the last pass of loads estimated the first group for this step, their findings stand for it.
+  const bool estimated = &pass == &truncations_ && stepLimit == estimatedFor_;
+  if (&pass == &loads_) estimatedFor_ = std::numeric_limits<Real>::quiet_NaN();
   // The other passes read what the loads wrote, so what they cost on so many threads depends on where the loads ran:
   // while the loads' number is timed, they follow it untimed, and they are timed once it is settled.
   const bool followsLoads = &pass != &loads_ && !LoadsSettled();
   for (const Group& group : pass.groups) {
+    if (estimated && &group == &pass.groups.front()) {
+      // As the pieces' own round would merge them.
+      PassFindings all;
+      for (int piece = 0; piece < group.pieces; ++piece) all.Merge(pieces_[piece].truncation);
+      alone_.findings.Merge(all);
+      continue;
+    }
     if (followsLoads && group.choice) {
       const int threads = std::min(group.threads, loadThreads_);
       widest = std::max(widest, threads);
@@ -430,6 +472,12 @@ void DevicePasses::RunShared(const Group& group, int threads) {
       passes.statesByPieces_ = false;
     }
   } forget{*this};
+  // From the second iteration of a time point on, the loaders estimate the truncation error of what they load (see
+  // EstimateTruncationsInLoads), once the loads' number of threads is settled, so that their timing leaves it out.
+  const Real longest = truncationFollowsLoads_ && &group == &loads_.groups.front() && longestWanted_ &&
+                               circuit_.newtonIteration > 0 && LoadsSettled()
+                           ? longestWanted_()
+                           : std::numeric_limits<Real>::quiet_NaN();
   const auto load = [&](int piece) {
     const bool sums = HasSums(group, piece);
     if (sums) ClearSums(piece);
@@ -446,6 +494,7 @@ void DevicePasses::RunShared(const Group& group, int threads) {
       worker.summedRows = pieceRows_[piece].rows;
     }
     RunPiece(group, piece, worker);
+    if (!std::isnan(longest)) EstimatePiece(piece, longest);
   };
   if (group.stamps) {
     // The batches are added while the loads go on, in the same round.
@@ -457,6 +506,7 @@ void DevicePasses::RunShared(const Group& group, int threads) {
     const std::uint64_t pass = ++sharedLoads_;
     restoredParts_.store(0, std::memory_order_relaxed);  // The start of the round publishes it.
     team_.Run(threads, threads, [&](int thread) { Follow(pass, thread, threads, group, load); });
+    estimatedFor_ = longest;
   } else {
     // Each thread starts on the pieces that it loads, so that it meets the instances, their states and their stamps
     // in its cache. The thread that finishes the last piece of a run merges the run's findings.

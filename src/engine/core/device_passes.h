@@ -68,6 +68,12 @@ class DevicePasses {
     int widest = 1;
     return Run(longestWanted <= plannedLongest_ ? plannedTruncations_ : truncations_, widest, longestWanted);
   }
+  // Where the first round of loads is shared and the kinds of the truncation estimate's first group estimate from
+  // their loads alone (DeviceType::truncErrorAfterLoad), the loaders of that round estimate each piece's errors right
+  // after they load it, from the second iteration of a time point on, as `longestWanted` gives the longest step for
+  // that point (not a number while none is wanted). The iteration that converges has then done the estimate, and
+  // EstimateTruncation merges what its pieces found, piece after piece, instead of handing a round of its own over.
+  void EstimateTruncationsInLoads(std::function<Real()> longestWanted) { longestWanted_ = std::move(longestWanted); }
   // The truncation passes that want no step longer than `longest` leave out the kinds that would do nothing in them,
   // such as sources whose waveforms ask for no shorter step. One thread alone takes the kinds in the same order;
   // a pass in pieces keeps them all.
@@ -262,6 +268,7 @@ class DevicePasses {
     std::atomic<std::uint64_t> done = 0;
     std::atomic<std::uint64_t> restored = 0;  // The pass of loads that has taken its part of the restore.
     std::uint32_t usedLanes = 0;  // Of its batch, once it is done: the lanes that the others need not look at.
+    PassFindings truncation;  // Its loader's estimate, where the round estimates (see EstimateTruncationsInLoads).
   };
 
   // The findings of each run of pieces that a thread starts on, merged in their order by a thread of the round, so
@@ -272,6 +279,15 @@ class DevicePasses {
     std::atomic<int> done = 0;  // Pieces of the run finished in the round in hand, where they are counted.
   };
   std::array<RunFindings, ThreadTeam::kMostThreads> runFindings_{};
+  // Whether the truncation pass's first group may be estimated by the loaders of the first round of loads: it is
+  // shared, holds the same instances in each piece, and its kinds estimate from their loads alone.
+  bool TruncationFollowsLoads() const;
+  // Piece `piece`'s estimate, by its loader, right after its load.
+  void EstimatePiece(int piece, Real longest);
+  std::function<Real()> longestWanted_;
+  bool truncationFollowsLoads_ = false;
+  // The longest step for which the last pass of loads estimated, where it did; else not a number.
+  Real estimatedFor_ = std::numeric_limits<Real>::quiet_NaN();
   // Merges the runs' findings of a round of so many threads into the pass's.
   void MergeRuns(int threads);
   // Merges the findings of pieces `first` to `end`, all done, as run `run`'s.

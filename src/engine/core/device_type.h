@@ -138,6 +138,10 @@ struct DeviceType {
   // Whether any instance may do something in a truncation pass that wants no step longer than `longest`: estimate an
   // error, or ask for a shorter step, this one or the next. Empty: some may.
   Slot<bool(DeviceList&, Real longest)> limitsStepsBelow;
+  // Its truncError reads only the integrator and the states that the instances' last load wrote: nothing of the
+  // solution, nor anything that a convergence test writes. So the loaders of a shared pass may estimate each piece's
+  // errors as soon as they have loaded it (see DevicePasses::EstimateTruncationsInLoads).
+  bool truncErrorAfterLoad = false;
   // Adds the states of the instances at positions [first, end), every one that their passes read or write, so that
   // the thread that loads them can start their time point. Empty: they are not told, and every thread of the first
   // loads of a point waits for the whole copy.

@@ -188,16 +188,22 @@ TEST(Run, WritesTheOperatingPointsFileBesideTheTransient) {
   EXPECT_THAT(Simulate(cards, {.settings = {.maxThreads = 3}}).errorText, HasSubstr("Full?"));
 }
 
-// Rings of inverters: many pieces of one kind's pass and a matrix of many blocks, in every way of solving it.
-TEST(Run, GivesTheSameBitsForEveryThreadCountAndMatrixMode) {
+// Rings of five inverters with 100 fF loads on one supply, each started from alternate levels.
+std::string InverterRings(int rings) {
   std::string cards = ".model n nmos vto=.7 kp=200u\n .model p pmos vto=-.7 kp=160u\n Vdd vdd 0 3.3\n";
-  for (int ring = 0; ring < 400; ++ring) {
+  for (int ring = 0; ring < rings; ++ring) {
     for (int stage = 0; stage < 5; ++stage) {
       const std::string in = Format("n%d_%d", ring, (stage + 4) % 5), out = Format("n%d_%d", ring, stage);
       cards += Format("Mn%s %s %s 0 0 n\n Mp%s %s %s vdd vdd p\n C%s %s 0 100f\n .ic V(%s)=%g\n", out, out, in, out, out,
                       in, out, out, out, 3.3 * (stage % 2));
     }
   }
+  return cards;
+}
+
+// Rings of inverters: many pieces of one kind's pass and a matrix of many blocks, in every way of solving it.
+TEST(Run, GivesTheSameBitsForEveryThreadCountAndMatrixMode) {
+  std::string cards = InverterRings(400);
   cards += ".save V(n0_0) V(n399_4) I(Vdd)\n .tran 0 2n 0 30p\n";
   const auto run = [&](int threads, MatrixCompilerMode mode) {
     return Simulate(cards, {.settings = {.maxThreads = threads, .matrixCompilerMode = mode}});
@@ -212,6 +218,25 @@ TEST(Run, GivesTheSameBitsForEveryThreadCountAndMatrixMode) {
         EXPECT_EQ(result.Trace(trace).x, first.Trace(trace).x);
         EXPECT_EQ(result.Trace(trace).y, first.Trace(trace).y);
       }
+    }
+  }
+}
+
+// Rings whose steps the truncation error alone chooses, rejecting some. On several threads the loaders of each
+// iteration after a point's first estimate the error of what they have just loaded, and the iteration that converges
+// must find what the estimate after it finds on one thread.
+TEST(Run, TakesAndRejectsTheSameStepsOnAnyNumberOfThreads) {
+  const std::string cards = InverterRings(400) + ".save V(n0_0) V(n399_4)\n .tran 0 4n 0 200p\n";
+  const SimResult alone = Simulate(cards, {.settings = {.maxThreads = 1}});
+  EXPECT_GT(alone.Figure("rejected"), 0);
+  for (const int threads : {3, 8}) {
+    const SimResult shared = Simulate(cards, {.settings = {.maxThreads = threads}});
+    EXPECT_GT(shared.Figure("threads"), 1);
+    EXPECT_EQ(shared.Figure("rejected"), alone.Figure("rejected")) << threads;
+    for (const char* trace : {"V(n0_0)", "V(n399_4)"}) {
+      SCOPED_TRACE(testing::Message() << trace << " on " << threads);
+      EXPECT_EQ(shared.Trace(trace).x, alone.Trace(trace).x);
+      EXPECT_EQ(shared.Trace(trace).y, alone.Trace(trace).y);
     }
   }
 }

@@ -231,6 +231,7 @@ DeviceType ClassicMosType(DeviceKind kind) {
       if (hot.holdsCharges) hot.LimitTimeStep(circuit, worker);
     });
   };
+  type.truncErrorAfterLoad = true;
   type.statesOf = +[](Models& models, size_t first, size_t end, StateRuns& runs) {
     WorkerThreadRecord share{.first = first, .end = end};
     ForEachInstance(models, share, [&](const Model&, const Instance& mos) {

@@ -687,6 +687,7 @@ DeviceType CapacitorType() {
       .load = CapacitorLoad,
       .rhsBesideDiagonals = true,
       .truncError = CapacitorTruncError,
+      .truncErrorAfterLoad = true,
       .statesOf = CapacitorStatesOf,
       .acLoad = CapacitorAcLoad,
       .noise = CapacitorNoise,
