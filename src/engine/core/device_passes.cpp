@@ -531,11 +531,19 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, const Gro
   const std::uint32_t ownLanes = laneMasks_[thread];
   Real* const rhs = circuit_.rhs.data();
   std::array<std::uint32_t, StampBatch::kLanes> added{};
+  // A piece of another thread's run is taken only once this thread has had none of its own left for as long as two
+  // of its pieces take: a piece that changes threads brings its lines along, and goes back at the next pass.
+  std::optional<std::chrono::steady_clock::time_point> idleSince;
+  const auto overdue = [&] {
+    if (!patient) return true;
+    if (!idleSince) idleSince = std::chrono::steady_clock::now();
+    return NanosecondsSince(*idleSince) >= patience;
+  };
   for (int piece = 0; piece < pieces; ++piece) {
     Piece& next = pieces_[piece];
     std::optional<Wait> wait;
     while (next.done.load(std::memory_order_acquire) != pass) {
-      if ((own >= ownEnd || OwnerOfPiece(piece, threads, pieces) == thread) && take(piece)) {
+      if ((OwnerOfPiece(piece, threads, pieces) == thread || (own >= ownEnd && overdue())) && take(piece)) {
         finish(piece);
         break;
       }
@@ -544,7 +552,7 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, const Gro
       for (; own < ownEnd && later < 0; ++own) {
         if (own > piece && take(own)) later = own;
       }
-      while (later < 0 && own >= ownEnd && free > piece + 1) {
+      while (later < 0 && own >= ownEnd && free > piece + 1 && overdue()) {
         if (take(--free)) later = free;
       }
       if (later >= 0) {
