@@ -532,12 +532,14 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, const Gro
   Real* const rhs = circuit_.rhs.data();
   std::array<std::uint32_t, StampBatch::kLanes> added{};
   // A piece of another thread's run is taken only once this thread has had none of its own left for as long as two
-  // of its pieces take: a piece that changes threads brings its lines along, and goes back at the next pass.
+  // of its pieces take, or 10 µs, which is about what a piece that changes threads costs in the lines that it brings
+  // along (and takes back at the next pass): a long piece is not worth waiting for.
+  constexpr std::int64_t kLongestWaitForOwner = 10'000;  // Nanoseconds.
   std::optional<std::chrono::steady_clock::time_point> idleSince;
   const auto overdue = [&] {
     if (!patient) return true;
     if (!idleSince) idleSince = std::chrono::steady_clock::now();
-    return NanosecondsSince(*idleSince) >= patience;
+    return NanosecondsSince(*idleSince) >= std::min(patience, kLongestWaitForOwner);
   };
   for (int piece = 0; piece < pieces; ++piece) {
     Piece& next = pieces_[piece];
