@@ -531,21 +531,11 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, const Gro
   const std::uint32_t ownLanes = laneMasks_[thread];
   Real* const rhs = circuit_.rhs.data();
   std::array<std::uint32_t, StampBatch::kLanes> added{};
-  // A piece of another thread's run is taken only once this thread has had none of its own left for as long as two
-  // of its pieces take, or 10 µs, which is about what a piece that changes threads costs in the lines that it brings
-  // along (and takes back at the next pass): a long piece is not worth waiting for.
-  constexpr std::int64_t kLongestWaitForOwner = 10'000;  // Nanoseconds.
-  std::optional<std::chrono::steady_clock::time_point> idleSince;
-  const auto overdue = [&] {
-    if (!patient) return true;
-    if (!idleSince) idleSince = std::chrono::steady_clock::now();
-    return NanosecondsSince(*idleSince) >= std::min(patience, kLongestWaitForOwner);
-  };
   for (int piece = 0; piece < pieces; ++piece) {
     Piece& next = pieces_[piece];
     std::optional<Wait> wait;
     while (next.done.load(std::memory_order_acquire) != pass) {
-      if ((OwnerOfPiece(piece, threads, pieces) == thread || (own >= ownEnd && overdue())) && take(piece)) {
+      if ((own >= ownEnd || OwnerOfPiece(piece, threads, pieces) == thread) && take(piece)) {
         finish(piece);
         break;
       }
@@ -554,7 +544,7 @@ void DevicePasses::Follow(std::uint64_t pass, int thread, int threads, const Gro
       for (; own < ownEnd && later < 0; ++own) {
         if (own > piece && take(own)) later = own;
       }
-      while (later < 0 && own >= ownEnd && free > piece + 1 && overdue()) {
+      while (later < 0 && own >= ownEnd && free > piece + 1) {
         if (take(--free)) later = free;
       }
       if (later >= 0) {
