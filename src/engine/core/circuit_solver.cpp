@@ -56,6 +56,14 @@ CircuitSolver::CircuitSolver(SimCircuit& circuit)
     }
     return found;
   };
+  // The lowest unknown that is not finite alone, at an iteration that does not test the change.
+  lookAtFiniteness_ = [this](std::span<const int> unknowns) {
+    const Real* now = this->circuit.rhs.data();
+    for (const int unknown : unknowns) {
+      if (!std::isfinite(now[unknown])) return std::array<int, 2>{kGround, unknown};
+    }
+    return std::array<int, 2>{kGround, kGround};
+  };
   circuit.sharing = {
       .threads = passes.MostThreads(),
       .run = [this](int jobs, const std::function<void(int)>& job) { passes.ShareWidely(jobs, job); },
@@ -125,7 +133,7 @@ inline bool CircuitSolver::IterateOnce(NewtonResult& result) {
   const bool tests = result.iterations > 1 && findings.unconverged == nullptr;
   if constexpr (kSharesMatrix) {
     if (tests) ChangeFloors();
-    if (!Factor(result, circuit.rhs.data(), tests ? &lookAtChange_ : nullptr)) return false;
+    if (!Factor(result, circuit.rhs.data(), tests ? &lookAtChange_ : &lookAtFiniteness_)) return false;
   } else {
     if (!Factor(result)) return false;
   }
@@ -143,7 +151,7 @@ inline bool CircuitSolver::IterateOnce(NewtonResult& result) {
       settled = findings.unconverged == nullptr;
     }
   } else {
-    result.troubleUnknown = FirstNonFiniteUnknown(1);
+    result.troubleUnknown = kSharesMatrix ? FirstNonFiniteUnknownLooked() : FirstNonFiniteUnknown(1);
     if (result.troubleUnknown != kGround) return false;
   }
   TakeNewSolution();
@@ -315,6 +323,16 @@ Equation CircuitSolver::FirstUnsettledUnknownLooked(bool& finite) {
     return finite ? (*found)[0] : (*found)[1];
   }
   return FirstUnsettledUnknown(finite);
+}
+
+// Where the matrix's threads looked at the unknowns that they solved, the run's thread need not read them all: their
+// lines lie in the caches of those threads.
+Equation CircuitSolver::FirstNonFiniteUnknownLooked() const {
+  if (const std::optional<std::array<int, 2>> found = circuit.matrix.LookedAt();
+      found && circuit.matrix.Size() + 1 == circuit.unknowns.size()) {
+    return (*found)[1];
+  }
+  return FirstNonFiniteUnknown(1);
 }
 
 Equation CircuitSolver::FirstUnsettledUnknown(bool& finite) {

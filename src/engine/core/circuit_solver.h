@@ -114,6 +114,8 @@ class CircuitSolver {
   [[gnu::always_inline]] inline const Real* ChangeFloors();
   // From unknown `from` on; kGround when all are.
   Equation FirstNonFiniteUnknown(Equation from) const;
+  // The same from 1, from what the matrix's threads found, where they looked (see lookAtFiniteness_).
+  Equation FirstNonFiniteUnknownLooked() const;
   [[gnu::always_inline]] inline void TakeNewSolution();
 
   // What the matrix of a linear circuit depends on.
@@ -139,6 +141,7 @@ class CircuitSolver {
   std::vector<Real> changeFloors_;
   // The test of each unknown's change, and whether each is finite, where the matrix's threads take them.
   SolutionLook lookAtChange_;
+  SolutionLook lookAtFiniteness_;
   std::pair<Real, Real> floorsFor_{0, 0};  // The tolerances of a node's voltage and a branch's current in them.
 };
 

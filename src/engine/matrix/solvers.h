@@ -731,10 +731,16 @@ class RealSolver : public PivotedFactors<T> {
       Piece& piece = pieces_[number];
       copy(number);
       RefactorPieceBlocks(piece);
-      piece.resolved = lu.PivotsAreResolved(piece.firstUnguarded, piece.endUnguarded);
+      // What the run's thread reads after the round is written only where it changed, so that its lines stay in
+      // that thread's cache from one round to the next.
+      const bool resolved = lu.PivotsAreResolved(piece.firstUnguarded, piece.endUnguarded);
+      if (piece.resolved != resolved) piece.resolved = resolved;
       for (const int block : level[number]) keep(block);
       SolveJob(level[number], routines ? &(*routines)[number] : nullptr, vector);
-      if (look) fused_.foundBy[number].lowest = (*look)(fused_.unknownsOf.Rows(number));
+      if (look) {
+        const std::array<int, 2> lowest = (*look)(fused_.unknownsOf.Rows(number));
+        if (fused_.foundBy[number].lowest != lowest) fused_.foundBy[number].lowest = lowest;
+      }
     });
     if (!(lu.Growth() <= lu.growthLimit && std::ranges::all_of(pieces_, &Piece::resolved))) {
       // The places that the blocks solved gave back are among those that they took in.
