@@ -75,7 +75,54 @@ class ElementNumbers {
   std::uintptr_t high_ = 0;
 };
 
+// Calls visit(stamp, element) for each stamp in the parts of an instance.
+template <class Visit>
+void ForEachStamp(const ElementNumbers& numbers, std::span<const std::span<std::byte>> parts, const Visit& visit) {
+  for (const std::span<std::byte> bytes : parts) {
+    for (size_t offset = 0; offset + sizeof(ElementStamp) <= bytes.size(); offset += alignof(ElementStamp)) {
+      std::uintptr_t word;
+      std::memcpy(&word, bytes.data() + offset, sizeof word);
+      word &= ~ElementStamp::kFlags;
+      const size_t element = numbers.Of(word);
+      if (element != ElementNumbers::kNone) visit(reinterpret_cast<ElementStamp*>(bytes.data() + offset), element);
+    }
+  }
+}
+
 }  // namespace
+
+void FindReachedUnknowns(SimCircuit& circuit, std::span<const PieceTask> kinds, std::span<CutTask> tasks) {
+  if (!CensusIsClear(circuit.stampCensus)) return;
+  const ElementNumbers numbers(circuit);
+  const std::vector<MatrixPosition>& positions = circuit.matrix.Positions();
+  for (size_t number = 0; number < kinds.size(); ++number) {
+    CutTask& task = tasks[number];
+    size_t stamps = 0;
+    task.firstReached.assign(1, 0);
+    kinds[number].list->VisitParts(0, kinds[number].list->InstanceCount(), [&](std::span<const std::span<std::byte>> parts) {
+      const size_t first = task.reached.size();
+      ForEachStamp(numbers, parts, [&](ElementStamp*, size_t element) {
+        ++stamps;
+        if (element >= positions.size()) return;  // The trash.
+        for (const int unknown : {positions[element].row, positions[element].column}) {
+          if (unknown > kGround) task.reached.push_back(unknown);
+        }
+      });
+      std::sort(task.reached.begin() + static_cast<std::ptrdiff_t>(first), task.reached.end());
+      task.reached.erase(std::unique(task.reached.begin() + static_cast<std::ptrdiff_t>(first), task.reached.end()),
+                         task.reached.end());
+      task.firstReached.push_back(static_cast<int>(task.reached.size()));
+    });
+    const StampCensus::Counts& counts = circuit.stampCensus.byKind[static_cast<int>(kinds[number].kind)];
+    if (counts.copies != 0 || counts.binds != stamps) {
+      for (CutTask& each : tasks) {
+        each.firstReached.clear();
+        each.reached.clear();
+      }
+      return;
+    }
+  }
+}
 
 bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const SimCircuit::ShareJobs& share,
                      std::vector<int>& owners, int manyPieces, std::vector<PieceStamp>& shared) {
@@ -105,16 +152,9 @@ bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, cons
     size_t position = part.first;
     task.list->VisitParts(part.first, part.end, [&](std::span<const std::span<std::byte>> parts) {
       const int piece = task.pieceOf[position++];
-      for (const std::span<std::byte> bytes : parts) {
-        for (size_t offset = 0; offset + sizeof(ElementStamp) <= bytes.size(); offset += alignof(ElementStamp)) {
-          std::uintptr_t word;
-          std::memcpy(&word, bytes.data() + offset, sizeof word);
-          word &= ~ElementStamp::kFlags;
-          const size_t element = numbers.Of(word);
-          if (element == ElementNumbers::kNone) continue;
-          part.found.push_back({reinterpret_cast<ElementStamp*>(bytes.data() + offset), element, piece});
-        }
-      }
+      ForEachStamp(numbers, parts, [&](ElementStamp* stamp, size_t element) {
+        part.found.push_back({stamp, element, piece});
+      });
     });
   });
 
