@@ -1,6 +1,8 @@
 #include "engine/core/piece_cuts.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstddef>
 #include <limits>
 
@@ -8,8 +10,9 @@ namespace orvane::ORVANE_PRECISION {
 namespace {
 
 constexpr int kNoKey = std::numeric_limits<int>::max();
-// An unknown that more instances than so many pieces hold reach is shared: every piece may reach it.
-constexpr size_t kPiecesOfSharedUnknown = 2;
+// An unknown that the instances of so many shares reach is shared: no cut nearby can keep it in one piece (a supply,
+// or an input that runs across the circuit).
+constexpr int kSharesOfSharedUnknown = 3;
 // A cut moves by at most this part of a share of its model.
 constexpr size_t kSharePerWindow = 16;
 
@@ -29,18 +32,30 @@ size_t ShareEnd(size_t count, size_t piece, size_t pieces) { return (piece * cou
 }  // namespace
 
 std::vector<std::vector<int>> CutIntoPieces(std::span<const CutTask> tasks, int pieces) {
-  size_t instances = 0;
   int unknowns = 0;
   for (const CutTask& task : tasks) {
-    instances += task.modelOf.size();
     for (const int unknown : task.reached) unknowns = std::max(unknowns, unknown + 1);
   }
-  const size_t shareOfAll = instances / static_cast<size_t>(std::max(pieces, 1));
-  std::vector<size_t> reachedBy(unknowns, 0);
+  const size_t count = static_cast<size_t>(std::max(pieces, 1));
+  // The shares of the models that reach each unknown, as bits (at most 64 are told apart).
+  std::vector<std::uint64_t> sharesOf(unknowns, 0);
   for (const CutTask& task : tasks) {
-    for (const int unknown : task.reached) ++reachedBy[unknown];
+    if (task.firstReached.empty()) continue;
+    std::vector<size_t> ofModel, seen;
+    for (const int model : task.modelOf) {
+      if (model >= std::ssize(ofModel)) ofModel.resize(model + 1, 0);
+      ++ofModel[model];
+    }
+    seen.assign(ofModel.size(), 0);
+    for (size_t position = 0; position < task.modelOf.size(); ++position) {
+      const int model = task.modelOf[position];
+      const size_t share = seen[model]++ * count / ofModel[model];
+      for (int index = task.firstReached[position]; index < task.firstReached[position + 1]; ++index) {
+        sharesOf[task.reached[index]] |= std::uint64_t{1} << (share % 64);
+      }
+    }
   }
-  const auto shared = [&](int unknown) { return reachedBy[unknown] > kPiecesOfSharedUnknown * shareOfAll; };
+  const auto shared = [&](int unknown) { return std::popcount(sharesOf[unknown]) >= kSharesOfSharedUnknown; };
 
   // The keys of the instances, model by model, and for each unknown of its own the lowest and highest keys that reach
   // it: a cut at key K, with the keys below K before it, parts no such unknown where none has lowest < K <= highest.
@@ -90,13 +105,14 @@ std::vector<std::vector<int>> CutIntoPieces(std::span<const CutTask> tasks, int 
 
   std::vector<std::vector<int>> pieceOf;
   for (const CutTask& task : tasks) pieceOf.emplace_back(task.modelOf.size(), 0);
-  const size_t count = static_cast<size_t>(std::max(pieces, 1));
   std::vector<int> candidates;
   std::vector<size_t> cuts(runs.size());
   std::vector<size_t> chosen(runs.size());
   const auto previous = [](const ModelRun& run) { return run.cuts.empty() ? 0 : run.cuts.back(); };
   for (size_t piece = 1; piece < count; ++piece) {
-    const auto window = [&](const ModelRun& run) { return std::max<size_t>(1, run.keys.size() / count / kSharePerWindow); };
+    const auto window = [&](const ModelRun& run) {
+      return std::max<size_t>(1, run.keys.size() / count / kSharePerWindow);
+    };
     // A border near the share's end of some model, which every model then takes.
     candidates.clear();
     for (const ModelRun& run : runs) {

@@ -31,19 +31,20 @@ std::map<int, std::set<int>> PiecesOf(const std::vector<CutTask>& tasks, const s
 }
 
 // The share's end falls inside a cell of three transistors and a capacitor, all of them listed cell after cell, the
-// transistors of two models in turn: the cuts move to the cells' borders, and only the supply, which every cell
-// reaches, is reached by several pieces. The pieces stay in runs, their sizes near the shares.
+// transistors of two models in turn: the cuts move to the cells' borders, and only the supply, which every transistor
+// reaches, and a clock, which every capacitor reaches, are reached by several pieces. The pieces stay in runs, their
+// sizes near the shares.
 TEST(PieceCuts, FallWhereTheCellsMeet) {
-  constexpr int kCells = 41, kPieces = 4, kSupply = 1;
+  constexpr int kCells = 41, kPieces = 4, kSupply = 1, kClock = 1000;
   std::vector<CutTask> tasks(2);
   for (int cell = 0; cell < kCells; ++cell) {
     const int node = 2 + 3 * cell;
     for (int stage = 0; stage < 3; ++stage) Add(tasks[0], stage % 2, {kSupply, node + stage, node + (stage + 1) % 3});
-    Add(tasks[1], 0, {node + 2});
+    Add(tasks[1], 0, {node + 2, kClock});
   }
   const std::vector<std::vector<int>> pieceOf = CutIntoPieces(tasks, kPieces);
   for (const auto& [unknown, pieces] : PiecesOf(tasks, pieceOf)) {
-    EXPECT_EQ(pieces.size(), unknown == kSupply ? size_t{kPieces} : size_t{1}) << "unknown " << unknown;
+    EXPECT_EQ(pieces.size(), unknown == kSupply || unknown == kClock ? size_t{kPieces} : size_t{1}) << "unknown " << unknown;
   }
   for (const std::vector<int>& pieces : pieceOf) {
     EXPECT_TRUE(std::ranges::is_sorted(pieces));
