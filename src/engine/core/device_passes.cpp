@@ -154,6 +154,7 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
     }
   }
   reachedByKind_ = {};
+  laidOut_ = {};
   markedAt_ = circuit.stampCensus.Now();
   firstRoundShared_ = !loads_.groups.empty() && loads_.groups.front().stamps && loads_.groups.front().choice;
 }
@@ -247,6 +248,17 @@ std::vector<std::vector<int>> DevicePasses::LayOut(Group& group) {
   for (const Task& task : group.tasks) instances += task.list->InstanceCount();
   const size_t pieces = std::clamp<size_t>(instances / kInstancesPerPiece, 1, kMostPieces);
   group.pieces = static_cast<int>(pieces);
+  std::vector<std::vector<int>> pieceOf = CutGroup(group);
+  PlaceSpans(group, pieceOf);
+  return pieceOf;
+}
+
+std::vector<std::vector<int>> DevicePasses::CutGroup(const Group& group) {
+  std::vector<const DeviceList*> lists;
+  for (const Task& task : group.tasks) lists.push_back(task.list);
+  if (const auto done = std::ranges::find(laidOut_, lists, &LaidOut::first); done != laidOut_.end()) {
+    return done->second;
+  }
   // What the instances reach is read from their stamps before the plans of the loads send some of them to sums, and
   // kept for the other passes' groups of the same kinds, which are then cut alike.
   std::vector<CutTask> cutTasks(group.tasks.size());
@@ -268,12 +280,19 @@ std::vector<std::vector<int>> DevicePasses::LayOut(Group& group) {
   }
   if (!known) {
     for (CutTask& task : cutTasks) task = {.modelOf = std::move(task.modelOf)};
-    FindReachedUnknowns(circuit_, kinds, cutTasks);
+    FindReachedUnknowns(
+        circuit_, kinds, [this](int jobs, const std::function<void(int)>& job) { ShareWidely(jobs, job); }, cutTasks);
     for (size_t number = 0; number < group.tasks.size(); ++number) {
       reachedByKind_.emplace_back(group.tasks[number].list, cutTasks[number]);
     }
   }
-  std::vector<std::vector<int>> pieceOf = CutIntoPieces(cutTasks, static_cast<int>(pieces));
+  std::vector<std::vector<int>> pieceOf = CutIntoPieces(cutTasks, group.pieces);
+  laidOut_.emplace_back(lists, pieceOf);
+  return pieceOf;
+}
+
+void DevicePasses::PlaceSpans(Group& group, const std::vector<std::vector<int>>& pieceOf) {
+  const auto pieces = static_cast<size_t>(group.pieces);
   struct Placed {
     int piece;
     int task;
@@ -301,7 +320,6 @@ std::vector<std::vector<int>> DevicePasses::LayOut(Group& group) {
     group.spans.push_back(entry.span);
     group.taskOfSpan.push_back(entry.task);
   }
-  return pieceOf;
 }
 
 // A stamp bound or copied since could reach an element from another piece.

@@ -162,8 +162,15 @@ class DevicePasses {
   static int UsefulThreads(const DeviceSet::Kind& kind);
   // Cuts a group that may be shared into its pieces; returns the piece of each position of each task.
   std::vector<std::vector<int>> LayOut(Group& group);
-  // While the passes are laid out, what the instances of each kind reach (see LayOut).
+  // The piece of each position of each task of the group, as LayOut returns it.
+  std::vector<std::vector<int>> CutGroup(const Group& group);
+  // The group's spans, from the piece of each position.
+  static void PlaceSpans(Group& group, const std::vector<std::vector<int>>& pieceOf);
+  // While the passes are laid out, what the instances of each kind reach, and the cuts of the groups of the same kinds
+  // (see CutGroup).
   std::vector<std::pair<const DeviceList*, CutTask>> reachedByKind_;
+  using LaidOut = std::pair<std::vector<const DeviceList*>, std::vector<std::vector<int>>>;
+  std::vector<LaidOut> laidOut_;
   // The instances of one piece of a group, kind after kind.
   void RunPiece(const Group& group, int piece, WorkerThreadRecord& worker);
   // Whether the stamps marked at the start still tell all that reaches each element.

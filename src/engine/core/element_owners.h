@@ -35,6 +35,8 @@ bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, cons
 
 // For the cut of a shared pass into pieces: the unknowns that the stamps of each instance of each kind reach, into
 // `tasks` (CutTask::firstReached and reached), where the census shows where all the kinds' stamps lie; else nothing.
-void FindReachedUnknowns(SimCircuit& circuit, std::span<const PieceTask> kinds, std::span<CutTask> tasks);
+// The records are read in parts, which `share` may hand to several threads.
+void FindReachedUnknowns(SimCircuit& circuit, std::span<const PieceTask> kinds, const SimCircuit::ShareJobs& share,
+                         std::span<CutTask> tasks);
 
 }  // namespace orvane::ORVANE_PRECISION
