@@ -94,8 +94,9 @@ void CircuitProbes::ReadAcCurrents(std::span<const ProbeRef> probes, std::span<s
 ProbesAtPoint::ProbesAtPoint(const SimCircuit& circuit) : probes_(circuit) {
   const auto& instances = circuit.devices.Instances();
   const int jobs = circuit.sharing.runInPlace ? circuit.sharing.jobsInPlace : 0;
-  // Where the loads are shared, job k reads the k-th share of each model's instances, as the k-th piece of the loads
-  // holds them, so that what a piece's loader last wrote is read where it lies. The models are numbered as they
+  // Where the loads are shared, job k reads the k-th share of each model's instances, about what the k-th piece of the
+  // loads holds (its cuts move a little, to where the circuit's cells meet), so that what a piece's loader last wrote
+  // is mostly read where it lies. The models are numbered as they
   // first appear; a circuit's instances mostly take turns among a few of them.
   std::vector<int> modelOf;                  // Of each instance, then its job.
   std::vector<std::pair<int, int>> ofModel;  // The instances of each model, and those shared so far.

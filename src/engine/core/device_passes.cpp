@@ -154,6 +154,8 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
       if (group.choice && group.stamps && &group == &loads_.groups.front()) PlanPieceStates(group);
     }
   }
+  reachedByKind_ = {};
+  laidOut_ = {};
   markedAt_ = circuit.stampCensus.Now();
   firstRoundShared_ = !loads_.groups.empty() && loads_.groups.front().stamps && loads_.groups.front().choice;
   truncationFollowsLoads_ = TruncationFollowsLoads();
@@ -278,33 +280,67 @@ std::vector<std::vector<int>> DevicePasses::LayOut(Group& group) {
   for (const Task& task : group.tasks) instances += task.list->InstanceCount();
   const size_t pieces = std::clamp<size_t>(instances / kInstancesPerPiece, 1, kMostPieces);
   group.pieces = static_cast<int>(pieces);
-  // Piece k takes the k-th share of each model's instances, in their order.
-  std::vector<std::vector<int>> pieceOf;
+  std::vector<std::vector<int>> pieceOf = CutGroup(group);
+  PlaceSpans(group, pieceOf);
+  return pieceOf;
+}
+
+std::vector<std::vector<int>> DevicePasses::CutGroup(const Group& group) {
+  std::vector<const DeviceList*> lists;
+  for (const Task& task : group.tasks) lists.push_back(task.list);
+  if (const auto done = std::ranges::find(laidOut_, lists, &LaidOut::first); done != laidOut_.end()) {
+    return done->second;
+  }
+  // What the instances reach is read from their stamps before the plans of the loads send some of them to sums, and
+  // kept for the other passes' groups of the same kinds, which are then cut alike.
+  std::vector<CutTask> cutTasks(group.tasks.size());
+  std::vector<PieceTask> kinds;
+  bool known = true;
+  for (size_t number = 0; number < group.tasks.size(); ++number) {
+    const DeviceList& list = *group.tasks[number].list;
+    const auto found = std::ranges::find(reachedByKind_, &list, &std::pair<const DeviceList*, CutTask>::first);
+    if (found != reachedByKind_.end()) {
+      cutTasks[number] = found->second;
+    } else {
+      known = false;
+    }
+    std::vector<int>& modelOf = cutTasks[number].modelOf;
+    modelOf.clear();
+    modelOf.reserve(list.InstanceCount());
+    list.VisitRuns([&](int model, size_t count) { modelOf.insert(modelOf.end(), count, model); });
+    kinds.push_back({group.tasks[number].kind, group.tasks[number].list, {}});
+  }
+  if (!known) {
+    for (CutTask& task : cutTasks) task = {.modelOf = std::move(task.modelOf)};
+    FindReachedUnknowns(
+        circuit_, kinds, [this](int jobs, const std::function<void(int)>& job) { ShareWidely(jobs, job); }, cutTasks);
+    for (size_t number = 0; number < group.tasks.size(); ++number) {
+      reachedByKind_.emplace_back(group.tasks[number].list, cutTasks[number]);
+    }
+  }
+  std::vector<std::vector<int>> pieceOf = CutIntoPieces(cutTasks, group.pieces);
+  laidOut_.emplace_back(lists, pieceOf);
+  return pieceOf;
+}
+
+void DevicePasses::PlaceSpans(Group& group, const std::vector<std::vector<int>>& pieceOf) {
+  const auto pieces = static_cast<size_t>(group.pieces);
   struct Placed {
     int piece;
     int task;
     Span span;
   };
   std::vector<Placed> placed;
-  for (const Task& task : group.tasks) {
-    const DeviceList& list = *task.list;
-    std::vector<size_t> ofModel(list.ModelCount(), 0);
-    list.VisitRuns([&](int model, size_t count) { ofModel[model] += count; });
-    std::vector<size_t> seen(list.ModelCount(), 0);
-    std::vector<int>& positions = pieceOf.emplace_back();
-    positions.reserve(list.InstanceCount());
-    list.VisitRuns([&](int model, size_t count) {
-      for (size_t next = 0; next < count; ++next) {
-        const int piece = static_cast<int>(seen[model]++ * pieces / ofModel[model]);
-        const size_t position = positions.size();
-        positions.push_back(piece);
-        if (position > 0 && positions[position - 1] == piece && placed.back().task == std::ssize(pieceOf) - 1) {
-          ++placed.back().span.end;
-        } else {
-          placed.push_back({piece, static_cast<int>(pieceOf.size()) - 1, {position, position + 1}});
-        }
+  for (int task = 0; task < std::ssize(pieceOf); ++task) {
+    const std::vector<int>& positions = pieceOf[task];
+    for (size_t position = 0; position < positions.size(); ++position) {
+      const int piece = positions[position];
+      if (position > 0 && positions[position - 1] == piece) {
+        ++placed.back().span.end;
+      } else {
+        placed.push_back({piece, task, {position, position + 1}});
       }
-    });
+    }
   }
   std::ranges::stable_sort(placed, {}, &Placed::piece);
   group.firstSpans.assign(pieces + 1, static_cast<int>(placed.size()));
@@ -316,7 +352,6 @@ std::vector<std::vector<int>> DevicePasses::LayOut(Group& group) {
     group.spans.push_back(entry.span);
     group.taskOfSpan.push_back(entry.task);
   }
-  return pieceOf;
 }
 
 // A stamp bound or copied since could reach an element from another piece.

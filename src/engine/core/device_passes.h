@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/piece_cuts.h"
 #include "engine/core/sim_circuit.h"
 #include "engine/core/stamps.h"
 #include "engine/run/thread_choice.h"
@@ -166,7 +167,16 @@ class DevicePasses {
   // How many threads could share the kind, whatever the number that may run.
   static int UsefulThreads(const DeviceSet::Kind& kind);
   // Cuts a group that may be shared into its pieces; returns the piece of each position of each task.
-  static std::vector<std::vector<int>> LayOut(Group& group);
+  std::vector<std::vector<int>> LayOut(Group& group);
+  // The piece of each position of each task of the group, as LayOut returns it.
+  std::vector<std::vector<int>> CutGroup(const Group& group);
+  // The group's spans, from the piece of each position.
+  static void PlaceSpans(Group& group, const std::vector<std::vector<int>>& pieceOf);
+  // While the passes are laid out, what the instances of each kind reach, and the cuts of the groups of the same kinds
+  // (see CutGroup).
+  std::vector<std::pair<const DeviceList*, CutTask>> reachedByKind_;
+  using LaidOut = std::pair<std::vector<const DeviceList*>, std::vector<std::vector<int>>>;
+  std::vector<LaidOut> laidOut_;
   // The instances of one piece of a group, kind after kind.
   void RunPiece(const Group& group, int piece, WorkerThreadRecord& worker);
   // Whether the stamps marked at the start still tell all that reaches each element.

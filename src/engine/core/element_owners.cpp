@@ -75,7 +75,73 @@ class ElementNumbers {
   std::uintptr_t high_ = 0;
 };
 
+// Calls visit(stamp, element) for each stamp in the parts of an instance.
+template <class Visit>
+void ForEachStamp(const ElementNumbers& numbers, std::span<const std::span<std::byte>> parts, const Visit& visit) {
+  for (const std::span<std::byte> bytes : parts) {
+    for (size_t offset = 0; offset + sizeof(ElementStamp) <= bytes.size(); offset += alignof(ElementStamp)) {
+      std::uintptr_t word;
+      std::memcpy(&word, bytes.data() + offset, sizeof word);
+      word &= ~ElementStamp::kFlags;
+      const size_t element = numbers.Of(word);
+      if (element != ElementNumbers::kNone) visit(reinterpret_cast<ElementStamp*>(bytes.data() + offset), element);
+    }
+  }
+}
+
 }  // namespace
+
+void FindReachedUnknowns(SimCircuit& circuit, std::span<const PieceTask> kinds, const SimCircuit::ShareJobs& share,
+                         std::span<CutTask> tasks) {
+  if (!CensusIsClear(circuit.stampCensus)) return;
+  const ElementNumbers numbers(circuit);
+  const std::vector<MatrixPosition>& positions = circuit.matrix.Positions();
+  // Each part of a kind's records, read on its own, finds the unknowns of its instances in their order.
+  struct Part {
+    int task;
+    size_t first;
+    size_t end;
+    size_t stamps = 0;
+    std::vector<int> reached;
+    std::vector<int> ends;  // Where each instance's unknowns end in `reached`.
+  };
+  std::vector<Part> parts;
+  for (int task = 0; task < std::ssize(kinds); ++task) {
+    const size_t count = kinds[task].list->InstanceCount();
+    const size_t cuts = std::clamp<size_t>(count / kRecordsPerPart, 1, kMostPartsPerTask);
+    for (size_t cut = 0; cut < cuts; ++cut) parts.push_back({task, count * cut / cuts, count * (cut + 1) / cuts});
+  }
+  share(static_cast<int>(parts.size()), [&](int number) {
+    Part& part = parts[number];
+    part.ends.reserve(part.end - part.first);
+    kinds[part.task].list->VisitParts(part.first, part.end, [&](std::span<const std::span<std::byte>> records) {
+      const auto first = static_cast<std::ptrdiff_t>(part.reached.size());
+      ForEachStamp(numbers, records, [&](ElementStamp*, size_t element) {
+        ++part.stamps;
+        if (element >= positions.size()) return;  // The trash.
+        for (const int unknown : {positions[element].row, positions[element].column}) {
+          if (unknown > kGround) part.reached.push_back(unknown);
+        }
+      });
+      std::sort(part.reached.begin() + first, part.reached.end());
+      part.reached.erase(std::unique(part.reached.begin() + first, part.reached.end()), part.reached.end());
+      part.ends.push_back(static_cast<int>(part.reached.size()));
+    });
+  });
+  std::vector<size_t> stamps(kinds.size(), 0);
+  for (const Part& part : parts) stamps[part.task] += part.stamps;
+  for (size_t task = 0; task < kinds.size(); ++task) {
+    const StampCensus::Counts& counts = circuit.stampCensus.byKind[static_cast<int>(kinds[task].kind)];
+    if (counts.copies != 0 || counts.binds != stamps[task]) return;
+  }
+  for (CutTask& task : tasks) task.firstReached.assign(1, 0);
+  for (const Part& part : parts) {
+    CutTask& task = tasks[part.task];
+    const int before = static_cast<int>(task.reached.size());
+    task.reached.insert(task.reached.end(), part.reached.begin(), part.reached.end());
+    for (const int end : part.ends) task.firstReached.push_back(before + end);
+  }
+}
 
 bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const SimCircuit::ShareJobs& share,
                      std::vector<int>& owners, int manyPieces, std::vector<PieceStamp>& shared) {
@@ -105,16 +171,9 @@ bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, cons
     size_t position = part.first;
     task.list->VisitParts(part.first, part.end, [&](std::span<const std::span<std::byte>> parts) {
       const int piece = task.pieceOf[position++];
-      for (const std::span<std::byte> bytes : parts) {
-        for (size_t offset = 0; offset + sizeof(ElementStamp) <= bytes.size(); offset += alignof(ElementStamp)) {
-          std::uintptr_t word;
-          std::memcpy(&word, bytes.data() + offset, sizeof word);
-          word &= ~ElementStamp::kFlags;
-          const size_t element = numbers.Of(word);
-          if (element == ElementNumbers::kNone) continue;
-          part.found.push_back({reinterpret_cast<ElementStamp*>(bytes.data() + offset), element, piece});
-        }
-      }
+      ForEachStamp(numbers, parts, [&](ElementStamp* stamp, size_t element) {
+        part.found.push_back({stamp, element, piece});
+      });
     });
   });
 

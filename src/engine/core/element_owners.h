@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "engine/core/piece_cuts.h"
 #include "engine/core/sim_circuit.h"
 #include "engine/core/stamps.h"
 
@@ -31,5 +32,11 @@ struct PieceStamp {
 };
 bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const SimCircuit::ShareJobs& share,
                      std::vector<int>& owners, int manyPieces, std::vector<PieceStamp>& shared);
+
+// For the cut of a shared pass into pieces: the unknowns that the stamps of each instance of each kind reach, into
+// `tasks` (CutTask::firstReached and reached), where the census shows where all the kinds' stamps lie; else nothing.
+// The records are read in parts, which `share` may hand to several threads.
+void FindReachedUnknowns(SimCircuit& circuit, std::span<const PieceTask> kinds, const SimCircuit::ShareJobs& share,
+                         std::span<CutTask> tasks);
 
 }  // namespace orvane::ORVANE_PRECISION

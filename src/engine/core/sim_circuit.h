@@ -135,7 +135,7 @@ class SimCircuit {
     int threads = 1;
     ShareJobs run;
     // As many jobs as the first round of loads has pieces, job k going first to the thread that loads piece k, which
-    // holds the k-th share of the instances of each model in their order: none where that round is not shared.
+    // holds about the k-th share of the instances of each model in their order: none where that round is not shared.
     int jobsInPlace = 0;
     ShareJobs runInPlace;
   };
