@@ -91,33 +91,29 @@ void ForEachStamp(const ElementNumbers& numbers, std::span<const std::span<std::
 
 }  // namespace
 
-void FindReachedUnknowns(SimCircuit& circuit, std::span<const PieceTask> kinds, const SimCircuit::ShareJobs& share,
-                         std::span<CutTask> tasks) {
-  if (!CensusIsClear(circuit.stampCensus)) return;
+RecordStamps ReadRecordStamps(SimCircuit& circuit, std::span<const PieceTask> kinds,
+                              const SimCircuit::ShareJobs& share) {
+  RecordStamps stamps;
+  if (!CensusIsClear(circuit.stampCensus)) return stamps;
   const ElementNumbers numbers(circuit);
+  stamps.elements = numbers.Count();
   const std::vector<MatrixPosition>& positions = circuit.matrix.Positions();
-  // Each part of a kind's records, read on its own, finds the unknowns of its instances in their order.
-  struct Part {
-    int task;
-    size_t first;
-    size_t end;
-    size_t stamps = 0;
-    std::vector<int> reached;
-    std::vector<int> ends;  // Where each instance's unknowns end in `reached`.
-  };
-  std::vector<Part> parts;
-  for (int task = 0; task < std::ssize(kinds); ++task) {
-    const size_t count = kinds[task].list->InstanceCount();
+  std::vector<RecordStamps::Part>& parts = stamps.parts;
+  for (int kind = 0; kind < std::ssize(kinds); ++kind) {
+    const size_t count = kinds[kind].list->InstanceCount();
     const size_t cuts = std::clamp<size_t>(count / kRecordsPerPart, 1, kMostPartsPerTask);
-    for (size_t cut = 0; cut < cuts; ++cut) parts.push_back({task, count * cut / cuts, count * (cut + 1) / cuts});
+    for (size_t cut = 0; cut < cuts; ++cut) {
+      parts.push_back({.kind = kind, .first = count * cut / cuts, .end = count * (cut + 1) / cuts});
+    }
   }
   share(static_cast<int>(parts.size()), [&](int number) {
-    Part& part = parts[number];
-    part.ends.reserve(part.end - part.first);
-    kinds[part.task].list->VisitParts(part.first, part.end, [&](std::span<const std::span<std::byte>> records) {
+    RecordStamps::Part& part = parts[number];
+    part.foundEnds.reserve(part.end - part.first);
+    part.reachedEnds.reserve(part.end - part.first);
+    kinds[part.kind].list->VisitParts(part.first, part.end, [&](std::span<const std::span<std::byte>> records) {
       const auto first = static_cast<std::ptrdiff_t>(part.reached.size());
-      ForEachStamp(numbers, records, [&](ElementStamp*, size_t element) {
-        ++part.stamps;
+      ForEachStamp(numbers, records, [&](ElementStamp* stamp, size_t element) {
+        part.found.push_back({stamp, element});
         if (element >= positions.size()) return;  // The trash.
         for (const int unknown : {positions[element].row, positions[element].column}) {
           if (unknown > kGround) part.reached.push_back(unknown);
@@ -125,86 +121,73 @@ void FindReachedUnknowns(SimCircuit& circuit, std::span<const PieceTask> kinds, 
       });
       std::sort(part.reached.begin() + first, part.reached.end());
       part.reached.erase(std::unique(part.reached.begin() + first, part.reached.end()), part.reached.end());
-      part.ends.push_back(static_cast<int>(part.reached.size()));
+      part.foundEnds.push_back(static_cast<int>(part.found.size()));
+      part.reachedEnds.push_back(static_cast<int>(part.reached.size()));
     });
   });
-  std::vector<size_t> stamps(kinds.size(), 0);
-  for (const Part& part : parts) stamps[part.task] += part.stamps;
-  for (size_t task = 0; task < kinds.size(); ++task) {
-    const StampCensus::Counts& counts = circuit.stampCensus.byKind[static_cast<int>(kinds[task].kind)];
-    if (counts.copies != 0 || counts.binds != stamps[task]) return;
+  std::vector<size_t> found(kinds.size(), 0);
+  for (const RecordStamps::Part& part : parts) found[part.kind] += part.found.size();
+  for (size_t kind = 0; kind < kinds.size(); ++kind) {
+    // Otherwise its stamps may lie elsewhere and reach any element from any piece.
+    const StampCensus::Counts& counts = circuit.stampCensus.byKind[static_cast<int>(kinds[kind].kind)];
+    if (counts.copies != 0 || counts.binds != found[kind]) return stamps;
   }
+  stamps.complete = true;
+  return stamps;
+}
+
+void FindReachedUnknowns(const RecordStamps& stamps, std::span<CutTask> tasks) {
+  if (!stamps.complete) return;
   for (CutTask& task : tasks) task.firstReached.assign(1, 0);
-  for (const Part& part : parts) {
-    CutTask& task = tasks[part.task];
+  for (const RecordStamps::Part& part : stamps.parts) {
+    CutTask& task = tasks[part.kind];
     const int before = static_cast<int>(task.reached.size());
     task.reached.insert(task.reached.end(), part.reached.begin(), part.reached.end());
-    for (const int end : part.ends) task.firstReached.push_back(before + end);
+    for (const int end : part.reachedEnds) task.firstReached.push_back(before + end);
   }
 }
 
-bool MarkOwnedStamps(SimCircuit& circuit, std::span<const PieceTask> tasks, const SimCircuit::ShareJobs& share,
-                     std::vector<int>& owners, int manyPieces, std::vector<PieceStamp>& shared) {
-  if (!CensusIsClear(circuit.stampCensus)) return false;
-  const ElementNumbers numbers(circuit);
-  struct Found {
-    ElementStamp* stamp;
-    size_t element;
-    int piece;
-  };
-  // Each part of a task's records, read on its own, finds its stamps in their order.
-  struct Part {
-    int task;
-    size_t first;
-    size_t end;
-    std::vector<Found> found;
-  };
-  std::vector<Part> parts;
-  for (int task = 0; task < std::ssize(tasks); ++task) {
-    const size_t count = tasks[task].list->InstanceCount();
-    const size_t cuts = std::clamp<size_t>(count / kRecordsPerPart, 1, kMostPartsPerTask);
-    for (size_t cut = 0; cut < cuts; ++cut) parts.push_back({task, count * cut / cuts, count * (cut + 1) / cuts, {}});
-  }
-  share(static_cast<int>(parts.size()), [&](int number) {
-    Part& part = parts[number];
-    const PieceTask& task = tasks[part.task];
-    size_t position = part.first;
-    task.list->VisitParts(part.first, part.end, [&](std::span<const std::span<std::byte>> parts) {
-      const int piece = task.pieceOf[position++];
-      ForEachStamp(numbers, parts, [&](ElementStamp* stamp, size_t element) {
-        part.found.push_back({stamp, element, piece});
-      });
-    });
-  });
-
-  std::vector<size_t> foundOfTask(tasks.size(), 0);
-  owners.assign(numbers.Count(), kNoPiece);  // The first piece that reaches each element.
+bool MarkOwnedStamps(const RecordStamps& stamps, std::span<const PieceTask> tasks, std::vector<int>& owners,
+                     int manyPieces, std::vector<PieceStamp>& shared) {
+  if (!stamps.complete) return false;
+  owners.assign(stamps.elements, kNoPiece);  // The first piece that reaches each element.
   // And all that reach it, as bits, where others are wanted.
   const bool wantsShared = manyPieces > 1;
-  std::vector<std::uint64_t> reach(wantsShared ? numbers.Count() : 0, 0);
-  for (const Part& part : parts) {
-    foundOfTask[part.task] += part.found.size();
-    for (const Found& entry : part.found) {
-      owners[entry.element] = std::min(owners[entry.element], entry.piece);
-      if (wantsShared) reach[entry.element] |= std::uint64_t{1} << (entry.piece % 64);
+  std::vector<std::uint64_t> reach(wantsShared ? stamps.elements : 0, 0);
+  for (size_t number = 0; number < stamps.parts.size(); ++number) {
+    const RecordStamps::Part& part = stamps.parts[number];
+    const std::span<const int> pieceOf = tasks[part.kind].pieceOf;
+    int begin = 0;
+    for (size_t instance = 0; instance < part.foundEnds.size(); ++instance) {
+      const int piece = pieceOf[part.first + instance];
+      const int end = part.foundEnds[instance];
+      for (int index = begin; index < end; ++index) {
+        const size_t element = part.found[index].element;
+        owners[element] = std::min(owners[element], piece);
+        if (wantsShared) reach[element] |= std::uint64_t{1} << (piece % 64);
+      }
+      begin = end;
     }
-  }
-  for (size_t task = 0; task < tasks.size(); ++task) {
-    // Otherwise its stamps may lie elsewhere and reach any element from any piece.
-    const StampCensus::Counts& counts = circuit.stampCensus.byKind[static_cast<int>(tasks[task].kind)];
-    if (counts.copies != 0 || counts.binds != foundOfTask[task]) return false;
   }
   if (wantsShared) reach.back() = 0;  // The trash is reached from everywhere, and never read.
   bool marked = false;
   shared.clear();
-  for (const Part& part : parts) {
-    for (const Found& entry : part.found) {
-      if (owners[entry.element] == entry.piece) {
-        entry.stamp->MarkOwned();
-        marked = true;
-      } else if (wantsShared && std::popcount(reach[entry.element]) >= manyPieces) {
-        shared.push_back({entry.stamp, entry.element, entry.piece});
+  for (const RecordStamps::Part& part : stamps.parts) {
+    const std::span<const int> pieceOf = tasks[part.kind].pieceOf;
+    int begin = 0;
+    for (size_t instance = 0; instance < part.foundEnds.size(); ++instance) {
+      const int piece = pieceOf[part.first + instance];
+      const int end = part.foundEnds[instance];
+      for (int index = begin; index < end; ++index) {
+        const RecordStamps::Found& entry = part.found[index];
+        if (owners[entry.element] == piece) {
+          entry.stamp->MarkOwned();
+          marked = true;
+        } else if (wantsShared && std::popcount(reach[entry.element]) >= manyPieces) {
+          shared.push_back({entry.stamp, entry.element, piece});
+        }
       }
+      begin = end;
     }
   }
   if (!marked) shared.clear();
