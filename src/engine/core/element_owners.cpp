@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/stamps.h"
@@ -16,6 +18,8 @@ constexpr int kNoPiece = std::numeric_limits<int>::max();
 // The records are read in parts of about this many, for the threads that share the reading.
 constexpr size_t kRecordsPerPart = 1024;
 constexpr size_t kMostPartsPerTask = 64;
+// The unknowns that an instance reaches are kept each once by a search of those found so far up to so many.
+constexpr std::ptrdiff_t kMostSearchedUnknowns = 32;
 
 // Whether a stamp can lie in a record, or a pointer to an element somewhere else, only where the census allows it.
 bool CensusIsClear(const StampCensus& census) {
@@ -34,13 +38,12 @@ class ElementNumbers {
  public:
   static constexpr size_t kNone = std::numeric_limits<size_t>::max();
 
-  explicit ElementNumbers(SimCircuit& circuit)
-      : trash_(Address(circuit.matrix.Trash())), elementBytes_(sizeof *circuit.matrix.Trash()) {
+  explicit ElementNumbers(SimCircuit& circuit) : trash_(Address(circuit.matrix.Trash())) {
     count_ = circuit.matrix.Positions().size();
     for (size_t index = 0; index < count_; ++index) {
       const std::uintptr_t address = Address(circuit.matrix.ElementAt(index));
       if (runs_.empty() || address != runs_.back().end) runs_.push_back({address, address, index});
-      runs_.back().end = address + elementBytes_;
+      runs_.back().end = address + kElementBytes;
     }
     std::ranges::sort(runs_, {}, &Run::begin);
     low_ = std::min(trash_, runs_.empty() ? trash_ : runs_.front().begin);
@@ -55,8 +58,8 @@ class ElementNumbers {
     const auto after = std::ranges::upper_bound(runs_, word, {}, &Run::begin);
     if (after == runs_.begin()) return kNone;
     const Run& run = *(after - 1);
-    if (word >= run.end || (word - run.begin) % elementBytes_ != 0) return kNone;
-    return run.first + (word - run.begin) / elementBytes_;
+    if (word >= run.end || (word - run.begin) % kElementBytes != 0) return kNone;
+    return run.first + (word - run.begin) / kElementBytes;
   }
 
  private:
@@ -69,8 +72,10 @@ class ElementNumbers {
 
   std::vector<Run> runs_;
   size_t count_ = 0;
+  // Known when compiled, so that the tests above take no division.
+  static constexpr std::uintptr_t kElementBytes =
+      sizeof(std::remove_pointer_t<decltype(std::declval<SimCircuit&>().matrix.Trash())>);
   std::uintptr_t trash_;
-  std::uintptr_t elementBytes_;
   std::uintptr_t low_ = 0;
   std::uintptr_t high_ = 0;
 };
@@ -116,11 +121,19 @@ RecordStamps ReadRecordStamps(SimCircuit& circuit, std::span<const PieceTask> ki
         part.found.push_back({stamp, element});
         if (element >= positions.size()) return;  // The trash.
         for (const int unknown : {positions[element].row, positions[element].column}) {
-          if (unknown > kGround) part.reached.push_back(unknown);
+          // Each once: an instance reaches a few unknowns, and a long list is sorted at its end instead.
+          const auto mine = part.reached.begin() + first;
+          if (unknown > kGround &&
+              (part.reached.end() - mine > kMostSearchedUnknowns || std::find(mine, part.reached.end(), unknown) ==
+                                                                         part.reached.end())) {
+            part.reached.push_back(unknown);
+          }
         }
       });
-      std::sort(part.reached.begin() + first, part.reached.end());
-      part.reached.erase(std::unique(part.reached.begin() + first, part.reached.end()), part.reached.end());
+      if (std::ssize(part.reached) - first > kMostSearchedUnknowns) {
+        std::sort(part.reached.begin() + first, part.reached.end());
+        part.reached.erase(std::unique(part.reached.begin() + first, part.reached.end()), part.reached.end());
+      }
       part.foundEnds.push_back(static_cast<int>(part.found.size()));
       part.reachedEnds.push_back(static_cast<int>(part.reached.size()));
     });

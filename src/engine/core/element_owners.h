@@ -27,7 +27,7 @@ struct RecordStamps {
     size_t element;
   };
   // A part of a kind's records, read on its own: its instances' stamps in their order, and the unknowns that each
-  // instance reaches (each once, ground left out, ascending).
+  // instance reaches (each once, ground left out).
   struct Part {
     int kind;
     size_t first;
