@@ -94,6 +94,21 @@ void ForEachStamp(const ElementNumbers& numbers, std::span<const std::span<std::
   }
 }
 
+// Calls visit(found, piece) for each stamp found, in the order of the records, with the piece of its instance.
+template <class Visit>
+void ForEachFound(const RecordStamps& stamps, std::span<const PieceTask> tasks, const Visit& visit) {
+  for (const RecordStamps::Part& part : stamps.parts) {
+    const std::span<const int> pieceOf = tasks[part.kind].pieceOf;
+    int begin = 0;
+    for (size_t instance = 0; instance < part.foundEnds.size(); ++instance) {
+      const int piece = pieceOf[part.first + instance];
+      const int end = part.foundEnds[instance];
+      for (int index = begin; index < end; ++index) visit(part.found[index], piece);
+      begin = end;
+    }
+  }
+}
+
 }  // namespace
 
 RecordStamps ReadRecordStamps(SimCircuit& circuit, std::span<const PieceTask> kinds,
@@ -167,42 +182,21 @@ bool MarkOwnedStamps(const RecordStamps& stamps, std::span<const PieceTask> task
   // And all that reach it, as bits, where others are wanted.
   const bool wantsShared = manyPieces > 1;
   std::vector<std::uint64_t> reach(wantsShared ? stamps.elements : 0, 0);
-  for (size_t number = 0; number < stamps.parts.size(); ++number) {
-    const RecordStamps::Part& part = stamps.parts[number];
-    const std::span<const int> pieceOf = tasks[part.kind].pieceOf;
-    int begin = 0;
-    for (size_t instance = 0; instance < part.foundEnds.size(); ++instance) {
-      const int piece = pieceOf[part.first + instance];
-      const int end = part.foundEnds[instance];
-      for (int index = begin; index < end; ++index) {
-        const size_t element = part.found[index].element;
-        owners[element] = std::min(owners[element], piece);
-        if (wantsShared) reach[element] |= std::uint64_t{1} << (piece % 64);
-      }
-      begin = end;
-    }
-  }
+  ForEachFound(stamps, tasks, [&](const RecordStamps::Found& entry, int piece) {
+    owners[entry.element] = std::min(owners[entry.element], piece);
+    if (wantsShared) reach[entry.element] |= std::uint64_t{1} << (piece % 64);
+  });
   if (wantsShared) reach.back() = 0;  // The trash is reached from everywhere, and never read.
   bool marked = false;
   shared.clear();
-  for (const RecordStamps::Part& part : stamps.parts) {
-    const std::span<const int> pieceOf = tasks[part.kind].pieceOf;
-    int begin = 0;
-    for (size_t instance = 0; instance < part.foundEnds.size(); ++instance) {
-      const int piece = pieceOf[part.first + instance];
-      const int end = part.foundEnds[instance];
-      for (int index = begin; index < end; ++index) {
-        const RecordStamps::Found& entry = part.found[index];
-        if (owners[entry.element] == piece) {
-          entry.stamp->MarkOwned();
-          marked = true;
-        } else if (wantsShared && std::popcount(reach[entry.element]) >= manyPieces) {
-          shared.push_back({entry.stamp, entry.element, piece});
-        }
-      }
-      begin = end;
+  ForEachFound(stamps, tasks, [&](const RecordStamps::Found& entry, int piece) {
+    if (owners[entry.element] == piece) {
+      entry.stamp->MarkOwned();
+      marked = true;
+    } else if (wantsShared && std::popcount(reach[entry.element]) >= manyPieces) {
+      shared.push_back({entry.stamp, entry.element, piece});
     }
-  }
+  });
   if (!marked) shared.clear();
   // The order of the stamps of one element within a piece does not matter: they add to one sum.
   std::ranges::sort(shared, [](const PieceStamp& a, const PieceStamp& b) {
