@@ -123,7 +123,9 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
     for (Group& group : pass->groups) {
       if (group.threads <= 1) continue;
       pass->inPieces = true;
-      const std::vector<std::vector<int>> pieceOf = LayOut(group);
+      // The marks read the stamps that the cut read, where it read them for this group.
+      std::optional<RecordStamps> read;
+      const std::vector<std::vector<int>> pieceOf = LayOut(group, pass == &loads_ ? &read : nullptr);
       std::vector<int> owners;
       if (pass == &loads_) {
         group.stamps = true;
@@ -131,10 +133,12 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
         for (size_t number = 0; number < group.tasks.size(); ++number) {
           tasks.push_back({group.tasks[number].kind, group.tasks[number].list, pieceOf[number]});
         }
+        if (!read) read = ReadRecordStamps(circuit, tasks, [this](int jobs, const std::function<void(int)>& job) {
+          ShareWidely(jobs, job);
+        });
         std::vector<PieceStamp> shared;
-        group.ownersAdd = MarkOwnedStamps(
-            circuit, tasks, [this](int jobs, const std::function<void(int)>& job) { ShareWidely(jobs, job); },
-            owners, kManyPieces, shared);
+        group.ownersAdd = MarkOwnedStamps(*read, tasks, owners, kManyPieces, shared);
+        read.reset();
         // A row's diagonal is owned by the first piece that reaches it. Where every addition to the row comes with a
         // stamp of its diagonal in the adding instance's record, no earlier piece adds to the row either.
         // The census finds an instance that adds to a row without a stamp of its diagonal.
@@ -275,17 +279,17 @@ void DevicePasses::PlanLaterAccepts() {
   }
 }
 
-std::vector<std::vector<int>> DevicePasses::LayOut(Group& group) {
+std::vector<std::vector<int>> DevicePasses::LayOut(Group& group, std::optional<RecordStamps>* read) {
   size_t instances = 0;
   for (const Task& task : group.tasks) instances += task.list->InstanceCount();
   const size_t pieces = std::clamp<size_t>(instances / kInstancesPerPiece, 1, kMostPieces);
   group.pieces = static_cast<int>(pieces);
-  std::vector<std::vector<int>> pieceOf = CutGroup(group);
+  std::vector<std::vector<int>> pieceOf = CutGroup(group, read);
   PlaceSpans(group, pieceOf);
   return pieceOf;
 }
 
-std::vector<std::vector<int>> DevicePasses::CutGroup(const Group& group) {
+std::vector<std::vector<int>> DevicePasses::CutGroup(const Group& group, std::optional<RecordStamps>* read) {
   std::vector<const DeviceList*> lists;
   for (const Task& task : group.tasks) lists.push_back(task.list);
   if (const auto done = std::ranges::find(laidOut_, lists, &LaidOut::first); done != laidOut_.end()) {
@@ -312,8 +316,10 @@ std::vector<std::vector<int>> DevicePasses::CutGroup(const Group& group) {
   }
   if (!known) {
     for (CutTask& task : cutTasks) task = {.modelOf = std::move(task.modelOf)};
-    FindReachedUnknowns(
-        circuit_, kinds, [this](int jobs, const std::function<void(int)>& job) { ShareWidely(jobs, job); }, cutTasks);
+    RecordStamps stamps = ReadRecordStamps(
+        circuit_, kinds, [this](int jobs, const std::function<void(int)>& job) { ShareWidely(jobs, job); });
+    FindReachedUnknowns(stamps, cutTasks);
+    if (read) *read = std::move(stamps);
     for (size_t number = 0; number < group.tasks.size(); ++number) {
       reachedByKind_.emplace_back(group.tasks[number].list, cutTasks[number]);
     }

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "engine/core/element_owners.h"
 #include "engine/core/piece_cuts.h"
 #include "engine/core/sim_circuit.h"
 #include "engine/core/stamps.h"
@@ -166,10 +168,11 @@ class DevicePasses {
 
   // How many threads could share the kind, whatever the number that may run.
   static int UsefulThreads(const DeviceSet::Kind& kind);
-  // Cuts a group that may be shared into its pieces; returns the piece of each position of each task.
-  std::vector<std::vector<int>> LayOut(Group& group);
+  // Cuts a group that may be shared into its pieces; returns the piece of each position of each task. Where it reads
+  // the stamps in the instances' records for the cut, and `read` is given, it keeps them there.
+  std::vector<std::vector<int>> LayOut(Group& group, std::optional<RecordStamps>* read = nullptr);
   // The piece of each position of each task of the group, as LayOut returns it.
-  std::vector<std::vector<int>> CutGroup(const Group& group);
+  std::vector<std::vector<int>> CutGroup(const Group& group, std::optional<RecordStamps>* read);
   // The group's spans, from the piece of each position.
   static void PlaceSpans(Group& group, const std::vector<std::vector<int>>& pieceOf);
   // While the passes are laid out, what the instances of each kind reach, and the cuts of the groups of the same kinds

@@ -55,7 +55,12 @@ std::vector<std::vector<int>> CutIntoPieces(std::span<const CutTask> tasks, int 
       }
     }
   }
-  const auto shared = [&](int unknown) { return std::popcount(sharesOf[unknown]) >= kSharesOfSharedUnknown; };
+  // Counted once for each unknown rather than at each instance that reaches it.
+  std::vector<char> isShared(unknowns);
+  for (int unknown = 0; unknown < unknowns; ++unknown) {
+    isShared[unknown] = std::popcount(sharesOf[unknown]) >= kSharesOfSharedUnknown;
+  }
+  const auto shared = [&](int unknown) { return isShared[unknown] != 0; };
 
   // The keys of the instances, model by model, and for each unknown of its own the lowest and highest keys that reach
   // it: a cut at key K, with the keys below K before it, parts no such unknown where none has lowest < K <= highest.
