@@ -78,6 +78,9 @@ void ShareRuns(const std::vector<Run>& runs, int thread, int threads, const auto
     if (before >= end) break;
   }
 }
+
+// A pattern of so many elements takes a good deal longer to order than a thread takes to start.
+constexpr size_t kLeastElementsToOrderAside = 5'000;
 }  // namespace
 
 DevicePasses::~DevicePasses() { SendToSums(false); }
@@ -126,6 +129,11 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
       // The marks read the stamps that the cut read, where it read them for this group.
       std::optional<RecordStamps> read;
       const std::vector<std::vector<int>> pieceOf = LayOut(group, pass == &loads_ ? &read : nullptr);
+      // The pattern is whole, and the rest of the set-up leaves the other processors idle until the first load: one
+      // of them orders the matrix meanwhile. Not before, while the team reads the records.
+      if (mostThreads_ > 1 && circuit.matrix.Positions().size() >= kLeastElementsToOrderAside) {
+        circuit.matrix.OrderAside();
+      }
       std::vector<int> owners;
       if (pass == &loads_) {
         group.stamps = true;

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <concepts>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 #include "engine/core/device_records.h"
 #include "engine/netlist/device_kind.h"
@@ -29,17 +31,47 @@ inline constexpr struct Celsius {
 using ExpressionPtr = std::shared_ptr<const BehavioralExpr>;
 
 // A group of parameters that takes no room until a card gives one of them. For the kinds that come by the million:
-// their loads go as fast as memory delivers the instances.
+// their loads go as fast as memory delivers the instances. Instances that were given none may also show one group
+// that many share, which outlives them, until an edit gives the instance a copy of its own.
 template <class Group>
 class SeldomGiven {
  public:
-  const Group* operator->() const { return group_ ? group_.get() : &kDefaults; }
-  Group& Edit() { return group_ ? *group_ : *(group_ = std::make_unique<Group>()); }
+  SeldomGiven() = default;
+  SeldomGiven(SeldomGiven&& other) noexcept : group_(std::exchange(other.group_, 0)) {}
+  SeldomGiven& operator=(SeldomGiven&& other) noexcept {
+    if (this != &other) {
+      Release();
+      group_ = std::exchange(other.group_, 0);
+    }
+    return *this;
+  }
+  ~SeldomGiven() { Release(); }
+
+  const Group* operator->() const { return group_ ? Pointer() : &kDefaults; }
+  Group& Edit() {
+    if (!Owns()) group_ = reinterpret_cast<std::uintptr_t>(new Group(*operator->()));
+    return *Pointer();
+  }
+  // Whether the instance holds a group of its own, as a card that gives one of the parameters makes.
+  bool Owns() const { return group_ != 0 && (group_ & kShared) == 0; }
+  // Shows `shared`, which must outlive this, in place of a group of its own.
+  void Share(const Group& shared) {
+    static_assert(alignof(Group) > kShared);
+    Release();
+    group_ = reinterpret_cast<std::uintptr_t>(&shared) | kShared;
+  }
 
  private:
   static inline const Group kDefaults{};
+  static constexpr std::uintptr_t kShared = 1;
 
-  std::unique_ptr<Group> group_;
+  Group* Pointer() const { return reinterpret_cast<Group*>(group_ & ~kShared); }
+  void Release() {
+    if (Owns()) delete Pointer();
+    group_ = 0;
+  }
+
+  std::uintptr_t group_ = 0;  // A group of its own, or a shared one with kShared set.
 };
 
 // The member types that a row can name: how each is written by default, and how it takes its value.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/matrix/ordering.h"
 #include "engine/matrix/solvers.h"
 
 namespace orvane {
@@ -11,7 +12,9 @@ BasicSparseMatrix<T>::BasicSparseMatrix(const MatrixOptions& options)
     : options_(options), real_(std::make_unique<RealSolver<T>>()), complex_(std::make_unique<ComplexSolver<T>>()) {}
 
 template <class T>
-BasicSparseMatrix<T>::~BasicSparseMatrix() = default;
+BasicSparseMatrix<T>::~BasicSparseMatrix() {
+  if (aside_) aside_->thread.join();
+}
 
 template <class T>
 void BasicSparseMatrix<T>::SetOptions(const MatrixOptions& options) {
@@ -21,6 +24,7 @@ void BasicSparseMatrix<T>::SetOptions(const MatrixOptions& options) {
 
 template <class T>
 BasicMatrixElement<T>* BasicSparseMatrix<T>::GetElement(int row, int column) {
+  if (aside_) TakeOrderingAside();
   Grow(std::max(row, column));
   if (row == 0 || column == 0) return Trash();
   if (!ordering_) return elements_.FindOrAdd({row, column});  // As while the circuit is set up.
@@ -33,6 +37,7 @@ BasicMatrixElement<T>* BasicSparseMatrix<T>::GetElement(int row, int column) {
 template <class T>
 void BasicSparseMatrix<T>::Grow(int size) {
   if (size <= size_) return;
+  if (aside_) TakeOrderingAside();
   size_ = size;
   ForgetOrdering();
 }
@@ -106,7 +111,35 @@ void BasicSparseMatrix<T>::ForgetOrdering() {
 }
 
 template <class T>
+void BasicSparseMatrix<T>::OrderAside() {
+  if (aside_ || ordering_) return;
+  aside_ = std::make_unique<OrderingAside>();
+  aside_->positions = Positions().size();
+  aside_->size = size_;
+  // Nothing changes the positions until the thread is joined: whatever would add one joins it first.
+  aside_->thread = std::thread([aside = aside_.get(), &positions = Positions()] {
+    try {
+      aside->ordering = std::make_unique<OrderedPattern>(OrderPattern(aside->size, positions));
+    } catch (...) {
+      aside->ordering.reset();  // Made again where it is needed, which reports the trouble there.
+    }
+  });
+}
+
+template <class T>
+void BasicSparseMatrix<T>::TakeOrderingAside() {
+  if (!aside_) return;
+  const std::unique_ptr<OrderingAside> aside = std::move(aside_);
+  aside->thread.join();
+  if (aside->ordering && !ordering_ && aside->positions == Positions().size() && aside->size == size_) {
+    elements_.ReleaseIndex();
+    ordering_ = std::move(aside->ordering);
+  }
+}
+
+template <class T>
 const OrderedPattern& BasicSparseMatrix<T>::Ordering() {
+  if (aside_) TakeOrderingAside();
   if (!ordering_) {
     elements_.ReleaseIndex();
     ordering_ = std::make_unique<OrderedPattern>(OrderPattern(size_, Positions()));

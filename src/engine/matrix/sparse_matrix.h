@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "engine/matrix/element_pool.h"
@@ -80,6 +81,11 @@ class BasicSparseMatrix {
   // are those of one thread.
   void ShareBlocks(MatrixThreads threads);
 
+  // Begins the ordering of the pattern as it stands on a thread of its own, for a matrix whose next steps on this
+  // thread do not touch its elements for a while. The first factorisation takes it, the same as it would make it
+  // there, unless an element has come since; a new element waits for it first.
+  void OrderAside();
+
   // Has the next factorisation choose its pivots afresh. It pays when the values change their nature, as from the
   // operating point to a transient: pivots that were forced off the diagonal cause fill-in.
   void RequestReorder();
@@ -93,6 +99,15 @@ class BasicSparseMatrix {
   [[gnu::noinline]] bool SearchPivots();
   void ForgetOrdering();
   const OrderedPattern& Ordering();
+  // Waits for the ordering begun aside, and keeps it while the pattern is the one it ordered.
+  void TakeOrderingAside();
+
+  struct OrderingAside {
+    std::thread thread;
+    size_t positions = 0;  // Of the pattern that it orders.
+    int size = 0;
+    std::unique_ptr<OrderedPattern> ordering;  // Null where it failed.
+  };
 
   MatrixOptions options_;
   int size_ = 0;
@@ -100,6 +115,7 @@ class BasicSparseMatrix {
   ElementPool<T> elements_;
   MatrixPosition singular_;
   std::unique_ptr<OrderedPattern> ordering_;
+  std::unique_ptr<OrderingAside> aside_;
   std::unique_ptr<RealSolver<T>> real_;
   std::unique_ptr<ComplexSolver<T>> complex_;
 };

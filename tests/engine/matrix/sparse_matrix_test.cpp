@@ -526,6 +526,33 @@ TEST(SparseMatrix, TellsATinyConductanceFromARoundingResidue) {
   }
 }
 
+// An ordering made on a thread of its own is the one that the first factorisation would make, and one whose pattern has
+// grown since is made again: the bits are those of a matrix that never ordered aside.
+TEST(SparseMatrix, TakesTheOrderingMadeAsideWhileThePatternStaysTheSame) {
+  const Entries entries = MeshWithSources(30, 1);
+  const auto solve = [&](size_t orderedAfter, bool aside) {
+    Matrix matrix;
+    for (size_t k = 0; k < entries.size(); ++k) {
+      if (aside && k == orderedAfter) matrix.OrderAside();
+      matrix.GetElement(entries[k].row, entries[k].column)->real += entries[k].value.real();
+    }
+    if (aside && orderedAfter == entries.size()) matrix.OrderAside();
+    EXPECT_TRUE(matrix.Factor());
+    std::vector<double> vector(matrix.Size() + 1);
+    for (int i = 1; i <= matrix.Size(); ++i) vector[i] = std::sin(i);
+    matrix.Solve(vector.data());
+    EXPECT_EQ(matrix.Statistics().pivotSearches, 1);
+    return vector;
+  };
+  const std::vector<double> plain = solve(0, false);
+  for (const size_t orderedAfter : {entries.size(), entries.size() - 3, entries.size() / 2}) {
+    EXPECT_EQ(solve(orderedAfter, true), plain) << "ordered after " << orderedAfter << " of " << entries.size();
+  }
+  Matrix unused;  // One that goes before its ordering is taken waits for it.
+  Load(unused, entries);
+  unused.OrderAside();
+}
+
 TEST(SparseMatrix, KeepsAddressesAndRestoresValuesAsItGrows) {
   Matrix matrix;
   EXPECT_TRUE(matrix.Factor());

@@ -182,10 +182,10 @@ DeviceType ClassicMosType(DeviceKind kind) {
       if (model.anyResistance || model.shuntConductance != 0) model.WantTangents();
       model.keptTangents.clear();
     }
-    ForEachInstance(models, [&](Model& model, const Instance& mos) {
-      model.keptTangents.resize(model.keptTangents.size() + !HotOf(mos).holdsCharges);
-    });
-    std::unordered_map<const Model*, size_t> placed;
+    // Counted first, so that each model's room is made at once rather than grown and copied instance by instance.
+    std::unordered_map<Model*, size_t> placed;
+    ForEachInstance(models, [&](Model& model, const Instance& mos) { placed[&model] += !HotOf(mos).holdsCharges; });
+    for (auto& [model, count] : placed) model->keptTangents.resize(std::exchange(count, 0));
     ForEachInstance(models, [&](Model& model, Instance& mos) {
       Hot& hot = HotOf(mos);
       if (!hot.holdsCharges) hot.tangents = &model.keptTangents[placed[&model]++];

@@ -2,9 +2,11 @@
 // resistances. Its equations are those of an n-channel device; the polarity enters where they meet the circuit.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/devices/mos/mos_common.h"
 
@@ -130,6 +132,13 @@ struct MosModel : ThermalModel, MosGeometry {
   // Of its instances, filled by the temperature: instances warmed one after the other with the same laws share them,
   // as most of a model's do, so that a load reads them from the caches.
   mutable std::deque<MosJunctionLaws> junctionLaws;
+  // The geometry of its instances whose cards give none, settled once for each set of the options' defaults that fill
+  // its gaps, and shown by all of them (see MosInstance::SettleGeometry).
+  struct SettledGeometry {
+    std::array<Real, 4> defaults;
+    std::shared_ptr<const MosGeometry> geometry;
+  };
+  mutable std::vector<SettledGeometry> settledGeometries;
 };
 
 struct GateCapacitances {

@@ -1,6 +1,8 @@
 // The parameters, the set-up and the temperature of the MOSFET frame.
 #include "engine/devices/mos/mosfet.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace orvane::ORVANE_PRECISION {
@@ -82,17 +84,38 @@ ParamTable<MosInstance> MosInstanceParams() {
   };
 }
 
-void MosInstance::SettleGeometry(const MosModel& card, const RunOptions& options) {
+namespace {
+
+// Fills the gaps of `given` from the card, and what the card leaves open from `defaults` (l, w, ad and as) or 0.
+void SettleGaps(MosGeometry& given, const MosModel& card, const std::array<Real, 4>& defaults) {
   using G = MosGeometry;
-  G& given = geometry.Edit();
   const auto settle = [&](std::optional<Real> G::*size, Real fallback) {
     if (!(given.*size)) given.*size = (card.*size).value_or(fallback);
   };
-  settle(&G::l, options.defl);
-  settle(&G::w, options.defw);
-  settle(&G::ad, options.defad);
-  settle(&G::as, options.defas);
+  settle(&G::l, defaults[0]);
+  settle(&G::w, defaults[1]);
+  settle(&G::ad, defaults[2]);
+  settle(&G::as, defaults[3]);
   for (const auto size : {&G::pd, &G::ps, &G::nrd, &G::nrs, &G::nrg, &G::nrb}) settle(size, 0);
+}
+
+}  // namespace
+
+// An instance whose card gives no geometry settles as every other such instance of its model does: they show one
+// group, which saves each of them the memory of its own and the set-up the time to fill and first touch it.
+void MosInstance::SettleGeometry(const MosModel& card, const RunOptions& options) {
+  const std::array<Real, 4> defaults{options.defl, options.defw, options.defad, options.defas};
+  if (!geometry.Owns()) {
+    auto& settled = card.settledGeometries;
+    auto found = std::ranges::find(settled, defaults, &MosModel::SettledGeometry::defaults);
+    if (found == settled.end()) {
+      auto group = std::make_shared<MosGeometry>();
+      SettleGaps(*group, card, defaults);
+      found = settled.insert(settled.end(), {defaults, std::move(group)});
+    }
+    return geometry.Share(*found->geometry);
+  }
+  SettleGaps(geometry.Edit(), card, defaults);
 }
 
 void MosInstance::Connect(const MosModel& card, SimCircuit& circuit) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/devices/mos/mos_bench.h"
+#include "engine/kit/simulate.h"
 
 namespace orvane {
 namespace {
@@ -123,6 +124,23 @@ TEST(Mosfet, LogsItsOperatingPoint) {
       {{Square("level=2 utra=1 pbsw=.7 w=1u")}, "UTRA.*pbsw is specified different.*Width narrower"},
   };
   for (const auto& [bench, pattern] : cases) EXPECT_THAT(bench.Run().log, ContainsRegex(pattern));
+}
+
+// Devices without a size of their own take their model's, or where it gives none the options' defaults, the same for
+// each device of the model and never another model's; a device that gives one of its sizes keeps it.
+TEST(Mosfet, DevicesWithoutASizeTakeTheirModelsOrTheDefaults) {
+  const SimResult result = Simulate(
+      ".model a nmos vto=1 kp=1m l=2u w=8u\n.model b nmos vto=1 kp=1m l=4u\n.options defw=6u defl=3u\n"
+      "Vg g 0 3\nV1 d1 0 2\nM1 d1 g 0 0 a\nV2 d2 0 2\nM2 d2 g 0 0 a\nV3 d3 0 2\nM3 d3 g 0 0 a l=4u w=6u\n"
+      "V4 d4 0 2\nM4 d4 g 0 0 b\nV5 d5 0 2\nM5 d5 g 0 0 b w=12u\nV6 d6 0 2\nM6 d6 g 0 0 a w=8u\n.op");
+  ASSERT_TRUE(result.ok) << result.errorText;
+  const double a = result.Op("I(V1)");
+  EXPECT_NE(a, 0);
+  EXPECT_EQ(result.Op("I(V2)"), a);
+  EXPECT_EQ(result.Op("I(V6)"), a);
+  EXPECT_NEAR(result.Op("I(V3)"), result.Op("I(V4)"), 1e-12 * std::abs(a));     // b's length, the default width
+  EXPECT_NEAR(result.Op("I(V5)"), 2 * result.Op("I(V4)"), 1e-9 * std::abs(a));  // but for gmin
+  EXPECT_NEAR(result.Op("I(V4)"), a * (6.0 / 4) / (8.0 / 2), 1e-3 * std::abs(a));
 }
 
 TEST(Mosfet, RefusesWhatItCannotCompute) {
