@@ -398,6 +398,13 @@ void DevicePasses::RunJobs(int jobs, const std::function<void(int)>& job) {
   team_.Run(jobEnds_, [&](int number) { job(jobOrder_[number]); });
 }
 
+void DevicePasses::VisitPieceInPlace(int piece, const SimCircuit::Sharing::PieceVisit& visit) const {
+  const Group& group = loads_.groups.front();
+  for (int span = group.firstSpans[piece]; span < group.firstSpans[piece + 1]; ++span) {
+    visit(group.tasks[group.taskOfSpan[span]].kind, group.spans[span].first, group.spans[span].end);
+  }
+}
+
 void DevicePasses::RestoreOnTeam(const std::function<void(int, int)>& part) {
   if (!firstRoundShared_) return ShareOnTeam(part);
   restore_ = part;
