@@ -114,7 +114,7 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
       enlist(loads_, kind.type->load, kind, useful);
       if (asks(kind.type->loadKeepsStates)) enlist(stateLoads_, kind.type->load, kind, 1);
     }
-    enlist(convergenceTests_, kind.type->convergenceTest, kind, useful);
+    if (asks(kind.type->hasConvergenceTest)) enlist(convergenceTests_, kind.type->convergenceTest, kind, useful);
     if (asks(kind.type->hasTruncError)) enlist(truncations_, kind.type->truncError, kind, useful);
     if (kind.type->accept && asks(kind.type->hasAccept)) accepting_.push_back(kind);
   }

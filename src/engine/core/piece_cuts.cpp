@@ -43,17 +43,19 @@ std::vector<std::vector<int>> CutIntoPieces(std::span<const CutTask> tasks, int 
   std::vector<std::uint64_t> sharesOf(unknowns, 0);
   for (const CutTask& task : tasks) {
     if (task.firstReached.empty()) continue;
-    std::vector<size_t> ofModel, seen, shareOf;
+    std::vector<size_t> ofModel, seen, shareOf, shareEnd;
     for (const int model : task.modelOf) {
       if (model >= std::ssize(ofModel)) ofModel.resize(model + 1, 0);
       ++ofModel[model];
     }
     seen.assign(ofModel.size(), 0);
     shareOf.assign(ofModel.size(), 0);
+    shareEnd.resize(ofModel.size());
+    for (size_t model = 0; model < ofModel.size(); ++model) shareEnd[model] = ShareEnd(ofModel[model], 1, count);
     for (size_t position = 0; position < task.modelOf.size(); ++position) {
       const int model = task.modelOf[position];
       size_t& share = shareOf[model];
-      while (seen[model] >= ShareEnd(ofModel[model], share + 1, count)) ++share;
+      while (seen[model] >= shareEnd[model]) shareEnd[model] = ShareEnd(ofModel[model], ++share + 1, count);
       ++seen[model];
       for (int index = task.firstReached[position]; index < task.firstReached[position + 1]; ++index) {
         sharesOf[task.reached[index]] |= std::uint64_t{1} << (share % 64);
