@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <unordered_map>
+#include <numeric>
 
 namespace orvane::ORVANE_PRECISION {
 
@@ -93,63 +92,60 @@ void CircuitProbes::ReadAcCurrents(std::span<const ProbeRef> probes, std::span<s
 
 ProbesAtPoint::ProbesAtPoint(const SimCircuit& circuit) : probes_(circuit) {
   const auto& instances = circuit.devices.Instances();
-  const int jobs = circuit.sharing.runInPlace ? circuit.sharing.jobsInPlace : 0;
-  // Where the loads are shared, job k reads the k-th share of each model's instances, about what the k-th piece of the
-  // loads holds (its cuts move a little, to where the circuit's cells meet), so that what a piece's loader last wrote
-  // is mostly read where it lies. The models are numbered as they
-  // first appear; a circuit's instances mostly take turns among a few of them.
-  std::vector<int> modelOf;                  // Of each instance, then its job.
-  std::vector<std::pair<int, int>> ofModel;  // The instances of each model, and those shared so far.
-  std::unordered_map<const DeviceModel*, int> numbers;
-  std::array<std::pair<const DeviceModel*, int>, 4> recent{};
-  size_t rows = 0;
-  firstRow_.reserve(instances.size() + 1);
-  if (jobs > 1) modelOf.reserve(instances.size());
-  for (const DeviceInstance* instance : instances) {
-    firstRow_.push_back(rows);
-    rows += instance->model->type->probes.size();
-    if (jobs < 2) continue;
-    auto seen = std::ranges::find(recent, instance->model, &std::pair<const DeviceModel*, int>::first);
-    if (seen == recent.end()) {
-      const auto [entry, added] = numbers.try_emplace(instance->model, static_cast<int>(ofModel.size()));
-      if (added) ofModel.emplace_back(0, 0);
-      std::ranges::rotate(recent, recent.end() - 1);
-      recent.front() = {instance->model, entry->second};
-      seen = recent.begin();
-    }
-    modelOf.push_back(seen->second);
-    ++ofModel[seen->second].first;
-  }
-  firstRow_.push_back(rows);
-  // Not cleared: every row is written once, by the thread that reads its instance.
-  currents_ = std::make_unique_for_overwrite<double[]>(rows);
+  const SimCircuit::Sharing& sharing = circuit.sharing;
+  const int jobs = sharing.runInPlace && sharing.visitInPlace ? sharing.jobsInPlace : 0;
+  // Where the loads are shared, job k reads the instances of the k-th piece of their first round, so that what a
+  // piece's loader last wrote is read where it lies; the instances of the kinds outside that round are shared in
+  // parts of their own.
+  std::array<std::vector<InstanceId>, kDeviceKindCount> byPosition;
+  firstRow_.assign(instances.size() + 1, 0);
   if (jobs < 2) {
-    ReadInstances(0, static_cast<int>(instances.size()));
+    for (size_t id = 0; id < instances.size(); ++id) firstRow_[id + 1] = instances[id]->model->type->probes.size();
+  } else {
+    byPosition = circuit.devices.InstancesByPosition();
+    // Without reading the instances' records again.
+    for (const DeviceSet::Kind& kind : circuit.devices.Kinds()) {
+      for (const InstanceId id : byPosition[static_cast<int>(kind.type->kind)]) {
+        firstRow_[id + 1] = kind.type->probes.size();
+      }
+    }
+  }
+  std::partial_sum(firstRow_.begin(), firstRow_.end(), firstRow_.begin());
+  // Not cleared: every row is written once, by the thread that reads its instance.
+  currents_ = std::make_unique_for_overwrite<double[]>(firstRow_.back());
+  if (jobs < 2) {
+    std::vector<ProbeRef> rows;
+    ReadInstances(0, static_cast<int>(instances.size()), rows);
     return;
   }
-  std::vector<int> firstOfJob(jobs + 1, 0);
-  for (int& modelThenJob : modelOf) {
-    auto& [count, shared] = ofModel[modelThenJob];
-    modelThenJob = static_cast<int>(int64_t{shared++} * jobs / count);
-    ++firstOfJob[modelThenJob + 1];
+  std::array<bool, kDeviceKindCount> inPieces{};
+  for (int piece = 0; piece < jobs; ++piece) {
+    sharing.visitInPlace(piece, [&](DeviceKind kind, size_t, size_t) { inPieces[static_cast<int>(kind)] = true; });
   }
-  for (int job = 0; job < jobs; ++job) firstOfJob[job + 1] += firstOfJob[job];
-  std::vector<int> byJob(instances.size());
-  std::vector<int> next(firstOfJob.begin(), firstOfJob.end() - 1);
-  for (size_t id = 0; id < instances.size(); ++id) byJob[next[modelOf[id]]++] = static_cast<int>(id);
-  circuit.sharing.runInPlace(jobs, [&](int job) {
+  std::vector<InstanceId> others;
+  for (int kind = 0; kind < kDeviceKindCount; ++kind) {
+    if (!inPieces[kind]) others.insert(others.end(), byPosition[kind].begin(), byPosition[kind].end());
+  }
+  sharing.runInPlace(jobs, [&](int job) {
+    std::vector<InstanceId> ids(others.begin() + others.size() * job / jobs,
+                                others.begin() + others.size() * (job + 1) / jobs);
+    sharing.visitInPlace(job, [&](DeviceKind kind, size_t first, size_t end) {
+      const std::vector<InstanceId>& ofKind = byPosition[static_cast<int>(kind)];
+      ids.insert(ids.end(), ofKind.begin() + first, ofKind.begin() + end);
+    });
     // Instances that follow each other are read as one run.
-    for (int at = firstOfJob[job], end = firstOfJob[job + 1], after = at; at < end; at = after) {
-      for (after = at + 1; after < end && byJob[after] == byJob[after - 1] + 1;) ++after;
-      ReadInstances(byJob[at], byJob[after - 1] + 1);
+    std::ranges::sort(ids);
+    std::vector<ProbeRef> rows;
+    for (size_t at = 0, after = 0; at < ids.size(); at = after) {
+      for (after = at + 1; after < ids.size() && ids[after] == ids[after - 1] + 1;) ++after;
+      ReadInstances(ids[at], ids[after - 1] + 1, rows);
     }
   });
 }
 
-// Every probe of the instances first to end - 1.
-void ProbesAtPoint::ReadInstances(int first, int end) const {
-  std::vector<ProbeRef> rows;
-  rows.reserve(firstRow_[end] - firstRow_[first]);
+// Every probe of the instances first to end - 1, listed in `rows`.
+void ProbesAtPoint::ReadInstances(int first, int end, std::vector<ProbeRef>& rows) const {
+  rows.clear();
   for (int id = first; id < end; ++id) {
     for (int row = 0; row < static_cast<int>(firstRow_[id + 1] - firstRow_[id]); ++row) rows.push_back({id, row});
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/sim_circuit.h"
 #include "engine/output/circuit_view.h"
@@ -51,7 +52,7 @@ class ProbesAtPoint final : public CircuitView {
   void ReadAcCurrents(std::span<const ProbeRef> probes, std::span<std::complex<double>> currents) const override;
 
  private:
-  void ReadInstances(int first, int end) const;
+  void ReadInstances(int first, int end, std::vector<ProbeRef>& rows) const;
 
   CircuitProbes probes_;
   std::vector<size_t> firstRow_;  // Of each instance's rows in currents_, and their end.

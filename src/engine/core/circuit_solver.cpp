@@ -64,11 +64,11 @@ CircuitSolver::CircuitSolver(SimCircuit& circuit)
     }
     return std::array<int, 2>{kGround, kGround};
   };
-  circuit.sharing = {
-      .threads = passes.MostThreads(),
-      .run = [this](int jobs, const std::function<void(int)>& job) { passes.ShareWidely(jobs, job); },
-      .jobsInPlace = passes.JobsInPlace(),
-      .runInPlace = [this](int jobs, const std::function<void(int)>& job) { passes.RunJobs(jobs, job); }};
+  circuit.sharing = {.threads = passes.MostThreads(),
+                     .run = [this](int jobs, const std::function<void(int)>& job) { passes.ShareWidely(jobs, job); },
+                     .jobsInPlace = passes.JobsInPlace(),
+                     .runInPlace = [this](int jobs, const std::function<void(int)>& job) { passes.RunJobs(jobs, job); },
+                     .visitInPlace = [this](int piece, const auto& visit) { passes.VisitPieceInPlace(piece, visit); }};
   LoadFixedStamps();
 }
 

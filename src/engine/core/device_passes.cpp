@@ -117,7 +117,7 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
       enlist(loads_, kind.type->load, kind, useful);
       if (asks(kind.type->loadKeepsStates)) enlist(stateLoads_, kind.type->load, kind, 1);
     }
-    enlist(convergenceTests_, kind.type->convergenceTest, kind, useful);
+    if (asks(kind.type->hasConvergenceTest)) enlist(convergenceTests_, kind.type->convergenceTest, kind, useful);
     if (asks(kind.type->hasTruncError)) enlist(truncations_, kind.type->truncError, kind, useful);
     if (kind.type->accept && asks(kind.type->hasAccept)) accepting_.push_back(kind);
   }
@@ -404,6 +404,13 @@ void DevicePasses::RunJobs(int jobs, const std::function<void(int)>& job) {
     }
   }
   team_.Run(jobEnds_, [&](int number) { job(jobOrder_[number]); });
+}
+
+void DevicePasses::VisitPieceInPlace(int piece, const SimCircuit::Sharing::PieceVisit& visit) const {
+  const Group& group = loads_.groups.front();
+  for (int span = group.firstSpans[piece]; span < group.firstSpans[piece + 1]; ++span) {
+    visit(group.tasks[group.taskOfSpan[span]].kind, group.spans[span].first, group.spans[span].end);
+  }
 }
 
 void DevicePasses::RestoreOnTeam(const std::function<void(int, int)>& part) {

@@ -111,6 +111,8 @@ class DevicePasses {
   // As many jobs as the first round of loads has pieces each go to the thread that loads that piece, whatever the
   // number of threads: none, where that round is not shared.
   int JobsInPlace() const { return firstRoundShared_ ? loads_.groups.front().pieces : 0; }
+  // The instances of that round's piece `piece`: visit(kind, first, end) for each of its spans, in its order.
+  void VisitPieceInPlace(int piece, const SimCircuit::Sharing::PieceVisit& visit) const;
   // Other work, shared by the most threads that any pass may have.
   int MostThreads() const { return mostThreads_; }
   void ShareWidely(int jobs, const std::function<void(int)>& job) { team_.Run(mostThreads_, jobs, job); }

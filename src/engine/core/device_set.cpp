@@ -1,6 +1,8 @@
 #include "engine/core/device_set.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 namespace orvane::ORVANE_PRECISION {
 
@@ -56,6 +58,50 @@ void DeviceSet::SetInstanceParamByName(DeviceInstance& instance, std::string_vie
   if (desc == descs.end() || !params.Set(instance, static_cast<int>(desc - descs.begin()), paramValue, log_)) {
     FatalError("%s: No such parameter on this device: %s", instance.DisplayName(), name);
   }
+}
+
+// A model's instances fill its runs one after another, in the order in which they were added.
+std::array<std::vector<InstanceId>, kDeviceKindCount> DeviceSet::InstancesByPosition() const {
+  struct Runs {
+    std::vector<std::pair<size_t, size_t>> runs;  // The first position of each, and its size.
+    size_t run = 0;
+    size_t placed = 0;  // Of that run.
+  };
+  std::array<std::vector<InstanceId>, kDeviceKindCount> byPosition;
+  std::array<std::vector<Runs>, kDeviceKindCount> ofModel;  // By kind, by the model's number in its list.
+  for (const Kind& kind : kinds_) {
+    std::vector<Runs>& models = ofModel[static_cast<int>(kind.type->kind)];
+    models.resize(kind.list->ModelCount());
+    size_t position = 0;
+    kind.list->VisitRuns([&](int model, size_t count) {
+      models[model].runs.emplace_back(position, count);
+      position += count;
+    });
+    byPosition[static_cast<int>(kind.type->kind)].resize(position);
+  }
+  // An instance's model is found among the few last seen, as a circuit's instances mostly take turns among a few.
+  std::unordered_map<const DeviceModel*, const ModelEntry*> entries;
+  std::array<std::pair<const DeviceModel*, Runs*>, 4> recent{};
+  for (InstanceId id = 0; id < std::ssize(instances_); ++id) {
+    const DeviceModel* model = instances_[id]->model;
+    auto seen = std::ranges::find(recent, model, &std::pair<const DeviceModel*, Runs*>::first);
+    if (seen == recent.end()) {
+      if (entries.empty()) {
+        for (const ModelEntry& entry : models_) entries.emplace(entry.model, &entry);
+      }
+      const ModelEntry& entry = *entries.at(model);
+      std::ranges::rotate(recent, recent.end() - 1);
+      recent.front() = {model, &ofModel[static_cast<int>(model->type->kind)][entry.indexInList]};
+      seen = recent.begin();
+    }
+    Runs& runs = *seen->second;
+    while (runs.placed == runs.runs[runs.run].second) {
+      ++runs.run;
+      runs.placed = 0;
+    }
+    byPosition[static_cast<int>(model->type->kind)][runs.runs[runs.run].first + runs.placed++] = id;
+  }
+  return byPosition;
 }
 
 DeviceInstance* DeviceSet::FindInstance(std::string_view name) const {

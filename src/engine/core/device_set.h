@@ -44,6 +44,8 @@ class DeviceSet final : public CircuitBuilder {
   DeviceModel& Model(ModelId id) const { return *models_[id].model; }
   // By InstanceId.
   const std::vector<DeviceInstance*>& Instances() const { return instances_; }
+  // Of each kind, by DeviceKind, the instance at each position of its list, where the passes see them.
+  std::array<std::vector<InstanceId>, kDeviceKindCount> InstancesByPosition() const;
   // Null when there is none of that name, or of that kind.
   DeviceInstance* FindInstance(std::string_view name) const;
   template <class Instance>

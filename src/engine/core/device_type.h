@@ -121,6 +121,8 @@ struct DeviceType {
   // circuit are taken by a load at its solution. Empty: it does.
   Slot<bool(DeviceList&)> loadKeepsStates;
   PassSlot convergenceTest;  // After the solve, when no load has objected.
+  // Whether the set-up has left any instance something to test. Empty: it has.
+  Slot<bool(DeviceList&)> hasConvergenceTest;
   // Its `load` adds to a row of the right-hand side only together with a stamp of that row's diagonal that the
   // instance holds, and tells the worker whether that stamp owns its element (`ElementStamp::IsOwned`). A shared load
   // of such kinds alone may then add at once to the rows that no earlier piece reaches.

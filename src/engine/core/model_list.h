@@ -53,7 +53,7 @@ class DeviceList {
     VisitRecords(first, end, [&](std::span<std::byte> record) { visit(std::span(&record, 1)); });
   }
   // The runs of instances of one model that lie together, in the order of the positions: the model's number and how
-  // many instances the run holds.
+  // many instances the run holds. A model's instances fill its runs in the order in which they were added.
   virtual void VisitRuns(const std::function<void(int model, size_t count)>& visit) const = 0;
 
  protected:

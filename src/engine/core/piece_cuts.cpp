@@ -27,6 +27,8 @@ struct ModelRun {
   std::vector<size_t> cuts;  // Where each piece after the first begins.
 };
 
+// Where share `piece` of `pieces` of a model's `count` instances ends, in their order, as the cut starts from: the
+// instance at position p lies in the share k with ShareEnd(count, k) <= p < ShareEnd(count, k + 1).
 size_t ShareEnd(size_t count, size_t piece, size_t pieces) { return (piece * count + pieces - 1) / pieces; }
 
 }  // namespace
@@ -41,15 +43,20 @@ std::vector<std::vector<int>> CutIntoPieces(std::span<const CutTask> tasks, int 
   std::vector<std::uint64_t> sharesOf(unknowns, 0);
   for (const CutTask& task : tasks) {
     if (task.firstReached.empty()) continue;
-    std::vector<size_t> ofModel, seen;
+    std::vector<size_t> ofModel, seen, shareOf, shareEnd;
     for (const int model : task.modelOf) {
       if (model >= std::ssize(ofModel)) ofModel.resize(model + 1, 0);
       ++ofModel[model];
     }
     seen.assign(ofModel.size(), 0);
+    shareOf.assign(ofModel.size(), 0);
+    shareEnd.resize(ofModel.size());
+    for (size_t model = 0; model < ofModel.size(); ++model) shareEnd[model] = ShareEnd(ofModel[model], 1, count);
     for (size_t position = 0; position < task.modelOf.size(); ++position) {
       const int model = task.modelOf[position];
-      const size_t share = seen[model]++ * count / ofModel[model];
+      size_t& share = shareOf[model];
+      while (seen[model] >= shareEnd[model]) shareEnd[model] = ShareEnd(ofModel[model], ++share + 1, count);
+      ++seen[model];
       for (int index = task.firstReached[position]; index < task.firstReached[position + 1]; ++index) {
         sharesOf[task.reached[index]] |= std::uint64_t{1} << (share % 64);
       }

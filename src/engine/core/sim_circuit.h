@@ -134,10 +134,14 @@ class SimCircuit {
   struct Sharing {
     int threads = 1;
     ShareJobs run;
-    // As many jobs as the first round of loads has pieces, job k going first to the thread that loads piece k, which
-    // holds about the k-th share of the instances of each model in their order: none where that round is not shared.
+    // As many jobs as the first round of loads has pieces, job k going first to the thread that loads piece k: none
+    // where that round is not shared.
     int jobsInPlace = 0;
     ShareJobs runInPlace;
+    // The instances of piece k of that round: visit(kind, first, end) for each run of positions in a kind's list, as
+    // DeviceSet::InstancesByPosition numbers them.
+    using PieceVisit = std::function<void(DeviceKind kind, size_t first, size_t end)>;
+    std::function<void(int piece, const PieceVisit& visit)> visitInPlace;
   };
   Sharing sharing;
 

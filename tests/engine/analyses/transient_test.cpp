@@ -99,5 +99,22 @@ TEST(Transient, StartsFromInitialConditions) {
   EXPECT_THAT(Simulate(cards + ".ic V(c)=1\n .tran 1m").log, testing::HasSubstr("Node \"c\" not found"));
 }
 
+// A point may be rejected before its first iterate, where nothing has yet kept the start aside: the shorter try must
+// start from the last point's solution all the same. Here a spike at 5 µs sets a latch, which then holds either state,
+// so a try that started from an older solution would fall back. Any try longer than 20 ns from that point drives
+// node x beyond what a number holds at its first iterate, and the try after that must still find the latch set.
+TEST(Transient, APointRejectedBeforeItsFirstIterateStartsFromTheLastPoint) {
+  const SimResult result = Simulate(
+      "Vt t 0 PWL(0 0 1 1)\n Vc c 0 PWL(0 0 5u 0 10u 1)\n Rc c 0 1k\n Bs s 0 V=exp(-(time-5u)*(time-5u)/1e-18)\n"
+      " R1 l 0 1\n B1 0 l I=2*tanh(5*V(l))-0.1+10*V(s)\n .ic V(l)=-2.1\n"
+      " Bz z 0 V=if(time-V(t)>20n, if(abs(V(t)-5u)<10n, 1e200, 0), 0)\n Gx x 0 z 0 1e200\n Rx x 0 1\n"
+      " .tran 0 10u 0 1u");
+  ASSERT_TRUE(result.ok) << result.errorText;
+  EXPECT_GE(result.Figure("rejected"), 1);
+  const Waveform latch = result.Trace("V(l)");
+  EXPECT_NEAR(result.At("V(l)", 4.5e-6), -2.1, 0.01);
+  EXPECT_NEAR(latch.y.back(), 1.9, 0.01);
+}
+
 }  // namespace
 }  // namespace orvane

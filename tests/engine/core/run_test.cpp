@@ -157,8 +157,8 @@ TEST(Run, WritesTheOperatingPointsFileBesideTheTransient) {
   const std::string alone = opFile(1);
   EXPECT_GT(alone.size(), 100'000u);
   EXPECT_EQ(opFile(3), alone);
-  // The threads that load the instances read their currents, each taking the share of every model that its pieces
-  // load: here diodes of seven models of unlike sizes take turns, with resistors among them.
+  // The threads that load the instances read their currents, each job those of its piece of the loads and a part of
+  // the kinds outside them: here diodes of seven models of unlike sizes take turns, with resistors among them.
   const std::string oneModel = std::exchange(cards, ".model d0 d is=1f\n V1 a0 0 SINE(0 5 1meg)\n .tran 0 1u 0 50n\n");
   for (int i = 1; i < 7; ++i) cards += Format(".model d%d d is=%df n=1.%d\n", i, i + 1, i);
   for (int i = 1; i <= 2500; ++i) {

@@ -217,9 +217,11 @@ DeviceType ClassicMosType(DeviceKind kind) {
     }
   };
   // A kind whose instances have neither resistances nor charges skips the passes that would look at them.
+  type.hasConvergenceTest = +[](Models& models) {
+    return std::ranges::any_of(models.models,
+                               [](const Model& model) { return model.anyResistance || model.shuntConductance != 0; });
+  };
   type.convergenceTest = +[](Models& models, SimCircuit& circuit, WorkerThreadRecord& worker) {
-    const auto resists = [](const Model& model) { return model.anyResistance || model.shuntConductance != 0; };
-    if (std::ranges::none_of(models.models, resists)) return;
     ForEachInstance(models, worker, [&](const Model& model, const Instance& mos) {
       const bool hasResistance = mos.resistances || model.shuntConductance != 0;
       if (hasResistance && !mos.HasSettled(model, circuit, lastTangents(mos, circuit))) worker.ReportNonConvergence();

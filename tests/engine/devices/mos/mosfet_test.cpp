@@ -109,6 +109,30 @@ TEST(Mosfet, ProbesReadTheCurrentsOfTheLastLoadAtEveryPoint) {
   }
 }
 
+// A small series resistance carries much more current for a change of its inner node than the test of the node
+// voltages lets pass, so the transistor's own test holds the iterations until that current has settled. Here the
+// supplies carry a hundred times the transistor's current, so the test of their currents does not see it either: the
+// same circuit with the resistance outside the transistor takes fewer iterations to about the same currents.
+TEST(Mosfet, ItsOwnTestHoldsTheIterationsToTheCurrentOfADrainResistance) {
+  const auto run = [](const char* transistor, const char* model) {
+    return Simulate(
+        Format("Va a 0 100\n Ra a 0 100\n Vb b 0 99\n Rb b 0 100\n Vg g 0 102\n %s\n"
+               " .model n nmos vto=1 kp=1m %s\n .dc Vb 99 100 0.25",
+               transistor, model));
+  };
+  const SimResult inside = run("M1 a g b 0 n", "rd=1m");
+  const SimResult outside = run("M1 d g b 0 n\n Rd a d 1m", "");
+  ASSERT_TRUE(inside.ok) << inside.errorText;
+  ASSERT_TRUE(outside.ok) << outside.errorText;
+  EXPECT_GT(inside.Figure("iterations"), outside.Figure("iterations"));
+  const Waveform drain = inside.Trace("Id(m1)");
+  ASSERT_EQ(drain.y.size(), 5u);
+  EXPECT_NEAR(drain.y.front(), 1.5e-3, 1e-8);
+  for (size_t point = 0; point < drain.y.size(); ++point) {
+    EXPECT_NEAR(drain.y[point], outside.Trace("Id(m1)").y[point], 1e-9) << point;
+  }
+}
+
 TEST(Mosfet, LogsItsOperatingPoint) {
   const std::pair<MosBench, const char*> cases[] = {
       {{Square("lambda=.02")},
