@@ -20,12 +20,15 @@ void ThreadChoice::StartTrials() {
   }
   trial_ = 0;
   turn_ = 0;
+  crowded_ = false;
   chosen_ = 0;
 }
 
-int ThreadChoice::Next() {
+int ThreadChoice::Next(bool crowded) {
+  crowded_ = crowded_ || crowded;
   if (chosen_ != 0) {
-    if (++passes_ < kPassesBetweenTrials) return chosen_;
+    const bool early = choices_ == 1 && crowded_;
+    if (++passes_ < (early ? kPassesAfterCrowdedStart : kPassesBetweenTrials)) return chosen_;
     StartTrials();
   }
   return candidates_[trial_].threads;
@@ -56,6 +59,7 @@ void ThreadChoice::Record(double seconds) {
   }
   chosen_ = best.threads;
   passes_ = 0;
+  ++choices_;
 }
 
 }  // namespace orvane

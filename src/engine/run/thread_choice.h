@@ -26,11 +26,17 @@ class ThreadChoice {
   static constexpr double kClearlySlower = 1.5;
   // The choice is made again after so many passes.
   static constexpr int kPassesBetweenTrials = 2000;
+  // But the first one, if the machine counts as crowded while it is timed or stands, after so many. When other work
+  // keeps some of the processors busy, the system takes a while to settle the threads on those that it leaves free: at
+  // first they run wherever they were started, some beside the other work, where more threads cover for those that it
+  // holds up, and then they share the free processors, where more threads than those hold each other up.
+  static constexpr int kPassesAfterCrowdedStart = 128;
 
   explicit ThreadChoice(int most);
 
-  // The number for the next pass, which is timed unless the choice is settled.
-  int Next();
+  // The number for the next pass, which is timed unless the choice is settled, and whether the machine counts as
+  // crowded now (see ThreadTeam::Uncrowded).
+  int Next(bool crowded = false);
   bool Settled() const { return chosen_ != 0; }
   // How long the pass of the last `Next` took, while the choice is not settled.
   void Record(double seconds);
@@ -50,6 +56,8 @@ class ThreadChoice {
   std::size_t trial_ = 0;  // The candidate of the pass in hand.
   int turn_ = 0;  // Passes of its turn so far.
   int passes_ = 0;  // Since the choice was made.
+  int choices_ = 0;  // Made so far.
+  bool crowded_ = false;  // Since the trials in hand began.
   int chosen_ = 0;
 };
 

@@ -555,6 +555,33 @@ TEST(ThreadChoice, ChoosesAgainAfterAWhile) {
   EXPECT_EQ(choice.Next(), 1);
 }
 
+// A first choice that meets a crowded machine stands for a short while only, as the system may still move the threads;
+// later choices and those of a machine that is not crowded stand as long as ever.
+TEST(ThreadChoice, ChoosesAgainSoonAfterAFirstChoiceOnACrowdedMachine) {
+  // The number chosen, and for how many passes it stands.
+  const auto choose = [](ThreadChoice& choice, bool crowded, double oneThread) {
+    for (int pass = 1; !choice.Settled(); ++pass) {
+      const int threads = choice.Next();
+      choice.Record((threads == 1 ? oneThread : 1.0) + 0.01 * pass);
+    }
+    const int chosen = choice.Next();
+    int passes = 1;  // The last one begins the trials again.
+    for (; choice.Settled() && passes <= ThreadChoice::kPassesBetweenTrials; ++passes) {
+      // Crowded once, after the choice.
+      const int threads = choice.Next(crowded && passes == 5);
+      if (choice.Settled()) {
+        EXPECT_EQ(threads, chosen);
+      }
+    }
+    return std::pair{chosen, passes};
+  };
+  ThreadChoice crowded(2);
+  EXPECT_EQ(choose(crowded, true, 2.0), std::pair(2, ThreadChoice::kPassesAfterCrowdedStart));
+  EXPECT_EQ(choose(crowded, true, 0.5), std::pair(1, ThreadChoice::kPassesBetweenTrials)) << "the second choice";
+  ThreadChoice uncrowded(2);
+  EXPECT_EQ(choose(uncrowded, false, 2.0), std::pair(2, ThreadChoice::kPassesBetweenTrials));
+}
+
 TEST(OpTable, WrapsAfterFiveColumns) {
   std::string text;
   RunLog log([&](std::string_view part) { text += part; });
