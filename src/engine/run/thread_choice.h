@@ -34,7 +34,7 @@ class ThreadChoice {
 
   explicit ThreadChoice(int most);
 
-  // The number for the next pass, which is timed unless the choice is settled, and whether the machine counts as
+  // The number for the next pass, which is timed unless the choice is settled. `crowded`: whether the machine counts as
   // crowded now (see ThreadTeam::Uncrowded).
   int Next(bool crowded = false);
   bool Settled() const { return chosen_ != 0; }
