@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -580,6 +581,24 @@ TEST(ThreadChoice, ChoosesAgainSoonAfterAFirstChoiceOnACrowdedMachine) {
   EXPECT_EQ(choose(crowded, true, 0.5), std::pair(1, ThreadChoice::kPassesBetweenTrials)) << "the second choice";
   ThreadChoice uncrowded(2);
   EXPECT_EQ(choose(uncrowded, false, 2.0), std::pair(2, ThreadChoice::kPassesBetweenTrials));
+}
+
+// Where the machine was crowded, the numbers between the most and the next power of two below it are timed too, and
+// each number's typical pass decides: eight threads that other work holds up in every other pass lose to six, which
+// their fastest pass would hide.
+TEST(ThreadChoice, TimesTheNumbersBetweenByTheirTypicalPassesOnACrowdedMachine) {
+  const auto seconds = [](int threads, int pass) {
+    return threads == 8 ? (pass % 2 == 1 ? 1.0 : 3.0) : threads == 6 ? 1.5 : 2.0;
+  };
+  for (const bool crowded : {true, false}) {
+    ThreadChoice choice(8);
+    choice.StartTrials(crowded);
+    std::set<int> asked;
+    for (const int threads : TrialsOf(choice, seconds)) asked.insert(threads);
+    const std::set<int> expected = crowded ? std::set{1, 2, 4, 5, 6, 7, 8} : std::set{1, 2, 4, 8};
+    EXPECT_EQ(asked, expected) << crowded;
+    EXPECT_EQ(choice.Next(), crowded ? 6 : 8) << crowded;
+  }
 }
 
 TEST(OpTable, WrapsAfterFiveColumns) {
