@@ -9,41 +9,68 @@ ThreadChoice::ThreadChoice(int most) {
   candidates_.push_back({.threads = most});
   int count = 1;
   while (count * 2 < most) count *= 2;
+  // Between the most and `count`, evenly spaced.
+  const int gap = most - count;
+  const int step = std::max(1, (gap + kMostBetween) / (kMostBetween + 1));
+  if (count >= 2) {
+    for (int between = most - step; between > count; between -= step) {
+      candidates_.push_back({.threads = between, .between = true});
+    }
+  }
   for (; count >= 1 && count < most; count /= 2) candidates_.push_back({.threads = count});
   StartTrials();
 }
 
-void ThreadChoice::StartTrials() {
+void ThreadChoice::StartTrials(bool crowded) {
   for (Candidate& candidate : candidates_) {
-    candidate.fastest = std::numeric_limits<double>::infinity();
     candidate.runs = 0;
+    candidate.score = std::numeric_limits<double>::infinity();
   }
   trial_ = 0;
   turn_ = 0;
+  crowded_ = false;
+  crowdedTrials_ = crowded;
   chosen_ = 0;
 }
 
-int ThreadChoice::Next() {
+int ThreadChoice::Next(bool crowded) {
+  crowded_ = crowded_ || crowded;
   if (chosen_ != 0) {
-    if (++passes_ < kPassesBetweenTrials) return chosen_;
-    StartTrials();
+    const bool early = choices_ == 1 && crowded_;
+    if (++passes_ < (early ? kPassesAfterCrowdedStart : kPassesBetweenTrials)) return chosen_;
+    StartTrials(crowded_);
   }
   return candidates_[trial_].threads;
 }
 
 // More threads are more often held up by the rest of the machine, so they keep their passes.
 bool ThreadChoice::StillTimed(const Candidate& candidate, const Candidate& best) const {
+  if (candidate.between && !crowdedTrials_) return false;
   const bool givenUp = candidate.runs >= kPassesATurn - 1 && candidate.threads < best.threads &&
-                       candidate.fastest > kClearlySlower * best.fastest;
+                       candidate.score > kClearlySlower * best.score;
   return candidate.runs < kTrialRuns && !givenUp;
+}
+
+double ThreadChoice::Score(const Candidate& candidate) const {
+  const int runs = candidate.runs;
+  if (!crowdedTrials_) return *std::min_element(candidate.times.begin(), candidate.times.begin() + runs);
+  // In order, by insertion: a few passes at most.
+  std::array<double, kTrialRuns> times;
+  for (int run = 0; run < runs; ++run) {
+    int place = run;
+    for (; place > 0 && times[place - 1] > candidate.times[run]; --place) times[place] = times[place - 1];
+    times[place] = candidate.times[run];
+  }
+  const int middle = runs / 2;
+  return runs % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
 }
 
 void ThreadChoice::Record(double seconds) {
   Candidate& timed = candidates_[trial_];
   if (turn_++ == 0) return;  // Warming up.
-  timed.fastest = std::min(timed.fastest, seconds);
-  ++timed.runs;
-  const Candidate& best = *std::ranges::min_element(candidates_, {}, &Candidate::fastest);
+  timed.times[timed.runs++] = seconds;
+  timed.score = Score(timed);
+  const Candidate& best = *std::ranges::min_element(candidates_, {}, &Candidate::score);
   if (turn_ < kPassesATurn && StillTimed(timed, best)) return;
   for (size_t step = 1; step <= candidates_.size(); ++step) {
     const size_t next = (trial_ + step) % candidates_.size();
@@ -56,6 +83,7 @@ void ThreadChoice::Record(double seconds) {
   }
   chosen_ = best.threads;
   passes_ = 0;
+  ++choices_;
 }
 
 }  // namespace orvane

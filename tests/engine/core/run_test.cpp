@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -553,6 +554,51 @@ TEST(ThreadChoice, ChoosesAgainAfterAWhile) {
   EXPECT_FALSE(choice.Settled()) << "timing again";
   EXPECT_EQ(TrialsOf(choice, [](int threads, int) { return 1.0 * threads; }).back(), 1);
   EXPECT_EQ(choice.Next(), 1);
+}
+
+// A first choice that meets a crowded machine stands for a short while only, as the system may still move the threads;
+// later choices and those of a machine that is not crowded stand as long as ever.
+TEST(ThreadChoice, ChoosesAgainSoonAfterAFirstChoiceOnACrowdedMachine) {
+  // The number chosen, and for how many passes it stands.
+  const auto choose = [](ThreadChoice& choice, bool crowded, double oneThread) {
+    for (int pass = 1; !choice.Settled(); ++pass) {
+      const int threads = choice.Next();
+      choice.Record((threads == 1 ? oneThread : 1.0) + 0.01 * pass);
+    }
+    const int chosen = choice.Next();
+    int passes = 1;  // The last one begins the trials again.
+    for (; choice.Settled() && passes <= ThreadChoice::kPassesBetweenTrials; ++passes) {
+      // Crowded once, after the choice.
+      const int threads = choice.Next(crowded && passes == 5);
+      if (choice.Settled()) {
+        EXPECT_EQ(threads, chosen);
+      }
+    }
+    return std::pair{chosen, passes};
+  };
+  ThreadChoice crowded(2);
+  EXPECT_EQ(choose(crowded, true, 2.0), std::pair(2, ThreadChoice::kPassesAfterCrowdedStart));
+  EXPECT_EQ(choose(crowded, true, 0.5), std::pair(1, ThreadChoice::kPassesBetweenTrials)) << "the second choice";
+  ThreadChoice uncrowded(2);
+  EXPECT_EQ(choose(uncrowded, false, 2.0), std::pair(2, ThreadChoice::kPassesBetweenTrials));
+}
+
+// Where the machine was crowded, the numbers between the most and the next power of two below it are timed too, and
+// each number's typical pass decides: eight threads that other work holds up in every other pass lose to six, which
+// their fastest pass would hide.
+TEST(ThreadChoice, TimesTheNumbersBetweenByTheirTypicalPassesOnACrowdedMachine) {
+  const auto seconds = [](int threads, int pass) {
+    return threads == 8 ? (pass % 2 == 1 ? 1.0 : 3.0) : threads == 6 ? 1.5 : 2.0;
+  };
+  for (const bool crowded : {true, false}) {
+    ThreadChoice choice(8);
+    choice.StartTrials(crowded);
+    std::set<int> asked;
+    for (const int threads : TrialsOf(choice, seconds)) asked.insert(threads);
+    const std::set<int> expected = crowded ? std::set{1, 2, 4, 5, 6, 7, 8} : std::set{1, 2, 4, 8};
+    EXPECT_EQ(asked, expected) << crowded;
+    EXPECT_EQ(choice.Next(), crowded ? 6 : 8) << crowded;
+  }
 }
 
 TEST(OpTable, WrapsAfterFiveColumns) {
