@@ -54,13 +54,8 @@ bool ThreadChoice::StillTimed(const Candidate& candidate, const Candidate& best)
 double ThreadChoice::Score(const Candidate& candidate) const {
   const int runs = candidate.runs;
   if (!crowdedTrials_) return *std::min_element(candidate.times.begin(), candidate.times.begin() + runs);
-  // In order, by insertion: a few passes at most.
-  std::array<double, kTrialRuns> times;
-  for (int run = 0; run < runs; ++run) {
-    int place = run;
-    for (; place > 0 && times[place - 1] > candidate.times[run]; --place) times[place] = times[place - 1];
-    times[place] = candidate.times[run];
-  }
+  std::vector<double> times(candidate.times.begin(), candidate.times.begin() + runs);
+  std::ranges::sort(times);
   const int middle = runs / 2;
   return runs % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
 }
