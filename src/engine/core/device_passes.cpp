@@ -443,7 +443,7 @@ PassFindings DevicePasses::RunInPieces(const Pass& pass, int& widest, Real stepL
       RunGroup(group, threads);
       continue;
     }
-    const int threads = group.choice ? group.choice->Next(!team_.Uncrowded()) : 1;
+    const int threads = group.choice ? group.choice->Next(!team_.Uncrowded(), team_.LastSpread()) : 1;
     widest = std::max(widest, threads);
     if (group.choice && !group.choice->Settled()) {
       const auto start = std::chrono::steady_clock::now();

@@ -21,31 +21,37 @@ ThreadChoice::ThreadChoice(int most) {
   StartTrials();
 }
 
-void ThreadChoice::StartTrials(bool crowded) {
+void ThreadChoice::StartTrials(bool crowded, int processors) {
   for (Candidate& candidate : candidates_) {
     candidate.runs = 0;
     candidate.score = std::numeric_limits<double>::infinity();
   }
+  crowdedTrials_ = crowded;
+  timedUpTo_ = processors > 0 ? processors : candidates_.front().threads;
   trial_ = 0;
+  while (trial_ + 1 < candidates_.size() && candidates_[trial_].threads > timedUpTo_) ++trial_;
   turn_ = 0;
   crowded_ = false;
-  crowdedTrials_ = crowded;
+  processors_ = 0;
   chosen_ = 0;
 }
 
-int ThreadChoice::Next(bool crowded) {
+int ThreadChoice::Next(bool crowded, ThreadTeam::Spread spread) {
   crowded_ = crowded_ || crowded;
+  const int most = candidates_.front().threads;
+  if (spread.threads == most) processors_ = std::max(processors_, spread.processors);
   if (chosen_ != 0) {
-    const bool early = choices_ == 1 && crowded_;
+    const bool shared = processors_ > 0 && processors_ < most;
+    const bool early = choices_ == 1 && (crowded_ || shared);
     if (++passes_ < (early ? kPassesAfterCrowdedStart : kPassesBetweenTrials)) return chosen_;
-    StartTrials(crowded_);
+    StartTrials(crowded_ || shared, shared ? processors_ : 0);
   }
   return candidates_[trial_].threads;
 }
 
 // More threads are more often held up by the rest of the machine, so they keep their passes.
 bool ThreadChoice::StillTimed(const Candidate& candidate, const Candidate& best) const {
-  if (candidate.between && !crowdedTrials_) return false;
+  if ((candidate.between && !crowdedTrials_) || candidate.threads > timedUpTo_) return false;
   const bool givenUp = candidate.runs >= kPassesATurn - 1 && candidate.threads < best.threads &&
                        candidate.score > kClearlySlower * best.score;
   return candidate.runs < kTrialRuns && !givenUp;

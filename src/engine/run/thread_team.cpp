@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cassert>
 
 namespace orvane {
@@ -125,6 +126,7 @@ void ThreadTeam::Start(int helpers, int jobs, const std::function<void(int)>& jo
     // A helper that the machine holds up, most likely on a crowded machine: let it have this processor.
     while (!finished()) std::this_thread::yield();
   }
+  if (helpers > 0) spread_ = SpreadOf(round, shares);
   if (!failed_.load(std::memory_order_relaxed)) return;
   failed_.store(false, std::memory_order_relaxed);
   std::exception_ptr first;
@@ -135,7 +137,21 @@ void ThreadTeam::Start(int helpers, int jobs, const std::function<void(int)>& jo
   std::rethrow_exception(first);
 }
 
+// A helper that came too late for the round has not marked it, and is left out.
+ThreadTeam::Spread ThreadTeam::SpreadOf(std::uint64_t round, int shares) const {
+  std::bitset<kMostProcessors> processors;
+  for (int share = 0; share < shares; ++share) {
+    const std::uint64_t mark = shares_[share].processor.load(std::memory_order_relaxed);
+    if (mark >> 32 == (round & 0xffffffff)) processors.set((mark & 0xffffffff) % kMostProcessors);
+  }
+  return {.threads = shares, .processors = static_cast<int>(processors.count())};
+}
+
 void ThreadTeam::Work(std::uint64_t round, int share, int shares) {
+  if (shares > 1) {
+    const unsigned processor = std::max(sched_getcpu(), 0);
+    shares_[share].processor.store((round & 0xffffffff) << 32 | processor, std::memory_order_relaxed);
+  }
   int done = 0;
   for (int offset = 0; offset < shares; ++offset) done += WorkOn(round, shares_[(share + offset) % shares], offset == 0);
   // Counted once for all, as the round cannot end before they are: a shared count for each job would be contended.

@@ -41,6 +41,15 @@ class ThreadTeam {
   // while the system often takes the processors from the team (see NoticeCrowding).
   bool Uncrowded() const { return MaySpin(RoundOf(state_.load(std::memory_order_relaxed))); }
 
+  // The last round of more than one thread: how many threads it had, and on how many processors they began their
+  // jobs. Where other work takes some of the processors that the team may use, the system soon puts the team's
+  // threads on those that it leaves free, and so two of them share one.
+  struct Spread {
+    int threads = 0;
+    int processors = 0;
+  };
+  Spread LastSpread() const { return spread_; }
+
  private:
   using Clock = std::chrono::steady_clock;
   // A helper stays awake for the next round at most this long. A helper that sleeps pays more than its wake-up: its
@@ -69,6 +78,8 @@ class ThreadTeam {
   // on: the low half of the round's number, the end of the run and the next job to take.
   struct alignas(64) Share {
     std::atomic<std::uint64_t> word = 0;
+    // The low half of the round in which the share's thread last began it, and the processor it began on.
+    std::atomic<std::uint64_t> processor = 0;
   };
   static std::uint64_t ShareWord(std::uint64_t round, int begin, int end) {
     return (round & 0xffffffff) << 32 | std::uint64_t(end) << 16 | std::uint64_t(begin);
@@ -88,6 +99,9 @@ class ThreadTeam {
   void Wake(int helpers, int most);
   // `preemptions`: the thread's count when it last looked, which this updates.
   void NoticeCrowding(std::uint64_t round, long& preemptions);
+  // Of the round in hand, which has `shares` runs, once its jobs are done.
+  static constexpr int kMostProcessors = 1024;  // Beyond that, the numbers wrap.
+  Spread SpreadOf(std::uint64_t round, int shares) const;
   bool MaySpin(std::uint64_t round) const;
   // Looks for `ready()` at least `spinCount_` times and for at least `nanoseconds`, pausing between.
   bool SpinUntil(const auto& ready, std::int64_t nanoseconds) const;
@@ -99,6 +113,7 @@ class ThreadTeam {
   std::atomic<std::uint64_t> preemptionCount_ = 0;  // See NoticeCrowding.
   std::atomic<int> teamThreads_ = 1;  // Of the last round.
   long runnerPreemptions_ = 0;  // Of the running thread, when it last waited for a round.
+  Spread spread_;
   const std::function<void(int)>* job_ = nullptr;
   std::vector<std::exception_ptr> failures_;  // For each job of the round, null unless it threw.
   std::atomic<bool> failed_ = false;  // Whether a job of the round threw.

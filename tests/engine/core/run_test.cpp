@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <sched.h>
 
 #include <chrono>
 #include <functional>
@@ -497,6 +498,25 @@ TEST(ThreadTeam, WakesEverySleepingHelperThatARoundNeeds) {
   }
 }
 
+// Threads that the system keeps on one processor are seen on one; a round of one thread tells nothing.
+TEST(ThreadTeam, TellsOnHowManyProcessorsARoundRan) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  {
+    ThreadTeam team(1000);  // Its helpers inherit the one processor.
+    EXPECT_EQ(team.LastSpread().threads, 0);
+    team.Run(3, 30, [](int) {});
+    team.Run(1, 30, [](int) {});
+    EXPECT_EQ(team.LastSpread().threads, 3);
+    EXPECT_EQ(team.LastSpread().processors, 1);
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
+
 // Feeds a choice the time that each number of threads takes; returns the numbers it asked for, in order, until settled.
 std::vector<int> TrialsOf(ThreadChoice& choice, const std::function<double(int threads, int pass)>& seconds) {
   std::vector<int> asked;
@@ -598,6 +618,36 @@ TEST(ThreadChoice, TimesTheNumbersBetweenByTheirTypicalPassesOnACrowdedMachine) 
     const std::set<int> expected = crowded ? std::set{1, 2, 4, 5, 6, 7, 8} : std::set{1, 2, 4, 8};
     EXPECT_EQ(asked, expected) << crowded;
     EXPECT_EQ(choice.Next(), crowded ? 6 : 8) << crowded;
+  }
+}
+
+// Eight threads seen on no more than seven processors while the choice stood share one of them: the choice is made
+// again soon, on the counts up to seven and the counts between, though eight's passes are the fastest and the machine
+// did not count as crowded. Seen on eight, they change nothing.
+TEST(ThreadChoice, TimesNoMoreThreadsThanTheProcessorsThatTheMostWereSeenOn) {
+  const auto seconds = [](int threads, int) { return 1.0 / threads; };
+  for (const int processors : {7, 8}) {
+    ThreadChoice choice(8);
+    TrialsOf(choice, seconds);
+    int passes = 0;
+    while (choice.Settled() && passes <= ThreadChoice::kPassesBetweenTrials) {
+      ++passes;
+      const int threads = choice.Next(false, {.threads = 8, .processors = passes % 3 == 0 ? processors : 5});
+      if (choice.Settled()) {
+        EXPECT_EQ(threads, 8);
+      }
+    }
+    std::set<int> asked;
+    for (const int threads : TrialsOf(choice, seconds)) asked.insert(threads);
+    if (processors == 7) {
+      EXPECT_EQ(passes, ThreadChoice::kPassesAfterCrowdedStart);
+      EXPECT_EQ(asked, std::set({1, 2, 4, 5, 6, 7}));
+      EXPECT_EQ(choice.Next(), 7);
+    } else {
+      EXPECT_EQ(passes, ThreadChoice::kPassesBetweenTrials);
+      EXPECT_EQ(asked, std::set({1, 2, 4, 8}));
+      EXPECT_EQ(choice.Next(), 8);
+    }
   }
 }
 
