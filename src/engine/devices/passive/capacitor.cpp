@@ -242,7 +242,9 @@ class CapacitorModels final : public ModelList<CapacitorModel, CapacitorInstance
 
   // Gives every instance its hot part. References to them do not survive it.
   void MakeHotParts() {
-    hot.assign(InstanceCount(), {});
+    // Made in place, so that their padding is zero too: the census of stamps reads every word of a hot part.
+    hot.clear();
+    hot.resize(InstanceCount());
     estimated.assign(InstanceCount(), {});
     records.clear();
     for (Block& block : blocks) {
