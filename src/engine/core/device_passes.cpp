@@ -169,6 +169,7 @@ DevicePasses::DevicePasses(SimCircuit& circuit) : circuit_(circuit), team_(circu
   reachedByKind_ = {};
   laidOut_ = {};
   markedAt_ = circuit.stampCensus.Now();
+  circuit.stampCensus.EndListOfBinds();
   firstRoundShared_ = !loads_.groups.empty() && loads_.groups.front().stamps && loads_.groups.front().choice;
   truncationFollowsLoads_ = TruncationFollowsLoads();
 }

@@ -80,17 +80,30 @@ class ElementNumbers {
   std::uintptr_t high_ = 0;
 };
 
-// Calls visit(stamp, element) for each stamp in the parts of an instance.
+// Calls visit(stamp, element) for each stamp in the parts of an instance: the stamps that were bound there, `bound`
+// in the order of their addresses, each once. `hints` holds where the last instance's stamps of each part ended in
+// `bound`, which is mostly where this one's begin, as the records of a list lie one after another.
 template <class Visit>
-void ForEachStamp(const ElementNumbers& numbers, std::span<const std::span<std::byte>> parts, const Visit& visit) {
-  for (const std::span<std::byte> bytes : parts) {
-    for (size_t offset = 0; offset + sizeof(ElementStamp) <= bytes.size(); offset += alignof(ElementStamp)) {
-      std::uintptr_t word;
-      std::memcpy(&word, bytes.data() + offset, sizeof word);
-      word &= ~ElementStamp::kFlags;
-      const size_t element = numbers.Of(word);
-      if (element != ElementNumbers::kNone) visit(reinterpret_cast<ElementStamp*>(bytes.data() + offset), element);
+void ForEachStamp(const ElementNumbers& numbers, std::span<ElementStamp* const> bound,
+                  std::span<const std::span<std::byte>> parts, std::vector<size_t>& hints, const Visit& visit) {
+  if (hints.size() < parts.size()) hints.resize(parts.size(), 0);
+  constexpr std::ranges::less kBefore;
+  for (size_t part = 0; part < parts.size(); ++part) {
+    const std::span<std::byte> bytes = parts[part];
+    if (bytes.size() < sizeof(ElementStamp)) continue;
+    const auto* first = reinterpret_cast<const ElementStamp*>(bytes.data());
+    const auto* last = reinterpret_cast<const ElementStamp*>(bytes.data() + bytes.size() - sizeof(ElementStamp));
+    size_t at = std::min(hints[part], bound.size());
+    if ((at < bound.size() && kBefore(bound[at], first)) || (at > 0 && !kBefore(bound[at - 1], first))) {
+      at = static_cast<size_t>(std::ranges::lower_bound(bound, first, kBefore) - bound.begin());
     }
+    for (; at < bound.size() && !kBefore(last, bound[at]); ++at) {
+      std::uintptr_t word;
+      std::memcpy(&word, bound[at], sizeof word);
+      const size_t element = numbers.Of(word & ~ElementStamp::kFlags);
+      if (element != ElementNumbers::kNone) visit(bound[at], element);
+    }
+    hints[part] = at;
   }
 }
 
@@ -115,6 +128,10 @@ RecordStamps ReadRecordStamps(SimCircuit& circuit, std::span<const PieceTask> ki
                               const SimCircuit::ShareJobs& share) {
   RecordStamps stamps;
   if (!CensusIsClear(circuit.stampCensus)) return stamps;
+  // A stamp bound twice is found once, which leaves the reading incomplete, as does one that lies elsewhere.
+  std::vector<ElementStamp*>& bound = circuit.stampCensus.bound;
+  if (!std::ranges::is_sorted(bound)) std::ranges::sort(bound);
+  bound.erase(std::ranges::unique(bound).begin(), bound.end());
   const ElementNumbers numbers(circuit);
   stamps.elements = numbers.Count();
   const std::vector<MatrixPosition>& positions = circuit.matrix.Positions();
@@ -130,9 +147,10 @@ RecordStamps ReadRecordStamps(SimCircuit& circuit, std::span<const PieceTask> ki
     RecordStamps::Part& part = parts[number];
     part.foundEnds.reserve(part.end - part.first);
     part.reachedEnds.reserve(part.end - part.first);
+    std::vector<size_t> hints;
     kinds[part.kind].list->VisitParts(part.first, part.end, [&](std::span<const std::span<std::byte>> records) {
       const auto first = static_cast<std::ptrdiff_t>(part.reached.size());
-      ForEachStamp(numbers, records, [&](ElementStamp* stamp, size_t element) {
+      ForEachStamp(numbers, bound, records, hints, [&](ElementStamp* stamp, size_t element) {
         part.found.push_back({stamp, element});
         if (element >= positions.size()) return;  // The trash.
         for (const int unknown : {positions[element].row, positions[element].column}) {

@@ -24,6 +24,7 @@ namespace orvane::ORVANE_PRECISION {
 
 using SparseMatrix = BasicSparseMatrix<Real>;
 using MatrixElement = BasicMatrixElement<Real>;
+class ElementStamp;
 
 // What a load is for: one analysis bit, one phase bit, and the options of the transient.
 enum Mode : unsigned {
@@ -114,11 +115,22 @@ struct StampCensus {
     byKind[static_cast<int>(kind)] += Now() - before;
   }
 
+  // The passes have read the records for their stamps: the binds are counted from now on, and no longer listed.
+  void EndListOfBinds() {
+    listsBinds = false;
+    bound = {};
+  }
+
   size_t gets = 0;
   size_t binds = 0;
   size_t rowsWithoutDiagonal = 0;
   Counts atStart = Now();
   std::array<Counts, kDeviceKindCount> byKind{};
+  // Where each stamp was bound, in the order of the binds, until the passes have read the records (see
+  // ReadRecordStamps, which sorts it). A word of a record that merely holds an element's address, as two small numbers
+  // side by side may, is then no stamp: which words look like one depends on where the allocator put the elements.
+  std::vector<ElementStamp*> bound;
+  bool listsBinds = true;
 };
 
 class SimCircuit {

@@ -33,6 +33,7 @@ class ElementStamp {
     MatrixElement* element = circuit.GetMatrixElement(row, column);
     bits_ = reinterpret_cast<std::uintptr_t>(element) | (element == circuit.matrix.Trash() ? kTrash : 0);
     ++circuit.stampCensus.binds;
+    if (circuit.stampCensus.listsBinds) circuit.stampCensus.bound.push_back(this);
   }
   bool IsBound() const { return bits_ != 0; }
   // No earlier piece of a shared load reaches the element.
