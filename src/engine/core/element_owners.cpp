@@ -80,6 +80,29 @@ class ElementNumbers {
   std::uintptr_t high_ = 0;
 };
 
+// The set-up binds the stamps in a few runs of rising addresses, one for each array that holds them: merged in turn,
+// they take a few passes over the list, where a sort would take some twenty.
+void SortByAddress(std::vector<ElementStamp*>& stamps) {
+  constexpr std::ranges::less kBefore;
+  std::vector<size_t> ends;  // Of the runs.
+  for (size_t index = 1; index < stamps.size(); ++index) {
+    if (kBefore(stamps[index], stamps[index - 1])) ends.push_back(index);
+  }
+  ends.push_back(stamps.size());
+  while (ends.size() > 1) {
+    std::vector<size_t> merged;
+    for (size_t run = 0; run < ends.size(); run += 2) {
+      if (run + 1 < ends.size()) {
+        const auto first = stamps.begin() + static_cast<std::ptrdiff_t>(run == 0 ? 0 : ends[run - 1]);
+        std::inplace_merge(first, stamps.begin() + static_cast<std::ptrdiff_t>(ends[run]),
+                           stamps.begin() + static_cast<std::ptrdiff_t>(ends[run + 1]), kBefore);
+      }
+      merged.push_back(ends[std::min(run + 1, ends.size() - 1)]);
+    }
+    ends = std::move(merged);
+  }
+}
+
 // Calls visit(stamp, element) for each stamp in the parts of an instance: the stamps that were bound there, `bound`
 // in the order of their addresses, each once. `hints` holds where the last instance's stamps of each part ended in
 // `bound`, which is mostly where this one's begin, as the records of a list lie one after another.
@@ -130,7 +153,7 @@ RecordStamps ReadRecordStamps(SimCircuit& circuit, std::span<const PieceTask> ki
   if (!CensusIsClear(circuit.stampCensus)) return stamps;
   // A stamp bound twice is found once, which leaves the reading incomplete, as does one that lies elsewhere.
   std::vector<ElementStamp*>& bound = circuit.stampCensus.bound;
-  if (!std::ranges::is_sorted(bound)) std::ranges::sort(bound);
+  SortByAddress(bound);
   bound.erase(std::ranges::unique(bound).begin(), bound.end());
   const ElementNumbers numbers(circuit);
   stamps.elements = numbers.Count();

@@ -49,7 +49,8 @@ TEST(ElementOwners, ReadsTheStampsBoundInTheRecordsAndNothingElse) {
     Records list(3);
     ElementStamp elsewhere;
     circuit.stampCensus.Charge(DeviceKind::kResistor, [&] {
-      for (int index = 0; index < 3; ++index) list.records[index].stamp.Bind(circuit, index + 1, index + 1);
+      // Not in the order of their addresses.
+      for (const int index : {1, 2, 0}) list.records[index].stamp.Bind(circuit, index + 1, index + 1);
       if (oneElsewhere) elsewhere.Bind(circuit, 1, 2);
     });
     list.records[1].word = reinterpret_cast<std::uintptr_t>(circuit.matrix.ElementAt(0));
@@ -65,7 +66,7 @@ TEST(ElementOwners, ReadsTheStampsBoundInTheRecordsAndNothingElse) {
     EXPECT_EQ(part.foundEnds, (std::vector<int>{1, 2, 3}));
     for (size_t index = 0; index < part.found.size(); ++index) {
       EXPECT_EQ(part.found[index].stamp, &list.records[index].stamp) << index;
-      EXPECT_EQ(part.found[index].element, index);
+      EXPECT_EQ(part.found[index].element, (index + 2) % 3);
     }
     EXPECT_EQ(part.reached, (std::vector<int>{1, 2, 3}));
   }
