@@ -18,9 +18,10 @@ struct PieceTask {
 
 // The stamps that lie in the records of the instances of some kinds, each with the number of its element (creation
 // order, as `SparseMatrix::ElementAt` takes it, the trash last), read once for both the cut into pieces and the marks.
-// What an instance can reach is read from the stamps in the parts of it that `DeviceList::VisitParts` shows; that
-// holds for a kind only when the census shows that all the stamps bound by its operations lie there, none was copied,
-// and no element was handed out but to a stamp: `complete` tells whether it held for every kind.
+// What an instance can reach is read from the stamps that the set-up bound in the parts of it that
+// `DeviceList::VisitParts` shows (StampCensus::bound lists where); that holds for a kind only when the census shows
+// that all the stamps bound by its operations lie there, none was copied, and no element was handed out but to a
+// stamp: `complete` tells whether it held for every kind.
 struct RecordStamps {
   struct Found {
     ElementStamp* stamp;
