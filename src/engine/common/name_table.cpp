@@ -23,29 +23,46 @@ constexpr size_t kMostNumberDigits = 18;
 // step is odd, so it reaches every slot of the table.
 constexpr size_t kProbeStep = (size_t{1} << kRunBits) + 1;
 
-uint32_t HashOf(std::string_view name) {
-  size_t stem = name.size();
-  uint64_t number = 0;
-  for (uint64_t place = 1; stem > 0 && name.size() - stem < kMostNumberDigits; place *= 10) {
-    const char digit = name[stem - 1];
-    if (digit < '0' || digit > '9') break;
-    number += place * static_cast<uint64_t>(digit - '0');
-    --stem;
-  }
-  uint64_t mixed = 0xCBF29CE484222325 ^ (number >> kRunBits) * 0x9E3779B97F4A7C15;
-  for (const char letter : name.substr(0, stem)) mixed = (mixed ^ static_cast<unsigned char>(letter)) * 0x100000001B3;
-  mixed = (mixed ^ mixed >> 30) * 0xBF58476D1CE4E5B9;
-  mixed = (mixed ^ mixed >> 27) * 0x94D049BB133111EB;
-  mixed ^= mixed >> 31;
-  constexpr uint32_t kRunMask = (1u << kRunBits) - 1;
-  return (static_cast<uint32_t>(mixed) & ~kRunMask) | (static_cast<uint32_t>(number + (mixed >> 32)) & kRunMask);
-}
-
 template <class Word>
 Word LoadWord(const char* bytes) {
   Word word;
   std::memcpy(&word, bytes, sizeof word);
   return word;
+}
+
+// The stem's text is taken eight bytes at a time; its last word, and a stem of four to eight bytes, in two loads that
+// may overlap, which the stem's length then tells apart.
+uint64_t HashOfStem(std::string_view stem, uint64_t seed) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15;
+  uint64_t mixed = seed ^ stem.size() * kMultiplier;
+  const char* text = stem.data();
+  size_t left = stem.size();
+  for (; left > 8; left -= 8, text += 8) {
+    mixed = (mixed ^ LoadWord<uint64_t>(text)) * kMultiplier;
+    mixed ^= mixed >> 29;
+  }
+  uint64_t last = 0;
+  if (left >= 4) {
+    last = LoadWord<uint32_t>(text) | uint64_t{LoadWord<uint32_t>(text + left - 4)} << 32;
+  } else if (left > 0) {
+    const auto byte = [&](size_t at) { return uint64_t{static_cast<unsigned char>(text[at])}; };
+    last = byte(0) | byte(left / 2) << 8 | byte(left - 1) << 16;
+  }
+  return (mixed ^ last) * kMultiplier;
+}
+
+uint32_t HashOf(std::string_view name) {
+  const size_t leastStem = name.size() > kMostNumberDigits ? name.size() - kMostNumberDigits : 0;
+  size_t stem = name.size();
+  while (stem > leastStem && name[stem - 1] >= '0' && name[stem - 1] <= '9') --stem;
+  uint64_t number = 0;
+  for (const char digit : name.substr(stem)) number = 10 * number + static_cast<uint64_t>(digit - '0');
+  uint64_t mixed = HashOfStem(name.substr(0, stem), 0xCBF29CE484222325 ^ (number >> kRunBits) * 0x9E3779B97F4A7C15);
+  mixed = (mixed ^ mixed >> 30) * 0xBF58476D1CE4E5B9;
+  mixed = (mixed ^ mixed >> 27) * 0x94D049BB133111EB;
+  mixed ^= mixed >> 31;
+  constexpr uint32_t kRunMask = (1u << kRunBits) - 1;
+  return (static_cast<uint32_t>(mixed) & ~kRunMask) | (static_cast<uint32_t>(number + (mixed >> 32)) & kRunMask);
 }
 
 // A short name is compared in two loads of each, which may overlap, instead of a call.
@@ -65,6 +82,16 @@ bool SameText(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+// Every name that the table is asked for passes here.
+[[gnu::always_inline]] inline size_t NameTable::SlotOf(std::string_view name, uint32_t hash) const {
+  const size_t mask = slots_.size() - 1;
+  size_t at = hash & mask;
+  while (slots_[at].index != kAbsent && (slots_[at].hash != hash || !SameText(names_[slots_[at].index], name))) {
+    at = (at + kProbeStep) & mask;
+  }
+  return at;
+}
+
 NameTable::Entry NameTable::Intern(std::string_view name) {
   if (2 * names_.size() >= slots_.size()) Grow();
   const uint32_t hash = HashOf(name);
@@ -78,15 +105,6 @@ NameTable::Entry NameTable::Intern(std::string_view name) {
 
 int NameTable::Find(std::string_view name) const {
   return slots_.empty() ? kAbsent : slots_[SlotOf(name, HashOf(name))].index;
-}
-
-size_t NameTable::SlotOf(std::string_view name, uint32_t hash) const {
-  const size_t mask = slots_.size() - 1;
-  size_t at = hash & mask;
-  while (slots_[at].index != kAbsent && (slots_[at].hash != hash || !SameText(names_[slots_[at].index], name))) {
-    at = (at + kProbeStep) & mask;
-  }
-  return at;
 }
 
 std::string_view NameTable::Store(std::string_view name) {

@@ -35,8 +35,11 @@ std::string Unknowns::Describe(Equation unknown) const {
 
 Equation Unknowns::Intern(std::string_view name, bool isBranch) {
   const auto [index, isNew] = names_.Intern(name);
-  if (isNew) isBranch_.push_back(isBranch);
-  isBranch_[index] |= isBranch;  // A card may have named the branch as a node before its element was set up.
+  if (isNew) {
+    isBranch_.push_back(isBranch);
+  } else if (isBranch) {
+    isBranch_[index] = true;  // A card may have named the branch as a node before its element was set up.
+  }
   return index;
 }
 

@@ -53,8 +53,7 @@ bool CardReader::AtNumber() const {
 
 bool CardReader::AtValue() const { return AtNumber() || (!AtAssignment() && scope_->HasParameter(Peek())); }
 
-std::optional<double> CardReader::PeekNumber() const {
-  std::string_view field = Peek();
+std::optional<double> CardReader::NumberIn(std::string_view field) const {
   const std::optional<double> number = ParseSpiceNumber(field, Context().settings.accept3k4Notation);
   return number && field.empty() && std::isfinite(*number) ? number : std::nullopt;
 }
@@ -66,8 +65,9 @@ const ExprSyntax& CardReader::Parse(std::string_view text, bool caretIsPower, Ex
 }
 
 double CardReader::ReadValue(std::string_view what) {
-  if (const std::optional<double> number = PeekNumber()) {
-    Next();
+  FieldCursor after = *this;
+  if (const std::optional<double> number = NumberIn(after.Next())) {
+    static_cast<FieldCursor&>(*this) = after;
     return *number;
   }
   SkipSeparators();

@@ -35,7 +35,9 @@ class CardReader : public FieldCursor {
   // The same, or the bare name of a parameter.
   bool AtValue() const;
   // The next field when it is a number and nothing else.
-  std::optional<double> PeekNumber() const;
+  std::optional<double> PeekNumber() const { return NumberIn(Peek()); }
+  // The same for a field read from this card.
+  std::optional<double> NumberIn(std::string_view field) const;
   // A number or a constant expression, which holds blanks only inside brackets.
   double ReadValue(std::string_view what);
   // Values up to the next word that is none, or up to the parenthesis that closes them. `reserved` words end them too.

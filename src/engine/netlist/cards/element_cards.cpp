@@ -41,11 +41,11 @@ void ReadPassive(ElementReader& element, DeviceKind kind, std::string_view value
 // parameters. False, having read nothing, for any other card.
 bool ReadPlainValue(ElementReader& element, DeviceKind kind, std::string_view valueName) {
   FieldCursor after = element;
-  after.Next();
+  const std::string_view field = after.Next();
   if (!after.AtEnd()) return false;
-  const std::optional<double> value = element.PeekNumber();
+  const std::optional<double> value = element.NumberIn(field);
   if (!value) return false;
-  element.Next();
+  static_cast<FieldCursor&>(element) = after;
   element.Create(kind);
   element.Set(valueName, {.real = *value});
   return true;

@@ -31,31 +31,38 @@ bool ElementReader::IsExpression(std::string_view field) { return field.starts_w
 
 void ElementReader::ReadNodes(int count) {
   for (int index = 0; index < count; ++index) {
-    SkipSeparators();
-    const std::string_view field = Peek();  // read once: a million cards name two million nodes
-    if (field.empty() || IsExpression(field) || FieldCursor(Rest().substr(field.size())).NextChar() == '=') {
-      FatalError("%s: Missing node(s).", DisplayName());
-    }
-    Advance(field.size());
+    FieldCursor after = *this;
+    const std::string_view field = after.Next();  // read once: a million cards name two million nodes
+    if (field.empty() || IsExpression(field) || after.NextChar() == '=') FatalError("%s: Missing node(s).", DisplayName());
+    static_cast<FieldCursor&>(*this) = after;
     AddTerminal(NodeOf(field));
   }
 }
 
 BuiltModel ElementReader::ReadNodesAndModel(int least, int most, std::span<const DeviceKind> kinds) {
-  std::array<std::string_view, kMostTerminals + 1> words;
+  // Only the words read are ever looked at.
+  union Words {
+    Words() {}
+    std::string_view at[kMostTerminals + 1];
+  } words;
   int count = 0;
-  for (FieldCursor cursor = *this; count < std::ssize(words) && !cursor.AtEnd() && !cursor.AtAssignment(); ++count) {
-    words[count] = cursor.Next();
-    if (count < least || count > most || !HasModel(GetScope(), words[count])) continue;
+  for (FieldCursor cursor = *this; count < std::ssize(words.at); ++count) {
+    // Each word is read once; the words end at the first that is followed by "=".
+    FieldCursor after = cursor;
+    const std::string_view word = after.Next();
+    if (word.empty() || after.NextChar() == '=') break;
+    cursor = after;
+    words.at[count] = word;
+    if (count < least || count > most || !HasModel(GetScope(), word)) continue;
     // The fields before the model are the nodes, none of them followed by "=", and the cursor stands behind it.
-    for (const std::string_view node : std::span(words).first(count)) {
+    for (const std::string_view node : std::span(words.at).first(count)) {
       if (IsExpression(node)) FatalError("%s: Missing node(s).", DisplayName());
       AddTerminal(NodeOf(node));
     }
     static_cast<FieldCursor&>(*this) = cursor;
-    return UsedModel(words[count], kinds);
+    return UsedModel(word, kinds);
   }
-  ReadNodes(PlaceOfUnknownModel(std::span(words).first(count), least, most));
+  ReadNodes(PlaceOfUnknownModel(std::span(words.at).first(count), least, most));
   return ReadModel(kinds);
 }
 

@@ -8,8 +8,6 @@
 namespace orvane {
 namespace {
 
-bool IsGround(std::string_view node) { return node == "0" || node == "gnd"; }
-
 // The netlister, which ends its netlists with .backanno, puts an X before each instance name. Without that X, the
 // waveforms bear the names that the sheet shows.
 std::string_view CallName(std::string_view cardName, const Deck& deck) {
@@ -72,7 +70,7 @@ int Scope::PortIndex(std::string_view node) const {
   return port == declared_.portIndex.end() ? kNoPort : port->second;
 }
 
-NodeRef Scope::Node(std::string_view name) {
+NodeRef Scope::NodeOfCall(std::string_view name) {
   name = Unaliased(name);
   if (IsGround(name)) return {};
   if (!caller_) return {context_.builder->Node(name)};

@@ -36,7 +36,11 @@ class Scope {
   int Depth() const { return depth_; }
 
   // Nodes are created by their first use, so a port that nothing touches leaves none floating.
-  NodeRef Node(std::string_view name);
+  NodeRef Node(std::string_view name) {
+    // Most are named at the top level, where no alias stands for them: each card asks for some.
+    if (caller_ || !declared_.nodeAliases.empty()) return NodeOfCall(name);
+    return IsGround(name) ? NodeRef{} : NodeRef{context_.builder->Node(name)};
+  }
   std::string NodeName(std::string_view name) const;
   // "r5" is "r:x1:5" in the call "x1". The result lasts until the next one.
   std::string_view ElementName(std::string_view name);
@@ -69,6 +73,8 @@ class Scope {
     bool connected = false;
   };
 
+  static bool IsGround(std::string_view node) { return node == "0" || node == "gnd"; }
+  NodeRef NodeOfCall(std::string_view name);
   std::string_view Unaliased(std::string_view node) const;
   bool IsGlobal(std::string_view node) const;
   int PortIndex(std::string_view node) const;

@@ -32,7 +32,13 @@ class FieldCursor {
   std::string_view Require(std::string_view what);
   // Takes the next field when it is this word.
   bool Accept(std::string_view word);
-  bool AtEnd() const { return Peek().empty(); }
+  // No field is empty but at the end, so only separators are left there.
+  bool AtEnd() const {
+    for (const char c : rest_) {
+      if (!IsFieldSeparator(c)) return false;
+    }
+    return true;
+  }
   // Ends the run when a field is left.
   void ExpectEnd() const;
 

@@ -1,6 +1,7 @@
 #include "engine/netlist/deck/source_file.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <exception>
@@ -156,7 +157,16 @@ void RunOnThreads(int count, const std::function<void(int)>& job) {
 }  // namespace
 
 std::string_view DeckCard::Command() const {
-  return isCommand ? text.substr(0, text.find_first_of(" =(,{\"'")) : std::string_view();
+  if (!isCommand) return {};
+  // Every pass over the commands asks each card for its word.
+  static constexpr std::array<bool, 256> kEnds = [] {
+    std::array<bool, 256> ends{};
+    for (const char c : std::string_view(" =(,{\"'")) ends[static_cast<unsigned char>(c)] = true;
+    return ends;
+  }();
+  size_t length = 0;
+  while (length < text.size() && !kEnds[static_cast<unsigned char>(text[length])]) ++length;
+  return text.substr(0, length);
 }
 
 // A run of whole lines of the file. Its cards' texts point at first where the run stands in the file's buffers.
