@@ -1,6 +1,7 @@
 #include "engine/common/name_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "foundation/fresh_memory.h"
@@ -8,7 +9,6 @@
 namespace orvane {
 namespace {
 
-constexpr size_t kFirstSlotCount = 16;
 constexpr size_t kFirstBlockSize = 256;
 constexpr size_t kMaxBlockDoublings = 10;
 
@@ -51,13 +51,59 @@ uint64_t HashOfStem(std::string_view stem, uint64_t seed) {
   return (mixed ^ last) * kMultiplier;
 }
 
+// The last eight characters of a name, or all of a shorter one, in the high bytes of a word, the last the highest.
+uint64_t LastEight(std::string_view name) {
+  const size_t size = name.size();
+  if (size >= 8) return LoadWord<uint64_t>(name.data() + size - 8);
+  if (size >= 4) {
+    const uint64_t low = LoadWord<uint32_t>(name.data());
+    const uint64_t high = LoadWord<uint32_t>(name.data() + size - 4);
+    return high << 32 | low << (8 * (8 - size));
+  }
+  uint64_t word = 0;
+  for (const char c : name) word = word >> 8 | uint64_t{static_cast<unsigned char>(c)} << 56;
+  return word;
+}
+
+struct NumberedName {
+  std::string_view stem;
+  uint64_t number;
+};
+
+// A name's trailing number of two to eight digits is read in one word: each byte less '0', those that are no digit
+// found at once, and the digits summed in pairs, fours and eights.
+NumberedName SplitNumber(std::string_view name) {
+  // A number of one digit, or none, is told at once.
+  const auto digitAt = [&](size_t fromEnd) {
+    const char c = name[name.size() - fromEnd];
+    return c >= '0' && c <= '9';
+  };
+  if (name.empty() || !digitAt(1)) return {name, 0};
+  if (name.size() == 1 || !digitAt(2)) return {name.substr(0, name.size() - 1), uint64_t(name.back() - '0')};
+  constexpr uint64_t kBytes = 0x0101010101010101;
+  const uint64_t values = LastEight(name) ^ '0' * kBytes;
+  const uint64_t nonDigits = (((values & 0x7F * kBytes) + (0x80 - 10) * kBytes) | values) & 0x80 * kBytes;
+  const int digits = std::countl_zero(nonDigits) / 8;
+  if (digits == 0) return {name, 0};
+  if (digits == 8) {
+    const size_t leastStem = name.size() > kMostNumberDigits ? name.size() - kMostNumberDigits : 0;
+    size_t stem = name.size();
+    while (stem > leastStem && name[stem - 1] >= '0' && name[stem - 1] <= '9') --stem;
+    uint64_t number = 0;
+    for (const char digit : name.substr(stem)) number = 10 * number + static_cast<uint64_t>(digit - '0');
+    return {name.substr(0, stem), number};
+  }
+  uint64_t number = values & ~uint64_t{0} << (8 * (8 - digits));  // leading zeros in place of the stem
+  number = number * 10 + (number >> 8);
+  const uint64_t pairs = number & 0x000000FF000000FF;
+  const uint64_t nextPairs = number >> 16 & 0x000000FF000000FF;
+  number = (pairs * (100 + (uint64_t{1000000} << 32)) + nextPairs * (1 + (uint64_t{10000} << 32))) >> 32;
+  return {name.substr(0, name.size() - digits), number};
+}
+
 uint32_t HashOf(std::string_view name) {
-  const size_t leastStem = name.size() > kMostNumberDigits ? name.size() - kMostNumberDigits : 0;
-  size_t stem = name.size();
-  while (stem > leastStem && name[stem - 1] >= '0' && name[stem - 1] <= '9') --stem;
-  uint64_t number = 0;
-  for (const char digit : name.substr(stem)) number = 10 * number + static_cast<uint64_t>(digit - '0');
-  uint64_t mixed = HashOfStem(name.substr(0, stem), 0xCBF29CE484222325 ^ (number >> kRunBits) * 0x9E3779B97F4A7C15);
+  const auto [stem, number] = SplitNumber(name);
+  uint64_t mixed = HashOfStem(stem, 0xCBF29CE484222325 ^ (number >> kRunBits) * 0x9E3779B97F4A7C15);
   mixed = (mixed ^ mixed >> 30) * 0xBF58476D1CE4E5B9;
   mixed = (mixed ^ mixed >> 27) * 0x94D049BB133111EB;
   mixed ^= mixed >> 31;
@@ -121,8 +167,19 @@ std::string_view NameTable::Store(std::string_view name) {
   return stored;
 }
 
-void NameTable::Grow() {
-  std::vector<Slot> grown(std::max(kFirstSlotCount, 2 * slots_.size()));
+void NameTable::Reserve(size_t count) {
+  // Intern grows the table when it is half full.
+  size_t slotCount = std::max(kFirstSlotCount, slots_.size());
+  while (slotCount <= 2 * count) slotCount *= 2;
+  if (slotCount > slots_.size()) Rehash(slotCount);
+  if (count > names_.capacity()) {
+    names_.reserve(count);
+    FaultInSpareRoom(names_);
+  }
+}
+
+void NameTable::Rehash(size_t slotCount) {
+  std::vector<Slot> grown(slotCount);
   const size_t mask = grown.size() - 1;
   for (const Slot& slot : slots_) {
     if (slot.index == kAbsent) continue;

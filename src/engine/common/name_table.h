@@ -1,6 +1,7 @@
 // Numbers distinct names in the order of their arrival. Made for millions of short names.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -20,6 +21,8 @@ class NameTable {
   // Finds the name, or gives it the next index. Letter case matters.
   Entry Intern(std::string_view name);
   int Find(std::string_view name) const;
+  // Makes room for this many names in all, so that the table need not grow before it holds them.
+  void Reserve(size_t count);
 
   // The stored text ends in a null character and stays in place as long as the table lives, also when it is moved.
   std::string_view operator[](int index) const { return names_[index]; }
@@ -33,7 +36,10 @@ class NameTable {
 
   size_t SlotOf(std::string_view name, uint32_t hash) const;
   std::string_view Store(std::string_view name);
-  void Grow();
+  void Grow() { Rehash(std::max(kFirstSlotCount, 2 * slots_.size())); }
+  void Rehash(size_t slotCount);
+
+  static constexpr size_t kFirstSlotCount = 16;
 
   std::vector<Slot> slots_;
   std::vector<std::string_view> names_;

@@ -20,6 +20,13 @@ DeviceList& DeviceSet::ListFor(const DeviceType& type) {
   return *list;
 }
 
+// A large netlist's elements mostly stand at its top level, each with a node or two of its own.
+void DeviceSet::ExpectInstances(size_t count) {
+  instanceNames_.Reserve(count);
+  instances_.reserve(count);
+  unknowns_.Reserve(count);
+}
+
 ModelId DeviceSet::AddModel(DeviceKind kind, std::string_view name) {
   const DeviceType& type = *FindDeviceType(kind);
   DeviceList& list = ListFor(type);

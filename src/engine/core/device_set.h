@@ -24,6 +24,7 @@ class DeviceSet final : public CircuitBuilder {
 
   const DeviceKindDesc* Describe(DeviceKind kind) const override;
   int Node(std::string_view name) override { return unknowns_.Node(name); }
+  void ExpectInstances(size_t count) override;
   ModelId AddModel(DeviceKind kind, std::string_view name) override;
   bool SetModelParam(ModelId model, int row, ParamValue&& value) override;
   std::optional<InstanceId> AddInstance(ModelId model, std::string_view name, std::span<const int> terminals) override;

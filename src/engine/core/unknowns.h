@@ -21,6 +21,11 @@ class Unknowns {
   Equation MakeBranchEquation(const DeviceInstance& instance, std::string_view suffix = "branch");
 
   std::optional<Equation> Find(std::string_view name) const;
+  // Room for this many unknowns in all.
+  void Reserve(size_t count) {
+    names_.Reserve(count);
+    isBranch_.reserve(count);
+  }
 
   // With ground.
   int size() const { return names_.size(); }

@@ -27,6 +27,9 @@ class CircuitBuilder {
   // The number of the node, which is created when it is new. Never called for ground.
   virtual int Node(std::string_view name) = 0;
 
+  // Before the cards are read: the top level holds this many elements, which may make room for them.
+  virtual void ExpectInstances(size_t) {}
+
   // Always a new model. Elements whose card names none share one without parameters, named by their letter ("R").
   virtual ModelId AddModel(DeviceKind kind, std::string_view name) = 0;
   // `row` is a position in the kind's table. False refuses the value.

@@ -103,6 +103,7 @@ Netlist NetlistReader::Build(CircuitBuilder& builder, std::span<const SweepSetti
 
   top.ResolveParameters();
   ReadCommands(top);
+  builder.ExpectInstances(top.Definition().elements.size());
   ExpandElements(top);
   context.listing = nullptr;
   if (expandedListing) *listing = expandedListing->Write(state.deck.asWritten);

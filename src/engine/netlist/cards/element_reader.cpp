@@ -33,7 +33,9 @@ void ElementReader::ReadNodes(int count) {
   for (int index = 0; index < count; ++index) {
     FieldCursor after = *this;
     const std::string_view field = after.Next();  // read once: a million cards name two million nodes
-    if (field.empty() || IsExpression(field) || after.NextChar() == '=') FatalError("%s: Missing node(s).", DisplayName());
+    if (field.empty() || IsExpression(field) || after.NextChar() == '=') {
+      FatalError("%s: Missing node(s).", DisplayName());
+    }
     static_cast<FieldCursor&>(*this) = after;
     AddTerminal(NodeOf(field));
   }
