@@ -1,6 +1,7 @@
 #include "foundation/numbers.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <climits>
@@ -96,16 +97,26 @@ ScannedNumber ScanDecimal(std::string_view text) {
   if (negative || digits.starts_with('+')) digits.remove_prefix(1);
   if (digits.empty() || !(IsDigit(digits.front()) || digits.front() == '.')) return {};
 
-  // Whole numbers of up to 15 digits are exact in a double: most values of a netlist are read without the general
-  // conversion.
+  // Up to 15 digits are exact in a double, as is a power of ten up to 1e22, so their quotient is the correctly
+  // rounded value that the general conversion finds too: most values of a netlist are read without it.
   constexpr size_t kExactDigits = 15;
-  const size_t whole = std::ranges::find_if_not(digits.substr(0, kExactDigits + 1), IsDigit) - digits.begin();
-  const char after = whole < digits.size() ? digits[whole] : '\0';
-  if (whole > 0 && whole <= kExactDigits && after != '.' && after != 'e' && after != 'E') {
+  const auto digitsFrom = [&](size_t at) {
+    return static_cast<size_t>(std::ranges::find_if_not(digits.substr(at, kExactDigits + 1), IsDigit) -
+                               (digits.begin() + at));
+  };
+  const size_t whole = digitsFrom(0);
+  const size_t fraction = whole < digits.size() && digits[whole] == '.' ? digitsFrom(whole + 1) : 0;
+  const size_t length = whole + (whole < digits.size() && digits[whole] == '.' ? 1 + fraction : 0);
+  const char after = length < digits.size() ? digits[length] : '\0';
+  if (whole + fraction > 0 && whole + fraction <= kExactDigits && after != 'e' && after != 'E') {
+    static constexpr std::array<double, kExactDigits + 1> kPowers = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     uint64_t number = 0;
-    for (const char digit : digits.substr(0, whole)) number = 10 * number + static_cast<uint64_t>(digit - '0');
-    const double value = static_cast<double>(number);
-    return {negative ? -value : value, static_cast<size_t>(digits.data() + whole - text.data())};
+    for (const char digit : digits.substr(0, length)) {
+      if (digit != '.') number = 10 * number + static_cast<uint64_t>(digit - '0');
+    }
+    const double value = static_cast<double>(number) / kPowers[fraction];
+    return {negative ? -value : value, static_cast<size_t>(digits.data() + length - text.data())};
   }
   double value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <numbers>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "foundation/calculator.h"
 #include "foundation/fft.h"
@@ -28,17 +30,31 @@ TEST(Numbers, SpiceSuffixes) {
   EXPECT_EQ(ScanScaledNumber("3k4Ohm", true).length, 3u);
 }
 
-// Whole numbers take a shorter road than fractions; both must give the bits and the length of the general one.
-TEST(Numbers, WholeNumbersReadAsTheGeneralConversionReadsThem) {
-  const char* cases[] = {"1",     "0",    "-0",    "+7",      "007",       "123456789012345", "1234567890123456",
-                         "12e3",  "12E3", "12.5",  "12.",     "3k",        "99999999999999999999", "4r7",
-                         " 42x", "-31meg", "900000000000001", "9007199254740993"};
-  for (const char* text : cases) {
+// Numbers of up to 15 digits, with or without a point, take a shorter road than the rest; both must give the bits and
+// the length of the general conversion.
+TEST(Numbers, ShortNumbersReadAsTheGeneralConversionReadsThem) {
+  std::vector<std::string> cases;
+  const std::string fixed =
+      "1|0|-0|+7|007|123456789012345|1234567890123456|12e3|12E3|12.5|12.|3k|4r7| 42x|-31meg|.5|-.5|5.|0.0|-0.0|3.3|0.1|"
+      "1.5.3|2.5e-3|7.E2|.|-.|1.5k|900000000000001|99999999999999999999|9007199254740993|0.000000000000001|"
+      "123456789.012345|1234567890.1234567|.123456789012345";
+  for (size_t at = 0; at <= fixed.size();) {
+    const size_t bar = std::min(fixed.find('|', at), fixed.size());
+    cases.push_back(fixed.substr(at, bar - at));
+    at = bar + 1;
+  }
+  std::mt19937_64 random(7);
+  for (int k = 0; k < 20000; ++k) {
+    std::string digits = std::to_string(random() >> random() % 64);  // one to twenty digits
+    digits.insert(random() % (digits.size() + 1), ".");
+    cases.push_back(digits);
+  }
+  for (const std::string& text : cases) {
     const ScannedNumber scanned = ScanDecimal(text);
     char* end = nullptr;
-    const double general = std::strtod(text, &end);
+    const double general = std::strtod(text.c_str(), &end);
     EXPECT_EQ(std::bit_cast<uint64_t>(scanned.value), std::bit_cast<uint64_t>(general)) << text;
-    EXPECT_EQ(scanned.length, static_cast<size_t>(end - text)) << text;
+    EXPECT_EQ(scanned.length, static_cast<size_t>(end - text.c_str())) << text;
   }
 }
 
