@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/netlist/recording_builder.h"
+#include "foundation/format.h"
 
 namespace orvane {
 namespace {
@@ -87,6 +88,23 @@ TEST(ElementCards, ElementsWithModels) {
       {"A1 1 2 3 4 5 6 7 0 AND td=1", "a1 1 2 3 4 5 6 7 0 <Special function and> td=1"},
       {"P1 a b 0 c d 0 p length=2\n.model p cpl", "p1 a b 0 c d 0 <CplLines p> length=2"},
   });
+}
+
+// The top level's cards keep the last few names that they gave where a model may stand; more names than those, and
+// the same names again after them, must each find their own model, and a node that shares its place none.
+TEST(ElementCards, EachCardFindsItsOwnModelAmongMany) {
+  std::string cards;
+  std::string elements;
+  int card = 0;
+  for (const int model : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 3, 11, 1, 10}) {
+    ++card;
+    cards += Format("D%d a 0 m%d\nM%d d g s b%d n\n", card, model, card, model);
+    elements += Format("d%d a 0 <Diode m%d is=%d>\nm%d d g s b%d <Mos1 n>\n", card, model, model, card, model);
+  }
+  for (int model = 1; model <= 11; ++model) cards += Format(".model m%d d is=%d\n", model, model);
+  cards += ".model n nmos";
+  elements.pop_back();
+  EXPECT_EQ(ReadNetlist(cards).Elements(), elements);
 }
 
 TEST(ElementCards, AnUnknownModelParameterIsLoggedAndIgnored) {

@@ -3,8 +3,10 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
+#include <string>
 
 #include "engine/common/name_table.h"
 #include "engine/netlist/deck/deck.h"
@@ -58,6 +60,15 @@ struct BuildContext {
   std::map<std::pair<DeviceKind, std::string>, ModelId, KindAndName> defaultModels;
   // The default model that each kind used last: the cards of a kind mostly share one.
   std::array<const decltype(defaultModels)::value_type*, kDeviceKindCount> lastDefaultModels{};
+  // The names that the top level's cards last gave where a model may stand, with their models, or none for a name
+  // that names no model (a node, mostly). A name means the same for the whole build, unless models are generated,
+  // which come first; a binned model depends on the element, and is not kept.
+  struct NamedModel {
+    std::string name;
+    std::optional<BuiltModel> model;
+  };
+  std::array<NamedModel, 8> recentTopModels;
+  int nextRecentTopModel = 0;
   NameTable callNames;
   std::unordered_set<const DeckCard*> ignoredCards;
   long long expandedCards = 0;

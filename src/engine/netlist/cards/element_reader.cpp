@@ -89,7 +89,7 @@ BuiltModel ElementReader::ReadModel(std::span<const DeviceKind> kinds) {
 
 BuiltModel ElementReader::UsedModel(std::string_view name, std::span<const DeviceKind> kinds) {
   const BuiltModel model = UseModel(name, *this);
-  if (std::ranges::count(kinds, model.kind) == 0) {
+  if (std::ranges::find(kinds, model.kind) == kinds.end()) {
     FatalError("%s: incorrect model type of \"%s\"", DisplayName(), Original(name));
   }
   return model;

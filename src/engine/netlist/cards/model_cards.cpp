@@ -298,10 +298,32 @@ FoundModel ChooseBin(std::string_view name, const CardReader& element) {
   FatalError("No bin of the model \"%s\" fits l=%g w=%g", name, length, width);
 }
 
+const BuildContext::NamedModel* RecentTopModel(const Scope& scope, std::string_view name) {
+  const BuildContext& context = scope.Context();
+  if (scope.Caller() || !context.generatedModels.empty() || name.empty()) return nullptr;
+  for (const BuildContext::NamedModel& recent : context.recentTopModels) {
+    if (recent.name.size() == name.size() && std::ranges::equal(recent.name, name)) return &recent;
+  }
+  return nullptr;
+}
+
+void RememberTopModel(const Scope& scope, std::string_view name, std::optional<BuiltModel> model) {
+  if (scope.Caller()) return;
+  BuildContext& context = scope.Context();
+  BuildContext::NamedModel& recent = context.recentTopModels[context.nextRecentTopModel];
+  context.nextRecentTopModel = (context.nextRecentTopModel + 1) % std::ssize(context.recentTopModels);
+  recent = {std::string(name), model};
+}
+
 }  // namespace
 
 bool HasModel(Scope& scope, std::string_view name) {
-  return FindModel(scope, name).definition || FindBins(scope, name) || scope.Context().generatedModels.contains(name);
+  if (const BuildContext::NamedModel* recent = RecentTopModel(scope, name)) return recent->model.has_value();
+  if (FindModel(scope, name).definition || FindBins(scope, name) || scope.Context().generatedModels.contains(name)) {
+    return true;
+  }
+  RememberTopModel(scope, name, std::nullopt);
+  return false;
 }
 
 BuiltModel BuildModel(const DefinitionCard& definition, Scope& scope) {
@@ -327,17 +349,26 @@ BuiltModel BuildModel(const DefinitionCard& definition, Scope& scope) {
 
 BuiltModel UseModel(std::string_view name, const CardReader& element) {
   BuildContext& context = element.Context();
+  Scope& scope = element.GetScope();
+  if (const BuildContext::NamedModel* recent = RecentTopModel(scope, name); recent && recent->model) {
+    return *recent->model;
+  }
   if (const auto model = context.generatedModels.find(name); model != context.generatedModels.end())
     return model->second;
-  FoundModel found = FindModel(element.GetScope(), name);
-  if (!found.definition) found = ChooseBin(name, element);
-  for (const auto* built : {&context.sharedModels, &found.scope->models}) {
-    if (const auto model = built->find(found.definition); model != built->end()) return model->second;
-  }
-  const long long readsBefore = context.variableReads;
-  const BuiltModel model = BuildModel(*found.definition, *found.scope);
-  const bool sameInEveryCall = context.variableReads == readsBefore;
-  (sameInEveryCall ? context.sharedModels : found.scope->models).emplace(found.definition, model);
+  FoundModel found = FindModel(scope, name);
+  const bool binned = !found.definition;
+  if (binned) found = ChooseBin(name, element);
+  const BuiltModel model = [&] {
+    for (const auto* built : {&context.sharedModels, &found.scope->models}) {
+      if (const auto model = built->find(found.definition); model != built->end()) return model->second;
+    }
+    const long long readsBefore = context.variableReads;
+    const BuiltModel model = BuildModel(*found.definition, *found.scope);
+    const bool sameInEveryCall = context.variableReads == readsBefore;
+    (sameInEveryCall ? context.sharedModels : found.scope->models).emplace(found.definition, model);
+    return model;
+  }();
+  if (!binned) RememberTopModel(scope, name, model);
   return model;
 }
 
