@@ -12,9 +12,10 @@ namespace {
 template <class Read>
 void ForEachCommand(Scope& scope, Read read) {
   for (const DeckCard& card : scope.Definition().commands) {
+    const std::string_view command = card.Command();
     CardReader reader(card, scope);
-    reader.Advance(card.Command().size());
-    WithCard(card, [&] { read(reader, card.Command()); });
+    reader.Advance(command.size());
+    WithCard(card, [&] { read(reader, command); });
   }
 }
 

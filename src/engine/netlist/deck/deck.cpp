@@ -142,7 +142,7 @@ class DeckLoader {
             for (const DeckCard& line : cards.subspan(1, taken - 1)) deck_.asWritten.push_back(&line);
           }
         } else {
-          AddCardOrDefer(card, destination);
+          AddCardOrDefer(card, command, destination);
         }
         destination.definitionsOnly = outermost.definitionsOnly && enclosing.empty();
         cards = cards.subspan(taken);
@@ -178,19 +178,19 @@ class DeckLoader {
     return end - cards.begin() + 1;
   }
 
-  void AddCardOrDefer(const DeckCard& card, const Destination& destination) {
+  // `command` is the card's, which each pass over a million cards asks for once.
+  void AddCardOrDefer(const DeckCard& card, std::string_view command, const Destination& destination) {
     Subcircuit& target = *destination.target;
     try {
-      WithCard(card, [&] { AddCard(card, destination); });
+      WithCard(card, [&] { AddCard(card, command, destination); });
     } catch (const CardError&) {
       if (!target.header.fromLibrary) throw;
       if (!target.deferredError) target.deferredError = std::current_exception();
     }
   }
 
-  void AddCard(const DeckCard& card, const Destination& destination) {
+  void AddCard(const DeckCard& card, std::string_view command, const Destination& destination) {
     Subcircuit& target = *destination.target;
-    const std::string_view command = card.Command();
     if (command.empty()) {
       if (!destination.definitionsOnly) target.elements.push_back(&card);
     } else if (command == ".model") {
@@ -204,12 +204,11 @@ class DeckLoader {
     } else if (command.starts_with(".glo")) {
       for (FieldCursor cursor(Arguments(card)); !cursor.AtEnd();) deck_.globalNodes.insert(cursor.Next());
     } else if (!destination.definitionsOnly && command != ".end") {
-      AddCommand(card, target);
+      AddCommand(card, command, target);
     }
   }
 
-  void AddCommand(const DeckCard& card, Subcircuit& target) {
-    const std::string_view command = card.Command();
+  void AddCommand(const DeckCard& card, std::string_view command, Subcircuit& target) {
     if (command == ".ends" || command == ".endl") FatalError("There is nothing for \"%s\" to end", command);
     if (command == ".nodealias") {
       target.aliasCards.push_back(card);
