@@ -9,10 +9,16 @@ namespace orvane {
 
 constexpr bool IsFieldSeparator(char c) { return c == ' ' || c == ',' || c == '=' || c == '(' || c == ')'; }
 
+inline constexpr std::array<bool, 256> kFieldSeparators = [] {
+  std::array<bool, 256> separators{};
+  for (int c = 0; c < 256; ++c) separators[c] = IsFieldSeparator(static_cast<char>(c));
+  return separators;
+}();
+
 // The characters at which a field outside braces may end: the separators and an opening brace.
 inline constexpr std::array<bool, 256> kFieldStops = [] {
-  std::array<bool, 256> stops{};
-  for (int c = 0; c < 256; ++c) stops[c] = IsFieldSeparator(static_cast<char>(c)) || c == '{';
+  std::array<bool, 256> stops = kFieldSeparators;
+  stops['{'] = true;
   return stops;
 }();
 
@@ -23,9 +29,11 @@ class FieldCursor {
   // Empty at the end. Every card's every field passes here, so the plain field is read in place.
   std::string_view Peek() const { return FieldCursor(*this).Next(); }
   std::string_view Next() {
-    SkipSeparators();
-    const std::string_view field = rest_.substr(0, FieldLength(rest_));
-    Advance(field.size());
+    size_t at = 0;
+    while (at < rest_.size() && kFieldSeparators[static_cast<unsigned char>(rest_[at])]) ++at;
+    rest_.remove_prefix(at);
+    const std::string_view field(rest_.data(), FieldLength(rest_));
+    rest_.remove_prefix(field.size());
     return field;
   }
   // Like Next; ends the run with "Missing <what>" when there is none.
@@ -35,7 +43,7 @@ class FieldCursor {
   // No field is empty but at the end, so only separators are left there.
   bool AtEnd() const {
     for (const char c : rest_) {
-      if (!IsFieldSeparator(c)) return false;
+      if (!kFieldSeparators[static_cast<unsigned char>(c)]) return false;
     }
     return true;
   }
@@ -53,7 +61,9 @@ class FieldCursor {
   int SkipSeparators() {
     int opened = 0;
     size_t at = 0;
-    for (; at < rest_.size() && IsFieldSeparator(rest_[at]); ++at) opened += (rest_[at] == '(') - (rest_[at] == ')');
+    for (; at < rest_.size() && kFieldSeparators[static_cast<unsigned char>(rest_[at])]; ++at) {
+      opened += (rest_[at] == '(') - (rest_[at] == ')');
+    }
     Advance(at);
     return opened;
   }
