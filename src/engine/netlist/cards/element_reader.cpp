@@ -143,13 +143,13 @@ void ElementReader::Create(DeviceKind kind) {
       DefaultModel(Context(), kind, kind == DeviceKind::kNonlinearCapacitor ? "!NLC" : std::string_view(&letter, 1)));
 }
 
-void ElementReader::Set(std::string_view parameter, ParamValue value) {
+void ElementReader::Set(std::string_view parameter, ParamValue&& value) {
   const int row = FindParamRow(table_, parameter);
   if (row == kNoRow) FatalError("%s: Unknown parameter \"%s\"", DisplayName(), parameter);
   SetRow(row, std::move(value));
 }
 
-void ElementReader::SetRow(int row, ParamValue value) {
+void ElementReader::SetRow(int row, ParamValue&& value) {
   if (Context().builder->SetInstanceParam(row, std::move(value))) return;
   FatalError("%s: The parameter \"%s\" can't take this value", DisplayName(), table_[row].name);
 }

@@ -36,12 +36,12 @@ class ElementReader : public CardReader {
   void Create(DeviceKind kind);
   std::optional<InstanceId> Instance() const { return instance_; }
 
-  void Set(std::string_view parameter, ParamValue value);
+  void Set(std::string_view parameter, ParamValue&& value);
   // Reads the rest of the card. One value without a name goes to the parameter `unnamed`.
   void ReadParameters(std::string_view unnamed = {});
 
  private:
-  void SetRow(int row, ParamValue value);
+  void SetRow(int row, ParamValue&& value);
   void ReadNamedParameter(std::string_view word, std::string_view unnamed);
   static bool IsExpression(std::string_view field);
   int PlaceOfUnknownModel(std::span<const std::string_view> words, int least, int most) const;
