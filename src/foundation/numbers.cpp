@@ -100,21 +100,26 @@ ScannedNumber ScanDecimal(std::string_view text) {
   // Up to 15 digits are exact in a double, as is a power of ten up to 1e22, so their quotient is the correctly
   // rounded value that the general conversion finds too: most values of a netlist are read without it.
   constexpr size_t kExactDigits = 15;
-  const auto digitsFrom = [&](size_t at) {
-    return static_cast<size_t>(std::ranges::find_if_not(digits.substr(at, kExactDigits + 1), IsDigit) -
-                               (digits.begin() + at));
-  };
-  const size_t whole = digitsFrom(0);
-  const size_t fraction = whole < digits.size() && digits[whole] == '.' ? digitsFrom(whole + 1) : 0;
-  const size_t length = whole + (whole < digits.size() && digits[whole] == '.' ? 1 + fraction : 0);
-  const char after = length < digits.size() ? digits[length] : '\0';
-  if (whole + fraction > 0 && whole + fraction <= kExactDigits && after != 'e' && after != 'E') {
-    static constexpr std::array<double, kExactDigits + 1> kPowers = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    uint64_t number = 0;
-    for (const char digit : digits.substr(0, length)) {
-      if (digit != '.') number = 10 * number + static_cast<uint64_t>(digit - '0');
+  uint64_t number = 0;
+  size_t count = 0;     // digits
+  size_t fraction = 0;  // of them, those behind the point
+  size_t length = 0;
+  for (bool point = false; length < digits.size() && count <= kExactDigits; ++length) {
+    const char c = digits[length];
+    if (IsDigit(c)) {
+      number = 10 * number + static_cast<uint64_t>(c - '0');
+      ++count;
+      fraction += point;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
     }
+  }
+  const char after = length < digits.size() ? digits[length] : '\0';
+  if (count > 0 && count <= kExactDigits && after != 'e' && after != 'E') {
+    static constexpr std::array<double, kExactDigits + 1> kPowers = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const double value = static_cast<double>(number) / kPowers[fraction];
     return {negative ? -value : value, static_cast<size_t>(digits.data() + length - text.data())};
   }
