@@ -184,6 +184,21 @@ std::optional<double> ReadTemperature(Scope& top) {
   return temperature;
 }
 
-void ReadCommands(Scope& scope) { ForEachCommand(scope, ReadCommand); }
+void ReadCommands(Scope& scope) {
+  // A netlist may set thousands of nodes by .ic cards, which mostly give one value each.
+  size_t conditions = 0;
+  size_t nodesets = 0;
+  for (const DeckCard& card : scope.Definition().commands) {
+    const std::string_view command = card.Command();
+    conditions += command == ".ic";
+    nodesets += command == ".nodeset";
+  }
+  const auto makeRoom = [](std::vector<InitialValue>& values, size_t more) {
+    if (values.size() + more > values.capacity()) values.reserve(std::max(values.size() + more, 2 * values.capacity()));
+  };
+  makeRoom(scope.Context().netlist.initialConditions, conditions);
+  makeRoom(scope.Context().netlist.nodesets, nodesets);
+  ForEachCommand(scope, ReadCommand);
+}
 
 }  // namespace orvane
