@@ -33,14 +33,4 @@ std::string Unknowns::Describe(Equation unknown) const {
   return Format("the current of %s", FormatInstanceName(name.substr(0, name.rfind('#'))));
 }
 
-Equation Unknowns::Intern(std::string_view name, bool isBranch) {
-  const auto [index, isNew] = names_.Intern(name);
-  if (isNew) {
-    isBranch_.push_back(isBranch);
-  } else if (isBranch) {
-    isBranch_[index] = true;  // A card may have named the branch as a node before its element was set up.
-  }
-  return index;
-}
-
 }  // namespace orvane::ORVANE_PRECISION

@@ -37,7 +37,16 @@ class Unknowns {
   void Hide(Equation unknown);
 
  private:
-  Equation Intern(std::string_view name, bool isBranch);
+  // Each node that a card names passes here.
+  Equation Intern(std::string_view name, bool isBranch) {
+    const auto [index, isNew] = names_.Intern(name);
+    if (isNew) {
+      isBranch_.push_back(isBranch);
+    } else if (isBranch) {
+      isBranch_[index] = true;  // A card may have named the branch as a node before its element was set up.
+    }
+    return index;
+  }
 
   NameTable names_;
   std::vector<char> isBranch_;

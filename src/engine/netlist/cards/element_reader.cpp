@@ -127,7 +127,8 @@ void ElementReader::Create(BuiltModel model, std::string_view name) {
   for (int index = 0; index < terminalCount_; ++index) nodes[index] = terminals_.at[index].number;
   instance_ = context.builder->AddInstance(model.id, name, std::span(nodes).first(terminalCount_));
   if (!instance_) FatalError("Duplicate element name \"%s\"", FormatInstanceName(name));
-  if (name == name_ && !writtenName_.empty()) context.builder->SpellInstance(*instance_, writtenName_);
+  const bool ownName = (name.data() == name_.data() && name.size() == name_.size()) || name == name_;
+  if (ownName && !writtenName_.empty()) context.builder->SpellInstance(*instance_, writtenName_);
 
   for (int index = 0; index < terminalCount_; ++index) {
     const auto [number, port] = terminals_.at[index];
