@@ -29,9 +29,7 @@ class FieldCursor {
   // Empty at the end. Every card's every field passes here, so the plain field is read in place.
   std::string_view Peek() const { return FieldCursor(*this).Next(); }
   std::string_view Next() {
-    size_t at = 0;
-    while (at < rest_.size() && kFieldSeparators[static_cast<unsigned char>(rest_[at])]) ++at;
-    rest_.remove_prefix(at);
+    rest_.remove_prefix(SeparatorsAhead());
     const std::string_view field(rest_.data(), FieldLength(rest_));
     rest_.remove_prefix(field.size());
     return field;
@@ -41,12 +39,7 @@ class FieldCursor {
   // Takes the next field when it is this word.
   bool Accept(std::string_view word);
   // No field is empty but at the end, so only separators are left there.
-  bool AtEnd() const {
-    for (const char c : rest_) {
-      if (!kFieldSeparators[static_cast<unsigned char>(c)]) return false;
-    }
-    return true;
-  }
+  bool AtEnd() const { return SeparatorsAhead() == rest_.size(); }
   // Ends the run when a field is left.
   void ExpectEnd() const;
 
@@ -59,12 +52,10 @@ class FieldCursor {
   // Passes the separators before the next field, and returns the parentheses among them that open less those that
   // close.
   int SkipSeparators() {
+    const size_t length = SeparatorsAhead();
     int opened = 0;
-    size_t at = 0;
-    for (; at < rest_.size() && kFieldSeparators[static_cast<unsigned char>(rest_[at])]; ++at) {
-      opened += (rest_[at] == '(') - (rest_[at] == ')');
-    }
-    Advance(at);
+    for (const char c : rest_.substr(0, length)) opened += (c == '(') - (c == ')');
+    Advance(length);
     return opened;
   }
   // Passes blanks and one such character, when it stands there.
@@ -74,6 +65,12 @@ class FieldCursor {
   void Advance(size_t length) { rest_.remove_prefix(length); }
 
  private:
+  // The separators before the next field: every field of every card passes here.
+  size_t SeparatorsAhead() const {
+    size_t length = 0;
+    while (length < rest_.size() && kFieldSeparators[static_cast<unsigned char>(rest_[length])]) ++length;
+    return length;
+  }
   // Most fields are neither quoted nor hold a brace: they end at the first separator.
   static size_t FieldLength(std::string_view text) {
     if (text.starts_with('"') || text.starts_with('\'')) return QuotedOrBracedLength(text);
