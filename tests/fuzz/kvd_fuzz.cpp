@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       static_cast<void>(ParseKvdLibrarySymbol(text, rest.substr(0, rest.find_first_of(" \r\n")), symbol, problems));
     } catch (const KvdCoordinateOutOfRange& fault) {
       static_cast<void>(DescribeOutOfRange(text, fault));
+    } catch (const KvdSymbolChainTooDeep& fault) {
+      static_cast<void>(DescribeTooDeep(fault));
     }
     OrderPinsByTemplate(symbol);
   }

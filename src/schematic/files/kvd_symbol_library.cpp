@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <span>
+#include <unordered_set>
 
 #include "foundation/files.h"
 #include "foundation/format.h"
@@ -91,30 +92,32 @@ bool EndsDefinition(std::string_view line) {
 
 class SymbolParser {
  public:
-  SymbolParser(std::string_view text, SymbolData& symbol, std::vector<std::string>& problems)
-      : lines_(SplitLines(text)), symbol_(symbol), problems_(problems) {}
+  SymbolParser(const KvdSymbolDefinitions& definitions, SymbolData& symbol, std::vector<std::string>& problems)
+      : definitions_(definitions), lines_(definitions.Lines()), symbol_(symbol), problems_(problems) {}
 
+  // The chain of bases is walked first, and then read from the base of all up.
   bool Parse(std::string_view name) {
-    std::size_t line = 0;
-    std::optional<std::string_view> header;
-    for (; line < lines_.size() && !(header = SymbolHeader(lines_[line], name)); ++line) {
-    }
+    auto header = definitions_.FindHeader(name);
     if (!header) return false;
-    std::string_view rest = *header;
-    if (IsPrefixNoCase("b ", rest)) rest = TrimLeft(rest.substr(2));
-    if (IsPrefixNoCase("ako", rest)) {
-      const std::string base(TrimRight(TrimLeft(rest.substr(3))));
-      if (std::ranges::any_of(parsing_, [&](const std::string& open) { return EqualsNoCase(open, base); }) ||
-          EqualsNoCase(base, name)) {
-        problems_.push_back(Format("The symbol \"%s\" is based on itself through \"%s\"; the loop was cut there.",
-                                   std::string(name), base));
-      } else if (!base.empty()) {
-        parsing_.emplace_back(name);
-        SymbolParser(*this).Parse(base);
-        parsing_.pop_back();
+    std::vector<std::size_t> chain;  // The first line of each definition.
+    std::string current(name);
+    std::unordered_set<std::string> named{ToLower(current)};
+    for (; header; header = definitions_.FindHeader(current)) {
+      chain.push_back(header->first + 1);
+      std::string_view rest = header->second;
+      if (IsPrefixNoCase("b ", rest)) rest = TrimLeft(rest.substr(2));
+      if (!IsPrefixNoCase("ako", rest)) break;
+      std::string base(TrimRight(TrimLeft(rest.substr(3))));
+      if (base.empty()) break;
+      if (!named.insert(ToLower(base)).second) {
+        problems_.push_back(
+            Format("The symbol \"%s\" is based on itself through \"%s\"; the loop was cut there.", current, base));
+        break;
       }
+      if (chain.size() > kDeepestKvdSymbolChain) throw KvdSymbolChainTooDeep{std::string(name)};
+      current = std::move(base);
     }
-    ReadDefinition(line + 1);
+    for (auto first = chain.rbegin(); first != chain.rend(); ++first) ReadDefinition(*first);
     return true;
   }
 
@@ -278,11 +281,11 @@ class SymbolParser {
   }
 
  private:
-  std::vector<std::string_view> lines_;
+  const KvdSymbolDefinitions& definitions_;
+  const std::vector<std::string_view>& lines_;
   SymbolData& symbol_;
   std::vector<std::string>& problems_;
   std::vector<std::string> excluded_;
-  std::vector<std::string> parsing_;  // The symbols whose "ako" base is being read.
 };
 
 std::string LeadingLibraryName(std::string_view value) {
@@ -487,9 +490,41 @@ bool KvdLibraryHasSymbol(const std::string& libraryPath, std::string_view name) 
   return false;
 }
 
+std::string DescribeTooDeep(const KvdSymbolChainTooDeep& fault) {
+  return Format("The symbol \"%s\" is based on more than %d others, one on the next.", fault.symbol,
+                kDeepestKvdSymbolChain);
+}
+
+KvdSymbolDefinitions::KvdSymbolDefinitions(std::string_view text) : lines_(SplitLines(text)) {
+  for (std::size_t line = 0; line < lines_.size(); ++line) {
+    if (!IsPrefixNoCase("*symbol ", lines_[line])) continue;
+    const std::string_view rest = TrimLeft(lines_[line].substr(8));
+    const auto end = std::ranges::find_if(rest, IsSpace);
+    headers_.try_emplace(ToLower(rest.substr(0, static_cast<std::size_t>(end - rest.begin()))), line);
+  }
+}
+
+std::optional<std::pair<std::size_t, std::string_view>> KvdSymbolDefinitions::FindHeader(std::string_view name) const {
+  // The index holds the first word of each header; a name of several is looked for line by line.
+  if (std::ranges::any_of(name, IsSpace)) {
+    for (std::size_t line = 0; line < lines_.size(); ++line) {
+      if (const std::optional<std::string_view> rest = SymbolHeader(lines_[line], name)) return std::pair(line, *rest);
+    }
+    return std::nullopt;
+  }
+  const auto found = headers_.find(ToLower(name));
+  if (found == headers_.end()) return std::nullopt;
+  return std::pair(found->second, *SymbolHeader(lines_[found->second], name));
+}
+
+bool ParseKvdLibrarySymbol(const KvdSymbolDefinitions& definitions, std::string_view name, SymbolData& symbol,
+                           std::vector<std::string>& problems) {
+  return SymbolParser(definitions, symbol, problems).Parse(name);
+}
+
 bool ParseKvdLibrarySymbol(std::string_view text, std::string_view name, SymbolData& symbol,
                            std::vector<std::string>& problems) {
-  return SymbolParser(text, symbol, problems).Parse(name);
+  return ParseKvdLibrarySymbol(KvdSymbolDefinitions(text), name, symbol, problems);
 }
 
 void MoveSymbolOriginToPin(SymbolData& symbol) {
@@ -618,6 +653,10 @@ bool KvdSymbolLibraries::TranslateKvdSymbol(std::string_view name, const std::st
   } catch (const KvdCoordinateOutOfRange& fault) {
     MsgBoxF("Trouble reading %s\n\n%s\n\nThe symbol \"%s\" was not written.", libraryPath,
             DescribeOutOfRange(text->text, fault), name);
+    return false;
+  } catch (const KvdSymbolChainTooDeep& fault) {
+    MsgBoxF("Trouble reading %s\n\n%s\n\nThe symbol \"%s\" was not written.", libraryPath, DescribeTooDeep(fault),
+            name);
     return false;
   }
   for (const std::string& problem : problems) MsgBoxF("%s\n\nin %s", problem, libraryPath);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "schematic/files/symbol_data.h"
@@ -75,9 +77,37 @@ int KvdGraphicCoordinate(int value);
 // Whether the index of the library lists the symbol.
 bool KvdLibraryHasSymbol(const std::string& libraryPath, std::string_view name);
 
-// Adds the definition of `name` in `text` to the symbol: for a symbol based on another ("ako"), the other's first.
-// False, with nothing added, when the text holds no definition of it. Problems that it works around are added to
-// `problems`, one line each. Throws KvdCoordinateOutOfRange, with the symbol part read.
+// The most symbols that one may be based on, one on the next ("ako"); real libraries go a few deep.
+inline constexpr std::size_t kDeepestKvdSymbolChain = 100;
+
+// A symbol based on a longer chain than kDeepestKvdSymbolChain. The readers refuse the file that holds it.
+struct KvdSymbolChainTooDeep {
+  std::string symbol;
+};
+// "The symbol "S0" is based on more than 100 others, one on the next."
+std::string DescribeTooDeep(const KvdSymbolChainTooDeep& fault);
+
+// The lines of a library or a schematic, with the place of each symbol's definition found once. `text` must outlive
+// it.
+class KvdSymbolDefinitions {
+ public:
+  explicit KvdSymbolDefinitions(std::string_view text);
+
+  const std::vector<std::string_view>& Lines() const { return lines_; }
+  // The line of the first "*symbol" header of that name, and the rest of it after the name.
+  std::optional<std::pair<std::size_t, std::string_view>> FindHeader(std::string_view name) const;
+
+ private:
+  std::vector<std::string_view> lines_;
+  std::unordered_map<std::string, std::size_t> headers_;  // By the name in lower case.
+};
+
+// Adds the definition of `name` to the symbol: for a symbol based on another ("ako"), the other's first, and so on down
+// the chain. False, with nothing added, when there is no definition of it. Problems that it works around are added to
+// `problems`, one line each. Throws KvdCoordinateOutOfRange, with the symbol part read, and KvdSymbolChainTooDeep,
+// with nothing added.
+bool ParseKvdLibrarySymbol(const KvdSymbolDefinitions& definitions, std::string_view name, SymbolData& symbol,
+                           std::vector<std::string>& problems);
 bool ParseKvdLibrarySymbol(std::string_view text, std::string_view name, SymbolData& symbol,
                            std::vector<std::string>& problems);
 

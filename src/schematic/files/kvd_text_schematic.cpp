@@ -39,7 +39,8 @@ class TextSchematicReader {
       : folder_(folder),
         path_(path),
         text_(text),
-        lines_(SplitLines(text)),
+        definitions_(text),
+        lines_(definitions_.Lines()),
         libraries_(std::string(folder), KvdTranslatedSymbolFolder()) {}
 
   // None, after a message, when a coordinate is out of range.
@@ -58,6 +59,9 @@ class TextSchematicReader {
       }
     } catch (const KvdCoordinateOutOfRange& fault) {
       MsgBoxF("Trouble reading %s\n\n%s", path_, DescribeOutOfRange(text_, fault));
+      return std::nullopt;
+    } catch (const KvdSymbolChainTooDeep& fault) {
+      MsgBoxF("Trouble reading %s\n\n%s", path_, DescribeTooDeep(fault));
       return std::nullopt;
     }
     if (!sheet_.instances.empty()) TranslateLibrarySymbols();
@@ -185,7 +189,7 @@ class TextSchematicReader {
     }
     SymbolData symbol{.symbolType = SymbolType::kBlock};
     std::vector<std::string> problems;
-    ParseKvdLibrarySymbol(text_, name, symbol, problems);
+    ParseKvdLibrarySymbol(definitions_, name, symbol, problems);
     for (const std::string& problem : problems) MsgBoxF("%s\n\nin %s", problem, path_);
     OrderPinsByTemplate(symbol);
     const std::string file = JoinPath(folder_, bare, kSymbolExtension);
@@ -259,7 +263,8 @@ class TextSchematicReader {
   std::string folder_;
   std::string path_;
   std::string_view text_;
-  std::vector<std::string_view> lines_;
+  KvdSymbolDefinitions definitions_;
+  const std::vector<std::string_view>& lines_;
   KvdSymbolLibraries libraries_;
   SchematicSheet sheet_;
   std::vector<std::string> libraryNames_;  // For each instance, the name of its symbol in the libraries.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "foundation/files.h"
+#include "foundation/format.h"
 #include "foundation/paths.h"
 #include "schematic/attributes/attr_registry.h"
 #include "schematic/files/kvd_symbol_library.h"
@@ -185,6 +186,30 @@ TEST_F(KvdTextSchematic, ACoordinateOutOfRangeIsReportedAndReadsNothing) {
   ASSERT_EQ(sheet->wires.size(), 1u);
   EXPECT_EQ(sheet->wires[0].p1, (SheetPoint{-50'000'000, 0}));
   EXPECT_THAT(messages_.texts, testing::IsEmpty());
+}
+
+// A schematic whose one part's symbol is based on the next, and that on the next, `depth` times; the last has two pins.
+std::string SymbolChain(std::size_t depth) {
+  std::string text = "*version 5.11 1\n@parts\npart 1 S0 100 100 h\n";
+  for (std::size_t i = 0; i < depth; ++i) text += Format("*symbol S%d b ako S%d\n*end\n", i, i + 1);
+  return text + Format("*symbol S%d\n@pins\np 1 0 0 .l 0 A l 0 0 h\np 2 0 0 .r 0 B l 100 0 u\n*end\n", depth);
+}
+
+// The chain of bases is walked, not recursed into: as deep as any library goes it is read to its end, and a deeper
+// one refuses the file, with its name and the symbol's, however deep it is.
+TEST_F(KvdTextSchematic, AChainOfBasesIsReadToItsEndOrRefused) {
+  std::vector<std::string> problems;
+  const SymbolData deepest = Parsed(SymbolChain(kDeepestKvdSymbolChain), "S0", &problems);
+  EXPECT_EQ(deepest.pins.size(), 2u);
+  EXPECT_THAT(problems, testing::IsEmpty());
+  SymbolData symbol;
+  EXPECT_THROW(ParseKvdLibrarySymbol(SymbolChain(kDeepestKvdSymbolChain + 1), "s0", symbol, problems),
+               KvdSymbolChainTooDeep);
+  EXPECT_TRUE(symbol.pins.empty());
+
+  EXPECT_FALSE(Load(SymbolChain(12'000), "deep.sch"));
+  EXPECT_THAT(messages_.texts, testing::ElementsAre(testing::AllOf(
+                                   HasSubstr(folder_.PathOf("deep.sch")), HasSubstr("\"S0\" is based on more than"))));
 }
 
 TEST_F(KvdTextSchematic, PartsAndPortsTakeTheirPlacesAndNames) {
