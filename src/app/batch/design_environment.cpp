@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/batch/schematic_jobs.h"
 #include "foundation/files.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
@@ -70,10 +71,10 @@ Status WriteProjectNetlistOfSchematic(const CommandLine& commandLine, const IniF
   }
   if (!FileExists(path)) return Status::Failure(Format("Trouble reading file \"%s\"", path));
   path = AbsolutePath(path);
-  std::optional<SchematicSheet> sheet = ReadSchematic(path);
+  std::optional<SchematicSheet> sheet = ReadSchematic(path, {}, DamagedSheets::kRefused);
   if (!sheet) return Status::Failure(Format("Trouble reading schematic \"%s\"", path));
 
-  const NetlistContext context{.folder = StripFileName(path), .requireAllSymbols = true};
+  const NetlistContext context = JobNetlistContext(StripFileName(path));
   std::string outputPath;
   if (commandLine.lvsFlavour != LvsFlavour::kNone) {
     outputPath = LvsNetlistPathOf(path, commandLine.lvsFlavour);

@@ -17,7 +17,7 @@ using Netlister = std::function<std::optional<std::string>(SchematicSheet&, cons
 
 Status ReadSchematicOfJob(const std::string& schematicPath, std::optional<SchematicSheet>& sheet) {
   if (!FileExists(schematicPath)) return Status::Failure(Format("Trouble reading file \"%s\"", schematicPath));
-  sheet = ReadSchematic(AbsolutePath(schematicPath));
+  sheet = ReadSchematic(AbsolutePath(schematicPath), {}, DamagedSheets::kRefused);
   if (!sheet) return Status::Failure(Format("Trouble reading schematic \"%s\"", schematicPath));
   return Status::Ok();
 }
@@ -31,7 +31,7 @@ Status NetlistToFile(const std::string& schematicPath, const std::string& output
     return Status::Failure(Format("Trouble creating netlist file \"%s\"", outputPath));
   }
   const std::optional<std::string> netlist =
-      netlister(*sheet, {.folder = StripFileName(sheet->path), .requireAllSymbols = true});
+      netlister(*sheet, JobNetlistContext(StripFileName(sheet->path)));
   if (netlisterFailed) *netlisterFailed = !netlist;
   if (!netlist) {
     // A netlist of an earlier state of the schematic would be run by mistake. The netlister has told why.
@@ -47,6 +47,10 @@ Status NetlistToFile(const std::string& schematicPath, const std::string& output
 
 }  // namespace
 
+NetlistContext JobNetlistContext(std::string folder) {
+  return {.folder = std::move(folder), .requireAllSymbols = true, .damagedSheets = DamagedSheets::kRefused};
+}
+
 std::string NetlistPathOfSchematic(const std::string& schematicPath) { return ReplaceExtension(schematicPath, ".net"); }
 
 Status WriteNetlistOfSchematic(const std::string& schematicPath, bool* netlisterFailed) {
@@ -59,7 +63,7 @@ Status WritePcbNetlistOfSchematic(const std::string& schematicPath, const Settin
   const PcbFormatInfo* chosen = FindPcbFormat(settings.defaultPcbNetlistFormat);
   const PcbFormat format = chosen ? chosen->format : kDefaultPcbFormat;
   const std::optional<std::vector<std::string>> lines =
-      ExportPcbNetlist(*sheet, format, {.folder = StripFileName(sheet->path), .requireAllSymbols = true});
+      ExportPcbNetlist(*sheet, format, JobNetlistContext(StripFileName(sheet->path)));
   // The exporter has told why.
   if (!lines) return Status::Failure({});
   const std::string outputPath = NetlistPathOfSchematic(sheet->path);

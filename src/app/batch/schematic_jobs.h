@@ -4,9 +4,14 @@
 #include <string>
 
 #include "foundation/status.h"
+#include "schematic/files/netlister.h"
 #include "settings/settings.h"
 
 namespace orvane {
+
+// How a job without windows netlists the schematic of that folder: a symbol that is missing, or a schematic of the
+// hierarchy with malformed lines, fails it.
+NetlistContext JobNetlistContext(std::string folder);
 
 std::string NetlistPathOfSchematic(const std::string& schematicPath);
 // `netlisterFailed` says whether the schematic was read but gave no netlist, as when symbols are missing.

@@ -37,15 +37,25 @@ int RoundToTextGrid(int coordinate) { return RoundToInt(static_cast<double>(coor
 
 class AscReader {
  public:
-  std::optional<SchematicSheet> Read(std::string_view text, std::string_view folder, std::string_view source) {
+  std::optional<SchematicSheet> Read(std::string_view text, std::string_view folder, std::string_view source,
+                                     DamagedSheets damaged) {
+    const std::string file = source.empty() ? "the schematic" : Format("\"%s\"", source);
     for (const std::string_view line : ContentLines(text)) {
       if (ReadLine(line)) continue;
-      MsgBoxF("Aborting:\n\n  Unknown schematic syntax in %s, line %d:\n\n  %s",
-              source.empty() ? "the schematic" : Format("\"%s\"", source), LineNumberOf(text, line),
+      MsgBoxF("Aborting:\n\n  Unknown schematic syntax in %s, line %d:\n\n  %s", file, LineNumberOf(text, line),
               LeftCharacters(line, kLongestQuotedLine));
       return std::nullopt;
     }
-    for (const std::string_view kind : problems_.Kinds()) MsgBoxF("Problem in schematic:  %s syntax", kind);
+    if (damaged == DamagedSheets::kRefused && !problems_.Problems().empty()) {
+      std::string message = "Aborting:";
+      for (const SyntaxProblem& problem : problems_.Problems()) {
+        AppendFormat(message, "\n\n  Problem in schematic:  %s syntax in %s, line %d:\n\n  %s", problem.kind, file,
+                     LineNumberOf(text, problem.firstLine), LeftCharacters(problem.firstLine, kLongestQuotedLine));
+      }
+      MsgBoxF("%s", message);
+      return std::nullopt;
+    }
+    for (const SyntaxProblem& problem : problems_.Problems()) MsgBoxF("Problem in schematic:  %s syntax", problem.kind);
     FoldIoPinsIntoFlags();
     RemoveEmptyTexts(sheet_);
 
@@ -193,8 +203,9 @@ class AscReader {
 
 }  // namespace
 
-std::optional<SchematicSheet> ParseAscText(std::string_view text, std::string_view folder, std::string_view source) {
-  return AscReader().Read(text, folder, source);
+std::optional<SchematicSheet> ParseAscText(std::string_view text, std::string_view folder, std::string_view source,
+                                           DamagedSheets damaged) {
+  return AscReader().Read(text, folder, source, damaged);
 }
 
 }  // namespace orvane

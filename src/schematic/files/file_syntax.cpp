@@ -75,8 +75,8 @@ std::string LineFields::TakeEscapedWord() {
   return word;
 }
 
-void SyntaxProblems::Note(std::string_view kind) {
-  if (std::ranges::find(kinds_, kind) == kinds_.end()) kinds_.push_back(kind);
+void SyntaxProblems::Note(std::string_view kind, std::string_view line) {
+  if (std::ranges::find(problems_, kind, &SyntaxProblem::kind) == problems_.end()) problems_.push_back({kind, line});
 }
 
 bool ReadVersionLine(std::string_view line, int& version) {

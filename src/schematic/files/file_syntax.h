@@ -19,7 +19,9 @@ std::vector<std::string_view> ContentLines(std::string_view text);
 // Takes the fields off a line. After a field that is missing or malformed, Good() is false and the rest means nothing.
 class LineFields {
  public:
-  explicit LineFields(std::string_view line) : rest_(line) {}
+  explicit LineFields(std::string_view line) : line_(line), rest_(line) {}
+
+  std::string_view Line() const { return line_; }
 
   // Takes the keyword when the line goes on with it, in any case, and then with a blank.
   bool TakeKeyword(std::string_view keyword);
@@ -35,11 +37,17 @@ class LineFields {
   bool Good() const { return good_; }
 
  private:
+  std::string_view line_;
   std::string_view rest_;
   bool good_ = true;
 };
 
-// The kinds of element of which a file had malformed lines, in the words of the messages: "Line", "Pin".
+// The kinds of element of which a file had malformed lines, in the words of the messages ("Line", "Pin"), each with
+// the first such line, which lies in the file's text.
+struct SyntaxProblem {
+  std::string_view kind;
+  std::string_view firstLine;
+};
 class SyntaxProblems {
  public:
   // Appends the element when its line was sound, and else notes its kind.
@@ -48,16 +56,16 @@ class SyntaxProblems {
     if (fields.Good()) {
       elements.push_back(std::move(element));
     } else {
-      Note(kind);
+      Note(kind, fields.Line());
     }
     return fields.Good();
   }
-  const std::vector<std::string_view>& Kinds() const { return kinds_; }
+  const std::vector<SyntaxProblem>& Problems() const { return problems_; }
 
  private:
-  void Note(std::string_view kind);
+  void Note(std::string_view kind, std::string_view line);
 
-  std::vector<std::string_view> kinds_;
+  std::vector<SyntaxProblem> problems_;
 };
 
 // Each of these returns false, and takes nothing, when the line is not of its kind.

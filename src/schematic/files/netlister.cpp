@@ -386,7 +386,7 @@ std::optional<SchematicSheet> LoadBlockSheet(const std::string& path, const Symb
                                              const NetlistContext& context) {
   if (context.showStatus) context.showStatus("Reading " + path);
   const SchematicSheet* open = context.findOpenSheet ? context.findOpenSheet(path) : nullptr;
-  std::optional<SchematicSheet> sheet = open ? *open : ReadSchematic(path, context.folder);
+  std::optional<SchematicSheet> sheet = open ? *open : ReadSchematic(path, context.folder, context.damagedSheets);
   if (sheet) BindToPorts(*sheet, symbol);
   return sheet;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "schematic/files/lvs_element_line.h"
+#include "schematic/files/schematic_file.h"
 #include "schematic/files/sheet.h"
 
 namespace orvane {
@@ -22,6 +23,8 @@ struct NetlistContext {
 
   // Whether a symbol that was not found is an error. Otherwise its instances are left out.
   bool requireAllSymbols = false;
+  // What becomes of the schematic of a block that has malformed lines.
+  DamagedSheets damagedSheets = DamagedSheets::kKept;
 
   // A netlist for a layout-versus-schematic checker, in place of one to simulate.
   std::optional<LvsLineOptions> lvs = {};

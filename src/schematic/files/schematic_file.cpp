@@ -84,7 +84,7 @@ KvdEnvironment& LiveKvdEnvironment() {
   return environment;
 }
 
-std::optional<SchematicSheet> ReadSchematic(const std::string& path, std::string_view folder) {
+std::optional<SchematicSheet> ReadSchematic(const std::string& path, std::string_view folder, DamagedSheets damaged) {
   const std::optional<DecodedText> file = ReadTextFile(path);
   if (!file) {
     MsgBoxF("Schematic not found: \"%s\"", path);
@@ -99,7 +99,7 @@ std::optional<SchematicSheet> ReadSchematic(const std::string& path, std::string
     return std::nullopt;
   }
   std::optional<SchematicSheet> sheet =
-      ParseAscText(file->text, folder.empty() ? StripFileName(AbsolutePath(path)) : folder, path);
+      ParseAscText(file->text, folder.empty() ? StripFileName(AbsolutePath(path)) : folder, path, damaged);
   if (sheet) {
     sheet->path = path;
     sheet->encoding = file->encoding;

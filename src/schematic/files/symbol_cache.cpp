@@ -60,7 +60,7 @@ void SymbolCache::ReloadAllSymbols() {
 }
 
 const SymbolData* SymbolCache::LoadSymbolToCache(const std::string& path) {
-  std::optional<SymbolData> symbol = ReadSymbolFile(path);
+  std::optional<SymbolData> symbol = ReadSymbolOfSchematics(path);
   if (!symbol) return nullptr;
   symbol->attrs.SetValue(AttrIds().type, ToLower(symbol->name));
   return &(symbolsByPath_[path] = std::move(*symbol));

@@ -30,13 +30,22 @@ constexpr SymbolTypeWord kSymbolTypeWords[] = {
 
 class AsyReader {
  public:
-  SymbolData Read(std::string_view text, const std::string& path) {
+  // `anyLineRead` tells whether some line of the text was one of a symbol, sound or not.
+  SymbolData Read(std::string_view text, const std::string& path, bool& anyLineRead) {
     symbol_.path = path;
     symbol_.name = SymbolNameFromPath(path);
+    anyLineRead = false;
     for (const std::string_view line : ContentLines(text)) {
-      if (!line.starts_with('#') && !ReadLine(line)) MsgBoxF("Unknown symbol syntax: \"%s\"", line);
+      if (line.starts_with('#')) continue;
+      if (ReadLine(line)) {
+        anyLineRead = true;
+      } else {
+        MsgBoxF("Unknown symbol syntax: \"%s\"", line);
+      }
     }
-    for (const std::string_view kind : problems_.Kinds()) MsgBoxF("%s:  %s syntax problem", path, kind);
+    for (const SyntaxProblem& problem : problems_.Problems()) {
+      MsgBoxF("%s:  %s syntax problem", path, problem.kind);
+    }
     if (version_ == kSmallScaleVersion) UpgradeVersion3Symbol(symbol_);
     FinishSymbolPins(symbol_);
     return std::move(symbol_);
@@ -184,7 +193,20 @@ void AppendPinLines(std::string& out, const SymbolPin& pin) {
 
 }  // namespace
 
-SymbolData ParseAsyText(std::string_view text, const std::string& path) { return AsyReader().Read(text, path); }
+namespace {
+
+std::optional<SymbolData> ReadAsyFile(const std::string& path, bool& anyLineRead) {
+  const std::optional<DecodedText> file = ReadTextFile(path);
+  if (!file || IsEncryptedLibrary(path)) return std::nullopt;
+  return AsyReader().Read(file->text, path, anyLineRead);
+}
+
+}  // namespace
+
+SymbolData ParseAsyText(std::string_view text, const std::string& path) {
+  bool anyLineRead = false;
+  return AsyReader().Read(text, path, anyLineRead);
+}
 
 std::string FormatAsyText(const SymbolData& symbol) {
   std::string out = Format("Version 4\nSymbolType %s\n", SymbolTypeName(symbol.symbolType));
@@ -207,8 +229,17 @@ std::optional<SymbolData> ReadSymbolFile(const std::string& path) {
     if (!symbol) MsgBoxF("Trouble reading binary symbol symbol format.");
     return symbol;
   }
-  const std::optional<DecodedText> file = ReadTextFile(path);
-  return file && !IsEncryptedLibrary(path) ? std::optional(ParseAsyText(file->text, path)) : std::nullopt;
+  bool anyLineRead = false;
+  return ReadAsyFile(path, anyLineRead);
+}
+
+std::optional<SymbolData> ReadSymbolOfSchematics(const std::string& path) {
+  if (HasExtension(path, kBinarySymbolExtension)) return ReadSymbolFile(path);
+  bool anyLineRead = false;
+  std::optional<SymbolData> symbol = ReadAsyFile(path, anyLineRead);
+  if (!symbol || anyLineRead) return symbol;
+  MsgBoxF("Trouble reading symbol \"%s\"\n\nNo line of the file is one of a symbol.", path);
+  return std::nullopt;
 }
 
 void FinishSymbolPins(SymbolData& symbol, PinOrderRules rules) {

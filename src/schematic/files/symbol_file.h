@@ -17,6 +17,9 @@ std::string FormatAsyText(const SymbolData& symbol);
 
 // None when the file cannot be read.
 std::optional<SymbolData> ReadSymbolFile(const std::string& path);
+// For the schematics, which take a symbol that they cannot read for a missing one: also none, after a message, when no
+// line of the file is one of a symbol, as in an empty file or one of another kind.
+std::optional<SymbolData> ReadSymbolOfSchematics(const std::string& path);
 
 struct PinOrderRules {
   bool renumber = false;  // The pins are numbered from 1 in their order, as the design environment does.

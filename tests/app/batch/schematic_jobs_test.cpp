@@ -6,6 +6,7 @@
 #include "foundation/format.h"
 #include "foundation/text.h"
 #include "schematic/files/instance.h"
+#include "schematic/files/schematic_file.h"
 #include "schematic/files/symbol_library.h"
 #include "schematic/kit/sheets.h"
 #include "support/full_disk.h"
@@ -63,6 +64,46 @@ TEST_F(SchematicJobs, TheCommandLineWritesTheNetlistOrSaysWhyNot) {
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_THAT(missing.errors, HasSubstr("Trouble reading file \"nothere.asc\""));
   EXPECT_EQ(Run("-sub", "DIV.asc").exitCode, 1);
+}
+
+// A job without windows works from the whole drawing or from none of it: a malformed element line of the schematic or
+// of a block's fails it, naming the file and the line, where the windows show the sheet without that element. A
+// symbol file that holds nothing of a symbol is a missing symbol, not one without pins whose parts vanish.
+TEST_F(SchematicJobs, ADamagedSheetOrSymbolFailsTheJob) {
+  for (const char* damaged : {"SYMBOL res 112 0", "SYMBOL res 100000000 0 R0"}) {
+    const std::string path = folder_.Write("DIV.asc", ReplaceAll(kDivider, "SYMBOL res 112 0 R0", damaged));
+    for (const char* word : {"-netlist", "-b", "-PCBnetlist"}) {
+      const ProgramResult result = Run(word, "DIV.asc");
+      EXPECT_EQ(result.exitCode, 1) << word << " " << damaged;
+      EXPECT_THAT(result.errors, AllOf(HasSubstr("Problem in schematic:  Symbol syntax"), HasSubstr(path),
+                                       HasSubstr("line 11"), HasSubstr(damaged)))
+          << word;
+    }
+    EXPECT_FALSE(FileExists(folder_.PathOf("DIV.net")));
+    EXPECT_FALSE(FileExists(folder_.PathOf("DIV.raw")));
+
+    const RecordedMessages messages;
+    const std::optional<SchematicSheet> shown = ReadSchematic(path);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->instances.size(), 2u);
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"Problem in schematic:  Symbol syntax"});
+  }
+
+  folder_.Write("stage.asy", BlockSymbolText({"a", "y"}));
+  const std::string inside = folder_.Write("stage.asc", "Version 4\nWIRE 0 0 64\n" + LabelledResistor(0, "R1", "a", "y"));
+  folder_.Write("top.asc", PartText("stage", 0, 0, "X1") + "FLAG 0 0 in\nFLAG 0 64 out\n");
+  const ProgramResult block = Run("-netlist", "top.asc");
+  EXPECT_EQ(block.exitCode, 255);  // As for any block that gives no netlist.
+  EXPECT_THAT(block.errors, AllOf(HasSubstr("Wire syntax"), HasSubstr(inside), HasSubstr("line 2")));
+  EXPECT_FALSE(FileExists(folder_.PathOf("top.net")));
+
+  for (const char* symbol : {"", "not a symbol\n\x01\x02\n"}) {
+    folder_.Write("stage.asy", symbol);
+    const ProgramResult result = Run("-netlist", "top.asc");
+    EXPECT_EQ(result.exitCode, 255);  // -1: the schematic gave no netlist.
+    EXPECT_THAT(result.errors, AllOf(HasSubstr(folder_.PathOf("stage.asy")), HasSubstr("Couldn't find symbol(s)")));
+    EXPECT_FALSE(FileExists(folder_.PathOf("top.net")));
+  }
 }
 
 TEST_F(SchematicJobs, AWriteThatFailsKeepsTheNetlistBefore) {
