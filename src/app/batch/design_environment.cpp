@@ -90,9 +90,14 @@ Status WriteProjectNetlistOfSchematic(const CommandLine& commandLine, const IniF
     if (const Status saved = SaveTextFile(outputPath, *netlist); !saved) return saved;
   }
   // The design environment's flow also reads the netlist flattened, which a parse of it by the program itself
-  // writes, with the same settings. That parse tells of its own troubles; the netlist stands either way.
-  RunAndWait(ExecutablePath(),
-             {"-ini", SettingsPathFor(commandLine), "-b", outputPath, "-ParseOnly", outputPath + ".flat"});
+  // writes, with the same settings. That parse tells of its own troubles; the netlist stands either way, but the job
+  // has failed without the flattened one.
+  const std::string flattened = outputPath + ".flat";
+  if (RunAndWait(ExecutablePath(), {"-ini", SettingsPathFor(commandLine), "-b", outputPath, "-ParseOnly", flattened}) !=
+      0) {
+    return Status::Failure(
+        Format("The netlist \"%s\" was written, but not its flattened form \"%s\".", outputPath, flattened));
+  }
   return Status::Ok();
 }
 

@@ -1,6 +1,7 @@
 #include "schematic/files/netlister.h"
 
 #include <algorithm>
+#include <map>
 
 #include "expr/bus_names.h"
 #include "foundation/clock.h"
@@ -139,6 +140,47 @@ int HighestPinNumber(const SchematicSheet& sheet) {
   return highest;
 }
 
+// Which blocks the schematic of each block holds, by name.
+using BlockCalls = std::map<std::string, std::vector<std::string>, LessNoCase>;
+
+// The first of the blocks, in their order, whose schematic holds it, directly or through others: the names from it back
+// to it. Empty when there is none. The walk keeps its own stack, however deep the hierarchy.
+std::vector<std::string> FindSelfContainingBlock(const std::vector<std::string>& blocks, const BlockCalls& calls) {
+  enum class Mark { kOnPath, kDone };
+  std::map<std::string, Mark, LessNoCase> marks;
+  for (const std::string& first : blocks) {
+    if (!marks.try_emplace(first, Mark::kOnPath).second) continue;
+    std::vector<std::pair<std::string, std::size_t>> path{{first, 0}};  // Each block with its next callee.
+    while (!path.empty()) {
+      const auto callees = calls.find(path.back().first);
+      if (callees == calls.end() || path.back().second == callees->second.size()) {
+        marks[path.back().first] = Mark::kDone;
+        path.pop_back();
+        continue;
+      }
+      const std::string callee = callees->second[path.back().second++];
+      const auto [mark, isNew] = marks.try_emplace(callee, Mark::kOnPath);
+      if (isNew) {
+        path.emplace_back(callee, 0);
+      } else if (mark->second == Mark::kOnPath) {
+        const auto from = std::ranges::find_if(path, [&](const auto& step) { return EqualsNoCase(step.first, callee); });
+        std::vector<std::string> loop;
+        for (auto step = from; step != path.end(); ++step) loop.push_back(step->first);
+        loop.push_back(callee);
+        return loop;
+      }
+    }
+  }
+  return {};
+}
+
+// "The block "a" contains itself, through "b"."
+std::string DescribeSelfContainingBlock(const std::vector<std::string>& loop) {
+  const std::vector<std::string> through(loop.begin() + 1, loop.end() - 1);
+  return Format("Netlist error:  The block \"%s\" contains itself%s.", loop.front(),
+                through.empty() ? "" : ", through \"" + Join(through, "\", \"") + "\"");
+}
+
 class HierarchyNetlister {
  public:
   HierarchyNetlister(SchematicSheet& sheet, const NetlistContext& context) : sheet_(sheet), context_(context) {
@@ -249,26 +291,36 @@ class HierarchyNetlister {
     if (!needs_.blocks.empty()) out_ += "\n* block symbol definitions\n";
 
     NameSet seen;
+    std::vector<std::string> written;
+    BlockCalls calls;
     std::string missing;
     // Each block may add further blocks to the list.
     for (std::size_t i = 0; i < needs_.blocks.size(); ++i) {
       const SymbolData& symbol = *needs_.blocks[i];
       if (!seen.Insert(symbol.name)) continue;
       if (const std::optional<std::string> path = ResolveSchematicFile(symbol.name, context_.folder)) {
-        WriteBlock(*path, symbol);
+        written.push_back(symbol.name);
+        WriteBlock(*path, symbol, calls[symbol.name]);
       } else {
         missing += "\n     " + symbol.name;
       }
     }
     if (!missing.empty()) throw NetlistError("Missing schematic(s) of the hierarchy:" + missing);
+    // Each block is written once, but no simulator or checker could expand one that holds itself.
+    if (const std::vector<std::string> loop = FindSelfContainingBlock(written, calls); !loop.empty()) {
+      throw NetlistError(DescribeSelfContainingBlock(loop));
+    }
   }
 
-  void WriteBlock(const std::string& path, const SymbolData& symbol) {
+  void WriteBlock(const std::string& path, const SymbolData& symbol, std::vector<std::string>& calls) {
     std::optional<SchematicSheet> block = LoadBlockSheet(path, symbol, context_);
     if (!block) throw NetlistError("");
     RequireSymbols(*block);
     if (context_.showStatus) context_.showStatus("Netlisting " + path);
-    AppendBlockDefinition(out_, *block, symbol, needs_, lines_);
+    NetlistNeeds own;
+    AppendBlockDefinition(out_, *block, symbol, own, lines_);
+    for (const SymbolData* inner : own.blocks) calls.push_back(inner->name);
+    needs_.Add(own);
 
     PortCheck check(*block);
     for (const SymbolPin& pin : symbol.pins) {

@@ -87,6 +87,13 @@ void NoteNeeds(const SchSymbolInst& instance, NetlistNeeds& needs, const SheetLi
 
 }  // namespace
 
+void NetlistNeeds::Add(const NetlistNeeds& other) {
+  for (const SymbolData* block : other.blocks) AddOnce(blocks, block);
+  for (const SymbolData* subcircuit : other.subcircuits) AddOnce(subcircuits, subcircuit);
+  for (const std::string& file : other.libraryFiles) AddOnce(libraryFiles, file);
+  for (const char letter : other.elementLetters) AddOnce(elementLetters, letter);
+}
+
 void NetlistSheet(SchematicSheet& sheet, ExteriorParts exteriorParts, NetlistNeeds& needs, std::string& out,
                   const SheetLineOptions& options) {
   CheckNamesAreDistinct(sheet);

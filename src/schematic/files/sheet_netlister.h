@@ -22,6 +22,9 @@ struct NetlistNeeds {
   std::vector<const SymbolData*> subcircuits;
   std::vector<std::string> libraryFiles;
   std::string elementLetters;  // Each letter once.
+
+  // Adds what the other needs and these do not, in its order.
+  void Add(const NetlistNeeds& other);
 };
 
 enum class ExteriorParts { kWritten, kLeftOut };

@@ -204,6 +204,31 @@ TEST_F(DesignEnvironmentSwitches, AnLvsNetlistThatCantBeWrittenKeepsTheOneBefore
   EXPECT_THAT(folder_.Read("cell.lvs"), HasSubstr("\nM39 "));
 }
 
+// A netlist that no checker could expand fails the job, and so does one whose flattened form could not be written, which
+// the netlist itself outlives.
+TEST_F(DesignEnvironmentSwitches, AnLvsJobFailsWithoutAWholeNetlist) {
+  OpenProject(false);
+  WriteLayoutTransistor();
+  folder_.Write("blk.asy", BlockSymbolText({"in", "out"}));
+  const std::string cell =
+      "Version 4\nSHEET 1 880 680\nSYMBOL nmos 0 0 R0\nSYMATTR InstName M1\nSYMATTR LVS_Type nch\n"
+      "FLAG 0 0 out\nFLAG 0 96 in\nFLAG 0 192 0\nFLAG 0 288 0\n";
+  folder_.Write("blk.asc", cell + PartText("blk", 400, 0, "X7"));
+  folder_.Write("top.asc", "Version 4\nSHEET 1 880 680\nSYMBOL blk 0 0 R0\nSYMATTR InstName X1\nFLAG 0 0 in\n");
+  const ProgramResult loop = Run({"-Tarnwell", "-LVS", "top.asc"});
+  EXPECT_EQ(loop.exitCode, 1);
+  EXPECT_THAT(loop.errors, HasSubstr("The block \"blk\" contains itself."));
+  EXPECT_FALSE(FileExists(folder_.PathOf("top.lvs")));
+
+  folder_.Write("blk.asc", cell);
+  ASSERT_TRUE(MakeFolders(folder_.PathOf("top.lvs.flat")));
+  const ProgramResult unflattened = Run({"-Tarnwell", "-LVS", "top.asc"});
+  EXPECT_EQ(unflattened.exitCode, 1);
+  EXPECT_THAT(unflattened.errors, testing::AllOf(HasSubstr("Could not open file"),
+                                                 HasSubstr("was written, but not its flattened form")));
+  EXPECT_THAT(folder_.Read("top.lvs"), HasSubstr("\n.SUBCKT blk in out\nM1 out in GND GND nch\n.ENDS blk\n"));
+}
+
 TEST_F(DesignEnvironmentSwitches, ABlockOfTheLayoutTakesItsParametersOntoItsSubcircuitLine) {
   OpenProject(false);
   WriteLayoutTransistor();
