@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = FuzzText(data, size);
   DesignProject project{.mode = DesignEnvironmentMode::kProject};
   AttributeRegistry registry;
-  project.ParseKvdIniSections(text, &registry);
+  project.ParseKvdIniSections(text, &registry, "fuzz.ini");
   registry.FinishAttributeRegistry();
   for (std::size_t start = 0; start <= text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());

@@ -131,14 +131,14 @@ void EnterDesignEnvironment(const CommandLine& commandLine, const IniFile& ini, 
       const std::string designSettings =
           JoinPath(StripFileName(ReplaceAll(parent, "\\", "/")), "config/design_settings.ini");
       if (const std::optional<DecodedText> text = ReadTextFile(designSettings)) {
-        ReadSymAttrNamesSection(text->text, registry);
+        ReadSymAttrNamesSection(text->text, registry, designSettings);
       } else {
         MsgBoxF("Trouble reading attribute programming!\n\nCould not open: \"%s\"\n", designSettings);
       }
     }
     if (const std::optional<DecodedText> text = ReadTextFile(projectFile)) {
       project.FreeKvdIniLists();
-      project.ParseKvdIniSections(text->text, &registry);
+      project.ParseKvdIniSections(text->text, &registry, projectFile);
       project.projectFile = AbsolutePath(projectFile);
     }
   });
@@ -157,7 +157,7 @@ Status OpenDesignProjectFile(const std::string& path) {
   LiveKvdEnvironment().root.clear();
   LiveKvdEnvironment().temporaryFolder.clear();
   // Late definitions are appended to the registry as they stand.
-  project.ParseKvdIniSections(text->text, &LiveAttrRegistry());
+  project.ParseKvdIniSections(text->text, &LiveAttrRegistry(), path);
   return Status::Ok();
 }
 

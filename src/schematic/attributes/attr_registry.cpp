@@ -46,6 +46,22 @@ void AttributeRegistry::LoadBuiltinAttrDefinitions() {
 }
 
 void AttributeRegistry::ParseAttrDefinition(std::string_view text) {
+  if (std::optional<AttrDefinition> definition = ParseDefinitionText(text)) Replace(std::move(*definition));
+}
+
+std::optional<std::string> AttributeRegistry::ParseProjectAttrDefinition(std::string_view text) {
+  std::optional<AttrDefinition> definition = ParseDefinitionText(text);
+  if (!definition) return std::nullopt;
+  const AttrDefinition* builtin = BuiltinAttrRegistry().FindAttrDefinition(definition->id);
+  if (builtin && !IsSameAttrName(builtin->name, definition->name)) {
+    return Format("The id %d is that of the attribute %s, which it would take from every part.", definition->id,
+                  builtin->name);
+  }
+  Replace(std::move(*definition));
+  return std::nullopt;
+}
+
+std::optional<AttrDefinition> AttributeRegistry::ParseDefinitionText(std::string_view text) {
   text = TrimBlanks(text.substr(0, text.find(';')));
   AttrDefinition definition;
   definition.name = text.substr(0, text.find_first_of("= \t\n\v\f\r"));
@@ -54,12 +70,24 @@ void AttributeRegistry::ParseAttrDefinition(std::string_view text) {
   definition.id = TakeDigits(text).value_or(kNoAttrId);
   while (!text.empty() && (IsSpace(text.front()) || text.front() == ',')) text.remove_prefix(1);
   definition.windowNumber = TakeDigits(text).value_or(kNoAttrWindow);
-  if (definition.name.empty() || definition.id == kNoAttrId) return;
+  if (definition.name.empty() || definition.id == kNoAttrId) return std::nullopt;
+  return definition;
+}
 
+void AttributeRegistry::Replace(AttrDefinition definition) {
   std::erase_if(definitions_, [&](const AttrDefinition& earlier) {
     return earlier.id == definition.id || IsSameAttrName(earlier.name, definition.name);
   });
   definitions_.push_back(std::move(definition));
+}
+
+const AttributeRegistry& AttributeRegistry::BuiltinAttrRegistry() {
+  static const AttributeRegistry builtin = [] {
+    AttributeRegistry registry;
+    registry.LoadBuiltinAttrDefinitions();
+    return registry;
+  }();
+  return builtin;
 }
 
 void AttributeRegistry::FinishAttributeRegistry() {
@@ -151,16 +179,25 @@ void StartAttributeRegistry(const std::function<void(AttributeRegistry&)>& addDe
   LiveAttrRegistry() = std::move(registry);
 }
 
-void ReadSymAttrNamesSection(std::string_view text, AttributeRegistry& registry) {
+void ReadSymAttrNamesSection(std::string_view text, AttributeRegistry& registry, std::string_view source) {
   bool inSection = false;
+  int number = 0;
   for (const std::string_view raw : SplitLines(text)) {
+    ++number;
     const std::string_view line = TrimLeft(raw);
     if (line.empty() || line.front() == ';' || line.front() == '*') continue;
     if (line.front() == '[') {
       inSection = IsPrefixNoCase("[SymAttrNames]", line);
     } else if (inSection) {
-      registry.ParseAttrDefinition(line);
+      ReadSymAttrNamesLine(line, registry, source, number);
     }
+  }
+}
+
+void ReadSymAttrNamesLine(std::string_view line, AttributeRegistry& registry, std::string_view source, int number) {
+  if (const std::optional<std::string> refused = registry.ParseProjectAttrDefinition(line)) {
+    MsgBoxF("Trouble reading attribute programming!\n\nLine %d of \"%s\":\n\n  %s\n\n%s The line was ignored.", number,
+            source, TrimBlanks(line), *refused);
   }
 }
 

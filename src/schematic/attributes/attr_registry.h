@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,10 @@ class AttributeRegistry {
 
   // Takes "name = flags id[,window] ; comment", replacing the entries of that name or id. Ignores anything else.
   void ParseAttrDefinition(std::string_view text);
+  // The same for a definition of a project's settings, which may rename or redefine any attribute but not give the id
+  // of a built-in one to another name: the program's own attribute would be lost from every part. Such a definition
+  // is not taken, and the reason is returned.
+  std::optional<std::string> ParseProjectAttrDefinition(std::string_view text);
 
   // Sorts the entries by id, attaches their help texts and looks up the well-known ids.
   void FinishAttributeRegistry();
@@ -72,6 +77,10 @@ class AttributeRegistry {
   std::string_view AttrNameFromId(int id) const;  // Empty for an unknown id.
 
  private:
+  static std::optional<AttrDefinition> ParseDefinitionText(std::string_view text);
+  // The definitions that the program starts from, before any project's.
+  static const AttributeRegistry& BuiltinAttrRegistry();
+  void Replace(AttrDefinition definition);
   void InitWellKnownAttrIds();
 
   std::vector<AttrDefinition> definitions_;
@@ -86,8 +95,10 @@ AttributeRegistry& LiveAttrRegistry();
 // Builds the registry afresh: the built-in definitions, then those that `addDefinitions` parses, then completes it.
 void StartAttributeRegistry(const std::function<void(AttributeRegistry&)>& addDefinitions);
 
-// Parses the definitions of the [SymAttrNames] section of a settings file.
-void ReadSymAttrNamesSection(std::string_view text, AttributeRegistry& registry);
+// Parses the definitions of the [SymAttrNames] section of a settings file, `source`.
+void ReadSymAttrNamesSection(std::string_view text, AttributeRegistry& registry, std::string_view source);
+// Takes one line of [SymAttrNames], the line `number` of `source`, or reports why not.
+void ReadSymAttrNamesLine(std::string_view line, AttributeRegistry& registry, std::string_view source, int number);
 inline const WellKnownAttrIds& AttrIds() { return AttrRegistry().WellKnownIds(); }
 
 // "Def_Sub" and "DefSubstrate" are two spellings of one attribute; letter case never matters.

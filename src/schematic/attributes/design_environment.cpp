@@ -81,9 +81,11 @@ void DesignProject::FreeKvdIniLists() {
   converterTempFolder.clear();
 }
 
-void DesignProject::ParseKvdIniSections(std::string_view text, AttributeRegistry* registry) {
+void DesignProject::ParseKvdIniSections(std::string_view text, AttributeRegistry* registry, std::string_view source) {
   KvdSection section = KvdSection::kIgnored;
+  int number = 0;
   for (const std::string_view raw : SplitLines(text)) {
+    ++number;
     const std::string_view line = TrimLeft(raw);
     if (line.empty() || line.front() == ';' || line.front() == '*') continue;
     if (line.front() == '[') {
@@ -111,7 +113,7 @@ void DesignProject::ParseKvdIniSections(std::string_view text, AttributeRegistry
         }
         break;
       case KvdSection::kAttrNames:
-        if (registry) registry->ParseAttrDefinition(line);
+        if (registry) ReadSymAttrNamesLine(line, *registry, source, number);
         break;
       case KvdSection::kIgnored: break;
     }
@@ -156,7 +158,7 @@ void LoadKvdIni(DesignProject& project, AttributeRegistry* registry) {
   const std::optional<std::string> settings = ResolvePath(JoinPath(root, "DATA/KVD.INI"));
   if (!settings) return;
   if (const std::optional<DecodedText> text = ReadTextFile(*settings)) {
-    project.ParseKvdIniSections(text->text, registry);
+    project.ParseKvdIniSections(text->text, registry, *settings);
   }
 }
 

@@ -61,9 +61,9 @@ struct DesignProject {
 
   // Empties the imported lists, the environment root and the converter folder.
   void FreeKvdIniLists();
-  // Appends what the sections of a settings file of the design environment hold. The lines of [SymAttrNames] go to
-  // the registry, when one is given.
-  void ParseKvdIniSections(std::string_view text, AttributeRegistry* registry);
+  // Appends what the sections of a settings file of the design environment, `source`, hold. The lines of
+  // [SymAttrNames] go to the registry, when one is given.
+  void ParseKvdIniSections(std::string_view text, AttributeRegistry* registry, std::string_view source);
   // Reads the active project's switches from the settings file again; outside project mode they are the defaults.
   const TarnwellProjectSettings& ReadTarnwellProjectSettings();
 };

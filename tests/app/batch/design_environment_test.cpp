@@ -229,6 +229,20 @@ TEST_F(DesignEnvironmentSwitches, AnLvsJobFailsWithoutAWholeNetlist) {
   EXPECT_THAT(folder_.Read("top.lvs"), HasSubstr("\n.SUBCKT blk in out\nM1 out in GND GND nch\n.ENDS blk\n"));
 }
 
+// A project's line that would give the instance name's id to another attribute is refused, and the parts keep their
+// names.
+TEST_F(DesignEnvironmentSwitches, AProjectAttributeTakesNoBuiltinId) {
+  OpenProject(false);
+  folder_.Write("project/demo.ini", "[SymAttrNames]\nA0 = $*0\n");
+  WriteLayoutTransistor();
+  folder_.Write("cell.asc", "Version 4\nSHEET 1 880 680\nSYMBOL nmos 0 0 R0\nSYMATTR InstName M1\nSYMATTR LVS_Type nch\n");
+  const ProgramResult netlisted = Run({"-Tarnwell", "-LVS", "cell.asc"});
+  EXPECT_EQ(netlisted.exitCode, 0) << netlisted.errors;
+  EXPECT_THAT(netlisted.errors, testing::AllOf(HasSubstr("Line 2 of \"" + folder_.PathOf("project/demo.ini")),
+                                               HasSubstr("A0 = $*0"), HasSubstr("InstName")));
+  EXPECT_THAT(folder_.Read("cell.lvs"), HasSubstr("\nM1 NC_01 NC_02 NC_03 NC_04 nch\n"));
+}
+
 TEST_F(DesignEnvironmentSwitches, ABlockOfTheLayoutTakesItsParametersOntoItsSubcircuitLine) {
   OpenProject(false);
   WriteLayoutTransistor();

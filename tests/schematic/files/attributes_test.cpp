@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "foundation/text.h"
 #include "schematic/attributes/attr_expansion.h"
 #include "schematic/attributes/attr_help.h"
+#include "schematic/attributes/design_environment.h"
 #include "schematic/files/instance.h"
 #include "schematic/files/symbol_cache.h"
 #include "schematic/files/symbol_file.h"
@@ -14,6 +15,8 @@ namespace orvane {
 namespace {
 
 using enum Justification;
+using testing::AllOf;
+using testing::HasSubstr;
 
 TEST(AttributeRegistry, KeepsTheLaterOfTwoDefinitions) {
   const std::string inventory = WriteAttributeInventory(AttrRegistry());
@@ -37,6 +40,30 @@ TEST(AttributeRegistry, ReportsAWellKnownNameThatLostItsId) {
   EXPECT_EQ(registry.AttrWindowFromId(3), 9);
   EXPECT_EQ(registry.FindAttrDefinitionByName("Nothing"), nullptr);
   EXPECT_EQ(messages.texts, std::vector<std::string>{"Trouble inializing symbol\nattribute ID for \"Value\""});
+}
+
+// A project may add attributes and redefine the program's own, but a line that gives a built-in id to another name
+// would strip that attribute from every part: it is refused, with its line, and the attribute keeps its id.
+TEST(AttributeRegistry, AProjectLineTakesNoBuiltinIdFromItsAttribute) {
+  RecordedMessages messages;
+  AttributeRegistry registry;
+  registry.LoadBuiltinAttrDefinitions();
+  ReadSymAttrNamesSection(
+      "[SymAttrNames]\nA0 = $*0\nvalue = $3,30 ; its own name\nWellTie = 600\n  Tub = 171\n[Other]\nB0 = 0\n", registry,
+      "design.ini");
+  DesignProject().ParseKvdIniSections("[Controls]\n[SymAttrNames]\nA8 = 8\n", &registry, "project.ini");
+  registry.FinishAttributeRegistry();
+  EXPECT_EQ(registry.AttrNameFromId(0), "InstName");
+  EXPECT_EQ(registry.AttrNameFromId(8), "Prefix");
+  EXPECT_EQ(registry.AttrNameFromId(171), "Nc");
+  EXPECT_EQ(registry.AttrIdFromName("A0"), kNoAttrId);
+  EXPECT_EQ(registry.AttrWindowFromId(3), 30);
+  EXPECT_EQ(registry.AttrIdFromName("WellTie"), 600);
+  EXPECT_THAT(messages.texts,
+              testing::ElementsAre(AllOf(HasSubstr("Line 2 of \"design.ini\""), HasSubstr("A0 = $*0"),
+                                         HasSubstr("attribute InstName")),
+                                   AllOf(HasSubstr("Line 5 of \"design.ini\""), HasSubstr("Tub = 171")),
+                                   AllOf(HasSubstr("Line 3 of \"project.ini\""), HasSubstr("A8 = 8"))));
 }
 
 TEST(AttrList, ACopyIsNotChangedThroughItsSource) {

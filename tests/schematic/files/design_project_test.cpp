@@ -68,7 +68,7 @@ TEST_F(KvdSettings, ReadsTheSectionsOfAProjectFile) {
           "\n"
           "[GlobalConstants]\nSHRINK = 1,0.9\nresize = x2\nVCC = 5V\nVEE = 5\n"
           "[SymAttrNames]\nWellDepth = $*500 ; of the tub\n[Other]\nGlobalNets = lost\n",
-      &registry);
+      &registry, "project.ini");
   EXPECT_EQ(project.symbolFolders, std::vector<std::string>{folder_.PathOf("lib/sym")});
   EXPECT_EQ(GlobalNetKind("vdd"), 'p');
   EXPECT_EQ(GlobalNetKind("GND"), kPlainGlobalNet);

@@ -200,15 +200,18 @@ TEST_F(ProjectLines, CellsTakeTheirDefinitionsFromTheProjectsLibraries) {
 }
 
 TEST_F(ProjectLines, BlocksTakeTheirSuppliesAndGateBulkNets) {
-  folder_.Write("blk.asy",
-                "Version 4\nSymbolType BLOCK\nSYMATTR PWR $[VDD]\nSYMATTR GATE_BP NW\nSYMATTR SpiceLine2 k=1\n"
-                "PIN 0 0 NONE 0\nPINATTR PinName in\nPIN 0 96 NONE 0\nPINATTR PinName out\n");
-  // Inside, a block of its own hands the gate-bulk net of its parent on.
-  folder_.Write("blk.asc", CellSheet("blk", "U2", "GATE_BP PASS_GATE_BP") + "FLAG 0 0 in\nFLAG 0 96 out\n");
+  for (const char* block : {"blk", "inner"}) {
+    folder_.Write(Format("%s.asy", block),
+                  "Version 4\nSymbolType BLOCK\nSYMATTR PWR $[VDD]\nSYMATTR GATE_BP NW\nSYMATTR SpiceLine2 k=1\n"
+                  "PIN 0 0 NONE 0\nPINATTR PinName in\nPIN 0 96 NONE 0\nPINATTR PinName out\n");
+  }
+  // Inside, a block of the same kind hands the gate-bulk net of its parent on.
+  folder_.Write("blk.asc", CellSheet("inner", "U2", "GATE_BP PASS_GATE_BP") + "FLAG 0 0 in\nFLAG 0 96 out\n");
+  folder_.Write("inner.asc", "Version 4\nFLAG 0 0 in\nFLAG 0 96 out\n");
   const std::string netlist = NetlistOf(CellSheet("blk", "U1", "PWR VDD\nGATE_BP GATE_BP\nSpiceLine w=2"), {});
   EXPECT_THAT(netlist, testing::HasSubstr("\nXU1 VDD VDD A 0 blk w=2\n"));
   EXPECT_THAT(netlist, testing::HasSubstr("\n.subckt blk PWR NW in out params: k=1\n"));
-  EXPECT_THAT(netlist, testing::HasSubstr("\nXU2 NW in out blk\n"));
+  EXPECT_THAT(netlist, testing::HasSubstr("\nXU2 NW in out inner\n"));
 
   // A cell with a schematic of its own is a block, whatever its letter.
   folder_.Write("mcell.asc", "Version 4\nSHEET 1 880 680\n");
