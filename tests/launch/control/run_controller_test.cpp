@@ -58,6 +58,19 @@ class RunControllerTest : public WindowTest {
     runs.Run();
     return runs;
   }
+  // Writes the deck "rerun.cir" and runs it to its end; the deck opens at its first run.
+  RunController& RunDeck(const std::string& text) {
+    const std::string path = folder.Write("rerun.cir", text);
+    if (!TheWorkspace().FindOpenDocument(path)) Open(path);
+    RunController& runs = static_cast<DeckView*>(TheWorkspace().FindOpenDocument(path)->GetView())->runs;
+    runs.Run();
+    AwaitEnd();
+    return runs;
+  }
+  void CloseDeck(RunController& runs) {
+    TheWorkspace().Close(*runs.WaveformDocument());
+    TheWorkspace().Close(*TheWorkspace().FindOpenDocument(folder.PathOf("rerun.cir")));
+  }
   static void AwaitEnd() {
     ASSERT_TRUE(WaitFor([] { return !RunController::AnyIsRunning(); }));
   }
@@ -130,10 +143,7 @@ TEST_F(RunControllerTest, CursorsAndTheirReadoutLiveThroughARerun) {
     LiveSettings().marchingWaveforms = marching;
     for (const Case& run : cases) {
       SCOPED_TRACE(std::string(marching ? "marching, " : "") + run.second);
-      Open(folder.Write("rerun.cir", "* rerun\n" + sine + run.first + ".end\n"));
-      RunController& runs = ActiveView<DeckView>().runs;
-      runs.Run();
-      AwaitEnd();
+      RunController& runs = RunDeck("* rerun\n" + sine + run.first + ".end\n");
       auto& view = static_cast<CRawView&>(*runs.WaveformDocument()->GetView());
       ASSERT_TRUE(runs.Waveform()->ProbeTraceName("V(out)"));
       view.FinishDrawing();
@@ -144,9 +154,7 @@ TEST_F(RunControllerTest, CursorsAndTheirReadoutLiveThroughARerun) {
       const auto readoutShown = [&] { return view.Pointing().Readout().Real()->Window().isVisible(); };
       ASSERT_TRUE(readoutShown());
 
-      folder.Write("rerun.cir", "* rerun\n" + sine + run.second + ".end\n");
-      runs.Run();
-      AwaitEnd();
+      RunDeck("* rerun\n" + sine + run.second + ".end\n");
       view.FinishDrawing();
       ASSERT_EQ(runs.WaveformDocument()->GetView(), &view);
       const PlotCursor& after = view.Stack().ActivePane().cursors[0];
@@ -162,8 +170,7 @@ TEST_F(RunControllerTest, CursorsAndTheirReadoutLiveThroughARerun) {
       } else {
         EXPECT_FALSE(after.attached);
       }
-      TheWorkspace().Close(*runs.WaveformDocument());
-      TheWorkspace().Close(*TheWorkspace().FindOpenDocument(folder.PathOf("rerun.cir")));
+      CloseDeck(runs);
     }
   }
 }
@@ -194,24 +201,21 @@ TEST_F(RunControllerTest, CursorsLiveThroughARerunOfEveryKindOfData) {
        "V(out)", true},
       {"stepped operating point", "R1 in out {r}\nC1 out 0 1u\n.step param r list 1k 2k 4k\n.op\n",
        "R1 in out {r}\nC1 out 0 1u\n.step param r list 1k 4k\n.op\n", "V(out)", true},
-      {"FFT of a transient", "R1 in out 1k\nC1 out 0 1u\n.tran 5m\n", "R1 in out 2k\nC1 out 0 1u\n.tran 5m\n",
-       "V(out)", false, true},
+      {"FFT of a transient", "R1 in out 1k\nC1 out 0 1u\n.tran 5m\n", "R1 in out 2k\nC1 out 0 1u\n.tran 5m\n", "V(out)",
+       false, true},
   };
   for (const bool marching : {false, true}) {
     LiveSettings().marchingWaveforms = marching;
     for (const Case& run : cases) {
       SCOPED_TRACE(std::string(marching ? "marching, " : "") + run.kind);
-      Open(folder.Write("rerun.cir", "* rerun\n" + load + run.first + ".end\n"));
-      RunController& runs = ActiveView<DeckView>().runs;
-      runs.Run();
-      AwaitEnd();
+      RunController& runs = RunDeck("* rerun\n" + load + run.first + ".end\n");
       ASSERT_TRUE(runs.Waveform()->ProbeTraceName(run.trace));
       Document* shown = runs.WaveformDocument();
       if (run.fft) {
         CRawData& data = dynamic_cast<CRawDoc&>(*shown).Data();
         const std::string path = FftFilePath(runs.RawPath());
-        ASSERT_TRUE(WriteSpectra(data, {.variables = {*data.FindVariable(run.trace)}, .points = 1024, .end = 5e-3},
-                                 path));
+        ASSERT_TRUE(
+            WriteSpectra(data, {.variables = {*data.FindVariable(run.trace)}, .points = 1024, .end = 5e-3}, path));
         shown = TheWorkspace().OpenDocumentFile(path);
         ASSERT_TRUE(shown);
       }
@@ -226,9 +230,7 @@ TEST_F(RunControllerTest, CursorsLiveThroughARerunOfEveryKindOfData) {
       ASSERT_TRUE(readout && readout->Window().isVisible());
       const std::string readBefore = DialogDriver(*readout->Window().window()).AllLabels();
 
-      folder.Write("rerun.cir", "* rerun\n" + load + run.second + ".end\n");
-      runs.Run();
-      AwaitEnd();
+      RunDeck("* rerun\n" + load + run.second + ".end\n");
       view.FinishDrawing();
       ASSERT_EQ(runs.WaveformDocument()->GetView() == &view, !run.fft);
       const PlotCursor& after = view.Stack().ActivePane().cursors[0];
@@ -248,8 +250,7 @@ TEST_F(RunControllerTest, CursorsLiveThroughARerunOfEveryKindOfData) {
       SaveShot(*view.window(), "rerun_" + shot);
       SaveShot(*readout->Window().window(), "rerun_readout_" + shot);
       if (run.fft) TheWorkspace().Close(*shown);
-      TheWorkspace().Close(*runs.WaveformDocument());
-      TheWorkspace().Close(*TheWorkspace().FindOpenDocument(folder.PathOf("rerun.cir")));
+      CloseDeck(runs);
     }
   }
 }
