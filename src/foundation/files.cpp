@@ -265,6 +265,10 @@ Status CopyWholeFile(const std::string& source, const std::string& destination, 
   return writer.Commit();
 }
 
+Status BackUpFile(const std::string& path) {
+  return CopyWholeFile(path, path + std::string(kBackupSuffix), LinkAtPath::kReplace);
+}
+
 std::string MakeTempFileName(std::string_view folder, std::string_view prefix) {
   const std::string place = folder.empty() ? SystemTempFolder() : std::string(folder);
   const std::vector<FolderEntry> entries = ListFolder(place);

@@ -90,6 +90,10 @@ class SafeFileWriter {
 Status SaveFile(const std::string& path, std::string_view bytes, LinkAtPath link = LinkAtPath::kFollow);
 Status SaveTextFile(const std::string& path, std::string_view text, TextEncoding encoding = TextEncoding::kWindows1252);
 Status CopyWholeFile(const std::string& source, const std::string& destination, LinkAtPath link = LinkAtPath::kFollow);
+// Keeps a copy of the file beside it, its name with ".bak" added, before the file is replaced. A link planted at the
+// backup's name is replaced: the copy never lands where it points.
+inline constexpr std::string_view kBackupSuffix = ".bak";
+Status BackUpFile(const std::string& path);
 
 // folder/prefix and a number, used by no file with any extension. An empty folder means the system's.
 std::string MakeTempFileName(std::string_view folder, std::string_view prefix);
