@@ -193,8 +193,10 @@ SafeFileWriter::SafeFileWriter(const std::string& path, LinkAtPath link) : path_
   std::optional<struct stat> old;
   if (link == LinkAtPath::kFollow) {
     old = StatusOf(path);
-  } else if (struct stat own; lstat(path.c_str(), &own) == 0 && S_ISREG(own.st_mode)) {
-    old = own;  // Anything else there, a link among them, is replaced by the rename.
+  } else if (struct stat own; lstat(path.c_str(), &own) == 0 && S_ISREG(own.st_mode) && own.st_nlink == 1) {
+    // Anything else there, a link or a name of a file that has others among them, is replaced by the rename, and
+    // the new file is made as any new one is: what it replaced gives it nothing.
+    old = own;
   }
   if (old && !S_ISREG(old->st_mode)) {
     file_.reset(std::fopen(path.c_str(), "wbe"));
@@ -256,7 +258,8 @@ Status SaveTextFile(const std::string& path, std::string_view text, TextEncoding
 Status CopyWholeFile(const std::string& source, const std::string& destination, LinkAtPath link) {
   struct stat old {};
   if (link == LinkAtPath::kFollow ? stat(destination.c_str(), &old) == 0 : lstat(destination.c_str(), &old) == 0) {
-    if (S_ISREG(old.st_mode)) chmod(destination.c_str(), (old.st_mode & ALLPERMS) | S_IWUSR);
+    const bool replaced = link == LinkAtPath::kReplace && old.st_nlink != 1;  // Its other names keep their mode.
+    if (S_ISREG(old.st_mode) && !replaced) chmod(destination.c_str(), (old.st_mode & ALLPERMS) | S_IWUSR);
   }
   SafeFileWriter writer(destination, link);
   if (!ForEachBlock(source, [&](std::string_view block) { writer.Write(block); })) {

@@ -54,7 +54,8 @@ std::optional<DecodedText> ReadTextFile(const std::string& path);
 
 // What a save does with a symbolic link at the path it writes: the user's own documents are written where the link
 // leads; files that the program itself keeps in a folder it owns (a release, a backup) replace the link and leave
-// its target alone.
+// its target alone. So they replace a name of a file that has other names too, and take nothing of it: not its
+// permissions, which may be those of a key.
 enum class LinkAtPath { kFollow, kReplace };
 
 // Removes the temporary files of SafeFileWriter in `folder` whose process has gone, killed in the middle of a save.

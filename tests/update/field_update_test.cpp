@@ -494,6 +494,30 @@ TEST_F(FieldUpdateTest, AReleaseStaysInsideItsFolder) {
   EXPECT_EQ(published.count("/updates/docs/manual.txt.gz"), 0u);
 }
 
+// What a release writes in place of a link or of a second name of another file is a file of its own, made as any
+// new file is: it takes nothing of the file it replaced, such as the owner's alone mode of a key.
+TEST_F(FieldUpdateTest, AReleaseFileInPlaceOfALinkIsMadeAsANewOne) {
+  const std::string secret = scratch.Write("keys/copy.key", scratch.Read("keys/release.key"));
+  chmod(secret.c_str(), 0600);
+  fs::create_symlink(secret, scratch.PathOf("a/release.log.sig"));
+  fs::create_hard_link(secret, scratch.PathOf("a/release.digests"));
+  fs::create_hard_link(secret, scratch.PathOf("a/lib/sub/big.lib.gz"));
+  const mode_t mask = umask(022);
+  Publish();
+  umask(mask);
+  for (const char* name : {"release.log", "release.log.gz", "release.log.sig", "release.digests", "lib/sub/big.lib.gz"}) {
+    struct stat status {};
+    ASSERT_EQ(lstat(scratch.PathOf(std::string("a/") + name).c_str(), &status), 0) << name;
+    EXPECT_TRUE(S_ISREG(status.st_mode)) << name;
+    EXPECT_EQ(status.st_mode & 07777, 0644u) << name;
+  }
+  struct stat key {};
+  ASSERT_EQ(stat(secret.c_str(), &key), 0);
+  EXPECT_EQ(key.st_mode & 07777, 0600u);
+  EXPECT_EQ(key.st_nlink, 1u);
+  EXPECT_EQ(scratch.Read("keys/copy.key"), scratch.Read("keys/release.key"));
+}
+
 // Also in a folder where this one writes nothing.
 TEST_F(FieldUpdateTest, AGenerationClearsAwayWhatAKilledOneLeft) {
   const std::string left = scratch.Write("a/lib/sym/" + AbandonedTemporaryName(), "half a compressed file");
