@@ -431,6 +431,26 @@ std::optional<ReleaseOrder> ReadOrderFile(const std::string& path) {
   return order;
 }
 
+// Later than the release before, even where the clock went back; but never so far past the clock that no release
+// could follow.
+Status NextReleaseOrder(const std::string& logPath, ReleaseOrder& order) {
+  const auto now = static_cast<ReleaseOrder>(std::time(nullptr));
+  order = now;
+  const std::optional<std::string> before = ReadFileBytes(logPath);
+  const std::optional<ReleaseOrder> previous = before ? ReleaseOrderOf(*before) : std::nullopt;
+  if (!previous || *previous < now) return Status::Ok();
+  // Refused once the order after it would lie past reach, which also keeps that order from overflowing.
+  if (IsOrderPastReach(*previous, now - 1)) {
+    return Status::Failure(
+        Format("The release database \"%s\" has the order %d, more than a century past this computer's clock: a "
+               "release after it could never be installed. Nothing was written.\nSet the clock right, or move that "
+               "file away so that the orders start from the clock again.",
+               logPath, *previous));
+  }
+  order = *previous + 1;
+  return Status::Ok();
+}
+
 }  // namespace
 
 void UpdateTransferState::SetStatus(std::string text) {
@@ -476,7 +496,9 @@ Status CheckUpdateUrl(const std::string& url, const Settings& settings) {
 }
 
 std::optional<ReleaseOrder> InstalledReleaseOrder(const std::string& installFolder) {
-  const std::optional<ReleaseOrder> remembered = ReadOrderFile(JoinPath(installFolder, kReleaseOrderName));
+  std::optional<ReleaseOrder> remembered = ReadOrderFile(JoinPath(installFolder, kReleaseOrderName));
+  // Taken by a version that let such orders in, it would shut out every release after it.
+  if (remembered && IsOrderPastReach(*remembered, std::time(nullptr))) remembered.reset();
   const std::optional<std::string> ownLog = ReadFileBytes(JoinPath(installFolder, kReleaseLogName));
   const std::optional<ReleaseOrder> shipped = ownLog ? ReleaseOrderOf(*ownLog) : std::nullopt;
   if (remembered && shipped) return std::max(*remembered, *shipped);
@@ -491,6 +513,12 @@ bool RememberReleaseOrder(const std::string& installFolder, ReleaseOrder order) 
 }
 
 Status CheckReleaseOrder(const std::string& installFolder, std::optional<ReleaseOrder> offered) {
+  if (offered && IsOrderPastReach(*offered, std::time(nullptr))) {
+    return Status::Failure(Format("The update server offers release %d, more than a century past this computer's "
+                                  "clock: no release could follow it, so it is refused. Nothing was changed.",
+                                  *offered));
+  }
+  if (installFolder.empty()) return Status::Ok();
   const std::optional<ReleaseOrder> installed = InstalledReleaseOrder(installFolder);
   if (!installed || (offered && *offered >= *installed)) return Status::Ok();
   return Status::Failure(
@@ -596,6 +624,9 @@ Status GenerateReleaseDatabase(const std::string& folder, const std::string& key
   SigningKey key;
   if (const Status read = ReadSigningKey(keyFile, key); !read) return read;
 
+  const std::string path = JoinPath(root, kReleaseLogName);
+  ReleaseOrder order = 0;
+  if (const Status ordered = NextReleaseOrder(path, order); !ordered) return ordered;
   progress.SetStatus("Generating release database file...");
   const ScanOptions options{.libraryKey = settings.libraryKey,
                             .status = [&progress](const std::string& text) { progress.SetProgress(text); },
@@ -613,14 +644,6 @@ Status GenerateReleaseDatabase(const std::string& folder, const std::string& key
   CompressReleaseFiles(root, list, options);
   // A cut list is never published: what was there stays as it was.
   if (progress.canceled) return Status::Failure("Canceled by request");
-  const std::string path = JoinPath(root, kReleaseLogName);
-  // Later than the release before, even where the clock went back.
-  ReleaseOrder order = static_cast<ReleaseOrder>(std::time(nullptr));
-  if (const std::optional<std::string> before = ReadFileBytes(path)) {
-    if (const std::optional<ReleaseOrder> previous = ReleaseOrderOf(*before); previous && *previous >= order) {
-      order = *previous + 1;
-    }
-  }
   if (const Status written = WriteReleaseLog(list, path, order); !written) return written;
   if (const Status packed = CompressFile(path, path + ".gz", LinkAtPath::kReplace); !packed) {
     return Status::Failure(Format("Trouble compressing \"%s\": %s", kReleaseLogName, packed.Message()));

@@ -5,7 +5,9 @@
 #include <zlib.h>
 
 #include <gmock/gmock.h>
+#include <ctime>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 #include "foundation/gzip.h"
@@ -304,6 +306,40 @@ TEST_F(FieldUpdateTest, AnOlderReleaseIsNeverPutBack) {
   EXPECT_EQ(Update(), "");
   EXPECT_EQ(scratch.Read("b/readme.txt"), "Release three.\n");
   EXPECT_EQ(Update(), kNothingToUpdate);
+}
+
+// Orders come from the clock: one more than a century past it could have no release after it. The maker's next
+// release refuses to follow it, and an installation refuses to take it; one that took it before is not held by it.
+TEST_F(FieldUpdateTest, AReleaseOrderNeverLocksOutTheReleasesAfterIt) {
+  const std::map<std::string, std::string> published = Publish();
+  const std::string log = scratch.Read("a/release.log");
+  const size_t notice = log.find('\n') + 1;
+  const auto withOrder = [&](int64_t order) {
+    return log.substr(0, notice) + Format("# Orvane release %d: forged.", order) + log.substr(log.find('\n', notice));
+  };
+  const int64_t now = std::time(nullptr);
+  UpdateTransferState progress;
+  for (const int64_t farOff : {std::numeric_limits<int64_t>::max(), now + kFarthestOrderLead + 60}) {
+    scratch.Write("a/release.log", withOrder(farOff));
+    const std::map<std::string, std::string> before = ReadTree(A());
+    EXPECT_THAT(GenerateReleaseDatabase(A(), keyFile, settings, progress).Message(),
+                HasSubstr(Format("has the order %d, more than a century past this computer's clock", farOff)));
+    EXPECT_EQ(ReadTree(A()), before);
+  }
+  const int64_t ahead = now + kFarthestOrderLead / 2;  // A clock set wrong, but a release can still follow.
+  scratch.Write("a/release.log", withOrder(ahead));
+  ASSERT_TRUE(GenerateReleaseDatabase(A(), keyFile, settings, progress));
+  EXPECT_EQ(ReleaseOrderOf(scratch.Read("a/release.log")), ahead + 1);
+
+  Serve(WithSignedList(published, withOrder(std::numeric_limits<int64_t>::max()), scratch.Read("a/release.digests")));
+  const std::map<std::string, std::string> installed = ReadTree(B());
+  EXPECT_THAT(Update(), HasSubstr(Format("offers release %d, more than a century past this computer's clock",
+                                         std::numeric_limits<int64_t>::max())));
+  EXPECT_EQ(ReadTree(B()), installed);
+  scratch.Write("b/.release-order", Format("%d\n", std::numeric_limits<int64_t>::max()));  // By an earlier version.
+  Serve(published);
+  EXPECT_EQ(Update(), "");
+  EXPECT_EQ(InstalledReleaseOrder(B()), ReleaseOrderOf(log));
 }
 
 // An installation that can't keep the order of what it takes could later be taken back to an older release: the
