@@ -176,10 +176,14 @@ FileHandle OpenFileExpanded(std::string_view path, const char* mode) {
   return FileHandle(std::fopen(existing.value_or(ReplaceAll(ExpandEnvVars(path), "\\", "/")).c_str(), mode));
 }
 
+bool AppendFileBytes(const std::string& path, std::string& bytes) {
+  return ForEachBlock(path, [&](std::string_view block) { bytes += block; });
+}
+
 std::optional<std::string> ReadFileBytes(const std::string& path) {
   std::string bytes;
   bytes.reserve(FileSize(path).value_or(0));
-  if (!ForEachBlock(path, [&](std::string_view block) { bytes += block; })) return std::nullopt;
+  if (!AppendFileBytes(path, bytes)) return std::nullopt;
   return bytes;
 }
 

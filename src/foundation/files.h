@@ -49,6 +49,8 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 FileHandle OpenFileExpanded(std::string_view path, const char* mode);
 
 std::optional<std::string> ReadFileBytes(const std::string& path);
+// Into what `bytes` already holds, as into room reserved for more; false when the file can't be read.
+bool AppendFileBytes(const std::string& path, std::string& bytes);
 // Line ends stay as they are: NextLine and SplitLines take all three kinds.
 std::optional<DecodedText> ReadTextFile(const std::string& path);
 

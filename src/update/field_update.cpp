@@ -39,8 +39,9 @@ constexpr std::string_view kTroubleUpdatingExecutable =
     "Trouble updating the Orvane IV executable.\nIt would be best to reinstall instead of an incremental update from "
     "the web.";
 
-// The server's list and what goes with it: far more than any real release needs.
+// The server's list, packed and unpacked: far more than any real release needs.
 constexpr int64_t kLargestListBytes = 64 << 20;
+constexpr int64_t kLargestSignatureBytes = 4096;  // A signature in base64 is 89.
 constexpr std::string_view kReleaseOrderName = ".release-order";
 
 // A private folder inside the installation, so that every file goes into place by a rename. It is hidden, so no
@@ -101,18 +102,35 @@ FetchHooks HooksFor(UpdateTransferState& progress, int64_t expectedSize) {
   return hooks;
 }
 
-std::string TooLargeList(std::string_view url) {
+std::string TooLargeList(std::string_view url, int64_t bound) {
   return Format("The update server sent more than %d bytes as \"%s\": it is refused, and nothing was installed.",
-                kLargestListBytes, url);
+                bound, url);
 }
 
-// A file that goes with the list; `tooLarge` tells of one that passed the bound.
-std::optional<std::string> Fetch(const std::string& url, const Settings& settings, const FetchHooks& hooks,
-                                 bool& tooLarge) {
-  const HttpReply reply = HttpGet(url, settings, hooks, kLargestListBytes);
+BodySink IntoFile(SafeFileWriter& file, int64_t bound) {
+  return {.write =
+              [&file](std::string_view block) {
+                file.Write(block);
+                return file.Good();
+              },
+          .largestSize = bound};
+}
+
+BodySink IntoText(std::string& text, int64_t bound) {
+  return {.write =
+              [&text](std::string_view block) {
+                text += block;
+                return true;
+              },
+          .largestSize = bound};
+}
+
+// The list or a file that goes with it; `tooLarge` tells of one that passed its bound.
+bool Fetch(const std::string& url, const Settings& settings, const FetchHooks& hooks, const BodySink& sink,
+           bool& tooLarge) {
+  const HttpReply reply = HttpGetInto(url, settings, hooks, sink);
   tooLarge |= reply.tooLarge;
-  if (!reply.complete) return std::nullopt;
-  return reply.body;
+  return reply.complete;
 }
 
 bool IsDatabaseOrLibrary(std::string_view path) { return PartKindOf(path) || ModelKindOf(path); }
@@ -537,56 +555,69 @@ FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateTransferStat
       "can fail for some types of Internet connections and firewalls.\n\nYou can alternatively download the newest "
       "version and reinstall.",
       url);
-  bool tooLarge = false;
-  const std::optional<std::string> packed = Fetch(url, settings, HooksFor(progress, 0), tooLarge);
-  if (progress.canceled) return {};
-  if (tooLarge) return {.error = TooLargeList(url)};
-  if (!packed) return {.error = "Could not initialize contact with Brennick's Website."};
-
+  const auto unreadable = [&](std::string_view error) {
+    MsgBoxF("%s\n\n%s", trouble, error.empty() ? "The file is damaged." : error);
+    return FetchedReleaseList{.error = "Missing release information."};
+  };
+  // The list goes to a file as it arrives, and is unpacked there: neither form is ever held whole in memory.
   const TempFolder scratch;
   const std::string path = scratch.PathOf(kReleaseLogName);
-  std::optional<std::string> text;
-  std::string error;
-  if (SaveFile(path, *packed)) {
-    if (const Status unpacked = UncompressFileInPlace(path, kLargestListBytes); unpacked) {
-      text = ReadFileBytes(path);
-    } else {
-      error = unpacked.Message();
-    }
+  bool tooLarge = false;
+  bool fetched = false;
+  {
+    SafeFileWriter file(path);
+    fetched = Fetch(url, settings, HooksFor(progress, 0), IntoFile(file, kLargestListBytes), tooLarge) &&
+              file.Commit();
   }
-  std::optional<ReleaseList> list = text ? ParseReleaseLog(*text, &error) : std::nullopt;
-  if (!list) {
-    MsgBoxF("%s\n\n%s", trouble, error.empty() ? "The file is damaged." : error);
-    return {.error = "Missing release information."};
+  if (progress.canceled) return {};
+  if (tooLarge) return {.error = TooLargeList(url, kLargestListBytes)};
+  if (!fetched) return {.error = "Could not initialize contact with Brennick's Website."};
+  if (const Status unpacked = UncompressFileInPlace(path, kLargestListBytes); !unpacked) {
+    return unreadable(unpacked.Message());
   }
 
+  // The signature covers the list and its digests, one after the other. Both are read into one buffer whose room
+  // for the digests is reserved first: a list near its bound is held once, and nothing of it is parsed until the
+  // signature holds. The digests have a line a record, two bytes longer than the record's own: they are never much
+  // longer than the list.
+  const int64_t listSize = FileSize(path).value_or(0);
+  const int64_t largestDigests = listSize + listSize / 16 + 4096;
+  std::string signedText;
+  signedText.reserve(static_cast<size_t>(listSize + largestDigests));
+  if (!AppendFileBytes(path, signedText) || !IsReleaseLogText(signedText)) {
+    return unreadable(signedText.empty() ? "" : "It is no release database.");
+  }
   const std::string folderUrl = JoinUrl(settings.updateSiteUrl, "/updates");
   const std::string digestsUrl = JoinUrl(folderUrl, kReleaseDigestsName);
   const std::string signatureUrl = JoinUrl(folderUrl, kReleaseLogName) + std::string(kReleaseSignatureSuffix);
   bool digestsTooLarge = false;
   bool signatureTooLarge = false;
-  const std::optional<std::string> digests = Fetch(digestsUrl, settings, HooksFor(progress, 0), digestsTooLarge);
-  const std::optional<std::string> signature =
-      Fetch(signatureUrl, settings, HooksFor(progress, 0), signatureTooLarge);
+  std::string signature;
+  const bool hasDigests =
+      Fetch(digestsUrl, settings, HooksFor(progress, 0), IntoText(signedText, largestDigests), digestsTooLarge);
+  const bool hasSignature = Fetch(signatureUrl, settings, HooksFor(progress, 0),
+                                  IntoText(signature, kLargestSignatureBytes), signatureTooLarge);
   if (progress.canceled) return {};
-  if (!digests || !signature || !VerifySignature(*text + *digests, *signature, settings.updatePublicKey)) {
-    if (digestsTooLarge) return {.error = TooLargeList(digestsUrl)};
-    if (signatureTooLarge) return {.error = TooLargeList(signatureUrl)};
+  if (!hasDigests || !hasSignature || !VerifySignature(signedText, signature, settings.updatePublicKey)) {
+    if (digestsTooLarge) return {.error = TooLargeList(digestsUrl, largestDigests)};
+    if (signatureTooLarge) return {.error = TooLargeList(signatureUrl, kLargestSignatureBytes)};
     return {.error = Format("The release list of %s is not signed with the key that the Internet page names. "
                             "Nothing was installed.",
                             settings.updateSiteUrl)};
   }
+  const std::string_view text = std::string_view(signedText).substr(0, static_cast<size_t>(listSize));
+  std::string error;
+  std::optional<ReleaseList> list = ParseReleaseLog(text, &error);
+  if (!list) return unreadable(error);
   // Only a signed order counts: the signature covers the line that holds it.
-  const std::optional<ReleaseOrder> order = ReleaseOrderOf(*text);
-  if (!installFolder.empty()) {
-    if (const Status current = CheckReleaseOrder(installFolder, order); !current) return {.error = current.Message()};
-  }
-  FetchedReleaseList fetched{.list = std::move(list), .order = order};
-  for (std::string_view line : SplitLines(*digests)) {
+  const std::optional<ReleaseOrder> order = ReleaseOrderOf(text);
+  if (const Status current = CheckReleaseOrder(installFolder, order); !current) return {.error = current.Message()};
+  FetchedReleaseList result{.list = std::move(list), .order = order};
+  for (std::string_view line : SplitLines(std::string_view(signedText).substr(text.size()))) {
     const size_t blank = line.find(' ');
-    if (blank != std::string_view::npos) fetched.digests.emplace(line.substr(blank + 1), line.substr(0, blank));
+    if (blank != std::string_view::npos) result.digests.emplace(line.substr(blank + 1), line.substr(0, blank));
   }
-  return fetched;
+  return result;
 }
 
 ReleaseList ScanInstallation(const std::string& folder, const Settings& settings, UpdateTransferState* progress) {

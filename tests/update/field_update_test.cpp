@@ -483,6 +483,40 @@ TEST_F(FieldUpdateTest, AServerGetsNoMoreInThanTheReleaseLists) {
   EXPECT_EQ(ReadTree(B()), before);
 }
 
+// The list is the first thing that a server sends, before anything is known of it: a flood of it goes to the disk
+// within its bound, and a list of its largest size is held once, and read only once its signature holds.
+TEST_F(FieldUpdateTest, AListIsReadOnlyOnceItsSignatureHolds) {
+  const std::map<std::string, std::string> published = Publish();
+  const auto peakOf = [&](const std::string& expected) {
+    const int64_t before = MemoryFigure("VmRSS");
+    const bool measured = ResetPeakMemory();
+    EXPECT_THAT(Update(), HasSubstr(expected));
+    return measured ? MemoryFigure("VmHWM") - before : 0;
+  };
+  for (const bool announced : {false, true}) {
+    server = std::make_unique<LoopbackServer>(
+        published, std::map<std::string, Flood>{{"/updates/release.log.gz", {600'000'000, announced}}});
+    settings.updateSiteUrl = server->Url("");
+    EXPECT_LT(peakOf("The update server sent more than 67108864 bytes as"), 32 << 10) << "kB";
+  }
+
+  std::map<std::string, std::string> replies = published;
+  {
+    std::string list = scratch.Read("a/release.log");
+    const std::string line = list.substr(list.rfind('\n', list.size() - 2) + 1);
+    while (list.size() + line.size() < (63 << 20)) list += line;
+    replies = WithSignedList(replies, list, scratch.Read("a/release.digests"));
+  }
+  SigningKey other;
+  const std::string otherKey = scratch.Write("keys/other.key", "ICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgICA=\n");
+  chmod(otherKey.c_str(), 0600);
+  ASSERT_TRUE(ReadSigningKey(otherKey, other));
+  replies["/updates/release.log.sig"] = HttpResponse(200, SignText("Another list.", other));
+  Serve(replies);
+  EXPECT_LT(peakOf("is not signed with the key"), 96 << 10) << "kB";
+  EXPECT_EQ(ReadTree(B()).at("readme.txt"), "Release one.\n");
+}
+
 TEST_F(FieldUpdateTest, GenerationNeedsAKeyOfTheOwnersAlone) {
   UpdateTransferState progress;
   EXPECT_FALSE(GenerateReleaseDatabase(A(), "", settings, progress));
