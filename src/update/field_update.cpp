@@ -107,25 +107,7 @@ std::string TooLargeList(std::string_view url, int64_t bound) {
                 bound, url);
 }
 
-BodySink IntoFile(SafeFileWriter& file, int64_t bound) {
-  return {.write =
-              [&file](std::string_view block) {
-                file.Write(block);
-                return file.Good();
-              },
-          .largestSize = bound};
-}
-
-BodySink IntoText(std::string& text, int64_t bound) {
-  return {.write =
-              [&text](std::string_view block) {
-                text += block;
-                return true;
-              },
-          .largestSize = bound};
-}
-
-// The list or a file that goes with it; `tooLarge` tells of one that passed its bound.
+// The list or its digests, each block as it arrives; `tooLarge` tells of one that passed its bound.
 bool Fetch(const std::string& url, const Settings& settings, const FetchHooks& hooks, const BodySink& sink,
            bool& tooLarge) {
   const HttpReply reply = HttpGetInto(url, settings, hooks, sink);
@@ -566,8 +548,13 @@ FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateTransferStat
   bool fetched = false;
   {
     SafeFileWriter file(path);
-    fetched = Fetch(url, settings, HooksFor(progress, 0), IntoFile(file, kLargestListBytes), tooLarge) &&
-              file.Commit();
+    const BodySink toFile{.write =
+                              [&file](std::string_view block) {
+                                file.Write(block);
+                                return file.Good();
+                              },
+                          .largestSize = kLargestListBytes};
+    fetched = Fetch(url, settings, HooksFor(progress, 0), toFile, tooLarge) && file.Commit();
   }
   if (progress.canceled) return {};
   if (tooLarge) return {.error = TooLargeList(url, kLargestListBytes)};
@@ -591,16 +578,19 @@ FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateTransferStat
   const std::string digestsUrl = JoinUrl(folderUrl, kReleaseDigestsName);
   const std::string signatureUrl = JoinUrl(folderUrl, kReleaseLogName) + std::string(kReleaseSignatureSuffix);
   bool digestsTooLarge = false;
-  bool signatureTooLarge = false;
-  std::string signature;
-  const bool hasDigests =
-      Fetch(digestsUrl, settings, HooksFor(progress, 0), IntoText(signedText, largestDigests), digestsTooLarge);
-  const bool hasSignature = Fetch(signatureUrl, settings, HooksFor(progress, 0),
-                                  IntoText(signature, kLargestSignatureBytes), signatureTooLarge);
+  const bool hasDigests = Fetch(digestsUrl, settings, HooksFor(progress, 0),
+                                {.write =
+                                     [&signedText](std::string_view block) {
+                                       signedText += block;
+                                       return true;
+                                     },
+                                 .largestSize = largestDigests},
+                                digestsTooLarge);
+  const HttpReply signature = HttpGet(signatureUrl, settings, HooksFor(progress, 0), kLargestSignatureBytes);
   if (progress.canceled) return {};
-  if (!hasDigests || !hasSignature || !VerifySignature(signedText, signature, settings.updatePublicKey)) {
+  if (!hasDigests || !signature.complete || !VerifySignature(signedText, signature.body, settings.updatePublicKey)) {
     if (digestsTooLarge) return {.error = TooLargeList(digestsUrl, largestDigests)};
-    if (signatureTooLarge) return {.error = TooLargeList(signatureUrl, kLargestSignatureBytes)};
+    if (signature.tooLarge) return {.error = TooLargeList(signatureUrl, kLargestSignatureBytes)};
     return {.error = Format("The release list of %s is not signed with the key that the Internet page names. "
                             "Nothing was installed.",
                             settings.updateSiteUrl)};
