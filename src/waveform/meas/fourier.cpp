@@ -81,7 +81,7 @@ struct FourierWindow {
     const auto flush = [&] {
       trace.Sample(batch, values);
       for (size_t k = 0; k < values.size(); ++k) {
-        if (std::abs(values[k]) < kLargestWaveValue) visit(batch.x[k], widths[k], values[k]);
+        if (IsBoundedWaveValue(values[k])) visit(batch.x[k], widths[k], values[k]);
       }
       batch.Clear();
       widths.clear();

@@ -11,8 +11,14 @@ namespace orvane {
 SamplePlace FirstPlace(const CRawData& data, PointRange step);
 SamplePlace LastPlace(const CRawData& data, PointRange step);
 
+struct ConditionPlace {
+  SamplePlace place;
+  // Where the crossing's quantity is infinite or no number about the crossing, when it is: then the place is none.
+  std::optional<UnboundedSample> unbounded = std::nullopt;
+};
+
 // Empty when the step has no such place, or an expression of the condition does not compile.
-std::optional<SamplePlace> FindMeasConditionPoint(const MeasCondition& condition, CRawData& data, PointRange step,
-                                                  const WaveExprOptions& options);
+std::optional<ConditionPlace> FindMeasConditionPoint(const MeasCondition& condition, CRawData& data, PointRange step,
+                                                     const WaveExprOptions& options);
 
 }  // namespace orvane

@@ -19,8 +19,6 @@ int SamplesPerInterval(std::size_t intervalsSpanned) {
 double Level(double value) { return value; }
 double Level(Complex value) { return std::abs(value); }
 
-bool IsBounded(double level) { return std::abs(level) < kLargestWaveValue; }
-
 template <class Value>
 class IntervalSums {
  public:
@@ -44,15 +42,15 @@ class IntervalSums {
 
   Complex Result(MeasFunction::Kind kind, bool isNoise, bool reversed) {
     Flush();
-    const double mean = span_ == 0 ? Level(highest_) : sum_ / span_;
-    const double rms = span_ == 0 ? std::abs(mean) : std::sqrt(std::abs(sumOfSquares_ / span_));
+    const double mean = span_ == 0 ? Level(highest_) : Unscaled(sum_ / span_);
+    const double rms = span_ == 0 ? std::abs(mean) : Unscaled(std::sqrt(std::abs(sumOfSquares_ / span_)));
     switch (kind) {
       case MeasFunction::kAvg: return isNoise ? rms : mean;
       case MeasFunction::kMax: return highest_;
       case MeasFunction::kMin: return lowest_;
       case MeasFunction::kPp: return highest_ - lowest_;
       case MeasFunction::kRms: return rms;
-      default: return isNoise ? std::sqrt(std::abs(sumOfSquares_)) : reversed ? -sum_ : sum_;
+      default: return Unscaled(isNoise ? std::sqrt(std::abs(sumOfSquares_)) : reversed ? -sum_ : sum_);
     }
   }
 
@@ -61,19 +59,35 @@ class IntervalSums {
     expression_.Sample(batch_, values_);
     for (std::size_t k = 0; k < values_.size(); ++k) {
       const double level = Level(values_[k]);
-      if (!IsBounded(level) && (!unbounded_ || batch_.x[k] < unbounded_->x)) {
-        unbounded_ = UnboundedSample{batch_.x[k], !std::isnan(level)};
-      }
+      const auto unbounded = UnboundedAt(batch_.x[k], level);
+      if (unbounded && (!unbounded_ || unbounded->x < unbounded_->x)) unbounded_ = unbounded;
       if (level > Level(highest_) || std::isnan(Level(highest_))) highest_ = values_[k];
       if (level < Level(lowest_) || std::isnan(Level(lowest_))) lowest_ = values_[k];
       if (weights_[k] == 0) continue;
-      sum_ += level * weights_[k];
-      sumOfSquares_ += level * level * weights_[k];
+      if (std::abs(level) > scale_ && std::isfinite(level)) Rescale(std::abs(level));
+      const double scaled = level * inverseScale_;
+      sum_ += scaled * weights_[k];
+      sumOfSquares_ += scaled * scaled * weights_[k];
       span_ += weights_[k];
     }
     batch_.Clear();
     weights_.clear();
   }
+
+  // The sums are kept in units of a power of two at least as large as every level so far, so that the square of a
+  // large level does not overflow; a power of two scales them without rounding.
+  void Rescale(double size) {
+    int exponent = 0;
+    std::frexp(size, &exponent);
+    const int shift = scaleExponent_ - exponent;
+    sum_ = std::ldexp(sum_, shift);
+    sumOfSquares_ = std::ldexp(sumOfSquares_, 2 * shift);
+    scaleExponent_ = exponent;
+    scale_ = std::ldexp(1.0, exponent);
+    inverseScale_ = std::ldexp(1.0, -exponent);
+  }
+
+  double Unscaled(double scaled) const { return std::ldexp(scaled, scaleExponent_); }
 
   const MeasExpr& expression_;
   SampleBatch batch_;
@@ -81,9 +95,12 @@ class IntervalSums {
   std::vector<Value> values_;
   Value lowest_;
   Value highest_;
-  double sum_ = 0;
-  double sumOfSquares_ = 0;
+  double sum_ = 0;           // Of level * weight, in units of the scale.
+  double sumOfSquares_ = 0;  // Of level² * weight, in units of its square.
   double span_ = 0;
+  int scaleExponent_ = 0;
+  double scale_ = 1;
+  double inverseScale_ = 1;
   std::optional<UnboundedSample> unbounded_;
 };
 
