@@ -132,6 +132,21 @@ TEST_F(Meas, SteppedLogs) {
   EXPECT_EQ(plot->Variables()[1].name, "g");
   EXPECT_LT(std::abs(plot->ComplexValue(1, 1) - std::complex(0.0, 10.0)), 1e-12);
 
+  // A pair is joined in the place of its first column; the other columns are written as they are.
+  const auto rows = [](std::string_view name, std::string_view values) {
+    return Format("Measurement: %s\n  step\tMAX(V(x))\tFROM\tTO\n%s", name, values);
+  };
+  const auto mixed = SteppedRaw(
+      rows("vmax", " 1\t1\t0\t1\n 2\t2\t0\t1\n 3\t3\t0\t1\n") + rows("xre", " 1\t4\t0\t1\n 2\t4\t0\t1\n 3\t4\t0\t1\n") +
+      rows("xim", " 1\t5\t0\t1\n 2\t5\t0\t1\n 3\t5\t0\t1\n") + rows("yphi", " 1\t6\t0\t1\n 2\t7\t0\t1\n 3\t8\t0\t1\n"));
+  ASSERT_TRUE(mixed && mixed->IsComplex());
+  std::vector<std::string> names;
+  for (const RawVariable& variable : mixed->Variables()) names.push_back(variable.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"r", "vmax", "x", "yphi"}));
+  EXPECT_EQ(mixed->ComplexValue(1, 2), std::complex(3.0, 0.0));
+  EXPECT_EQ(mixed->ComplexValue(2, 1), std::complex(4.0, 5.0));
+  EXPECT_EQ(mixed->ComplexValue(3, 0), std::complex(6.0, 0.0));
+
   const std::string steps = ".step a=1\n.step a=2\n.step a=3\n";
   const std::pair<std::string, const char*> cases[] = {
       {magnitude, "No .step'ed data found."},
