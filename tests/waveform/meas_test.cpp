@@ -72,6 +72,26 @@ TEST_F(Meas, OnTriangles) {
   EXPECT_EQ(folder.Read("self.mout"), ".meas a PARAM 1");
 }
 
+TEST_F(Meas, WordsThatAreNoKeywordsAreNamed) {
+  CRawData& data = Open(Polyline({0, 1, 0, 1, 0}));
+  const std::pair<const char*, const char*> cases[] = {
+      {".meas a AVGG V(x)",
+       ".meas a AVGG V(x)\n  Warning: .meas knows no word \"AVGG\"; ignored \"AVGG V(x)\".\n"
+       "a=4 FROM 0 TO 4\n"},
+      {".meas a AVG V(x) FROMM=.5 TO 1.5",
+       ".meas a AVG V(x) FROMM=.5 TO 1.5\n  Warning: .meas knows no word \"FROMM\"; ignored \"FROMM=.5\".\n"
+       "a: AVG(V(x))=0.583333 FROM 0 TO 1.5\n"},
+      {".meas a FIND V(x) AT 1 TD=1 WIDTH 2",
+       ".meas a FIND V(x) AT 1 TD=1 WIDTH 2\n  Warning: .meas knows no word \"TD\"; ignored \"TD=1 WIDTH 2\".\n"
+       "a: V(x)=1 at 1\n"},
+      {".meas a FIND V(x) FROMM=1\n.meas b PARAM 1",
+       ".meas a FIND V(x) FROMM=1\n  Error: FIND can not be evaluated over an interval.\n"
+       "  Warning: .meas knows no word \"FROMM\"; ignored \"FROMM=1\".\nb: 1=1\n"},
+      {".meas a GOAL=1 MINVAL=2 WEIGHT 3 MAX V(x)", "a: MAX(V(x))=1 FROM 0 TO 4\n"},
+  };
+  for (const auto& [script, report] : cases) EXPECT_EQ(Run(data, script), report) << script;
+}
+
 TEST_F(Meas, OnOtherKindsOfRealData) {
   CRawData& op = Open({.plotName = "Operating Point", .variables = {"V(a) voltage", "V(b) voltage"}, .rows = {{5, 2}}});
   EXPECT_EQ(Run(op, ".meas op a PARAM V(a,b)\n.meas b FIND V(a) AT 0"), "a: V(a,b)=3\nb: V(a)=5 at 0\n");
