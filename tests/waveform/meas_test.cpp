@@ -219,6 +219,23 @@ TEST_F(Meas, FourierOfNoFundamentalGivesNoRatios) {
   EXPECT_FALSE(ContainsNoCase(report, "Total Harmonic Distortion")) << report;
 }
 
+TEST_F(Meas, FourierOfALargeWaveformIsThatOfItsShape) {
+  const auto report = [&](double amplitude) {
+    RawSpec spec = {.variables = {"time time", "V(x) voltage"}};
+    for (int k = 0; k <= 400; ++k) {
+      const double phase = 2 * std::numbers::pi * k / 400;
+      spec.rows.push_back({k / 400e3, amplitude * (std::sin(phase) + 0.2 * std::sin(2 * phase))});
+    }
+    return Run(Open(spec), ".four 1k V(x)\n.meas r RMS V(x)");
+  };
+  const std::string small = report(1);
+  const std::string large = report(1e200);
+  EXPECT_NEAR(NumberAfter(small, "Distortion: "), 20, 0.01) << small;
+  EXPECT_NEAR(NumberAfter(large, "Distortion: "), NumberAfter(small, "Distortion: "), 1e-6) << large;
+  EXPECT_NEAR(NumberAfter(large, "%("), NumberAfter(small, "%("), 1e-6) << large;
+  EXPECT_NEAR(NumberAfter(large, "RMS(V(x))=") / 1e200, NumberAfter(small, "RMS(V(x))="), 1e-6) << large;
+}
+
 TEST_F(Meas, PowerFactorCountsTheTimeOffset) {
   RawSpec spec = {.variables = {"time time", "I(v1) device_current"}, .extraLines = "Offset: 0.3\n"};
   for (int k = 0; k <= 200; ++k) spec.rows.push_back({k / 200.0, -std::sin(2 * std::numbers::pi * (k / 200.0 + 0.3))});

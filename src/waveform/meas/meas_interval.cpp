@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "waveform/expr/wave_operations.h"
+#include "waveform/meas/scaled_sums.h"
 
 namespace orvane {
 namespace {
@@ -42,15 +42,16 @@ class IntervalSums {
 
   Complex Result(MeasFunction::Kind kind, bool isNoise, bool reversed) {
     Flush();
-    const double mean = span_ == 0 ? Level(highest_) : Unscaled(sum_ / span_);
-    const double rms = span_ == 0 ? std::abs(mean) : Unscaled(std::sqrt(std::abs(sumOfSquares_ / span_)));
+    const bool isEmpty = sums_.Span() == 0;
+    const double mean = isEmpty ? Level(highest_) : sums_.Mean();
+    const double rms = isEmpty ? std::abs(mean) : sums_.RootMeanSquare();
     switch (kind) {
       case MeasFunction::kAvg: return isNoise ? rms : mean;
       case MeasFunction::kMax: return highest_;
       case MeasFunction::kMin: return lowest_;
       case MeasFunction::kPp: return highest_ - lowest_;
       case MeasFunction::kRms: return rms;
-      default: return Unscaled(isNoise ? std::sqrt(std::abs(sumOfSquares_)) : reversed ? -sum_ : sum_);
+      default: return isNoise ? sums_.RootOfSquares() : reversed ? -sums_.Integral() : sums_.Integral();
     }
   }
 
@@ -64,30 +65,11 @@ class IntervalSums {
       if (level > Level(highest_) || std::isnan(Level(highest_))) highest_ = values_[k];
       if (level < Level(lowest_) || std::isnan(Level(lowest_))) lowest_ = values_[k];
       if (weights_[k] == 0) continue;
-      if (std::abs(level) > scale_ && std::isfinite(level)) Rescale(std::abs(level));
-      const double scaled = level * inverseScale_;
-      sum_ += scaled * weights_[k];
-      sumOfSquares_ += scaled * scaled * weights_[k];
-      span_ += weights_[k];
+      sums_.Add(level, weights_[k]);
     }
     batch_.Clear();
     weights_.clear();
   }
-
-  // The sums are kept in units of a power of two at least as large as every level so far, so that the square of a
-  // large level does not overflow; a power of two scales them without rounding.
-  void Rescale(double size) {
-    int exponent = 0;
-    std::frexp(size, &exponent);
-    const int shift = scaleExponent_ - exponent;
-    sum_ = std::ldexp(sum_, shift);
-    sumOfSquares_ = std::ldexp(sumOfSquares_, 2 * shift);
-    scaleExponent_ = exponent;
-    scale_ = std::ldexp(1.0, exponent);
-    inverseScale_ = std::ldexp(1.0, -exponent);
-  }
-
-  double Unscaled(double scaled) const { return std::ldexp(scaled, scaleExponent_); }
 
   const MeasExpr& expression_;
   SampleBatch batch_;
@@ -95,12 +77,7 @@ class IntervalSums {
   std::vector<Value> values_;
   Value lowest_;
   Value highest_;
-  double sum_ = 0;           // Of level * weight, in units of the scale.
-  double sumOfSquares_ = 0;  // Of level² * weight, in units of its square.
-  double span_ = 0;
-  int scaleExponent_ = 0;
-  double scale_ = 1;
-  double inverseScale_ = 1;
+  ScaledSums sums_;
   std::optional<UnboundedSample> unbounded_;
 };
 
