@@ -49,14 +49,19 @@ class CrossingCounter {
 // The two sides are subtracted here, because the "-" of an expression on noise data has no sign.
 struct CrossingSearch {
   struct Sample {
-    Sample(double abscissa, double value, double levelThere) : x(abscissa), difference(value - levelThere) {
-      unbounded = UnboundedAt(x, value);
-      if (!unbounded) unbounded = UnboundedAt(x, levelThere);
+    Sample(double abscissa, double side, double levelThere)
+        : x(abscissa), difference(side - levelThere), value(side), level(levelThere) {}
+
+    // The sign of a side that is infinite or no number means nothing.
+    std::optional<UnboundedSample> Unbounded() const {
+      const auto unbounded = UnboundedAt(x, value);
+      return unbounded ? unbounded : UnboundedAt(x, level);
     }
 
     double x;
     double difference;
-    std::optional<UnboundedSample> unbounded;  // A sign of either side that is infinite or no number means nothing.
+    double value;
+    double level;
   };
   struct Bracket {
     std::size_t point;
@@ -113,11 +118,11 @@ struct CrossingSearch {
   // Regula falsi. A level that was only approached is placed at the end of its bracket.
   ConditionPlace Locate(Bracket bracket) const {
     auto& [point, a, b] = bracket;
-    ConditionPlace found = {{point, b.x}, a.unbounded ? a.unbounded : b.unbounded};
+    ConditionPlace found = {{point, b.x}, a.Unbounded() ? a.Unbounded() : b.Unbounded()};
     for (int refinement = 0; refinement < kMostRefinements && !found.unbounded; ++refinement) {
       const Sample sample =
           At({point, std::lerp(a.x, b.x, std::min(1.0, a.difference / (a.difference - b.difference)))});
-      found = {{point, sample.x}, sample.unbounded};
+      found = {{point, sample.x}, sample.Unbounded()};
       if (sample.difference == 0 || sample.difference == a.difference || sample.difference == b.difference) break;
       (Sign(sample.difference) == Sign(a.difference) ? a : b) = sample;
     }
