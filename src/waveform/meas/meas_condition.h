@@ -13,7 +13,7 @@ SamplePlace LastPlace(const CRawData& data, PointRange step);
 
 struct ConditionPlace {
   SamplePlace place;
-  // Where the crossing's quantity is infinite or no number about the crossing, when it is: then the place is none.
+  // Where a side of the crossing is infinite or no number about it, when one is: then the place means nothing.
   std::optional<UnboundedSample> unbounded = std::nullopt;
 };
 
