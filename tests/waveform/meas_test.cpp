@@ -92,6 +92,19 @@ TEST_F(Meas, WordsThatAreNoKeywordsAreNamed) {
   for (const auto& [script, report] : cases) EXPECT_EQ(Run(data, script), report) << script;
 }
 
+TEST_F(Meas, AFigureOfAnInfiniteQuantityIsNamedAsAnError) {
+  CRawData& data = Open(Polyline({0, 1, 0, 1, 0}));
+  const std::pair<const char*, const char*> cases[] = {
+      {".meas a WHEN V(x)/0=1",
+       "a: V(x)/0=1 AT 0.1\n\nError: The measurement a is infinite at time = 0.1: its "
+       "quantity is infinite at time = 0.1.\n"},
+      {".meas a AVG V(x)/0 FROM 0.5 TO 1\n.meas b PARAM 1",
+       "a: AVG(V(x)/0)=1e+308 FROM 0.5 TO 1\nb: 1=1\n\nError: The measurement a is infinite from time = 0.5 to 1: "
+       "its quantity is infinite at time = 0.5.\n"},
+  };
+  for (const auto& [script, report] : cases) EXPECT_EQ(Run(data, script), report) << script;
+}
+
 TEST_F(Meas, OnOtherKindsOfRealData) {
   CRawData& op = Open({.plotName = "Operating Point", .variables = {"V(a) voltage", "V(b) voltage"}, .rows = {{5, 2}}});
   EXPECT_EQ(Run(op, ".meas op a PARAM V(a,b)\n.meas b FIND V(a) AT 0"), "a: V(a,b)=3\nb: V(a)=5 at 0\n");
