@@ -44,7 +44,7 @@ bool IsValueDelimiter(char c) { return IsSpace(c) || c == '='; }
 
 class MeasParser {
  public:
-  explicit MeasParser(std::string_view text) : rest_(text) {}
+  MeasParser(std::string_view text, std::vector<IgnoredWords>& ignored) : rest_(text), ignored_(ignored) {}
 
   MeasStatement ParseMeasStatement() {
     statement_.name = NextToken(rest_);
@@ -120,9 +120,9 @@ class MeasParser {
   void Ignore(const char* start, std::string_view word) {
     if (!ignoredFrom_) {
       ignoredFrom_ = start;
-      statement_.ignored.push_back({std::string(word)});
+      ignored_.push_back({std::string(word)});
     }
-    statement_.ignored.back().text.assign(ignoredFrom_, rest_.data());
+    ignored_.back().text.assign(ignoredFrom_, rest_.data());
   }
 
   MeasCondition ParseMeasCondition() {
@@ -159,6 +159,7 @@ class MeasParser {
 
   std::string_view rest_;
   MeasStatement statement_;
+  std::vector<IgnoredWords>& ignored_;
   const char* ignoredFrom_ = nullptr;  // The start of the run of words being passed over.
 };
 
@@ -181,17 +182,6 @@ std::string QuotesToParentheses(std::string_view text) {
   return ReplaceAll(ReplaceAll(QuotesToBraces(text), "{", "("), "}", ")");
 }
 
-// Empty for a line that is no .meas statement or names no result. The statement is not checked.
-std::optional<MeasStatement> ReadMeasLine(std::string_view line) {
-  const std::string command = ToLower(NextToken(line));
-  if (!command.starts_with(".meas") && !command.starts_with(",meas") && !command.starts_with(".,meas")) {
-    return std::nullopt;
-  }
-  MeasStatement statement = MeasParser(QuotesToParentheses(line)).ParseMeasStatement();
-  if (statement.name.empty()) return std::nullopt;
-  return statement;
-}
-
 }  // namespace
 
 std::optional<ComplexFormat> FindComplexFormat(std::string_view name) { return LookUp(kComplexFormats, name); }
@@ -201,23 +191,29 @@ std::string_view MeasFunctionName(MeasFunction::Kind kind) {
   return row == std::end(kFunctions) ? "" : row->first;
 }
 
-std::optional<MeasStatement> ParseMeasLine(std::string_view line, std::string& error) {
-  std::optional<MeasStatement> statement = ReadMeasLine(line);
-  error = statement ? CheckMeasStatement(*statement) : "";
-  return error.empty() ? statement : std::nullopt;
+std::optional<MeasStatement> ParseMeasLine(std::string_view line, std::string& error,
+                                           std::vector<IgnoredWords>& ignored) {
+  error.clear();
+  const std::string command = ToLower(NextToken(line));
+  if (!command.starts_with(".meas") && !command.starts_with(",meas") && !command.starts_with(".,meas")) {
+    return std::nullopt;
+  }
+  MeasStatement statement = MeasParser(QuotesToParentheses(line), ignored).ParseMeasStatement();
+  if (statement.name.empty()) return std::nullopt;
+  error = CheckMeasStatement(statement);
+  return error.empty() ? std::optional(std::move(statement)) : std::nullopt;
 }
 
 std::string CollectMeasLine(std::string_view line, ComplexFormat format, std::vector<MeasStatement>& statements) {
-  const std::optional<MeasStatement> statement = ReadMeasLine(line);
-  if (!statement) return "";
-  const std::string error = CheckMeasStatement(*statement);
-  std::string report = error.empty() ? "" : Format("  Error: %s\n", error);
-  for (const auto& [word, text] : statement->ignored) {
-    AppendFormat(report, "  Warning: .meas knows no word \"%s\"; ignored \"%s\".\n", word, text);
+  std::string error;
+  std::vector<IgnoredWords> ignored;
+  if (auto statement = ParseMeasLine(line, error, ignored)) {
+    statement->complexFormat = format;
+    statements.push_back(std::move(*statement));
   }
-  if (error.empty()) {
-    statements.push_back(*statement);
-    statements.back().complexFormat = format;
+  std::string report = error.empty() ? "" : Format("  Error: %s\n", error);
+  for (const auto& [word, text] : ignored) {
+    AppendFormat(report, "  Warning: .meas knows no word \"%s\"; ignored \"%s\".\n", word, text);
   }
   return report.empty() ? "" : Format("%s\n%s", line, report);
 }

@@ -66,11 +66,12 @@ struct MeasStatement {
   MeasCondition target;                 // TARG or TO
   MeasCondition point;                  // WHEN, AT or PARAM
   std::vector<MeasFunction> functions;  // The first one gives the result.
-  std::vector<IgnoredWords> ignored;    // In the order of the text.
 };
 
-// Empty for a line that is no .meas statement or names no result, and for a rejected one, which sets `error`.
-std::optional<MeasStatement> ParseMeasLine(std::string_view line, std::string& error);
+// Empty for a line that is no .meas statement or names no result, and for a rejected one, which sets `error`. The
+// runs of words that are no keywords go to `ignored`, in the order of the text, also for a rejected statement.
+std::optional<MeasStatement> ParseMeasLine(std::string_view line, std::string& error,
+                                           std::vector<IgnoredWords>& ignored);
 
 // Appends the line's statement. Returns "" or, for a rejected one or one with words that are no keywords, its lines
 // of the report.
