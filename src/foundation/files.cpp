@@ -176,10 +176,14 @@ FileHandle OpenFileExpanded(std::string_view path, const char* mode) {
   return FileHandle(std::fopen(existing.value_or(ReplaceAll(ExpandEnvVars(path), "\\", "/")).c_str(), mode));
 }
 
+bool AppendFileBytes(const std::string& path, std::string& bytes) {
+  return ForEachBlock(path, [&](std::string_view block) { bytes += block; });
+}
+
 std::optional<std::string> ReadFileBytes(const std::string& path) {
   std::string bytes;
   bytes.reserve(FileSize(path).value_or(0));
-  if (!ForEachBlock(path, [&](std::string_view block) { bytes += block; })) return std::nullopt;
+  if (!AppendFileBytes(path, bytes)) return std::nullopt;
   return bytes;
 }
 
@@ -193,8 +197,10 @@ SafeFileWriter::SafeFileWriter(const std::string& path, LinkAtPath link) : path_
   std::optional<struct stat> old;
   if (link == LinkAtPath::kFollow) {
     old = StatusOf(path);
-  } else if (struct stat own; lstat(path.c_str(), &own) == 0 && S_ISREG(own.st_mode)) {
-    old = own;  // Anything else there, a link among them, is replaced by the rename.
+  } else if (struct stat own; lstat(path.c_str(), &own) == 0 && S_ISREG(own.st_mode) && own.st_nlink == 1) {
+    // Anything else there, a link or a name of a file that has others among them, is replaced by the rename, and
+    // the new file is made as any new one is: what it replaced gives it nothing.
+    old = own;
   }
   if (old && !S_ISREG(old->st_mode)) {
     file_.reset(std::fopen(path.c_str(), "wbe"));
@@ -256,13 +262,18 @@ Status SaveTextFile(const std::string& path, std::string_view text, TextEncoding
 Status CopyWholeFile(const std::string& source, const std::string& destination, LinkAtPath link) {
   struct stat old {};
   if (link == LinkAtPath::kFollow ? stat(destination.c_str(), &old) == 0 : lstat(destination.c_str(), &old) == 0) {
-    if (S_ISREG(old.st_mode)) chmod(destination.c_str(), (old.st_mode & ALLPERMS) | S_IWUSR);
+    const bool replaced = link == LinkAtPath::kReplace && old.st_nlink != 1;  // Its other names keep their mode.
+    if (S_ISREG(old.st_mode) && !replaced) chmod(destination.c_str(), (old.st_mode & ALLPERMS) | S_IWUSR);
   }
   SafeFileWriter writer(destination, link);
   if (!ForEachBlock(source, [&](std::string_view block) { writer.Write(block); })) {
     return Status::Failure(Format("Could not read \"%s\"", source));
   }
   return writer.Commit();
+}
+
+Status BackUpFile(const std::string& path) {
+  return CopyWholeFile(path, path + std::string(kBackupSuffix), LinkAtPath::kReplace);
 }
 
 std::string MakeTempFileName(std::string_view folder, std::string_view prefix) {

@@ -49,12 +49,15 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 FileHandle OpenFileExpanded(std::string_view path, const char* mode);
 
 std::optional<std::string> ReadFileBytes(const std::string& path);
+// Into what `bytes` already holds, as into room reserved for more; false when the file can't be read.
+bool AppendFileBytes(const std::string& path, std::string& bytes);
 // Line ends stay as they are: NextLine and SplitLines take all three kinds.
 std::optional<DecodedText> ReadTextFile(const std::string& path);
 
 // What a save does with a symbolic link at the path it writes: the user's own documents are written where the link
 // leads; files that the program itself keeps in a folder it owns (a release, a backup) replace the link and leave
-// its target alone.
+// its target alone. So they replace a name of a file that has other names too, and take nothing of it: not its
+// permissions, which may be those of a key.
 enum class LinkAtPath { kFollow, kReplace };
 
 // Removes the temporary files of SafeFileWriter in `folder` whose process has gone, killed in the middle of a save.
@@ -90,6 +93,10 @@ class SafeFileWriter {
 Status SaveFile(const std::string& path, std::string_view bytes, LinkAtPath link = LinkAtPath::kFollow);
 Status SaveTextFile(const std::string& path, std::string_view text, TextEncoding encoding = TextEncoding::kWindows1252);
 Status CopyWholeFile(const std::string& source, const std::string& destination, LinkAtPath link = LinkAtPath::kFollow);
+// Keeps a copy of the file beside it, its name with ".bak" added, before the file is replaced. A link planted at the
+// backup's name is replaced: the copy never lands where it points.
+inline constexpr std::string_view kBackupSuffix = ".bak";
+Status BackUpFile(const std::string& path);
 
 // folder/prefix and a number, used by no file with any extension. An empty folder means the system's.
 std::string MakeTempFileName(std::string_view folder, std::string_view prefix);

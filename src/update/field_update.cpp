@@ -39,8 +39,9 @@ constexpr std::string_view kTroubleUpdatingExecutable =
     "Trouble updating the Orvane IV executable.\nIt would be best to reinstall instead of an incremental update from "
     "the web.";
 
-// The server's list and what goes with it: far more than any real release needs.
+// The server's list, packed and unpacked: far more than any real release needs.
 constexpr int64_t kLargestListBytes = 64 << 20;
+constexpr int64_t kLargestSignatureBytes = 4096;  // A signature in base64 is 89.
 constexpr std::string_view kReleaseOrderName = ".release-order";
 
 // A private folder inside the installation, so that every file goes into place by a rename. It is hidden, so no
@@ -101,18 +102,17 @@ FetchHooks HooksFor(UpdateTransferState& progress, int64_t expectedSize) {
   return hooks;
 }
 
-std::string TooLargeList(std::string_view url) {
+std::string TooLargeList(std::string_view url, int64_t bound) {
   return Format("The update server sent more than %d bytes as \"%s\": it is refused, and nothing was installed.",
-                kLargestListBytes, url);
+                bound, url);
 }
 
-// A file that goes with the list; `tooLarge` tells of one that passed the bound.
-std::optional<std::string> Fetch(const std::string& url, const Settings& settings, const FetchHooks& hooks,
-                                 bool& tooLarge) {
-  const HttpReply reply = HttpGet(url, settings, hooks, kLargestListBytes);
+// The list or its digests, each block as it arrives; `tooLarge` tells of one that passed its bound.
+bool Fetch(const std::string& url, const Settings& settings, const FetchHooks& hooks, const BodySink& sink,
+           bool& tooLarge) {
+  const HttpReply reply = HttpGetInto(url, settings, hooks, sink);
   tooLarge |= reply.tooLarge;
-  if (!reply.complete) return std::nullopt;
-  return reply.body;
+  return reply.complete;
 }
 
 bool IsDatabaseOrLibrary(std::string_view path) { return PartKindOf(path) || ModelKindOf(path); }
@@ -431,6 +431,26 @@ std::optional<ReleaseOrder> ReadOrderFile(const std::string& path) {
   return order;
 }
 
+// Later than the release before, even where the clock went back; but never so far past the clock that no release
+// could follow.
+Status NextReleaseOrder(const std::string& logPath, ReleaseOrder& order) {
+  const auto now = static_cast<ReleaseOrder>(std::time(nullptr));
+  order = now;
+  const std::optional<std::string> before = ReadFileBytes(logPath);
+  const std::optional<ReleaseOrder> previous = before ? ReleaseOrderOf(*before) : std::nullopt;
+  if (!previous || *previous < now) return Status::Ok();
+  // Refused once the order after it would lie past reach, which also keeps that order from overflowing.
+  if (IsOrderPastReach(*previous, now - 1)) {
+    return Status::Failure(
+        Format("The release database \"%s\" has the order %d, more than a century past this computer's clock: a "
+               "release after it could never be installed. Nothing was written.\nSet the clock right, or move that "
+               "file away so that the orders start from the clock again.",
+               logPath, *previous));
+  }
+  order = *previous + 1;
+  return Status::Ok();
+}
+
 }  // namespace
 
 void UpdateTransferState::SetStatus(std::string text) {
@@ -476,7 +496,9 @@ Status CheckUpdateUrl(const std::string& url, const Settings& settings) {
 }
 
 std::optional<ReleaseOrder> InstalledReleaseOrder(const std::string& installFolder) {
-  const std::optional<ReleaseOrder> remembered = ReadOrderFile(JoinPath(installFolder, kReleaseOrderName));
+  std::optional<ReleaseOrder> remembered = ReadOrderFile(JoinPath(installFolder, kReleaseOrderName));
+  // Taken by a version that let such orders in, it would shut out every release after it.
+  if (remembered && IsOrderPastReach(*remembered, std::time(nullptr))) remembered.reset();
   const std::optional<std::string> ownLog = ReadFileBytes(JoinPath(installFolder, kReleaseLogName));
   const std::optional<ReleaseOrder> shipped = ownLog ? ReleaseOrderOf(*ownLog) : std::nullopt;
   if (remembered && shipped) return std::max(*remembered, *shipped);
@@ -491,6 +513,12 @@ bool RememberReleaseOrder(const std::string& installFolder, ReleaseOrder order) 
 }
 
 Status CheckReleaseOrder(const std::string& installFolder, std::optional<ReleaseOrder> offered) {
+  if (offered && IsOrderPastReach(*offered, std::time(nullptr))) {
+    return Status::Failure(Format("The update server offers release %d, more than a century past this computer's "
+                                  "clock: no release could follow it, so it is refused. Nothing was changed.",
+                                  *offered));
+  }
+  if (installFolder.empty()) return Status::Ok();
   const std::optional<ReleaseOrder> installed = InstalledReleaseOrder(installFolder);
   if (!installed || (offered && *offered >= *installed)) return Status::Ok();
   return Status::Failure(
@@ -509,56 +537,77 @@ FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateTransferStat
       "can fail for some types of Internet connections and firewalls.\n\nYou can alternatively download the newest "
       "version and reinstall.",
       url);
-  bool tooLarge = false;
-  const std::optional<std::string> packed = Fetch(url, settings, HooksFor(progress, 0), tooLarge);
-  if (progress.canceled) return {};
-  if (tooLarge) return {.error = TooLargeList(url)};
-  if (!packed) return {.error = "Could not initialize contact with Brennick's Website."};
-
+  const auto unreadable = [&](std::string_view error) {
+    MsgBoxF("%s\n\n%s", trouble, error.empty() ? "The file is damaged." : error);
+    return FetchedReleaseList{.error = "Missing release information."};
+  };
+  // The list goes to a file as it arrives, and is unpacked there: neither form is ever held whole in memory.
   const TempFolder scratch;
   const std::string path = scratch.PathOf(kReleaseLogName);
-  std::optional<std::string> text;
-  std::string error;
-  if (SaveFile(path, *packed)) {
-    if (const Status unpacked = UncompressFileInPlace(path, kLargestListBytes); unpacked) {
-      text = ReadFileBytes(path);
-    } else {
-      error = unpacked.Message();
-    }
+  bool tooLarge = false;
+  bool fetched = false;
+  {
+    SafeFileWriter file(path);
+    const BodySink toFile{.write =
+                              [&file](std::string_view block) {
+                                file.Write(block);
+                                return file.Good();
+                              },
+                          .largestSize = kLargestListBytes};
+    fetched = Fetch(url, settings, HooksFor(progress, 0), toFile, tooLarge) && file.Commit();
   }
-  std::optional<ReleaseList> list = text ? ParseReleaseLog(*text, &error) : std::nullopt;
-  if (!list) {
-    MsgBoxF("%s\n\n%s", trouble, error.empty() ? "The file is damaged." : error);
-    return {.error = "Missing release information."};
+  if (progress.canceled) return {};
+  if (tooLarge) return {.error = TooLargeList(url, kLargestListBytes)};
+  if (!fetched) return {.error = "Could not initialize contact with Brennick's Website."};
+  if (const Status unpacked = UncompressFileInPlace(path, kLargestListBytes); !unpacked) {
+    return unreadable(unpacked.Message());
   }
 
+  // The signature covers the list and its digests, one after the other. Both are read into one buffer whose room
+  // for the digests is reserved first: a list near its bound is held once, and nothing of it is parsed until the
+  // signature holds. The digests have a line a record, two bytes longer than the record's own: they are never much
+  // longer than the list.
+  const int64_t listSize = FileSize(path).value_or(0);
+  const int64_t largestDigests = listSize + listSize / 16 + 4096;
+  std::string signedText;
+  signedText.reserve(static_cast<size_t>(listSize + largestDigests));
+  if (!AppendFileBytes(path, signedText) || !IsReleaseLogText(signedText)) {
+    return unreadable(signedText.empty() ? "" : "It is no release database.");
+  }
   const std::string folderUrl = JoinUrl(settings.updateSiteUrl, "/updates");
   const std::string digestsUrl = JoinUrl(folderUrl, kReleaseDigestsName);
   const std::string signatureUrl = JoinUrl(folderUrl, kReleaseLogName) + std::string(kReleaseSignatureSuffix);
   bool digestsTooLarge = false;
-  bool signatureTooLarge = false;
-  const std::optional<std::string> digests = Fetch(digestsUrl, settings, HooksFor(progress, 0), digestsTooLarge);
-  const std::optional<std::string> signature =
-      Fetch(signatureUrl, settings, HooksFor(progress, 0), signatureTooLarge);
+  const bool hasDigests = Fetch(digestsUrl, settings, HooksFor(progress, 0),
+                                {.write =
+                                     [&signedText](std::string_view block) {
+                                       signedText += block;
+                                       return true;
+                                     },
+                                 .largestSize = largestDigests},
+                                digestsTooLarge);
+  const HttpReply signature = HttpGet(signatureUrl, settings, HooksFor(progress, 0), kLargestSignatureBytes);
   if (progress.canceled) return {};
-  if (!digests || !signature || !VerifySignature(*text + *digests, *signature, settings.updatePublicKey)) {
-    if (digestsTooLarge) return {.error = TooLargeList(digestsUrl)};
-    if (signatureTooLarge) return {.error = TooLargeList(signatureUrl)};
+  if (!hasDigests || !signature.complete || !VerifySignature(signedText, signature.body, settings.updatePublicKey)) {
+    if (digestsTooLarge) return {.error = TooLargeList(digestsUrl, largestDigests)};
+    if (signature.tooLarge) return {.error = TooLargeList(signatureUrl, kLargestSignatureBytes)};
     return {.error = Format("The release list of %s is not signed with the key that the Internet page names. "
                             "Nothing was installed.",
                             settings.updateSiteUrl)};
   }
+  const std::string_view text = std::string_view(signedText).substr(0, static_cast<size_t>(listSize));
+  std::string error;
+  std::optional<ReleaseList> list = ParseReleaseLog(text, &error);
+  if (!list) return unreadable(error);
   // Only a signed order counts: the signature covers the line that holds it.
-  const std::optional<ReleaseOrder> order = ReleaseOrderOf(*text);
-  if (!installFolder.empty()) {
-    if (const Status current = CheckReleaseOrder(installFolder, order); !current) return {.error = current.Message()};
-  }
-  FetchedReleaseList fetched{.list = std::move(list), .order = order};
-  for (std::string_view line : SplitLines(*digests)) {
+  const std::optional<ReleaseOrder> order = ReleaseOrderOf(text);
+  if (const Status current = CheckReleaseOrder(installFolder, order); !current) return {.error = current.Message()};
+  FetchedReleaseList result{.list = std::move(list), .order = order};
+  for (std::string_view line : SplitLines(std::string_view(signedText).substr(text.size()))) {
     const size_t blank = line.find(' ');
-    if (blank != std::string_view::npos) fetched.digests.emplace(line.substr(blank + 1), line.substr(0, blank));
+    if (blank != std::string_view::npos) result.digests.emplace(line.substr(blank + 1), line.substr(0, blank));
   }
-  return fetched;
+  return result;
 }
 
 ReleaseList ScanInstallation(const std::string& folder, const Settings& settings, UpdateTransferState* progress) {
@@ -596,6 +645,9 @@ Status GenerateReleaseDatabase(const std::string& folder, const std::string& key
   SigningKey key;
   if (const Status read = ReadSigningKey(keyFile, key); !read) return read;
 
+  const std::string path = JoinPath(root, kReleaseLogName);
+  ReleaseOrder order = 0;
+  if (const Status ordered = NextReleaseOrder(path, order); !ordered) return ordered;
   progress.SetStatus("Generating release database file...");
   const ScanOptions options{.libraryKey = settings.libraryKey,
                             .status = [&progress](const std::string& text) { progress.SetProgress(text); },
@@ -613,14 +665,6 @@ Status GenerateReleaseDatabase(const std::string& folder, const std::string& key
   CompressReleaseFiles(root, list, options);
   // A cut list is never published: what was there stays as it was.
   if (progress.canceled) return Status::Failure("Canceled by request");
-  const std::string path = JoinPath(root, kReleaseLogName);
-  // Later than the release before, even where the clock went back.
-  ReleaseOrder order = static_cast<ReleaseOrder>(std::time(nullptr));
-  if (const std::optional<std::string> before = ReadFileBytes(path)) {
-    if (const std::optional<ReleaseOrder> previous = ReleaseOrderOf(*before); previous && *previous >= order) {
-      order = *previous + 1;
-    }
-  }
   if (const Status written = WriteReleaseLog(list, path, order); !written) return written;
   if (const Status packed = CompressFile(path, path + ".gz", LinkAtPath::kReplace); !packed) {
     return Status::Failure(Format("Trouble compressing \"%s\": %s", kReleaseLogName, packed.Message()));

@@ -61,6 +61,7 @@ FetchedReleaseList FetchReleaseList(const Settings& settings, UpdateTransferStat
 
 // No installation goes back to an older release: it remembers the newest that it took, and a release without an
 // order is older than any with one. A release of the order installed still mends the files that differ from it.
+// An order past reach of the clock is refused, with or without an installation folder.
 std::optional<ReleaseOrder> InstalledReleaseOrder(const std::string& installFolder);
 // False when the order could not be kept.
 bool RememberReleaseOrder(const std::string& installFolder, ReleaseOrder order);

@@ -285,6 +285,8 @@ std::optional<ReleaseOrder> ReleaseOrderOf(std::string_view releaseLog) {
   return order;
 }
 
+bool IsOrderPastReach(ReleaseOrder order, int64_t now) { return order - kFarthestOrderLead > now; }
+
 std::string FormatReleaseLog(const ReleaseList& list, std::optional<ReleaseOrder> order) {
   std::string text =
       Format("%s\n%s\n", kReleaseLogVersionLine, order ? Format(kOrderedNotice, *order) : std::string(kMakersNotice));

@@ -70,6 +70,10 @@ void CompressReleaseFiles(const std::string& folder, ReleaseList& list, const Sc
 // take for a comment, and so is covered by the list's signature. Lists made before it was written have none.
 using ReleaseOrder = int64_t;
 std::optional<ReleaseOrder> ReleaseOrderOf(std::string_view releaseLog);
+// Orders are made from the clock, so one that lies further past it than a century came from a clock set wrong or
+// from a forged line: no release could follow it, and an installation that took it would take none after it.
+inline constexpr ReleaseOrder kFarthestOrderLead = ReleaseOrder{36525} * 86400;  // A century of seconds.
+bool IsOrderPastReach(ReleaseOrder order, int64_t now);
 
 std::string FormatReleaseLog(const ReleaseList& list, std::optional<ReleaseOrder> order = std::nullopt);
 // A link at `path` is replaced, never written through.

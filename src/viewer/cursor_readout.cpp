@@ -103,7 +103,6 @@ ComplexReadout ReadComplexCursors(PaneStack& stack) {
     hz[c] = !stack.Data().IsStepped() || EqualsNoCase(pane.xAxis.name, "Hz");
     ComplexReadout::Cursor& out = readout.cursors[c];
     out.choice = ChooseQuantity(pane, cursor);
-    CursorValueAt(pane, c, cursor.abscissa);
     out.frequency = FormatNumber(cursor.abscissa, hz[c] ? "Hz" : "");
     const Representation representation = pane.display.representation;
     if (representation == Representation::kCartesian) {

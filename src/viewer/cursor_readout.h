@@ -45,6 +45,8 @@ struct ComplexReadout {
 };
 
 // Nothing when no cursor is attached. Complex data move a cursor off an axis that its pane hides.
+// Both show what the cursors last read and read no data themselves: a rerun empties the data set before its points
+// come, and only the redrawing, which waits for them, reads the cursors again.
 bool AnyCursorAttached(const PaneStack& stack);
 RealReadout ReadRealCursors(const PaneStack& stack);
 ComplexReadout ReadComplexCursors(PaneStack& stack);

@@ -35,7 +35,8 @@ TEST_F(ConsoleTools, MardleLosesNothingSilently) {
   folder.Write("in.cir", "X1 a b two gain=2\nX2 a b c d four\nr1 a b 1\n+ more\nVV2 a 0 1\nD a b d\n");
   const ProgramResult result = Run({"Mardle", "in"});
   EXPECT_THAT(result.output,
-              AllOf(StartsWith("FLAG 48 0 a\nFLAG 0 48 b\nSYMBOL Xbox2 0 0 R0\n"), HasSubstr("Value two gain=2\n"),
+              AllOf(StartsWith("FLAG 48 0 a\nFLAG 0 48 b\nFLAG 48 96 two\nSYMBOL Xbox2 0 0 R0\n"),
+                    HasSubstr("Value two gain=2\n"),
                     HasSubstr("InstName V2\n"), HasSubstr("InstName D1\n")));
   EXPECT_THAT(result.errors, HasSubstr("in.cir:3: skipped \"r1 a b 1 more\""));
 }
@@ -47,6 +48,14 @@ TEST_F(ConsoleTools, MardleShowsALongCallAsABoxOfItsNodeCount) {
             "FLAG 48 0 a\nFLAG 0 48 b\nFLAG 48 96 c\nSYMBOL Xbox5 0 0 R0\nSYMATTR InstName X2\nSYMATTR Value five k=1\n"
             "FLAG 128 16 a\nFLAG 128 96 0\nSYMBOL voltage 128 0 R0\nWINDOW 123 0 0 Left 2\nWINDOW 39 0 0 Left 2\n"
             "SYMATTR InstName Vin\nSYMATTR Value 1\n");
+}
+
+// A call is labelled on its first three words, whatever its node count; a label with no word would name nothing.
+TEST_F(ConsoleTools, MardleLabelsACallOnItsFirstThreeWords) {
+  folder.Write("in.cir", "X2 a b mysub2\nX3 out probe\n");
+  EXPECT_EQ(Run({"Mardle", "in"}).output,
+            "FLAG 48 0 a\nFLAG 0 48 b\nFLAG 48 96 mysub2\nSYMBOL Xbox2 0 0 R0\nSYMATTR InstName X2\nSYMATTR Value mysub2\n"
+            "FLAG 176 0 out\nFLAG 128 48 probe\nSYMBOL Xbox1 128 0 R0\nSYMATTR InstName X3\nSYMATTR Value probe\n");
 }
 
 TEST_F(ConsoleTools, MardleJoinsContinuationLinesBeforeItConverts) {

@@ -5,7 +5,9 @@
 #include <zlib.h>
 
 #include <gmock/gmock.h>
+#include <ctime>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 #include "foundation/gzip.h"
@@ -306,6 +308,40 @@ TEST_F(FieldUpdateTest, AnOlderReleaseIsNeverPutBack) {
   EXPECT_EQ(Update(), kNothingToUpdate);
 }
 
+// Orders come from the clock: one more than a century past it could have no release after it. The maker's next
+// release refuses to follow it, and an installation refuses to take it; one that took it before is not held by it.
+TEST_F(FieldUpdateTest, AReleaseOrderNeverLocksOutTheReleasesAfterIt) {
+  const std::map<std::string, std::string> published = Publish();
+  const std::string log = scratch.Read("a/release.log");
+  const size_t notice = log.find('\n') + 1;
+  const auto withOrder = [&](int64_t order) {
+    return log.substr(0, notice) + Format("# Orvane release %d: forged.", order) + log.substr(log.find('\n', notice));
+  };
+  const int64_t now = std::time(nullptr);
+  UpdateTransferState progress;
+  for (const int64_t farOff : {std::numeric_limits<int64_t>::max(), now + kFarthestOrderLead + 60}) {
+    scratch.Write("a/release.log", withOrder(farOff));
+    const std::map<std::string, std::string> before = ReadTree(A());
+    EXPECT_THAT(GenerateReleaseDatabase(A(), keyFile, settings, progress).Message(),
+                HasSubstr(Format("has the order %d, more than a century past this computer's clock", farOff)));
+    EXPECT_EQ(ReadTree(A()), before);
+  }
+  const int64_t ahead = now + kFarthestOrderLead / 2;  // A clock set wrong, but a release can still follow.
+  scratch.Write("a/release.log", withOrder(ahead));
+  ASSERT_TRUE(GenerateReleaseDatabase(A(), keyFile, settings, progress));
+  EXPECT_EQ(ReleaseOrderOf(scratch.Read("a/release.log")), ahead + 1);
+
+  Serve(WithSignedList(published, withOrder(std::numeric_limits<int64_t>::max()), scratch.Read("a/release.digests")));
+  const std::map<std::string, std::string> installed = ReadTree(B());
+  EXPECT_THAT(Update(), HasSubstr(Format("offers release %d, more than a century past this computer's clock",
+                                         std::numeric_limits<int64_t>::max())));
+  EXPECT_EQ(ReadTree(B()), installed);
+  scratch.Write("b/.release-order", Format("%d\n", std::numeric_limits<int64_t>::max()));  // By an earlier version.
+  Serve(published);
+  EXPECT_EQ(Update(), "");
+  EXPECT_EQ(InstalledReleaseOrder(B()), ReleaseOrderOf(log));
+}
+
 // An installation that can't keep the order of what it takes could later be taken back to an older release: the
 // update fails, and its files go back.
 TEST_F(FieldUpdateTest, AnUpdateThatCantKeepItsOrderChangesNothing) {
@@ -447,6 +483,40 @@ TEST_F(FieldUpdateTest, AServerGetsNoMoreInThanTheReleaseLists) {
   EXPECT_EQ(ReadTree(B()), before);
 }
 
+// The list is the first thing that a server sends, before anything is known of it: a flood of it goes to the disk
+// within its bound, and a list of its largest size is held once, and read only once its signature holds.
+TEST_F(FieldUpdateTest, AListIsReadOnlyOnceItsSignatureHolds) {
+  const std::map<std::string, std::string> published = Publish();
+  const auto peakOf = [&](const std::string& expected) {
+    const int64_t before = MemoryFigure("VmRSS");
+    const bool measured = ResetPeakMemory();
+    EXPECT_THAT(Update(), HasSubstr(expected));
+    return measured ? MemoryFigure("VmHWM") - before : 0;
+  };
+  for (const bool announced : {false, true}) {
+    server = std::make_unique<LoopbackServer>(
+        published, std::map<std::string, Flood>{{"/updates/release.log.gz", {600'000'000, announced}}});
+    settings.updateSiteUrl = server->Url("");
+    EXPECT_LT(peakOf("The update server sent more than 67108864 bytes as"), 32 << 10) << "kB";
+  }
+
+  std::map<std::string, std::string> replies = published;
+  {
+    std::string list = scratch.Read("a/release.log");
+    const std::string line = list.substr(list.rfind('\n', list.size() - 2) + 1);
+    while (list.size() + line.size() < (63 << 20)) list += line;
+    replies = WithSignedList(replies, list, scratch.Read("a/release.digests"));
+  }
+  SigningKey other;
+  const std::string otherKey = scratch.Write("keys/other.key", "ICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgICA=\n");
+  chmod(otherKey.c_str(), 0600);
+  ASSERT_TRUE(ReadSigningKey(otherKey, other));
+  replies["/updates/release.log.sig"] = HttpResponse(200, SignText("Another list.", other));
+  Serve(replies);
+  EXPECT_LT(peakOf("is not signed with the key"), 96 << 10) << "kB";
+  EXPECT_EQ(ReadTree(B()).at("readme.txt"), "Release one.\n");
+}
+
 TEST_F(FieldUpdateTest, GenerationNeedsAKeyOfTheOwnersAlone) {
   UpdateTransferState progress;
   EXPECT_FALSE(GenerateReleaseDatabase(A(), "", settings, progress));
@@ -492,6 +562,30 @@ TEST_F(FieldUpdateTest, AReleaseStaysInsideItsFolder) {
   EXPECT_THAT(log, HasSubstr(".\\lib\\sub\\big.lib\n"));
   EXPECT_FALSE(fs::is_symlink(scratch.PathOf("a/lib/sub/big.lib.gz")));
   EXPECT_EQ(published.count("/updates/docs/manual.txt.gz"), 0u);
+}
+
+// What a release writes in place of a link or of a second name of another file is a file of its own, made as any
+// new file is: it takes nothing of the file it replaced, such as the owner's alone mode of a key.
+TEST_F(FieldUpdateTest, AReleaseFileInPlaceOfALinkIsMadeAsANewOne) {
+  const std::string secret = scratch.Write("keys/copy.key", scratch.Read("keys/release.key"));
+  chmod(secret.c_str(), 0600);
+  fs::create_symlink(secret, scratch.PathOf("a/release.log.sig"));
+  fs::create_hard_link(secret, scratch.PathOf("a/release.digests"));
+  fs::create_hard_link(secret, scratch.PathOf("a/lib/sub/big.lib.gz"));
+  const mode_t mask = umask(022);
+  Publish();
+  umask(mask);
+  for (const char* name : {"release.log", "release.log.gz", "release.log.sig", "release.digests", "lib/sub/big.lib.gz"}) {
+    struct stat status {};
+    ASSERT_EQ(lstat(scratch.PathOf(std::string("a/") + name).c_str(), &status), 0) << name;
+    EXPECT_TRUE(S_ISREG(status.st_mode)) << name;
+    EXPECT_EQ(status.st_mode & 07777, 0644u) << name;
+  }
+  struct stat key {};
+  ASSERT_EQ(stat(secret.c_str(), &key), 0);
+  EXPECT_EQ(key.st_mode & 07777, 0600u);
+  EXPECT_EQ(key.st_nlink, 1u);
+  EXPECT_EQ(scratch.Read("keys/copy.key"), scratch.Read("keys/release.key"));
 }
 
 // Also in a folder where this one writes nothing.

@@ -72,6 +72,39 @@ TEST_F(Meas, OnTriangles) {
   EXPECT_EQ(folder.Read("self.mout"), ".meas a PARAM 1");
 }
 
+TEST_F(Meas, WordsThatAreNoKeywordsAreNamed) {
+  CRawData& data = Open(Polyline({0, 1, 0, 1, 0}));
+  const std::pair<const char*, const char*> cases[] = {
+      {".meas a AVGG V(x)",
+       ".meas a AVGG V(x)\n  Warning: .meas knows no word \"AVGG\"; ignored \"AVGG V(x)\".\n"
+       "a=4 FROM 0 TO 4\n"},
+      {".meas a AVG V(x) FROMM=.5 TO 1.5",
+       ".meas a AVG V(x) FROMM=.5 TO 1.5\n  Warning: .meas knows no word \"FROMM\"; ignored \"FROMM=.5\".\n"
+       "a: AVG(V(x))=0.583333 FROM 0 TO 1.5\n"},
+      {".meas a FIND V(x) AT 1 TD=1 WIDTH 2",
+       ".meas a FIND V(x) AT 1 TD=1 WIDTH 2\n  Warning: .meas knows no word \"TD\"; ignored \"TD=1 WIDTH 2\".\n"
+       "a: V(x)=1 at 1\n"},
+      {".meas a FIND V(x) FROMM=1\n.meas b PARAM 1",
+       ".meas a FIND V(x) FROMM=1\n  Error: FIND can not be evaluated over an interval.\n"
+       "  Warning: .meas knows no word \"FROMM\"; ignored \"FROMM=1\".\nb: 1=1\n"},
+      {".meas a GOAL=1 MINVAL=2 WEIGHT 3 MAX V(x)", "a: MAX(V(x))=1 FROM 0 TO 4\n"},
+  };
+  for (const auto& [script, report] : cases) EXPECT_EQ(Run(data, script), report) << script;
+}
+
+TEST_F(Meas, AFigureOfAnInfiniteQuantityIsNamedAsAnError) {
+  CRawData& data = Open(Polyline({0, 1, 0, 1, 0}));
+  const std::pair<const char*, const char*> cases[] = {
+      {".meas a WHEN V(x)/0=1",
+       "a: V(x)/0=1 AT 0.1\n\nError: The measurement a is infinite at time = 0.1: its "
+       "quantity is infinite at time = 0.1.\n"},
+      {".meas a AVG V(x)/0 FROM 0.5 TO 1\n.meas b PARAM 1",
+       "a: AVG(V(x)/0)=1e+308 FROM 0.5 TO 1\nb: 1=1\n\nError: The measurement a is infinite from time = 0.5 to 1: "
+       "its quantity is infinite at time = 0.5.\n"},
+  };
+  for (const auto& [script, report] : cases) EXPECT_EQ(Run(data, script), report) << script;
+}
+
 TEST_F(Meas, OnOtherKindsOfRealData) {
   CRawData& op = Open({.plotName = "Operating Point", .variables = {"V(a) voltage", "V(b) voltage"}, .rows = {{5, 2}}});
   EXPECT_EQ(Run(op, ".meas op a PARAM V(a,b)\n.meas b FIND V(a) AT 0"), "a: V(a,b)=3\nb: V(a)=5 at 0\n");
@@ -132,6 +165,21 @@ TEST_F(Meas, SteppedLogs) {
   EXPECT_EQ(plot->Variables()[1].name, "g");
   EXPECT_LT(std::abs(plot->ComplexValue(1, 1) - std::complex(0.0, 10.0)), 1e-12);
 
+  // A pair is joined in the place of its first column; the other columns are written as they are.
+  const auto rows = [](std::string_view name, std::string_view values) {
+    return Format("Measurement: %s\n  step\tMAX(V(x))\tFROM\tTO\n%s", name, values);
+  };
+  const auto mixed = SteppedRaw(
+      rows("vmax", " 1\t1\t0\t1\n 2\t2\t0\t1\n 3\t3\t0\t1\n") + rows("xre", " 1\t4\t0\t1\n 2\t4\t0\t1\n 3\t4\t0\t1\n") +
+      rows("xim", " 1\t5\t0\t1\n 2\t5\t0\t1\n 3\t5\t0\t1\n") + rows("yphi", " 1\t6\t0\t1\n 2\t7\t0\t1\n 3\t8\t0\t1\n"));
+  ASSERT_TRUE(mixed && mixed->IsComplex());
+  std::vector<std::string> names;
+  for (const RawVariable& variable : mixed->Variables()) names.push_back(variable.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"r", "vmax", "x", "yphi"}));
+  EXPECT_EQ(mixed->ComplexValue(1, 2), std::complex(3.0, 0.0));
+  EXPECT_EQ(mixed->ComplexValue(2, 1), std::complex(4.0, 5.0));
+  EXPECT_EQ(mixed->ComplexValue(3, 0), std::complex(6.0, 0.0));
+
   const std::string steps = ".step a=1\n.step a=2\n.step a=3\n";
   const std::pair<std::string, const char*> cases[] = {
       {magnitude, "No .step'ed data found."},
@@ -182,6 +230,23 @@ TEST_F(Meas, FourierOfNoFundamentalGivesNoRatios) {
   EXPECT_TRUE(ContainsNoCase(report, "DC component:2\n\nNote: V(x) has no component at 1000 Hz")) << report;
   EXPECT_FALSE(ContainsNoCase(report, "nan")) << report;
   EXPECT_FALSE(ContainsNoCase(report, "Total Harmonic Distortion")) << report;
+}
+
+TEST_F(Meas, FourierOfALargeWaveformIsThatOfItsShape) {
+  const auto report = [&](double amplitude) {
+    RawSpec spec = {.variables = {"time time", "V(x) voltage"}};
+    for (int k = 0; k <= 400; ++k) {
+      const double phase = 2 * std::numbers::pi * k / 400;
+      spec.rows.push_back({k / 400e3, amplitude * (std::sin(phase) + 0.2 * std::sin(2 * phase))});
+    }
+    return Run(Open(spec), ".four 1k V(x)\n.meas r RMS V(x)");
+  };
+  const std::string small = report(1);
+  const std::string large = report(1e200);
+  EXPECT_NEAR(NumberAfter(small, "Distortion: "), 20, 0.01) << small;
+  EXPECT_NEAR(NumberAfter(large, "Distortion: "), NumberAfter(small, "Distortion: "), 1e-6) << large;
+  EXPECT_NEAR(NumberAfter(large, "%("), NumberAfter(small, "%("), 1e-6) << large;
+  EXPECT_NEAR(NumberAfter(large, "RMS(V(x))=") / 1e200, NumberAfter(small, "RMS(V(x))="), 1e-6) << large;
 }
 
 TEST_F(Meas, PowerFactorCountsTheTimeOffset) {

@@ -4,6 +4,7 @@
 
 #include "foundation/files.h"
 #include "foundation/format.h"
+#include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "schematic/files/netlister.h"
 #include "schematic/files/schematic_file.h"
@@ -73,10 +74,26 @@ Status WritePcbNetlistOfSchematic(const std::string& schematicPath, const Settin
 
 Status WriteSubcircuitFile(const std::string& schematicPath) {
   const std::string path = ReplaceExtension(schematicPath, ".sub");
+  const std::optional<std::string> earlier = FileExists(path) ? ReadFileBytes(path) : std::nullopt;
   const Status written = NetlistToFile(schematicPath, path, [&](SchematicSheet& sheet, const NetlistContext& context) {
     return NetlistSubcircuitFile(sheet, FileStemOf(schematicPath), context);
   });
-  return written ? CopyWholeFile(path, WritableLibraryPath(JoinPath("sub", FileNameOf(path)))) : written;
+  if (!written) return written;
+  // A file of that name in the library that this export did not put there, as the stock library of the op-amps, is
+  // kept beside it: the schematic takes its place, but does not take it from the user for good.
+  const std::string library = WritableLibraryPath(JoinPath("sub", FileNameOf(path)));
+  const std::optional<std::string> replaced = FileExists(library) ? ReadFileBytes(library) : std::nullopt;
+  if (replaced && replaced != earlier && replaced != ReadFileBytes(path)) {
+    if (const Status kept = BackUpFile(library); !kept) {
+      return Status::Failure(Format("Trouble backing up \"%s\" as \"%s%s\": it was left as it was.\n\n%s", library,
+                                    library, kBackupSuffix, kept.Message()));
+    }
+    ShowMessage({.text = Format("The subcircuit replaces \"%s\" in the library; the file that was there is kept as "
+                                "\"%s%s\".",
+                                library, library, kBackupSuffix),
+                 .kind = MessageKind::kInformation});
+  }
+  return CopyWholeFile(path, library);
 }
 
 }  // namespace orvane

@@ -20,7 +20,8 @@ Status WriteNetlistOfSchematic(const std::string& schematicPath, bool* netlister
 // In the format of the settings, into a .net file and for some formats also a .cmp file.
 Status WritePcbNetlistOfSchematic(const std::string& schematicPath, const Settings& settings);
 
-// The .sub file also goes into the subcircuit library.
+// The .sub file also goes into the subcircuit library, where a file of that name that an earlier export did not put
+// there is kept beside it as ".bak".
 Status WriteSubcircuitFile(const std::string& schematicPath);
 
 }  // namespace orvane

@@ -19,10 +19,8 @@ bool StaysInFolder(std::string_view name) {
 }
 
 bool BackupBeforeMerge(const std::string& path) {
-  const std::string backup = path + ".bak";
-  // A link planted at the backup's name is replaced: the copy never lands where it points.
-  if (CopyWholeFile(path, backup, LinkAtPath::kReplace)) return true;
-  MsgBoxF("Trouble backing up %s\nas %s\n\nRelease sync aborted.", path, backup);
+  if (BackUpFile(path)) return true;
+  MsgBoxF("Trouble backing up %s\nas %s%s\n\nRelease sync aborted.", path, path, kBackupSuffix);
   return false;
 }
 

@@ -1,9 +1,13 @@
 // Mardle prints the body of a schematic for a netlist: its elements on a grid, with a net label on every pin.
 // usage: Mardle name        (reads name.cir)
+// A call is the box of its node count, labelled on its first three words: X2 a b sub is Xbox2 with the labels a, b
+// and sub. The words of the form name=value after the subcircuit's name are its parameters, which count as no node
+// and stay in the value: X1 a b sub gain=2 is Xbox2 with the value "sub gain=2".
 
 #include <algorithm>
 #include <iostream>
 #include <set>
+#include <span>
 
 #include "tools/console.h"
 
@@ -25,6 +29,8 @@ struct Symbol {
   std::vector<Point> pins;  // In node order.
 };
 
+// A call is labelled on its first three words whatever its node count, so that the subcircuit's name labels the third
+// place of a call of two nodes; its box is "Xbox" and the count.
 const Symbol kSymbols[] = {
     {'V', "voltage", {{0, 16}, {0, 96}}},
     {'R', "res", {{16, 16}, {16, 96}}},
@@ -32,31 +38,27 @@ const Symbol kSymbols[] = {
     {'L', "ind", {{16, 16}, {16, 96}}},
     {'D', "diode", {{16, 0}, {16, 64}}},
     {'S', "sw", {{0, 16}, {0, 96}, {-48, 80}, {-48, 32}}},
-    {'X', "Xbox1", {{48, 0}}},
-    {'X', "Xbox2", {{48, 0}, {0, 48}}},
-    {'X', "Xbox3", {{48, 0}, {0, 48}, {48, 96}}},
+    {'X', "Xbox", {{48, 0}, {0, 48}, {48, 96}}},
 };
-
-// A box shows a call of more nodes with labels on the first three.
-constexpr size_t kLabelledCallNodes = 3;
 
 struct Placement {
   const Symbol* symbol = nullptr;
   std::string name;
-  size_t nodes = 0;  // Those that the line names; the rest of it is the value.
+  size_t labels = 0;  // The words that label the symbol's places, from the first.
+  size_t nodes = 0;   // Those that the line names; the rest of it is the value.
 };
 
-// `fields` is the element's line after its name. A call's plain words are its nodes and the subcircuit's name.
+// `fields` is the element's line after its name. A call's plain words are its nodes and the subcircuit's name; the
+// parameters after them are not counted, so that none is taken for the name.
 Placement FindSymbol(char letter, std::string_view fields) {
   const size_t wordCount = TakePlainWords(fields).size();
-  const size_t callNodes = wordCount == 0 ? 0 : wordCount - 1;
-  const size_t labelled = letter == 'X' ? std::min(callNodes, kLabelledCallNodes) : 0;
-  const auto symbol = std::ranges::find_if(kSymbols, [&](const Symbol& each) {
-    return each.letter == letter && (letter == 'X' ? labelled == each.pins.size() : wordCount >= each.pins.size());
-  });
+  const auto symbol = std::ranges::find(kSymbols, letter, &Symbol::letter);
   if (symbol == std::end(kSymbols)) return {};
-  if (letter != 'X') return {symbol, std::string(symbol->name), symbol->pins.size()};
-  return {symbol, "Xbox" + std::to_string(callNodes), callNodes};
+  const size_t places = symbol->pins.size();
+  if (letter != 'X') return wordCount < places ? Placement{} : Placement{symbol, std::string(symbol->name), places, places};
+  if (wordCount < 2) return {};
+  const size_t callNodes = wordCount - 1;
+  return {symbol, std::string(symbol->name) + std::to_string(callNodes), std::min(wordCount, places), callNodes};
 }
 
 class SchematicWriter {
@@ -83,13 +85,14 @@ class SchematicWriter {
   bool AddElement(std::string_view line) {
     const char letter = line.front();
     const std::string_view name = NextWord(line);
-    const auto [symbol, symbolName, nodes] = FindSymbol(letter, line);
+    const auto [symbol, symbolName, labels, nodes] = FindSymbol(letter, line);
     if (!symbol) return false;
 
-    for (const Point pin : symbol->pins) {
-      std::cout << "FLAG " << position_.x + pin.x << ' ' << position_.y + pin.y << ' ' << NextWord(line) << '\n';
+    std::string_view labelWords = line;
+    for (const Point pin : std::span(symbol->pins).first(labels)) {
+      std::cout << "FLAG " << position_.x + pin.x << ' ' << position_.y + pin.y << ' ' << NextWord(labelWords) << '\n';
     }
-    for (size_t unlabelled = symbol->pins.size(); unlabelled < nodes; ++unlabelled) NextWord(line);
+    for (size_t node = 0; node < nodes; ++node) NextWord(line);
     std::cout << "SYMBOL " << symbolName << ' ' << position_.x << ' ' << position_.y << " R0\n";
     if (letter == 'V') std::cout << "WINDOW 123 0 0 Left 2\nWINDOW 39 0 0 Left 2\n";
     std::cout << "SYMATTR InstName " << InstanceName(name) << "\nSYMATTR Value " << Trim(line) << '\n';

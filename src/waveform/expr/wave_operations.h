@@ -1,6 +1,7 @@
 // The arithmetic of the two waveform languages, for the evaluators and for folding constants.
 #pragma once
 
+#include <cmath>
 #include <complex>
 
 #include "expr/complex_functions.h"
@@ -10,6 +11,9 @@ namespace orvane {
 
 // Real results stay within ± this, so that a plot can still scale them.
 inline constexpr double kLargestWaveValue = 1e308;
+
+// Whether a value stands for a finite one: the largest stands for an infinite one, and NaN is no number.
+inline bool IsBoundedWaveValue(double x) { return std::abs(x) < kLargestWaveValue; }
 
 // NaN stays NaN.
 inline double ClampWaveValue(double x) {

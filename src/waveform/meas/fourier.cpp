@@ -11,6 +11,7 @@
 #include "foundation/tokens.h"
 #include "waveform/expr/wave_operations.h"
 #include "waveform/meas/meas_expr.h"
+#include "waveform/meas/scaled_sums.h"
 
 namespace orvane {
 namespace {
@@ -81,7 +82,7 @@ struct FourierWindow {
     const auto flush = [&] {
       trace.Sample(batch, values);
       for (size_t k = 0; k < values.size(); ++k) {
-        if (std::abs(values[k]) < kLargestWaveValue) visit(batch.x[k], widths[k], values[k]);
+        if (IsBoundedWaveValue(values[k])) visit(batch.x[k], widths[k], values[k]);
       }
       batch.Clear();
       widths.clear();
@@ -115,14 +116,15 @@ struct Spectrum {
   double distortionFromEnergy = 0;  // It also counts what lies above the last harmonic.
 };
 
-double MeanValue(const MeasExpr& trace, const FourierWindow& window) {
-  double sum = 0;
-  double span = 0;
-  window.ForEachSample(trace, [&](double, double dt, double value) {
-    sum += value * dt;
-    span += dt;
-  });
-  return sum / span;
+ScaledSums SumSamples(const MeasExpr& trace, const FourierWindow& window) {
+  ScaledSums sums;
+  window.ForEachSample(trace, [&](double, double dt, double value) { sums.Add(value, dt); });
+  return sums;
+}
+
+// By a power of two, which scales without rounding.
+Complex Scaled(Complex value, int exponent) {
+  return {std::ldexp(value.real(), exponent), std::ldexp(value.imag(), exponent)};
 }
 
 Spectrum Analyse(const MeasExpr& trace, const FourierWindow& window, const FourierCard& card) {
@@ -131,12 +133,15 @@ Spectrum Analyse(const MeasExpr& trace, const FourierWindow& window, const Fouri
     double cosine = 0;
     double sineSquared = 0;
   };
-  Spectrum spectrum = {.dc = MeanValue(trace, window)};
+  const ScaledSums levels = SumSamples(trace, window);
+  Spectrum spectrum = {.dc = levels.Mean()};
+  // The sums are kept in units of the largest level, so that the energy of large levels stays finite.
+  const double inverseScale = std::ldexp(1.0, -levels.Exponent());
   std::vector<Sums> sums(card.harmonics);
   double span = 0;
   double energy = 0;
   window.ForEachSample(trace, [&](double t, double dt, double value) {
-    const double ripple = value - spectrum.dc;
+    const double ripple = (value - spectrum.dc) * inverseScale;
     span += dt;
     energy += ripple * ripple * dt;
     const Complex turn = std::polar(1.0, kTwoPi * card.frequency * t);
@@ -149,7 +154,8 @@ Spectrum Analyse(const MeasExpr& trace, const FourierWindow& window, const Fouri
     }
   });
   for (const Sums& sum : sums) {
-    spectrum.harmonics.emplace_back(sum.sine / sum.sineSquared, sum.cosine / (span - sum.sineSquared));
+    const Complex harmonic = {sum.sine / sum.sineSquared, sum.cosine / (span - sum.sineSquared)};
+    spectrum.harmonics.push_back(Scaled(harmonic, levels.Exponent()));
   }
   const double energyRatio = 0.5 * energy * span / std::norm(Complex(sums[0].sine, sums[0].cosine));
   spectrum.distortionFromEnergy = std::sqrt(std::max(energyRatio - 1, 0.0));
@@ -175,9 +181,14 @@ std::string FormatHarmonics(const Spectrum& spectrum, const FourierCard& card, c
 // `sourcePhase` is that of the sine source whose current the trace is, at the stored time 0.
 std::string FormatDistortion(const Spectrum& spectrum, std::optional<double> sourcePhase) {
   const Complex fundamental = spectrum.harmonics[0];
+  // Against a fundamental brought near 1, so that the powers of large components stay finite.
+  int exponent = 0;
+  std::frexp(std::abs(fundamental), &exponent);
   double overtonePower = 0;
-  for (const Complex overtone : std::span(spectrum.harmonics).subspan(1)) overtonePower += std::norm(overtone);
-  const double thd = std::sqrt(overtonePower / std::norm(fundamental));
+  for (const Complex overtone : std::span(spectrum.harmonics).subspan(1)) {
+    overtonePower += std::norm(Scaled(overtone, -exponent));
+  }
+  const double thd = std::sqrt(overtonePower / std::norm(Scaled(fundamental, -exponent)));
   if (!sourcePhase) {
     return Format("Total Harmonic Distortion: %f%%(%f%%)\n\n", 100 * thd, 100 * spectrum.distortionFromEnergy);
   }
@@ -197,9 +208,10 @@ std::string AnalyseTrace(const std::string& trace, CRawData& data, const Fourier
   const Spectrum spectrum = Analyse(*expression, window, card);
   // Against a fundamental of 0 the normalized components and the distortion would be no numbers.
   if (!(std::abs(spectrum.harmonics[0]) > 0) || !std::isfinite(std::abs(spectrum.harmonics[0]))) {
-    return Format("Fourier components of %s\nDC component:%g\n\nNote: %s has no component at %g Hz to measure its "
-                  "harmonics against.\n      No harmonics or distortion given.\n",
-                  trace, spectrum.dc, trace, card.frequency);
+    return Format(
+        "Fourier components of %s\nDC component:%g\n\nNote: %s has no component at %g Hz to measure its "
+        "harmonics against.\n      No harmonics or distortion given.\n",
+        trace, spectrum.dc, trace, card.frequency);
   }
   std::optional<double> sourcePhase = hooks.sourcePhase ? hooks.sourcePhase(trace) : std::nullopt;
   if (sourcePhase) *sourcePhase += kTwoPi * card.frequency * data.Header().offset;
@@ -220,9 +232,10 @@ std::string AnalyseCard(std::string_view line, const FourierCard& card, CRawData
   const int periods = std::max(card.periods, 1);
   const double held = window.end - data.AbscissaAt(window.points.first);
   if (!(held >= periods / card.frequency * (1 - kPeriodRounding))) {
-    return Format("Note: .fourier needs %g s of data for %d period%s of %g Hz, but the waveform holds %g s.\n"
-                  "      No Fourier analysis performed.\n",
-                  periods / card.frequency, periods, periods == 1 ? "" : "s", card.frequency, held);
+    return Format(
+        "Note: .fourier needs %g s of data for %d period%s of %g Hz, but the waveform holds %g s.\n"
+        "      No Fourier analysis performed.\n",
+        periods / card.frequency, periods, periods == 1 ? "" : "s", card.frequency, held);
   }
   const double samples = (window.end - window.start) / window.sampleStep;
   if (card.harmonics > kMostHarmonics || !(samples * card.harmonics <= kMostSamplesTimesHarmonics)) {

@@ -49,8 +49,19 @@ class CrossingCounter {
 // The two sides are subtracted here, because the "-" of an expression on noise data has no sign.
 struct CrossingSearch {
   struct Sample {
+    Sample(double abscissa, double side, double levelThere)
+        : x(abscissa), difference(side - levelThere), value(side), level(levelThere) {}
+
+    // The sign of a side that is infinite or no number means nothing.
+    std::optional<UnboundedSample> Unbounded() const {
+      const auto unbounded = UnboundedAt(x, value);
+      return unbounded ? unbounded : UnboundedAt(x, level);
+    }
+
     double x;
     double difference;
+    double value;
+    double level;
   };
   struct Bracket {
     std::size_t point;
@@ -63,7 +74,7 @@ struct CrossingSearch {
   const MeasExpr& level;
   const std::optional<MeasExpr>& delay;
 
-  double Difference(SamplePlace place) const { return (expression.Value(place) - level.Value(place)).real(); }
+  Sample At(SamplePlace place) const { return {place.x, expression.Value(place).real(), level.Value(place).real()}; }
 
   // Fills the batch from the interval that starts at `point` on, and returns the point to go on from.
   std::size_t FillBatch(SampleBatch& batch, std::size_t point, std::size_t lastPoint) const {
@@ -80,7 +91,7 @@ struct CrossingSearch {
   std::optional<Bracket> FindBracket(const MeasCondition& condition, PointRange step) const {
     CrossingCounter counter(condition);
     std::optional<Bracket> found;
-    Sample previous = {data.AbscissaAt(step.first), Difference(FirstPlace(data, step))};
+    Sample previous = At(FirstPlace(data, step));
     SampleBatch batch;
     std::vector<double> values, levels, delays;
     for (std::size_t point = step.first; point < step.last;) {
@@ -89,7 +100,7 @@ struct CrossingSearch {
       level.Sample(batch, levels);
       if (delay) delay->Sample(batch, delays);
       for (std::size_t k = 0; k < batch.size(); ++k) {
-        const Sample sample = {batch.x[k], values[k] - levels[k]};
+        const Sample sample = {batch.x[k], values[k], levels[k]};
         const int change = Sign(sample.difference) - Sign(previous.difference);
         const bool reached = !data.IsComplex() && batch.points[k] + 1 == step.last &&
                              std::abs(sample.difference) < kReachedRatio * std::abs(previous.difference);
@@ -105,28 +116,29 @@ struct CrossingSearch {
   }
 
   // Regula falsi. A level that was only approached is placed at the end of its bracket.
-  double Locate(Bracket bracket) const {
+  ConditionPlace Locate(Bracket bracket) const {
     auto& [point, a, b] = bracket;
-    double x = b.x;
-    for (int refinement = 0; refinement < kMostRefinements; ++refinement) {
-      x = std::lerp(a.x, b.x, std::min(1.0, a.difference / (a.difference - b.difference)));
-      const double difference = Difference({point, x});
-      if (difference == 0 || difference == a.difference || difference == b.difference) break;
-      (Sign(difference) == Sign(a.difference) ? a : b) = {x, difference};
+    ConditionPlace found = {{point, b.x}, a.Unbounded() ? a.Unbounded() : b.Unbounded()};
+    for (int refinement = 0; refinement < kMostRefinements && !found.unbounded; ++refinement) {
+      const Sample sample =
+          At({point, std::lerp(a.x, b.x, std::min(1.0, a.difference / (a.difference - b.difference)))});
+      found = {{point, sample.x}, sample.Unbounded()};
+      if (sample.difference == 0 || sample.difference == a.difference || sample.difference == b.difference) break;
+      (Sign(sample.difference) == Sign(a.difference) ? a : b) = sample;
     }
-    return x;
+    return found;
   }
 };
 
-std::optional<SamplePlace> FindCrossing(const MeasCondition& condition, CRawData& data, PointRange step,
-                                        const WaveExprOptions& options) {
+std::optional<ConditionPlace> FindCrossing(const MeasCondition& condition, CRawData& data, PointRange step,
+                                           const WaveExprOptions& options) {
   const auto level = MeasExpr::Compile(condition.value, data, options);
   const auto expression = MeasExpr::Compile(condition.expression, data, options);
   const auto delay = condition.delay.empty() ? std::nullopt : MeasExpr::Compile(condition.delay, data, options);
   if (!expression || !level || (!delay && !condition.delay.empty())) return std::nullopt;
   const CrossingSearch search = {data, *expression, *level, delay};
   const auto bracket = search.FindBracket(condition, step);
-  return bracket ? std::optional(SamplePlace{bracket->point, search.Locate(*bracket)}) : std::nullopt;
+  return bracket ? std::optional(search.Locate(*bracket)) : std::nullopt;
 }
 
 }  // namespace
@@ -137,12 +149,14 @@ SamplePlace LastPlace(const CRawData& data, PointRange step) {
   return {step.last > step.first ? step.last - 1 : step.last, data.AbscissaAt(step.last)};
 }
 
-std::optional<SamplePlace> FindMeasConditionPoint(const MeasCondition& condition, CRawData& data, PointRange step,
-                                                  const WaveExprOptions& options) {
-  if (condition.kind == MeasCondition::kLastPoint) return LastPlace(data, step);
+std::optional<ConditionPlace> FindMeasConditionPoint(const MeasCondition& condition, CRawData& data, PointRange step,
+                                                     const WaveExprOptions& options) {
+  if (condition.kind == MeasCondition::kLastPoint) return ConditionPlace{LastPlace(data, step)};
   if (condition.kind != MeasCondition::kAt) return FindCrossing(condition, data, step, options);
   const auto abscissa = MeasExpr::Compile(condition.at, data, options);
-  return abscissa ? FindAbscissa(data, step, abscissa->Value({0, data.AbscissaAt(0)}).real()) : std::nullopt;
+  if (!abscissa) return std::nullopt;
+  const auto place = FindAbscissa(data, step, abscissa->Value({0, data.AbscissaAt(0)}).real());
+  return place ? std::optional(ConditionPlace{*place}) : std::nullopt;
 }
 
 }  // namespace orvane

@@ -6,10 +6,10 @@
 #include "foundation/format.h"
 #include "foundation/text.h"
 #include "waveform/expr/wave_operations.h"
-#include "waveform/rawdata/raw_data.h"
 #include "waveform/meas/meas_condition.h"
 #include "waveform/meas/meas_interval.h"
 #include "waveform/meas/meas_report.h"
+#include "waveform/rawdata/raw_data.h"
 
 namespace orvane {
 namespace {
@@ -56,31 +56,35 @@ struct StepMeasurer {
   }
 
   std::optional<MeasResult> MeasureAtPoint(const MeasStatement& statement) const {
-    const auto place = FindMeasConditionPoint(statement.point, data, range, options);
-    if (!place) return std::nullopt;
-    if (statement.functions.empty()) return MeasResult{place->x, place->x, place->x};
+    const auto found = FindMeasConditionPoint(statement.point, data, range, options);
+    if (!found) return std::nullopt;
+    const SamplePlace& place = found->place;
+    if (statement.functions.empty()) return MeasResult{place.x, place.x, place.x, found->unbounded};
     const auto expression = MeasExpr::Compile(MeasuredExpression(statement.functions[0]), data, options);
     if (!expression) return std::nullopt;
     // A step of one point has its value there, whatever the place asked for.
-    const SamplePlace at = range.Count() == 1 ? SamplePlace{range.first, data.AbscissaAt(range.first)} : *place;
-    const MeasResult result = {expression->Value(at), place->x, place->x};
+    const SamplePlace at = range.Count() == 1 ? SamplePlace{range.first, data.AbscissaAt(range.first)} : place;
+    const MeasResult result = {expression->Value(at), place.x, place.x, found->unbounded};
     return expression->TableFailed() ? std::nullopt : std::optional(result);
   }
 
   std::optional<MeasResult> MeasureOverInterval(const MeasStatement& statement) const {
     const auto find = [&](const MeasCondition& condition, SamplePlace otherwise) {
-      return condition.kind == MeasCondition::kNone ? otherwise
+      return condition.kind == MeasCondition::kNone ? ConditionPlace{otherwise}
                                                     : FindMeasConditionPoint(condition, data, range, options);
     };
     const auto from = find(statement.trigger, FirstPlace(data, range));
     const auto to = find(statement.target, LastPlace(data, range));
     if (!from || !to) return std::nullopt;
-    if (statement.functions.empty()) return MeasResult{to->x - from->x, from->x, to->x};
+    const auto unbounded = from->unbounded ? from->unbounded : to->unbounded;
+    const double start = from->place.x;
+    const double end = to->place.x;
+    if (statement.functions.empty()) return MeasResult{end - start, start, end, unbounded};
     const MeasFunction& function = statement.functions[0];
     const auto expression = MeasExpr::Compile(function.expression, data, options);
     if (!expression) return std::nullopt;
-    const IntervalMeasure measure = EvaluateMeasFunction(function.kind, *expression, data, *from, *to);
-    const MeasResult result = {measure.value, from->x, to->x, measure.unbounded};
+    const IntervalMeasure measure = EvaluateMeasFunction(function.kind, *expression, data, from->place, to->place);
+    const MeasResult result = {measure.value, start, end, unbounded ? unbounded : measure.unbounded};
     return expression->TableFailed() ? std::nullopt : std::optional(result);
   }
 };
@@ -111,15 +115,12 @@ std::vector<std::optional<MeasResult>> MeasureStep(std::span<const MeasStatement
   return results;
 }
 
-// The waveform languages stand for an infinite value with their largest one.
-bool IsFiniteResult(double value) { return std::abs(value) < kLargestWaveValue; }
-
 std::string DescribeNonFinite(const MeasStatement& statement, std::span<const std::optional<MeasResult>> results,
                               const CRawData& data) {
   for (std::size_t step = 0; step < results.size(); ++step) {
     const std::optional<MeasResult>& result = results[step];
     if (!result) continue;
-    const bool isFinite = IsFiniteResult(result->value.real()) && IsFiniteResult(result->value.imag());
+    const bool isFinite = IsBoundedWaveValue(result->value.real()) && IsBoundedWaveValue(result->value.imag());
     if (isFinite && !result->unbounded) continue;
     const bool isNumber = result->unbounded ? result->unbounded->isNumber
                                             : !std::isnan(result->value.real()) && !std::isnan(result->value.imag());

@@ -23,7 +23,8 @@ struct MeasResult {
   std::complex<double> value;
   double from = 0;  // The interval; both are the point of a point measurement.
   double to = 0;
-  // Where the measured quantity was infinite or no number within the interval, when it was.
+  // Where a measured quantity was infinite or no number, when it was: that of the function within the interval, or
+  // that of a condition about its crossing.
   std::optional<UnboundedSample> unbounded = std::nullopt;
 };
 

@@ -9,6 +9,7 @@
 
 #include "waveform/expr/complex_wave_expr.h"
 #include "waveform/expr/real_wave_expr.h"
+#include "waveform/expr/wave_operations.h"
 #include "waveform/rawdata/raw_data.h"
 
 namespace orvane {
@@ -24,6 +25,12 @@ struct UnboundedSample {
   double x = 0;
   bool isNumber = true;
 };
+
+// Empty while the value stands for a finite one.
+inline std::optional<UnboundedSample> UnboundedAt(double x, double value) {
+  if (IsBoundedWaveValue(value)) return std::nullopt;
+  return UnboundedSample{x, !std::isnan(value)};
+}
 
 // Many places, gathered so that they can be evaluated at once.
 struct SampleBatch {

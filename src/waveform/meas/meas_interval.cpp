@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "waveform/expr/wave_operations.h"
+#include "waveform/meas/scaled_sums.h"
 
 namespace orvane {
 namespace {
@@ -18,8 +18,6 @@ int SamplesPerInterval(std::size_t intervalsSpanned) {
 
 double Level(double value) { return value; }
 double Level(Complex value) { return std::abs(value); }
-
-bool IsBounded(double level) { return std::abs(level) < kLargestWaveValue; }
 
 template <class Value>
 class IntervalSums {
@@ -44,15 +42,16 @@ class IntervalSums {
 
   Complex Result(MeasFunction::Kind kind, bool isNoise, bool reversed) {
     Flush();
-    const double mean = span_ == 0 ? Level(highest_) : sum_ / span_;
-    const double rms = span_ == 0 ? std::abs(mean) : std::sqrt(std::abs(sumOfSquares_ / span_));
+    const bool isEmpty = sums_.Span() == 0;
+    const double mean = isEmpty ? Level(highest_) : sums_.Mean();
+    const double rms = isEmpty ? std::abs(mean) : sums_.RootMeanSquare();
     switch (kind) {
       case MeasFunction::kAvg: return isNoise ? rms : mean;
       case MeasFunction::kMax: return highest_;
       case MeasFunction::kMin: return lowest_;
       case MeasFunction::kPp: return highest_ - lowest_;
       case MeasFunction::kRms: return rms;
-      default: return isNoise ? std::sqrt(std::abs(sumOfSquares_)) : reversed ? -sum_ : sum_;
+      default: return isNoise ? sums_.RootOfSquares() : reversed ? -sums_.Integral() : sums_.Integral();
     }
   }
 
@@ -61,15 +60,12 @@ class IntervalSums {
     expression_.Sample(batch_, values_);
     for (std::size_t k = 0; k < values_.size(); ++k) {
       const double level = Level(values_[k]);
-      if (!IsBounded(level) && (!unbounded_ || batch_.x[k] < unbounded_->x)) {
-        unbounded_ = UnboundedSample{batch_.x[k], !std::isnan(level)};
-      }
+      const auto unbounded = UnboundedAt(batch_.x[k], level);
+      if (unbounded && (!unbounded_ || unbounded->x < unbounded_->x)) unbounded_ = unbounded;
       if (level > Level(highest_) || std::isnan(Level(highest_))) highest_ = values_[k];
       if (level < Level(lowest_) || std::isnan(Level(lowest_))) lowest_ = values_[k];
       if (weights_[k] == 0) continue;
-      sum_ += level * weights_[k];
-      sumOfSquares_ += level * level * weights_[k];
-      span_ += weights_[k];
+      sums_.Add(level, weights_[k]);
     }
     batch_.Clear();
     weights_.clear();
@@ -81,9 +77,7 @@ class IntervalSums {
   std::vector<Value> values_;
   Value lowest_;
   Value highest_;
-  double sum_ = 0;
-  double sumOfSquares_ = 0;
-  double span_ = 0;
+  ScaledSums sums_;
   std::optional<UnboundedSample> unbounded_;
 };
 

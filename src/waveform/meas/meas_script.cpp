@@ -60,11 +60,16 @@ Status RunFourierLines(const MeasScript& script, const std::string& rawPath, std
   return Status::Ok();
 }
 
+// A figure of an infinite quantity, or one that is no number, is listed and then named as an error.
 Status RunStatements(const MeasScript& script, CRawData& data, MeasSetup setup, std::string& output) {
   std::string ignored;  // The measurements that use a malformed definition fail.
   setup.language.definitions =
       std::make_shared<ParamDefinitions>(CollectParamDefinitions(script.parameters, script.functions, ignored));
-  return EvaluateMeasStatements(script.statements, data, setup, output);
+  std::string nonFinite;
+  setup.nonFiniteResult = &nonFinite;
+  const Status status = EvaluateMeasStatements(script.statements, data, setup, output);
+  if (!nonFinite.empty()) AppendFormat(output, "\nError: %s\n", nonFinite);
+  return status;
 }
 
 }  // namespace

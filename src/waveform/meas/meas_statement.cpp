@@ -44,7 +44,7 @@ bool IsValueDelimiter(char c) { return IsSpace(c) || c == '='; }
 
 class MeasParser {
  public:
-  explicit MeasParser(std::string_view text) : rest_(text) {}
+  MeasParser(std::string_view text, std::vector<IgnoredWords>& ignored) : rest_(text), ignored_(ignored) {}
 
   MeasStatement ParseMeasStatement() {
     statement_.name = NextToken(rest_);
@@ -82,7 +82,7 @@ class MeasParser {
 
   MeasCondition ParseAbscissa() { return {.kind = MeasCondition::kAt, .at = NextExprWord(rest_)}; }
 
-  // Words that are no keywords, such as GOAL and its value, are passed over.
+  // Words that are no keywords are passed over, and so are GOAL, MINVAL and WEIGHT with their values.
   void ParseClause() {
     if (TakeKeyword("PARAM")) {
       AddMeasFunction(MeasFunction::kParam);
@@ -91,14 +91,38 @@ class MeasParser {
     } else if (TakeKeyword("AT")) {
       statement_.point = ParseAbscissa();
     } else {
-      const std::string word = ToUpper(NextMeasWord());
-      if (word == "TRIG") statement_.trigger = ParseMeasCondition();
-      if (word == "TARG") statement_.target = ParseMeasCondition();
-      if (word == "WHEN") statement_.point = ParseCrossing();
-      if (word == "FROM") statement_.trigger = ParseAbscissa();
-      if (word == "TO") statement_.target = ParseAbscissa();
-      if (const auto function = LookUp(kFunctions, word)) AddMeasFunction(*function);
+      const char* const start = rest_.data();
+      const std::string_view written = NextMeasWord();
+      const std::string word = ToUpper(written);
+      if (word == "TRIG") {
+        statement_.trigger = ParseMeasCondition();
+      } else if (word == "TARG") {
+        statement_.target = ParseMeasCondition();
+      } else if (word == "WHEN") {
+        statement_.point = ParseCrossing();
+      } else if (word == "FROM") {
+        statement_.trigger = ParseAbscissa();
+      } else if (word == "TO") {
+        statement_.target = ParseAbscissa();
+      } else if (const auto function = LookUp(kFunctions, word)) {
+        AddMeasFunction(*function);
+      } else if (word == "GOAL" || word == "MINVAL" || word == "WEIGHT") {
+        SkipBlanksAndEquals();
+        NextMeasWord();
+      } else {
+        return Ignore(start, written);
+      }
     }
+    ignoredFrom_ = nullptr;
+  }
+
+  // Words passed over one after another make one run.
+  void Ignore(const char* start, std::string_view word) {
+    if (!ignoredFrom_) {
+      ignoredFrom_ = start;
+      ignored_.push_back({std::string(word)});
+    }
+    ignored_.back().text.assign(ignoredFrom_, rest_.data());
   }
 
   MeasCondition ParseMeasCondition() {
@@ -135,6 +159,8 @@ class MeasParser {
 
   std::string_view rest_;
   MeasStatement statement_;
+  std::vector<IgnoredWords>& ignored_;
+  const char* ignoredFrom_ = nullptr;  // The start of the run of words being passed over.
 };
 
 std::string CheckMeasStatement(const MeasStatement& statement) {
@@ -165,13 +191,14 @@ std::string_view MeasFunctionName(MeasFunction::Kind kind) {
   return row == std::end(kFunctions) ? "" : row->first;
 }
 
-std::optional<MeasStatement> ParseMeasLine(std::string_view line, std::string& error) {
+std::optional<MeasStatement> ParseMeasLine(std::string_view line, std::string& error,
+                                           std::vector<IgnoredWords>& ignored) {
   error.clear();
   const std::string command = ToLower(NextToken(line));
   if (!command.starts_with(".meas") && !command.starts_with(",meas") && !command.starts_with(".,meas")) {
     return std::nullopt;
   }
-  MeasStatement statement = MeasParser(QuotesToParentheses(line)).ParseMeasStatement();
+  MeasStatement statement = MeasParser(QuotesToParentheses(line), ignored).ParseMeasStatement();
   if (statement.name.empty()) return std::nullopt;
   error = CheckMeasStatement(statement);
   return error.empty() ? std::optional(std::move(statement)) : std::nullopt;
@@ -179,11 +206,16 @@ std::optional<MeasStatement> ParseMeasLine(std::string_view line, std::string& e
 
 std::string CollectMeasLine(std::string_view line, ComplexFormat format, std::vector<MeasStatement>& statements) {
   std::string error;
-  if (auto statement = ParseMeasLine(line, error)) {
+  std::vector<IgnoredWords> ignored;
+  if (auto statement = ParseMeasLine(line, error, ignored)) {
     statement->complexFormat = format;
     statements.push_back(std::move(*statement));
   }
-  return error.empty() ? "" : Format("%s\n  Error: %s\n", line, error);
+  std::string report = error.empty() ? "" : Format("  Error: %s\n", error);
+  for (const auto& [word, text] : ignored) {
+    AppendFormat(report, "  Warning: .meas knows no word \"%s\"; ignored \"%s\".\n", word, text);
+  }
+  return report.empty() ? "" : Format("%s\n%s", line, report);
 }
 
 }  // namespace orvane

@@ -49,6 +49,12 @@ inline std::string MeasuredExpression(const MeasFunction& function) {
   return function.kind == MeasFunction::kDeriv ? "D(" + function.expression + ")" : function.expression;
 }
 
+// A run of words that are no keywords, and are passed over: the first one, and the whole run as written.
+struct IgnoredWords {
+  std::string word;
+  std::string text;
+};
+
 struct MeasStatement {
   bool IsPointMeasurement() const { return point.kind != MeasCondition::kNone; }
   bool AppliesTo(AnalysisKindOfData kind) const { return analysis == AnalysisKindOfData::kAny || analysis == kind; }
@@ -62,10 +68,13 @@ struct MeasStatement {
   std::vector<MeasFunction> functions;  // The first one gives the result.
 };
 
-// Empty for a line that is no .meas statement or names no result, and for a rejected one, which sets `error`.
-std::optional<MeasStatement> ParseMeasLine(std::string_view line, std::string& error);
+// Empty for a line that is no .meas statement or names no result, and for a rejected one, which sets `error`. The
+// runs of words that are no keywords go to `ignored`, in the order of the text, also for a rejected statement.
+std::optional<MeasStatement> ParseMeasLine(std::string_view line, std::string& error,
+                                           std::vector<IgnoredWords>& ignored);
 
-// Appends the line's statement. Returns "" or, for a rejected one, its lines of the report.
+// Appends the line's statement. Returns "" or, for a rejected one or one with words that are no keywords, its lines
+// of the report.
 std::string CollectMeasLine(std::string_view line, ComplexFormat format, std::vector<MeasStatement>& statements);
 
 }  // namespace orvane

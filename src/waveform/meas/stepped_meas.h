@@ -38,7 +38,7 @@ bool SteppedMeasIsAllComplex(const SteppedMeasTable& table);
 // A real file; a complex column becomes "name.re" and "name.im".
 Status WriteSteppedMeasRaw(const std::string& path, const SteppedMeasTable& table);
 Status WriteSteppedMeasComplexRaw(const std::string& path, const SteppedMeasTable& table);
-// A complex file of the pairs alone.
+// A complex file in which each pair is one variable.
 Status WriteSteppedMeasJoinedRaw(const std::string& path, const SteppedMeasTable& table);
 
 // Writes "run.log.raw" for "run.log" in the form that suits the table. A log without one is no failure.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "foundation/files.h"
 #include "foundation/format.h"
@@ -16,30 +17,50 @@ const SteppedMeasColumn* FindColumn(const SteppedMeasTable& table, std::string_v
   return found == table.columns.end() ? nullptr : &*found;
 }
 
-// The complex column that `column` and its partner form, when `column` is the "mag" or the "re" of a pair.
-std::optional<SteppedMeasColumn> JoinWithPartner(const SteppedMeasTable& table, const SteppedMeasColumn& column) {
+struct Pairing {
+  std::string base;  // The name of the complex column.
+  bool isPolar = false;
+  const SteppedMeasColumn* partner = nullptr;
+};
+
+// When `column` is the "mag" or the "re" of a pair of real columns that forms a complex one.
+std::optional<Pairing> FindPartner(const SteppedMeasTable& table, const SteppedMeasColumn& column) {
   const bool isPolar = column.name.ends_with("mag");
   if (column.isComplex || (!isPolar && !column.name.ends_with("re"))) return std::nullopt;
   const std::string base = column.name.substr(0, column.name.size() - (isPolar ? 3 : 2));
   const SteppedMeasColumn* partner = FindColumn(table, base + (isPolar ? "phi" : "im"));
-  if (!partner || base.empty() || base == "step" || FindColumn(table, base)) return std::nullopt;
+  if (!partner || partner->isComplex || base.empty() || base == "step" || FindColumn(table, base)) return std::nullopt;
+  return Pairing{base, isPolar, partner};
+}
 
-  SteppedMeasColumn joined = {base, true};
-  for (size_t step = 0; step < table.steps.size(); ++step) {
+SteppedMeasColumn Join(const SteppedMeasColumn& column, const Pairing& pairing) {
+  SteppedMeasColumn joined = {pairing.base, true};
+  for (size_t step = 0; step < column.values.size(); ++step) {
     const double first = column.values[step].real();
-    const double second = partner->values[step].real();
-    joined.values.push_back(isPolar ? FromMagnitudeAndDegrees(std::pow(10, first / 20), second)
-                                    : std::complex(first, second));
+    const double second = pairing.partner->values[step].real();
+    joined.values.push_back(pairing.isPolar ? FromMagnitudeAndDegrees(std::pow(10, first / 20), second)
+                                            : std::complex(first, second));
   }
   return joined;
 }
 
+// Each pair becomes one complex column in the place of its "mag" or "re"; every other column stays as it is.
 Columns PairComplexColumns(const SteppedMeasTable& table) {
-  Columns pairs;
+  std::vector<std::optional<Pairing>> pairings;
+  std::vector<const SteppedMeasColumn*> partners;
   for (const SteppedMeasColumn& column : table.columns) {
-    if (auto joined = JoinWithPartner(table, column)) pairs.push_back(std::move(*joined));
+    pairings.push_back(FindPartner(table, column));
+    if (pairings.back()) partners.push_back(pairings.back()->partner);
   }
-  return pairs;
+  Columns columns;
+  for (size_t k = 0; k < table.columns.size(); ++k) {
+    if (pairings[k]) {
+      columns.push_back(Join(table.columns[k], *pairings[k]));
+    } else if (std::ranges::find(partners, &table.columns[k]) == partners.end()) {
+      columns.push_back(table.columns[k]);
+    }
+  }
+  return columns;
 }
 
 std::string BuildSteppedRawFlags(const std::vector<double>& steps, bool complex) {
@@ -73,7 +94,10 @@ Status WriteColumns(const std::string& path, const SteppedMeasTable& table, cons
 
 }  // namespace
 
-bool SteppedMeasHasPairs(const SteppedMeasTable& table) { return !PairComplexColumns(table).empty(); }
+bool SteppedMeasHasPairs(const SteppedMeasTable& table) {
+  const auto hasPartner = [&](const SteppedMeasColumn& column) { return FindPartner(table, column).has_value(); };
+  return std::ranges::any_of(table.columns, hasPartner);
+}
 
 bool SteppedMeasIsAllReal(const SteppedMeasTable& table) {
   return std::ranges::none_of(table.columns, &SteppedMeasColumn::isComplex);

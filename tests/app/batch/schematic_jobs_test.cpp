@@ -1,5 +1,6 @@
 #include "app/batch/schematic_jobs.h"
 
+#include <cstdlib>
 #include <gmock/gmock.h>
 
 #include "app/batch/batch_run.h"
@@ -104,6 +105,33 @@ TEST_F(SchematicJobs, ADamagedSheetOrSymbolFailsTheJob) {
     EXPECT_THAT(result.errors, AllOf(HasSubstr(folder_.PathOf("stage.asy")), HasSubstr("Couldn't find symbol(s)")));
     EXPECT_FALSE(FileExists(folder_.PathOf("top.net")));
   }
+}
+
+// A schematic named like a file of the subcircuit library, as its op-amps, takes that file's place there; the file
+// is kept beside it, and the user told.
+TEST_F(SchematicJobs, ASubcircuitKeepsTheLibraryFileThatItReplaces) {
+  const std::string dataHome = std::getenv("XDG_DATA_HOME");
+  setenv("XDG_DATA_HOME", folder_.PathOf("data").c_str(), 1);
+  const std::string library = folder_.Write("data/Orvane/lib/sub/opamp.sub", "* The stock op-amps.\n");
+  const auto draw = [&](std::string_view value) {
+    folder_.Write("opamp.asc", "Version 4\nSHEET 1 880 680\nWIRE 0 16 64 16\nWIRE 0 96 64 96\n" +
+                                  LabelledResistor(0, "R1", "1", "2", value));
+  };
+  draw("1k");
+  const ProgramResult first = Run("-sub", "opamp.asc");
+  EXPECT_EQ(first.exitCode, 0) << first.errors;
+  EXPECT_THAT(first.errors, AllOf(HasSubstr("replaces \"" + library + "\""), HasSubstr(library + ".bak")));
+  EXPECT_EQ(folder_.Read("data/Orvane/lib/sub/opamp.sub.bak"), "* The stock op-amps.\n");
+  EXPECT_THAT(folder_.Read("data/Orvane/lib/sub/opamp.sub"), HasSubstr(".subckt opamp 1 2\n"));
+
+  // Changed and exported again, it replaces what it wrote itself, and the kept file stays.
+  draw("2k");
+  const ProgramResult again = Run("-sub", "opamp.asc");
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_THAT(again.errors, testing::Not(HasSubstr("replaces")));
+  EXPECT_EQ(folder_.Read("data/Orvane/lib/sub/opamp.sub.bak"), "* The stock op-amps.\n");
+  EXPECT_THAT(folder_.Read("data/Orvane/lib/sub/opamp.sub"), HasSubstr("R1 1 2 2k\n"));
+  setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
 }
 
 TEST_F(SchematicJobs, AWriteThatFailsKeepsTheNetlistBefore) {

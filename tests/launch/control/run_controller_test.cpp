@@ -4,11 +4,14 @@
 #include <QImage>
 
 #include "foundation/format.h"
+#include "foundation/text.h"
 #include "plot/cursors.h"
 #include "viewer/dialogs/save_traces_dialog.h"
+#include "viewer/fft/waveform_fft.h"
 #include "viewer/raw_doc.h"
 #include "viewer/raw_view.h"
 #include "viewer/waveform_template.h"
+#include "window_kit/dialog_driver.h"
 #include "window_kit/note_document.h"
 #include "window_kit/window_test.h"
 
@@ -54,6 +57,19 @@ class RunControllerTest : public WindowTest {
     RunController& runs = ActiveView<DeckView>().runs;
     runs.Run();
     return runs;
+  }
+  // Writes the deck "rerun.cir" and runs it to its end; the deck opens at its first run.
+  RunController& RunDeck(const std::string& text) {
+    const std::string path = folder.Write("rerun.cir", text);
+    if (!TheWorkspace().FindOpenDocument(path)) Open(path);
+    RunController& runs = static_cast<DeckView*>(TheWorkspace().FindOpenDocument(path)->GetView())->runs;
+    runs.Run();
+    AwaitEnd();
+    return runs;
+  }
+  void CloseDeck(RunController& runs) {
+    TheWorkspace().Close(*runs.WaveformDocument());
+    TheWorkspace().Close(*TheWorkspace().FindOpenDocument(folder.PathOf("rerun.cir")));
   }
   static void AwaitEnd() {
     ASSERT_TRUE(WaitFor([] { return !RunController::AnyIsRunning(); }));
@@ -127,10 +143,7 @@ TEST_F(RunControllerTest, CursorsAndTheirReadoutLiveThroughARerun) {
     LiveSettings().marchingWaveforms = marching;
     for (const Case& run : cases) {
       SCOPED_TRACE(std::string(marching ? "marching, " : "") + run.second);
-      Open(folder.Write("rerun.cir", "* rerun\n" + sine + run.first + ".end\n"));
-      RunController& runs = ActiveView<DeckView>().runs;
-      runs.Run();
-      AwaitEnd();
+      RunController& runs = RunDeck("* rerun\n" + sine + run.first + ".end\n");
       auto& view = static_cast<CRawView&>(*runs.WaveformDocument()->GetView());
       ASSERT_TRUE(runs.Waveform()->ProbeTraceName("V(out)"));
       view.FinishDrawing();
@@ -141,9 +154,7 @@ TEST_F(RunControllerTest, CursorsAndTheirReadoutLiveThroughARerun) {
       const auto readoutShown = [&] { return view.Pointing().Readout().Real()->Window().isVisible(); };
       ASSERT_TRUE(readoutShown());
 
-      folder.Write("rerun.cir", "* rerun\n" + sine + run.second + ".end\n");
-      runs.Run();
-      AwaitEnd();
+      RunDeck("* rerun\n" + sine + run.second + ".end\n");
       view.FinishDrawing();
       ASSERT_EQ(runs.WaveformDocument()->GetView(), &view);
       const PlotCursor& after = view.Stack().ActivePane().cursors[0];
@@ -159,8 +170,87 @@ TEST_F(RunControllerTest, CursorsAndTheirReadoutLiveThroughARerun) {
       } else {
         EXPECT_FALSE(after.attached);
       }
-      TheWorkspace().Close(*runs.WaveformDocument());
-      TheWorkspace().Close(*TheWorkspace().FindOpenDocument(folder.PathOf("rerun.cir")));
+      CloseDeck(runs);
+    }
+  }
+}
+
+// The same for every kind of data that a waveform window shows: a cursor on a trace that the rerun still has stays
+// there and reads the new values, in the readout too. An FFT of a transient is a window of its own, which a rerun
+// of the transient leaves as it is.
+TEST_F(RunControllerTest, CursorsLiveThroughARerunOfEveryKindOfData) {
+  struct Case {
+    const char* kind;
+    const char* first;
+    const char* second;
+    const char* trace;
+    bool changes;  // The rerun reads another value at the cursor.
+    bool fft = false;
+  };
+  const std::string load = "V1 in 0 DC 1 AC 1 SINE(0 1 1k)\nRL out 0 10k\n";
+  const Case cases[] = {
+      {"AC, R1 changed", "R1 in out 1k\nC1 out 0 1u\n.ac dec 50 10 100k\n",
+       "R1 in out 2k\nC1 out 0 1u\n.ac dec 50 10 100k\n", "V(out)", true},
+      {"AC, R1 unchanged", "R1 in out 1k\nC1 out 0 1u\n.ac dec 50 10 100k\n",
+       "R1 in out 1k\nC1 out 0 1u\n.ac dec 50 10 100k\n", "V(out)", false},
+      {"stepped AC, fewer steps", "R1 in out 1k\nC1 out 0 {c}\n.step param c list 1u 2u 3u\n.ac dec 50 10 100k\n",
+       "R1 in out 2k\nC1 out 0 {c}\n.step param c list 1u 2u\n.ac dec 50 10 100k\n", "V(out)", true},
+      {"noise", "R1 in out 1k\nC1 out 0 1u\n.noise V(out) V1 dec 10 10 100k\n",
+       "R1 in out 2k\nC1 out 0 1u\n.noise V(out) V1 dec 10 10 100k\n", "V(onoise)", true},
+      {"DC sweep", "R1 in out 1k\nC1 out 0 1u\n.dc V1 0 1 0.1\n", "R1 in out 2k\nC1 out 0 1u\n.dc V1 0 1 0.1\n",
+       "V(out)", true},
+      {"stepped operating point", "R1 in out {r}\nC1 out 0 1u\n.step param r list 1k 2k 4k\n.op\n",
+       "R1 in out {r}\nC1 out 0 1u\n.step param r list 1k 4k\n.op\n", "V(out)", true},
+      {"FFT of a transient", "R1 in out 1k\nC1 out 0 1u\n.tran 5m\n", "R1 in out 2k\nC1 out 0 1u\n.tran 5m\n", "V(out)",
+       false, true},
+  };
+  for (const bool marching : {false, true}) {
+    LiveSettings().marchingWaveforms = marching;
+    for (const Case& run : cases) {
+      SCOPED_TRACE(std::string(marching ? "marching, " : "") + run.kind);
+      RunController& runs = RunDeck("* rerun\n" + load + run.first + ".end\n");
+      ASSERT_TRUE(runs.Waveform()->ProbeTraceName(run.trace));
+      Document* shown = runs.WaveformDocument();
+      if (run.fft) {
+        CRawData& data = dynamic_cast<CRawDoc&>(*shown).Data();
+        const std::string path = FftFilePath(runs.RawPath());
+        ASSERT_TRUE(
+            WriteSpectra(data, {.variables = {*data.FindVariable(run.trace)}, .points = 1024, .end = 5e-3}, path));
+        shown = TheWorkspace().OpenDocumentFile(path);
+        ASSERT_TRUE(shown);
+      }
+      auto& view = static_cast<CRawView&>(*shown->GetView());
+      view.FinishDrawing();
+      AttachCursor(view.Stack(), 0, 0, 0);
+      view.Pointing().CursorsChanged();
+      const PlotCursor before = view.Stack().ActivePane().cursors[0];
+      ASSERT_TRUE(before.attached);
+      const CursorReadoutWindows& readouts = view.Pointing().Readout();
+      FormDialog* const readout = view.Stack().Data().IsComplex() ? readouts.Complex() : readouts.Real();
+      ASSERT_TRUE(readout && readout->Window().isVisible());
+      const std::string readBefore = DialogDriver(*readout->Window().window()).AllLabels();
+
+      RunDeck("* rerun\n" + load + run.second + ".end\n");
+      view.FinishDrawing();
+      ASSERT_EQ(runs.WaveformDocument()->GetView() == &view, !run.fft);
+      const PlotCursor& after = view.Stack().ActivePane().cursors[0];
+      ASSERT_TRUE(after.attached);
+      EXPECT_EQ(view.Stack().ActivePane().traces[after.trace].text, run.trace);
+      EXPECT_DOUBLE_EQ(after.abscissa, before.abscissa);
+      EXPECT_TRUE(readout->Window().isVisible());
+      const std::string readAfter = DialogDriver(*readout->Window().window()).AllLabels();
+      if (run.changes) {
+        EXPECT_NE(after.value, before.value);
+        EXPECT_NE(readAfter, readBefore);
+      } else {
+        EXPECT_DOUBLE_EQ(after.value, before.value);
+        EXPECT_EQ(readAfter, readBefore);
+      }
+      const std::string shot = ReplaceAll(ReplaceAll(run.kind, " ", "_"), ",", "");
+      SaveShot(*view.window(), "rerun_" + shot);
+      SaveShot(*readout->Window().window(), "rerun_readout_" + shot);
+      if (run.fft) TheWorkspace().Close(*shown);
+      CloseDeck(runs);
     }
   }
 }

@@ -291,7 +291,7 @@ TEST_F(NetlistWindowTest, TheLogWindowPlotsTheMeasurementsOfASteppedRun) {
   ExpectPopupMenu({"Plot .step'ed .meas data"});
   ShowTextReport({.text = kSteppedLog, .path = log, .isErrorLog = true});
   EXPECT_EQ(messages.size(), 1u);
-  EXPECT_THAT(VariableNames(log + ".raw"), ElementsAre("r", "g"));
+  EXPECT_THAT(VariableNames(log + ".raw"), ElementsAre("r", "g", "z"));
 }
 
 TEST_F(NetlistWindowTest, TheLogWindowSaysWhyItCannotPlotAndStaysOpen) {

@@ -85,6 +85,12 @@ void Bsim4EvaluateLeakages(const Bsim4Model& m, const Bsim4Instance& b4, const B
     const D exponent = s.bechvb * (s.aigc + (s.aigc * s.cigc - s.bigc) * voxdepinv -
                                    s.bigc * s.cigc * voxdepinv * voxdepinv);
     const D igc = nf * s.aechvb * vgsEff * vaux * TunnelFactor(exponent);
+    // The split of Igc between the source and the drain, by x = pigcd·Vds (Vds ≥ 0 in the channel's frame). For
+    // x ≥ 0 each share lies between 0 and Igc and the two add up to at most Igc. The published default factor,
+    // made from the bias when the card gives no pigcd, turns negative where vdseff exceeds twice vgsteff, near
+    // and below the threshold: there the exponentials would multiply Igc (by up to e^34/34²) rather than split
+    // it. The split holds at its x = 0 value there, half to each end, which it meets continuously and with a
+    // level slope. This floor is our own.
     D pigcd;
     if (m.pigcdGiven) {
       pigcd = D(s.pigcd);
@@ -92,7 +98,7 @@ void Bsim4EvaluateLeakages(const Bsim4Model& m, const Bsim4Instance& b4, const B
       const D v = vgsteff + 1e-20;
       pigcd = (-s.bechvb) / (v * v) * (1 - 0.5 * vdseff / v);
     }
-    const D x = pigcd * Vds;
+    const D x = pigcd.value > 0 ? pigcd * Vds : D(0);
     const D ex = LimitedExp(-x);
     const D denominatorGc = x * x + 2e-4;
     out.igcs = igc * (x + ex - 1 + 1e-4) / denominatorGc;

@@ -262,6 +262,48 @@ TEST(Bsim4, TheSimpleChargesJoinAtThreshold) {
   }
 }
 
+// Without the overlaps' tunnelling (dlcig = 0) the gate's current is the channel's Igc, split between the source and
+// the drain. Each share lies between 0 and Igc, so the gate's current never exceeds what it is with the drain at the
+// source's potential (where the two shares add up to Igc) by more than the drain's pull on the threshold; with the
+// card's own factor it rises smoothly with the gate. The factor of the split that the bias gives when the card has no pigcd turns
+// negative near the threshold, where it once multiplied Igc by up to e^34/34².
+TEST(Bsim4, TheGateCurrentToTheChannelIsSplitNeverMultiplied) {
+  for (const int type : {1, -1}) {
+    for (const char* pigcd : {"", "pigcd=1"}) {
+      const auto sweep = [&](double vd) {
+        const SimResult result = Simulate(Format(
+            "Vd d 0 %g\nVg g 0 0\nM1 d g 0 0 n w=1u l=45n\n"
+            ".model n %s level=54 toxe=1.2n vth0=%g igcmod=1 dlcig=0 dlcigd=0 %s\n.dc Vg 0 %g %g\n",
+            type * vd, type > 0 ? "nmos" : "pmos", type * 0.4, pigcd, type * 1.0, type * 0.002));
+        EXPECT_TRUE(result.ok) << result.errorText;
+        Waveform ig = result.Trace("Ig(m1)");
+        for (double& y : ig.y) y *= type;
+        return ig;
+      };
+      const Waveform level = sweep(0);
+      for (const double vd : {0.05, 0.25, 0.5, 1.0}) {
+        SCOPED_TRACE(Format("type %d %s Vd = %g", type, pigcd, type * vd));
+        const Waveform ig = sweep(vd);
+        ASSERT_EQ(ig.y.size(), level.y.size());
+        for (size_t i = 0; i < ig.y.size(); ++i) {
+          ASSERT_GE(ig.y[i], 0) << "Vg = " << ig.x[i];
+          ASSERT_LE(ig.y[i], 1.5 * level.y[i] + 1e-18) << "Vg = " << ig.x[i];
+          // The factor that the bias gives is steep just above the threshold, where it grows from zero as
+          // 1/Vgsteff²: only a factor of the card's own moves the split gently.
+          if (*pigcd && i > 0 && std::min(ig.y[i - 1], ig.y[i]) > 1e-15) {
+            ASSERT_LT(std::max(ig.y[i] / ig.y[i - 1], ig.y[i - 1] / ig.y[i]), 1.5) << "Vg = " << ig.x[i];
+          }
+        }
+      }
+    }
+  }
+  // With the overlaps' tunnelling too, at the bias where the split once gave 51 A.
+  const SimResult result = Biased(0.25, 0.44, 0, "w=1u l=45n", "toxe=1.2n vth0=0.4 igcmod=1");
+  EXPECT_GT(result.Op("Ig(m1)"), 0);
+  EXPECT_LT(result.Op("Ig(m1)"), 1e-7);
+  EXPECT_NEAR(result.Op("Id(m1)"), 33.9e-6, 0.5e-6);
+}
+
 // Over a closed cycle of its voltages the gate gives back all the charge that it took.
 TEST(Bsim4, ConservesTheGateCharge) {
   for (const char* options : {"capmod=0", "capmod=1 xpart=0", "capmod=1 xpart=1", "capmod=2 xpart=0.5"}) {
