@@ -31,8 +31,7 @@ Status NetlistToFile(const std::string& schematicPath, const std::string& output
   if (IsSameFile(schematicPath, outputPath)) {
     return Status::Failure(Format("Trouble creating netlist file \"%s\"", outputPath));
   }
-  const std::optional<std::string> netlist =
-      netlister(*sheet, JobNetlistContext(StripFileName(sheet->path)));
+  const std::optional<std::string> netlist = netlister(*sheet, JobNetlistContext(StripFileName(sheet->path)));
   if (netlisterFailed) *netlisterFailed = !netlist;
   if (!netlist) {
     // A netlist of an earlier state of the schematic would be run by mistake. The netlister has told why.

@@ -163,7 +163,8 @@ std::vector<std::string> FindSelfContainingBlock(const std::vector<std::string>&
       if (isNew) {
         path.emplace_back(callee, 0);
       } else if (mark->second == Mark::kOnPath) {
-        const auto from = std::ranges::find_if(path, [&](const auto& step) { return EqualsNoCase(step.first, callee); });
+        const auto from =
+            std::ranges::find_if(path, [&](const auto& step) { return EqualsNoCase(step.first, callee); });
         std::vector<std::string> loop;
         for (auto step = from; step != path.end(); ++step) loop.push_back(step->first);
         loop.push_back(callee);

@@ -18,8 +18,7 @@ enum class DamagedSheets { kKept, kRefused };
 // left out, or refuses the text as `damaged` says; a line of an unknown kind refuses the whole text, with a message
 // that names `source`, the file that the text came from, and the line. `folder` is searched for symbols before the
 // library.
-std::optional<SchematicSheet> ParseAscText(std::string_view text, std::string_view folder,
-                                           std::string_view source = {},
+std::optional<SchematicSheet> ParseAscText(std::string_view text, std::string_view folder, std::string_view source = {},
                                            DamagedSheets damaged = DamagedSheets::kKept);
 
 // An instance whose symbol was not found keeps its symbol's name, its attributes and its windows as read.

@@ -204,8 +204,8 @@ TEST_F(DesignEnvironmentSwitches, AnLvsNetlistThatCantBeWrittenKeepsTheOneBefore
   EXPECT_THAT(folder_.Read("cell.lvs"), HasSubstr("\nM39 "));
 }
 
-// A netlist that no checker could expand fails the job, and so does one whose flattened form could not be written, which
-// the netlist itself outlives.
+// A netlist that no checker could expand fails the job, and so does one whose flattened form could not be written,
+// which the netlist itself outlives.
 TEST_F(DesignEnvironmentSwitches, AnLvsJobFailsWithoutAWholeNetlist) {
   OpenProject(false);
   WriteLayoutTransistor();
@@ -224,8 +224,8 @@ TEST_F(DesignEnvironmentSwitches, AnLvsJobFailsWithoutAWholeNetlist) {
   ASSERT_TRUE(MakeFolders(folder_.PathOf("top.lvs.flat")));
   const ProgramResult unflattened = Run({"-Tarnwell", "-LVS", "top.asc"});
   EXPECT_EQ(unflattened.exitCode, 1);
-  EXPECT_THAT(unflattened.errors, testing::AllOf(HasSubstr("Could not open file"),
-                                                 HasSubstr("was written, but not its flattened form")));
+  EXPECT_THAT(unflattened.errors,
+              testing::AllOf(HasSubstr("Could not open file"), HasSubstr("was written, but not its flattened form")));
   EXPECT_THAT(folder_.Read("top.lvs"), HasSubstr("\n.SUBCKT blk in out\nM1 out in GND GND nch\n.ENDS blk\n"));
 }
 
@@ -235,7 +235,8 @@ TEST_F(DesignEnvironmentSwitches, AProjectAttributeTakesNoBuiltinId) {
   OpenProject(false);
   folder_.Write("project/demo.ini", "[SymAttrNames]\nA0 = $*0\n");
   WriteLayoutTransistor();
-  folder_.Write("cell.asc", "Version 4\nSHEET 1 880 680\nSYMBOL nmos 0 0 R0\nSYMATTR InstName M1\nSYMATTR LVS_Type nch\n");
+  folder_.Write("cell.asc",
+                "Version 4\nSHEET 1 880 680\nSYMBOL nmos 0 0 R0\nSYMATTR InstName M1\nSYMATTR LVS_Type nch\n");
   const ProgramResult netlisted = Run({"-Tarnwell", "-LVS", "cell.asc"});
   EXPECT_EQ(netlisted.exitCode, 0) << netlisted.errors;
   EXPECT_THAT(netlisted.errors, testing::AllOf(HasSubstr("Line 2 of \"" + folder_.PathOf("project/demo.ini")),

@@ -91,7 +91,8 @@ TEST_F(SchematicJobs, ADamagedSheetOrSymbolFailsTheJob) {
   }
 
   folder_.Write("stage.asy", BlockSymbolText({"a", "y"}));
-  const std::string inside = folder_.Write("stage.asc", "Version 4\nWIRE 0 0 64\n" + LabelledResistor(0, "R1", "a", "y"));
+  const std::string inside =
+      folder_.Write("stage.asc", "Version 4\nWIRE 0 0 64\n" + LabelledResistor(0, "R1", "a", "y"));
   folder_.Write("top.asc", PartText("stage", 0, 0, "X1") + "FLAG 0 0 in\nFLAG 0 64 out\n");
   const ProgramResult block = Run("-netlist", "top.asc");
   EXPECT_EQ(block.exitCode, 255);  // As for any block that gives no netlist.

@@ -59,11 +59,10 @@ TEST(AttributeRegistry, AProjectLineTakesNoBuiltinIdFromItsAttribute) {
   EXPECT_EQ(registry.AttrIdFromName("A0"), kNoAttrId);
   EXPECT_EQ(registry.AttrWindowFromId(3), 30);
   EXPECT_EQ(registry.AttrIdFromName("WellTie"), 600);
-  EXPECT_THAT(messages.texts,
-              testing::ElementsAre(AllOf(HasSubstr("Line 2 of \"design.ini\""), HasSubstr("A0 = $*0"),
-                                         HasSubstr("attribute InstName")),
-                                   AllOf(HasSubstr("Line 5 of \"design.ini\""), HasSubstr("Tub = 171")),
-                                   AllOf(HasSubstr("Line 3 of \"project.ini\""), HasSubstr("A8 = 8"))));
+  EXPECT_THAT(messages.texts, testing::ElementsAre(AllOf(HasSubstr("Line 2 of \"design.ini\""), HasSubstr("A0 = $*0"),
+                                                         HasSubstr("attribute InstName")),
+                                                   AllOf(HasSubstr("Line 5 of \"design.ini\""), HasSubstr("Tub = 171")),
+                                                   AllOf(HasSubstr("Line 3 of \"project.ini\""), HasSubstr("A8 = 8"))));
 }
 
 TEST(AttrList, ACopyIsNotChangedThroughItsSource) {

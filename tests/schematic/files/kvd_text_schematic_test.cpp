@@ -208,8 +208,8 @@ TEST_F(KvdTextSchematic, AChainOfBasesIsReadToItsEndOrRefused) {
   EXPECT_TRUE(symbol.pins.empty());
 
   EXPECT_FALSE(Load(SymbolChain(12'000), "deep.sch"));
-  EXPECT_THAT(messages_.texts, testing::ElementsAre(testing::AllOf(
-                                   HasSubstr(folder_.PathOf("deep.sch")), HasSubstr("\"S0\" is based on more than"))));
+  EXPECT_THAT(messages_.texts, testing::ElementsAre(testing::AllOf(HasSubstr(folder_.PathOf("deep.sch")),
+                                                                   HasSubstr("\"S0\" is based on more than"))));
 }
 
 TEST_F(KvdTextSchematic, PartsAndPortsTakeTheirPlacesAndNames) {

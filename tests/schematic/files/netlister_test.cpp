@@ -93,11 +93,12 @@ TEST_F(Netlister, DefinesEachBlockOnceWithoutItsAnalyses) {
   WriteBlock("Half", {"in", "out"},
              LabelledResistor(0, "R1", "in", "out", "{r}") + PartText("leaf", 320, 0, "inner") +
                  DirectiveText(".param r=1k\\n+ s=2\\n.tran 1\\n+ uic\\nC1 out 0 1p"));
-  EXPECT_EQ(Body(PartText("half", 0, 0, "X1", "r=2") + PartText("HALF", 0, 64, "U2") + PartText("leaf", 0, 128, "X3") +
-                 "FLAG 0 0 0\n"),
-            "XX1 0 P001 half params: r=2 / XU2 P001 P002 half / XX3 P002 leaf / * block symbol definitions / "
-            ".subckt half in out / R1 in out {r} / Xinner NC_01 leaf / .param r=1k / + s=2 / C1 out 0 1p / .ends half / "
-            ".subckt leaf a / R1 a 0 1k / .ends leaf");
+  EXPECT_EQ(
+      Body(PartText("half", 0, 0, "X1", "r=2") + PartText("HALF", 0, 64, "U2") + PartText("leaf", 0, 128, "X3") +
+           "FLAG 0 0 0\n"),
+      "XX1 0 P001 half params: r=2 / XU2 P001 P002 half / XX3 P002 leaf / * block symbol definitions / "
+      ".subckt half in out / R1 in out {r} / Xinner NC_01 leaf / .param r=1k / + s=2 / C1 out 0 1p / .ends half / "
+      ".subckt leaf a / R1 a 0 1k / .ends leaf");
   EXPECT_TRUE(messages_.texts.empty());
 }
 
@@ -112,9 +113,10 @@ TEST_F(Netlister, ABlockThatHoldsItselfIsRefused) {
             "Netlist error:  The block \"middle\" contains itself, through \"inner\".");
   // A block used at two levels holds no loop.
   WriteBlock("inner", {"a"}, LabelledResistor(0, "R1", "a", "0"));
-  EXPECT_EQ(Body(PartText("outer", 0, 0, "X1") + PartText("inner", 0, 160, "X2") + "FLAG 0 0 a\n"),
-            "XX1 a outer / XX2 NC_01 inner / * block symbol definitions / .subckt outer a / XX1 a middle / .ends outer / "
-            ".subckt inner a / R1 a 0 1k / .ends inner / .subckt middle a / XX1 a inner / .ends middle");
+  EXPECT_EQ(
+      Body(PartText("outer", 0, 0, "X1") + PartText("inner", 0, 160, "X2") + "FLAG 0 0 a\n"),
+      "XX1 a outer / XX2 NC_01 inner / * block symbol definitions / .subckt outer a / XX1 a middle / .ends outer / "
+      ".subckt inner a / R1 a 0 1k / .ends inner / .subckt middle a / XX1 a inner / .ends middle");
 }
 
 TEST_F(Netlister, AnOpenBlockIsNetlistedWithItsEditsAndThisSymbolsPorts) {
