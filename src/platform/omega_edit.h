@@ -19,6 +19,8 @@ class OmegaEdit : public QLineEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void Show(const QString& value, int caret);
@@ -26,6 +28,8 @@ class OmegaEdit : public QLineEdit {
   int ValueIndex(int shownIndex) const;
   void CopySelection() const;
   void Type(const QString& text);
+  void SelectAll();
+  bool MoveCaret(int key);
 
   QString value_;
   QString shown_;

@@ -140,6 +140,51 @@ TEST_F(ControlsTest, AnOmegaIsOneCharacterOfThreeLetters) {
   EXPECT_EQ(edit.Value(), "100KV");
 }
 
+// Typing into a field that has just gained the focus replaces its value, the field that has it when the dialog
+// opens included; a double click selects the whole value too.
+TEST_F(ControlsTest, AnOmegaFieldSelectsItsValueWithTheFocus) {
+  std::string top = "440ohm", bottom = "10ohm";
+  ExpectDialog("Limits", [](DialogDriver& dialog) {
+    TypeText("5");
+    PressKey("Tab");
+    TypeText("2 ohm");
+    DoubleClick(dialog.Control("Bottom:"), {4, 4});
+    TypeText("8");
+    for (int i = 0; i < 3; ++i) PressKey("Tab");  // By OK and Cancel back to the first field.
+    EXPECT_EQ(dialog.Window().focusWidget(), &dialog.Control("Top:"));
+    TypeText("6");
+    dialog.Ok();
+  });
+  FormDialog dialog("Limits");
+  dialog.OmegaText("Top:", &top);
+  dialog.OmegaText("Bottom:", &bottom);
+  EXPECT_TRUE(dialog.Run());
+  EXPECT_EQ(top, "6");
+  EXPECT_EQ(bottom, "8");
+}
+
+// Shift with a caret key moves the caret as the key alone does, and leaves nothing selected.
+TEST_F(ControlsTest, ShiftDoesNotExtendAnOmegaFieldsSelection) {
+  const std::pair<const char*, const char*> cases[] = {{"Shift+Left", "440xohm"}, {"Shift+Right", "440ohmx"},
+                                                       {"Shift+Home", "x440ohm"}, {"Shift+End", "440ohmx"},
+                                                       {"Left", "440xohm"},       {"Ctrl+Shift+Left", "440xohm"}};
+  OmegaEdit& edit = ShowAlone(new OmegaEdit);
+  for (const auto& [key, typed] : cases) {
+    edit.SetValue("440ohm");
+    edit.selectAll();
+    PressKey(key);
+    EXPECT_FALSE(edit.hasSelectedText()) << key;
+    TypeText("x");
+    EXPECT_EQ(edit.Value(), typed) << key;
+  }
+  edit.SetValue("1ohm");
+  PressKey("Home");
+  PressKey("Shift+Right");
+  PressKey("Shift+Right");
+  TypeText("k");
+  EXPECT_EQ(edit.Value(), "1ohmk");
+}
+
 TEST_F(ControlsTest, TheStatusBarLeavesNamesAlone) {
   EXPECT_EQ(WithOmegaInStatus("loadohm [100ohm] ohm = 10ohm"), "loadohm [100Ω] ohm = 10Ω");
   LiveSettings().useOmegaForOhm = false;
