@@ -111,6 +111,38 @@ TEST_F(TraceDialogs, StepsAreChosenInAnyOrderOfTheList) {
   EXPECT_DOUBLE_EQ(Pane().axes[0].maximum, 2);
 }
 
+// The step number takes a quarter of the list's width and the parameters share the rest, also once resized; the
+// rows are selected whole, between grid lines.
+TEST_F(TraceDialogs, StepColumnsShareTheWidthOfTheList) {
+  folder.Write("sample.log", ".step r=1 c=1e-09 l=2e-06\n.step r=2 c=1e-09 l=2e-06\n");
+  Show(SampleRaw::Transient(Ramp(0, 1, 20), 2).Add("V(out)", [](double t, std::size_t step) { return step * t; }));
+  ExpectDialog("Select Displayed Steps", [](DialogDriver& dialog) {
+    auto& table = dialog.Find<QTreeWidget>();
+    for (const int grown : {0, 173}) {
+      dialog.Window().resize(dialog.Window().size() + QSize(grown, 0));
+      ProcessEvents();
+      const int width = table.viewport()->width();
+      EXPECT_EQ(table.columnWidth(0), width / 4) << grown;
+      for (int column = 1; column < 4; ++column) EXPECT_EQ(table.columnWidth(column), (width - width / 4) / 3);
+    }
+    EXPECT_FALSE(table.alternatingRowColors());
+    EXPECT_EQ(table.selectionBehavior(), QAbstractItemView::SelectRows);
+    // A grid line under the second row (the first has the focus frame), across every column.
+    table.clearSelection();
+    const QRect row = table.visualItemRect(table.topLevelItem(1));
+    const QImage picture = table.viewport()->grab().toImage();
+    QStyleOptionViewItem option;
+    option.initFrom(&table);
+    const QColor grid(static_cast<QRgb>(table.style()->styleHint(QStyle::SH_Table_GridLineColor, &option, &table)));
+    const int width = table.viewport()->width();
+    for (const int x : {table.columnWidth(0) / 2, width / 2, width - 8}) {
+      EXPECT_EQ(picture.pixelColor(x, row.bottom()), grid) << x;
+    }
+    dialog.Cancel();
+  });
+  Execute(wave_cmd::kSelectSteps);
+}
+
 // Enter selects every step, and leaves the choice open to the user.
 TEST_F(TraceDialogs, EnterSelectsEveryStep) {
   folder.Write("sample.log", ".step r=1\n.step r=2\n.step r=3\n");
