@@ -5,6 +5,7 @@
 #include "platform/clipboard.h"
 #include "viewer/dialogs/add_traces_dialog.h"
 #include "viewer/dialogs/save_traces_dialog.h"
+#include "viewer/dialogs/visible_traces_dialog.h"
 #include "viewer/viewer_test.h"
 
 namespace orvane {
@@ -53,6 +54,26 @@ TEST_F(TraceDialogs, VisibleTracesAreSortedFilteredAndChosen) {
   });
   Execute(cmd::kVisibleTraces);
   EXPECT_THAT(Traces(), ElementsAre("V(x1:n001)", "I(R1)"));
+}
+
+// A dialog that opened by itself counts down until the user answers it: a click in the list or a resize of the
+// window stops the countdown and hides it.
+TEST_F(TraceDialogs, TheUserStopsTheCountdown) {
+  for (const bool resizing : {true, false}) {
+    CVisibleTracesDlg dialog({"V(a)", "V(b)"}, {"V(a)"}, /*unasked=*/true);
+    ExpectDialog("Select Visible Waveforms", [&](DialogDriver& driver) {
+      QWidget& countdown = driver.Control("Countdown");
+      if (resizing) {
+        driver.Window().resize(driver.Window().size() + QSize(40, 30));
+      } else {
+        ClickRow(driver.Find<QListWidget>(), 1, kCtrl);
+      }
+      ProcessEvents();
+      EXPECT_FALSE(countdown.isVisible()) << resizing;
+      driver.Ok();
+    });
+    EXPECT_TRUE(dialog.Run());
+  }
 }
 
 TEST_F(TraceDialogs, AddTracesStaysOpenOnTheFaultyExpression) {
