@@ -22,6 +22,7 @@
 #include "platform/omega_edit.h"
 #include "platform/painter_canvas.h"
 #include "platform/qt_bridge.h"
+#include "platform/tab_rows.h"
 
 namespace orvane {
 namespace {
@@ -376,10 +377,7 @@ Form& Form::Row() { return AddForm(new QWidget, true); }
 Form& Form::Column() { return AddForm(new QWidget, false); }
 
 FormTabs& Form::Tabs() {
-  auto* widget = new QTabWidget;
-  // Tabs that the window cannot hold side by side scroll, rather than widen it beyond the screen.
-  widget->setUsesScrollButtons(true);
-  widget->setElideMode(Qt::ElideNone);
+  auto* widget = new RowedTabWidget;
   Add(widget);
   return *tabs_.emplace_back(std::make_unique<FormTabs>(*this, widget));
 }

@@ -1,6 +1,8 @@
 #include <QAbstractFileIconProvider>
 #include <QDialog>
 #include <QFileDialog>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include "platform/clipboard.h"
 #include "platform/file_dialogs.h"
@@ -101,6 +103,19 @@ TEST_F(ControlsTest, ADialogIsWideEnoughForItsCaption) {
   readout.SetTitle(longer);
   readout.Window().adjustSize();
   EXPECT_GT(readout.Window().width(), readout.Window().fontMetrics().horizontalAdvance(ToQt(longer)));
+}
+
+// Tabs that the screen can hold side by side make the dialog wide enough for all of them.
+TEST_F(ControlsTest, ADialogIsWideEnoughForItsTabs) {
+  FormDialog dialog("Sheet");
+  FormTabs& tabs = dialog.Tabs();
+  for (const char* title : {"Compression", "Save Defaults", "Drafting Options", "Operation"}) {
+    tabs.Page(title).Label("x");
+  }
+  dialog.ShowBeside([](bool) {});
+  ProcessEvents();
+  const QTabBar& bar = *tabs.Widget()->findChild<QTabBar*>();
+  for (int tab = 0; tab < bar.count(); ++tab) EXPECT_TRUE(bar.rect().contains(bar.tabRect(tab))) << tab;
 }
 
 // A special file, as those in /proc, may never answer a dialog that read it to learn its type: the name alone tells.
