@@ -351,6 +351,17 @@ FormField& Form::Readout(const std::string& label, std::function<std::string()> 
   return field;
 }
 
+FormField& Form::OmegaReadout(const std::string& label, std::function<std::string()> text) {
+  auto* readout = new OmegaEdit;
+  readout->setReadOnly(true);
+  FormField& field = Add(readout, label);
+  // Left alone while its value stays, so that a selection in it lasts.
+  field.show_ = [readout, text = std::move(text)](bool) {
+    if (const std::string value = text(); value != readout->Value()) readout->SetValue(value);
+  };
+  return field;
+}
+
 FormField& Form::Drawing(PixelSize leastSize, DrawFunction draw) {
   auto* drawing = new DrawingWidget(std::move(draw));
   drawing->setMinimumSize(leastSize.width, leastSize.height);

@@ -38,6 +38,16 @@ void OmegaEdit::Show(const QString& value, int caret) {
   shown_ = Shown(value);
   setText(shown_);
   setCursorPosition(Shown(value.left(caret)).size());
+  if (isReadOnly()) updateGeometry();
+}
+
+QSize OmegaEdit::sizeHint() const {
+  const QSize hint = QLineEdit::sizeHint();
+  if (!isReadOnly()) return hint;
+  // The edit's own hint is 17 letters x wide; the caret needs one more letter's room.
+  const QFontMetrics metrics = fontMetrics();
+  const int letter = metrics.horizontalAdvance(QLatin1Char('x'));
+  return {hint.width() - 16 * letter + metrics.horizontalAdvance(shown_), hint.height()};
 }
 
 int OmegaEdit::ValueIndex(int shownIndex) const {

@@ -17,6 +17,9 @@ class OmegaEdit : public QLineEdit {
   // Called after each change by the user.
   void OnEdit(std::function<void()> action) { edited_ = std::move(action); }
 
+  // A read-only field is as wide as its value.
+  QSize sizeHint() const override;
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;

@@ -200,6 +200,32 @@ TEST_F(ControlsTest, ShiftDoesNotExtendAnOmegaFieldsSelection) {
   EXPECT_EQ(edit.Value(), "1ohmk");
 }
 
+// A read-out selects and copies its value with the letters of each "ohm", and typing changes nothing.
+TEST_F(ControlsTest, AnOmegaReadoutCopiesButKeepsItsValue) {
+  std::string value = "10ohm";
+  FormDialog dialog("Readout");
+  dialog.OmegaReadout("Rout:", [&] { return value; });
+  dialog.SetButtons("", "");
+  dialog.ShowBeside([](bool) {});
+  dialog.Window().activateWindow();  // The user turns to it.
+  ProcessEvents();
+  auto& readout = dynamic_cast<OmegaEdit&>(*dialog.Window().focusWidget());
+  EXPECT_EQ(readout.text(), "10Ω");
+  EXPECT_EQ(readout.selectedText(), "10Ω");
+  PressKey("Ctrl+X");
+  TypeText("5");
+  PressKey("Back Space");
+  EXPECT_EQ(GetClipboardText(), "10ohm");
+  EXPECT_EQ(readout.Value(), "10ohm");
+
+  // A new value widens the field, as far as it needs.
+  const int narrow = readout.sizeHint().width();
+  value = "10.123456789kohm";
+  dialog.Refresh();
+  EXPECT_EQ(readout.Value(), value);
+  EXPECT_GT(readout.sizeHint().width(), narrow + readout.fontMetrics().horizontalAdvance("0.12345678"));
+}
+
 TEST_F(ControlsTest, TheStatusBarLeavesNamesAlone) {
   EXPECT_EQ(WithOmegaInStatus("loadohm [100ohm] ohm = 10ohm"), "loadohm [100Ω] ohm = 10Ω");
   LiveSettings().useOmegaForOhm = false;
