@@ -93,7 +93,7 @@ void OmegaEdit::mouseDoubleClickEvent(QMouseEvent* event) {
   SelectAll();
 }
 
-// The caret stays where it was when it stands at the start.
+// The edit keeps its caret at one end of the selection: a caret at the start stays there, any other goes to the end.
 void OmegaEdit::SelectAll() {
   if (cursorPosition() == 0) {
     setSelection(text().size(), -text().size());
