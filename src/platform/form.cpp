@@ -22,6 +22,7 @@
 #include "platform/omega_edit.h"
 #include "platform/painter_canvas.h"
 #include "platform/qt_bridge.h"
+#include "platform/tab_rows.h"
 
 namespace orvane {
 namespace {
@@ -350,6 +351,17 @@ FormField& Form::Readout(const std::string& label, std::function<std::string()> 
   return field;
 }
 
+FormField& Form::OmegaReadout(const std::string& label, std::function<std::string()> text) {
+  auto* readout = new OmegaEdit;
+  readout->setReadOnly(true);
+  FormField& field = Add(readout, label);
+  // Left alone while its value stays, so that a selection in it lasts.
+  field.show_ = [readout, text = std::move(text)](bool) {
+    if (const std::string value = text(); value != readout->Value()) readout->SetValue(value);
+  };
+  return field;
+}
+
 FormField& Form::Drawing(PixelSize leastSize, DrawFunction draw) {
   auto* drawing = new DrawingWidget(std::move(draw));
   drawing->setMinimumSize(leastSize.width, leastSize.height);
@@ -376,10 +388,7 @@ Form& Form::Row() { return AddForm(new QWidget, true); }
 Form& Form::Column() { return AddForm(new QWidget, false); }
 
 FormTabs& Form::Tabs() {
-  auto* widget = new QTabWidget;
-  // Tabs that the window cannot hold side by side scroll, rather than widen it beyond the screen.
-  widget->setUsesScrollButtons(true);
-  widget->setElideMode(Qt::ElideNone);
+  auto* widget = new RowedTabWidget;
   Add(widget);
   return *tabs_.emplace_back(std::make_unique<FormTabs>(*this, widget));
 }

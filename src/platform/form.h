@@ -90,6 +90,8 @@ class Form {
   FormField& Label(const std::string& text);
   // A text that is worked out anew after every change.
   FormField& Readout(const std::string& label, std::function<std::string()> text);
+  // In a read-only omega field, whose value can be selected and copied with the letters of each "ohm".
+  FormField& OmegaReadout(const std::string& label, std::function<std::string()> text);
   // A picture that is drawn anew after every change.
   FormField& Drawing(PixelSize leastSize, DrawFunction draw);
   // Any other widget, which the form then owns. One that expands takes the room of a growing dialog.

@@ -1,6 +1,8 @@
 #include "platform/omega_edit.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "platform/clipboard.h"
 #include "platform/omega.h"
@@ -36,6 +38,16 @@ void OmegaEdit::Show(const QString& value, int caret) {
   shown_ = Shown(value);
   setText(shown_);
   setCursorPosition(Shown(value.left(caret)).size());
+  if (isReadOnly()) updateGeometry();
+}
+
+QSize OmegaEdit::sizeHint() const {
+  const QSize hint = QLineEdit::sizeHint();
+  if (!isReadOnly()) return hint;
+  // The edit's own hint is 17 letters x wide; the caret needs one more letter's room.
+  const QFontMetrics metrics = fontMetrics();
+  const int letter = metrics.horizontalAdvance(QLatin1Char('x'));
+  return {hint.width() - 16 * letter + metrics.horizontalAdvance(shown_), hint.height()};
 }
 
 int OmegaEdit::ValueIndex(int shownIndex) const {
@@ -70,8 +82,44 @@ void OmegaEdit::Type(const QString& text) {
   insert(text);
 }
 
+// The whole value is selected whenever the field gains the focus, however it came, so that typing replaces it.
+void OmegaEdit::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  SelectAll();
+}
+
+void OmegaEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QLineEdit::mouseDoubleClickEvent(event);
+  SelectAll();
+}
+
+// The edit keeps its caret at one end of the selection: a caret at the start stays there, any other goes to the end.
+void OmegaEdit::SelectAll() {
+  if (cursorPosition() == 0) {
+    setSelection(text().size(), -text().size());
+  } else {
+    selectAll();
+  }
+}
+
+// Moves the caret by whole shown characters, an omega being one. Shift does not extend the selection: every move
+// leaves nothing selected.
+bool OmegaEdit::MoveCaret(int key) {
+  const int caret = cursorPosition();
+  switch (key) {
+    case kKeyLeft: setCursorPosition(std::max(caret - 1, 0)); return true;
+    case kKeyRight: setCursorPosition(std::min<int>(caret + 1, text().size())); return true;
+    case kKeyHome:
+    case kKeyPageUp: setCursorPosition(0); return true;
+    case kKeyEnd:
+    case kKeyPageDown: setCursorPosition(text().size()); return true;
+    default: return false;
+  }
+}
+
 void OmegaEdit::keyPressEvent(QKeyEvent* event) {
   const KeyEvent key = FromQt(*event);
+  if (!key.modifiers.alt && MoveCaret(key.key)) return;
   if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) {
     CopySelection();
     if (event->matches(QKeySequence::Cut) && !isReadOnly()) backspace();

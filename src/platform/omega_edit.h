@@ -17,8 +17,13 @@ class OmegaEdit : public QLineEdit {
   // Called after each change by the user.
   void OnEdit(std::function<void()> action) { edited_ = std::move(action); }
 
+  // A read-only field is as wide as its value.
+  QSize sizeHint() const override;
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void Show(const QString& value, int caret);
@@ -26,6 +31,8 @@ class OmegaEdit : public QLineEdit {
   int ValueIndex(int shownIndex) const;
   void CopySelection() const;
   void Type(const QString& text);
+  void SelectAll();
+  bool MoveCaret(int key);
 
   QString value_;
   QString shown_;

@@ -1,6 +1,8 @@
 #include <QAbstractFileIconProvider>
 #include <QDialog>
 #include <QFileDialog>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include "platform/clipboard.h"
 #include "platform/file_dialogs.h"
@@ -103,6 +105,19 @@ TEST_F(ControlsTest, ADialogIsWideEnoughForItsCaption) {
   EXPECT_GT(readout.Window().width(), readout.Window().fontMetrics().horizontalAdvance(ToQt(longer)));
 }
 
+// Tabs that the screen can hold side by side make the dialog wide enough for all of them.
+TEST_F(ControlsTest, ADialogIsWideEnoughForItsTabs) {
+  FormDialog dialog("Sheet");
+  FormTabs& tabs = dialog.Tabs();
+  for (const char* title : {"Compression", "Save Defaults", "Drafting Options", "Operation"}) {
+    tabs.Page(title).Label("x");
+  }
+  dialog.ShowBeside([](bool) {});
+  ProcessEvents();
+  const QTabBar& bar = *tabs.Widget()->findChild<QTabBar*>();
+  for (int tab = 0; tab < bar.count(); ++tab) EXPECT_TRUE(bar.rect().contains(bar.tabRect(tab))) << tab;
+}
+
 // A special file, as those in /proc, may never answer a dialog that read it to learn its type: the name alone tells.
 TEST_F(ControlsTest, AFileDialogNeverReadsAFileToTellItsType) {
   const ScratchFolder folder;
@@ -138,6 +153,77 @@ TEST_F(ControlsTest, AnOmegaIsOneCharacterOfThreeLetters) {
   PressKey("Insert");
   TypeText("V");
   EXPECT_EQ(edit.Value(), "100KV");
+}
+
+// Typing into a field that has just gained the focus replaces its value, the field that has it when the dialog
+// opens included; a double click selects the whole value too.
+TEST_F(ControlsTest, AnOmegaFieldSelectsItsValueWithTheFocus) {
+  std::string top = "440ohm", bottom = "10ohm";
+  ExpectDialog("Limits", [](DialogDriver& dialog) {
+    TypeText("5");
+    PressKey("Tab");
+    TypeText("2 ohm");
+    DoubleClick(dialog.Control("Bottom:"), {4, 4});
+    TypeText("8");
+    for (int i = 0; i < 3; ++i) PressKey("Tab");  // By OK and Cancel back to the first field.
+    EXPECT_EQ(dialog.Window().focusWidget(), &dialog.Control("Top:"));
+    TypeText("6");
+    dialog.Ok();
+  });
+  FormDialog dialog("Limits");
+  dialog.OmegaText("Top:", &top);
+  dialog.OmegaText("Bottom:", &bottom);
+  EXPECT_TRUE(dialog.Run());
+  EXPECT_EQ(top, "6");
+  EXPECT_EQ(bottom, "8");
+}
+
+// Shift with a caret key moves the caret as the key alone does, and leaves nothing selected.
+TEST_F(ControlsTest, ShiftDoesNotExtendAnOmegaFieldsSelection) {
+  const std::pair<const char*, const char*> cases[] = {{"Shift+Left", "440xohm"}, {"Shift+Right", "440ohmx"},
+                                                       {"Shift+Home", "x440ohm"}, {"Shift+End", "440ohmx"},
+                                                       {"Left", "440xohm"},       {"Ctrl+Shift+Left", "440xohm"}};
+  OmegaEdit& edit = ShowAlone(new OmegaEdit);
+  for (const auto& [key, typed] : cases) {
+    edit.SetValue("440ohm");
+    edit.selectAll();
+    PressKey(key);
+    EXPECT_FALSE(edit.hasSelectedText()) << key;
+    TypeText("x");
+    EXPECT_EQ(edit.Value(), typed) << key;
+  }
+  edit.SetValue("1ohm");
+  PressKey("Home");
+  PressKey("Shift+Right");
+  PressKey("Shift+Right");
+  TypeText("k");
+  EXPECT_EQ(edit.Value(), "1ohmk");
+}
+
+// A read-out selects and copies its value with the letters of each "ohm", and typing changes nothing.
+TEST_F(ControlsTest, AnOmegaReadoutCopiesButKeepsItsValue) {
+  std::string value = "10ohm";
+  FormDialog dialog("Readout");
+  dialog.OmegaReadout("Rout:", [&] { return value; });
+  dialog.SetButtons("", "");
+  dialog.ShowBeside([](bool) {});
+  dialog.Window().activateWindow();  // The user turns to it.
+  ProcessEvents();
+  auto& readout = dynamic_cast<OmegaEdit&>(*dialog.Window().focusWidget());
+  EXPECT_EQ(readout.text(), "10Ω");
+  EXPECT_EQ(readout.selectedText(), "10Ω");
+  PressKey("Ctrl+X");
+  TypeText("5");
+  PressKey("Back Space");
+  EXPECT_EQ(GetClipboardText(), "10ohm");
+  EXPECT_EQ(readout.Value(), "10ohm");
+
+  // A new value widens the field, as far as it needs.
+  const int narrow = readout.sizeHint().width();
+  value = "10.123456789kohm";
+  dialog.Refresh();
+  EXPECT_EQ(readout.Value(), value);
+  EXPECT_GT(readout.sizeHint().width(), narrow + readout.fontMetrics().horizontalAdvance("0.12345678"));
 }
 
 TEST_F(ControlsTest, TheStatusBarLeavesNamesAlone) {

@@ -5,6 +5,7 @@
 #include "platform/clipboard.h"
 #include "viewer/dialogs/add_traces_dialog.h"
 #include "viewer/dialogs/save_traces_dialog.h"
+#include "viewer/dialogs/visible_traces_dialog.h"
 #include "viewer/viewer_test.h"
 
 namespace orvane {
@@ -53,6 +54,26 @@ TEST_F(TraceDialogs, VisibleTracesAreSortedFilteredAndChosen) {
   });
   Execute(cmd::kVisibleTraces);
   EXPECT_THAT(Traces(), ElementsAre("V(x1:n001)", "I(R1)"));
+}
+
+// A dialog that opened by itself counts down until the user answers it: a click in the list or a resize of the
+// window stops the countdown and hides it.
+TEST_F(TraceDialogs, TheUserStopsTheCountdown) {
+  for (const bool resizing : {true, false}) {
+    CVisibleTracesDlg dialog({"V(a)", "V(b)"}, {"V(a)"}, /*unasked=*/true);
+    ExpectDialog("Select Visible Waveforms", [&](DialogDriver& driver) {
+      QWidget& countdown = driver.Control("Countdown");
+      if (resizing) {
+        driver.Window().resize(driver.Window().size() + QSize(40, 30));
+      } else {
+        ClickRow(driver.Find<QListWidget>(), 1, kCtrl);
+      }
+      ProcessEvents();
+      EXPECT_FALSE(countdown.isVisible()) << resizing;
+      driver.Ok();
+    });
+    EXPECT_TRUE(dialog.Run());
+  }
 }
 
 TEST_F(TraceDialogs, AddTracesStaysOpenOnTheFaultyExpression) {
@@ -109,6 +130,38 @@ TEST_F(TraceDialogs, StepsAreChosenInAnyOrderOfTheList) {
   EXPECT_THAT(messages, ElementsAre(testing::StartsWith("You must select at least one step to be displayed.")));
   EXPECT_THAT(Pane().stepVisibility, ElementsAre(true, true, false));
   EXPECT_DOUBLE_EQ(Pane().axes[0].maximum, 2);
+}
+
+// The step number takes a quarter of the list's width and the parameters share the rest, also once resized; the
+// rows are selected whole, between grid lines.
+TEST_F(TraceDialogs, StepColumnsShareTheWidthOfTheList) {
+  folder.Write("sample.log", ".step r=1 c=1e-09 l=2e-06\n.step r=2 c=1e-09 l=2e-06\n");
+  Show(SampleRaw::Transient(Ramp(0, 1, 20), 2).Add("V(out)", [](double t, std::size_t step) { return step * t; }));
+  ExpectDialog("Select Displayed Steps", [](DialogDriver& dialog) {
+    auto& table = dialog.Find<QTreeWidget>();
+    for (const int grown : {0, 173}) {
+      dialog.Window().resize(dialog.Window().size() + QSize(grown, 0));
+      ProcessEvents();
+      const int width = table.viewport()->width();
+      EXPECT_EQ(table.columnWidth(0), width / 4) << grown;
+      for (int column = 1; column < 4; ++column) EXPECT_EQ(table.columnWidth(column), (width - width / 4) / 3);
+    }
+    EXPECT_FALSE(table.alternatingRowColors());
+    EXPECT_EQ(table.selectionBehavior(), QAbstractItemView::SelectRows);
+    // A grid line under the second row (the first has the focus frame), across every column.
+    table.clearSelection();
+    const QRect row = table.visualItemRect(table.topLevelItem(1));
+    const QImage picture = table.viewport()->grab().toImage();
+    QStyleOptionViewItem option;
+    option.initFrom(&table);
+    const QColor grid(static_cast<QRgb>(table.style()->styleHint(QStyle::SH_Table_GridLineColor, &option, &table)));
+    const int width = table.viewport()->width();
+    for (const int x : {table.columnWidth(0) / 2, width / 2, width - 8}) {
+      EXPECT_EQ(picture.pixelColor(x, row.bottom()), grid) << x;
+    }
+    dialog.Cancel();
+  });
+  Execute(wave_cmd::kSelectSteps);
 }
 
 // Enter selects every step, and leaves the choice open to the user.

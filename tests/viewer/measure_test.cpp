@@ -470,6 +470,16 @@ TEST_F(Measuring, AxisDialogsShowResistancesWithOmega) {
   Show(RcStepResponse(), {"V(out)/I(R1)"});
   const PixelRect plot = Pane().layout.plot;
   ExpectDialog("Vertical Axis", [](DialogDriver& dialog) {
+    // The first field has the focus with its whole value selected, so that typing replaces it.
+    dialog.Window().activateWindow();  // As the window system does.
+    ProcessEvents();
+    EXPECT_EQ(dialog.Window().focusWidget(), &dialog.Control("Top:"));
+    TypeText("5");
+    EXPECT_EQ(dialog.Text("Top:"), "5");
+    dialog.Cancel();
+  });
+  Click(Window(), {plot.left - 8, plot.Centre().y});
+  ExpectDialog("Vertical Axis", [](DialogDriver& dialog) {
     for (const char* field : {"Top:", "Tick:", "Bottom:"}) {
       EXPECT_THAT(dialog.Text(field), HasSubstr("ohm")) << field;
       const std::string shown = FromQt(static_cast<QLineEdit&>(dialog.Control(field)).text());

@@ -105,6 +105,9 @@ std::string DialogDriver::AllLabels() const {
   for (const QLabel* label : dialog_.findChildren<QLabel*>()) {
     if (label->isVisible()) texts += FromQt(label->text()) + '\n';
   }
+  for (const OmegaEdit* readout : dialog_.findChildren<OmegaEdit*>()) {
+    if (readout->isVisible() && readout->isReadOnly()) texts += readout->Value() + '\n';
+  }
   return texts;
 }
 

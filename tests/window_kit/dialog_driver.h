@@ -32,7 +32,7 @@ class DialogDriver {
 
   void SelectTab(const std::string& title) const;
   std::vector<std::string> Tabs() const;
-  // The texts of all labels that show, a line each.
+  // The texts of all labels and read-only value fields that show, a line each.
   std::string AllLabels() const;
 
   QWidget& Control(const std::string& label) const;

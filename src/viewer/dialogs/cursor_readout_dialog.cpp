@@ -58,17 +58,17 @@ void CursorReadoutWindows::MakeReal() {
     Form& group = real_->Group(c == 0 ? "Cursor 1" : "Cursor 2");
     group.Box().EnabledIf([=] { return has(c); });
     group.Readout("", [this, has, c] { return has(c) ? realValues_.cursors[c].trace : "<trace name>"; });
-    group.Readout("Horz:", [this, c] { return realValues_.cursors[c].horizontal; });
-    group.Readout("Vert:", [this, c] { return realValues_.cursors[c].vertical; });
+    group.OmegaReadout("Horz:", [this, c] { return realValues_.cursors[c].horizontal; });
+    group.OmegaReadout("Vert:", [this, c] { return realValues_.cursors[c].vertical; });
   }
   Form& diff = real_->Group("Diff (Cursor2 - Cursor1)");
   diff.Box().EnabledIf([=] { return has(0) && has(1); });
-  diff.Readout("Horz:", [this] { return realValues_.dx; });
-  diff.Readout("Vert:", [this] { return realValues_.dy; });
-  diff.Readout("Freq:", [this] { return realValues_.frequency; }).VisibleIf([this] {
+  diff.OmegaReadout("Horz:", [this] { return realValues_.dx; });
+  diff.OmegaReadout("Vert:", [this] { return realValues_.dy; });
+  diff.OmegaReadout("Freq:", [this] { return realValues_.frequency; }).VisibleIf([this] {
     return realValues_.showFrequency;
   });
-  diff.Readout("Slope:", [this] { return realValues_.slope; });
+  diff.OmegaReadout("Slope:", [this] { return realValues_.slope; });
 }
 
 void CursorReadoutWindows::MakeComplex() {
@@ -91,7 +91,8 @@ void CursorReadoutWindows::MakeComplex() {
       if (actions_.axis) actions_.axis(c, choices_[c] == 0);
     };
     const auto quantity = [&](const std::string& label, int index, std::function<std::string()> text) -> FormField& {
-      FormField& field = numbers.Readout(label, std::move(text));
+      // The magnitude and the phase in fields whose values can be selected and copied.
+      FormField& field = index < 2 ? numbers.OmegaReadout(label, std::move(text)) : numbers.Readout(label, std::move(text));
       buttons.Radio("", &choices_[c], index)
           .OnChange(pick)
           .EnabledIf([=] { return has(c) && values().shown[index]; })

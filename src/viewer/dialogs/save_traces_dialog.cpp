@@ -11,7 +11,8 @@ namespace orvane {
 CSaveTracesDlg::CSaveTracesDlg(const std::vector<std::string>& names, const std::vector<bool>& selected,
                                const std::string& prompt) {
   static_cast<QLabel*>(dialog_.Label(prompt).Widget())->setWordWrap(true);
-  dialog_.Label("Select Nodes/Currents to Save        Ctrl-Click to toggle");
+  static_cast<QLabel*>(dialog_.Label("Select Nodes/Currents to Save        Ctrl-Click to toggle").Widget())
+      ->setAlignment(Qt::AlignHCenter);
   list_ = &AddTraceList(dialog_, true);
   FillTraceList(*list_, names, [&](std::size_t row) { return selected[row]; });
   AddSelectAllButton(dialog_, *list_);

@@ -1,6 +1,8 @@
 #include "viewer/dialogs/select_steps_dialog.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include "foundation/messages.h"
@@ -35,17 +37,53 @@ class StepRow : public QTreeWidgetItem {
   std::vector<double> cells_;
 };
 
+// Each cell drawn with the grid lines along its right and bottom edges, of one colour for the whole list.
+class GridDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    const QRect cell = option.rect;
+    painter->save();
+    painter->setPen(GridColour(*option.widget));
+    painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+    painter->drawLine(cell.topRight(), cell.bottomRight());
+    painter->restore();
+  }
+
+  static QColor GridColour(const QWidget& view) {
+    QStyleOptionViewItem whole;
+    whole.initFrom(&view);
+    return QColor(static_cast<QRgb>(view.style()->styleHint(QStyle::SH_Table_GridLineColor, &whole, &view)));
+  }
+};
+
+// The step number takes a quarter of the width, and the stepped parameters share the rest equally.
+class StepTable : public QTreeWidget {
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QTreeWidget::resizeEvent(event);
+    const int width = viewport()->width();
+    const int columns = columnCount();
+    header()->resizeSection(0, width / 4);
+    for (int column = 1; column < columns; ++column) header()->resizeSection(column, (width - width / 4) / (columns - 1));
+  }
+};
+
 QTreeWidget* MakeStepTable(const StepList& steps, const std::vector<bool>& visibility) {
-  auto* table = new QTreeWidget;
+  auto* table = new StepTable;
   QStringList titles = {"Step"};
   for (const std::string& name : steps.names) titles.push_back(ToQt(ToUpper(name)));
   table->setHeaderLabels(titles);
   table->setRootIsDecorated(false);
   table->setUniformRowHeights(true);
-  table->setAlternatingRowColors(true);
+  table->setItemDelegate(new GridDelegate(table));
   table->setSelectionMode(QTreeWidget::ExtendedSelection);
+  table->setSelectionBehavior(QTreeWidget::SelectRows);
+  table->setAllColumnsShowFocus(true);
   table->setMinimumSize(320, 220);
-  table->header()->setSectionResizeMode(QHeaderView::Stretch);
+  table->header()->setStretchLastSection(false);
   table->header()->setSectionsClickable(true);
   QObject::connect(table->header(), &QHeaderView::sectionClicked,
                    [table](int column) { table->sortItems(column, Qt::AscendingOrder); });

@@ -1,10 +1,13 @@
 #include "viewer/dialogs/visible_traces_dialog.h"
 
+#include <QDialog>
 #include <QListWidget>
+#include <QResizeEvent>
 #include <set>
 
 #include "foundation/format.h"
 #include "platform/input.h"
+#include "platform/qt_bridge.h"
 #include "viewer/trace_names.h"
 #include "viewer/viewer_options.h"
 
@@ -35,10 +38,23 @@ CVisibleTracesDlg::CVisibleTracesDlg(std::vector<std::string> variables, const s
   Form& footer = dialog_.Row();
   footer.Check("Auto Range", &autoRange_).EnabledIf([unasked] { return !unasked; });
   footer.Stretch();
-  footer.Readout("", [this] {
-    return countdown_.IsRunning() && secondsLeft_ <= kSecondsCountedAloud ? Format("%d sec", secondsLeft_) : "";
-  });
+  footer
+      .Readout("", [this] { return secondsLeft_ <= kSecondsCountedAloud ? Format("%d sec", secondsLeft_) : ""; })
+      .VisibleIf([this] { return countdown_.IsRunning(); })
+      .Widget()
+      ->setAccessibleName("Countdown");
+  footer.Stretch();
   dialog_.SetResizable();
+  // A user who resizes the window is there to answer it.
+  FilterEvents(dialog_.Window(), [this](QEvent& event) {
+    if (event.type() != QEvent::Resize || !dialog_.Window().isVisible()) return false;
+    const auto& resize = static_cast<QResizeEvent&>(event);
+    if (resize.oldSize().isValid() && resize.oldSize() != resize.size() && countdown_.IsRunning()) {
+      countdown_.Stop();
+      dialog_.Refresh();
+    }
+    return false;
+  });
   QObject::connect(list_, &QListWidget::itemSelectionChanged, [this] { TakeSelection(); });
   QObject::connect(list_, &QListWidget::doubleClicked, [this](const QModelIndex& at) { OnDoubleClick(at.row()); });
   Fill();

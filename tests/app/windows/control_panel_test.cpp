@@ -5,6 +5,7 @@
 #include <QTabWidget>
 
 #include "app/kit/app_test.h"
+#include "platform/tab_rows.h"
 #include "schematic/attributes/design_environment.h"
 #include "window_kit/note_document.h"
 
@@ -60,8 +61,17 @@ TEST_F(ControlPanelTest, FitsTheScreenAndScrollsWhereItMust) {
     EXPECT_LE(window.frameGeometry().height(), screen.height());
     const QWidget& ok = panel.Control("OK");
     EXPECT_TRUE(window.rect().contains(QRect(ok.mapTo(&window, QPoint(0, 0)), ok.size())));
-    const QTabWidget& tabs = panel.Find<QTabWidget>();
-    EXPECT_TRUE(tabs.usesScrollButtons());
+    // The tabs stand in rows, rather than scroll, and a click on each opens its page.
+    auto& bar = dynamic_cast<RowedTabBar&>(panel.Find<QTabBar>());
+    EXPECT_GT(bar.TabPlace(0).top() + bar.TabPlace(bar.count() - 1).top(), 0);
+    for (int tab = 0; tab < bar.count(); ++tab) {
+      const QRect place = bar.TabPlace(tab);
+      EXPECT_TRUE(bar.rect().contains(place)) << tab;
+      EXPECT_GT(place.width(), bar.fontMetrics().horizontalAdvance(bar.tabText(tab)) + bar.iconSize().width()) << tab;
+      Click(bar, {place.center().x(), place.center().y()});
+      EXPECT_EQ(bar.currentIndex(), tab);
+      EXPECT_EQ(bar.TabPlace(tab).bottom(), bar.rect().bottom()) << "next to its page";
+    }
     panel.Cancel();
   });
   ChooseMenu({"Tools", "Control Panel"});
@@ -157,7 +167,8 @@ TEST_F(ControlPanelTest, ResetHasValuesOfItsOwn) {
 TEST_F(ControlPanelTest, TheDesignEnvironmentHasAPageOfItsOwn) {
   LiveDesignProject().mode = DesignEnvironmentMode::kProject;
   InPanel("Tarnwell Options", [&](DialogDriver& panel) {
-    EXPECT_EQ(panel.Tabs().size(), 10);
+    EXPECT_THAT(panel.Tabs(), ElementsAre("Compression", "Save Defaults", "SPICE", "Drafting Options", "Operation",
+                                          "Hacks!", "Internet", "Netlist Options", "Tarnwell Options", "Waveforms"));
     SaveShot(panel.Window(), "page-Tarnwell Options");
     ExpectDialog("Attribute Inventory", [](DialogDriver& report) {
       EXPECT_THAT(report.Find<QPlainTextEdit>().toPlainText().toStdString(), HasSubstr("  3]   Value = $*3,3 ; "));

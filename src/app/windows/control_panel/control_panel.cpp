@@ -33,8 +33,8 @@ constexpr PageKind kPages[] = {
     {"Hacks!", "hacks", BuildHacksPage},
     {"Internet", "internet", BuildInternetPage},
     {"Netlist Options", "netlist", BuildNetlistPage},
-    {"Waveforms", "waveform", BuildWaveformsPage},
     {"Tarnwell Options", "netlist", BuildTarnwellPage, false, IsTarnwellPageShown},
+    {"Waveforms", "waveform", BuildWaveformsPage},
 };
 
 void AddFooter(SettingsPage& page, bool remembered) {
