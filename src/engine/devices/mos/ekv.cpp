@@ -32,6 +32,7 @@ const ParamTable<M> kIgnoredEkvParams = {
 
 void EkvPrepare(EkvModels& models, SimCircuit&) {
   for (EkvModel& model : models.models) {
+    RequireMeaningfulCard(model);
     model.phi = Max(*model.phi, kLeastPotential);
     model.pb = Max(model.pb, kLeastPotential);
     if (model.fc >= 1) model.fc = kLargestFc;

@@ -1,0 +1,100 @@
+// A card value that no device can have, where the current or charge that it shapes flows, is refused by its name:
+// saturation currents and transconductances below zero, mobilities that a velocity divides, capacitances below zero
+// or beyond any charge. What a model reads as "not given", or clamps itself, is kept.
+#include <gmock/gmock.h>
+
+#include "engine/kit/simulate.h"
+#include "foundation/format.h"
+
+namespace orvane {
+namespace {
+
+// The device between a driven node a and a supply c, over a short transient.
+SimResult Bias(const std::string& element, const std::string& model) {
+  return Simulate(
+      Format("V1 in 0 PULSE(-1 1 0 1u 1u 5u 10u)\nR1 in a 1k\nVc c 0 2\n%s\n.model x %s\n.tran 20u", element, model));
+}
+
+TEST(CardValues, ThatNoDeviceCanHaveAreRefusedByName) {
+  const struct {
+    const char* element;
+    const char* model;
+    const char* message;
+  } cases[] = {
+      {"D1 a 0 x", "d ikf=1m isr=-1n", "x: isr must be zero or greater, not -1e-09"},
+      {"D1 a 0 x", "d bv=5 ibvl=-1m", "x: ibvl must be zero or greater"},
+      {"D1 a 0 x", "d cjo=-1p", "x: cjo must be zero or greater, not -1e-12"},
+      {"D1 a 0 x", "d cjo=1e308", "x: cjo must be less than 1e+99, not 1e+308"},
+      {"D1 a 0 x perim=1u", "d cjsw=1e200", "x: cjsw must be less than 1e+99"},
+      {"D1 a 0 x", "d level=2 jf=-1n", "x: jf must be zero or greater"},
+      {"D1 a 0 x", "d level=2 jr=-1n", "x: jr must be zero or greater"},
+      {"D1 a 0 x", "d level=2 tox=0", "x: tox must be greater than zero, not 0"},
+      {"Q1 c a 0 x", "npn is=-1e-16", "BJT x: is must be zero or greater, not -1e-16"},
+      {"Q1 c a 0 x", "npn ibe=-1f", "BJT x: ibe must be zero or greater"},
+      {"Q1 c a 0 x", "npn ise=-1f", "BJT x: ise must be zero or greater"},
+      {"Q1 c a 0 x", "npn isc=-2", "BJT x: isc must be zero or greater"},
+      {"Q1 c a 0 0 x", "npn iss=-1f", "BJT x: iss must be zero or greater"},
+      {"Q1 c a 0 x", "npn cjc=1e300", "BJT x: cjc must be less than 1e+99"},
+      {"Q1 c a 0 x", "npn p_is=-1f p_bf=10", "PP x: p_is must be zero or greater"},
+      {"Q1 c a 0 0 x", "npn level=9 is=-1e-16", "x: is must be zero or greater, not -1e-16"},
+      {"Q1 c a 0 0 x", "npn level=9 ibei=-1e-18", "x: ibei must be zero or greater"},
+      {"Q1 c a 0 0 x", "npn level=4 ibcn=-1f", "x: ibcn must be zero or greater"},
+      {"Q1 c a 0 0 x", "npn level=9 isp=-1f", "x: isp must be zero or greater"},
+      {"Q1 c a 0 0 x", "npn level=9 cje=-1p", "x: cje must be zero or greater"},
+      {"Q1 c a 0 0 x", "npn level=9 cbco=1e300", "x: cbco must be less than 1e+99"},
+      {"Q1 c a 0 0 x", "npn level=504 cjc=1e300", "x: cjc must be less than 1e+99"},
+      {"J1 c a 0 x", "njf is=-1f", "x: is must be zero or greater"},
+      {"J1 c a 0 x", "njf beta=-1m", "x: beta must be zero or greater"},
+      {"J1 c a 0 x", "njf isr=-1f", "x: isr must be zero or greater"},
+      {"J1 c a 0 x", "njf cgd=-1e300", "x: cgd must be zero or greater, not -1e+300"},
+      {"J1 c a 0 x", "njf cgs=1e308", "x: cgs must be less than 1e+99"},
+      {"Z1 c a 0 x", "nmf beta=-1m", "x: beta must be zero or greater"},
+      {"Z1 c a 0 x", "nmf cgs=-1p", "x: cgs must be zero or greater"},
+      {"M1 c a 0 0 x", "nmos kp=-1", "x: kp must be zero or greater, not -1"},
+      {"M1 c a 0 0 x", "nmos is=-1f", "x: is must be zero or greater"},
+      {"M1 c a 0 0 x", "nmos js=-1", "x: js must be zero or greater"},
+      {"M1 c a 0 0 x", "nmos n=0", "x: n must be greater than zero, not 0"},
+      {"M1 c a 0 0 x", "nmos cbs=1e308", "x: cbs must be less than 1e+99, not 1e+308"},
+      {"M1 c a 0 0 x", "nmos cj=-1m", "x: cj must be zero or greater"},
+      {"M1 c a 0 0 x", "nmos cgdo=-1n", "x: cgdo must be zero or greater"},
+      {"M1 c a 0 0 x", "nmos tox=-1e-8", "x: tox must be zero or greater"},
+      {"M1 c a 0 0 x", "nmos tox=1e-8 u0=-600", "x: u0 must be zero or greater, not -600"},
+      {"M1 c a 0 0 x", "nmos level=2 u0=0 vmax=1e5", "x: u0 must be greater than zero, not 0"},
+      {"M1 c a 0 0 x", "nmos level=3 u0=-1 vmax=1e5", "x: u0 must be greater than zero, not -1"},
+      {"M1 c a 0 0 x", "nmos level=3 kp=-2e-5", "x: kp must be zero or greater"},
+      {"M1 c a 0 0 x", "nmos level=6 cgso=-1n", "x: cgso must be zero or greater"},
+      {"M1 c a 0 0 x", "nmos level=12 kp=-1", "x: kp must be zero or greater"},
+      {"M1 c a 0 x", "vdmos kp=-1", "x: kp must be zero or greater"},
+      {"M1 c a 0 x", "vdmos n=0", "x: n must be greater than zero"},
+      {"M1 c a 0 x", "vdmos cgdmax=-1n", "x: cgdmax must be zero or greater"},
+      {"M1 c a 0 x", "vdmos cjo=1e300", "x: cjo must be less than 1e+99"},
+  };
+  for (const auto& [element, model, message] : cases) {
+    const SimResult result = Bias(element, model);
+    EXPECT_THAT(result.errorText, testing::HasSubstr(message)) << element << " " << model;
+    EXPECT_FALSE(result.ok) << element << " " << model;
+  }
+}
+
+TEST(CardValues, ThatAModelReadsAsNoneOrClampsAreKept) {
+  const struct {
+    const char* element;
+    const char* model;
+  } cases[] = {
+      {"D1 a 0 x", "d is=0 isr=-1n"},                // no knee: no recombination current
+      {"D1 a 0 x perim=1u", "d cjsw=-1p"},           // a sidewall capacitance below zero is none
+      {"Q1 c a 0 x", "npn cje=-1p cjs=-1p"},         // the layers take it for none
+      {"Q1 c a 0 0 x", "npn level=504 is=-1"},       // the model's own ranges clamp it
+      {"M1 c a 0 0 x", "nmos cbd=-1p cbs=0 cj=1m"},  // the junctions take cj instead
+      {"M1 c a 0 0 x", "nmos level=3 u0=0"},         // without vmax nothing divides by it
+      {"M1 c a 0 0 x", "nmos kp=0 is=0"},
+  };
+  for (const auto& [element, model] : cases) {
+    const SimResult result = Bias(element, model);
+    EXPECT_EQ(result.errorText, "") << element << " " << model;
+    EXPECT_TRUE(result.Has("V(a)")) << element << " " << model;
+  }
+}
+
+}  // namespace
+}  // namespace orvane
