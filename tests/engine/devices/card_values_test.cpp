@@ -64,6 +64,8 @@ TEST(CardValues, ThatNoDeviceCanHaveAreRefusedByName) {
       {"M1 c a 0 0 x", "nmos level=3 kp=-2e-5", "x: kp must be zero or greater"},
       {"M1 c a 0 0 x", "nmos level=6 cgso=-1n", "x: cgso must be zero or greater"},
       {"M1 c a 0 0 x", "nmos level=12 kp=-1", "x: kp must be zero or greater"},
+      {"M1 c a 0 0 x", "nmos level=4 tox=0.02 cj=-1m", "x: cj must be zero or greater"},
+      {"M1 c a 0 0 x", "nmos level=5 cgdo=1e300", "x: cgdo must be less than 1e+99"},
       {"M1 c a 0 x", "vdmos kp=-1", "x: kp must be zero or greater"},
       {"M1 c a 0 x", "vdmos n=0", "x: n must be greater than zero"},
       {"M1 c a 0 x", "vdmos cgdmax=-1n", "x: cgdmax must be zero or greater"},
