@@ -16,12 +16,35 @@ SimResult Bias(const std::string& element, const std::string& model) {
       Format("V1 in 0 PULSE(-1 1 0 1u 1u 5u 10u)\nR1 in a 1k\nVc c 0 2\n%s\n.model x %s\n.tran 20u", element, model));
 }
 
+struct Refused {
+  const char* element;
+  const char* model;
+  const char* message;
+};
+
+void ExpectRefused(std::initializer_list<Refused> cases) {
+  for (const auto& [element, model, message] : cases) {
+    const SimResult result = Bias(element, model);
+    EXPECT_THAT(result.errorText, testing::HasSubstr(message)) << element << " " << model;
+    EXPECT_FALSE(result.ok) << element << " " << model;
+  }
+}
+
+struct Kept {
+  const char* element;
+  const char* model;
+};
+
+void ExpectKept(std::initializer_list<Kept> cases) {
+  for (const auto& [element, model] : cases) {
+    const SimResult result = Bias(element, model);
+    EXPECT_EQ(result.errorText, "") << element << " " << model;
+    EXPECT_TRUE(result.ok) << element << " " << model;
+  }
+}
+
 TEST(EmissionCoefficient, ThatIsNotPositiveIsRefusedByName) {
-  const struct {
-    const char* element;
-    const char* model;
-    const char* message;
-  } cases[] = {
+  ExpectRefused({
       {"D1 a 0 x", "d n=0", "x: n must be greater than zero, not 0"},
       {"D1 a 0 x", "d isr=1p nr=-1", "x: nr must be greater than zero, not -1"},
       {"D1 a 0 x", "d bv=5 nbv=0", "x: nbv must be greater than zero"},
@@ -49,35 +72,22 @@ TEST(EmissionCoefficient, ThatIsNotPositiveIsRefusedByName) {
       {"Q1 c a 0 0 x", "npn level=9 vbbe=5 tnbbe=0.02 tnom=77", "Q1 at 27°C: nbbe must be greater than zero, not 0"},
       {"J1 c a 0 x", "njf n=0", "x: n must be greater than zero"},
       {"J1 c a 0 x", "njf nr=-1", "x: nr must be greater than zero"},
-  };
-  for (const auto& [element, model, message] : cases) {
-    EXPECT_THAT(Bias(element, model).errorText, testing::HasSubstr(message)) << element << " " << model;
-  }
+  });
 }
 
 TEST(EmissionCoefficient, OfACurrentThatIsNothingChangesNothing) {
-  const struct {
-    const char* element;
-    const char* model;
-  } cases[] = {
+  ExpectKept({
       {"D1 a 0 x", "d nr=0"},
       {"D1 a 0 x", "d nbv=0"},
       {"Q1 c a 0 0 x", "npn ns=0"},
       {"Q1 c a 0 0 x", "npn level=9 nen=0 ncn=0 nfp=0 ncip=0 ncnp=0 nbbe=0"},
       {"Q1 c a 0 0 x temp=227", "npn level=9 tnbbe=-0.01"},
       {"Q1 c a 0 0 x temp=127", "npn level=9 tnf=-0.001"},
-  };
-  for (const auto& [element, model] : cases) {
-    EXPECT_EQ(Bias(element, model).errorText, "") << element << " " << model;
-  }
+  });
 }
 
 TEST(CardValues, ThatNoDeviceCanHaveAreRefusedByName) {
-  const struct {
-    const char* element;
-    const char* model;
-    const char* message;
-  } cases[] = {
+  ExpectRefused({
       {"D1 a 0 x", "d ikf=1m isr=-1n", "x: isr must be zero or greater, not -1e-09"},
       {"D1 a 0 x", "d bv=5 ibvl=-1m", "x: ibvl must be zero or greater"},
       {"D1 a 0 x", "d cjo=-1p", "x: cjo must be zero or greater, not -1e-12"},
@@ -127,19 +137,11 @@ TEST(CardValues, ThatNoDeviceCanHaveAreRefusedByName) {
       {"M1 c a 0 x", "vdmos n=0", "x: n must be greater than zero"},
       {"M1 c a 0 x", "vdmos cgdmax=-1n", "x: cgdmax must be zero or greater"},
       {"M1 c a 0 x", "vdmos cjo=1e300", "x: cjo must be less than 1e+99"},
-  };
-  for (const auto& [element, model, message] : cases) {
-    const SimResult result = Bias(element, model);
-    EXPECT_THAT(result.errorText, testing::HasSubstr(message)) << element << " " << model;
-    EXPECT_FALSE(result.ok) << element << " " << model;
-  }
+  });
 }
 
 TEST(CardValues, ThatAModelReadsAsNoneOrClampsAreKept) {
-  const struct {
-    const char* element;
-    const char* model;
-  } cases[] = {
+  ExpectKept({
       {"D1 a 0 x", "d is=0 isr=-1n"},                // no knee: no recombination current
       {"D1 a 0 x perim=1u", "d cjsw=-1p"},           // a sidewall capacitance below zero is none
       {"Q1 c a 0 x", "npn cje=-1p cjs=-1p"},         // the layers take it for none
@@ -147,12 +149,7 @@ TEST(CardValues, ThatAModelReadsAsNoneOrClampsAreKept) {
       {"M1 c a 0 0 x", "nmos cbd=-1p cbs=0 cj=1m"},  // the junctions take cj instead
       {"M1 c a 0 0 x", "nmos level=3 u0=0"},         // without vmax nothing divides by it
       {"M1 c a 0 0 x", "nmos kp=0 is=0"},
-  };
-  for (const auto& [element, model] : cases) {
-    const SimResult result = Bias(element, model);
-    EXPECT_EQ(result.errorText, "") << element << " " << model;
-    EXPECT_TRUE(result.Has("V(a)")) << element << " " << model;
-  }
+  });
 }
 
 }  // namespace
