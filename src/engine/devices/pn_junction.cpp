@@ -73,12 +73,4 @@ WarmJunction::WarmJunction(Real cardCapacitance, Real cardPotential, Real gradin
                           temperature.CapacitanceFactor(temperature.nominal, cardPotential, reference, grading);
 }
 
-void RequirePositiveEmission(std::string_view owner, std::initializer_list<EmissionCoefficient> coefficients) {
-  for (const EmissionCoefficient& coefficient : coefficients) {
-    if (coefficient.inUse && !(coefficient.value > 0)) {
-      FatalError("%s: %s must be greater than zero, not %g", owner, coefficient.name, coefficient.value);
-    }
-  }
-}
-
 }  // namespace orvane::ORVANE_PRECISION

@@ -2,9 +2,6 @@
 // follow the temperature.
 #pragma once
 
-#include <initializer_list>
-#include <string_view>
-
 #include "engine/core/device.h"
 #include "engine/core/dual.h"
 #include "engine/core/limiters.h"
@@ -209,14 +206,5 @@ struct WarmJunction {
   Real potential;
   bool potentialWasRaised;  // It had fallen to almost nothing.
 };
-
-// An emission coefficient divides the voltage of a junction's law. Where that law carries a current, one that is not
-// positive leaves no law to solve, and the card is refused with the coefficient's name.
-struct EmissionCoefficient {
-  std::string_view name;
-  Real value;
-  bool inUse = true;  // False when the current that it shapes is nothing.
-};
-void RequirePositiveEmission(std::string_view owner, std::initializer_list<EmissionCoefficient> coefficients);
 
 }  // namespace orvane::ORVANE_PRECISION

@@ -128,6 +128,37 @@ TEST(ElementCards, GeneratedCardsJoinTheLastBuild) {
   EXPECT_EQ(read.builder.elements.back(), "m1:z1 a g:z1 0 0 <Vdmos1 nint:z1 is=0>");
 }
 
+// A level names a kind of its family only as a whole number that one of the kinds has; none is rounded to a kind.
+TEST(ModelLevels, ThatNoKindHasAreRefusedForEveryFamily) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {".model q npn level=1.5\nQ1 c b e q", "Unknown BJT level: 1.5"},
+      {".model q npn level=8.6\nQ1 c b e q", "Unknown BJT level: 8.6"},
+      {".model n nmos level=48.7\nM1 d g s b n", "Unknown MOS level: 48.7"},
+      {".model n nmos level=1.0000001\nM1 d g s b n", "Unknown MOS level: 1.0000001"},
+      {".model n vdmos level=0.5\nM1 d g s n", "Unknown VDMOS level: 0.5"},
+      {".model d d level=57\nD1 a b d", "Unknown diode level: 57"},
+      {".model d d level=2.5\nD1 a b d", "Unknown diode level: 2.5"},
+      {".model j njf level=abc\nJ1 d g s j", "Unknown JFET level: abc"},
+      {".model j njf level=nan\nJ1 d g s j", "Unknown JFET level: nan"},
+      {".model j pjf level=57\nJ1 d g s j", "Unknown JFET level: 57"},
+      {".model z nmf level=3\nZ1 d g s z", "Unknown MESFET level: 3"},
+      {".model s sw level=3\nS1 a b c 0 s", "Unknown switch level: 3"},
+      {".model s sw level=1.9\nS1 a b c 0 s", "Unknown switch level: 1.9"},
+      {".model w csw level=2\nW1 a b V1 w\nV1 c 0 1", "Unknown current switch level: 2"},
+      {".model r res level=7\nR1 a b r 1k", "Unknown resistor level: 7"},
+  };
+  for (const auto& [cards, message] : cases) {
+    const std::string error = ReadNetlist(cards).error;
+    EXPECT_NE(error.find(message), kNotFound) << cards << "\n" << error;
+  }
+  ExpectElements({
+      {".model q npn level=9.0\nQ1 c b e 0 q", "q1 c b e 0 <VBIC q>"},
+      {".model d d level={1+1}\nD1 a b d", "d1 a b <Fowler-Nordheim Diode d>"},
+      {".model j njf level=1\nJ1 d g s j", "j1 d g s <JFET j>"},
+      {".model s sw level=2\nS1 a b c 0 s", "s1 a b c 0 <Switch2 s>"},
+  });
+}
+
 TEST(BadInput, IsNamedWithItsFileLineAndWord) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"N1 a b 1", "Unknown element letter in \"N1\""},

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/devices/card_values.h"
 #include "engine/devices/nonlinear_branch.h"
 #include "engine/devices/pn_junction.h"
 #include "engine/devices/thermal_model.h"

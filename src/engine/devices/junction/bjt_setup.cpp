@@ -30,14 +30,24 @@ void CheckModel(BjtModel& model, SimCircuit& circuit) {
     model.parasitic.reset();
   }
   if (model.parasitic && model.parasitic->bf <= 0) FatalError("PP %s: P_BF must be positive definate.\n", model.DisplayName());
-  RequirePositiveEmission(Format("BJT %s", model.DisplayName()), {{"nf", model.nf},
-                                                                  {"nr", model.nr},
-                                                                  {"ne", model.ne},
-                                                                  {"nc", model.nc},
-                                                                  {"ns", model.ns, model.iss != 0}});
+  const std::string owner = Format("BJT %s", model.DisplayName());
+  RequirePositive(
+      owner,
+      {{"nf", model.nf}, {"nr", model.nr}, {"ne", model.ne}, {"nc", model.nc}, {"ns", model.ns, model.iss != 0}});
+  RequireNotNegative(owner, {{"is", model.is},
+                             {"ibe", model.ibe.value_or(0)},
+                             {"ibc", model.ibc.value_or(0)},
+                             {"ise", model.ise},
+                             {"isc", model.isc},
+                             {"iss", model.iss}});
+  // The layers take a capacitance below zero for none.
+  RequireCapacitance(
+      owner, {{"cje", model.cje, model.cje > 0}, {"cjc", model.cjc, model.cjc > 0}, {"cjs", model.cjs, model.cjs > 0}});
   if (model.parasitic) {
-    RequirePositiveEmission(Format("PP %s", model.DisplayName()),
-                            {{"p_nf", model.parasitic->nf}, {"p_nc", model.parasitic->nc, model.parasitic->isc != 0}});
+    const std::string parasitic = Format("PP %s", model.DisplayName());
+    RequirePositive(parasitic,
+                    {{"p_nf", model.parasitic->nf}, {"p_nc", model.parasitic->nc, model.parasitic->isc != 0}});
+    RequireNotNegative(parasitic, {{"p_is", model.parasitic->is}, {"p_isc", model.parasitic->isc}});
   }
   if (model.fc > kLargestFc) {
     circuit.log.Notice("BJT model %s, parameter Fc limited to 0.9999\n", model.DisplayName());

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/devices/card_values.h"
 #include "engine/devices/junction/diode_ratings.h"
 #include "engine/devices/junction/ideal_diode.h"
 #include "engine/devices/nonlinear_branch.h"

@@ -36,12 +36,15 @@ IdealDiode MakeIdealDiode(const DiodeModel& model, Real gmin) {
 void SetupModel(DiodeModel& model, SimCircuit& circuit) {
   if (model.IsIdeal()) model.ideal = MakeIdealDiode(model, circuit.options.gmin);
   if (!model.IsIdeal()) {
-    RequirePositiveEmission(model.DisplayName(), {{"n", model.n},
-                                                  {"nr", model.nr, model.isr != 0},
-                                                  {"nbv", model.nbv, model.bv != 0},
-                                                  {"nbvl", model.nbvl, model.bv != 0 && model.ibvl != 0}});
-    // A negative saturation current would turn the junction's law around; none at all leaves only the other currents.
-    if (model.is < 0) FatalError("%s: is must be zero or greater, not %g", model.DisplayName(), model.is);
+    RequirePositive(model.DisplayName(), {{"n", model.n},
+                                          {"nr", model.nr, model.isr != 0},
+                                          {"nbv", model.nbv, model.bv != 0},
+                                          {"nbvl", model.nbvl, model.bv != 0 && model.ibvl != 0}});
+    // A negative saturation current would turn its law around; none at all leaves only the other currents. A sidewall
+    // capacitance below zero is none.
+    RequireNotNegative(model.DisplayName(),
+                       {{"is", model.is}, {"isr", model.isr, model.ikf > 0}, {"ibvl", model.ibvl, model.bv != 0}});
+    RequireCapacitance(model.DisplayName(), {{"cjo", model.cjo}, {"cjsw", model.cjsw, model.cjsw > 0}});
   }
   if (model.eg < kLeastEg) {
     circuit.log.Printf("%s: Activation energy, Eg=%g, too small, limited to 0.1\n", model.DisplayName(), model.eg);
@@ -204,7 +207,7 @@ void DiodeSetup(DiodeModels& models, SimCircuit& circuit) {
     const Equation cathode = diode.nodes[1];
     circuit.topology.RecordNodePair(anode, cathode);
     // The number of junctions in series divides the voltage as an emission coefficient does.
-    RequirePositiveEmission(diode.DisplayName(), {{"n", diode.n}});
+    RequirePositive(diode.DisplayName(), {{"n", diode.n}});
     diode.size = diode.area * diode.m;
     diode.inverseN = 1 / diode.n;
     const Equation innerAnode = diode.resistance.Setup(circuit, diode, anode, "int1", model.ideal ? 0 : model.rs);

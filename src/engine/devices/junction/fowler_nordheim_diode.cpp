@@ -1,4 +1,5 @@
 // The Fowler-Nordheim diode: the tunnelling current through a thin oxide, and that oxide's capacitance.
+#include "engine/devices/card_values.h"
 #include "engine/devices/nonlinear_branch.h"
 #include "engine/devices/pn_junction.h"
 #include "engine/devices/thermal_model.h"
@@ -47,9 +48,14 @@ const ParamTable<TunnelModel> kTunnelModelParams = {
 };
 
 void FowlerNordheimDiodeSetup(TunnelModels& models, SimCircuit& circuit) {
+  for (const TunnelModel& model : models.models) {
+    // The thickness divides the voltage into the field, and the current takes the sign of its coefficient.
+    RequirePositive(model.DisplayName(), {{"tox", model.tox}});
+    RequireNotNegative(model.DisplayName(), {{"jf", model.jf}, {"jr", model.jr.value_or(model.jf)}});
+  }
   ForEachInstance(models, [&](const TunnelModel& model, TunnelInstance& diode) {
     // The devices in series share the voltage: a count that is not positive leaves no field.
-    RequirePositiveEmission(diode.DisplayName(), {{"n", diode.n}});
+    RequirePositive(diode.DisplayName(), {{"n", diode.n}});
     diode.oxide.Bind(circuit, {diode.nodes[0], diode.nodes[1]});
     circuit.topology.RecordNodePair(diode.nodes[0], diode.nodes[1]);
     circuit.states.Allocate(diode.charge);

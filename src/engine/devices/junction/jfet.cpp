@@ -67,7 +67,8 @@ const ParamTable<JfetModel> kJfetModelParams = {
 
 void JfetPrepare(JfetModels& models, SimCircuit& circuit) {
   for (JfetModel& model : models.models) {
-    RequirePositiveEmission(model.DisplayName(), {{"n", model.n}, {"nr", model.nr}});
+    RequirePositive(model.DisplayName(), {{"n", model.n}, {"nr", model.nr}});
+    RequireNotNegative(model.DisplayName(), {{"isr", model.isr}});
     model.dopingTail = QuotientOrZero(1 - model.b, model.pb - model.vto);
     if (model.fc <= kLargestFc) continue;
     circuit.log.Notice("%s: Depletion cap. coefficient too large, limited to .95\n", model.DisplayName());

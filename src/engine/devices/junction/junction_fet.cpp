@@ -34,6 +34,11 @@ PowerProbe Probe(std::string_view currentName, std::string_view voltageName = {}
 
 }  // namespace
 
+void RequireMeaningfulCard(const JunctionFetModel& model) {
+  RequireNotNegative(model.DisplayName(), {{"is", model.is}, {"beta", model.beta}});
+  RequireCapacitance(model.DisplayName(), {{"cgs", model.cgs}, {"cgd", model.cgd}});
+}
+
 ParamTable<JunctionFetModel> JunctionFetModelParams() {
   using M = JunctionFetModel;
   return {{"vto", &M::vto}, {"vt0", &M::vto}, {"beta", &M::beta}, {"lambda", &M::lambda}, {"b", &M::b},

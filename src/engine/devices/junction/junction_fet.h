@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "engine/devices/card_values.h"
 #include "engine/devices/nonlinear_branch.h"
 #include "engine/devices/pn_junction.h"
 #include "engine/devices/thermal_model.h"
@@ -96,11 +97,15 @@ FetQuantity SymmetricChannelCurrent(const FetQuantity& vgs, const FetQuantity& v
 // Fills the probes of a kind.
 void AddJunctionFetProbes(DeviceType& type);
 
+// Refuses a gate current or channel that runs backwards, and a gate capacitance that holds no charge.
+void RequireMeaningfulCard(const JunctionFetModel& model);
+
 // The operations that are the same for both kinds.
 template <class Models>
 DeviceType JunctionFetType(DeviceKind kind) {
   DeviceType type{.kind = kind, .makeList = Models::Make, .isNonlinear = AlwaysNonlinear};
   type.setup = +[](Models& models, SimCircuit& circuit) {
+    for (const JunctionFetModel& model : models.models) RequireMeaningfulCard(model);
     ForEachInstance(models,
                     [&](const JunctionFetModel& model, JunctionFetInstance& fet) { fet.Setup(model, circuit); });
   };

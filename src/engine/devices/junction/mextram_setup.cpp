@@ -1,6 +1,7 @@
 // The Mextram transistor's ranges, its nodes and branches, and its values at a temperature.
 #include <utility>
 
+#include "engine/devices/card_values.h"
 #include "engine/devices/junction/mextram.h"
 
 namespace orvane::ORVANE_PRECISION {
@@ -244,7 +245,13 @@ void WarmInstance(const MextramModel& model, MextramInstance& q, const SimCircui
 }  // namespace
 
 void MextramSetup(MextramModels& models, SimCircuit& circuit) {
-  for (MextramModel& model : models.models) LimitModel(model);
+  for (MextramModel& model : models.models) {
+    LimitModel(model);
+    // The ranges leave the capacitances no lower bound but 0.
+    RequireCapacitance(
+        model.DisplayName(),
+        {{"cje", model.cje}, {"cjc", model.cjc}, {"cjs", model.cjs}, {"cbeo", model.cbeo}, {"cbco", model.cbco}});
+  }
   ForEachInstance(models, [&](const MextramModel& model, MextramInstance& q) {
     circuit.states.Allocate(q.state);
     BindBranches(model, q, circuit);

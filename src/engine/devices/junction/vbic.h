@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "engine/core/limiters.h"
+#include "engine/devices/card_values.h"
 #include "engine/devices/nonlinear_branch.h"
 #include "engine/devices/pn_junction.h"
 

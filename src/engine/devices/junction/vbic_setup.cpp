@@ -274,16 +274,34 @@ void VbicSetup(VbicModels& models, SimCircuit& circuit) {
   // The outer resistances that a card leaves out are all but shorts in a small-signal run.
   const bool smallSignalFloor = circuit.IsSmallSignalRun() && !circuit.options.noachack;
   for (VbicModel& model : models.models) {
-    RequirePositiveEmission(model.DisplayName(), {{"nf", model.nf},
-                                                  {"nr", model.nr},
-                                                  {"nei", model.nei, model.ibei != 0},
-                                                  {"nen", model.nen, model.iben != 0},
-                                                  {"nci", model.nci, model.ibci != 0},
-                                                  {"ncn", model.ncn, model.ibcn != 0},
-                                                  {"nfp", model.nfp, model.isp != 0},
-                                                  {"ncip", model.ncip, model.ibcip != 0},
-                                                  {"ncnp", model.ncnp, model.ibcnp != 0},
-                                                  {"nbbe", model.nbbe, model.vbbe > 0}});
+    RequirePositive(model.DisplayName(), {{"nf", model.nf},
+                                          {"nr", model.nr},
+                                          {"nei", model.nei, model.ibei != 0},
+                                          {"nen", model.nen, model.iben != 0},
+                                          {"nci", model.nci, model.ibci != 0},
+                                          {"ncn", model.ncn, model.ibcn != 0},
+                                          {"nfp", model.nfp, model.isp != 0},
+                                          {"ncip", model.ncip, model.ibcip != 0},
+                                          {"ncnp", model.ncnp, model.ibcnp != 0},
+                                          {"nbbe", model.nbbe, model.vbbe > 0}});
+    RequireNotNegative(model.DisplayName(), {{"is", model.is},
+                                             {"isrr", model.isrr},
+                                             {"ibei", model.ibei},
+                                             {"iben", model.iben},
+                                             {"ibci", model.ibci},
+                                             {"ibcn", model.ibcn},
+                                             {"isp", model.isp},
+                                             {"ibeip", model.ibeip},
+                                             {"ibenp", model.ibenp},
+                                             {"ibcip", model.ibcip},
+                                             {"ibcnp", model.ibcnp},
+                                             {"ibbe", model.ibbe, model.vbbe > 0}});
+    RequireCapacitance(model.DisplayName(), {{"cje", model.cje},
+                                             {"cjc", model.cjc},
+                                             {"cjep", model.cjep},
+                                             {"cjcp", model.cjcp},
+                                             {"cbeo", model.cbeo},
+                                             {"cbco", model.cbco}});
     const auto inUse = [&](bool given, Real ohms) {
       return given || !smallSignalFloor ? ohms : kSmallSignalResistance;
     };
@@ -301,8 +319,8 @@ void VbicTemperature(VbicModels& models, SimCircuit& circuit) {
     const Real tdev = vbic.kelvin + model.dtemp;
     vbic.warm = Warm(model, tdev, nominal);
     // The load takes these as the temperature made them, which the card's own check cannot see.
-    RequirePositiveEmission(Format("%s at %g°C", vbic.DisplayName(), tdev - kZeroCelsius),
-                            {{"nf", vbic.warm.nf}, {"nr", vbic.warm.nr}, {"nbbe", vbic.warm.nbbe, vbic.warm.vbbe > 0}});
+    RequirePositive(Format("%s at %g°C", vbic.DisplayName(), tdev - kZeroCelsius),
+                    {{"nf", vbic.warm.nf}, {"nr", vbic.warm.nr}, {"nbbe", vbic.warm.nbbe, vbic.warm.vbbe > 0}});
     vbic.vt = ThermalVoltage(vbic.kelvin);
     vbic.vtv = kBoltzmannConstant * tdev / kCharge;
     const Real saturation = model.is * vbic.area * vbic.m;  // Without one, no step is limited.

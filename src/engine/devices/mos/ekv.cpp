@@ -1,5 +1,6 @@
 #include "engine/devices/mos/ekv.h"
 
+#include "engine/devices/card_values.h"
 #include "engine/run/op_table.h"
 
 namespace orvane::ORVANE_PRECISION {
@@ -32,10 +33,11 @@ const ParamTable<M> kIgnoredEkvParams = {
 
 void EkvPrepare(EkvModels& models, SimCircuit&) {
   for (EkvModel& model : models.models) {
+    RequireMeaningfulCard(model);
     model.phi = Max(*model.phi, kLeastPotential);
     model.pb = Max(model.pb, kLeastPotential);
     if (model.fc >= 1) model.fc = kLargestFc;
-    if (model.cox <= 0) FatalError("%s: cox must be greater than zero", FormatInstanceName(model.DisplayName()));
+    RequirePositive(model.DisplayName(), {{"cox", model.cox}});
   }
 }
 

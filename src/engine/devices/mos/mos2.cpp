@@ -1,5 +1,6 @@
 // The MOSFET of level 2: the bulk-charge equations of Grove and Frohman, with small-size effects, a mobility that falls
 // with the field, velocity saturation after Baum and Beneking, and weak inversion.
+#include "engine/devices/card_values.h"
 #include "engine/devices/mos/classic_mos.h"
 #include "engine/devices/mos/quartic.h"
 
@@ -69,6 +70,8 @@ void Mos2Prepare(Mos2Models& models, SimCircuit& circuit) {
     if (model.pbsw && model.pbsw != model.pb) {
       circuit.log.Printf("MOSFET model %s: pbsw is specified different than pb(unsupported).\n", model.DisplayName());
     }
+    // The saturation velocity is taken over the mobility.
+    RequirePositive(model.DisplayName(), {{"u0", model.u0, model.vmax != 0}});
     if (!model.Prepare(model.kLevel, circuit)) FailLowDoping(model);
   }
 }

@@ -1,4 +1,5 @@
 // The MOSFET of level 3: the semi-empirical short-channel model.
+#include "engine/devices/card_values.h"
 #include "engine/devices/mos/classic_mos.h"
 
 namespace orvane::ORVANE_PRECISION {
@@ -47,6 +48,8 @@ const ParamTable<Mos3Model> kMos3ModelParams = {
 
 void Mos3Prepare(Mos3Models& models, SimCircuit& circuit) {
   for (Mos3Model& model : models.models) {
+    // The saturation velocity is taken over the mobility.
+    RequirePositive(model.DisplayName(), {{"u0", model.u0, model.vmax != 0}});
     if (!model.Prepare(model.kLevel, circuit)) FailLowDoping(model);
   }
 }

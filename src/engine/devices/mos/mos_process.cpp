@@ -1,5 +1,7 @@
 #include "engine/devices/mos/mos_process.h"
 
+#include "engine/devices/card_values.h"
+
 namespace orvane::ORVANE_PRECISION {
 namespace {
 
@@ -42,6 +44,9 @@ void WarmThreshold(const ProcessModel& model, ProcessWarming& warming, const Jun
 }  // namespace
 
 bool ProcessModel::Derive(const SimCircuit& circuit) {
+  RequireMeaningfulCard(*this);
+  // A thickness below 0 would turn the oxide's capacitance around, and with it the transconductance that it gives.
+  RequireNotNegative(DisplayName(), {{"tox", tox}, {"u0", u0, !kp && (tox != 0 || defaultTox != 0)}});
   derived = {vto.value_or(0), kp.value_or(defaultKp), gamma.value_or(0), phi.value_or(kUsualPhi)};
   const Real thickness = tox != 0 ? tox : defaultTox;
   if (thickness == 0) return true;

@@ -514,6 +514,8 @@ inline Dual<1> SurfaceRoot(const MosHot& mos, Real vbs) {
 
 // The rows that every kind of this frame has.
 ParamTable<MosModel> MosModelParams();
+// Refuses a channel or junction current that runs backwards, and a capacitance that holds no charge.
+void RequireMeaningfulCard(const MosModel& card);
 ParamTable<MosInstance> MosInstanceParams();
 
 void AddMosProbes(DeviceType& type);

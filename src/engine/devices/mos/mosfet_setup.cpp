@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include "engine/devices/card_values.h"
+
 namespace orvane::ORVANE_PRECISION {
 namespace {
 
@@ -62,6 +64,20 @@ ParamTable<MosModel> MosModelParams() {
       {"cgbo", &M::cgbo},
   };
   return own + MosRatingParams();
+}
+
+void RequireMeaningfulCard(const MosModel& card) {
+  const std::string owner = card.DisplayName();
+  RequireNotNegative(owner, {{"kp", card.kp.value_or(0)}, {"is", card.is}, {"js", card.js}, {"jssw", card.jssw}});
+  RequirePositive(owner, {{"n", card.n}});
+  // A junction whose own capacitance is not above 0 takes that of its area instead.
+  RequireCapacitance(owner, {{"cbd", card.cbd.value_or(0), card.cbd > 0},
+                             {"cbs", card.cbs.value_or(0), card.cbs > 0},
+                             {"cj", card.cj},
+                             {"cjsw", card.cjsw},
+                             {"cgso", card.cgso},
+                             {"cgdo", card.cgdo},
+                             {"cgbo", card.cgbo}});
 }
 
 ParamTable<MosInstance> MosInstanceParams() {

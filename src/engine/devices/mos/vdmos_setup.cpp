@@ -1,4 +1,5 @@
 // The parameters, the set-up and the temperature of the vertical MOSFET.
+#include "engine/devices/card_values.h"
 #include "engine/devices/mos/vdmos.h"
 
 namespace orvane::ORVANE_PRECISION {
@@ -72,6 +73,10 @@ void VdmosPrepare(VdmosModels& models, SimCircuit&) {
     if (model.vj == 0) model.vj = 1;
     if (model.ibv <= 0) model.ibv = 1e-10;
     if (model.nbv <= 0) model.nbv = 1;
+    RequireNotNegative(model.DisplayName(), {{"kp", model.kp}, {"is", model.is}});
+    RequirePositive(model.DisplayName(), {{"n", model.n, model.is != 0}});
+    RequireCapacitance(model.DisplayName(),
+                       {{"cgs", model.cgs}, {"cgdmin", model.cgdmin}, {"cgdmax", model.cgdmax}, {"cjo", model.cjo}});
   }
 }
 

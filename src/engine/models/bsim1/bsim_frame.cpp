@@ -1,6 +1,7 @@
 #include "engine/models/bsim1/bsim_frame.h"
 
 #include "engine/core/truncation.h"
+#include "engine/devices/card_values.h"
 
 namespace orvane::ORVANE_PRECISION {
 namespace {
@@ -164,6 +165,12 @@ void WarmBsimInstance(const BsimModel& model, const BsimSize& size, BsimInstance
   mos.sourceResistance.Set(model.rsh * mos.nrs, mos.m);
   mos.drainSaturation = Max(model.js * mos.ad, 1e-15);
   mos.sourceSaturation = Max(model.js * mos.as, 1e-15);
+}
+
+void RequireMeaningfulCard(const BsimModel& model) {
+  RequireCapacitance(
+      model.DisplayName(),
+      {{"cj", model.cj}, {"cjsw", model.cjsw}, {"cgso", model.cgso}, {"cgdo", model.cgdo}, {"cgbo", model.cgbo}});
 }
 
 void SetUpBsimInstance(const BsimModel& model, BsimInstance& mos, SimCircuit& circuit) {

@@ -148,8 +148,12 @@ void WarmBsimInstance(const BsimModel& model, const BsimSize& size, BsimInstance
 // Setup of one instance: its inner nodes, state and matrix elements.
 void SetUpBsimInstance(const BsimModel& model, BsimInstance& mos, SimCircuit& circuit);
 
+// Refuses a junction or overlap capacitance that holds no charge.
+void RequireMeaningfulCard(const BsimModel& model);
+
 template <class Models>
 void SetUpBsim(Models& models, SimCircuit& circuit) {
+  for (const BsimModel& model : models.models) RequireMeaningfulCard(model);
   ForEachListedInstance(models,
                         [&](const BsimModel& model, BsimInstance& mos) { SetUpBsimInstance(model, mos, circuit); });
 }

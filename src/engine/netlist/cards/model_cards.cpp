@@ -11,10 +11,9 @@
 namespace orvane {
 namespace {
 
-constexpr int kAnyLevel = -1;
-
 struct ModelType {
-  std::string_view words;  // each between blanks
+  std::string_view words;   // each between blanks
+  std::string_view family;  // as messages name it
   std::initializer_list<int> levels;
   DeviceKind kind;
 };
@@ -23,37 +22,37 @@ constexpr std::string_view kBipolar = " npn pnp lnpn lpnp ";
 constexpr std::string_view kMos = " nmos pmos ";
 constexpr std::string_view kVdmos = " vdmos nvdmos pvdmos ";
 
-// The first row that fits holds.
+// The first row that fits holds. A type of one kind takes level 0 for its first level, as the bipolar and the MOS do.
 const ModelType kModelTypes[] = {
-    {" d ", {2}, DeviceKind::kFowlerNordheimDiode},
-    {" d ", {kAnyLevel}, DeviceKind::kDiode},
-    {kBipolar, {0, 1}, DeviceKind::kBjt},
-    {kBipolar, {2, 6, 504}, DeviceKind::kMextram},
-    {kBipolar, {4, 9}, DeviceKind::kVbic},
-    {kMos, {0, 1}, DeviceKind::kMos1},
-    {kMos, {2}, DeviceKind::kMos2},
-    {kMos, {3}, DeviceKind::kMos3},
-    {kMos, {4}, DeviceKind::kBsim1},
-    {kMos, {5}, DeviceKind::kBsim2},
-    {kMos, {6}, DeviceKind::kMos6},
-    {kMos, {7, 8, 49}, DeviceKind::kBsim3},
-    {kMos, {9}, DeviceKind::kB3soi},
-    {kMos, {12}, DeviceKind::kEkv},
-    {kMos, {14, 54}, DeviceKind::kBsim4},
-    {kMos, {73}, DeviceKind::kHisimHv},
-    {kVdmos, {1}, DeviceKind::kVdmos},
-    {" njf pjf ", {kAnyLevel}, DeviceKind::kJfet},
-    {" nmf pmf ", {kAnyLevel}, DeviceKind::kMesfet},
-    {" nigbt pigbt ", {kAnyLevel}, DeviceKind::kIgbt},
-    {" res r ", {kAnyLevel}, DeviceKind::kResistor},
-    {" cap c ", {kAnyLevel}, DeviceKind::kCapacitor},
-    {" sw vswitch ", {2}, DeviceKind::kSwitch2},
-    {" sw vswitch ", {kAnyLevel}, DeviceKind::kSwitch},
-    {" csw iswitch ", {kAnyLevel}, DeviceKind::kCurrentSwitch},
-    {" urc ", {kAnyLevel}, DeviceKind::kUrc},
-    {" ltra ", {kAnyLevel}, DeviceKind::kLtra},
-    {" txl ", {kAnyLevel}, DeviceKind::kTxl},
-    {" cpl ", {kAnyLevel}, DeviceKind::kCpl},
+    {" d ", "diode", {2}, DeviceKind::kFowlerNordheimDiode},
+    {" d ", "diode", {0, 1}, DeviceKind::kDiode},
+    {kBipolar, "BJT", {0, 1}, DeviceKind::kBjt},
+    {kBipolar, "BJT", {2, 6, 504}, DeviceKind::kMextram},
+    {kBipolar, "BJT", {4, 9}, DeviceKind::kVbic},
+    {kMos, "MOS", {0, 1}, DeviceKind::kMos1},
+    {kMos, "MOS", {2}, DeviceKind::kMos2},
+    {kMos, "MOS", {3}, DeviceKind::kMos3},
+    {kMos, "MOS", {4}, DeviceKind::kBsim1},
+    {kMos, "MOS", {5}, DeviceKind::kBsim2},
+    {kMos, "MOS", {6}, DeviceKind::kMos6},
+    {kMos, "MOS", {7, 8, 49}, DeviceKind::kBsim3},
+    {kMos, "MOS", {9}, DeviceKind::kB3soi},
+    {kMos, "MOS", {12}, DeviceKind::kEkv},
+    {kMos, "MOS", {14, 54}, DeviceKind::kBsim4},
+    {kMos, "MOS", {73}, DeviceKind::kHisimHv},
+    {kVdmos, "VDMOS", {1}, DeviceKind::kVdmos},
+    {" njf pjf ", "JFET", {0, 1}, DeviceKind::kJfet},
+    {" nmf pmf ", "MESFET", {0, 1}, DeviceKind::kMesfet},
+    {" nigbt pigbt ", "IGBT", {0, 1}, DeviceKind::kIgbt},
+    {" res r ", "resistor", {0, 1}, DeviceKind::kResistor},
+    {" cap c ", "capacitor", {0, 1}, DeviceKind::kCapacitor},
+    {" sw vswitch ", "switch", {2}, DeviceKind::kSwitch2},
+    {" sw vswitch ", "switch", {0, 1}, DeviceKind::kSwitch},
+    {" csw iswitch ", "current switch", {0, 1}, DeviceKind::kCurrentSwitch},
+    {" urc ", "URC", {0, 1}, DeviceKind::kUrc},
+    {" ltra ", "LTRA", {0, 1}, DeviceKind::kLtra},
+    {" txl ", "TXL", {0, 1}, DeviceKind::kTxl},
+    {" cpl ", "CPL", {0, 1}, DeviceKind::kCpl},
 };
 
 // Words that any model may carry without a remark: its level and size range, and the ratings of the part.
@@ -75,25 +74,15 @@ struct ModelLevel {
   std::optional<std::string> unreadable;
 };
 
-std::string_view LevelFamily(std::string_view type) {
-  if (IsAmong(type, kMos)) return "MOS";
-  if (IsAmong(type, kVdmos)) return "VDMOS";
-  if (IsAmong(type, kBipolar)) return "BJT";
-  return IsAmong(type, " d ") ? "diode" : "switch";
-}
-
 DeviceKind KindOfModel(std::string_view type, const ModelLevel& level) {
   const auto takesType = [&](const ModelType& row) { return IsAmong(type, row.words); };
-  const bool levelChoosesKind = std::ranges::any_of(kModelTypes, [&](const ModelType& row) {
-    return takesType(row) && *row.levels.begin() != kAnyLevel;
-  });
-  if (level.unreadable && levelChoosesKind) FatalError("Unknown %s level: %s", LevelFamily(type), *level.unreadable);
+  const auto family = std::ranges::find_if(kModelTypes, takesType);
+  if (family == std::end(kModelTypes)) FatalError("Unknown model type \"%s\"", type);
+  if (level.unreadable) FatalError("Unknown %s level: %s", family->family, *level.unreadable);
   for (const ModelType& row : kModelTypes) {
-    const bool levelFits = *row.levels.begin() == kAnyLevel || std::ranges::count(row.levels, level.number) > 0;
-    if (levelFits && takesType(row)) return row.kind;
+    if (takesType(row) && std::ranges::count(row.levels, level.number) > 0) return row.kind;
   }
-  if (!IsModelType(type)) FatalError("Unknown model type \"%s\"", type);
-  FatalError("Unknown %s level: %d", LevelFamily(type), level.number);
+  FatalError("Unknown %s level: %d", family->family, level.number);
 }
 
 struct FoundModel {
@@ -175,8 +164,9 @@ ModelLevel ReadLevel(const std::vector<ModelHead>& lineage) {
         const bool assigned = reader.NextChar() == '=';
         if (reader.AtValue()) {
           const double value = reader.ReadValue("level");
-          const bool whole = std::abs(value) < std::numeric_limits<int>::max();
-          level = whole ? ModelLevel{.number = RoundToInt(value)} : ModelLevel{.unreadable = Format("%g", value)};
+          const bool whole = std::abs(value) < std::numeric_limits<int>::max() && value == std::trunc(value);
+          level =
+              whole ? ModelLevel{.number = static_cast<int>(value)} : ModelLevel{.unreadable = Format("%.15g", value)};
         } else if (assigned) {
           if (reader.AtEnd() || reader.AtAssignment()) FatalError("Missing value of \"level\"");
           level = {.unreadable = reader.Original(reader.Peek())};
