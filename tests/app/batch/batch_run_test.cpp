@@ -83,6 +83,35 @@ TEST_F(BatchRun, FailuresGiveAMessageAndExitCodeOne) {
   EXPECT_THAT(result.errors, HasSubstr("Trouble writing"));
 }
 
+// A slip of the keyboard that names another file for the settings leaves that file alone, and does nothing else.
+TEST_F(BatchRun, ASettingsFileThatHoldsNoSettingsIsRefusedAndLeftAsItWas) {
+  folder.Write("sheet.asc", "Version 4\nSHEET 1 880 680\nFLAG 32 144 0\nTEXT 0 200 Left 2 !.op\n");
+  folder.Write("data.bin", std::string("\x1f\x8b\x08\0[Options]\nSolver=1\n", 20));
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"bob.cir", {"zorb3", "-b", "-ini", "bob.cir"}},
+      {"sheet.asc", {"zorb3", "-ini", "sheet.asc", "-netlist", "sheet.asc"}},
+      {"data.bin", {"zorb3", "-ini", "data.bin", "-b", "bob.cir"}},
+  };
+  for (const auto& [named, command] : cases) {
+    const std::string before = folder.Read(named);
+    const ProgramResult result = RunProgram(folder.Path(), command);
+    EXPECT_EQ(result.exitCode, 1) << named;
+    EXPECT_THAT(result.errors, HasSubstr("is not a settings file")) << named;
+    EXPECT_EQ(folder.Read(named), before) << named;
+  }
+  EXPECT_FALSE(FileExists(folder.PathOf("sheet.net")));
+  EXPECT_FALSE(FileExists(folder.PathOf("bob.raw")));
+
+  // An empty file, or one of sections, keys and comments, is a settings file.
+  for (const char* settings : {"", "; kept by hand\n\n[Options]\nSolver=1\n# another comment\n"}) {
+    folder.Write("settings.ini", settings);
+    const ProgramResult result = Zorb3("-b bob.cir");
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_THAT(folder.Read("settings.ini"), HasSubstr("[Options]\n"));
+  }
+  EXPECT_THAT(folder.Read("settings.ini"), HasSubstr("; kept by hand\n"));
+}
+
 // The windows and the network's transfers are modules that the executable loads when it needs them: it does not even
 // name Qt's libraries, and the windows find all that they take from the executable.
 TEST_F(BatchRun, OnlyTheWindowsLoadTheLibrariesOfTheDesktop) {
