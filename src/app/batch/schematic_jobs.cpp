@@ -1,12 +1,17 @@
 #include "app/batch/schematic_jobs.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <span>
+#include <vector>
 
 #include "foundation/files.h"
 #include "foundation/format.h"
 #include "foundation/paths.h"
 #include "schematic/files/netlister.h"
 #include "schematic/files/schematic_file.h"
+#include "schematic/files/symbol_cache.h"
 #include "schematic/pcb/pcb_netlist.h"
 #include "settings/settings.h"
 
@@ -22,17 +27,35 @@ Status ReadSchematicOfJob(const std::string& schematicPath, std::optional<Schema
   return Status::Ok();
 }
 
+// A netlist is never written over a sheet or symbol that it was made from.
+Status CheckNotRead(const std::string& outputPath, std::span<const std::string> filesRead) {
+  const auto read =
+      std::ranges::find_if(filesRead, [&](const std::string& path) { return IsSameFile(path, outputPath); });
+  if (read == filesRead.end()) return Status::Ok();
+  return Status::Failure(
+      Format("The netlist \"%s\" would overwrite \"%s\", which the schematic reads", outputPath, *read));
+}
+
 Status NetlistToFile(const std::string& schematicPath, const std::string& outputPath, const Netlister& netlister,
-                     bool* netlisterFailed = nullptr) {
+                     bool* netlisterFailed = nullptr, std::vector<std::string>* filesRead = nullptr) {
   std::optional<SchematicSheet> sheet;
   if (const Status read = ReadSchematicOfJob(schematicPath, sheet); !read) return read;
 
   if (IsSameFile(schematicPath, outputPath)) {
     return Status::Failure(Format("Trouble creating netlist file \"%s\"", outputPath));
   }
-  const std::optional<std::string> netlist =
-      netlister(*sheet, {.folder = StripFileName(sheet->path), .requireAllSymbols = true});
+  std::vector<std::string> read = {sheet->path};
+  // No document is open here: the netlister asks for each block's sheet just before it reads the file.
+  const auto noteBlockSheet = [&](const std::string& path) -> const SchematicSheet* {
+    read.push_back(path);
+    return nullptr;
+  };
+  const std::optional<std::string> netlist = netlister(
+      *sheet, {.folder = StripFileName(sheet->path), .findOpenSheet = noteBlockSheet, .requireAllSymbols = true});
   if (netlisterFailed) *netlisterFailed = !netlist;
+  std::ranges::move(Symbols().Paths(), std::back_inserter(read));
+  if (const Status distinct = CheckNotRead(outputPath, read); !distinct) return distinct;
+  if (filesRead) *filesRead = std::move(read);
   if (!netlist) {
     // A netlist of an earlier state of the schematic would be run by mistake. The netlister has told why.
     RemoveFile(outputPath);
@@ -49,8 +72,10 @@ Status NetlistToFile(const std::string& schematicPath, const std::string& output
 
 std::string NetlistPathOfSchematic(const std::string& schematicPath) { return ReplaceExtension(schematicPath, ".net"); }
 
-Status WriteNetlistOfSchematic(const std::string& schematicPath, bool* netlisterFailed) {
-  return NetlistToFile(schematicPath, NetlistPathOfSchematic(schematicPath), NetlistHierarchy, netlisterFailed);
+Status WriteNetlistOfSchematic(const std::string& schematicPath, bool* netlisterFailed,
+                               std::vector<std::string>* filesRead) {
+  return NetlistToFile(schematicPath, NetlistPathOfSchematic(schematicPath), NetlistHierarchy, netlisterFailed,
+                       filesRead);
 }
 
 Status WritePcbNetlistOfSchematic(const std::string& schematicPath, const Settings& settings) {
