@@ -117,7 +117,8 @@ RunResult RunSimulation(const RunRequest& request, EngineGuiFlags& gui) {
           .errorText = error.value_or(""),
           .logHasNotice = log.HasNotice(),
           .debugOp = run.leftIterationsToView,
-          .power = std::move(run.power)};
+          .power = std::move(run.power),
+          .inputs = run.inputs.Paths()};
 }
 
 }  // namespace orvane

@@ -21,4 +21,10 @@ void RunInputs::CheckOutput(const std::string& outputPath) const {
   FatalError("The run's output \"%s\" would overwrite its input \"%s\"", outputPath, *input);
 }
 
+std::vector<std::string> RunInputs::Paths() const {
+  std::vector<std::string> paths;
+  for (const auto& [identity, path] : files_) paths.push_back(path);
+  return paths;
+}
+
 }  // namespace orvane

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/files.h"
 
@@ -19,6 +20,7 @@ class RunInputs {
   std::optional<std::string> PathRead(const std::string& path) const;
   // Ends the run when the file at `outputPath` is one that it reads.
   void CheckOutput(const std::string& outputPath) const;
+  std::vector<std::string> Paths() const;
 
  private:
   std::map<FileIdentity, std::string> files_;

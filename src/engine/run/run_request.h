@@ -31,6 +31,7 @@ struct RunResult {
   bool logHasNotice = false;
   bool debugOp = false;  // The option of that name was set: a failed operating point has left its iterations to view.
   PowerReport power;
+  std::vector<std::string> inputs;  // The files that the run read, which are none of its results.
 };
 
 }  // namespace orvane
