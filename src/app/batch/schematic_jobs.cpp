@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
-#include <span>
 #include <vector>
 
 #include "foundation/files.h"
@@ -27,14 +26,40 @@ Status ReadSchematicOfJob(const std::string& schematicPath, std::optional<Schema
   return Status::Ok();
 }
 
-// A netlist is never written over a sheet or symbol that it was made from.
-Status CheckNotRead(const std::string& outputPath, std::span<const std::string> filesRead) {
-  const auto read =
-      std::ranges::find_if(filesRead, [&](const std::string& path) { return IsSameFile(path, outputPath); });
-  if (read == filesRead.end()) return Status::Ok();
-  return Status::Failure(
-      Format("The netlist \"%s\" would overwrite \"%s\", which the schematic reads", outputPath, *read));
-}
+// The files that a job reads: its sheet, the sheets of its blocks and the symbols on them, none of which a netlist
+// may be written over.
+class SheetFiles {
+ public:
+  explicit SheetFiles(const SchematicSheet& sheet) : sheets_{sheet.path} {}
+
+  // No document is open here: the netlister asks for each block's sheet just before it reads the file.
+  NetlistContext Context() {
+    const auto noteBlockSheet = [this](const std::string& path) -> const SchematicSheet* {
+      sheets_.push_back(path);
+      return nullptr;
+    };
+    return {.folder = StripFileName(sheets_.front()), .findOpenSheet = noteBlockSheet, .requireAllSymbols = true};
+  }
+
+  // Once the netlister has read them all.
+  std::vector<std::string> Paths() const {
+    std::vector<std::string> paths = sheets_;
+    std::ranges::move(Symbols().Paths(), std::back_inserter(paths));
+    return paths;
+  }
+
+  Status CheckNotRead(const std::string& outputPath) const {
+    const std::vector<std::string> paths = Paths();
+    const auto read =
+        std::ranges::find_if(paths, [&](const std::string& path) { return IsSameFile(path, outputPath); });
+    if (read == paths.end()) return Status::Ok();
+    return Status::Failure(
+        Format("The netlist \"%s\" would overwrite \"%s\", which the schematic reads", outputPath, *read));
+  }
+
+ private:
+  std::vector<std::string> sheets_;
+};
 
 Status NetlistToFile(const std::string& schematicPath, const std::string& outputPath, const Netlister& netlister,
                      bool* netlisterFailed = nullptr, std::vector<std::string>* filesRead = nullptr) {
@@ -44,18 +69,11 @@ Status NetlistToFile(const std::string& schematicPath, const std::string& output
   if (IsSameFile(schematicPath, outputPath)) {
     return Status::Failure(Format("Trouble creating netlist file \"%s\"", outputPath));
   }
-  std::vector<std::string> read = {sheet->path};
-  // No document is open here: the netlister asks for each block's sheet just before it reads the file.
-  const auto noteBlockSheet = [&](const std::string& path) -> const SchematicSheet* {
-    read.push_back(path);
-    return nullptr;
-  };
-  const std::optional<std::string> netlist = netlister(
-      *sheet, {.folder = StripFileName(sheet->path), .findOpenSheet = noteBlockSheet, .requireAllSymbols = true});
+  SheetFiles files(*sheet);
+  const std::optional<std::string> netlist = netlister(*sheet, files.Context());
   if (netlisterFailed) *netlisterFailed = !netlist;
-  std::ranges::move(Symbols().Paths(), std::back_inserter(read));
-  if (const Status distinct = CheckNotRead(outputPath, read); !distinct) return distinct;
-  if (filesRead) *filesRead = std::move(read);
+  if (const Status distinct = files.CheckNotRead(outputPath); !distinct) return distinct;
+  if (filesRead) *filesRead = files.Paths();
   if (!netlist) {
     // A netlist of an earlier state of the schematic would be run by mistake. The netlister has told why.
     RemoveFile(outputPath);
@@ -83,12 +101,15 @@ Status WritePcbNetlistOfSchematic(const std::string& schematicPath, const Settin
   if (const Status read = ReadSchematicOfJob(schematicPath, sheet); !read) return read;
   const PcbFormatInfo* chosen = FindPcbFormat(settings.defaultPcbNetlistFormat);
   const PcbFormat format = chosen ? chosen->format : kDefaultPcbFormat;
-  const std::optional<std::vector<std::string>> lines =
-      ExportPcbNetlist(*sheet, format, {.folder = StripFileName(sheet->path), .requireAllSymbols = true});
+  SheetFiles files(*sheet);
+  const std::optional<std::vector<std::string>> lines = ExportPcbNetlist(*sheet, format, files.Context());
   // The exporter has told why.
   if (!lines) return Status::Failure({});
   const std::string outputPath = NetlistPathOfSchematic(sheet->path);
   if (IsSameFile(sheet->path, outputPath)) return Status::Failure(Format("Trouble writing file: \"%s\"", outputPath));
+  for (const std::string& path : PcbNetlistFiles(*lines, outputPath)) {
+    if (const Status distinct = files.CheckNotRead(path); !distinct) return distinct;
+  }
   return WritePcbNetlistFiles(*lines, outputPath) ? Status::Ok() : Status::Failure({});
 }
 

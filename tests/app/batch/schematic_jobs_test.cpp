@@ -88,13 +88,14 @@ TEST_F(SchematicJobs, NoFileOfAJobIsWrittenOverItsSheetsOrSymbols) {
                                PartText("stage", 160, 0, "X1") + DirectiveText(".op"));
   const std::string symbolText = folder_.Read("stage.asy");
   const std::string blockText = folder_.Read("stage.asc");
-  const std::pair<const char*, const std::string*> cases[] = {
-      {"top.net", &block}, {"top.net", &symbol}, {"top.raw", &block}, {"top.log", &symbol}};
-  for (const auto& [output, target] : cases) {
+  const std::tuple<const char*, const char*, const std::string*> cases[] = {
+      {"-b", "top.net", &block},  {"-b", "top.net", &symbol},          {"-b", "top.raw", &block},
+      {"-b", "top.log", &symbol}, {"-PCBnetlist", "top.net", &symbol}, {"-netlist", "top.net", &block}};
+  for (const auto& [job, output, target] : cases) {
     for (const char* made : {"top.net", "top.raw", "top.op.raw", "top.log"})
       std::filesystem::remove(folder_.PathOf(made));
     std::filesystem::create_symlink(*target, folder_.PathOf(output));
-    const ProgramResult result = Run("-b", "top.asc");
+    const ProgramResult result = Run(job, "top.asc");
     EXPECT_EQ(result.exitCode, 1) << output;
     EXPECT_THAT(result.errors, HasSubstr("would overwrite")) << output;
     EXPECT_THAT(result.errors, HasSubstr(*target)) << output;
