@@ -11,7 +11,7 @@
 namespace orvane {
 
 // Files are told apart by their identity on the disk, so that a link or another spelling of a path is the same file.
-// Files are noted while the circuit is built, on one thread; others may check outputs in the meantime.
+// The thread of the run notes the files and checks the outputs.
 class RunInputs {
  public:
   // After the file has been read.
@@ -20,6 +20,7 @@ class RunInputs {
   std::optional<std::string> PathRead(const std::string& path) const;
   // Ends the run when the file at `outputPath` is one that it reads.
   void CheckOutput(const std::string& outputPath) const;
+  // As they were read.
   std::vector<std::string> Paths() const;
 
  private:
