@@ -60,6 +60,13 @@ const WindowsModule* Windows() {
 }
 
 int RunProgram(const CommandLine& commandLine) {
+  // A file named for the settings by a slip of the keyboard would be rewritten at the end.
+  if (commandLine.iniPath && !commandLine.iniPath->empty()) {
+    if (const Status usable = CheckSettingsFile(SettingsPathFor(commandLine)); !usable) {
+      MsgBoxF("%s", usable.Message());
+      return EXIT_FAILURE;
+    }
+  }
   SettingsStore store(SettingsPathFor(commandLine));
   Settings& settings = LiveSettings();
   settings = ReadSettings(store.Ini());

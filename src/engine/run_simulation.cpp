@@ -10,6 +10,7 @@
 #include "foundation/left_to_exit.h"
 #include "foundation/library_cipher.h"
 #include "foundation/paths.h"
+#include "settings/run_paths.h"
 
 namespace orvane {
 namespace {
@@ -29,6 +30,7 @@ ReaderSettings MakeReaderSettings(const RunRequest& request, SimRun& run) {
     return run.gui.Listener().ModelMissing(model, {}) == RunAnswer::kGoOn;
   };
   reader.checkCancelled = [&run] { run.Poll(); };
+  reader.inputs = &run.inputs;
   if (!reader.decipher) {
     reader.decipher = [key = request.settings.libraryKey](std::string_view contents) {
       return DecipherLibrary(contents, key);
@@ -38,10 +40,13 @@ ReaderSettings MakeReaderSettings(const RunRequest& request, SimRun& run) {
 }
 
 void ReadAndSimulate(const RunRequest& request, SimRun& run, LogFile& logFile) {
-  logFile.Open(request.logPath);
   run.ShowStatus("Reading the netlist...");
   auto reader = std::make_unique<NetlistReader>(request.netlistPath, MakeReaderSettings(request, run), run.log);
   run.reader = reader.get();
+  // Only now is it known which files the netlist reads, and so whether the log may be made.
+  run.inputs.CheckOutput(request.logPath);
+  if (!request.parseOnly && !request.logPath.empty()) run.inputs.CheckOutput(SteppedMeasRawPath(request.logPath));
+  logFile.Open(request.logPath);
   run.netlistFolder = StripFileName(AbsolutePath(request.netlistPath));
   if (request.parseOnly) return logFile.WriteHeading(reader->Title() + "\n" + normal::ListExpandedNetlist(run));
 
@@ -93,9 +98,12 @@ RunResult RunSimulation(const RunRequest& request, EngineGuiFlags& gui) {
   });
   SimRun run(request.settings, log, gui);
   run.processEndsWithRun = request.processEndsWithRun;
+  for (const std::string& path : request.madeFrom) run.inputs.Note(path);
 
   std::optional<std::string> error = Attempt(request, run, logFile);
   if (error) {
+    // A netlist that could not be read leaves the log to be made here, unless the log is one of the files it read.
+    if (!logFile.IsOpen() && !run.inputs.PathRead(request.logPath)) logFile.TryOpen(request.logPath);
     logFile.Write(Format("Fatal Error: %s%s", *error, error->ends_with('\n') ? "" : "\n"));
   } else {
     LogFigures(run);
@@ -109,7 +117,8 @@ RunResult RunSimulation(const RunRequest& request, EngineGuiFlags& gui) {
           .errorText = error.value_or(""),
           .logHasNotice = log.HasNotice(),
           .debugOp = run.leftIterationsToView,
-          .power = std::move(run.power)};
+          .power = std::move(run.power),
+          .inputs = run.inputs.Paths()};
 }
 
 }  // namespace orvane

@@ -99,6 +99,12 @@ std::optional<int64_t> FileSize(const std::string& path) {
   return status->st_size;
 }
 
+std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+  const std::optional<struct stat> status = StatusOf(path);
+  if (!status) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(status->st_dev), static_cast<uint64_t>(status->st_ino)};
+}
+
 std::optional<int64_t> FileModifiedTime(const std::string& path) {
   const auto status = StatusOf(path);
   if (!status) return std::nullopt;

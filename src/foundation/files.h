@@ -1,6 +1,7 @@
 // Reading, listing and safely saving files, and temporary names and folders.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -20,6 +21,14 @@ bool DirectoryExists(const std::string& path);
 std::optional<int64_t> FileSize(const std::string& path);
 // Nanoseconds since 1970.
 std::optional<int64_t> FileModifiedTime(const std::string& path);
+// What tells one file from every other, whatever path leads to it: links and other spellings of a path give the same.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+// None when nothing stands at the path.
+std::optional<FileIdentity> IdentifyFile(const std::string& path);
 // These return whether the folder exists, or the file is gone, afterwards.
 bool MakeFolders(const std::string& path);
 bool RemoveFile(const std::string& path);

@@ -37,6 +37,22 @@ IniFile IniFile::Parse(std::string_view text) {
   return ini;
 }
 
+bool IniFile::IsSettingsText(std::string_view text) {
+  const auto isControl = [](unsigned char c) { return c < ' ' && c != '\t' && c != '\n' && c != '\r'; };
+  if (std::ranges::any_of(text, isControl)) return false;
+  bool inSection = false;
+  for (std::string_view line : SplitLines(text)) {
+    line = TrimBlanks(line);
+    if (line.empty() || line.starts_with(';') || line.starts_with('#')) continue;
+    if (line.starts_with('[') && line.find(']') != kNotFound) {
+      inSection = true;
+    } else if (!inSection || line.find('=') == kNotFound || line.starts_with('=')) {
+      return false;
+    }
+  }
+  return true;
+}
+
 IniFile IniFile::Load(const std::string& path) {
   const auto file = ReadTextFile(path);
   return file ? Parse(file->text) : IniFile();

@@ -19,6 +19,9 @@ class IniFile {
   };
 
   static IniFile Parse(std::string_view text);
+  // Text that is nothing but [sections], key=value lines within them, comments and blank lines, as a settings file
+  // holds; an empty text is one too. A netlist, a schematic or binary data is none.
+  static bool IsSettingsText(std::string_view text);
   // A file that is missing or unreadable is an empty one.
   static IniFile Load(const std::string& path);
   std::string ToText() const;

@@ -1,6 +1,9 @@
 #include "launch/run_launch.h"
 
+#include <algorithm>
+
 #include "engine/run_simulation.h"
+#include "foundation/files.h"
 #include "foundation/format.h"
 #include "foundation/paths.h"
 #include "launch/library_download.h"
@@ -24,6 +27,14 @@ Status CheckOutputPaths(const RunRequest& request) {
   if (!IsSameFile(request.netlistPath, request.logPath) && !IsSameFile(request.netlistPath, request.rawPath))
     return Status::Ok();
   return Status::Failure(Format("The results of a run would overwrite its input deck: %s", request.netlistPath));
+}
+
+void RemoveRunFiles(std::span<const std::string> paths, std::span<const std::string> inputs) {
+  for (const std::string& path : paths) {
+    if (std::ranges::none_of(inputs, [&](const std::string& input) { return IsSameFile(path, input); })) {
+      RemoveFile(path);
+    }
+  }
 }
 
 RunResult LaunchSimulation(RunRequest request, EngineGuiFlags& gui) {

@@ -16,4 +16,7 @@ std::string MakeRunOutputPath(std::string_view basePath, std::string_view suffix
 // The file of the operating point that another analysis starts from.
 inline std::string MakeOpRawFileName(std::string_view rawPath) { return ReplaceExtension(rawPath, ".op.raw"); }
 
+// The table of the measurements of a stepped run, which its log lists.
+inline std::string SteppedMeasRawPath(std::string_view logPath) { return std::string(logPath).append(".raw"); }
+
 }  // namespace orvane

@@ -160,6 +160,13 @@ void HoldToLimits(Settings& settings) {
 
 std::string DefaultSettingsPath() { return JoinPath(SettingsFolder(), "OrvaneIV.ini"); }
 
+Status CheckSettingsFile(const std::string& path) {
+  if (!IdentifyFile(path)) return Status::Ok();
+  const std::optional<DecodedText> file = ReadTextFile(path);
+  if (file && IniFile::IsSettingsText(file->text)) return Status::Ok();
+  return Status::Failure(Format("\"%s\" is not a settings file; it is left as it was.", path));
+}
+
 Status WriteOptionNow(const std::string& path, std::string_view key, int64_t value) {
   IniFile ini = IniFile::Load(path);
   ini.Set(kOptionsSection, key, Format("%d", value));

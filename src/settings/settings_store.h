@@ -16,6 +16,10 @@ inline constexpr std::string_view kOptionsSection = "Options";
 // OrvaneIV.ini in the user's settings folder.
 std::string DefaultSettingsPath();
 
+// A file that is missing, or that holds settings, may become the settings file. Any other, such as a netlist named
+// by mistake, is left alone.
+Status CheckSettingsFile(const std::string& path);
+
 // Puts one value of the Options section into the settings file at once, and leaves the rest of the file as it is:
 // for the few settings that are kept when they change rather than when the program ends.
 Status WriteOptionNow(const std::string& path, std::string_view key, int64_t value);

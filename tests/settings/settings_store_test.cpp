@@ -24,6 +24,29 @@ TEST(SettingsStore, AnEmptyFileGivesTheDefaults) {
   EXPECT_FALSE(written.Get("Options", "NetlistFont"));
 }
 
+TEST(SettingsStore, OnlyAFileOfSettingsOrNoneMayBecomeTheSettingsFile) {
+  const ScratchFolder folder;
+  EXPECT_TRUE(CheckSettingsFile(folder.PathOf("missing.ini")));
+  EXPECT_FALSE(CheckSettingsFile(folder.Path()));
+  using namespace std::string_literals;
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"\r\n; a comment\r\n[Options]\r\nSolver=1\r\n[Colors]\r\n  WaveColor0 = 5\r\n", true},
+      {"\xff\xfe[\0O\0]\0\n\0"s, true},  // UTF-16
+      {"* deck\nR1 a 0 1k\n.op\n", false},
+      {".param x=1\n", false},  // a key outside every section
+      {"[Options]\nSolver=1\nR1 a 0 1k\n", false},
+      {"Version 4\nSHEET 1 880 680\n", false},
+      {"[Options]\nSolver=1\n\x7f"
+       "ELF\x02\x01\x01",
+       false},
+  };
+  for (const auto& [text, isSettings] : cases) {
+    const std::string path = folder.Write("candidate", text);
+    EXPECT_EQ(static_cast<bool>(CheckSettingsFile(path)), isSettings) << text;
+  }
+}
+
 TEST(SettingsStore, ValuesAreConvertedAndHeldToTheirLimits) {
   const struct {
     const char* line;

@@ -22,18 +22,10 @@ Status ReportMissingDeck(const std::string& deckPath, const Settings& settings) 
       Format("%s\n\nAnd then I couldn't create a .log file for this message either: %s", message, logPath));
 }
 
-}  // namespace
-
-Status RunBatch(const std::string& deckPath, const std::string& parseOnlyPath, const Settings& settings,
-                AfterBatch after) {
-  const std::optional<std::string> found = ResolvePath(deckPath);
-  if (!found || !FileExists(*found) || !OpenFileExpanded(*found, "rb")) return ReportMissingDeck(deckPath, settings);
-  if (IsSchematicPath(*found)) {
-    const Status written = WriteNetlistOfSchematic(*found);
-    return written ? RunBatch(NetlistPathOfSchematic(*found), parseOnlyPath, settings, after) : written;
-  }
-
-  RunRequest request = MakeRunRequest(*found, settings);
+Status RunDeck(const std::string& deckPath, std::vector<std::string> madeFrom, const std::string& parseOnlyPath,
+               const Settings& settings, AfterBatch after) {
+  RunRequest request = MakeRunRequest(deckPath, settings);
+  request.madeFrom = std::move(madeFrom);
   if (!parseOnlyPath.empty()) {
     request.parseOnly = true;
     request.logPath = AbsolutePath(parseOnlyPath);
@@ -44,6 +36,19 @@ Status RunBatch(const std::string& deckPath, const std::string& parseOnlyPath, c
   const RunResult result = LaunchSimulation(request, noWindow);
   if (!result.ok && !result.debugOp) return Status::Failure("Fatal Error: " + result.errorText);
   return request.parseOnly ? Status::Ok() : WriteSteppedMeasRawOfLog(request.logPath);
+}
+
+}  // namespace
+
+Status RunBatch(const std::string& deckPath, const std::string& parseOnlyPath, const Settings& settings,
+                AfterBatch after) {
+  const std::optional<std::string> found = ResolvePath(deckPath);
+  if (!found || !FileExists(*found) || !OpenFileExpanded(*found, "rb")) return ReportMissingDeck(deckPath, settings);
+  if (!IsSchematicPath(*found)) return RunDeck(*found, {}, parseOnlyPath, settings, after);
+  std::vector<std::string> sheetFiles;
+  const Status written = WriteNetlistOfSchematic(*found, nullptr, &sheetFiles);
+  if (!written) return written;
+  return RunDeck(NetlistPathOfSchematic(*found), std::move(sheetFiles), parseOnlyPath, settings, after);
 }
 
 }  // namespace orvane

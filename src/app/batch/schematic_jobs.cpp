@@ -1,6 +1,9 @@
 #include "app/batch/schematic_jobs.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 #include "foundation/files.h"
 #include "foundation/format.h"
@@ -8,6 +11,7 @@
 #include "foundation/paths.h"
 #include "schematic/files/netlister.h"
 #include "schematic/files/schematic_file.h"
+#include "schematic/files/symbol_cache.h"
 #include "schematic/pcb/pcb_netlist.h"
 #include "settings/settings.h"
 
@@ -23,16 +27,56 @@ Status ReadSchematicOfJob(const std::string& schematicPath, std::optional<Schema
   return Status::Ok();
 }
 
+// The files that a job reads: its sheet, the sheets of its blocks and the symbols on them, none of which a netlist
+// may be written over.
+class SheetFiles {
+ public:
+  explicit SheetFiles(const SchematicSheet& sheet) : sheets_{sheet.path} {}
+
+  // No document is open here: the netlister asks for each block's sheet just before it reads the file.
+  NetlistContext Context() {
+    const auto noteBlockSheet = [this](const std::string& path) -> const SchematicSheet* {
+      sheets_.push_back(path);
+      return nullptr;
+    };
+    NetlistContext context = JobNetlistContext(StripFileName(sheets_.front()));
+    context.findOpenSheet = noteBlockSheet;
+    return context;
+  }
+
+  // Once the netlister has read them all.
+  std::vector<std::string> Paths() const {
+    std::vector<std::string> paths = sheets_;
+    std::ranges::move(Symbols().Paths(), std::back_inserter(paths));
+    return paths;
+  }
+
+  Status CheckNotRead(const std::string& outputPath) const {
+    const std::vector<std::string> paths = Paths();
+    const auto read =
+        std::ranges::find_if(paths, [&](const std::string& path) { return IsSameFile(path, outputPath); });
+    if (read == paths.end()) return Status::Ok();
+    return Status::Failure(
+        Format("The netlist \"%s\" would overwrite \"%s\", which the schematic reads", outputPath, *read));
+  }
+
+ private:
+  std::vector<std::string> sheets_;
+};
+
 Status NetlistToFile(const std::string& schematicPath, const std::string& outputPath, const Netlister& netlister,
-                     bool* netlisterFailed = nullptr) {
+                     bool* netlisterFailed = nullptr, std::vector<std::string>* filesRead = nullptr) {
   std::optional<SchematicSheet> sheet;
   if (const Status read = ReadSchematicOfJob(schematicPath, sheet); !read) return read;
 
   if (IsSameFile(schematicPath, outputPath)) {
     return Status::Failure(Format("Trouble creating netlist file \"%s\"", outputPath));
   }
-  const std::optional<std::string> netlist = netlister(*sheet, JobNetlistContext(StripFileName(sheet->path)));
+  SheetFiles files(*sheet);
+  const std::optional<std::string> netlist = netlister(*sheet, files.Context());
   if (netlisterFailed) *netlisterFailed = !netlist;
+  if (const Status distinct = files.CheckNotRead(outputPath); !distinct) return distinct;
+  if (filesRead) *filesRead = files.Paths();
   if (!netlist) {
     // A netlist of an earlier state of the schematic would be run by mistake. The netlister has told why.
     RemoveFile(outputPath);
@@ -53,8 +97,10 @@ NetlistContext JobNetlistContext(std::string folder) {
 
 std::string NetlistPathOfSchematic(const std::string& schematicPath) { return ReplaceExtension(schematicPath, ".net"); }
 
-Status WriteNetlistOfSchematic(const std::string& schematicPath, bool* netlisterFailed) {
-  return NetlistToFile(schematicPath, NetlistPathOfSchematic(schematicPath), NetlistHierarchy, netlisterFailed);
+Status WriteNetlistOfSchematic(const std::string& schematicPath, bool* netlisterFailed,
+                               std::vector<std::string>* filesRead) {
+  return NetlistToFile(schematicPath, NetlistPathOfSchematic(schematicPath), NetlistHierarchy, netlisterFailed,
+                       filesRead);
 }
 
 Status WritePcbNetlistOfSchematic(const std::string& schematicPath, const Settings& settings) {
@@ -62,12 +108,15 @@ Status WritePcbNetlistOfSchematic(const std::string& schematicPath, const Settin
   if (const Status read = ReadSchematicOfJob(schematicPath, sheet); !read) return read;
   const PcbFormatInfo* chosen = FindPcbFormat(settings.defaultPcbNetlistFormat);
   const PcbFormat format = chosen ? chosen->format : kDefaultPcbFormat;
-  const std::optional<std::vector<std::string>> lines =
-      ExportPcbNetlist(*sheet, format, JobNetlistContext(StripFileName(sheet->path)));
+  SheetFiles files(*sheet);
+  const std::optional<std::vector<std::string>> lines = ExportPcbNetlist(*sheet, format, files.Context());
   // The exporter has told why.
   if (!lines) return Status::Failure({});
   const std::string outputPath = NetlistPathOfSchematic(sheet->path);
   if (IsSameFile(sheet->path, outputPath)) return Status::Failure(Format("Trouble writing file: \"%s\"", outputPath));
+  for (const std::string& path : PcbNetlistFiles(*lines, outputPath)) {
+    if (const Status distinct = files.CheckNotRead(path); !distinct) return distinct;
+  }
   return WritePcbNetlistFiles(*lines, outputPath) ? Status::Ok() : Status::Failure({});
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "foundation/status.h"
 #include "schematic/files/netlister.h"
@@ -15,7 +16,9 @@ NetlistContext JobNetlistContext(std::string folder);
 
 std::string NetlistPathOfSchematic(const std::string& schematicPath);
 // `netlisterFailed` says whether the schematic was read but gave no netlist, as when symbols are missing.
-Status WriteNetlistOfSchematic(const std::string& schematicPath, bool* netlisterFailed = nullptr);
+// `filesRead` receives the sheets and symbols that the netlist was made from.
+Status WriteNetlistOfSchematic(const std::string& schematicPath, bool* netlisterFailed = nullptr,
+                               std::vector<std::string>* filesRead = nullptr);
 
 // In the format of the settings, into a .net file and for some formats also a .cmp file.
 Status WritePcbNetlistOfSchematic(const std::string& schematicPath, const Settings& settings);

@@ -157,6 +157,7 @@ void FrequencyResponseRun::Finish(const std::string& rawPath, const std::string&
   const std::vector<std::complex<double>> response =
       FrequencyResponseOfSamples(in, out, circuit_.options.fravref, circuit_.options.oversample, &unsmoothed);
   const std::string path = ReplaceExtension(rawPath, ".fra");
+  circuit_.run.inputs.CheckOutput(path);
   WriteInspectionFiles(StripFileName(path), unsmoothed);
   WriteFrequencyResponseFile(path, title, response, 1 / (count_ * period_), extended);
   circuit_.run.gui.Listener().OpenFrequencyResponse(path, "gain");
@@ -175,7 +176,11 @@ void FrequencyResponseRun::WriteInspectionFiles(const std::string& folder, const
   for (size_t k = 0; k < response.size(); ++k) AppendFormat(transfer, "%g %g\n", k * df, std::abs(response[k]));
   transfer += "\n\"phase\n";
   for (size_t k = 0; k < response.size(); ++k) AppendFormat(transfer, "%g %g\n", k * df, std::arg(response[k]));
-  if (!SaveFile(JoinPath(folder, "fraTime.xg"), samples) || !SaveFile(JoinPath(folder, "xfer.xg"), transfer)) {
+  const std::string samplesPath = JoinPath(folder, "fraTime.xg");
+  const std::string transferPath = JoinPath(folder, "xfer.xg");
+  circuit_.run.inputs.CheckOutput(samplesPath);
+  circuit_.run.inputs.CheckOutput(transferPath);
+  if (!SaveFile(samplesPath, samples) || !SaveFile(transferPath, transfer)) {
     circuit_.log.Notice("Could not write the inspection files of the frequency response\n");
   }
 }

@@ -39,7 +39,8 @@ OutputSetup MakeOutputSetup(const SimRun& run, const Netlist& netlist, const std
   OutputSetup setup{.title = run.reader->Title(),
                     .rawPath = rawPath,
                     .netlistFolder = run.netlistFolder,
-                    .extendedPrecision = std::is_same_v<Real, long double>};
+                    .extendedPrecision = std::is_same_v<Real, long double>,
+                    .inputs = &run.inputs};
   for (const ControlCard& card : cards) setup.controlCards.push_back(card.original);
   if (netlist.backAnnotate) AddBackAnnotations(netlist, setup);
   return setup;
@@ -80,6 +81,9 @@ class Simulation {
 
     const Netlist& netlist = built_->circuit.netlist;
     if (!output_) {
+      // Both files are written or removed, and all that the run reads has been read.
+      run_.inputs.CheckOutput(rawPath_);
+      run_.inputs.CheckOutput(MakeOpRawFileName(rawPath_));
       OutputSetup setup = MakeOutputSetup(run_, netlist, rawPath_, netlist.controlCards);
       // An operating point of an earlier run would be shown with these waveforms. A run that fails before it writes
       // anything leaves both files as they were.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/run_inputs.h"
 #include "engine/common/run_log.h"
 #include "engine/netlist/circuit_builder.h"
 #include "engine/netlist/netlist.h"
@@ -37,6 +38,8 @@ struct ReaderSettings {
   std::function<bool(const std::string& model)> acceptMissingModel;
   // Called now and then during long work. It may throw to end the run.
   std::function<void()> checkCancelled;
+  // Where every file that is read is noted; may be null.
+  RunInputs* inputs = nullptr;
 };
 
 // The value of a stepped quantity in one build.

@@ -125,7 +125,7 @@ void RunOutput::BeginPlot(const CircuitView& circuit, const PlotRequest& request
   if (request.kind == PlotKind::kTransient) {
     run.waveStartTime.reset();
     for (const WaveStatement& statement : run.waveStatements) {
-      run.waves.emplace_back(statement, run.setup.netlistFolder, circuit, request.variables);
+      run.waves.emplace_back(statement, run.setup.netlistFolder, circuit, request.variables, run.setup.inputs);
     }
   }
   run.AnnounceStep(request);

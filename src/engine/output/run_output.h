@@ -15,6 +15,7 @@
 namespace orvane {
 
 class EngineGuiFlags;
+class RunInputs;
 class RunLog;
 struct Settings;
 
@@ -28,6 +29,8 @@ struct OutputSetup {
   bool extendedPrecision = false;
   // Called as the raw file is begun, when the results of an earlier run that go with it are to be removed.
   std::function<void()> beforeRawFile;
+  // The files that the run reads, which no .wav file replaces; may be null.
+  const RunInputs* inputs = nullptr;
 };
 
 // One for each raw file: the plots of a stepped run go to the same object one after the other, and an operating point

@@ -116,7 +116,7 @@ std::vector<WaveStatement> ParseWaveStatements(std::span<const std::string> cont
 }
 
 WaveFile::WaveFile(const WaveStatement& statement, const std::string& netlistFolder, const CircuitView& circuit,
-                   std::span<const SolutionVariable> variables)
+                   std::span<const SolutionVariable> variables, const RunInputs* inputs)
     : circuit_(&circuit), bits_(statement.bits), bytesPerSample_((bits_ + 7) / 8), sampleRate_(statement.sampleRate) {
   for (size_t i = 0; i < statement.traceNames.size(); ++i) {
     const std::string& trace = statement.traceNames[i];
@@ -129,6 +129,7 @@ WaveFile::WaveFile(const WaveStatement& statement, const std::string& netlistFol
     }
   }
   const std::string path = AbsolutePath(ExpandEnvVars(statement.fileName), netlistFolder);
+  if (inputs) inputs->CheckOutput(path);
   file_ = OutputFile::CreateReplacing(path);
   if (!file_) FatalError("Trouble creating output .wav file: %s", path);
   file_->Append(Header());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/run_inputs.h"
 #include "engine/output/circuit_view.h"
 #include "engine/output/output_file.h"
 #include "engine/output/plot_request.h"
@@ -26,8 +27,9 @@ std::vector<WaveStatement> ParseWaveStatements(std::span<const std::string> cont
 
 class WaveFile {
  public:
+  // The file replaces none of the `inputs` of the run.
   WaveFile(const WaveStatement& statement, const std::string& netlistFolder, const CircuitView& circuit,
-           std::span<const SolutionVariable> variables);
+           std::span<const SolutionVariable> variables, const RunInputs* inputs = nullptr);
 
   // Writes the samples that are due up to an accepted point. `time` counts from the plot's first point.
   template <class Real>

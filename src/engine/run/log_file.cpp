@@ -11,11 +11,15 @@
 namespace orvane {
 
 void LogFile::Open(const std::string& path) {
-  if (path.empty()) return;
+  if (!TryOpen(path)) FatalError("Could not open file \"%s\" for output", path);
+}
+
+bool LogFile::TryOpen(const std::string& path) {
+  if (path.empty()) return true;
   const int descriptor = CreateEmptyFile(path);
   file_.reset(descriptor < 0 ? nullptr : fdopen(descriptor, "wb"));
   if (descriptor >= 0 && !file_) close(descriptor);
-  if (!file_) FatalError("Could not open file \"%s\" for output", path);
+  return file_ != nullptr;
 }
 
 void LogFile::Write(std::string_view text) {

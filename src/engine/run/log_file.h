@@ -12,6 +12,9 @@ class LogFile {
  public:
   // Nothing is written for an empty path. Ends the run when the file can't be made.
   void Open(const std::string& path);
+  // False when the file can't be made.
+  bool TryOpen(const std::string& path);
+  bool IsOpen() const { return file_ != nullptr; }
 
   // Text is held back until the heading is known, which is only after the netlist has been read.
   void Write(std::string_view text);

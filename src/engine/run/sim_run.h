@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/common/run_inputs.h"
 #include "engine/common/run_log.h"
 #include "engine/output/engine_listener.h"
 #include "engine/output/plot_request.h"
@@ -56,6 +57,7 @@ class SimRun {
   EngineGuiFlags& gui;
   NetlistReader* reader = nullptr;
   std::string netlistFolder;
+  RunInputs inputs;
   std::string rawPath;
   PowerReport power;  // Of the last transient that made one.
   std::optional<PlotStep> step;

@@ -158,6 +158,7 @@ void RunController::Finish(const RunResult& result) {
   SetRunStatusMarks({});
   SetStatusText("");
 
+  inputsOfRun_ = result.inputs;
   const bool failed = !result.ok && !result.debugOp;
   if (failed && policy_.ownsWaveformWindow) CloseWaveform();
   if (!result.ok && !result.errorText.empty()) MsgBoxF("%s", result.errorText);
@@ -203,7 +204,7 @@ void RunController::OnDocumentClosed() {
     paths = FilesToDelete();
   }
   if (thread) return thread->RemoveAtEnd(paths, folders);
-  for (const std::string& path : paths) RemoveFile(path);
+  RemoveRunFiles(paths, inputsOfRun_);
   for (const std::string& folder : folders) RemoveFolderTree(folder);
 }
 

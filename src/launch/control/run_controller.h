@@ -125,6 +125,7 @@ class RunController : private RunWindowListener {
   std::string privateFolder_;
   bool draftRun_ = false;  // The files of the runs belong to the private folder's document, which has no path.
   bool madeRun_ = false;
+  std::vector<std::string> inputsOfRun_;  // Of the last run that finished.
   bool preparing_ = false;
 
   DocumentRef<> waveform_;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "foundation/files.h"
+#include "launch/run_launch.h"
 #include "platform/event_loop.h"
 
 namespace orvane {
@@ -31,6 +32,7 @@ class SimulationThread::Run : public EngineListener, public std::enable_shared_f
     }
     const std::scoped_lock lock(mutex_);
     ended_ = true;
+    inputs_ = result.inputs;
     RemoveLeftovers();
     if (abandoned_) return;
     PostToWindowThread([self = shared_from_this(), result] {
@@ -151,7 +153,7 @@ class SimulationThread::Run : public EngineListener, public std::enable_shared_f
   }
 
   void RemoveLeftovers() {
-    for (const std::string& path : std::exchange(leftovers_, {})) RemoveFile(path);
+    RemoveRunFiles(std::exchange(leftovers_, {}), inputs_);
     for (const std::string& folder : std::exchange(leftoverFolders_, {})) RemoveFolderTree(folder);
   }
 
@@ -164,6 +166,7 @@ class SimulationThread::Run : public EngineListener, public std::enable_shared_f
   bool abandoned_ = false;  // Only the window thread writes it, so that one may read it without the lock.
   bool ended_ = false;
   std::vector<std::string> leftovers_;
+  std::vector<std::string> inputs_;  // Of the run, once it has ended.
   std::vector<std::string> leftoverFolders_;
 };
 

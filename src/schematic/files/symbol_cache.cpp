@@ -59,6 +59,12 @@ void SymbolCache::ReloadAllSymbols() {
   for (const auto& [path, symbol] : symbolsByPath_) LoadSymbolToCache(path);
 }
 
+std::vector<std::string> SymbolCache::Paths() const {
+  std::vector<std::string> paths;
+  for (const auto& [path, symbol] : symbolsByPath_) paths.push_back(path);
+  return paths;
+}
+
 const SymbolData* SymbolCache::LoadSymbolToCache(const std::string& path) {
   std::optional<SymbolData> symbol = ReadSymbolOfSchematics(path);
   if (!symbol) return nullptr;

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "schematic/files/sheet.h"
 
@@ -18,6 +19,9 @@ class SymbolCache {
   // After these, the sheets that use the symbols need their connectivity rebuilt.
   void ReloadSymbolsNamed(std::string_view name);
   void ReloadAllSymbols();
+
+  // The files of the symbols that have been read.
+  std::vector<std::string> Paths() const;
 
  private:
   const SymbolData* LoadSymbolToCache(const std::string& path);

@@ -147,6 +147,10 @@ std::string ErrorReport(const std::vector<std::string>& errors) {
   return text;
 }
 
+bool IsComponentFileMarker(std::string_view line) { return EqualsNoCase(line, kComponentFileMarker); }
+
+std::string ComponentFilePath(const std::string& netlistPath) { return ReplaceExtension(netlistPath, ".cmp"); }
+
 }  // namespace
 
 std::span<const PcbFormatInfo> PcbFormats() { return kFormats; }
@@ -257,6 +261,12 @@ std::optional<std::vector<std::string>> ExportPcbNetlist(SchematicSheet& sheet, 
   return lines;
 }
 
+std::vector<std::string> PcbNetlistFiles(const std::vector<std::string>& lines, const std::string& path) {
+  std::vector<std::string> files = {path};
+  if (std::ranges::any_of(lines, IsComponentFileMarker)) files.push_back(ComponentFilePath(path));
+  return files;
+}
+
 bool WritePcbNetlistFiles(const std::vector<std::string>& lines, const std::string& path) {
   std::string text;
   std::string writing = path;
@@ -266,13 +276,13 @@ bool WritePcbNetlistFiles(const std::vector<std::string>& lines, const std::stri
     return false;
   };
   for (const std::string& line : lines) {
-    if (!EqualsNoCase(line, kComponentFileMarker)) {
+    if (!IsComponentFileMarker(line)) {
       text += line + '\n';
       continue;
     }
     if (!write()) return false;
     text.clear();
-    writing = ReplaceExtension(path, ".cmp");
+    writing = ComponentFilePath(path);
   }
   return write();
 }

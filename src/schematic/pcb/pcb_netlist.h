@@ -125,6 +125,8 @@ std::vector<std::string> RenderPcbNetlist(const PcbTables& tables, PcbFormat for
 std::optional<std::vector<std::string>> ExportPcbNetlist(SchematicSheet& sheet, PcbFormat format,
                                                          const NetlistContext& context, bool unsaved = false);
 
+// The files that WritePcbNetlistFiles writes for the lines: `path`, and a .cmp file when the lines hold the marker.
+std::vector<std::string> PcbNetlistFiles(const std::vector<std::string>& lines, const std::string& path);
 // Writes the lines into the file, and those after the marker into one of its name with the extension ".cmp". Returns
 // false, after "Trouble writing file", when a file could not be written.
 bool WritePcbNetlistFiles(const std::vector<std::string>& lines, const std::string& path);

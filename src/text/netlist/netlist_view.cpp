@@ -18,6 +18,7 @@
 #include "platform/workspace.h"
 #include "schematic/files/symbol_cache.h"
 #include "schematic/files/symbol_library.h"
+#include "settings/run_paths.h"
 #include "settings/settings.h"
 #include "text/netlist/netlist_tools.h"
 #include "waveform/meas/stepped_meas.h"
@@ -134,7 +135,7 @@ bool PlotSteppedMeasurements(const std::string& logText, const std::string& logP
     MsgBoxF("Troubling parsing data out of file:\n\n   %s", error);
     return false;
   }
-  const std::string path = logPath.empty() ? MakeTempFileName({}, "LogDataPlot") + ".raw" : logPath + ".raw";
+  const std::string path = logPath.empty() ? MakeTempFileName({}, "LogDataPlot") + ".raw" : SteppedMeasRawPath(logPath);
   if (const Status written = ChooseSteppedMeasWriter(*table)(path, *table); !written) {
     MsgBoxF("Troubling writing out data file:\n\n   %s", written.Message());
     return false;

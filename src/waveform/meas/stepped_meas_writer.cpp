@@ -4,6 +4,7 @@
 
 #include "foundation/files.h"
 #include "foundation/format.h"
+#include "settings/run_paths.h"
 #include "waveform/meas/stepped_meas.h"
 #include "waveform/rawdata/raw_format.h"
 
@@ -131,7 +132,7 @@ Status WriteSteppedMeasRawOfLog(const std::string& logPath) {
   std::string ignored;
   const auto table = ParseSteppedMeasLog(ReadTextFile(logPath).value_or(DecodedText{}).text, ignored);
   if (!table) return Status::Ok();
-  const std::string path = logPath + ".raw";
+  const std::string path = SteppedMeasRawPath(logPath);
   if (SteppedMeasHasPairs(*table)) return WriteSteppedMeasJoinedRaw(path, *table);
   return SteppedMeasIsAllReal(*table) ? WriteSteppedMeasRaw(path, *table) : WriteSteppedMeasComplexRaw(path, *table);
 }

@@ -2,9 +2,11 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "foundation/files.h"
+#include "foundation/format.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
 #include "support/full_disk.h"
@@ -81,6 +83,87 @@ TEST_F(BatchRun, FailuresGiveAMessageAndExitCodeOne) {
   const ProgramResult result = Zorb3("-b bob.cir -ascii");
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_THAT(result.errors, HasSubstr("Trouble writing"));
+}
+
+// A slip of the keyboard that names another file for the settings leaves that file alone, and does nothing else.
+TEST_F(BatchRun, ASettingsFileThatHoldsNoSettingsIsRefusedAndLeftAsItWas) {
+  folder.Write("sheet.asc", "Version 4\nSHEET 1 880 680\nFLAG 32 144 0\nTEXT 0 200 Left 2 !.op\n");
+  folder.Write("data.bin", std::string("\x1f\x8b\x08\0[Options]\nSolver=1\n", 20));
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"bob.cir", {"zorb3", "-b", "-ini", "bob.cir"}},
+      {"sheet.asc", {"zorb3", "-ini", "sheet.asc", "-netlist", "sheet.asc"}},
+      {"data.bin", {"zorb3", "-ini", "data.bin", "-b", "bob.cir"}},
+  };
+  for (const auto& [named, command] : cases) {
+    const std::string before = folder.Read(named);
+    const ProgramResult result = RunProgram(folder.Path(), command);
+    EXPECT_EQ(result.exitCode, 1) << named;
+    EXPECT_THAT(result.errors, HasSubstr("is not a settings file")) << named;
+    EXPECT_EQ(folder.Read(named), before) << named;
+  }
+  EXPECT_FALSE(FileExists(folder.PathOf("sheet.net")));
+  EXPECT_FALSE(FileExists(folder.PathOf("bob.raw")));
+
+  // An empty file, or one of sections, keys and comments, is a settings file.
+  for (const char* settings : {"", "; kept by hand\n\n[Options]\nSolver=1\n# another comment\n"}) {
+    folder.Write("settings.ini", settings);
+    const ProgramResult result = Zorb3("-b bob.cir");
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_THAT(folder.Read("settings.ini"), HasSubstr("[Options]\n"));
+  }
+  EXPECT_THAT(folder.Read("settings.ini"), HasSubstr("; kept by hand\n"));
+}
+
+// Whatever the path that leads to it, no file that a run reads is replaced by one of its results: the run stops
+// before it writes any.
+TEST_F(BatchRun, NoOutputOfARunIsWrittenOverAFileThatItReads) {
+  const std::string parts = "* more parts\nR2 in 0 2k\n";
+  const std::string deck = "RC\nV1 in 0 PWL file=wave.txt\nR1 in 0 1k\n.include %s\n%s\n";
+  const auto link = [&](const char* name, const char* target) {
+    std::filesystem::create_symlink(target, folder.PathOf(name));
+  };
+  const struct {
+    const char* included;
+    const char* analysis;
+    const char* words;
+    const char* output;  // That leads to the included file, when it is not that file's own name.
+  } cases[] = {
+      {"deck.log", ".op", "-b deck.cir", nullptr},
+      {"deck.op.raw", ".tran 1m", "-b deck.cir", nullptr},
+      {"deck.log.raw", ".step param x 1 2 1\n.op", "-b deck.cir", nullptr},
+      {"inc.txt", ".op", "-b deck.cir -ParseOnly inc.txt", nullptr},
+      {"inc.txt", ".op", "-b deck.cir", "deck.raw"},
+      {"inc.txt", ".tran 1m", "-b deck.cir", "deck.op.raw"},
+      {"inc.txt", ".op", "-b deck.cir", "deck.log"},
+      {"inc.txt", ".tran 1m\n.wave inc.txt 16 10k V(in)", "-b deck.cir", nullptr},
+      {"inc.txt", ".op", "-b deck.cir -ParseOnly ./sub/../inc.txt", nullptr},
+      {"sub/inc.txt", ".op", "-b deck.cir -ParseOnly sub/hard.txt", nullptr},
+  };
+  folder.Write("sub/x", "");
+  for (const auto& [included, analysis, words, output] : cases) {
+    for (const char* leftOver : {"deck.raw", "deck.op.raw", "deck.log", "deck.log.raw", "sub/hard.txt"}) {
+      std::filesystem::remove(folder.PathOf(leftOver));
+    }
+    folder.Write(included, parts);
+    folder.Write("wave.txt", "0 0\n1m 1\n");
+    folder.Write("deck.cir", Format(deck, included, analysis));
+    if (output) link(output, included);
+    if (std::string(words).ends_with("hard.txt")) {
+      std::filesystem::create_hard_link(folder.PathOf(included), folder.PathOf("sub/hard.txt"));
+    }
+    const ProgramResult result = Zorb3(words);
+    EXPECT_EQ(result.exitCode, 1) << included << " " << words;
+    EXPECT_THAT(result.errors, HasSubstr("would overwrite its input")) << included << " " << words;
+    EXPECT_THAT(result.errors, HasSubstr(FileNameOf(included))) << words;
+    EXPECT_EQ(folder.Read(included), parts) << included << " " << words;
+  }
+
+  // A file that a source reads its points from counts too.
+  for (const char* leftOver : {"deck.raw", "deck.op.raw", "deck.log"}) std::filesystem::remove(folder.PathOf(leftOver));
+  folder.Write("deck.cir", "RC\nV1 in 0 PWL file=wave.txt\nR1 in 0 1k\n.tran 1m\n");
+  link("deck.raw", "wave.txt");
+  EXPECT_THAT(Zorb3("-b deck.cir").errors, HasSubstr("would overwrite its input \"" + folder.PathOf("wave.txt")));
+  EXPECT_EQ(folder.Read("wave.txt"), "0 0\n1m 1\n");
 }
 
 // The windows and the network's transfers are modules that the executable loads when it needs them: it does not even

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 #include "app/batch/batch_run.h"
 #include "foundation/format.h"
 #include "foundation/text.h"
@@ -146,6 +148,30 @@ TEST_F(SchematicJobs, AWriteThatFailsKeepsTheNetlistBefore) {
   EXPECT_THAT(result.errors, HasSubstr("Trouble creating netlist file"));
   EXPECT_EQ(folder_.Read("DIV.net"), "* the netlist before\n");
   EXPECT_EQ(CountTemporaryFiles(folder_.Path()), 0);
+}
+
+// Neither the netlist nor the results of a run replace a sheet or symbol that they come from, whatever leads there.
+TEST_F(SchematicJobs, NoFileOfAJobIsWrittenOverItsSheetsOrSymbols) {
+  const std::string symbol = folder_.Write("stage.asy", BlockSymbolText({"a"}));
+  const std::string block = folder_.Write("stage.asc", LabelledResistor(0, "R1", "a", "0", "1k"));
+  folder_.Write("top.asc", PartText("voltage", 0, -16, "V1", "1") + "FLAG 0 80 0\nWIRE 0 0 160 0\n" +
+                               PartText("stage", 160, 0, "X1") + DirectiveText(".op"));
+  const std::string symbolText = folder_.Read("stage.asy");
+  const std::string blockText = folder_.Read("stage.asc");
+  const std::tuple<const char*, const char*, const std::string*> cases[] = {
+      {"-b", "top.net", &block},  {"-b", "top.net", &symbol},          {"-b", "top.raw", &block},
+      {"-b", "top.log", &symbol}, {"-PCBnetlist", "top.net", &symbol}, {"-netlist", "top.net", &block}};
+  for (const auto& [job, output, target] : cases) {
+    for (const char* made : {"top.net", "top.raw", "top.op.raw", "top.log"})
+      std::filesystem::remove(folder_.PathOf(made));
+    std::filesystem::create_symlink(*target, folder_.PathOf(output));
+    const ProgramResult result = Run(job, "top.asc");
+    EXPECT_EQ(result.exitCode, 1) << output;
+    EXPECT_THAT(result.errors, HasSubstr("would overwrite")) << output;
+    EXPECT_THAT(result.errors, HasSubstr(*target)) << output;
+    EXPECT_EQ(folder_.Read("stage.asy"), symbolText) << output;
+    EXPECT_EQ(folder_.Read("stage.asc"), blockText) << output;
+  }
 }
 
 TEST_F(SchematicJobs, TheCommandLineNeverAsksAboutOverlappingPartsAndKeepsBoth) {

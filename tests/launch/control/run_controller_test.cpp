@@ -295,6 +295,19 @@ TEST_F(RunControllerTest, AFailureIsShownAndANetlistIsNeverItsOwnOutput) {
   EXPECT_TRUE(IsEnabled(cmd::kRun));
 }
 
+// The results of a run, and the clean-up when its document closes, leave alone the files that the netlist reads.
+TEST_F(RunControllerTest, NeitherARunNorItsCleanUpTakesAFileThatTheNetlistReads) {
+  LiveSettings().autoDeleteRawFiles = AskChoice::kYes;
+  LiveSettings().autoDeleteLogFiles = AskChoice::kYes;
+  const std::string parts = "R2 out 0 1k\n";
+  folder.Write("rc.log", parts);
+  StartRun(".include rc.log\n.tran 1m\n");
+  AwaitEnd();
+  EXPECT_THAT(messages, ElementsAre(HasSubstr("would overwrite its input")));
+  TheWorkspace().Close(*TheWorkspace().FindOpenDocument(folder.PathOf("rc.cir")));
+  EXPECT_EQ(folder.Read("rc.log"), parts);
+}
+
 TEST_F(RunControllerTest, TheRunWaitsForTheChoiceOfWhatToSave) {
   RunController& runs = StartRun(".save dialogbox\n.tran 1m\n");
   ASSERT_TRUE(WaitFor([&] { return runs.SaveTracesDialog(); }));

@@ -49,7 +49,8 @@ SourceWaveform MakeWaveform(const IndependentSource& source, SimCircuit& circuit
   const Real printStep = circuit.printStep > 0 ? circuit.printStep : 1;
   const WaveformContext context{source.name, printStep, circuit.stopTime, circuit.log};
   if (!source.waveFile.empty()) {
-    const WaveFileRequest request{source.name, source.waveFile, circuit.run.netlistFolder, source.channel};
+    const WaveFileRequest request{source.name, source.waveFile, circuit.run.netlistFolder, source.channel,
+                                  &circuit.run.inputs};
     return PwlWave(ReadWaveFileSource(request, circuit.log), PwlWave::Origin::kSoundFile, context);
   }
   switch (source.kind) {

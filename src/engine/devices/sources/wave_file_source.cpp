@@ -66,7 +66,10 @@ std::string ReadFile(const WaveFileRequest& request) {
   for (const char* extension : {"", ".wav"}) {
     const std::optional<std::string> path = ResolvePath(std::string(request.fileName) + extension, request.folder);
     if (!path || !FileExists(*path)) continue;
-    if (std::optional<std::string> bytes = ReadFileBytes(*path)) return std::move(*bytes);
+    if (std::optional<std::string> bytes = ReadFileBytes(*path)) {
+      if (request.inputs) request.inputs->Note(*path);
+      return std::move(*bytes);
+    }
   }
   FatalError("%s: Could not open wavefile: %s\n", FormatInstanceName(request.sourceName), request.fileName);
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/common/run_inputs.h"
 #include "engine/common/run_log.h"
 #include "engine/core/real.h"
 
@@ -14,6 +15,7 @@ struct WaveFileRequest {
   std::string_view fileName;  // As on the card; ".wav" may be left out.
   std::string_view folder;    // Of the netlist.
   int channel = 0;
+  RunInputs* inputs = nullptr;  // Where the file read is noted.
 };
 
 // Returns t0 v0 t1 v1 ..., with full scale as ±1. A file that is missing or unsound is fatal.

@@ -71,6 +71,7 @@ class PwlReader {
     const std::optional<std::string> path = FindNamedFile(name, reader_.Card(), context.deck, context.settings);
     const std::optional<DecodedText> contents = path ? ReadTextFile(*path) : std::nullopt;
     if (!contents) FatalError("Could not open PWL file \"%s\"", name);
+    if (context.settings.inputs) context.settings.inputs->Note(*path);
     int lineNumber = 0;
     for (const std::string_view line : SplitLines(contents->text)) {
       ++lineNumber;

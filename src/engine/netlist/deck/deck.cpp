@@ -68,6 +68,7 @@ class DeckLoader {
     if (file) return *file;
     std::optional<std::string> bytes = ReadFileBytes(path);
     if (!bytes) FatalError("Could not open input deck for reading: %s", path);
+    if (settings_.inputs) settings_.inputs->Note(path);
     CardOrigin origin = CardOrigin::kPlain;
     if (auto plain = settings_.decipher ? settings_.decipher(*bytes) : std::nullopt) {
       bytes = std::move(plain);
