@@ -44,8 +44,8 @@ void WarmModel(B3soiModel& model, const SimCircuit& circuit) {
 std::string MosName(const B3soiInstance& mos) { return mos.DisplayName(); }
 
 // After the card's own check, which only warns of them: what no device can have. The body's diode currents keep
-// the sign of their voltage, and an emission coefficient divides it (that of the diffusion current also the
-// injection that the body's transistor shares) while its current is not nothing. Below zero
+// the sign of their voltage, and an emission coefficient divides it while its current is not nothing (that of the
+// diffusion current always, for the injection that the body's transistor shares divides by it as well). Below zero
 // the capacitances still hold a charge that a fitted card may use.
 void RequireMeaningfulCard(const B3soiModel& model, const B3soiSizeParams& size) {
   const std::string owner = model.DisplayName();

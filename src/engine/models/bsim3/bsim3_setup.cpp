@@ -138,7 +138,6 @@ void WarmModel(Bsim3Model& model, const SimCircuit& circuit) {
   }
 }
 
-// Published: the short-channel factor (1 + 2·e^x)·e^x of the threshold roll-off, with its exponent bounded.
 // After the card's own check, which may have clamped the overlaps: what is left that no device can have. Below zero
 // the capacitances still hold a charge that a fitted card may use.
 void RequireMeaningfulCard(const Bsim3Model& model, const Bsim3SizeParamSet& size) {
@@ -154,6 +153,7 @@ void RequireMeaningfulCard(const Bsim3Model& model, const Bsim3SizeParamSet& siz
   RequireSizeCapacitances(owner, size);
 }
 
+// Published: the short-channel factor (1 + 2·e^x)·e^x of the threshold roll-off, with its exponent bounded.
 Real RollOff(Real exponent) {
   const Real t1 = exponent > -kExpThreshold ? std::exp(exponent) : kMinExp;
   return t1 * (1 + 2 * t1);

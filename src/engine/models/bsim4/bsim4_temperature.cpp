@@ -90,9 +90,9 @@ void ModelTemperature(Bsim4Model& m, SimCircuit& circuit) {
     m.djctSidewallTempSatCurDensity = m.jswd;
     m.djctGateSidewallTempSatCurDensity = m.jswgd;
   }
-  for (Real* density :
-       {&m.sjctTempSatCurDensity, &m.sjctSidewallTempSatCurDensity, &m.sjctGateSidewallTempSatCurDensity,
-        &m.djctTempSatCurDensity, &m.djctSidewallTempSatCurDensity, &m.djctGateSidewallTempSatCurDensity}) {
+  for (Real* density : {&m.sjctTempSatCurDensity, &m.sjctSidewallTempSatCurDensity,
+                        &m.sjctGateSidewallTempSatCurDensity, &m.djctTempSatCurDensity,
+                        &m.djctSidewallTempSatCurDensity, &m.djctGateSidewallTempSatCurDensity}) {
     *density = Max(*density, 0);
   }
 
@@ -227,8 +227,8 @@ void Bsim4Temperature(Bsim4Models& models, SimCircuit& circuit) {
       b4.sizeSet = found;
       Bsim4InstanceValues(model, b4, circuit);
       if (Bsim4CheckModel(model, b4, circuit)) {
-        FatalError("Fatal error(s) detected during BSIM4.6.1 parameter checking for %s in model %s", b4.DisplayName(),
-                   model.name);
+        FatalError("Fatal error(s) detected during BSIM4.6.1 parameter checking for %s in model %s",
+                   b4.DisplayName(), model.name);
       }
       RequireMeaningfulCard(model, *b4.sizeSet);
     }

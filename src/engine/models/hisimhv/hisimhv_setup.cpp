@@ -187,9 +187,9 @@ void HisimHvSetup(HisimHvModels& models, SimCircuit& circuit) {
       const Real rdEstimate = (base.rd + base.rdvd) * (base.rdslp1 * v.ldrift1 * 1e6 + base.rdict1) *
                                   (model.rdslp2 * v.ldrift2 * 1e6 + model.rdict2) +
                               model.rsh * v.nrd * v.nf;
-      const Real rsEstimate =
-          base.rs * (base.rdslp1 * v.ldrift1s * 1e6 + base.rdict1) * (model.rdslp2 * v.ldrift2s * 1e6 + model.rdict2) +
-          model.rsh * v.nrs * v.nf;
+      const Real rsEstimate = base.rs * (base.rdslp1 * v.ldrift1s * 1e6 + base.rdict1) *
+                                  (model.rdslp2 * v.ldrift2s * 1e6 + model.rdict2) +
+                              model.rsh * v.nrs * v.nf;
       const bool external = model.corsrd == 1 || model.corsrd == 3;
       std::array<Equation, kHvNodeCount> nodes{};
       std::copy_n(mos.nodes.begin(), 4, nodes.begin());
