@@ -191,6 +191,8 @@ TEST(CompactCardValues, ThatNoDeviceCanHaveAreRefusedByName) {
       {"M1 c a 0 0 x l=10u w=10u", "nmos level=73 vmax=0", "x: vmax must be greater than zero"},
       {"M1 c a 0 0 x l=10u w=10u", "nmos level=73 mueph1=0", "x: mueph1 must be greater than zero"},
       {"M1 c a 0 0 x l=10u w=10u", "nmos level=73 muesr1=-1", "x: muesr1 must be greater than zero, not -1"},
+      {"M1 c a 0 0 x l=10u w=10u", "nmos level=73 muecb0=-100", "x: muecb0 must be zero or greater, not -100"},
+      {"M1 c a 0 0 x l=10u w=10u", "nmos level=73 muecb0=0 muecb1=0", "x: muecb0 must be greater than zero, not 0"},
   });
 }
 

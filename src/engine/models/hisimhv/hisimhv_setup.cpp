@@ -49,13 +49,18 @@ void SetModelDefaults(M& model, RunLog& log) {
 }
 
 // After the range checks, which only warn: what no device can have, as the card gives it. The junctions' currents
-// keep the sign of their voltage; the mobility's phonon and roughness terms and the saturation velocity divide.
-// Below zero the capacitances still hold a charge that a fitted card may use.
+// keep the sign of their voltage; the mobility's phonon and roughness terms and the saturation velocity divide, and
+// so does its Coulomb term, which grows from muecb0 with the inversion charge by muecb1. Below zero the capacitances
+// still hold a charge that a fitted card may use.
 void RequireMeaningfulCard(const M& model, const B& p) {
   const std::string owner = model.DisplayName();
-  RequireNotNegative(owner, {{"js0", p.js0}, {"js0sw", p.js0sw}});
-  RequirePositive(owner,
-                  {{"nj", p.nj}, {"njsw", model.njsw}, {"vmax", p.vmax}, {"mueph1", p.mueph1}, {"muesr1", p.muesr1}});
+  RequireNotNegative(owner, {{"js0", p.js0}, {"js0sw", p.js0sw}, {"muecb0", p.muecb0}, {"muecb1", p.muecb1}});
+  RequirePositive(owner, {{"nj", p.nj},
+                          {"njsw", model.njsw},
+                          {"vmax", p.vmax},
+                          {"mueph1", p.mueph1},
+                          {"muesr1", p.muesr1},
+                          {"muecb0", p.muecb0, p.muecb1 == 0}});
   RequireCapacitanceMagnitude(owner, {{"cj", model.cj},
                                       {"cjsw", model.cjsw},
                                       {"cjswg", model.cjswg},
