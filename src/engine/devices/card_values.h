@@ -11,7 +11,7 @@
 namespace orvane::ORVANE_PRECISION {
 
 // A value of a card with its name. `inUse` is false when the current or charge that it shapes is nothing, or when the
-// model reads the value as "not given".
+// model reads the value as "not given" or sets it aside itself.
 struct CardValue {
   std::string_view name;
   Real value;
@@ -29,5 +29,8 @@ void RequirePositive(std::string_view owner, std::initializer_list<CardValue> va
 void RequireNotNegative(std::string_view owner, std::initializer_list<CardValue> values);
 // Capacitances, in farads or per unit of size: zero or more, and less than kLargestCapacitance.
 void RequireCapacitance(std::string_view owner, std::initializer_list<CardValue> values);
+// Capacitances that a model lets lie below zero, as a fitted card may use them or the model's own check clamps them:
+// of a magnitude less than kLargestCapacitance.
+void RequireCapacitanceMagnitude(std::string_view owner, std::initializer_list<CardValue> values);
 
 }  // namespace orvane::ORVANE_PRECISION

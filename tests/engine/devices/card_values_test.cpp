@@ -152,5 +152,63 @@ TEST(CardValues, ThatAModelReadsAsNoneOrClampsAreKept) {
   });
 }
 
+// The compact models keep what their own checks clamp and what a fitted card may put below zero; what is left
+// beyond any charge, or divides by nothing, is refused after those checks, binned values as their size makes them.
+TEST(CompactCardValues, ThatNoDeviceCanHaveAreRefusedByName) {
+  ExpectRefused({
+      {"M1 c a 0 0 x", "nmos level=49 cj=1e300", "x: cj must be less than 1e+99, not 1e+300"},
+      {"M1 c a 0 0 x", "nmos level=8 cgso=-1e300", "x: cgso must be greater than -1e+99, not -1e+300"},
+      {"M1 c a 0 0 x", "nmos level=49 cjswg=1e300", "x: cjswg must be less than 1e+99"},
+      {"M1 c a 0 0 x", "nmos level=49 lcgdl=1e300", "x: cgdl must be less than 1e+99"},
+      {"M1 c a 0 0 x", "nmos level=49 cit=1e300", "x: cit must be less than 1e+99"},
+      {"M1 c a 0 0 x", "nmos level=49 nj=-1", "x: nj must be greater than zero, not -1"},
+      {"M1 c a 0 0 x", "nmos level=49 ckappa=0", "x: ckappa must be greater than zero, not 0"},
+      {"M1 c a 0 0 x", "nmos level=54 cjs=1e300", "x: cjs must be less than 1e+99, not 1e+300"},
+      {"M1 c a 0 0 x", "nmos level=54 cjswd=-1e300", "x: cjswd must be greater than -1e+99"},
+      {"M1 c a 0 0 x", "nmos level=14 cgsl=1e300", "x: cgsl must be less than 1e+99"},
+      {"M1 c a 0 0 x", "nmos level=54 paramchk=0 cgso=-1e300", "x: cgso must be greater than -1e+99"},
+      {"M1 c a 0 0 x", "nmos level=54 cf=-1e300", "x: cf must be greater than -1e+99"},
+      {"M1 c a 0 0 x", "nmos level=54 cdscb=-1e300", "x: cdscb must be greater than -1e+99"},
+      {"M1 c a 0 0 x", "nmos level=54 njs=0", "x: njs must be greater than zero, not 0"},
+      {"M1 c a 0 0 x", "nmos level=54 njd=-1", "x: njd must be greater than zero, not -1"},
+      {"M1 c a 0 0 x", "nmos level=9 cgeo=1e300", "x: cgeo must be less than 1e+99"},
+      {"M1 c a 0 0 x", "nmos level=9 cjswg=-1e300", "x: cjswg must be greater than -1e+99"},
+      {"M1 c a 0 0 x", "nmos level=9 csdmin=1e300", "x: csdmin must be less than 1e+99"},
+      {"M1 c a 0 0 x", "nmos level=9 isbjt=-1", "x: isbjt must be zero or greater, not -1"},
+      {"M1 c a 0 0 x", "nmos level=9 isrec=-1", "x: isrec must be zero or greater"},
+      {"M1 c a 0 0 x", "nmos level=9 istun=-1", "x: istun must be zero or greater"},
+      {"M1 c a 0 0 x", "nmos level=9 ndiode=0", "x: ndiode must be greater than zero, not 0"},
+      {"M1 c a 0 0 x", "nmos level=9 nrecf0=0", "x: nrecf0 must be greater than zero"},
+      {"M1 c a 0 0 x", "nmos level=9 istun=1e-6 ntun=0", "x: ntun must be greater than zero"},
+      {"M1 c a 0 0 x", "nmos level=9 ckappa=-1", "x: ckappa must be greater than zero, not -1"},
+      {"M1 c a 0 0 x l=10u w=10u", "nmos level=73 cj=1e300", "x: cj must be less than 1e+99"},
+      {"M1 c a 0 0 x l=10u w=10u", "nmos level=73 cgso=1e300", "x: cgso must be less than 1e+99"},
+      {"M1 c a 0 0 x l=10u w=10u", "nmos level=73 cgbo=-1e300", "x: cgbo must be greater than -1e+99"},
+      {"M1 c a 0 0 x l=10u w=10u", "nmos level=73 js0=-1", "x: js0 must be zero or greater, not -1"},
+      {"M1 c a 0 0 x l=10u w=10u", "nmos level=73 js0sw=-1", "x: js0sw must be zero or greater"},
+      {"M1 c a 0 0 x l=10u w=10u", "nmos level=73 nj=0", "x: nj must be greater than zero, not 0"},
+      {"M1 c a 0 0 x l=10u w=10u", "nmos level=73 njsw=0", "x: njsw must be greater than zero"},
+      {"M1 c a 0 0 x l=10u w=10u", "nmos level=73 vmax=0", "x: vmax must be greater than zero"},
+      {"M1 c a 0 0 x l=10u w=10u", "nmos level=73 mueph1=0", "x: mueph1 must be greater than zero"},
+      {"M1 c a 0 0 x l=10u w=10u", "nmos level=73 muesr1=-1", "x: muesr1 must be greater than zero, not -1"},
+      {"M1 c a 0 0 x l=10u w=10u", "nmos level=73 muecb0=-100", "x: muecb0 must be zero or greater, not -100"},
+      {"M1 c a 0 0 x l=10u w=10u", "nmos level=73 muecb0=0 muecb1=0", "x: muecb0 must be greater than zero, not 0"},
+  });
+}
+
+TEST(CompactCardValues, ThatAModelClampsOrAFittedCardMayUseAreKept) {
+  ExpectKept({
+      {"M1 c a 0 0 x", "nmos level=49 paramchk=1 cgso=-1e300"},  // the check sets it to zero
+      {"M1 c a 0 0 x", "nmos level=49 cj=-1e-3 cgso=-1e-10 cf=-1e-10 cdscb=-1e-3"},
+      {"M1 c a 0 0 x", "nmos level=49 js=-1 jsw=-1"},  // the temperature step takes them for none
+      {"M1 c a 0 0 x", "nmos level=49 capmod=0 ckappa=0"},
+      {"M1 c a 0 0 x", "nmos level=54 cgso=-1e300 ckappas=-1"},  // the check clamps both
+      {"M1 c a 0 0 x", "nmos level=54 cjs=-1e-3 cgsl=-1e-10"},
+      {"M1 c a 0 0 x", "nmos level=54 jss=0 jsws=0 jswgs=0 njs=0"},
+      {"M1 c a 0 0 x", "nmos level=9 cgso=-1e-10 csdesw=-1e-10 isrec=0 nrecf0=0 ntun=0"},
+      {"M1 c a 0 0 x l=10u w=10u", "nmos level=73 cgso=-1e-10 cj=-1e-3 muecb0=0"},
+  });
+}
+
 }  // namespace
 }  // namespace orvane

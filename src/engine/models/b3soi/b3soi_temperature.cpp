@@ -1,6 +1,8 @@
 // The values of the silicon-on-insulator devices for each size at the circuit's temperature, and the check of a card.
 #include "engine/models/b3soi/b3soi.h"
 
+#include "engine/devices/card_values.h"
+
 namespace orvane::ORVANE_PRECISION {
 namespace {
 
@@ -40,6 +42,30 @@ void WarmModel(B3soiModel& model, const SimCircuit& circuit) {
 }
 
 std::string MosName(const B3soiInstance& mos) { return mos.DisplayName(); }
+
+// After the card's own check, which only warns of them: what no device can have. The body's diode currents keep
+// the sign of their voltage, and an emission coefficient divides it while its current is not nothing (that of the
+// diffusion current always, for the injection that the body's transistor shares divides by it as well). Below zero
+// the capacitances still hold a charge that a fitted card may use.
+void RequireMeaningfulCard(const B3soiModel& model, const B3soiSizeParams& size) {
+  const std::string owner = model.DisplayName();
+  const P& p = model.p();
+  RequireNotNegative(owner,
+                     {{"isbjt", size.isbjt}, {"isdif", size.isdif}, {"isrec", size.isrec}, {"istun", size.istun}});
+  RequirePositive(owner, {{"ndiode", size.ndiode},
+                          {"nrecf0", size.nrecf0, size.isrec > 0},
+                          {"nrecr0", size.nrecr0, size.isrec > 0},
+                          {"ntun", size.ntun, size.istun > 0},
+                          {"ckappa", size.ckappa}});
+  RequireCapacitanceMagnitude(owner, {{"cgso", p.cgso},
+                                      {"cgdo", p.cgdo},
+                                      {"cgeo", p.cgeo},
+                                      {"cf", p.cf},
+                                      {"cjswg", p.cjswg},
+                                      {"csdmin", p.csdmin},
+                                      {"csdesw", p.csdesw}});
+  RequireSizeCapacitances(owner, size);
+}
 
 void FillSizeSet(B3soiModel& model, B3soiInstance& mos, B3soiSizeParams& size, SimCircuit& circuit) {
   RunLog& log = circuit.log;
@@ -113,6 +139,7 @@ void FillSizeSet(B3soiModel& model, B3soiInstance& mos, B3soiSizeParams& size, S
   if (B3soiCheckModel(model, mos, size, circuit)) {
     FatalError("Fatal error(s) detected during B3SOIV3 parameter checking for %s in model %s", instance, modelName);
   }
+  RequireMeaningfulCard(model, size);
 
   size.cgdoEff = (p.cgdo + size.cfv) * size.wdiodCV;
   size.cgsoEff = (p.cgso + size.cfv) * size.wdiosCV;

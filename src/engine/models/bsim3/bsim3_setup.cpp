@@ -1,6 +1,8 @@
 // The set-up of the BSIM3 devices, their values for each size and temperature, and the check of a card.
 #include "engine/models/bsim3/bsim3.h"
 
+#include "engine/devices/card_values.h"
+
 namespace orvane::ORVANE_PRECISION {
 namespace {
 
@@ -136,6 +138,21 @@ void WarmModel(Bsim3Model& model, const SimCircuit& circuit) {
   }
 }
 
+// After the card's own check, which may have clamped the overlaps: what is left that no device can have. Below zero
+// the capacitances still hold a charge that a fitted card may use.
+void RequireMeaningfulCard(const Bsim3Model& model, const Bsim3SizeParamSet& size) {
+  const std::string owner = model.DisplayName();
+  RequirePositive(owner, {{"nj", model.nj}, {"ckappa", size.ckappa, model.capMod != 0}});
+  RequireCapacitanceMagnitude(owner, {{"cj", model.cj},
+                                      {"cjsw", model.cjsw},
+                                      {"cjswg", *model.cjswg},
+                                      {"cgso", *model.cgso},
+                                      {"cgdo", *model.cgdo},
+                                      {"cgbo", *model.cgbo},
+                                      {"cf", size.cf}});
+  RequireSizeCapacitances(owner, size);
+}
+
 // Published: the short-channel factor (1 + 2·e^x)·e^x of the threshold roll-off, with its exponent bounded.
 Real RollOff(Real exponent) {
   const Real t1 = exponent > -kExpThreshold ? std::exp(exponent) : kMinExp;
@@ -183,6 +200,7 @@ void FillSizeSet(Bsim3Model& model, const Bsim3Instance& mos, Bsim3SizeParamSet&
   if (Bsim3CheckModel(model, mos, size, circuit)) {
     FatalError("Fatal error(s) detected during BSIM3V3.2 parameter checking for %s in model %s", instance, model.name);
   }
+  RequireMeaningfulCard(model, size);
 
   size.cgdo = (*model.cgdo + size.cf) * weffCV;
   size.cgso = (*model.cgso + size.cf) * weffCV;

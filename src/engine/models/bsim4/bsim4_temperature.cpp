@@ -1,5 +1,6 @@
 // The temperature step of the BSIM4 kind: the model's temperature values, then for each instance the set of its
 // size (made once for each size in a pass), its own values and the parameter check.
+#include "engine/devices/card_values.h"
 #include "engine/models/bsim4/bsim4_parts.h"
 
 namespace orvane::ORVANE_PRECISION {
@@ -189,6 +190,26 @@ void ModelTemperature(Bsim4Model& m, SimCircuit& circuit) {
   m.njtsswgdtemp = m.njtsswgd * (1 + m.tnjtsswgd * (tRatio - 1));
 }
 
+// After the card's own check, which has clamped what it clamps: what is left that no device can have. Below zero
+// the capacitances still hold a charge that a fitted card may use.
+void RequireMeaningfulCard(const Bsim4Model& m, const Bsim4SizeParamSet& s) {
+  const std::string owner = m.DisplayName();
+  // A junction without a saturation current carries none, whatever its emission coefficient.
+  RequirePositive(owner, {{"njs", m.njs, m.jss > 0 || m.jsws > 0 || m.jswgs > 0},
+                          {"njd", m.njd, m.jsd > 0 || m.jswd > 0 || m.jswgd > 0}});
+  RequireCapacitanceMagnitude(owner, {{"cjs", m.cjs},
+                                      {"cjd", m.cjd},
+                                      {"cjsws", m.cjsws},
+                                      {"cjswd", m.cjswd},
+                                      {"cjswgs", m.cjswgs},
+                                      {"cjswgd", m.cjswgd},
+                                      {"cgso", m.cgso},
+                                      {"cgdo", m.cgdo},
+                                      {"cgbo", m.cgbo},
+                                      {"cf", s.cf}});
+  RequireSizeCapacitances(owner, s);
+}
+
 }  // namespace
 
 void Bsim4Temperature(Bsim4Models& models, SimCircuit& circuit) {
@@ -209,6 +230,7 @@ void Bsim4Temperature(Bsim4Models& models, SimCircuit& circuit) {
         FatalError("Fatal error(s) detected during BSIM4.6.1 parameter checking for %s in model %s",
                    b4.DisplayName(), model.name);
       }
+      RequireMeaningfulCard(model, *b4.sizeSet);
     }
   }
 }

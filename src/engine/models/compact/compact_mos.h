@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/devices/card_values.h"
 #include "engine/devices/mos/mosfet.h"
 
 namespace orvane::ORVANE_PRECISION {
@@ -221,6 +222,19 @@ void WarmChannel(Size& size, Real ratio, Real widthFactor) {
   size.uc += size.uc1 * (ratio - 1);
 }
 
+// The capacitances of a size set that BSIM3, BSIM4 and B3SOI share, those of the lightly doped overlaps and of the
+// interface traps and the channel's coupling in the subthreshold swing: of a magnitude less than kLargestCapacitance
+// as their size makes them, for below zero they still shape a charge or a swing that a fitted card may use.
+template <class Size>
+void RequireSizeCapacitances(std::string_view owner, const Size& size) {
+  RequireCapacitanceMagnitude(owner, {{"cgsl", size.cgsl},
+                                      {"cgdl", size.cgdl},
+                                      {"cdsc", size.cdsc},
+                                      {"cdscb", size.cdscb},
+                                      {"cdscd", size.cdscd},
+                                      {"cit", size.cit}});
+}
+
 // The surface potential of strong inversion and what follows from it and the channel's doping: the depletion depth
 // and charge at no body bias, the characteristic length and the built-in voltage.
 template <class Size>
@@ -292,7 +306,7 @@ inline DiblRollOff DiblRollOffs(Real dsub, Real drout, Real pdiblc1, Real pdiblc
 // that row's diagonal, so that a round of kinds that declare `rhsBesideDiagonals` may add to owned rows at once; a
 // row of a node that has none of its diagonal is counted by the set-up's census, which then keeps the kind's rows
 // batched.
-template <int K, int V, int kMostElements = K * K>
+template <int K, int V, int kMostElements = K* K>
 class CompactStamps {
  public:
   static constexpr int kNoNode = -1;  // The lower node of a voltage against ground.

@@ -1,5 +1,6 @@
 // The HiSIM_HV set-up: the defaults that depend on other parameters, the units of the card, the values of each
 // instance, its nodes, and the binning for its size, which the range checks then see.
+#include "engine/devices/card_values.h"
 #include "engine/models/hisimhv/hisimhv_eval.h"
 #include "engine/models/hisimhv/hisimhv_periphery.h"
 
@@ -45,6 +46,27 @@ void SetModelDefaults(M& model, RunLog& log) {
       }
     }
   }
+}
+
+// After the range checks, which only warn: what no device can have, as the card gives it. The junctions' currents
+// keep the sign of their voltage; the mobility's phonon and roughness terms and the saturation velocity divide, and
+// so does its Coulomb term, which grows from muecb0 with the inversion charge by muecb1. Below zero the capacitances
+// still hold a charge that a fitted card may use.
+void RequireMeaningfulCard(const M& model, const B& p) {
+  const std::string owner = model.DisplayName();
+  RequireNotNegative(owner, {{"js0", p.js0}, {"js0sw", p.js0sw}, {"muecb0", p.muecb0}, {"muecb1", p.muecb1}});
+  RequirePositive(owner, {{"nj", p.nj},
+                          {"njsw", model.njsw},
+                          {"vmax", p.vmax},
+                          {"mueph1", p.mueph1},
+                          {"muesr1", p.muesr1},
+                          {"muecb0", p.muecb0, p.muecb1 == 0}});
+  RequireCapacitanceMagnitude(owner, {{"cj", model.cj},
+                                      {"cjsw", model.cjsw},
+                                      {"cjswg", model.cjswg},
+                                      {"cgso", p.cgso},
+                                      {"cgdo", p.cgdo},
+                                      {"cgbo", p.cgbo}});
 }
 
 void ScaleBinned(B& p) {
@@ -224,6 +246,7 @@ void HisimHvSetup(HisimHvModels& models, SimCircuit& circuit) {
       const Real wb = std::pow((v.w / v.nf + model.xw) * 1e6, model.wbinn);
       mos.binned = model.card.At(1 / lb, 1 / wb, 1 / (lb * wb));
       HisimHvCheckBinned(log, model, mos.binned);
+      RequireMeaningfulCard(model, mos.binned);
       ScaleBinned(mos.binned);
     }
     HisimHvCheckModel(log, model);
