@@ -60,6 +60,19 @@ class Measuring : public ViewerTest {
     RefreshCursorScreenPosition(Pane(), c);
     Window().Pointing().CursorsChanged();
   }
+  // Opens the dialog with a click and types into the field that has the focus, which must be `field` with its whole
+  // text selected, so that typing replaces it.
+  void ExpectTypingToReplace(const std::string& title, PixelPoint click, const std::string& field) {
+    ExpectDialog(title, [field](DialogDriver& dialog) {
+      dialog.Window().activateWindow();  // As the window system does.
+      ProcessEvents();
+      EXPECT_EQ(dialog.Window().focusWidget(), &dialog.Control(field));
+      TypeText("5");
+      EXPECT_EQ(dialog.Text(field), "5");
+      dialog.Cancel();
+    });
+    Click(Window(), click);
+  }
 };
 
 TEST_F(Measuring, ZoomBoxSetsTheLimitsAndUndoRestoresThem) {
@@ -469,16 +482,7 @@ TEST_F(Measuring, DecibelLimitsAreStoredAsMagnitudes) {
 TEST_F(Measuring, AxisDialogsShowResistancesWithOmega) {
   Show(RcStepResponse(), {"V(out)/I(R1)"});
   const PixelRect plot = Pane().layout.plot;
-  ExpectDialog("Vertical Axis", [](DialogDriver& dialog) {
-    // The first field has the focus with its whole value selected, so that typing replaces it.
-    dialog.Window().activateWindow();  // As the window system does.
-    ProcessEvents();
-    EXPECT_EQ(dialog.Window().focusWidget(), &dialog.Control("Top:"));
-    TypeText("5");
-    EXPECT_EQ(dialog.Text("Top:"), "5");
-    dialog.Cancel();
-  });
-  Click(Window(), {plot.left - 8, plot.Centre().y});
+  ExpectTypingToReplace("Vertical Axis", {plot.left - 8, plot.Centre().y}, "Top:");
   ExpectDialog("Vertical Axis", [](DialogDriver& dialog) {
     for (const char* field : {"Top:", "Tick:", "Bottom:"}) {
       EXPECT_THAT(dialog.Text(field), HasSubstr("ohm")) << field;
@@ -546,6 +550,7 @@ TEST_F(Measuring, AxisDialogsRefitForLogarithmicAndKeepTheOtherAxes) {
 TEST_F(Measuring, TheHorizontalAxisDialogPlotsAgainstAnotherQuantity) {
   Show(RcStepResponse(), {"I(R1)"});
   const PixelRect plot = Pane().layout.plot;
+  ExpectTypingToReplace("Horizontal Axis", {plot.Centre().x, plot.bottom + 4}, "Quantity Plotted:");
   ExpectDialog("Horizontal Axis", [](DialogDriver& dialog) {
     dialog.SetText("Quantity Plotted:", "V(out");
     dialog.Ok();
