@@ -363,6 +363,13 @@ TEST_F(Measuring, ControlClickOnALabelAverages) {
            .Add("V(x)", [&](double t) { return std::sin(2 * std::numbers::pi * t / period); }),
        {"V(x)"});
   ExpectDialog("Waveform: V(x)", [](DialogDriver& dialog) {
+    // The average has the focus with the caret at its start and nothing selected.
+    dialog.Window().activateWindow();  // As the window system does.
+    ProcessEvents();
+    const auto* average = qobject_cast<QLineEdit*>(dialog.Window().focusWidget());
+    ASSERT_EQ(average, &dialog.Control("Average:"));
+    EXPECT_FALSE(average->hasSelectedText());
+    EXPECT_EQ(average->cursorPosition(), 0);
     EXPECT_NEAR(ParseSiNumber(dialog.Text("RMS:")), std::sqrt(0.5), 1e-3);
     SaveShot(dialog.Window(), "interval_average");
   });
