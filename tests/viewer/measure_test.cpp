@@ -612,6 +612,11 @@ TEST_F(Measuring, EyeDiagramPropertiesApplyToTheirPane) {
 TEST_F(Measuring, ExpressionEditorChangesTheTraceAndKeepsABadTextOpen) {
   Show(RcStepResponse(), {"V(out)", "I(R1)"});
   ExpectDialog("Expression Editor - F(V(out),...)", [](DialogDriver& dialog) {
+    // The caret stands at the end of the expression, so that typing adds to it.
+    dialog.Window().activateWindow();  // As the window system does.
+    ProcessEvents();
+    TypeText("+1");
+    EXPECT_EQ(dialog.Text("Enter an algebraic expression to plot:"), "V(out)+1");
     dialog.SetText("Enter an algebraic expression to plot:", "V(out");
     dialog.Press("Delete this Trace");
     EXPECT_TRUE(dialog.IsOpen());
