@@ -135,6 +135,18 @@ FormField& FormField::Focus() {
   return *this;
 }
 
+// The dialog selects the text of its focus as it opens, so the caret goes to the start once it has become active.
+FormField& FormField::FocusAtStart() {
+  Focus();
+  auto* edit = qobject_cast<QLineEdit*>(widget_);
+  if (!edit) return *this;
+  FilterEvents(*widget_->window(), [edit, opened = false](QEvent& event) mutable {
+    if (event.type() == QEvent::WindowActivate && !std::exchange(opened, true)) edit->setCursorPosition(0);
+    return false;
+  });
+  return *this;
+}
+
 FormField& FormField::ReadOnly() {
   widget_->setProperty("readOnly", true);
   return *this;

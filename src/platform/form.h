@@ -40,6 +40,8 @@ class FormField {
   FormField& Width(int characters);
   // The dialog opens with the focus here.
   FormField& Focus();
+  // The same, for a text field, with the caret at the start of the text and nothing selected.
+  FormField& FocusAtStart();
   // For text fields.
   FormField& ReadOnly();
   FormField& Password();

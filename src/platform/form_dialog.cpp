@@ -1,7 +1,10 @@
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -59,6 +62,32 @@ void FitToScreen(QDialog& dialog) {
   dialog.setMinimumSize(0, 0);
   dialog.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   dialog.resize(std::min(wanted.width() + bar, room.width()), std::min(wanted.height() + bar, room.height()));
+}
+
+// The control that Tab reaches first, which is the one that gets the focus when the dialog opens and none was given
+// it.
+QWidget* FirstTabStop(QWidget& window) {
+  for (QWidget* widget = window.nextInFocusChain(); widget != &window; widget = widget->nextInFocusChain()) {
+    if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !widget->focusProxy() &&
+        widget->isVisibleTo(&window) && widget->isEnabled()) {
+      return widget;
+    }
+  }
+  return nullptr;
+}
+
+// A field of one line of text selects it all when the dialog opens with the focus there, as when Tab takes the focus
+// to it, so that typing replaces the text. Activation by the window system would leave the caret at its end instead.
+void SelectOpeningText(QDialog& dialog) {
+  if (dialog.focusWidget()) return;  // The field that was given the focus has made its own selection.
+  QWidget* first = FirstTabStop(dialog);
+  auto* combo = qobject_cast<QComboBox*>(first);
+  auto* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(first);
+  auto* spin = qobject_cast<QAbstractSpinBox*>(first);
+  if (!edit && !spin) return;
+  first->setFocus(Qt::TabFocusReason);
+  if (edit) edit->selectAll();
+  if (spin) spin->selectAll();
 }
 
 void SetButtonText(QPushButton& button, const std::string& text) {
@@ -136,6 +165,7 @@ void FormDialog::Prepare() {
     if (widthOnly_) dialog_->setMaximumHeight(first.height());
   }
   FitToScreen(*dialog_);
+  SelectOpeningText(*dialog_);
   const auto place = rememberedPlaces.find(dialog_->windowTitle());
   if (resizable_ && place != rememberedPlaces.end()) dialog_->setGeometry(place->second);
 }

@@ -117,24 +117,27 @@ void CRawView::IntegrateTrace(int paneIndex, int trace) {
   if (!measure.error.empty()) return MsgBoxF("%s", measure.error);
   FormDialog dialog(measure.title);
   dialog.SetButtons("", "");
-  const auto field = [&](const std::string& label, std::string* text) { dialog.Text(label, text).ReadOnly(); };
+  const auto field = [&](const std::string& label, std::string* text) -> FormField& {
+    return dialog.Text(label, text).ReadOnly();
+  };
+  // The first result has the focus, with the caret at its start, ready to be selected and copied.
   switch (measure.kind) {
     case TraceMeasure::Kind::kAverage:
       field("Interval Start:", &measure.start);
       field("Interval End:", &measure.end);
-      field("Average:", &measure.average);
+      field("Average:", &measure.average).FocusAtStart();
       field(measure.integral ? "Integral:" : "RMS:", &measure.rms);
       break;
     case TraceMeasure::Kind::kNoise:
       field("Interval Start:", &measure.start);
       field("Interval End:", &measure.end);
-      field("Total RMS noise:", &measure.average);
+      field("Total RMS noise:", &measure.average).FocusAtStart();
       break;
     case TraceMeasure::Kind::kBandwidth:
       field("Start Frequency:", &measure.start);
       field("End Frequency:", &measure.end);
       field("Reference:", &measure.average);
-      field("BW:", &measure.rms);
+      field("BW:", &measure.rms).FocusAtStart();
       field("Power BW:", &measure.powerBandwidth);
       break;
   }

@@ -226,6 +226,35 @@ TEST_F(ControlsTest, AnOmegaReadoutCopiesButKeepsItsValue) {
   EXPECT_GT(readout.sizeHint().width(), narrow + readout.fontMetrics().horizontalAdvance("0.12345678"));
 }
 
+// The field that has the focus when a dialog opens holds its whole text selected, so that typing replaces it; a
+// multi-line field keeps its caret.
+TEST_F(ControlsTest, TheFirstFieldOfADialogSelectsItsText) {
+  const std::pair<std::function<void(FormDialog&, std::string*)>, const char*> cases[] = {
+      {[](FormDialog& dialog, std::string* text) { dialog.Text("Field:", text); }, "Q"},
+      {[](FormDialog& dialog, std::string* text) { dialog.EditableChoice("Field:", {"x"}, text); }, "Q"},
+      {[](FormDialog& dialog, std::string* text) { dialog.MultilineText("Field:", text); }, "Qtime"},
+  };
+  for (const auto& [add, typed] : cases) {
+    std::string text = "time";
+    int number = 12;
+    ExpectDialog("Axis", [](DialogDriver& dialog) {
+      dialog.Window().activateWindow();  // As the window system does.
+      ProcessEvents();
+      EXPECT_EQ(dialog.Window().focusWidget(), &dialog.Control("Field:"));
+      TypeText("Q");
+      PressKey("Tab");
+      TypeText("7");
+      dialog.Ok();
+    });
+    FormDialog dialog("Axis");
+    add(dialog, &text);
+    dialog.Integer("Number:", &number);
+    EXPECT_TRUE(dialog.Run());
+    EXPECT_EQ(text, typed);
+    EXPECT_EQ(number, 7) << typed;
+  }
+}
+
 TEST_F(ControlsTest, TheStatusBarLeavesNamesAlone) {
   EXPECT_EQ(WithOmegaInStatus("loadohm [100ohm] ohm = 10ohm"), "loadohm [100Ω] ohm = 10Ω");
   LiveSettings().useOmegaForOhm = false;

@@ -60,6 +60,19 @@ class Measuring : public ViewerTest {
     RefreshCursorScreenPosition(Pane(), c);
     Window().Pointing().CursorsChanged();
   }
+  // Opens the dialog with a click and types into the field that has the focus, which must be `field` with its whole
+  // text selected, so that typing replaces it.
+  void ExpectTypingToReplace(const std::string& title, PixelPoint click, const std::string& field) {
+    ExpectDialog(title, [field](DialogDriver& dialog) {
+      dialog.Window().activateWindow();  // As the window system does.
+      ProcessEvents();
+      EXPECT_EQ(dialog.Window().focusWidget(), &dialog.Control(field));
+      TypeText("5");
+      EXPECT_EQ(dialog.Text(field), "5");
+      dialog.Cancel();
+    });
+    Click(Window(), click);
+  }
 };
 
 TEST_F(Measuring, ZoomBoxSetsTheLimitsAndUndoRestoresThem) {
@@ -350,6 +363,13 @@ TEST_F(Measuring, ControlClickOnALabelAverages) {
            .Add("V(x)", [&](double t) { return std::sin(2 * std::numbers::pi * t / period); }),
        {"V(x)"});
   ExpectDialog("Waveform: V(x)", [](DialogDriver& dialog) {
+    // The average has the focus with the caret at its start and nothing selected.
+    dialog.Window().activateWindow();  // As the window system does.
+    ProcessEvents();
+    const auto* average = qobject_cast<QLineEdit*>(dialog.Window().focusWidget());
+    ASSERT_EQ(average, &dialog.Control("Average:"));
+    EXPECT_FALSE(average->hasSelectedText());
+    EXPECT_EQ(average->cursorPosition(), 0);
     EXPECT_NEAR(ParseSiNumber(dialog.Text("RMS:")), std::sqrt(0.5), 1e-3);
     SaveShot(dialog.Window(), "interval_average");
   });
@@ -469,16 +489,7 @@ TEST_F(Measuring, DecibelLimitsAreStoredAsMagnitudes) {
 TEST_F(Measuring, AxisDialogsShowResistancesWithOmega) {
   Show(RcStepResponse(), {"V(out)/I(R1)"});
   const PixelRect plot = Pane().layout.plot;
-  ExpectDialog("Vertical Axis", [](DialogDriver& dialog) {
-    // The first field has the focus with its whole value selected, so that typing replaces it.
-    dialog.Window().activateWindow();  // As the window system does.
-    ProcessEvents();
-    EXPECT_EQ(dialog.Window().focusWidget(), &dialog.Control("Top:"));
-    TypeText("5");
-    EXPECT_EQ(dialog.Text("Top:"), "5");
-    dialog.Cancel();
-  });
-  Click(Window(), {plot.left - 8, plot.Centre().y});
+  ExpectTypingToReplace("Vertical Axis", {plot.left - 8, plot.Centre().y}, "Top:");
   ExpectDialog("Vertical Axis", [](DialogDriver& dialog) {
     for (const char* field : {"Top:", "Tick:", "Bottom:"}) {
       EXPECT_THAT(dialog.Text(field), HasSubstr("ohm")) << field;
@@ -546,6 +557,7 @@ TEST_F(Measuring, AxisDialogsRefitForLogarithmicAndKeepTheOtherAxes) {
 TEST_F(Measuring, TheHorizontalAxisDialogPlotsAgainstAnotherQuantity) {
   Show(RcStepResponse(), {"I(R1)"});
   const PixelRect plot = Pane().layout.plot;
+  ExpectTypingToReplace("Horizontal Axis", {plot.Centre().x, plot.bottom + 4}, "Quantity Plotted:");
   ExpectDialog("Horizontal Axis", [](DialogDriver& dialog) {
     dialog.SetText("Quantity Plotted:", "V(out");
     dialog.Ok();
@@ -600,6 +612,11 @@ TEST_F(Measuring, EyeDiagramPropertiesApplyToTheirPane) {
 TEST_F(Measuring, ExpressionEditorChangesTheTraceAndKeepsABadTextOpen) {
   Show(RcStepResponse(), {"V(out)", "I(R1)"});
   ExpectDialog("Expression Editor - F(V(out),...)", [](DialogDriver& dialog) {
+    // The caret stands at the end of the expression, so that typing adds to it.
+    dialog.Window().activateWindow();  // As the window system does.
+    ProcessEvents();
+    TypeText("+1");
+    EXPECT_EQ(dialog.Text("Enter an algebraic expression to plot:"), "V(out)+1");
     dialog.SetText("Enter an algebraic expression to plot:", "V(out");
     dialog.Press("Delete this Trace");
     EXPECT_TRUE(dialog.IsOpen());

@@ -1,5 +1,7 @@
 #include "viewer/dialogs/expression_dialog.h"
 
+#include <QPlainTextEdit>
+
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/text.h"
@@ -39,11 +41,15 @@ bool RunExpressionEditor(ExpressionEdit& edit, CRawData& data) {
     });
   }
   if (edit.cursors) dialog.Choice("Attached Cursor:", {"(none)", "1st", "2nd", "1st & 2nd"}, &cursors);
-  dialog
-      .MultilineText(edit.horizontalAxis ? "Algebraic expression for the horizontal axis:"
-                                         : "Enter an algebraic expression to plot:",
-                     &text)
-      .Focus();
+  // The caret stands at the end of the expression, nothing selected.
+  auto* expression = static_cast<QPlainTextEdit*>(
+      dialog
+          .MultilineText(edit.horizontalAxis ? "Algebraic expression for the horizontal axis:"
+                                             : "Enter an algebraic expression to plot:",
+                         &text)
+          .Focus()
+          .Widget());
+  expression->moveCursor(QTextCursor::End);
   if (!edit.horizontalAxis) {
     dialog.AddButton("Delete this Trace", [&] {
       deleteRequested = true;
