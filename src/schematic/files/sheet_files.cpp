@@ -1,5 +1,6 @@
 #include "schematic/files/sheet_files.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
