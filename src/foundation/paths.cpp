@@ -120,6 +120,17 @@ bool IsSameFile(std::string_view a, std::string_view b) {
   return AbsolutePath(a) == AbsolutePath(b) || fs::equivalent(a, b, ignored);
 }
 
+std::optional<std::string> FindSameFile(std::string_view path, std::span<const std::string> paths) {
+  const auto found = std::ranges::find_if(paths, [&](const std::string& other) { return IsSameFile(path, other); });
+  return found == paths.end() ? std::nullopt : std::optional(*found);
+}
+
+std::string OverwritesInputMessage(std::string_view outputPath, std::string_view inputPath) {
+  if (outputPath == inputPath) return "The run's output would overwrite its input \"" + std::string(inputPath) + '"';
+  return "The run's output \"" + std::string(outputPath) + "\" would overwrite its input \"" + std::string(inputPath) +
+         '"';
+}
+
 std::string ExpandEnvVars(std::string_view path) {
   std::string expanded(path);
   for (int pass = 0; pass < kMaxExpansionPasses; ++pass) {

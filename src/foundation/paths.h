@@ -26,6 +26,10 @@ inline bool IsAbsolutePath(std::string_view path) { return path.starts_with('/')
 std::string AbsolutePath(std::string_view path, std::string_view folder = {});
 // Whether two paths name one file, which need not exist.
 bool IsSameFile(std::string_view a, std::string_view b);
+// The first of `paths` that names the same file as `path`.
+std::optional<std::string> FindSameFile(std::string_view path, std::span<const std::string> paths);
+// Why a result is not written at `outputPath`: the file there is `inputPath`, which was read to make it.
+std::string OverwritesInputMessage(std::string_view outputPath, std::string_view inputPath);
 
 // Replaces %NAME%, $NAME and ${NAME} by the environment's values. Unset names stay as they are.
 std::string ExpandEnvVars(std::string_view path);

@@ -1,7 +1,5 @@
 #include "launch/run_launch.h"
 
-#include <algorithm>
-
 #include "engine/run_simulation.h"
 #include "foundation/files.h"
 #include "foundation/format.h"
@@ -31,9 +29,7 @@ Status CheckOutputPaths(const RunRequest& request) {
 
 void RemoveRunFiles(std::span<const std::string> paths, std::span<const std::string> inputs) {
   for (const std::string& path : paths) {
-    if (std::ranges::none_of(inputs, [&](const std::string& input) { return IsSameFile(path, input); })) {
-      RemoveFile(path);
-    }
+    if (!FindSameFile(path, inputs)) RemoveFile(path);
   }
 }
 

@@ -18,7 +18,8 @@ class WaveformRole {
 
   // `source` is the schematic or netlist whose results these are. The waveform view leaves Run, Halt and the other
   // commands of a run to the source's view, through CommandMap::Forward. `live`: the run is still writing the file.
-  virtual void LinkToRun(DocumentRef<> source, bool live) = 0;
+  // `inputs`: the files that the run read, as far as they are known, over which nothing made of its results is written.
+  virtual void LinkToRun(DocumentRef<> source, bool live, std::span<const std::string> inputs) = 0;
   // A plot has begun, or the file was rewritten: forget the steps and read what the file holds so far.
   virtual bool OnRawHeaderWritten(const std::string& rawPath) = 0;
   // `count` more records in the layout of the file. False when there is no memory for them.

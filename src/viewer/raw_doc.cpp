@@ -92,11 +92,14 @@ void CRawDoc::OnClose() {
   if (isFftResult_) OfferToDeleteFftFile(Path());
 }
 
-void CRawDoc::LinkToRun(DocumentRef<> source, bool live) {
+void CRawDoc::LinkToRun(DocumentRef<> source, bool live, std::span<const std::string> inputs) {
   source_ = std::move(source);
   live_ = live;
+  runInputs_.assign(inputs.begin(), inputs.end());
   NamePinCurrents();
 }
+
+std::optional<std::string> CRawDoc::InputAt(const std::string& path) const { return FindSameFile(path, runInputs_); }
 
 bool CRawDoc::OnRawHeaderWritten(const std::string& rawPath) {
   if (!ReadFile(rawPath, true)) return false;

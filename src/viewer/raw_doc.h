@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/document_roles.h"
 #include "viewer/trace_probe.h"
@@ -40,6 +41,8 @@ class CRawDoc : public Document, public WaveformRole {
   Document* Source() const { return source_.Get(); }
   // A run is writing the file.
   bool IsLive() const { return live_; }
+  // The path by which the run of these results read the file at `path`, if it read it.
+  std::optional<std::string> InputAt(const std::string& path) const;
 
   // While values are read from disk, events are handled, but the data set and the window's panes must be left alone.
   bool IsLoading() const { return data_->IsLoading(); }
@@ -54,7 +57,7 @@ class CRawDoc : public Document, public WaveformRole {
   bool SaveModified() override;
   void OnClose() override;
 
-  void LinkToRun(DocumentRef<> source, bool live) override;
+  void LinkToRun(DocumentRef<> source, bool live, std::span<const std::string> inputs) override;
   bool OnRawHeaderWritten(const std::string& rawPath) override;
   bool OnNewPoints(std::span<const std::byte> records, std::int64_t count) override;
   void OnPlotRestart(bool autorange, bool discardValues) override;
@@ -78,6 +81,7 @@ class CRawDoc : public Document, public WaveformRole {
   StepList steps_;
   DocumentRef<> source_;
   bool live_ = false;
+  std::vector<std::string> runInputs_;
   bool isFftResult_ = false;
 };
 

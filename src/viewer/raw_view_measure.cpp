@@ -24,6 +24,16 @@
 #include "viewer/wave_commands.h"
 
 namespace orvane {
+namespace {
+
+// A file made of the data replaces neither them nor a file that their run read.
+bool RefusedOverInput(const CRawDoc& document, const std::string& path) {
+  const std::optional<std::string> input = document.InputAt(path);
+  if (input) MsgBoxF("%s", OverwritesInputMessage(path, *input));
+  return input.has_value();
+}
+
+}  // namespace
 
 void CRawView::AddMeasureCommands() {
   const auto hasAxis = [this] { return stack_.ActivePane().axisCount > 0; };
@@ -221,6 +231,7 @@ void CRawView::RunFft(CPlotPane& pane) {
   const std::optional<FftRequest> request = RunFftDialog(choices);
   if (!request || request->variables.empty() || !document_.IsOpen()) return;
   const std::string path = FftFilePath(document_.Path());
+  if (RefusedOverInput(document_, path)) return;
   {
     WaitPointer wait;
     if (!WriteSpectra(data, *request, path)) return;
@@ -250,6 +261,7 @@ void CRawView::RunImpulseResponse(CPlotPane& pane) {
   const std::optional<XSpan> span = GetDataXRange(pane);
   request->highFrequency = span ? std::max(span->left, span->right) : 0;
   const std::string path = FftFilePath(document_.Path(), ".imp");
+  if (RefusedOverInput(document_, path)) return;
   {
     WaitPointer wait;
     if (!WriteImpulseResponses(data, *request, path)) return;

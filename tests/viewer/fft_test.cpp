@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <numbers>
 
 #include "foundation/fft.h"
@@ -189,6 +191,37 @@ TEST_F(Spectra, RefuseTooFewSamplesAndKeepTheDialogOpen) {
   Execute(wave_cmd::kFft);
   EXPECT_THAT(messages, testing::ElementsAre("The number of samples must lie between 4 and 16777216."));
   EXPECT_FALSE(FileExists(folder.PathOf("sample.fft")));
+}
+
+// The file of a spectrum or of an impulse response replaces no file that the run of the data read. (The waveform
+// file itself is open, and so a name that leads to it is passed over.)
+TEST_F(Spectra, AreNeverWrittenOverAFileThatTheirRunRead) {
+  SampleRaw response("AC Analysis", "complex forward", "frequency", Ramp(0, 1e6, 1001));
+  response.Add("V(x)", [](double) { return std::complex(1.0); });
+  const SampleRaw sine = SineOverTenPeriods();
+  const std::string deck = folder.Write("deck.cir", "* the deck\n");
+  const std::tuple<const SampleRaw*, const char*, const char*, const char*> cases[] = {
+      {&sine, "Select Waveforms to include in FFT", "Number of data point samples in time:", "sample.fft"},
+      {&response, "Impulse Response:  Select Waveforms to include in FFT",
+       "Number of data point samples in frequency:", "sample.imp"}};
+  for (const auto& [sample, title, field, output] : cases) {
+    Show(*sample, {"V(x)"});
+    Window().Doc().LinkToRun({}, false, {&deck, 1});
+    ASSERT_EQ(symlink(deck.c_str(), folder.PathOf(output).c_str()), 0);
+    ExpectDialog(title, [&](DialogDriver& dialog) {
+      dialog.SetText(field, "256");
+      dialog.Ok();
+    });
+    CRawView& source = Window();
+    messages.clear();
+    Execute(wave_cmd::kFft);
+    EXPECT_EQ(&Window(), &source) << output;
+    EXPECT_THAT(messages, testing::ElementsAre(testing::HasSubstr("would overwrite its input \"" + deck + "\"")))
+        << output;
+    EXPECT_EQ(folder.Read("deck.cir"), "* the deck\n") << output;
+    RemoveFile(folder.PathOf(output));
+    CloseWindow();
+  }
 }
 
 TEST_F(Spectra, ImpulseResponseOfASpectrumGivesTheSignalBack) {

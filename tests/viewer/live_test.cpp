@@ -7,7 +7,7 @@ namespace {
 class LiveWindow : public ViewerTest {
  protected:
   void StartRun() {
-    const auto link = [](Document& document) { dynamic_cast<WaveformRole&>(document).LinkToRun({}, true); };
+    const auto link = [](Document& document) { dynamic_cast<WaveformRole&>(document).LinkToRun({}, true, {}); };
     TheWorkspace().Open(DocumentKind::kWaveform, folder.Write("sample.raw", sample.Bytes(0)),
                         {.reason = OpenReason::kRun, .traces = {"V(a)"}, .prepare = link});
     Window().Doc().SetLiveTimeRange(1);
@@ -45,7 +45,7 @@ TEST_F(LiveWindow, MarchesAndEndsWithThePictureOfTheFile) {
   }
   EXPECT_GT(Pane().axes[0].maximum, 9);
   EXPECT_GT(TracePixels(3), 500);
-  Window().Doc().LinkToRun({}, false);
+  Window().Doc().LinkToRun({}, false, {});
   Window().Doc().RefreshViews();
   const Picture atEnd = Grab(Window());
 

@@ -54,7 +54,7 @@ Status GenerateRelease(const std::string& keyFile, const Settings& settings) {
 Status DoJob(const CommandLine& commandLine, const Settings& settings, const IniFile& ini, bool& netlisterFailed) {
   const bool projectMode = commandLine.designEnvironment == DesignEnvironment::kProject;
   if (commandLine.lvsFlavour != LvsFlavour::kNone || (projectMode && commandLine.mode == StartMode::kNetlist)) {
-    return WriteProjectNetlistOfSchematic(commandLine, ini);
+    return WriteProjectNetlistOfSchematic(commandLine, ini, &netlisterFailed);
   }
   switch (commandLine.mode) {
     case StartMode::kBatch:

@@ -60,7 +60,7 @@ int RunAndWait(const std::string& program, std::vector<std::string> arguments) {
 
 }  // namespace
 
-Status WriteProjectNetlistOfSchematic(const CommandLine& commandLine, const IniFile& ini) {
+Status WriteProjectNetlistOfSchematic(const CommandLine& commandLine, const IniFile& ini, bool* netlisterFailed) {
   const std::optional<ActiveProject> project = LoadTarnwellActiveProject(ini);
   std::string path = commandLine.file;
   // A bare name may be one of the project's folder.
@@ -71,23 +71,17 @@ Status WriteProjectNetlistOfSchematic(const CommandLine& commandLine, const IniF
   }
   if (!FileExists(path)) return Status::Failure(Format("Trouble reading file \"%s\"", path));
   path = AbsolutePath(path);
-  std::optional<SchematicSheet> sheet = ReadSchematic(path, {}, DamagedSheets::kRefused);
-  if (!sheet) return Status::Failure(Format("Trouble reading schematic \"%s\"", path));
-
-  const NetlistContext context = JobNetlistContext(StripFileName(path));
   std::string outputPath;
   if (commandLine.lvsFlavour != LvsFlavour::kNone) {
+    std::optional<SchematicSheet> sheet = ReadSchematic(path, {}, DamagedSheets::kRefused);
+    if (!sheet) return Status::Failure(Format("Trouble reading schematic \"%s\"", path));
     outputPath = LvsNetlistPathOf(path, commandLine.lvsFlavour);
-    if (const Status written = WriteLvsNetlistFile(*sheet, commandLine.lvsFlavour, context, outputPath); !written) {
-      return written;
-    }
+    const Status written =
+        WriteLvsNetlistFile(*sheet, commandLine.lvsFlavour, JobNetlistContext(StripFileName(path)), outputPath);
+    if (!written) return written;
   } else {
-    outputPath = ReplaceExtension(path, ".net");
-    if (IsSameFile(path, outputPath))
-      return Status::Failure(Format("Trouble creating netlist file \"%s\"", outputPath));
-    const std::optional<std::string> netlist = NetlistHierarchy(*sheet, context);
-    if (!netlist) return Status::Failure({});
-    if (const Status saved = SaveTextFile(outputPath, *netlist); !saved) return saved;
+    outputPath = NetlistPathOfSchematic(path);
+    if (const Status written = WriteNetlistOfSchematic(path, netlisterFailed); !written) return written;
   }
   // The design environment's flow also reads the netlist flattened, which a parse of it by the program itself
   // writes, with the same settings. That parse tells of its own troubles; the netlist stands either way, but the job

@@ -20,8 +20,9 @@ struct ActiveProject {
 
 // The netlist of a text schematic in project mode, beside it: for the layout-versus-schematic checker of the flavour
 // when one is asked for, else to simulate; and its flattened copy (+ ".flat"). A bare name may be one of the project's
-// folder.
-Status WriteProjectNetlistOfSchematic(const CommandLine& commandLine, const IniFile& ini);
+// folder. `netlisterFailed` says, as for the plain netlist, whether the schematic was read but gave no netlist.
+Status WriteProjectNetlistOfSchematic(const CommandLine& commandLine, const IniFile& ini,
+                                      bool* netlisterFailed = nullptr);
 
 // The active project, when its project file can be read.
 std::optional<ActiveProject> LoadTarnwellActiveProject(const IniFile& ini);

@@ -1,8 +1,6 @@
 #include "app/batch/schematic_jobs.h"
 
-#include <algorithm>
 #include <functional>
-#include <iterator>
 #include <vector>
 
 #include "foundation/files.h"
@@ -11,7 +9,7 @@
 #include "foundation/paths.h"
 #include "schematic/files/netlister.h"
 #include "schematic/files/schematic_file.h"
-#include "schematic/files/symbol_cache.h"
+#include "schematic/files/sheet_files.h"
 #include "schematic/pcb/pcb_netlist.h"
 #include "settings/settings.h"
 
@@ -27,43 +25,6 @@ Status ReadSchematicOfJob(const std::string& schematicPath, std::optional<Schema
   return Status::Ok();
 }
 
-// The files that a job reads: its sheet, the sheets of its blocks and the symbols on them, none of which a netlist
-// may be written over.
-class SheetFiles {
- public:
-  explicit SheetFiles(const SchematicSheet& sheet) : sheets_{sheet.path} {}
-
-  // No document is open here: the netlister asks for each block's sheet just before it reads the file.
-  NetlistContext Context() {
-    const auto noteBlockSheet = [this](const std::string& path) -> const SchematicSheet* {
-      sheets_.push_back(path);
-      return nullptr;
-    };
-    NetlistContext context = JobNetlistContext(StripFileName(sheets_.front()));
-    context.findOpenSheet = noteBlockSheet;
-    return context;
-  }
-
-  // Once the netlister has read them all.
-  std::vector<std::string> Paths() const {
-    std::vector<std::string> paths = sheets_;
-    std::ranges::move(Symbols().Paths(), std::back_inserter(paths));
-    return paths;
-  }
-
-  Status CheckNotRead(const std::string& outputPath) const {
-    const std::vector<std::string> paths = Paths();
-    const auto read =
-        std::ranges::find_if(paths, [&](const std::string& path) { return IsSameFile(path, outputPath); });
-    if (read == paths.end()) return Status::Ok();
-    return Status::Failure(
-        Format("The netlist \"%s\" would overwrite \"%s\", which the schematic reads", outputPath, *read));
-  }
-
- private:
-  std::vector<std::string> sheets_;
-};
-
 Status NetlistToFile(const std::string& schematicPath, const std::string& outputPath, const Netlister& netlister,
                      bool* netlisterFailed = nullptr, std::vector<std::string>* filesRead = nullptr) {
   std::optional<SchematicSheet> sheet;
@@ -72,11 +33,12 @@ Status NetlistToFile(const std::string& schematicPath, const std::string& output
   if (IsSameFile(schematicPath, outputPath)) {
     return Status::Failure(Format("Trouble creating netlist file \"%s\"", outputPath));
   }
-  SheetFiles files(*sheet);
+  const SheetFiles files(*sheet, JobNetlistContext(StripFileName(sheet->path)));
   const std::optional<std::string> netlist = netlister(*sheet, files.Context());
   if (netlisterFailed) *netlisterFailed = !netlist;
-  if (const Status distinct = files.CheckNotRead(outputPath); !distinct) return distinct;
-  if (filesRead) *filesRead = files.Paths();
+  const std::vector<std::string> read = files.Paths();
+  if (const Status distinct = CheckNetlistOutput(outputPath, read, netlist.value_or("")); !distinct) return distinct;
+  if (filesRead) *filesRead = read;
   if (!netlist) {
     // A netlist of an earlier state of the schematic would be run by mistake. The netlister has told why.
     RemoveFile(outputPath);
@@ -108,7 +70,7 @@ Status WritePcbNetlistOfSchematic(const std::string& schematicPath, const Settin
   if (const Status read = ReadSchematicOfJob(schematicPath, sheet); !read) return read;
   const PcbFormatInfo* chosen = FindPcbFormat(settings.defaultPcbNetlistFormat);
   const PcbFormat format = chosen ? chosen->format : kDefaultPcbFormat;
-  SheetFiles files(*sheet);
+  const SheetFiles files(*sheet, JobNetlistContext(StripFileName(sheet->path)));
   const std::optional<std::vector<std::string>> lines = ExportPcbNetlist(*sheet, format, files.Context());
   // The exporter has told why.
   if (!lines) return Status::Failure({});

@@ -1,6 +1,7 @@
 #include "engine/common/run_inputs.h"
 
 #include "engine/common/fatal_error.h"
+#include "foundation/paths.h"
 
 namespace orvane {
 
@@ -16,9 +17,7 @@ std::optional<std::string> RunInputs::PathRead(const std::string& path) const {
 
 void RunInputs::CheckOutput(const std::string& outputPath) const {
   const std::optional<std::string> input = PathRead(outputPath);
-  if (!input) return;
-  if (*input == outputPath) FatalError("The run's output would overwrite its input \"%s\"", outputPath);
-  FatalError("The run's output \"%s\" would overwrite its input \"%s\"", outputPath, *input);
+  if (input) FatalError("%s", OverwritesInputMessage(outputPath, *input));
 }
 
 std::vector<std::string> RunInputs::Paths() const {

@@ -191,7 +191,7 @@ void RunController::OnDocumentClosed() {
     SetStatusText("");
   }
   if (policy_.ownsWaveformWindow) CloseWaveform();
-  if (waveform_) Waveform()->LinkToRun({}, false);
+  if (waveform_) Waveform()->LinkToRun({}, false, inputsOfRun_);
   if (waveform_ && thread) Waveform()->RefreshViews();
 
   std::vector<std::string> paths;
@@ -239,7 +239,7 @@ ClearRequest RunController::PendingRequest() const {
 }
 
 void RunController::LinkWaveform(Document& waveform, bool live) const {
-  dynamic_cast<WaveformRole&>(waveform).LinkToRun(&view_.GetDocument(), live);
+  dynamic_cast<WaveformRole&>(waveform).LinkToRun(&view_.GetDocument(), live, inputsOfRun_);
 }
 
 // The user may have opened the raw file already. After Save As, our window follows to the new name.

@@ -14,6 +14,7 @@
 #include "schematic/files/instance_results.h"
 #include "schematic/files/schematic_file.h"
 #include "schematic/files/sheet_elements.h"
+#include "schematic/files/sheet_files.h"
 #include "schematic/files/symbol_cache.h"
 #include "schematic/files/symbol_library.h"
 #include "settings/settings.h"
@@ -97,7 +98,7 @@ NetlistContext CAscDoc::HierarchyContext() const {
   return {.folder = SearchDirectory(), .findOpenSheet = findOpenSheet, .showStatus = SetStatusText};
 }
 
-std::optional<std::string> CAscDoc::MakeNetlist() {
+std::optional<std::string> CAscDoc::MakeNetlist(std::vector<std::string>* filesRead) {
   for (CAscDoc* document : TheWorkspace().DocumentsOfType<CAscDoc>()) document->AscView().ResetMode();
   if (block_) {
     if (const SymbolData* symbol = Symbols().LookupSymbol(block_->blockSymbolName, SearchDirectory())) {
@@ -108,7 +109,9 @@ std::optional<std::string> CAscDoc::MakeNetlist() {
   }
   const StatusWhile status(GetStatusText());
   SchematicSheet netlisted = sheet_;
-  std::optional<std::string> netlist = NetlistHierarchy(netlisted, HierarchyContext());
+  const SheetFiles files(netlisted, HierarchyContext());
+  std::optional<std::string> netlist = NetlistHierarchy(netlisted, files.Context());
+  if (filesRead) *filesRead = files.Paths();
   // The user may have had duplicated parts deleted.
   if (netlisted.instances.size() != sheet_.instances.size()) Edit([&](SchematicSheet& sheet) { sheet = netlisted; });
   UpdateNetlist();

@@ -49,8 +49,9 @@ class CAscDoc : public Document, public HierarchyRole, public WaveformSource {
   // Takes back the last edit, which no Redo brings back.
   void RevertLastEdit();
 
-  // The netlist of the hierarchy, or of this block alone. None after a problem, which has been reported.
-  std::optional<std::string> MakeNetlist();
+  // The netlist of the hierarchy, or of this block alone. None after a problem, which has been reported. The sheets
+  // and symbols of the hierarchy that it was made from go to `filesRead`.
+  std::optional<std::string> MakeNetlist(std::vector<std::string>* filesRead = nullptr);
   // Finds the blocks among the open documents first.
   NetlistContext HierarchyContext() const;
 

@@ -18,6 +18,7 @@
 #include "schematic/files/instance.h"
 #include "schematic/files/instance_results.h"
 #include "schematic/files/lvs_netlisting.h"
+#include "schematic/files/sheet_files.h"
 #include "settings/settings_store.h"
 #include "viewer/wave_commands.h"
 
@@ -116,6 +117,7 @@ void SchematicRuns::PrepareRequest(RunRequest& request) {
   // when the sheet's own can't be written) finds the files that the sheet includes where the sheet finds its symbols.
   std::vector<std::string>& folders = request.reader.libraryFolders;
   folders.insert(folders.begin(), Doc().SearchDirectory());
+  request.madeFrom = netlistMadeFrom_;
   // The blocks of the sheet keep their voltages and currents, so that their windows can probe them as the top sheet's.
   for (const SchSymbolInst& instance : Doc().Sheet().instances) {
     // The results name a call without the letter X of its element: X2:R1 for the element XX2.
@@ -141,9 +143,13 @@ std::string SchematicRuns::DraftNetlistPath() {
 
 // Beside the schematic, or else in the folder of temporary files.
 std::optional<std::string> SchematicRuns::WriteNetlistFile() {
-  const std::optional<std::string> netlist = Doc().MakeNetlist();
+  const std::optional<std::string> netlist = Doc().MakeNetlist(&netlistMadeFrom_);
   if (!netlist) return std::nullopt;
   std::string path = NeverSaved() ? DraftNetlistPath() : ReplaceExtension(Doc().Path(), ".net");
+  if (const Status distinct = CheckNetlistOutput(path, netlistMadeFrom_, *netlist); !distinct) {
+    MsgBoxF("%s", distinct.Message());
+    return std::nullopt;
+  }
   if (path.empty() || !SaveTextFile(path, *netlist)) {
     const bool hasTemporary = !writtenNetlist_.empty() && writtenNetlist_ != path;
     path = hasTemporary ? writtenNetlist_ : MakeTempFileName(LiveSettings().tempFileDirectory, "tmp") + ".net";

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "launch/control/run_controller.h"
 #include "viewer/raw_doc.h"
@@ -60,6 +61,7 @@ class SchematicRuns : private RunHost {
   CAscView& view_;
   RunController controller_;
   std::string writtenNetlist_;  // The only netlist file that is this window's to delete.
+  std::vector<std::string> netlistMadeFrom_;  // The sheets and symbols that it was made from, which its runs read.
   std::string draftFolder_;     // Of a sheet that was never saved: its netlist and results, while the window lasts.
   std::shared_ptr<CRawData> operatingPoint_;
   bool seeksSteadyState_ = false;

@@ -1,11 +1,14 @@
 #include "schematic/files/lvs_netlisting.h"
 
+#include <utility>
+
 #include "foundation/encoding.h"
 #include "foundation/files.h"
 #include "foundation/format.h"
 #include "foundation/paths.h"
 #include "schematic/attributes/design_environment.h"
 #include "schematic/files/lvs_netlist_file.h"
+#include "schematic/files/sheet_files.h"
 
 namespace orvane {
 
@@ -23,7 +26,9 @@ Status WriteLvsNetlistFile(SchematicSheet& sheet, LvsFlavour flavour, NetlistCon
   const std::string templateFolder = !projectLibrary.empty() ? projectLibrary : JoinPath(context.folder, "lib");
   const std::string head = LvsNetlistPreamble(flavour, sheet.path, ReplaceExtension(outputPath, ""), templateFolder);
   context.lvs = LvsLineOptions{.flavour = flavour};
-  const std::optional<std::string> body = NetlistHierarchy(sheet, context);
+  const SheetFiles files(sheet, std::move(context));
+  const std::optional<std::string> body = NetlistHierarchy(sheet, files.Context());
+  if (const Status distinct = files.CheckNotRead(outputPath); !distinct) return distinct;
   if (!body) {
     // A netlist of an earlier state of the schematic would be checked by mistake. The netlister has told why.
     RemoveFile(outputPath);

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 #include "foundation/files.h"
 #include "foundation/format.h"
 #include "schematic/attributes/attr_registry.h"
@@ -227,6 +229,39 @@ TEST_F(DesignEnvironmentSwitches, AnLvsJobFailsWithoutAWholeNetlist) {
   EXPECT_THAT(unflattened.errors,
               testing::AllOf(HasSubstr("Could not open file"), HasSubstr("was written, but not its flattened form")));
   EXPECT_THAT(folder_.Read("top.lvs"), HasSubstr("\n.SUBCKT blk in out\nM1 out in GND GND nch\n.ENDS blk\n"));
+}
+
+// A netlist of the project that fails leaves none of an earlier drawing behind, and none is written over a sheet or
+// symbol that it is made from.
+TEST_F(DesignEnvironmentSwitches, AProjectNetlistReplacesNoFileButItsOwn) {
+  OpenProject(false);
+  folder_.Write("miss.asc", PartText("nosuchsym", 0, 0, "X1"));
+  folder_.Write("loop.asy", BlockSymbolText({"a"}));
+  folder_.Write("loop.asc", PartText("loop", 0, 0, "X1") + "FLAG 0 0 a\n");
+  const std::tuple<const char*, const char*, int> jobs[] = {
+      {"-netlist", ".net", 255}, {"-LVS", ".lvs", 1}, {"-ZRT", ".zrt", 1}, {"-ASSURA", ".lvs", 1}};
+  for (const auto& [word, extension, exitCode] : jobs) {
+    for (const std::string sheet : {"miss", "loop"}) {
+      folder_.Write(sheet + extension, "* old\n");
+      const ProgramResult result = Run({"-Tarnwell", word, sheet + ".asc"});
+      EXPECT_EQ(result.exitCode, exitCode) << word << " " << sheet << " " << result.errors;
+      EXPECT_FALSE(FileExists(folder_.PathOf(sheet + extension))) << word << " " << sheet;
+    }
+  }
+
+  folder_.Write("blk.asy", BlockSymbolText({"a"}));
+  const std::string block = folder_.Write("blk.asc", LabelledResistor(0, "R1", "a", "0", "1k"));
+  folder_.Write("top.asc", PartText("blk", 0, 0, "X1") + "FLAG 0 0 a\n");
+  const std::string blockText = folder_.Read("blk.asc");
+  for (const auto& [word, extension, exitCode] : jobs) {
+    const std::string output = folder_.PathOf(std::string("top") + extension);
+    std::filesystem::create_symlink(block, output);
+    const ProgramResult result = Run({"-Tarnwell", word, "top.asc"});
+    EXPECT_EQ(result.exitCode, 1) << word;
+    EXPECT_THAT(result.errors, HasSubstr("would overwrite \"" + block)) << word;
+    EXPECT_EQ(folder_.Read("blk.asc"), blockText) << word;
+    std::filesystem::remove(output);
+  }
 }
 
 // A project's line that would give the instance name's id to another attribute is refused, and the parts keep their

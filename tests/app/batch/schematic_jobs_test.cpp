@@ -174,6 +174,25 @@ TEST_F(SchematicJobs, NoFileOfAJobIsWrittenOverItsSheetsOrSymbols) {
   }
 }
 
+// A sheet that includes a file named as the netlist, or as its run's results, keeps the file: the job says so.
+TEST_F(SchematicJobs, NoFileOfAJobIsWrittenOverAFileThatTheSheetIncludes) {
+  const std::string own = "* the user's own file\n";
+  const std::tuple<const char*, const char*, const char*> cases[] = {{"-netlist", ".include top.net", "top.net"},
+                                                                     {"-b", ".inc \"top.net\"", "top.net"},
+                                                                     {"-b", ".inc top.raw", "top.raw"},
+                                                                     {"-b", ".include top.log", "top.log"}};
+  for (const auto& [job, directive, included] : cases) {
+    for (const char* made : {"top.net", "top.raw", "top.op.raw", "top.log"})
+      std::filesystem::remove(folder_.PathOf(made));
+    folder_.Write("top.asc", kDivider + DirectiveText(directive));
+    folder_.Write(included, own);
+    const ProgramResult result = Run(job, "top.asc");
+    EXPECT_EQ(result.exitCode, 1) << directive;
+    EXPECT_THAT(result.errors, AllOf(HasSubstr("would overwrite"), HasSubstr(included))) << directive;
+    EXPECT_EQ(folder_.Read(included), own) << directive;
+  }
+}
+
 TEST_F(SchematicJobs, TheCommandLineNeverAsksAboutOverlappingPartsAndKeepsBoth) {
   folder_.Write("twins.asc", kDivider + PartText("res", 112, 0, "R9"));
   const ProgramResult result = Run("-netlist", "twins.asc");

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -16,6 +17,7 @@
 namespace orvane {
 namespace {
 
+using testing::AllOf;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -184,6 +186,31 @@ TEST_F(RunAndProbe, ABlockProbesIntoTheRunOfItsTopSheet) {
   RunToEnd();
   EXPECT_EQ(Doc().Title(), "sheet.asc");
   EXPECT_THAT(Plotted(), Contains("V(in,X2:b)*I(X2:R1) = 0.004"));
+}
+
+// Neither the netlist of a window nor the results of its run replace a sheet or a symbol of the hierarchy.
+TEST_F(RunAndProbe, NoFileOfARunIsWrittenOverItsSheetsOrSymbols) {
+  const std::string symbol = folder.Write("half.asy", BlockSymbolText({"top"}));
+  const std::string block = folder.Write("half.asc", LabelledResistor(0, "R1", "top", "0"));
+  OpenSheet(kTransient + PartText("half", 320, 0, "X2") + "FLAG 320 0 in\n");
+  const std::string symbolText = folder.Read("half.asy");
+  const std::string blockText = folder.Read("half.asc");
+  const std::pair<const char*, const std::string*> cases[] = {
+      {"sheet.raw", &block}, {"sheet.log", &symbol}, {"sheet.net", &symbol}};
+  for (const auto& [output, target] : cases) {
+    for (const char* made : {"sheet.net", "sheet.raw", "sheet.op.raw", "sheet.log"}) RemoveFile(folder.PathOf(made));
+    ASSERT_EQ(symlink(target->c_str(), folder.PathOf(output).c_str()), 0);
+    messages.clear();
+    RunToEnd();
+    EXPECT_THAT(messages, Contains(AllOf(HasSubstr("would overwrite"), HasSubstr(*target)))) << output;
+    EXPECT_EQ(folder.Read("half.asy"), symbolText) << output;
+    EXPECT_EQ(folder.Read("half.asc"), blockText) << output;
+  }
+  // The waveform window keeps them too, for the files that it makes of the results.
+  for (const char* made : {"sheet.net", "sheet.raw", "sheet.op.raw", "sheet.log"}) RemoveFile(folder.PathOf(made));
+  RunToEnd();
+  EXPECT_EQ(Waveform().InputAt(folder.PathOf("half.asc")), block);
+  EXPECT_EQ(Waveform().InputAt(folder.PathOf("half.asy")), symbol);
 }
 
 TEST_F(RunAndProbe, ASheetThatWasNeverSavedRunsInAFolderOfItsOwnThatGoesWithIt) {
