@@ -118,7 +118,8 @@ struct CrossingSearch {
   // Regula falsi. A level that was only approached is placed at the end of its bracket.
   ConditionPlace Locate(Bracket bracket) const {
     auto& [point, a, b] = bracket;
-    ConditionPlace found = {{point, b.x}, a.Unbounded() ? a.Unbounded() : b.Unbounded()};
+    const std::optional<UnboundedSample> atStart = a.Unbounded();
+    ConditionPlace found = {{point, b.x}, atStart ? atStart : b.Unbounded()};
     for (int refinement = 0; refinement < kMostRefinements && !found.unbounded; ++refinement) {
       const Sample sample =
           At({point, std::lerp(a.x, b.x, std::min(1.0, a.difference / (a.difference - b.difference)))});
